@@ -1,0 +1,17 @@
+// Entry point: the toolkit, the bundled fonts, and the main window.
+#include "app/MainWindow.h"
+#include "widgets/AppFonts.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tovinel"));
+    QApplication::setApplicationVersion(QStringLiteral(TOVINEL_VERSION));
+    AppFonts::load();
+    QApplication::setFont(AppFonts::fontFor(QStringLiteral("IRANSansXLightFaNum")));
+
+    MainWindow window;
+    window.show();
+    return QApplication::exec();
+}

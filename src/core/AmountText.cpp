@@ -1,0 +1,162 @@
+#include "core/AmountText.h"
+
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+#include <gmpxx.h>
+
+namespace {
+const QRegularExpression& thousandRegex() {
+    static const QRegularExpression re(QStringLiteral("(\\d)(?=(\\d{3})+(?!\\d))"));
+    return re;
+}
+const QRegularExpression& trailingZeroRegex() {
+    static const QRegularExpression re(QStringLiteral("\\.?0+$"));
+    return re;
+}
+
+constexpr char16_t persianZero = 0x06F0;
+constexpr char16_t arabicZero = 0x0660;
+
+// A number as typed by a program or a record: integer first, else floating.
+std::optional<double> parseNumber(const QString& raw, QString* integerText) {
+    const QString text = raw.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    const QByteArray bytes = text.toLatin1();
+    if (integer.match(text).hasMatch()) {
+        bool ok = false;
+        qlonglong v = text.toLongLong(&ok);
+        if (ok) {
+            if (integerText) *integerText = QString::number(v);
+            return static_cast<double>(v);
+        }
+    }
+    const char* first = bytes.constData();
+    const char* last = first + bytes.size();
+    if (first != last && *first == '+') ++first;
+    double value = 0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
+// Two decimals, rounded as fixed-point output rounds: on the exact binary
+// value, halves away from zero.
+QString fixedTwo(double value) {
+    mpq_class scaled(value);
+    scaled *= 100;
+    const bool negative = scaled < 0;
+    if (negative) scaled = -scaled;
+    mpz_class cents = (scaled.get_num() * 2 + scaled.get_den()) / (scaled.get_den() * 2);
+    std::string digits = cents.get_str();
+    while (digits.size() < 3) digits.insert(digits.begin(), '0');
+    digits.insert(digits.end() - 2, '.');
+    if (negative) digits.insert(digits.begin(), '-');
+    return QString::fromStdString(digits);
+}
+
+QString integerText(double value) {
+    mpz_class whole(value);
+    return QString::fromStdString(whole.get_str());
+}
+} // namespace
+
+QString AmountText::normalizeNumbers(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= persianZero && u <= persianZero + 9)
+            c = QChar(u'0' + (u - persianZero));
+        else if (u >= arabicZero && u <= arabicZero + 9)
+            c = QChar(u'0' + (u - arabicZero));
+    }
+    return out;
+}
+
+QString AmountText::localizeDigits(const QString& text, const QString& language) {
+    if (language != QLatin1String("Persian")) return text;
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') c = QChar(char16_t(persianZero + (u - u'0')));
+    }
+    return out;
+}
+
+QString AmountText::stripCommas(const QString& text) {
+    QString out = text;
+    out.remove(QLatin1Char(','));
+    return out;
+}
+
+QString AmountText::groupThousands(const QString& text) {
+    QString out = text;
+    return out.replace(thousandRegex(), QStringLiteral("\\1,"));
+}
+
+QString AmountText::formatNumber(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    if (value == std::trunc(value)) return groupThousands(integerText(value));
+    QString fixed = fixedTwo(value);
+    fixed.remove(trailingZeroRegex());
+    // A value that rounds to nothing is shown as 0, never as "-0".
+    if (fixed == QLatin1String("-") || fixed == QLatin1String("-0") || fixed.isEmpty()) return QStringLiteral("0");
+    return groupThousands(fixed);
+}
+
+QString AmountText::formatNumber(const QString& text) {
+    if (text.isEmpty()) return QStringLiteral("0");
+    QString exact;
+    std::optional<double> value = parseNumber(stripCommas(text), &exact);
+    if (!value) return QStringLiteral("0");
+    if (!exact.isEmpty()) return groupThousands(exact);
+    return formatNumber(*value);
+}
+
+QString AmountText::formatNumber(const Json& value) {
+    if (value.is_null()) return QStringLiteral("0");
+    if (value.is_number_integer()) {
+        return groupThousands(value.is_number_unsigned() ? QString::number(value.get<std::uint64_t>())
+                                                         : QString::number(value.get<std::int64_t>()));
+    }
+    if (value.is_number_float()) return formatNumber(value.get<double>());
+    if (value.is_string()) return formatNumber(QString::fromStdString(value.get<std::string>()));
+    return QStringLiteral("0");
+}
+
+double AmountText::parseAmount(const QString& text) {
+    return parseNumber(stripCommas(normalizeNumbers(text)), nullptr).value_or(0.0);
+}
+
+QString AmountText::filterAmountCharacters(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool digit = (u >= u'0' && u <= u'9') || (u >= persianZero && u <= persianZero + 9) ||
+                           (u >= arabicZero && u <= arabicZero + 9);
+        if (digit || u == u'.' || u == u',') out += c;
+    }
+    return out;
+}
+
+std::optional<AmountText::Edit> AmountText::reformatAmountInput(const QString& newText) {
+    const QString cleaned = stripCommas(normalizeNumbers(newText));
+    if (cleaned.isEmpty()) return Edit{};
+    const QStringList pieces = cleaned.split(QLatin1Char('.'));
+    if (pieces.size() > 2) return std::nullopt;
+    QString integerPart = pieces[0];
+    const QString fraction = pieces.size() > 1 ? pieces[1] : QString();
+    QString text;
+    if (!integerPart.isEmpty()) {
+        // Grouped as text so that long digit runs stay exactly as typed.
+        qsizetype firstNonZero = 0;
+        while (firstNonZero < integerPart.size() - 1 && integerPart[firstNonZero] == QLatin1Char('0'))
+            ++firstNonZero;
+        text = groupThousands(integerPart.mid(firstNonZero));
+    }
+    if (!fraction.isEmpty()) text += QLatin1Char('.') + fraction;
+    if (cleaned.endsWith(QLatin1Char('.')) && !text.contains(QLatin1Char('.'))) text += QLatin1Char('.');
+    return Edit{text, static_cast<int>(text.size())};
+}

@@ -1,0 +1,51 @@
+// How amounts are typed and shown everywhere: Persian and Arabic-Indic digits
+// are read as ASCII, amounts are shown with thousands separators and at most two
+// decimals. None of these functions fails: what is not a number shows as "0".
+#pragma once
+
+#include "core/Json.h"
+
+#include <QString>
+#include <optional>
+#include <type_traits>
+
+class AmountText {
+public:
+    // Persian (U+06F0..) and Arabic-Indic (U+0660..) digits to ASCII.
+    static QString normalizeNumbers(const QString& text);
+    // ASCII digits to Persian ones when the interface language is "Persian".
+    static QString localizeDigits(const QString& text, const QString& language = QStringLiteral("Persian"));
+    static QString stripCommas(const QString& text);
+
+    // Display form: integers as they are, other numbers with two decimals less
+    // their trailing zeros, thousands separated by commas.
+    static QString formatNumber(const Json& value);
+    static QString formatNumber(const QString& text);
+    static QString formatNumber(const char* text) { return formatNumber(QString::fromUtf8(text)); }
+    static QString formatNumber(double value);
+    template <typename T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    static QString formatNumber(T value) {
+        return groupThousands(QString::number(value));
+    }
+
+    // What a typed amount counts as: normalised, commas removed, parsed; 0 when
+    // it does not parse.
+    static double parseAmount(const QString& text);
+
+    // The characters an amount field lets through: digits of the three sets,
+    // the point and the comma.
+    static QString filterAmountCharacters(const QString& text);
+
+    struct Edit {
+        QString text;
+        int caret = 0;
+        bool operator==(const Edit&) const = default;
+    };
+    // The field's text after an edit; nullopt when the edit is refused and the
+    // previous text stays (a second point).
+    static std::optional<Edit> reformatAmountInput(const QString& newText);
+
+    // Commas after every digit followed by whole groups of three digits.
+    static QString groupThousands(const QString& text);
+};

@@ -1,0 +1,69 @@
+#include "core/JalaliDates.h"
+
+#include "core/AmountText.h"
+
+#include <QStringView>
+#include <limits>
+
+namespace {
+
+// A whole decimal number with an optional sign and blanks around it. Hand-made
+// rather than QString::toInt so that only ASCII digits count and the accepted
+// form does not depend on Qt's number parsing rules.
+std::optional<int> parseNumber(QStringView text) {
+    text = text.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text = text.mid(1);
+    }
+    if (text.isEmpty()) return std::nullopt;
+
+    // The limit only has to stop overflow; range checks come later.
+    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > limit) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// Zero-padded with the sign, if any, ahead of the zeros.
+QString padded(int value, int width) {
+    const QString digits = QString::number(qAbs(qint64(value))).rightJustified(width, u'0');
+    return value < 0 ? u'-' + digits : digits;
+}
+
+} // namespace
+
+std::optional<JalaliDate> JalaliDates::parseJalali(const QString& text) {
+    const QString latin = latinDigits(text.trimmed());
+
+    std::optional<int> parts[3];
+    int count = 0;
+    qsizetype partStart = 0;
+    for (qsizetype i = 0; i <= latin.size(); ++i) {
+        if (i < latin.size() && latin[i] != u'/' && latin[i] != u'-' && latin[i] != u'.') continue;
+        if (count == 3) return std::nullopt;
+        parts[count] = parseNumber(QStringView(latin).mid(partStart, i - partStart));
+        if (!parts[count]) return std::nullopt;
+        ++count;
+        partStart = i + 1;
+    }
+    if (count != 3) return std::nullopt;
+    return Jalali::make(*parts[0], *parts[1], *parts[2]);
+}
+
+QString JalaliDates::formatJalali(const JalaliDate& date) {
+    return padded(date.year, 4) + u'/' + padded(date.month, 2) + u'/' + padded(date.day, 2);
+}
+
+QString JalaliDates::latinDigits(const QString& text) {
+    // One digit rule for the whole program: dates read digits as amounts do.
+    return AmountText::normalizeNumbers(text);
+}

@@ -1,0 +1,48 @@
+// The real file system with failures on demand: a test names an operation and
+// how many calls of it succeed first. Installs itself while alive.
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <map>
+
+class FaultyFileSystem final : public FileSystem {
+public:
+    enum class Op { ReadAll, WriteAtomic, OpenAppendable, Append, Sync, Rename, Copy, Remove, MakeFolders, SyncFolder, SetModifiedAt };
+
+    FaultyFileSystem();
+    ~FaultyFileSystem() override;
+    FaultyFileSystem(const FaultyFileSystem&) = delete;
+    FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
+
+    // The next `times` calls of `op` fail after `skip` more calls succeed.
+    void failOn(Op op, int skip = 0, int times = 1);
+    void heal() { m_plans.clear(); }
+    int calls(Op op) const;
+
+    // Throws PlatformError when a plan says this call fails.
+    void check(Op op, const QString& path);
+
+    bool exists(const QString& path) const override;
+    std::optional<QByteArray> readAll(const QString& path) const override;
+    std::optional<std::int64_t> size(const QString& path) const override;
+    void writeAtomic(const QString& path, const QByteArray& bytes) override;
+    std::unique_ptr<AppendableFile> openAppendable(const QString& path) override;
+    void rename(const QString& from, const QString& to) override;
+    void copy(const QString& from, const QString& to) override;
+    void remove(const QString& path) override;
+    void makeFolders(const QString& path) override;
+    void syncFolder(const QString& path) override;
+    QStringList listFiles(const QString& folder) const override;
+    std::optional<std::int64_t> modifiedAt(const QString& path) const override;
+    void setModifiedAt(const QString& path, std::int64_t millis) override;
+
+private:
+    struct Plan {
+        int skip = 0;
+        int times = 0;
+    };
+    SystemFileSystem m_real;
+    std::map<Op, Plan> m_plans;
+    mutable std::map<Op, int> m_calls;
+};

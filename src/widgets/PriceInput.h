@@ -1,0 +1,16 @@
+// The input filter of every amount field: only digits (ASCII, Persian,
+// Arabic-Indic), the point and the comma get in, and the text is regrouped
+// with thousands separators as the user types. A second point is refused.
+#pragma once
+
+#include <QValidator>
+
+class PriceInputValidator final : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// The one shared instance for all amount fields.
+QValidator* priceInputFormatters();
