@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Ends with CTest's summary.
+# UndefinedBehaviorSanitizer, builds the fuzz targets with clang, and runs every
+# test and each fuzz target (TOVINEL_FUZZ_SECONDS, default 30). Ends with
+# CTest's summary.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tests"
 
 "$root/scripts/setup-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVINEL_SANITIZE=ON >/dev/null
+
+# Cache hits across clones and build folders: paths are hashed relative to here.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+
+# The fuzz targets need clang and a tree of their own; CTest runs them below.
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DTOVINEL_FUZZ=ON -DTOVINEL_TESTS=OFF >/dev/null
+cmake --build "$root/build-fuzz"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVINEL_SANITIZE=ON \
+  -DTOVINEL_FUZZ_BIN_DIR="$root/build-fuzz/fuzz" -DTOVINEL_FUZZ_SECONDS="${TOVINEL_FUZZ_SECONDS:-30}" >/dev/null
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen
@@ -15,4 +27,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIO
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# No test may wait forever; the fuzz runs carry longer limits of their own.
+ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"

@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "container/VeskSecureStorage.h"
+
 #include <QWidget>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -10,4 +12,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     central->setLayoutDirection(Qt::RightToLeft);
     setCentralWidget(central);
     resize(1200, 800);
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    // A hidden window may be the last thing before the process is ended:
+    // fold every container's journal now.
+    VeskSecureStorage::compactAll();
+    QMainWindow::hideEvent(event);
 }

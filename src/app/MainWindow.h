@@ -8,4 +8,7 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 };

@@ -3,7 +3,7 @@
 // decimals. None of these functions fails: what is not a number shows as "0".
 #pragma once
 
-#include "core/Json.h"
+#include "container/Json.h"
 
 #include <QString>
 #include <optional>

@@ -4,7 +4,7 @@
 // 0.1 + 0.2 is the double 0.3 and totals never drift.
 #pragma once
 
-#include "core/Json.h"
+#include "container/Json.h"
 
 #include <QString>
 #include <compare>

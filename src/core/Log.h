@@ -2,7 +2,7 @@
 // of any kind and writes ESC "[" code "m", the value as text, ESC "[0m".
 #pragma once
 
-#include "core/Json.h"
+#include "container/Json.h"
 
 #include <QString>
 #include <string>

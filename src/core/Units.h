@@ -2,7 +2,7 @@
 // only the code; pages show the Persian name looked up here.
 #pragma once
 
-#include "core/Json.h"
+#include "container/Json.h"
 
 #include <QString>
 

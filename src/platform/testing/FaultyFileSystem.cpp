@@ -2,13 +2,28 @@
 
 #include "platform/PlatformError.h"
 
+#include <QFile>
+
+class FaultyAppendableAccess {
+public:
+    static bool shouldFail(FaultyFileSystem& fs, FaultyFileSystem::Op op) { return fs.shouldFail(op); }
+    static bool shortWrites(FaultyFileSystem& fs) {
+        QMutexLocker lock(&fs.m_mutex);
+        return fs.m_shortWrites;
+    }
+    [[noreturn]] static void failWrite(FaultyFileSystem& fs, const QString& path) { fs.fail(FaultyFileSystem::Op::Append, path); }
+};
+
 namespace {
 class FaultyAppendable final : public AppendableFile {
 public:
     FaultyAppendable(FaultyFileSystem& owner, std::unique_ptr<AppendableFile> real)
         : m_owner(owner), m_real(std::move(real)) {}
     void append(const QByteArray& bytes) override {
-        m_owner.check(FaultyFileSystem::Op::Append, path());
+        if (FaultyAppendableAccess::shouldFail(m_owner, FaultyFileSystem::Op::Append)) {
+            if (FaultyAppendableAccess::shortWrites(m_owner)) m_real->append(bytes.left(bytes.size() / 2));
+            FaultyAppendableAccess::failWrite(m_owner, path());
+        }
         m_real->append(bytes);
     }
     void sync() override {
@@ -28,25 +43,65 @@ FaultyFileSystem::FaultyFileSystem() { FileSystem::install(this); }
 
 FaultyFileSystem::~FaultyFileSystem() { FileSystem::install(nullptr); }
 
-void FaultyFileSystem::failOn(Op op, int skip, int times) { m_plans[op] = Plan{skip, times}; }
+void FaultyFileSystem::failOn(Op op, int skip, int times) {
+    QMutexLocker lock(&m_mutex);
+    m_plans[op] = Plan{skip, times};
+}
+
+void FaultyFileSystem::heal() {
+    QMutexLocker lock(&m_mutex);
+    m_plans.clear();
+}
 
 int FaultyFileSystem::calls(Op op) const {
+    QMutexLocker lock(&m_mutex);
     auto it = m_calls.find(op);
     return it == m_calls.end() ? 0 : it->second;
 }
 
-void FaultyFileSystem::check(Op op, const QString& path) {
+void FaultyFileSystem::setShortWrites(bool on) {
+    QMutexLocker lock(&m_mutex);
+    m_shortWrites = on;
+}
+
+void FaultyFileSystem::setDiskFull(bool on) {
+    QMutexLocker lock(&m_mutex);
+    m_diskFull = on;
+}
+
+bool FaultyFileSystem::shouldFail(Op op) {
+    QMutexLocker lock(&m_mutex);
     ++m_calls[op];
+    if (m_diskFull && (op == Op::Append || op == Op::WriteAtomic || op == Op::Copy)) return true;
     auto it = m_plans.find(op);
-    if (it == m_plans.end()) return;
+    if (it == m_plans.end()) return false;
     Plan& plan = it->second;
     if (plan.skip > 0) {
         --plan.skip;
-        return;
+        return false;
     }
-    if (plan.times <= 0) return;
+    if (plan.times <= 0) return false;
     --plan.times;
-    throw PlatformError(QStringLiteral("injected"), path, QStringLiteral("injected failure"));
+    return true;
+}
+
+void FaultyFileSystem::failWrite(const QString& path) { fail(Op::WriteAtomic, path); }
+
+void FaultyFileSystem::fail(Op op, const QString& path) {
+    static const char* const names[] = {"read",  "write",  "open",   "append", "sync",  "rename",
+                                        "copy",  "remove", "mkdir",  "sync",   "touch"};
+    bool full;
+    {
+        QMutexLocker lock(&m_mutex);
+        full = m_diskFull;
+    }
+    const bool writes = op == Op::WriteAtomic || op == Op::Append || op == Op::Copy;
+    throw PlatformError(QString::fromLatin1(names[int(op)]), path,
+                        full && writes ? QStringLiteral("No space left on device") : QStringLiteral("injected failure"));
+}
+
+void FaultyFileSystem::check(Op op, const QString& path) {
+    if (shouldFail(op)) fail(op, path);
 }
 
 bool FaultyFileSystem::exists(const QString& path) const { return m_real.exists(path); }
@@ -59,8 +114,24 @@ std::optional<QByteArray> FaultyFileSystem::readAll(const QString& path) const {
 std::optional<std::int64_t> FaultyFileSystem::size(const QString& path) const { return m_real.size(path); }
 
 void FaultyFileSystem::writeAtomic(const QString& path, const QByteArray& bytes) {
-    check(Op::WriteAtomic, path);
-    m_real.writeAtomic(path, bytes);
+    if (shouldFail(Op::WriteAtomic)) {
+        bool torn;
+        {
+            QMutexLocker lock(&m_mutex);
+            torn = m_shortWrites;
+        }
+        // A torn write never reaches the target: only its .tmp is half written.
+        if (torn) {
+            QFile tmp(tmpName(path));
+            if (tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) tmp.write(bytes.left(bytes.size() / 2));
+        }
+        failWrite(path);
+    }
+    // The same steps as the real one, with the rename and the folder sync
+    // going through this double so that they can fail too.
+    m_real.writeAtomic(tmpName(path), bytes);
+    rename(tmpName(path), path);
+    syncFolder(folderOf(path));
 }
 
 std::unique_ptr<AppendableFile> FaultyFileSystem::openAppendable(const QString& path) {

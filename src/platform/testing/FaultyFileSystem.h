@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <QMutex>
 #include <map>
 
 class FaultyFileSystem final : public FileSystem {
@@ -17,7 +18,13 @@ public:
 
     // The next `times` calls of `op` fail after `skip` more calls succeed.
     void failOn(Op op, int skip = 0, int times = 1);
-    void heal() { m_plans.clear(); }
+    void heal();
+    // An injected failure of an append or an atomic write first writes half
+    // of the bytes (the torn write a crash or a full disk leaves).
+    void setShortWrites(bool on);
+    // Every append and atomic write fails with "No space left on device"
+    // until turned off.
+    void setDiskFull(bool on);
     int calls(Op op) const;
 
     // Throws PlatformError when a plan says this call fails.
@@ -43,6 +50,14 @@ private:
         int times = 0;
     };
     SystemFileSystem m_real;
+    mutable QMutex m_mutex; // the container's worker thread calls in too
+    bool shouldFail(Op op);
+    [[noreturn]] void failWrite(const QString& path);
+    [[noreturn]] void fail(Op op, const QString& path);
+    friend class FaultyAppendableAccess;
+
     std::map<Op, Plan> m_plans;
+    bool m_shortWrites = false;
+    bool m_diskFull = false;
     mutable std::map<Op, int> m_calls;
 };

@@ -1,0 +1,831 @@
+#include "container/StorageCodec.h"
+
+#include "container/Json.h"
+#include "platform/SecureRandom.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <memory>
+#include <new>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <utility>
+#include <libdeflate.h>
+#include <zlib.h>
+
+namespace {
+
+using Key = std::array<unsigned char, 32>;
+using LegacyKey = std::array<unsigned char, 16>;
+
+constexpr char kSnapshotMagic[3] = {'O', 'S', 'S'};
+constexpr std::uint8_t kSnapshotVersion = 2;
+constexpr std::uint8_t kFlagCompressed = 0x01;
+constexpr std::uint8_t kFlagEncrypted = 0x02;
+constexpr std::uint8_t kKdfPassword = 1;
+constexpr std::uint8_t kKdfContainerKey = 2;
+constexpr qsizetype kWrittenHeaderSize = 23; // no salt when the container key seals
+
+constexpr char kLogMagic[3] = {'O', 'S', 'L'};
+constexpr std::uint8_t kLogVersion = 1;
+constexpr std::size_t kLogAdSize = 3 + StorageCodec::kFingerprintSize + 4;
+constexpr std::size_t kMinRecordSize = StorageCodec::kNonceSize + StorageCodec::kTagSize;
+
+constexpr int kLegacyIterations = 1000;
+constexpr std::size_t kLegacyCounterSize = 16;
+constexpr std::size_t kMacSize = 32;
+
+// The compressor gets the document in pieces so it never exists as one string.
+constexpr std::size_t kPendingUnits = 65535;
+// A gzip bomb must not take the machine down; the writer refuses the same size
+// so no file it makes is unreadable.
+constexpr std::uint64_t kMaxDocumentBytes = std::uint64_t(1) << 30;
+// EVP and zlib count in int / uInt.
+constexpr std::size_t kChunk = std::size_t(1) << 30;
+constexpr std::size_t kMinSpare = 64 * 1024;
+
+const std::string kTampered = "wrong password or key, or tampered file";
+
+const unsigned char* bytesOf(QByteArrayView v) { return reinterpret_cast<const unsigned char*>(v.data()); }
+
+std::uint32_t readU32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
+}
+
+void writeU32(char* p, std::uint32_t value) {
+    p[0] = char(value >> 24);
+    p[1] = char(value >> 16);
+    p[2] = char(value >> 8);
+    p[3] = char(value);
+}
+
+[[noreturn]] void cryptoFailure(const char* step) {
+    throw std::runtime_error(std::string("OpenSSL failed: ") + step);
+}
+
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+CipherCtx newCipher(const EVP_CIPHER* cipher, const unsigned char* key, const unsigned char* iv, bool encrypt) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) throw std::bad_alloc();
+    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1) cryptoFailure("cipher init");
+    return ctx;
+}
+
+// Stream modes only: the output is exactly as long as the input.
+void cipherUpdate(EVP_CIPHER_CTX* ctx, const unsigned char* in, unsigned char* out, std::size_t size) {
+    while (size > 0) {
+        const int n = int(std::min(size, kChunk));
+        int written = 0;
+        if (EVP_CipherUpdate(ctx, out, &written, in, n) != 1 || written != n) cryptoFailure("cipher update");
+        in += n;
+        out += n;
+        size -= std::size_t(n);
+    }
+}
+
+void addAssociatedData(EVP_CIPHER_CTX* ctx, const unsigned char* ad, std::size_t size) {
+    int written = 0;
+    if (size > 0 && EVP_CipherUpdate(ctx, nullptr, &written, ad, int(size)) != 1) cryptoFailure("associated data");
+}
+
+// Encrypts in place and writes the tag.
+void sealGcm(const Key& key, const unsigned char* nonce, const unsigned char* ad, std::size_t adSize,
+             unsigned char* data, std::size_t size, unsigned char* tag) {
+    CipherCtx ctx = newCipher(EVP_aes_256_gcm(), key.data(), nonce, true);
+    addAssociatedData(ctx.get(), ad, adSize);
+    cipherUpdate(ctx.get(), data, data, size);
+    int written = 0;
+    unsigned char sink[16];
+    if (EVP_EncryptFinal_ex(ctx.get(), sink, &written) != 1) cryptoFailure("seal");
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, StorageCodec::kTagSize, tag) != 1) cryptoFailure("tag");
+}
+
+// False when the tag does not match; `out` then holds nothing usable.
+bool openGcm(const Key& key, const unsigned char* nonce, const unsigned char* ad, std::size_t adSize,
+             const unsigned char* in, std::size_t size, const unsigned char* tag, unsigned char* out) {
+    CipherCtx ctx = newCipher(EVP_aes_256_gcm(), key.data(), nonce, false);
+    addAssociatedData(ctx.get(), ad, adSize);
+    cipherUpdate(ctx.get(), in, out, size);
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, StorageCodec::kTagSize, const_cast<unsigned char*>(tag)) != 1)
+        cryptoFailure("tag");
+    int written = 0;
+    unsigned char sink[16];
+    return EVP_DecryptFinal_ex(ctx.get(), sink, &written) == 1;
+}
+
+// Far above what any writer of password-derived snapshots used; a damaged
+// count must not keep the program deriving a key for minutes.
+constexpr std::uint32_t kMaxPasswordIterations = 2'000'000;
+
+bool pbkdf2(std::string_view password, QByteArrayView salt, std::uint32_t iterations, unsigned char* out,
+            int size) {
+    if (iterations == 0 || iterations > kMaxPasswordIterations) return false;
+    return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), bytesOf(salt), int(salt.size()),
+                             int(iterations), EVP_sha256(), size, out) == 1;
+}
+
+std::string jsonString(const std::string& text) { return Json(text).dump(); }
+
+// What a UTF-16 string of the same text would count.
+std::size_t utf16Units(std::string_view text) {
+    std::size_t units = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
+bool isValidUtf8(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        std::uint32_t cp;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            cp = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            cp = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+        if (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Hands out the buffer's spare room for a C API to write into; commit() keeps
+// what was written. Grows geometrically so the total stays linear.
+template <typename Buffer>
+class SpareRoom {
+public:
+    explicit SpareRoom(Buffer& buffer) : m_buffer(buffer) {}
+    std::pair<unsigned char*, std::size_t> take() {
+        m_used = std::size_t(m_buffer.size());
+        std::size_t capacity = std::size_t(m_buffer.capacity());
+        if (capacity - m_used < kMinSpare) {
+            capacity = std::max(capacity * 2, m_used + kMinSpare);
+            m_buffer.reserve(decltype(m_buffer.size())(capacity));
+            capacity = std::size_t(m_buffer.capacity());
+        }
+        const std::size_t spare = std::min(capacity - m_used, kChunk);
+        m_buffer.resize(decltype(m_buffer.size())(m_used + spare));
+        return {reinterpret_cast<unsigned char*>(m_buffer.data()) + m_used, spare};
+    }
+    void commit(std::size_t written) { m_buffer.resize(decltype(m_buffer.size())(m_used + written)); }
+
+private:
+    Buffer& m_buffer;
+    std::size_t m_used = 0;
+};
+
+// A gzip stream at level 1 appended to `out`.
+class GzipWriter {
+public:
+    explicit GzipWriter(QByteArray& out) : m_room(out) {
+        if (deflateInit2(&m_stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    }
+    ~GzipWriter() { deflateEnd(&m_stream); }
+    GzipWriter(const GzipWriter&) = delete;
+    GzipWriter& operator=(const GzipWriter&) = delete;
+
+    void write(std::string_view data) {
+        while (!data.empty()) {
+            const std::size_t n = std::min(data.size(), kChunk);
+            run(data.data(), n, Z_NO_FLUSH);
+            data.remove_prefix(n);
+        }
+    }
+    void finish() { run(nullptr, 0, Z_FINISH); }
+
+private:
+    void run(const char* data, std::size_t size, int flush) {
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        m_stream.avail_in = uInt(size);
+        for (;;) {
+            auto [out, spare] = m_room.take();
+            m_stream.next_out = out;
+            m_stream.avail_out = uInt(spare);
+            const int rc = deflate(&m_stream, flush);
+            m_room.commit(spare - m_stream.avail_out);
+            if (rc == Z_STREAM_ERROR) throw std::runtime_error("gzip compression failed");
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out != 0)) break;
+        }
+    }
+
+    z_stream m_stream{};
+    SpareRoom<QByteArray> m_room;
+};
+
+// Reading goes through libdeflate, measured at more than twice zlib's speed
+// on invoice documents (opening the books waits for it); writing stays on
+// zlib, which takes the document in pieces. Both are plain gzip.
+struct FreeDecompressor {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Deflate cannot expand more than about 1032 times: the trailer's size is
+// only believed that far, so a forged trailer cannot reserve gigabytes.
+constexpr std::uint64_t kMaxInflation = 1032;
+
+// Concatenated members are read one after another. The output grows as
+// needed, up to the document limit.
+template <typename Buffer>
+void gunzipInto(QByteArrayView data, Buffer& out) {
+    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> d(libdeflate_alloc_decompressor());
+    if (!d) throw std::bad_alloc();
+    const unsigned char* in = bytesOf(data);
+    std::size_t left = std::size_t(data.size());
+    if (left == 0) throw StorageFormatException("truncated gzip stream");
+    std::size_t written = std::size_t(out.size());
+    while (left > 0) {
+        std::uint64_t room = left >= 4 ? (std::uint64_t(in[left - 4]) | std::uint64_t(in[left - 3]) << 8 |
+                                          std::uint64_t(in[left - 2]) << 16 | std::uint64_t(in[left - 1]) << 24)
+                                       : 0;
+        room = std::min<std::uint64_t>(std::max<std::uint64_t>(room, 64), left * kMaxInflation + 64);
+        room = std::min<std::uint64_t>(room, kMaxDocumentBytes + 1 - written);
+        for (;;) {
+            out.resize(decltype(out.size())(written + room));
+            std::size_t inUsed = 0, outUsed = 0;
+            const libdeflate_result r = libdeflate_gzip_decompress_ex(
+                d.get(), in, left, reinterpret_cast<unsigned char*>(out.data()) + written, std::size_t(room), &inUsed,
+                &outUsed);
+            if (r == LIBDEFLATE_SUCCESS) {
+                written += outUsed;
+                in += inUsed;
+                left -= inUsed;
+                break;
+            }
+            if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
+                out.resize(decltype(out.size())(written));
+                throw StorageFormatException(r == LIBDEFLATE_SHORT_OUTPUT ? "truncated gzip stream"
+                                                                           : "broken gzip stream");
+            }
+            if (written + room > kMaxDocumentBytes) throw StorageFormatException("gzip payload too large");
+            room = std::min<std::uint64_t>(room * 2, kMaxDocumentBytes + 1 - written);
+        }
+        if (written > kMaxDocumentBytes) throw StorageFormatException("gzip payload too large");
+    }
+    out.resize(decltype(out.size())(written));
+}
+
+// The document text, piece by piece, to whatever collects it.
+template <typename Put>
+void writeDocument(const TextMap& values, Put&& put) {
+    put("{");
+    bool first = true;
+    for (const auto& [key, value] : values) {
+        if (!first) put(",");
+        first = false;
+        put(jsonString(key));
+        put(":");
+        put(value);
+    }
+    put("}");
+}
+
+// Reads the snapshot header field by field.
+class Cursor {
+public:
+    explicit Cursor(QByteArrayView bytes) : m_bytes(bytes) {}
+    QByteArrayView take(qsizetype count) {
+        if (count > m_bytes.size() - m_position) throw StorageFormatException("truncated file", m_position);
+        QByteArrayView out = m_bytes.sliced(m_position, count);
+        m_position += count;
+        return out;
+    }
+    std::uint8_t byte() { return static_cast<std::uint8_t>(take(1)[0]); }
+    std::uint32_t u32() { return readU32(take(4).data()); }
+    qsizetype position() const { return m_position; }
+    QByteArrayView rest() const { return m_bytes.sliced(m_position); }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_position = 0;
+};
+
+std::array<unsigned char, kLogAdSize> logAssociatedData(QByteArrayView fingerprint, std::uint32_t number) {
+    std::array<unsigned char, kLogAdSize> ad{};
+    std::copy(kLogMagic, kLogMagic + 3, ad.begin());
+    std::copy(bytesOf(fingerprint), bytesOf(fingerprint) + StorageCodec::kFingerprintSize, ad.begin() + 3);
+    writeU32(reinterpret_cast<char*>(ad.data()) + 3 + StorageCodec::kFingerprintSize, number);
+    return ad;
+}
+
+int hexNibble(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+} // namespace
+
+StorageRejectedException::StorageRejectedException(const std::string& message)
+    : std::runtime_error("StorageRejectedException: " + message), m_message(message) {}
+
+StorageFormatException::StorageFormatException(const std::string& message, std::int64_t position)
+    : std::runtime_error(message), m_message(message), m_position(position) {}
+
+struct StorageCodec::Impl {
+    struct PasswordKey {
+        QByteArray salt;
+        std::uint32_t iterations = 0;
+        Key key{};
+    };
+
+    StorageCodecConfig config;
+    std::optional<Key> snapshotKey;
+    std::optional<PasswordKey> passwordKey;
+    std::optional<LegacyKey> legacyKey;
+
+    ~Impl() {
+        if (snapshotKey) OPENSSL_cleanse(snapshotKey->data(), snapshotKey->size());
+        if (passwordKey) OPENSSL_cleanse(passwordKey->key.data(), passwordKey->key.size());
+        if (legacyKey) OPENSSL_cleanse(legacyKey->data(), legacyKey->size());
+    }
+
+    Key containerKey() const {
+        if (config.containerKey.size() != qsizetype(std::tuple_size_v<Key>))
+            throw StorageStateException("the container key must be 32 bytes");
+        Key key;
+        std::copy(config.containerKey.begin(), config.containerKey.end(), key.begin());
+        return key;
+    }
+
+    Key keyFromPassword(QByteArrayView salt, std::uint32_t iterations) {
+        if (passwordKey && passwordKey->iterations == iterations && passwordKey->salt == salt) return passwordKey->key;
+        PasswordKey derived{salt.toByteArray(), iterations, {}};
+        // A count no writer uses cannot authenticate anyway.
+        if (!pbkdf2(config.password, salt, iterations, derived.key.data(), int(derived.key.size())))
+            throw StorageRejectedException(kTampered);
+        passwordKey = std::move(derived);
+        return passwordKey->key;
+    }
+
+    const LegacyKey& legacy() {
+        if (legacyKey) return *legacyKey;
+        // The older program salted with the password reversed, one byte per UTF-16 unit.
+        const QString password = QString::fromUtf8(config.password.data(), qsizetype(config.password.size()));
+        QByteArray salt;
+        for (auto it = password.crbegin(); it != password.crend(); ++it) salt.append(char(it->unicode() & 0xFF));
+        LegacyKey key{};
+        if (!pbkdf2(config.password, salt, kLegacyIterations, key.data(), int(key.size()))) cryptoFailure("PBKDF2");
+        legacyKey = key;
+        return *legacyKey;
+    }
+
+    DecodedDocument decodeSnapshot(QByteArrayView bytes);
+    DecodedDocument decodeLegacy(QByteArrayView bytes);
+};
+
+StorageCodec::StorageCodec(StorageCodecConfig config) : d(new Impl{std::move(config), {}, {}, {}}) {}
+
+StorageCodec::~StorageCodec() { delete d; }
+
+bool StorageCodec::hasSnapshotKey() const { return d->snapshotKey.has_value(); }
+
+QByteArray StorageCodec::encodeDocument(const TextMap& values) {
+    const Key key = d->containerKey();
+    QByteArray out;
+    out.reserve(kWrittenHeaderSize + qsizetype(kMinSpare));
+    out.resize(kWrittenHeaderSize);
+    {
+        GzipWriter gzip(out);
+        std::string pending;
+        std::size_t pendingUnits = 0;
+        std::uint64_t total = 0;
+        writeDocument(values, [&](std::string_view piece) {
+            total += piece.size();
+            if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
+            pending.append(piece);
+            pendingUnits += utf16Units(piece);
+            if (pendingUnits > kPendingUnits) {
+                gzip.write(pending);
+                pending.clear();
+                pendingUnits = 0;
+            }
+        });
+        gzip.write(pending);
+        gzip.finish();
+    }
+
+    char* header = out.data();
+    std::copy(kSnapshotMagic, kSnapshotMagic + 3, header);
+    header[3] = char(kSnapshotVersion);
+    header[4] = char(kFlagEncrypted | kFlagCompressed);
+    header[5] = char(kKdfContainerKey);
+    writeU32(header + 6, 0);
+    header[10] = 0;
+    auto* nonce = reinterpret_cast<unsigned char*>(header + 11);
+    SecureRandom::current().fill(nonce, kNonceSize);
+
+    const std::size_t payloadSize = std::size_t(out.size() - kWrittenHeaderSize);
+    out.resize(out.size() + kTagSize);
+    auto* base = reinterpret_cast<unsigned char*>(out.data());
+    sealGcm(key, base + 11, base, kWrittenHeaderSize, base + kWrittenHeaderSize, payloadSize,
+            base + kWrittenHeaderSize + payloadSize);
+    d->snapshotKey = key;
+    return out;
+}
+
+DecodedDocument StorageCodec::decode(QByteArrayView bytes) {
+    return isCurrentFormat(bytes) ? d->decodeSnapshot(bytes) : d->decodeLegacy(bytes);
+}
+
+DecodedDocument StorageCodec::Impl::decodeSnapshot(QByteArrayView bytes) {
+    Cursor cursor(bytes);
+    cursor.take(3);
+    const std::uint8_t version = cursor.byte();
+    if (version != kSnapshotVersion)
+        throw StorageRejectedException("unsupported format version " + std::to_string(version));
+    const std::uint8_t flags = cursor.byte();
+    if (!(flags & kFlagEncrypted)) throw StorageRejectedException("file is not encrypted");
+    const std::uint8_t kdf = cursor.byte();
+    if (kdf != kKdfPassword && kdf != kKdfContainerKey) throw StorageRejectedException("unknown KDF " + std::to_string(kdf));
+    const std::uint32_t iterations = cursor.u32();
+    const QByteArrayView salt = cursor.take(cursor.byte());
+    const QByteArrayView nonce = cursor.take(kNonceSize);
+    const qsizetype headerSize = cursor.position();
+    const QByteArrayView sealed = cursor.rest();
+    if (sealed.size() < kTagSize) throw StorageFormatException("truncated file", bytes.size());
+
+    const Key key = kdf == kKdfPassword ? keyFromPassword(salt, iterations) : containerKey();
+    const std::size_t size = std::size_t(sealed.size() - kTagSize);
+    const unsigned char* tag = bytesOf(sealed) + size;
+    const bool compressed = flags & kFlagCompressed;
+
+    DecodedDocument document;
+    document.rewrite = kdf == kKdfPassword;
+    auto open = [&](auto& buffer) {
+        buffer.resize(decltype(buffer.size())(size));
+        if (!openGcm(key, bytesOf(nonce), bytesOf(bytes), std::size_t(headerSize), bytesOf(sealed), size, tag,
+                     reinterpret_cast<unsigned char*>(buffer.data())))
+            throw StorageRejectedException(kTampered);
+    };
+    if (compressed) {
+        QByteArray packed;
+        open(packed);
+        gunzipInto(packed, document.text);
+        document.packed = std::move(packed);
+    } else {
+        open(document.text);
+    }
+    snapshotKey = key;
+    return document;
+}
+
+DecodedDocument StorageCodec::Impl::decodeLegacy(QByteArrayView bytes) {
+    Json envelope;
+    try {
+        envelope = Json::parse(bytes.begin(), bytes.end());
+    } catch (const Json::parse_error& e) {
+        throw StorageFormatException(e.what(), std::int64_t(e.byte));
+    }
+    if (!envelope.is_object()) throw StorageFormatException("container is not a JSON object");
+    const auto nonceMember = envelope.find(config.nonceName);
+    const auto macMember = envelope.find(config.macName);
+    const auto cipherMember = envelope.find(config.cipherTextName);
+    if (nonceMember == envelope.end() || macMember == envelope.end() || cipherMember == envelope.end())
+        throw StorageRejectedException("file is not encrypted");
+    if (!nonceMember->is_string() || !macMember->is_string() || !cipherMember->is_string())
+        throw StorageRejectedException("malformed envelope");
+    const QByteArray nonce = hexDecode(nonceMember->get_ref<const std::string&>());
+    const QByteArray mac = hexDecode(macMember->get_ref<const std::string&>());
+    const QByteArray cipherText = hexDecode(cipherMember->get_ref<const std::string&>());
+    if (nonce.size() != qsizetype(kLegacyCounterSize)) throw StorageRejectedException("malformed envelope");
+
+    const LegacyKey& key = legacy();
+    unsigned char expected[EVP_MAX_MD_SIZE];
+    std::size_t expectedSize = 0;
+    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), key.size(), bytesOf(cipherText),
+                   std::size_t(cipherText.size()), expected, sizeof expected, &expectedSize))
+        cryptoFailure("HMAC");
+    if (mac.size() != qsizetype(kMacSize) || expectedSize != kMacSize ||
+        CRYPTO_memcmp(expected, mac.constData(), kMacSize) != 0)
+        throw StorageRejectedException("wrong password or tampered file");
+
+    // OpenSSL's CTR counts the whole 16-byte block up as one big-endian number.
+    DecodedDocument document;
+    document.text.resize(std::size_t(cipherText.size()));
+    CipherCtx ctx = newCipher(EVP_aes_128_ctr(), key.data(), bytesOf(nonce), false);
+    cipherUpdate(ctx.get(), bytesOf(cipherText), reinterpret_cast<unsigned char*>(document.text.data()),
+                 document.text.size());
+    document.rewrite = true;
+    return document;
+}
+
+QByteArray StorageCodec::fingerprintOf(QByteArrayView snapshot) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(snapshot.data(), std::size_t(snapshot.size()), digest, &size, EVP_sha256(), nullptr) != 1)
+        cryptoFailure("SHA-256");
+    return QByteArray(reinterpret_cast<const char*>(digest), kFingerprintSize);
+}
+
+QByteArray StorageCodec::logHeader(QByteArrayView fingerprint) {
+    if (fingerprint.size() != kFingerprintSize) throw StorageStateException("a fingerprint is 16 bytes");
+    QByteArray header(kLogMagic, 3);
+    header.append(char(kLogVersion));
+    header.append(char(kFlagEncrypted));
+    header.append(fingerprint);
+    return header;
+}
+
+std::optional<QByteArray> StorageCodec::readLogHeader(QByteArrayView journal) {
+    if (journal.size() < kLogHeaderSize || !journal.startsWith(QByteArrayView(kLogMagic, 3)) ||
+        std::uint8_t(journal[3]) != kLogVersion || !(std::uint8_t(journal[4]) & kFlagEncrypted))
+        return std::nullopt;
+    return journal.sliced(5, kFingerprintSize).toByteArray();
+}
+
+QByteArray StorageCodec::encodeLogRecord(std::string_view payload, QByteArrayView fingerprint, std::uint32_t number) {
+    if (!d->snapshotKey) throw StorageStateException("no snapshot key for the change log");
+    if (fingerprint.size() != kFingerprintSize) throw StorageStateException("a fingerprint is 16 bytes");
+    const std::uint64_t length = kMinRecordSize + payload.size();
+    if (length > UINT32_MAX) throw std::length_error("change record too large");
+
+    QByteArray record(qsizetype(4 + length), Qt::Uninitialized);
+    auto* base = reinterpret_cast<unsigned char*>(record.data());
+    writeU32(record.data(), std::uint32_t(length));
+    unsigned char* nonce = base + 4;
+    unsigned char* body = nonce + kNonceSize;
+    SecureRandom::current().fill(nonce, kNonceSize);
+    std::copy(payload.begin(), payload.end(), body);
+    const auto ad = logAssociatedData(fingerprint, number);
+    sealGcm(*d->snapshotKey, nonce, ad.data(), ad.size(), body, payload.size(), body + payload.size());
+    return record;
+}
+
+std::optional<std::string> StorageCodec::decodeLogRecord(QByteArrayView record, QByteArrayView fingerprint,
+                                                         std::uint32_t number) {
+    if (!d->snapshotKey || std::size_t(record.size()) < kMinRecordSize || fingerprint.size() != kFingerprintSize)
+        return std::nullopt;
+    const std::size_t size = std::size_t(record.size()) - kMinRecordSize;
+    const unsigned char* nonce = bytesOf(record);
+    const unsigned char* body = nonce + kNonceSize;
+    const auto ad = logAssociatedData(fingerprint, number);
+    std::string payload(size, '\0');
+    if (!openGcm(*d->snapshotKey, nonce, ad.data(), ad.size(), body, size, body + size,
+                 reinterpret_cast<unsigned char*>(payload.data())))
+        return std::nullopt;
+    if (!isValidUtf8(payload)) return std::nullopt;
+    return payload;
+}
+
+TextMap StorageCodec::splitDocument(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    auto failure = [](const char* message, std::size_t at) {
+        return StorageFormatException(message, std::int64_t(at));
+    };
+    auto skipBlanks = [&] {
+        while (pos < n && isBlank(text[pos])) ++pos;
+    };
+    // Just past the closing quote of the string opening at `open`.
+    auto stringEnd = [&](std::size_t open) {
+        std::size_t i = open + 1;
+        while (i < n) {
+            const char c = text[i];
+            if (c == '"') return i + 1;
+            i += c == '\\' ? 2 : 1;
+        }
+        throw failure("unterminated string", n);
+    };
+    auto valueEnd = [&](std::size_t start) {
+        const char first = start < n ? text[start] : '\0';
+        if (first == '"') return stringEnd(start);
+        if (first == '[' || first == '{') {
+            // Only the nesting is followed; which bracket closes which is the value parser's business.
+            std::size_t depth = 0;
+            std::size_t i = start;
+            while (i < n) {
+                const char c = text[i];
+                if (c == '"') {
+                    i = stringEnd(i);
+                    continue;
+                }
+                if (c == '[' || c == '{') {
+                    ++depth;
+                } else if (c == ']' || c == '}') {
+                    if (--depth == 0) return i + 1;
+                }
+                ++i;
+            }
+            throw failure("unterminated value", n);
+        }
+        std::size_t i = start;
+        while (i < n && !isBlank(text[i]) && text[i] != ',' && text[i] != ']' && text[i] != '}') ++i;
+        if (i == start) throw failure("expected a value", start);
+        return i;
+    };
+
+    TextMap values;
+    skipBlanks();
+    if (pos >= n || text[pos] != '{') throw failure("container is not a JSON object", pos);
+    ++pos;
+    skipBlanks();
+    if (pos < n && text[pos] == '}') {
+        ++pos;
+    } else {
+        for (;;) {
+            if (pos >= n || text[pos] != '"') throw failure("expected a key", pos);
+            const std::size_t keyEnd = stringEnd(pos);
+            const std::string_view quoted = text.substr(pos, keyEnd - pos);
+            std::string key;
+            if (quoted.find('\\') == std::string_view::npos) {
+                key = quoted.substr(1, quoted.size() - 2);
+            } else {
+                try {
+                    key = Json::parse(quoted).get<std::string>();
+                } catch (const Json::exception& e) {
+                    throw StorageFormatException(e.what(), std::int64_t(pos));
+                }
+            }
+            pos = keyEnd;
+            skipBlanks();
+            if (pos >= n || text[pos] != ':') throw failure("expected \":\"", pos);
+            ++pos;
+            skipBlanks();
+            const std::size_t end = valueEnd(pos);
+            values.set(key, std::string(text.substr(pos, end - pos)));
+            pos = end;
+            skipBlanks();
+            if (pos < n && text[pos] == ',') {
+                ++pos;
+                skipBlanks();
+                continue;
+            }
+            if (pos >= n || text[pos] != '}') throw failure("expected \",\" or \"}\"", pos);
+            ++pos;
+            break;
+        }
+    }
+    skipBlanks();
+    if (pos < n) throw failure("text after the object", pos);
+    return values;
+}
+
+std::string StorageCodec::assembleDocument(const TextMap& values) {
+    std::string text;
+    writeDocument(values, [&](std::string_view piece) { text.append(piece); });
+    return text;
+}
+
+std::string StorageCodec::recordPayload(const TextMap& set, const std::vector<std::string>& removed) {
+    std::string payload = "{\"r\":false,\"s\":{";
+    bool first = true;
+    for (const auto& [key, value] : set) {
+        if (!first) payload += ',';
+        first = false;
+        payload += jsonString(key);
+        payload += ':';
+        payload += value;
+    }
+    payload += "},\"d\":[";
+    first = true;
+    for (const std::string& key : removed) {
+        if (!first) payload += ',';
+        first = false;
+        payload += jsonString(key);
+    }
+    payload += "]}";
+    return payload;
+}
+
+Json StorageCodec::parseJson(std::string_view text) {
+    // Writing a value back out recurses once per level: a file nested deeper
+    // than any record the program makes must not overflow the stack.
+    const auto depthGuard = [](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxJsonDepth) throw StorageFormatException("value nested too deeply");
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), depthGuard);
+    } catch (const Json::exception& e) {
+        throw StorageFormatException(e.what());
+    }
+}
+
+bool StorageCodec::applyRecord(std::string_view payload, TextMap& values) {
+    Json record;
+    try {
+        record = parseJson(payload);
+    } catch (const StorageFormatException&) {
+        return false;
+    }
+    if (!record.is_object()) return false;
+
+    // Everything is checked and re-encoded first, so a bad record changes nothing.
+    bool reset = false;
+    std::vector<std::pair<std::string, std::string>> sets;
+    std::vector<std::string> removals;
+    if (const auto r = record.find("r"); r != record.end()) {
+        if (!r->is_boolean()) return false;
+        reset = r->get<bool>();
+    }
+    if (const auto s = record.find("s"); s != record.end()) {
+        if (!s->is_object()) return false;
+        for (const auto& [key, value] : s->items()) sets.emplace_back(key, value.dump());
+    }
+    if (const auto removed = record.find("d"); removed != record.end()) {
+        if (!removed->is_array()) return false;
+        for (const Json& key : *removed) {
+            if (!key.is_string()) return false;
+            removals.push_back(key.get<std::string>());
+        }
+    }
+
+    if (reset) values.clear();
+    for (auto& [key, value] : sets) values.set(key, std::move(value));
+    for (const std::string& key : removals) values.remove(key);
+    return true;
+}
+
+bool StorageCodec::isCurrentFormat(QByteArrayView bytes) {
+    return bytes.startsWith(QByteArrayView(kSnapshotMagic, 3));
+}
+
+QByteArray StorageCodec::hexDecode(std::string_view hex) {
+    if (hex.size() % 2 != 0) throw StorageFormatException("Odd-length hex string");
+    QByteArray out(qsizetype(hex.size() / 2), Qt::Uninitialized);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = hexNibble(hex[i]);
+        const int low = hexNibble(hex[i + 1]);
+        if (high < 0 || low < 0) throw StorageFormatException("Invalid hex digit", std::int64_t(high < 0 ? i : i + 1));
+        out[qsizetype(i / 2)] = char((high << 4) | low);
+    }
+    return out;
+}
+
+QByteArray StorageCodec::deriveLegacyKey() {
+    const LegacyKey& key = d->legacy();
+    return QByteArray(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()));
+}
+
+QByteArray StorageCodec::gzip(QByteArrayView data) {
+    QByteArray out;
+    GzipWriter writer(out);
+    writer.write(std::string_view(data.data(), std::size_t(data.size())));
+    writer.finish();
+    return out;
+}
+
+QByteArray StorageCodec::gunzip(QByteArrayView data) {
+    QByteArray out;
+    gunzipInto(data, out);
+    return out;
+}
+
+JournalReplay replayJournalRecords(StorageCodec& codec, QByteArrayView journal, QByteArrayView fingerprint,
+                                   TextMap& values) {
+    JournalReplay replay;
+    const std::int64_t size = journal.size();
+    if (size < StorageCodec::kLogHeaderSize) {
+        replay.complete = size == 0;
+        return replay;
+    }
+    std::int64_t pos = StorageCodec::kLogHeaderSize;
+    std::uint32_t number = 0;
+    while (size - pos >= 4) {
+        // Checked against what is there before anything is read or allocated.
+        const std::int64_t length = readU32(journal.data() + pos);
+        if (length > size - pos - 4) break;
+        const auto payload = codec.decodeLogRecord(journal.sliced(pos + 4, length), fingerprint, number);
+        if (!payload || !StorageCodec::applyRecord(*payload, values)) break;
+        ++replay.applied;
+        ++number;
+        pos += 4 + length;
+    }
+    replay.end = pos;
+    replay.complete = pos == size;
+    return replay;
+}

@@ -1,0 +1,139 @@
+// The byte formats of a container: the sealed snapshot and its copy, the
+// journal header and its sealed change records, the older single-file format,
+// and the splitting of a document text into keys and raw value texts. Every
+// constant of the formats is in this file and its .cpp. Used on the worker
+// thread only.
+#pragma once
+
+#include "container/Json.h"
+#include "container/OrderedMap.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The failure of a file that cannot be accepted: wrong key, tampered bytes,
+// unsupported version or key derivation, malformed envelope.
+class StorageRejectedException : public std::runtime_error {
+public:
+    explicit StorageRejectedException(const std::string& message);
+    const std::string& message() const { return m_message; }
+
+private:
+    std::string m_message;
+};
+
+// Bytes or text that do not have the expected shape. The splitter also names
+// the byte position where it stopped.
+class StorageFormatException : public std::runtime_error {
+public:
+    explicit StorageFormatException(const std::string& message, std::int64_t position = -1);
+    const std::string& message() const { return m_message; }
+    std::int64_t position() const { return m_position; }
+
+private:
+    std::string m_message;
+    std::int64_t m_position;
+};
+
+// A codec used out of order ("no snapshot key for the change log").
+class StorageStateException : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// One value's JSON text, standing in for a value not parsed yet.
+struct RawJson {
+    std::string text;
+    bool operator==(const RawJson&) const = default;
+};
+
+struct StorageCodecConfig {
+    std::string password;   // built-in password: key derivation 1 and the older format
+    QByteArray containerKey; // 32 bytes, the AES-256 key of key derivation 2
+    std::string nonceName = "nonce";
+    std::string macName = "mac";
+    std::string cipherTextName = "cipherText";
+};
+
+struct DecodedDocument {
+    std::string text;                // the document text, UTF-8
+    bool rewrite = false;            // older format or key derivation 1: write again with the container key
+    std::optional<QByteArray> packed; // the decrypted payload while still gzip-compressed
+};
+
+class StorageCodec {
+public:
+    static constexpr int kFingerprintSize = 16;
+    static constexpr int kLogHeaderSize = 21;
+    static constexpr int kNonceSize = 12;
+    static constexpr int kTagSize = 16;
+
+    explicit StorageCodec(StorageCodecConfig config);
+    ~StorageCodec();
+    StorageCodec(const StorageCodec&) = delete;
+    StorageCodec& operator=(const StorageCodec&) = delete;
+
+    // The whole snapshot file for a map; the container key becomes the
+    // snapshot key.
+    QByteArray encodeDocument(const TextMap& values);
+    // Snapshot, copy or older-format bytes. Throws StorageRejectedException or
+    // StorageFormatException.
+    DecodedDocument decode(QByteArrayView bytes);
+
+    static QByteArray fingerprintOf(QByteArrayView snapshot);
+    static QByteArray logHeader(QByteArrayView fingerprint);
+    // The fingerprint a journal names, or nullopt when its header is not valid.
+    static std::optional<QByteArray> readLogHeader(QByteArrayView journal);
+
+    // Length, nonce and sealed payload of record `number`. Throws
+    // StorageStateException when no snapshot key is known yet.
+    QByteArray encodeLogRecord(std::string_view payload, QByteArrayView fingerprint, std::uint32_t number);
+    // One record without its length field; nullopt when it is too short, does
+    // not authenticate, is not UTF-8, or no snapshot key is known.
+    std::optional<std::string> decodeLogRecord(QByteArrayView record, QByteArrayView fingerprint, std::uint32_t number);
+
+    // Key → raw value text, without parsing the values. Throws
+    // StorageFormatException with the splitter's messages.
+    static TextMap splitDocument(std::string_view text);
+    static std::string assembleDocument(const TextMap& values);
+    // The record payload {"r":false,"s":{…},"d":[…]} of one change.
+    static std::string recordPayload(const TextMap& set, const std::vector<std::string>& removed);
+    // Applies one record payload to a map; false (and nothing changed) when
+    // the payload is not a JSON object.
+    static bool applyRecord(std::string_view payload, TextMap& values);
+
+    // Parses JSON text, refusing (StorageFormatException) anything nested
+    // deeper than kMaxJsonDepth.
+    static nlohmann::ordered_json parseJson(std::string_view text);
+    static constexpr int kMaxJsonDepth = 512;
+
+    static bool isCurrentFormat(QByteArrayView bytes);
+    static QByteArray hexDecode(std::string_view hex);
+    QByteArray deriveLegacyKey();
+
+    // The gzip the formats use: level 1 when writing; any gzip stream is read.
+    static QByteArray gzip(QByteArrayView data);
+    static QByteArray gunzip(QByteArrayView data);
+
+    bool hasSnapshotKey() const;
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
+// Replays a journal over a map. Stops at the first record that is incomplete,
+// does not open or does not apply; earlier records stay applied.
+struct JournalReplay {
+    int applied = 0;        // records applied
+    std::int64_t end = 0;   // byte offset where replay stopped
+    bool complete = false;  // end is the end of the journal
+};
+JournalReplay replayJournalRecords(StorageCodec& codec, QByteArrayView journal, QByteArrayView fingerprint,
+                                   TextMap& values);

@@ -1,0 +1,134 @@
+// The background worker of one container: the only code that touches the
+// container's files. It loads (snapshot, else copy, plus the journal), sets
+// damaged files aside, converts older files, appends each save to the journal
+// as a sealed record forced to disk, and folds the journal into a new snapshot
+// and copy 300 ms after the last save or when the journal grows too large.
+// Messages to and from it are plain values.
+#pragma once
+
+#include "container/OrderedMap.h"
+#include "container/StorageCodec.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppendableFile;
+class QThread;
+class QTimer;
+
+struct WorkerInit {
+    QString snapshotPath; // ".oss"
+    QString copyPath;     // ".ossbak"
+    QString logPath;      // ".osslog"
+    QStringList legacyPaths; // pairs: a ".gs" file, then its ".bak"
+    StorageCodecConfig config;
+    bool syncRecords = true;
+};
+
+struct WorkerReady {
+    bool hasData = false;
+    QStringList warnings;
+};
+
+// What the decode worker hands to the container, without copying the map.
+struct LoadedData {
+    std::shared_ptr<OrderedMap<RawJson>> values;
+};
+
+struct FlushRequest {
+    qint64 id = 0;
+    bool full = false;
+    OrderedMap<std::optional<std::string>> changes; // key → value text, or nullopt when removed
+};
+
+struct CompactRequest {
+    qint64 id = 0;
+};
+
+struct FlushReply {
+    qint64 id = 0;
+    std::optional<QString> error;
+};
+
+// Where a worker's messages go; called on the container's thread.
+struct WorkerPort {
+    std::function<void(WorkerReady)> ready;
+    std::function<void(LoadedData)> loaded;
+    std::function<void(FlushReply)> reply;
+    std::function<void(QString)> failed; // the worker or the decode worker ended with this failure
+};
+
+// The set-aside names of a file: ".rejected", then ".rejected.2" … ".rejected.5".
+QStringList rejectedPaths(const QString& path);
+
+class StorageWorker final : public QObject {
+    Q_OBJECT
+public:
+    // Starts the worker on a thread of its own named `threadName`. `context`
+    // lives on the container's thread; the port's functions run there.
+    static StorageWorker* start(WorkerInit init, QObject* context, WorkerPort port, const QString& threadName);
+
+    // Queue requests; each is answered by exactly one FlushReply (unless the
+    // worker has died, which the port's `failed` reports).
+    void post(FlushRequest request);
+    void post(CompactRequest request);
+    // Compacts what is pending, then ends the thread; waits at most
+    // `timeoutMs` for it. Called once, from the container's thread.
+    bool stop(int timeoutMs);
+
+    ~StorageWorker() override;
+
+private:
+    StorageWorker(WorkerInit init, QObject* context, WorkerPort port);
+
+    // The loaded document for the container's side: its text, or the still
+    // gzip-compressed payload.
+    struct LoadedDocument {
+        std::string data;
+        bool packed = false;
+    };
+
+    void run(); // start-up on the worker thread
+    std::optional<LoadedDocument> load(QStringList& warnings);
+    void flush(const FlushRequest& request);
+    void compactIfNeeded();
+    void afterLoad();
+    void compact();
+
+    struct Snapshot;
+    Snapshot readSnapshot(const QString& path);
+    bool replayLog(Snapshot& snapshot, bool fromCopy, QStringList& warnings);
+    std::optional<LoadedDocument> convertLegacy(QStringList& warnings);
+    QString keepAside(const QString& path, QStringList& warnings);
+    void keepLogAside(const QString& reason, QStringList& warnings);
+    bool hasData(const QString& path) const;
+    void resetLog(const QByteArray& fingerprint, qint64 snapshotSize);
+    void closeLog();
+    void startDecode(std::string document, bool packed);
+    void restartTimer();
+    void sendReply(qint64 id, std::optional<QString> error);
+    void die(const QString& failure);
+    void endThread();
+
+    WorkerInit m_init;
+    QObject* m_context;
+    WorkerPort m_port;
+    QThread* m_thread = nullptr;
+    std::unique_ptr<StorageCodec> m_codec;
+    TextMap m_values;
+    std::unique_ptr<AppendableFile> m_log;
+    QByteArray m_logFingerprint;
+    qint64 m_logRecords = 0;
+    qint64 m_logBytes = 0;
+    qint64 m_snapshotBytes = 0;
+    QTimer* m_timer = nullptr;
+    bool m_compactAfterLoad = false;
+    // Set when loading failed as a whole: the unread files must not be
+    // overwritten, so every save is refused with this reason.
+    std::optional<QString> m_refuseWrites;
+    bool m_dead = false;
+};

@@ -1,0 +1,139 @@
+#include "support/ContainerFixture.h"
+
+#include "platform/testing/FaultyFileSystem.h"
+
+using VeskSecureStorageTest = ContainerFixture;
+
+TEST_F(VeskSecureStorageTest, OpeningChecksTheKeyAndReusesTheOpenContainer) {
+    try {
+        VeskSecureStorage::open("StorageConfig", QByteArray(16, 'k'), tmp.path());
+        FAIL() << "a 16-byte key was taken";
+    } catch (const ContainerArgumentError& e) {
+        EXPECT_EQ(e.name(), "encryptionKey");
+        EXPECT_EQ(e.message(), "must be 32 bytes (AES-256)");
+        EXPECT_EQ(e.value(), "16");
+    }
+    VeskSecureStorage* a = VeskSecureStorage::open("StorageConfig", testContainerKey(), tmp.path());
+    EXPECT_EQ(VeskSecureStorage::open("StorageConfig", testContainerKey(), tmp.path() + "/"), a);
+    const auto messageOf = [&](const QByteArray& key, const QString& path) -> std::string {
+        try {
+            VeskSecureStorage::open("StorageConfig", key, path);
+        } catch (const std::logic_error& e) {
+            return e.what();
+        }
+        return {};
+    };
+    EXPECT_EQ(messageOf(testContainerKey(), tmp.path() + "/other"),
+              "Container \"StorageConfig\" is already open with a different path. Use the same arguments, or none "
+              "to get the open container.");
+    EXPECT_NE(messageOf(QByteArray(32, 'x'), tmp.path() + "/other").find("different encryptionKey, path."),
+              std::string::npos);
+    await(a->ready());
+}
+
+TEST_F(VeskSecureStorageTest, NewContainerWritesItsThreeFilesAtOnce) {
+    VeskSecureStorage* box = openBox();
+    EXPECT_TRUE(box->getKeys().isEmpty());
+    EXPECT_FALSE(bytes(".oss").isEmpty());
+    EXPECT_EQ(bytes(".oss"), bytes(".ossbak"));
+    EXPECT_EQ(bytes(".osslog").size(), StorageCodec::kLogHeaderSize);
+    EXPECT_TRUE(reopenBox()->getKeys().isEmpty());
+    EXPECT_FALSE(logHas("Change log not fully used"));
+}
+
+TEST_F(VeskSecureStorageTest, ValuesSurviveAReopenExactly) {
+    VeskSecureStorage* box = openBox();
+    const Json invoice = {{"Tag", "SEL_X_A1b"}, {"Total Price", 12500.5}, {"Rows", Json::array({1, 2.0, "سه"})}};
+    box->write("AccSellFactorsList", Json::array({invoice}));
+    box->write("quote\"and\\backslash", "مقدار");
+    box->write("کلید فارسی", 5.0);
+    box->write("empty", Json::object());
+    await(box->flush());
+
+    box = reopenBox();
+    EXPECT_EQ(box->getKeys(), QStringList({"AccSellFactorsList", "quote\"and\\backslash", "کلید فارسی", "empty"}));
+    EXPECT_EQ(*box->read("AccSellFactorsList"), Json::array({invoice}));
+    EXPECT_EQ(*box->read("quote\"and\\backslash"), "مقدار");
+    EXPECT_EQ(box->read("کلید فارسی")->dump(), "5.0"); // a real keeps its fraction
+    EXPECT_EQ(box->read("missing"), nullptr);
+    // Parsed once, then the same value.
+    EXPECT_EQ(box->read("AccSellFactorsList"), box->read("AccSellFactorsList"));
+}
+
+TEST_F(VeskSecureStorageTest, WritesInOneRunOfWorkBecomeOneJournalRecord) {
+    VeskSecureStorage* box = openBox();
+    box->write("a", 1);
+    box->write("b", 2);
+    box->write("c", 3);
+    await(box->flush());
+    EXPECT_EQ(journalRecords(), 1);
+    box->remove("never-there");
+    await(box->flush());
+    EXPECT_EQ(journalRecords(), 2);
+    // The journal is folded into the snapshot shortly after writes stop.
+    EXPECT_TRUE(waitUntil([&] { return journalRecords() == 0; }, 3000));
+    EXPECT_EQ(reopenBox()->getKeys(), QStringList({"a", "b", "c"}));
+}
+
+TEST_F(VeskSecureStorageTest, EraseThenWriteLeavesOnlyThatKey) {
+    VeskSecureStorage* box = openBox();
+    box->write("a", 1);
+    box->write("b", 2);
+    await(box->flush());
+    QStringList heard;
+    QObject::connect(box, &VeskSecureStorage::changed, [&](const QString& key) { heard << key; });
+    box->erase();
+    box->write("c", 3);
+    await(box->flush());
+    EXPECT_EQ(heard, QStringList({""}));
+    EXPECT_EQ(reopenBox()->getKeys(), QStringList({"c"}));
+}
+
+TEST_F(VeskSecureStorageTest, WriteAllAndSaveRewriteEverything) {
+    VeskSecureStorage* box = openBox();
+    box->writeAll({{"x", Json::array({1, 2})}, {"y", "text"}});
+    await(box->flush());
+    box->save();
+    await(box->flush());
+    // A full save compacts: nothing is left in the journal.
+    EXPECT_EQ(journalRecords(), 0);
+    box = reopenBox();
+    EXPECT_EQ(*box->read("x"), Json::array({1, 2}));
+    EXPECT_EQ(*box->read("y"), "text");
+    EXPECT_THROW(box->write("bad", std::string("\xff\xfe")), std::exception);
+    EXPECT_EQ(box->read("bad"), nullptr);
+    EXPECT_THROW(box->writeAll({{"ok", 1}, {"bad", std::string("\xff")}}), std::exception);
+    EXPECT_EQ(box->read("ok"), nullptr);
+}
+
+TEST_F(VeskSecureStorageTest, FailedSaveIsReportedAndTheNextSaveRewritesEverything) {
+    {
+        FaultyFileSystem faulty; // before opening, so the journal is written through it too
+        VeskSecureStorage* box = openBox();
+        box->write("kept", 1);
+        await(box->flush());
+        faulty.setDiskFull(true);
+        box->write("lost?", 2);
+        EXPECT_THROW(await(box->flush()), StorageSaveError);
+        EXPECT_TRUE(logHas("VeskSecureStorage: saving failed ("));
+        EXPECT_TRUE(logHas("No space left on device"));
+        faulty.setDiskFull(false);
+        try {
+            await(box->flush()); // a save queued while the disk was full may still report it
+        } catch (const StorageSaveError&) {
+        }
+        box->write("after", 3);
+        EXPECT_NO_THROW(await(box->flush()));
+        VeskSecureStorage::shutdownAll();
+    }
+    EXPECT_EQ(openBox()->getKeys(), QStringList({"kept", "lost?", "after"}));
+}
+
+TEST_F(VeskSecureStorageTest, CompactAllFoldsPendingRecords) {
+    VeskSecureStorage* box = openBox();
+    box->write("a", 1);
+    await(box->flush());
+    ASSERT_EQ(journalRecords(), 1);
+    VeskSecureStorage::compactAll();
+    EXPECT_TRUE(waitUntil([&] { return journalRecords() == 0; }, 200)); // well before the 300 ms timer
+}
