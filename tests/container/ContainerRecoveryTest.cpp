@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/testing/FaultyFileSystem.h"
+#include "support/TestCrypto.h"
 
 namespace {
 class ContainerRecoveryTest : public ContainerFixture {
@@ -210,4 +211,32 @@ TEST_F(ContainerRecoveryTest, TwoSavesThenSilenceGiveTwoRecordsThenOneCompaction
     EXPECT_EQ(bytes(".oss"), firstSnapshot);
     EXPECT_TRUE(waitUntil([&] { return journalRecords() == 0; }, 3000));
     EXPECT_NE(bytes(".oss"), firstSnapshot);
+}
+
+TEST_F(ContainerRecoveryTest, OlderFormatFileIsConvertedOnceAndLeftInPlace) {
+    const Json document = {{"PersonsList", Json::array({{{"Tag", "PRS_1"}, {"Name", "علی"}}})}, {"count", 2.5}};
+    const QByteArray older = QByteArray::fromStdString(legacyEnvelope(document.dump(), QByteArray(16, '\x07')).dump());
+    put(".gs", older);
+    VeskSecureStorage* box = openBox();
+    EXPECT_EQ(box->getKeys(), QStringList({"PersonsList", "count"}));
+    EXPECT_EQ(*box->read("PersonsList"), document["PersonsList"]);
+    EXPECT_TRUE(logHas("Converted " + file(".gs") + " to " + file(".oss")));
+    EXPECT_EQ(bytes(".gs"), older); // never changed or deleted here
+    EXPECT_EQ(bytes(".oss"), bytes(".ossbak"));
+    log.clear();
+    EXPECT_EQ(reopenBox()->getKeys(), QStringList({"PersonsList", "count"}));
+    EXPECT_FALSE(logHas("Converted")); // read once: the snapshot now holds it
+}
+
+TEST_F(ContainerRecoveryTest, UnreadableOlderFileFallsBackToItsBackup) {
+    const Json document = {{"a", 1}};
+    Json tampered = legacyEnvelope(document.dump(), QByteArray(16, '\x01'));
+    tampered["mac"] = std::string(64, '0');
+    put(".gs", QByteArray::fromStdString(tampered.dump()));
+    put(".bak", QByteArray::fromStdString(legacyEnvelope(document.dump(), QByteArray(16, '\x02')).dump()));
+    VeskSecureStorage* box = openBox();
+    EXPECT_EQ(*box->read("a"), 1);
+    EXPECT_TRUE(logHas("Could not read " + file(".gs") +
+                       ", left untouched (StorageRejectedException: wrong password or tampered file)"));
+    EXPECT_TRUE(logHas("Converted " + file(".bak") + " to " + file(".oss")));
 }

@@ -2,6 +2,7 @@
 #include "container/Json.h"
 #include "container/StorageCodec.h"
 #include "platform/testing/ScriptedRandom.h"
+#include "support/TestCrypto.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -62,7 +63,7 @@ std::uint32_t readU32(QByteArrayView bytes) {
     return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
 }
 
-const unsigned char* uc(QByteArrayView bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
+
 
 // The crypto below is written straight against OpenSSL, so the files it makes
 // and opens do not depend on the codec under test.
@@ -96,20 +97,6 @@ std::optional<QByteArray> gcmOpen(QByteArrayView key, QByteArrayView nonce, QByt
     return out;
 }
 
-QByteArray pbkdf2(std::string_view password, QByteArrayView salt, int iterations, int size) {
-    QByteArray out(size, '\0');
-    PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), uc(salt), int(salt.size()), iterations, EVP_sha256(),
-                      size, reinterpret_cast<unsigned char*>(out.data()));
-    return out;
-}
-
-QByteArray hmacSha256(QByteArrayView key, QByteArrayView data) {
-    unsigned char mac[32];
-    std::size_t size = 0;
-    EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), std::size_t(key.size()), uc(data),
-              std::size_t(data.size()), mac, sizeof mac, &size);
-    return QByteArray(reinterpret_cast<const char*>(mac), qsizetype(size));
-}
 
 QByteArray zlibGzip(QByteArrayView data, int level) {
     z_stream stream{};
@@ -154,36 +141,6 @@ QByteArray passwordSnapshot(QByteArrayView payload, bool compressed, QByteArrayV
     header.append(nonce);
     const QByteArray key = pbkdf2(BuiltInSecrets::legacyPassword, salt, int(iterations), 32);
     return header + gcmSeal(key, nonce, header, payload);
-}
-
-QByteArray legacyKey(std::string_view password) {
-    std::string reversed(password.rbegin(), password.rend());
-    return pbkdf2(password, QByteArrayView(reversed.data(), qsizetype(reversed.size())), 1000, 16);
-}
-
-// An older-format envelope. The counter is stepped by hand over AES blocks so
-// its carry across all 16 bytes is checked independently of OpenSSL's CTR.
-Json legacyEnvelope(std::string_view text, QByteArray counter, std::string_view password = BuiltInSecrets::legacyPassword) {
-    const QByteArray key = legacyKey(password);
-    const QByteArray nonce = counter;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, uc(key), nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    QByteArray cipherText;
-    for (std::size_t at = 0; at < text.size(); at += 16) {
-        unsigned char pad[16];
-        int n = 0;
-        EVP_EncryptUpdate(ctx, pad, &n, uc(counter), 16);
-        for (std::size_t i = at; i < std::min(text.size(), at + 16); ++i) cipherText.append(char(text[i] ^ pad[i - at]));
-        for (int i = 15; i >= 0 && ++counter[i] == 0; --i) {
-        }
-    }
-    EVP_CIPHER_CTX_free(ctx);
-    Json envelope;
-    envelope["nonce"] = nonce.toHex().toStdString();
-    envelope["mac"] = hmacSha256(key, cipherText).toHex().toStdString();
-    envelope["cipherText"] = cipherText.toHex().toStdString();
-    return envelope;
 }
 
 QByteArray fileOf(const Json& envelope) { return QByteArray::fromStdString(envelope.dump()); }
