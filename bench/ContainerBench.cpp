@@ -182,6 +182,24 @@ int main(int argc, char** argv) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    // What the worker itself does for one save: seal the record, append it,
+    // force it to disk. The difference to the line above is the two thread
+    // hops between the window's thread and the worker.
+    std::vector<double> sealMs;
+    {
+        auto journal = FileSystem::current().openAppendable(dir.path() + "/sealed.log");
+        const QByteArray fingerprint(16, 'f');
+        TextMap set;
+        set.set("k", value.dump());
+        for (int i = 0; i < saves; ++i) {
+            auto t0 = Clock::now();
+            journal->append(codec.encodeLogRecord(StorageCodec::recordPayload(set, {}), fingerprint, std::uint32_t(i)));
+            journal->sync();
+            sealMs.push_back(msSince(t0));
+        }
+    }
+    report << "worker side of one save (seal + append + fsync, median): " << median(sealMs) << " ms; ratio to bare "
+           << median(sealMs) / median(bareMs) << "\n";
     report << "save of one " << recordBytes << "-byte record (write + flush, median of " << saves
            << "): " << median(saveMs) << " ms; bare append + fsync: " << median(bareMs) << " ms; ratio "
            << median(saveMs) / median(bareMs) << "\n";
