@@ -183,6 +183,14 @@ void VeskSecureStorage::writeAll(const std::vector<std::pair<QString, Json>>& va
     tryFlush();
 }
 
+void VeskSecureStorage::writeRaw(const QString& key, std::string text) {
+    const std::string k = key.toStdString();
+    m_values.set(k, RawJson{std::move(text)});
+    markDirty(k);
+    m_pending.erase(k);
+    tryFlush();
+}
+
 void VeskSecureStorage::remove(const QString& key) {
     const std::string k = key.toStdString();
     m_values.remove(k);

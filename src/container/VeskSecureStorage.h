@@ -76,6 +76,10 @@ public:
     void writeInMemory(const QString& key, Json value);
     // Every value encoded first, so one bad value changes nothing.
     void writeAll(const std::vector<std::pair<QString, Json>>& values);
+    // Sets a value from its JSON text, which the caller vouches for; parsed
+    // only when read. How a large slice reaches the disk without being
+    // encoded again on the window's thread.
+    void writeRaw(const QString& key, std::string text);
     void remove(const QString& key);
     // Empties the container; observers hear changed("").
     void erase();

@@ -1,5 +1,7 @@
 #include "core/AmountText.h"
 
+#include "storage/Jalali.h"
+
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -62,17 +64,7 @@ QString integerText(double value) {
 }
 } // namespace
 
-QString AmountText::normalizeNumbers(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u >= persianZero && u <= persianZero + 9)
-            c = QChar(u'0' + (u - persianZero));
-        else if (u >= arabicZero && u <= arabicZero + 9)
-            c = QChar(u'0' + (u - arabicZero));
-    }
-    return out;
-}
+QString AmountText::normalizeNumbers(const QString& text) { return Jalali::latinDigits(text); }
 
 QString AmountText::localizeDigits(const QString& text, const QString& language) {
     if (language != QLatin1String("Persian")) return text;

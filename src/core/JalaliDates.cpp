@@ -1,6 +1,5 @@
 #include "core/JalaliDates.h"
 
-#include "core/AmountText.h"
 
 #include <QStringView>
 #include <limits>
@@ -64,6 +63,5 @@ QString JalaliDates::formatJalali(const JalaliDate& date) {
 }
 
 QString JalaliDates::latinDigits(const QString& text) {
-    // One digit rule for the whole program: dates read digits as amounts do.
-    return AmountText::normalizeNumbers(text);
+    return Jalali::latinDigits(text);
 }

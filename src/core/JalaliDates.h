@@ -2,7 +2,7 @@
 // reads or writes a date as text goes through here so they all agree.
 #pragma once
 
-#include "core/Jalali.h"
+#include "storage/Jalali.h"
 
 #include <QString>
 #include <optional>

@@ -137,3 +137,12 @@ TEST_F(VeskSecureStorageTest, CompactAllFoldsPendingRecords) {
     VeskSecureStorage::compactAll();
     EXPECT_TRUE(waitUntil([&] { return journalRecords() == 0; }, 200)); // well before the 300 ms timer
 }
+
+TEST_F(VeskSecureStorageTest, RawTextIsStoredAsItIsAndParsedWhenRead) {
+    VeskSecureStorage* box = openBox();
+    box->writeRaw("slice", R"([{"Tag":"A","n":1.50}])");
+    EXPECT_EQ((*box->read("slice"))[0]["n"], 1.5);
+    await(box->flush());
+    box = reopenBox();
+    EXPECT_EQ((*box->read("slice"))[0]["Tag"], "A");
+}

@@ -6,6 +6,7 @@
 #include "container/StorageCodec.h"
 #include "container/VeskSecureStorage.h"
 #include "platform/DevLog.h"
+#include "support/Await.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,20 +27,6 @@ inline StorageCodecConfig testCodecConfig() {
     config.password = BuiltInSecrets::legacyPassword;
     config.containerKey = testContainerKey();
     return config;
-}
-
-// Runs a task to its end. QCoro::waitFor never returns when the task throws,
-// so the failure is caught inside and thrown again here.
-inline void await(QCoro::Task<void>&& task) {
-    std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr* failure) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    }(std::move(task), &error));
-    if (error) std::rethrow_exception(error);
 }
 
 // Runs the event loop until the condition holds or the time is up.

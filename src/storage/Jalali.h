@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QString>
 #include <compare>
 #include <iosfwd>
 #include <optional>
@@ -40,6 +41,11 @@ JalaliDate fromGregorian(const QDate& date);
 QDate toGregorian(const JalaliDate& date);
 // 1 = Saturday … 7 = Friday, the Iranian week; 0 for an invalid date.
 int weekday(const JalaliDate& date);
+
+// Persian (U+06F0..) and Arabic-Indic (U+0660..) digits to Latin ones; every
+// other character as it is. The one digit rule of the program: dates and
+// amounts read typed digits alike.
+QString latinDigits(const QString& text);
 
 // Today in local time, from the installed Clock.
 JalaliDate today();

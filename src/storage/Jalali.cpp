@@ -1,4 +1,4 @@
-#include "core/Jalali.h"
+#include "storage/Jalali.h"
 
 #include "platform/Clock.h"
 
@@ -110,6 +110,18 @@ int weekday(const JalaliDate& date) {
     if (!gregorian.isValid()) return 0;
     // Qt counts Monday = 1 … Sunday = 7; the Iranian week starts on Saturday.
     return (gregorian.dayOfWeek() + 1) % 7 + 1;
+}
+
+QString latinDigits(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9)
+            c = QChar(char16_t(u'0' + (u - 0x06F0)));
+        else if (u >= 0x0660 && u <= 0x0669)
+            c = QChar(char16_t(u'0' + (u - 0x0660)));
+    }
+    return out;
 }
 
 JalaliDate today() {

@@ -1,4 +1,4 @@
-#include "core/Jalali.h"
+#include "storage/Jalali.h"
 
 #include "platform/testing/FakeClock.h"
 

@@ -1,0 +1,466 @@
+#include "storage/BooksStore.h"
+
+#include "storage/Background.h"
+#include "storage/Jalali.h"
+#include "storage/StorageErrors.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+constexpr int kFirstYear = 1300;
+constexpr int kLastYear = 1600;
+
+bool inRange(long long year) { return year >= kFirstYear && year <= kLastYear; }
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The year a date text begins with, after optional blanks: four digits.
+std::optional<int> textYear(const Json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const QString text = Jalali::latinDigits(QString::fromStdString(value.get<std::string>()));
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace()) ++at;
+    if (text.size() - at < 4) return std::nullopt;
+    int year = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        year = year * 10 + (c - u'0');
+    }
+    return inRange(year) ? std::optional<int>(year) : std::nullopt;
+}
+
+// The Jalali year of a moment in milliseconds since the epoch.
+std::optional<int> momentYear(const Json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double ms = value.get<double>();
+    if (!(ms > 0) || !std::isfinite(ms) || ms > 8.64e15) return std::nullopt;
+    const QDate date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)).date();
+    const JalaliDate jalali = Jalali::fromGregorian(date);
+    return inRange(jalali.year) ? std::optional<int>(jalali.year) : std::nullopt;
+}
+
+const Json kNull;
+
+// A slice's JSON text, the same as dumping the slice itself: a yearly slice
+// is the list of its records, so it is written record by record without
+// building the list.
+struct EncodedSlice {
+    int year = 0;
+    std::shared_ptr<const std::string> text;
+    bool changed = true;
+};
+
+struct EncodeJob {
+    std::shared_ptr<const Json> value;
+    bool yearly = false;
+    std::map<int, std::shared_ptr<const std::string>> previous;
+};
+
+std::vector<EncodedSlice> encodeSlices(const EncodeJob& job) {
+    std::vector<EncodedSlice> out;
+    const Json& value = *job.value;
+    if (job.yearly && value.is_array()) {
+        std::vector<std::pair<int, std::string>> texts; // years in the order of their first record
+        std::map<int, std::size_t> indexOfYear;
+        for (const Json& item : value) {
+            auto [it, fresh] = indexOfYear.emplace(BooksStore::yearOfRecord(item), texts.size());
+            if (fresh) texts.emplace_back(it->first, "[");
+            std::string& text = texts[it->second].second;
+            if (text.size() > 1) text += ',';
+            text += item.dump();
+        }
+        for (auto& [year, text] : texts) {
+            text += ']';
+            out.push_back({year, std::make_shared<const std::string>(std::move(text))});
+        }
+    } else {
+        out.push_back({0, std::make_shared<const std::string>(value.dump())});
+    }
+    for (EncodedSlice& slice : out) {
+        auto before = job.previous.find(slice.year);
+        slice.changed = before == job.previous.end() || !before->second || *before->second != *slice.text;
+    }
+    return out;
+}
+
+// Small values are encoded at once; a long list goes to a worker so that the
+// window stays responsive while a large year is saved.
+bool worthABackgroundThread(const Json& value) { return value.is_array() && value.size() >= 256; }
+} // namespace
+
+const std::string BooksStore::unsavedMarker = std::string(1, '\0') + "unsaved";
+const std::string BooksStore::resendMarker = std::string(1, '\0') + "resend";
+namespace {
+const auto unsavedText = std::make_shared<const std::string>(BooksStore::unsavedMarker);
+const auto resendText = std::make_shared<const std::string>(BooksStore::resendMarker);
+} // namespace
+std::function<void(std::exception_ptr)> BooksStore::onSaveResult;
+std::function<void(const QString&, const QString&)> BooksStore::onReadOnlyWrite;
+
+BooksStore::BooksStore(QString section, std::shared_ptr<SliceBackend> backend)
+    : m_section(std::move(section)), m_backend(std::move(backend)) {
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(retryDelayMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { save(); });
+}
+
+bool BooksStore::isYearlyKey(const QString& section, const QString& key) {
+    static const std::map<QString, QStringList> yearly = {
+        {QStringLiteral("SellDB"),
+         {"AccSellFactorsList", "AccSellReturnFactorsList", "FastSellFactorsList", "PreSellFactorsList"}},
+        {QStringLiteral("BuyDB"),
+         {"AccBuyFactorsList", "AccBuyReturnFactorsList", "FastBuyFactorsList", "PreBuyFactorsList"}},
+        {QStringLiteral("TransferDB"), {"PaymentList", "ReceiptList"}},
+        {QStringLiteral("ExpencesDB"), {"ExpencesList"}},
+        {QStringLiteral("ProductionDB"), {"ProductionsList"}},
+        {QStringLiteral("PayrollDB"), {"PayrollRuns"}},
+        {QStringLiteral("ProductsDB"), {"WarehouseTransfers"}},
+    };
+    auto found = yearly.find(section);
+    return found != yearly.end() && found->second.contains(key);
+}
+
+int BooksStore::yearOfRecord(const Json& record) {
+    if (!record.is_object()) return 0;
+    if (auto it = record.find("Year"); it != record.end() && it->is_number()) {
+        const double year = std::trunc(it->get<double>());
+        if (std::isfinite(year) && inRange(static_cast<long long>(year))) return static_cast<int>(year);
+    }
+    for (const char* field : {"date", "Date"})
+        if (auto it = record.find(field); it != record.end())
+            if (auto year = textYear(*it)) return *year;
+    for (const char* field : {"CreateDate", "CreatedAt"})
+        if (auto it = record.find(field); it != record.end())
+            if (auto year = momentYear(*it)) return *year;
+    return 0;
+}
+
+std::optional<QString> BooksStore::recordIdOf(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    auto it = value.find("Tag");
+    if (it == value.end()) it = value.find("voucherTag");
+    if (it == value.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+    return qs(it->get<std::string>());
+}
+
+QCoro::Task<BooksStore*> BooksStore::open(QString section, std::shared_ptr<SliceBackend> backend) {
+    auto* store = new BooksStore(section, backend);
+    QPointer<BooksStore> guard(store);
+    SectionSlices books;
+    try {
+        books = co_await backend->load(section);
+    } catch (...) {
+        delete store;
+        throw;
+    }
+    store->adopt(books);
+    // Older books kept a yearly list in one slice: rewrite it by year.
+    for (const auto& [key, years] : books) {
+        if (!isYearlyKey(section, qs(key))) continue;
+        auto zero = years.find(0);
+        if (zero == years.end() || !zero->second.is_array()) continue;
+        const bool dated = std::any_of(zero->second.begin(), zero->second.end(),
+                                       [](const Json& item) { return yearOfRecord(item) != 0; });
+        if (!dated) continue;
+        if (const Json* current = store->read(qs(key))) co_await store->write(qs(key), *current);
+        if (!guard) co_return nullptr;
+    }
+    co_return store;
+}
+
+const Json* BooksStore::read(const QString& key) const {
+    const auto* value = m_values.find(utf8(key));
+    return value ? value->get() : nullptr;
+}
+
+QStringList BooksStore::keys() const {
+    QStringList out;
+    for (const auto& [key, value] : m_values) out << qs(key);
+    return out;
+}
+
+bool BooksStore::hasUnsaved() const {
+    return std::any_of(m_sliceTexts.begin(), m_sliceTexts.end(),
+                       [](const auto& entry) { return *entry.second == unsavedMarker; });
+}
+
+std::optional<std::string> BooksStore::sliceText(const SliceKey& slice) const {
+    auto found = m_sliceTexts.find({utf8(slice.key), slice.year});
+    if (found == m_sliceTexts.end()) return std::nullopt;
+    return *found->second;
+}
+
+QCoro::Task<void> BooksStore::write(QString key, Json value) {
+    const bool serverSide = m_backend->kind() != SliceBackend::Kind::files;
+    if (serverSide && m_backend->readOnly()) {
+        if (onReadOnlyWrite) onReadOnlyWrite(m_section, key);
+        co_return;
+    }
+    const std::string k = utf8(key);
+    m_values.set(k, std::make_shared<const Json>(std::move(value)));
+    std::vector<std::string> keys(1, k); // gcc 12 cannot take a braced list in a coroutine here
+    co_await persist(std::move(keys));
+}
+
+QCoro::Task<void> BooksStore::save() {
+    std::vector<std::string> keys;
+    std::set<std::string> seen;
+    for (const auto& [key, value] : m_values)
+        if (seen.insert(key).second) keys.push_back(key);
+    for (const auto& [slice, text] : m_sliceTexts)
+        if (seen.insert(slice.first).second) keys.push_back(slice.first);
+    co_await persist(std::move(keys));
+}
+
+QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
+    QPointer<BooksStore> self(this);
+    const std::shared_ptr<Completion> before = m_persistTail;
+    const auto mine = std::make_shared<Completion>();
+    m_persistTail = mine;
+    struct Settled {
+        std::shared_ptr<Completion> turn;
+        ~Settled() { turn->finish(); }
+    } settled{mine};
+    if (before && !before->done()) co_await Completion::wait(before);
+    if (!self) co_return;
+
+    std::vector<EncodeJob> jobs(keys.size());
+    bool heavy = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (const auto* value = m_values.find(keys[i])) {
+            jobs[i].value = *value;
+            jobs[i].yearly = isYearlyKey(m_section, qs(keys[i]));
+            heavy = heavy || worthABackgroundThread(**value);
+        }
+        for (auto it = m_sliceTexts.lower_bound({keys[i], INT_MIN}); it != m_sliceTexts.end() && it->first.first == keys[i];
+             ++it)
+            jobs[i].previous[it->first.second] = it->second;
+    }
+    const auto encodeAll = [jobs] {
+        std::vector<std::vector<EncodedSlice>> out;
+        for (const EncodeJob& job : jobs) out.push_back(job.value ? encodeSlices(job) : std::vector<EncodedSlice>{});
+        return out;
+    };
+    std::vector<std::vector<EncodedSlice>> encoded;
+    try {
+        // No co_await inside a conditional expression: gcc 12 destroys its
+        // temporaries too early there.
+        if (heavy)
+            encoded = co_await runInBackground<std::vector<std::vector<EncodedSlice>>>(encodeAll);
+        else
+            encoded = encodeAll();
+    } catch (...) {
+        // A value that cannot be written as JSON (text that is not UTF-8).
+        if (onSaveResult) onSaveResult(std::current_exception());
+        co_return;
+    }
+    if (!self) co_return;
+
+    SliceMap changes;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& key = keys[i];
+        std::set<int> years;
+        for (EncodedSlice& slice : encoded[i]) {
+            years.insert(slice.year);
+            if (!slice.changed) continue;
+            // Remembered before the backend has written anything, so a second
+            // write of the same slice meanwhile sends nothing.
+            m_sliceTexts[{key, slice.year}] = slice.text;
+            changes.push_back({SliceKey{qs(key), slice.year}, std::nullopt, std::move(slice.text)});
+        }
+        for (auto it = m_sliceTexts.lower_bound({key, INT_MIN}); it != m_sliceTexts.end() && it->first.first == key;) {
+            if (years.count(it->first.second)) {
+                ++it;
+                continue;
+            }
+            changes.push_back({SliceKey{qs(key), it->first.second}, std::nullopt, nullptr});
+            it = m_sliceTexts.erase(it);
+        }
+    }
+    settled.turn->finish();
+    if (changes.empty()) co_return;
+
+    std::vector<SliceKey> written;
+    written.reserve(changes.size());
+    for (const SliceChange& change : changes) written.push_back(change.slice);
+    
+    auto send = [](QPointer<BooksStore> self, std::shared_ptr<SliceBackend> backend, QString section, SliceMap changes,
+                   std::vector<SliceKey> written) -> QCoro::Task<void> {
+        try {
+            co_await backend->writeSlices(section, std::move(changes));
+            if (onSaveResult) onSaveResult(nullptr);
+        } catch (const BooksClosed&) {
+            // A closed or read-only backend: dropped on purpose.
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            bool conflict = false;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const BooksConflict&) {
+                conflict = true;
+            } catch (...) {
+            }
+            if (self)
+                for (const SliceKey& slice : written) self->m_sliceTexts[{utf8(slice.key), slice.year}] = unsavedText;
+            if (onSaveResult) onSaveResult(failure);
+            // A conflict needs the user; anything else is tried again until it works.
+            if (self && !conflict) self->scheduleRetry();
+        }
+    };
+    if (m_backend->kind() == SliceBackend::Kind::postgres) {
+        // The server's queue commits it later; the caller does not wait.
+        send(self, m_backend, m_section, std::move(changes), std::move(written));
+        co_return;
+    }
+    co_await send(self, m_backend, m_section, std::move(changes), std::move(written));
+}
+
+void BooksStore::scheduleRetry() {
+    if (!m_retryTimer.isActive()) m_retryTimer.start(retryDelayMs);
+}
+
+QCoro::Task<void> BooksStore::replaceAll(SectionSlices books) {
+    co_await m_backend->eraseSection(m_section);
+    m_values.clear();
+    m_sliceTexts.clear();
+    SliceMap all;
+    for (const auto& [key, years] : books)
+        for (const auto& [year, slice] : years) all.push_back({SliceKey{qs(key), year}, slice, nullptr});
+    if (!all.empty()) co_await m_backend->writeSlices(m_section, std::move(all));
+    adopt(books);
+}
+
+QCoro::Task<void> BooksStore::erase() {
+    m_values.clear();
+    m_sliceTexts.clear();
+    co_await m_backend->eraseSection(m_section);
+}
+
+void BooksStore::adopt(const SectionSlices& books) {
+    m_values.clear();
+    m_sliceTexts.clear();
+    for (const auto& [key, years] : books) {
+        for (const auto& [year, slice] : years) m_sliceTexts[{key, year}] = std::make_shared<const std::string>(slice.dump());
+        if (isYearlyKey(m_section, qs(key)))
+            m_values.set(key, std::make_shared<const Json>(merge(years)));
+        else if (auto zero = years.find(0); zero != years.end())
+            m_values.set(key, std::make_shared<const Json>(zero->second));
+    }
+}
+
+Json BooksStore::merge(const std::map<int, Json>& slices) const {
+    // Year 0 first, then ascending: std::map's own order.
+    Json merged = Json::array();
+    std::map<std::string, std::size_t> indexOfTag;
+    for (const auto& [year, slice] : slices) {
+        if (!slice.is_array()) continue;
+        for (const Json& item : slice) {
+            auto tag = item.is_object() ? item.find("Tag") : Json::const_iterator();
+            if (!item.is_object() || tag == item.end() || !tag->is_string()) {
+                merged.push_back(item);
+                continue;
+            }
+            auto [it, fresh] = indexOfTag.emplace(tag->get<std::string>(), merged.size());
+            if (fresh)
+                merged.push_back(item);
+            else
+                merged[it->second] = item; // first place, last content
+        }
+    }
+    return merged;
+}
+
+bool BooksStore::applyPatch(const RowPatches& patches) {
+    std::map<std::string, Json> staged;
+    for (const auto& [slice, patch] : patches) {
+        const std::string key = utf8(slice.key);
+        const Json* stagedValue = staged.count(key) ? &staged[key] : nullptr;
+        const auto* stored = m_values.find(key);
+        const Json& current = stagedValue ? *stagedValue : (stored ? **stored : kNull);
+        if (patch.kind == QLatin1String("map")) {
+            if (isYearlyKey(m_section, slice.key)) return false;
+            if (!current.is_null() && !current.is_object()) return false;
+            Json copy = current.is_null() ? Json::object() : current;
+            for (const QString& id : patch.gone) copy.erase(utf8(id));
+            for (const auto& [id, record] : patch.records) copy[utf8(id)] = record;
+            std::vector<std::pair<double, QString>> order;
+            for (const auto& [id, position] : patch.positions) order.emplace_back(position, id);
+            std::stable_sort(order.begin(), order.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            Json result = Json::object();
+            for (const auto& [position, id] : order)
+                if (auto it = copy.find(utf8(id)); it != copy.end()) result[utf8(id)] = *it;
+            staged[key] = std::move(result);
+        } else {
+            if (!current.is_null() && !current.is_array()) return false;
+            std::optional<Json> result =
+                patchList(current.is_null() ? Json::array() : current, key, slice.year, patch);
+            if (!result) return false;
+            staged[key] = std::move(*result);
+        }
+    }
+    for (auto& [key, value] : staged) m_values.set(key, std::make_shared<const Json>(std::move(value)));
+    for (const auto& [slice, patch] : patches) m_sliceTexts[{utf8(slice.key), slice.year}] = resendText;
+    return true;
+}
+
+std::optional<Json> BooksStore::patchList(const Json& list, const std::string& key, int year,
+                                          const RowPatch& patch) const {
+    const bool yearly = isYearlyKey(m_section, qs(key));
+    Json kept = Json::array();
+    for (const Json& item : list) {
+        const std::optional<QString> id = recordIdOf(item);
+        if (id && (patch.gone.count(*id) || patch.records.count(*id))) continue;
+        kept.push_back(item);
+    }
+    if (!yearly && year != 0) return std::nullopt;
+
+    auto positionOf = [&](const Json& item) -> std::optional<double> {
+        const std::optional<QString> id = recordIdOf(item);
+        if (!id) return std::nullopt;
+        auto found = patch.positions.find(*id);
+        if (found == patch.positions.end()) return std::nullopt;
+        return found->second;
+    };
+    std::vector<std::pair<double, QString>> incoming;
+    for (const auto& [id, record] : patch.records) {
+        auto found = patch.positions.find(id);
+        incoming.emplace_back(found == patch.positions.end() ? 0.0 : found->second, id);
+    }
+    std::stable_sort(incoming.begin(), incoming.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [sortPosition, id] : incoming) {
+        auto position = patch.positions.find(id);
+        if (position == patch.positions.end()) return std::nullopt;
+        std::size_t index = kept.size();
+        std::optional<std::size_t> afterLastKnown;
+        bool placed = false;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const std::optional<double> p = positionOf(kept[i]);
+            if (!p) continue;
+            if (*p > position->second) {
+                index = i;
+                placed = true;
+                break;
+            }
+            afterLastKnown = i + 1;
+        }
+        if (!placed) {
+            if (afterLastKnown) {
+                index = *afterLastKnown;
+            } else if (yearly) {
+                for (std::size_t i = 0; i < kept.size(); ++i)
+                    if (yearOfRecord(kept[i]) > year) {
+                        index = i;
+                        break;
+                    }
+            }
+        }
+        kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(index), patch.records.at(id));
+    }
+    return kept;
+}

@@ -1,0 +1,99 @@
+// One open section of the books: its keys and values in memory, written
+// through a SliceBackend. Keys that hold long dated lists are stored in one
+// slice per Jalali year of their records; every other key is one slice of
+// year 0. Only slices whose JSON text changed reach the backend.
+#pragma once
+
+#include "container/Completion.h"
+#include "container/Json.h"
+#include "container/OrderedMap.h"
+#include "storage/SliceBackend.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <utility>
+#include <vector>
+
+// A remote change of one slice.
+struct RowPatch {
+    std::set<QString> gone;              // record ids removed
+    QString kind = QStringLiteral("list"); // "list", or "map" for a map of records keyed by id
+    std::map<QString, double> positions; // ordering position of every record the server holds
+    std::map<QString, Json> records;     // records added or changed, by id
+};
+using RowPatches = std::vector<std::pair<SliceKey, RowPatch>>;
+
+class BooksStore final : public QObject {
+    Q_OBJECT
+public:
+    // Creates the store, loads the section and rewrites older unsliced lists
+    // into their year slices.
+    static QCoro::Task<BooksStore*> open(QString section, std::shared_ptr<SliceBackend> backend);
+
+    const QString& section() const { return m_section; }
+    const std::shared_ptr<SliceBackend>& backend() const { return m_backend; }
+
+    // The key's value, or nullptr when absent.
+    const Json* read(const QString& key) const;
+    QStringList keys() const;
+    // Sets the key and hands the changed slices to the backend. Never fails:
+    // failures are marked, reported through onSaveResult and retried.
+    QCoro::Task<void> write(QString key, Json value);
+    // Persists every key again (what a retry does).
+    QCoro::Task<void> save();
+    // Replaces the whole section with these slices; failures pass on.
+    QCoro::Task<void> replaceAll(SectionSlices books);
+    QCoro::Task<void> erase();
+    // Applies remote patches to memory, all or nothing; false when the caller
+    // must reload the whole section instead.
+    bool applyPatch(const RowPatches& patches);
+    bool hasUnsaved() const;
+    // The remembered text of a slice (or a marker), for tests and reloads.
+    std::optional<std::string> sliceText(const SliceKey& slice) const;
+
+    static bool isYearlyKey(const QString& section, const QString& key);
+    static int yearOfRecord(const Json& record);
+    static std::optional<QString> recordIdOf(const Json& value);
+
+    // Failed write (with its failure) or, with nullptr, a successful one.
+    static std::function<void(std::exception_ptr)> onSaveResult;
+    // A write refused because the backend is read-only.
+    static std::function<void(const QString& section, const QString& key)> onReadOnlyWrite;
+
+    static const std::string unsavedMarker;
+    static const std::string resendMarker;
+    // How long a failed write waits before it is sent again; tests shorten it.
+    static inline int retryDelayMs = 5000;
+    bool retryPending() const { return m_retryTimer.isActive(); }
+
+private:
+    BooksStore(QString section, std::shared_ptr<SliceBackend> backend);
+
+    using Text = std::shared_ptr<const std::string>;
+    using SliceTexts = std::map<std::pair<std::string, int>, Text>;
+
+    QCoro::Task<void> persist(std::vector<std::string> keys);
+    void adopt(const SectionSlices& books);
+    Json merge(const std::map<int, Json>& slices) const;
+    std::optional<Json> patchList(const Json& list, const std::string& key, int year, const RowPatch& patch) const;
+    void scheduleRetry();
+
+    QString m_section;
+    std::shared_ptr<SliceBackend> m_backend;
+    // Values are shared, never changed in place: a write replaces the pointer,
+    // so the encoder can read a value on another thread without copying it.
+    OrderedMap<std::shared_ptr<const Json>> m_values;
+    SliceTexts m_sliceTexts;
+    QTimer m_retryTimer;
+    // Persists take turns: each one's texts are settled before the next compares.
+    std::shared_ptr<Completion> m_persistTail;
+};

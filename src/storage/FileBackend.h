@@ -1,0 +1,75 @@
+// The books in encrypted container files of the data folder: one container per
+// section, phone number and Jalali year, each key of the section stored under
+// its own name in the container of its year.
+#pragma once
+
+#include "storage/SliceBackend.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class VeskSecureStorage;
+
+class FileBackend final : public SliceBackend {
+public:
+    // Throws std::invalid_argument unless the phone is an E.164 number ("+"
+    // and 7 to 15 ASCII digits): it becomes part of file names.
+    FileBackend(QString folder, QString phone);
+
+    const QString& folder() const { return m_folder; }
+    const QString& phone() const { return m_phone; }
+
+    QCoro::Task<SectionSlices> load(QString section) override;
+    // Years other than 0 ascending, then year 0, each container flushed
+    // before the next is touched; a failed flush stops the call and passes on.
+    QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;
+    // Empties every container of the section; no file is deleted.
+    QCoro::Task<void> eraseSection(QString section) override;
+    // Rewrites and flushes every open container of this phone at once.
+    QCoro::Task<void> flush() override;
+    QString label() const override;
+    Kind kind() const override { return Kind::files; }
+
+    // 0, then the years whose container files of this section and phone are
+    // in the folder, in file order.
+    std::vector<int> yearsOnDisk(const QString& section) const;
+    // The containers opened through any FileBackend that belong to this phone,
+    // whatever their section, year or folder.
+    std::vector<VeskSecureStorage*> openContainers() const;
+    // The name is a section's ("…DB") container of this phone.
+    bool isMine(const QString& containerName) const;
+
+    static bool isValidPhone(const QString& phone);
+    // The key of every local container: SHA-256 of the built-in pass phrase.
+    static QByteArray containerKey();
+    // The container of that name in the folder, opened with containerKey(),
+    // with its older-format files retired. Throws std::invalid_argument for a
+    // name that is not a plain file name.
+    static QCoro::Task<VeskSecureStorage*> openContainer(QString name, QString folder);
+    // Moves name.gs and name.bak aside (".migrated") once name.oss exists.
+    // Failures are logged and ignored.
+    static void retireLegacyFiles(const QString& name, const QString& folder);
+    // "SellDB+98912…" for year 0, "SellDB+98912…_1402" otherwise. Throws
+    // std::invalid_argument for a section that is not ASCII letters ending in
+    // "DB", a phone that is not E.164, or a year other than 0 or 1000–9999.
+    static QString containerName(const QString& section, const QString& phone, int year);
+    // The year of a container file (name or path) of that section and phone,
+    // or nullopt when the file is none of its files.
+    static std::optional<int> yearOfContainerFile(const QString& file, const QString& section, const QString& phone);
+    // One file per container: its ".oss" file, else its ".gs" file; sorted.
+    static QStringList mainContainerFiles(const QStringList& files);
+    static bool hasContainerFile(const QString& folder, const QString& name);
+    // Forgets the containers opened so far; for tests, after
+    // VeskSecureStorage::shutdownAll().
+    static void forgetOpenContainers();
+
+private:
+    std::vector<int> sectionYears(const QString& section) const;
+    QCoro::Task<VeskSecureStorage*> container(QString section, int year);
+
+    QString m_folder;
+    QString m_phone;
+};

@@ -1,0 +1,61 @@
+// The one interface through which the books are read and written: a section
+// store loads its section from a backend and hands it the slices that
+// changed. Slices are keyed by (key, Jalali year); year 0 is the single slice
+// of an unsliced key and the records of a yearly key that have no year.
+#pragma once
+
+#include "container/Json.h"
+#include "container/OrderedMap.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+struct SliceKey {
+    QString key;
+    int year = 0;
+    friend bool operator==(const SliceKey&, const SliceKey&) = default;
+};
+
+// One slice to write, as a value, as its JSON text, or both; neither means
+// the slice is deleted. A store hands over texts: encoding a large year is
+// done once, off the window's thread, and the text goes to disk as it is.
+struct SliceChange {
+    SliceKey slice;
+    std::optional<Json> value;
+    std::shared_ptr<const std::string> text;
+
+    bool removes() const { return !value && !text; }
+    Json json() const { return value ? *value : Json::parse(*text); }
+    std::string jsonText() const { return text ? *text : value->dump(); }
+};
+using SliceMap = std::vector<SliceChange>;
+
+// Every slice of a section: key (UTF-8) → year → slice, keys in the order the
+// backend lists them.
+using SectionSlices = OrderedMap<std::map<int, Json>>;
+
+class SliceBackend {
+public:
+    enum class Kind { files, postgres, mirror };
+
+    virtual ~SliceBackend() = default;
+
+    virtual QCoro::Task<SectionSlices> load(QString section) = 0;
+    virtual QCoro::Task<void> writeSlices(QString section, SliceMap slices) = 0;
+    virtual QCoro::Task<void> eraseSection(QString section) = 0;
+    // Completes when everything written before is durable.
+    virtual QCoro::Task<void> flush() = 0;
+    // Shown to the user.
+    virtual QString label() const = 0;
+    virtual Kind kind() const = 0;
+    // True while the backend refuses writes (server backends only).
+    virtual bool readOnly() const { return false; }
+    // Changes not yet on the server (server backends only).
+    virtual std::optional<int> unsentCount() const { return std::nullopt; }
+};

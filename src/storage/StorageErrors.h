@@ -1,0 +1,56 @@
+// The failures of the storage layer. All but BooksClosed carry the Persian
+// text the pages show.
+#pragma once
+
+#include "container/Json.h"
+
+#include <QString>
+#include <stdexcept>
+
+// A failure whose text is for the user.
+class StorageFailure : public std::runtime_error {
+public:
+    explicit StorageFailure(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The books are protected by a password that is missing (`wrong` false) or
+// did not fit (`wrong` true). `meta` is the books' encryption record.
+class BooksLocked : public StorageFailure {
+public:
+    BooksLocked(Json meta, bool wrong)
+        : StorageFailure(wrong ? QStringLiteral("رمز دفتر درست نیست.")
+                               : QStringLiteral("اطلاعات این دفتر با رمز محافظت شده است. رمز دفتر را وارد کنید.")),
+          m_meta(std::move(meta)), m_wrong(wrong) {}
+    const Json& meta() const { return m_meta; }
+    bool wrong() const { return m_wrong; }
+
+private:
+    Json m_meta;
+    bool m_wrong;
+};
+
+// Another computer changed the rows since this one last saw them; the write
+// was not stored.
+class BooksConflict : public StorageFailure {
+public:
+    BooksConflict()
+        : StorageFailure(QStringLiteral(
+              "اطلاعات این دفتر در دستگاه دیگری تغییر کرده است. برای جلوگیری از پاک شدن کار آن دستگاه، این تغییر "
+              "ذخیره نشد. اطلاعات را دوباره بارگذاری کنید و آخرین تغییر را دوباره وارد کنید.")) {}
+};
+
+// The backend is closed or read-only. Never shown to the user.
+class BooksClosed : public std::runtime_error {
+public:
+    BooksClosed() : std::runtime_error("books closed") {}
+};
+
+// The configured storage cannot be used.
+class StorageUnavailable : public StorageFailure {
+public:
+    using StorageFailure::StorageFailure;
+};

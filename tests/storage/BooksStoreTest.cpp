@@ -1,0 +1,331 @@
+#include "storage/BooksStore.h"
+#include "storage/StorageErrors.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+// Runs a task to its end; QCoro's waitFor does not return when it throws.
+template <typename T>
+T run(QCoro::Task<T>&& task) {
+    std::exception_ptr error;
+    std::optional<T> result;
+    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* failure) -> QCoro::Task<void> {
+        try {
+            out->emplace(co_await std::move(t));
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    }(std::move(task), &result, &error));
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+}
+void run(QCoro::Task<void>&& task) {
+    std::exception_ptr error;
+    QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr* failure) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    }(std::move(task), &error));
+    if (error) std::rethrow_exception(error);
+}
+
+bool spin(const std::function<bool()>& done, int timeoutMs = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+// Slices in memory; records every write and fails on demand.
+class TestBackend final : public SliceBackend {
+public:
+    Kind backendKind = Kind::files;
+    bool refuse = false;
+    std::vector<std::function<void()>> failures; // consumed one per write
+    std::vector<SliceMap> writes;
+    std::map<std::pair<QString, int>, Json> slices; // of the one section under test
+
+    QCoro::Task<SectionSlices> load(QString) override {
+        SectionSlices out;
+        for (const auto& [slice, value] : slices) {
+            auto* years = out.find(slice.first.toStdString());
+            if (!years) years = &out.set(slice.first.toStdString(), {});
+            (*years)[slice.second] = value;
+        }
+        co_return out;
+    }
+    QCoro::Task<void> writeSlices(QString, SliceMap changes) override {
+        writes.push_back(changes);
+        if (!failures.empty()) {
+            auto fail = failures.front();
+            failures.erase(failures.begin());
+            fail();
+        }
+        for (const SliceChange& c : changes) {
+            if (c.removes())
+                slices.erase({c.slice.key, c.slice.year});
+            else
+                slices[{c.slice.key, c.slice.year}] = c.json();
+        }
+        co_return;
+    }
+    QCoro::Task<void> eraseSection(QString) override {
+        slices.clear();
+        co_return;
+    }
+    QCoro::Task<void> flush() override { co_return; }
+    QString label() const override { return "test"; }
+    Kind kind() const override { return backendKind; }
+    bool readOnly() const override { return refuse; }
+
+    Json slice(const QString& key, int year) const {
+        auto found = slices.find({key, year});
+        return found == slices.end() ? Json() : found->second;
+    }
+    std::vector<std::pair<QString, int>> lastWritten() const {
+        std::vector<std::pair<QString, int>> out;
+        if (!writes.empty())
+            for (const SliceChange& c : writes.back())
+                out.emplace_back(c.slice.key, c.removes() ? -c.slice.year - 1 : c.slice.year);
+        return out;
+    }
+};
+
+Json invoice(const std::string& tag, const std::string& date, const std::string& note = "") {
+    return {{"Tag", tag}, {"date", date}, {"Note", note}};
+}
+
+class BooksStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<TestBackend> backend = std::make_shared<TestBackend>();
+    std::vector<std::exception_ptr> reports;
+    std::vector<std::pair<QString, QString>> refused;
+    std::unique_ptr<BooksStore> store;
+
+    void SetUp() override {
+        BooksStore::onSaveResult = [this](std::exception_ptr e) { reports.push_back(e); };
+        BooksStore::onReadOnlyWrite = [this](const QString& s, const QString& k) { refused.emplace_back(s, k); };
+        BooksStore::retryDelayMs = 30;
+    }
+    void TearDown() override {
+        BooksStore::onSaveResult = nullptr;
+        BooksStore::onReadOnlyWrite = nullptr;
+        BooksStore::retryDelayMs = 5000;
+    }
+    BooksStore& openSell() {
+        store.reset(run(BooksStore::open("SellDB", backend)));
+        return *store;
+    }
+};
+} // namespace
+
+TEST(BooksStoreRules, YearOfRecord) {
+    const std::pair<Json, int> cases[] = {
+        {Json{{"Year", 1299}, {"date", "۱۴۰۲/۰۵/۱۰"}}, 1402},
+        {Json{{"Year", 1403.7}}, 1403},
+        {Json{{"Date", " 1401/01/01"}}, 1401},
+        {Json{{"date", "1250/01/01"}, {"Date", "1399/12/29"}}, 1399},
+        {Json{{"date", "14/01/01"}}, 0},
+        {Json{{"CreateDate", 1'710'000'000'000LL}}, 1402}, // 2024-03-09
+        {Json{{"CreatedAt", 1'711'000'000'000LL}}, 1403},  // 2024-03-21
+        {Json{{"CreatedAt", 0}}, 0},
+        {Json{{"Name", "x"}}, 0},
+        {Json::array({1}), 0},
+        {Json("1402/01/01"), 0},
+    };
+    for (const auto& [record, year] : cases) EXPECT_EQ(BooksStore::yearOfRecord(record), year) << record.dump();
+}
+
+TEST(BooksStoreRules, RecordIdsAndYearlyKeys) {
+    EXPECT_EQ(BooksStore::recordIdOf(Json{{"Tag", "SEL_1"}}), "SEL_1");
+    EXPECT_EQ(BooksStore::recordIdOf(Json{{"voucherTag", "RCT_1"}}), "RCT_1");
+    EXPECT_EQ(BooksStore::recordIdOf(Json{{"Tag", ""}, {"voucherTag", "RCT_1"}}), std::nullopt);
+    EXPECT_EQ(BooksStore::recordIdOf(Json{{"Tag", 5}}), std::nullopt);
+    EXPECT_EQ(BooksStore::recordIdOf(Json("SEL_1")), std::nullopt);
+    EXPECT_TRUE(BooksStore::isYearlyKey("SellDB", "AccSellFactorsList"));
+    EXPECT_TRUE(BooksStore::isYearlyKey("ProductsDB", "WarehouseTransfers"));
+    EXPECT_FALSE(BooksStore::isYearlyKey("ProductsDB", "ProductsList"));
+    EXPECT_FALSE(BooksStore::isYearlyKey("BuyDB", "AccSellFactorsList"));
+}
+
+TEST_F(BooksStoreTest, YearlyListsAreSlicedByYearAndMergedBack) {
+    BooksStore& s = openSell();
+    const Json list = Json::array({invoice("A", "1402/01/05"), invoice("B", ""), invoice("C", "1401/12/29"),
+                                   invoice("D", "1402/02/01")});
+    run(s.write("AccSellFactorsList", list));
+    ASSERT_EQ(backend->writes.size(), 1u);
+    EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{
+                                          {"AccSellFactorsList", 1402}, {"AccSellFactorsList", 0}, {"AccSellFactorsList", 1401}}));
+    EXPECT_EQ(backend->slice("AccSellFactorsList", 1402), Json::array({list[0], list[3]}));
+
+    // Reopened: year 0 first, then the years ascending.
+    BooksStore& again = openSell();
+    EXPECT_EQ(*again.read("AccSellFactorsList"), Json::array({list[1], list[2], list[0], list[3]}));
+
+    // A record moving to another year leaves its old slice and the empty slice is deleted.
+    Json moved = *again.read("AccSellFactorsList");
+    moved[1]["date"] = "1402/03/03";
+    run(again.write("AccSellFactorsList", moved));
+    EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{
+                                          {"AccSellFactorsList", 1402}, {"AccSellFactorsList", -1401 - 1}}));
+    EXPECT_FALSE(backend->slices.count({"AccSellFactorsList", 1401}));
+}
+
+TEST_F(BooksStoreTest, MergeKeepsTheFirstPlaceAndTheLastContentOfATag) {
+    backend->slices[{"AccSellFactorsList", 0}] = Json::array({invoice("t1", "", "old"), invoice("t2", "")});
+    backend->slices[{"AccSellFactorsList", 1402}] = Json::array({invoice("t1", "1402/01/01", "new")});
+    BooksStore& s = openSell();
+    const Json merged = *s.read("AccSellFactorsList");
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged[0]["Note"], "new");
+    EXPECT_EQ(merged[1]["Tag"], "t2");
+}
+
+TEST_F(BooksStoreTest, OlderUnslicedListIsSplitWhenOpened) {
+    backend->slices[{"FastSellFactorsList", 0}] =
+        Json::array({invoice("a", "1402/01/01"), invoice("b", ""), invoice("c", "1401/05/05")});
+    backend->slices[{"PersonsList", 0}] = Json::array({Json{{"Tag", "p"}, {"date", "1402/01/01"}}});
+    BooksStore& s = openSell();
+    ASSERT_EQ(backend->writes.size(), 1u);
+    EXPECT_EQ(backend->slice("FastSellFactorsList", 0), Json::array({invoice("b", "")}));
+    EXPECT_EQ(backend->slice("FastSellFactorsList", 1401), Json::array({invoice("c", "1401/05/05")}));
+    EXPECT_EQ(s.read("FastSellFactorsList")->size(), 3u);
+    EXPECT_EQ(backend->slices.count({"PersonsList", 1402}), 0u); // not a yearly key
+}
+
+TEST_F(BooksStoreTest, OnlyChangedSlicesAreSentAndAnUnchangedWriteSendsNothing) {
+    BooksStore& s = openSell();
+    Json list = Json::array({invoice("A", "1402/01/05"), invoice("C", "1401/12/29")});
+    run(s.write("AccSellFactorsList", list));
+    reports.clear();
+    run(s.write("AccSellFactorsList", list));
+    EXPECT_EQ(backend->writes.size(), 1u);
+    EXPECT_TRUE(reports.empty());
+    list[0]["Note"] = "changed";
+    run(s.write("AccSellFactorsList", list));
+    EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{{"AccSellFactorsList", 1402}}));
+    // An empty list deletes every slice of the key.
+    run(s.write("AccSellFactorsList", Json::array()));
+    EXPECT_EQ(backend->lastWritten().size(), 2u);
+    EXPECT_TRUE(backend->slices.empty());
+    // A long list is encoded off the window's thread, to the same text.
+    Json many = Json::array();
+    for (int i = 0; i < 600; ++i) many.push_back(invoice("T" + std::to_string(i), i % 2 ? "1402/01/01" : "1403/01/01"));
+    run(s.write("FastSellFactorsList", many));
+    EXPECT_EQ(backend->lastWritten().size(), 2u);
+    Json odd = Json::array();
+    for (int i = 1; i < 600; i += 2) odd.push_back(many[i]);
+    EXPECT_EQ(*s.sliceText({"FastSellFactorsList", 1402}), odd.dump());
+    // A real keeps its fraction in the stored text.
+    run(s.write("vatRate", 10.0));
+    EXPECT_EQ(*s.sliceText({"vatRate", 0}), "10.0");
+}
+
+TEST_F(BooksStoreTest, FailedWriteIsMarkedAndRetriedUntilItSucceeds) {
+    BooksStore& s = openSell();
+    const auto disk = [] { throw StorageFailure("disk failed"); };
+    backend->failures = {disk, disk};
+    run(s.write("Settings", Json{{"a", 1}}));
+    EXPECT_TRUE(s.hasUnsaved());
+    EXPECT_EQ(*s.sliceText({"Settings", 0}), BooksStore::unsavedMarker);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0] != nullptr);
+    EXPECT_TRUE(s.retryPending());
+    // The first retry fails too and schedules the next; the second succeeds.
+    ASSERT_TRUE(spin([&] { return !s.hasUnsaved(); }));
+    EXPECT_EQ(backend->writes.size(), 3u);
+    EXPECT_EQ(backend->slice("Settings", 0), Json({{"a", 1}}));
+    EXPECT_EQ(reports.back(), nullptr);
+    EXPECT_FALSE(s.retryPending());
+    EXPECT_EQ(BooksStore::retryDelayMs, 30);
+}
+
+TEST_F(BooksStoreTest, ConflictIsReportedButNotRetriedAndClosedIsDropped) {
+    BooksStore& s = openSell();
+    backend->failures = {[] { throw BooksConflict(); }};
+    run(s.write("Settings", 1));
+    EXPECT_TRUE(s.hasUnsaved());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(s.retryPending());
+
+    backend->failures = {[] { throw BooksClosed(); }};
+    run(s.write("Other", 2));
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(*s.sliceText({"Other", 0}), "2");
+    EXPECT_FALSE(s.retryPending());
+}
+
+TEST_F(BooksStoreTest, ReadOnlyServerRefusesTheWriteAndLeavesValuesAlone) {
+    backend->backendKind = SliceBackend::Kind::mirror;
+    backend->slices[{"Settings", 0}] = 1;
+    BooksStore& s = openSell();
+    backend->refuse = true;
+    run(s.write("Settings", 2));
+    EXPECT_EQ(*s.read("Settings"), 1);
+    EXPECT_TRUE(backend->writes.empty());
+    EXPECT_EQ(refused, (std::vector<std::pair<QString, QString>>{{"SellDB", "Settings"}}));
+}
+
+TEST_F(BooksStoreTest, ApplyPatchIsAllOrNothing) {
+    backend->slices[{"AccSellFactorsList", 1402}] =
+        Json::array({invoice("a", "1402/01/01"), invoice("b", "1402/01/02"), invoice("c", "1402/01/03")});
+    backend->slices[{"Groups", 0}] = Json{{"g1", {{"Tag", "g1"}}}, {"g2", {{"Tag", "g2"}}}};
+    BooksStore& s = openSell();
+
+    RowPatch list;
+    list.gone = {"b"};
+    list.positions = {{"a", 1}, {"c", 3}, {"d", 2}};
+    list.records = {{"d", invoice("d", "1402/01/02", "new")}};
+    RowPatch map;
+    map.kind = "map";
+    map.gone = {"g1"};
+    map.positions = {{"g3", 1}, {"g2", 2}};
+    map.records = {{"g3", Json{{"Tag", "g3"}}}};
+    ASSERT_TRUE(s.applyPatch({{{"AccSellFactorsList", 1402}, list}, {{"Groups", 0}, map}}));
+    std::vector<std::string> tags;
+    for (const Json& item : *s.read("AccSellFactorsList")) tags.push_back(item["Tag"]);
+    EXPECT_EQ(tags, (std::vector<std::string>{"a", "d", "c"}));
+    EXPECT_EQ(s.read("Groups")->dump(), R"({"g3":{"Tag":"g3"},"g2":{"Tag":"g2"}})");
+    EXPECT_EQ(*s.sliceText({"Groups", 0}), BooksStore::resendMarker);
+
+    // Patches that cannot apply change nothing, even after ones that could.
+    const Json before = *s.read("AccSellFactorsList");
+    RowPatch noPosition;
+    noPosition.records = {{"e", invoice("e", "1402/01/04")}};
+    RowPatch mapOnYearly = map;
+    RowPatch listOnNonYearlyYear;
+    const std::vector<RowPatches> refusedPatches = {
+        {{{"AccSellFactorsList", 1402}, list}, {{"AccSellFactorsList", 1402}, noPosition}},
+        {{{"AccSellFactorsList", 1402}, mapOnYearly}},
+        {{{"Groups", 1402}, listOnNonYearlyYear}},
+        {{{"Groups", 0}, listOnNonYearlyYear}}, // a map value under a list patch
+    };
+    for (const RowPatches& patches : refusedPatches) {
+        EXPECT_FALSE(s.applyPatch(patches));
+        EXPECT_EQ(*s.read("AccSellFactorsList"), before);
+    }
+}
+
+TEST_F(BooksStoreTest, ReplaceAllAndErase) {
+    BooksStore& s = openSell();
+    run(s.write("Old", 1));
+    SectionSlices books;
+    books.set("AccSellFactorsList", {{1401, Json::array({invoice("x", "1401/01/01")})}});
+    books.set("Settings", {{0, Json{{"k", true}}}});
+    run(s.replaceAll(books));
+    EXPECT_EQ(s.read("Old"), nullptr);
+    EXPECT_EQ(s.keys(), QStringList({"AccSellFactorsList", "Settings"}));
+    EXPECT_EQ(backend->slices.size(), 2u);
+    run(s.erase());
+    EXPECT_TRUE(s.keys().isEmpty());
+    EXPECT_TRUE(backend->slices.empty());
+}
