@@ -2,6 +2,7 @@
 // document of invoice records, next to the raw gzip-1 plus AES-256-GCM
 // pipeline on the same bytes (the limit of the format); and the latency of one
 // acknowledged save next to a bare append plus fsync of the same size.
+#include "BenchSupport.h"
 #include "container/BuiltInSecrets.h"
 #include "container/Json.h"
 #include "container/StorageCodec.h"
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <openssl/evp.h>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -73,36 +73,6 @@ TextMap invoiceDocument(std::size_t targetBytes) {
         doc.set("AccSellFactorsList_" + std::to_string(1400 + list++), std::move(text));
     }
     return doc;
-}
-
-QByteArray sealGcm(const QByteArray& key, const QByteArray& plain) {
-    QByteArray out(plain.size() + 16, '\0');
-    unsigned char nonce[12] = {1, 2, 3};
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0, total = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nonce);
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                      reinterpret_cast<const unsigned char*>(plain.data()), int(plain.size()));
-    total = len;
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &len);
-    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out.data() + plain.size());
-    EVP_CIPHER_CTX_free(ctx);
-    return out;
-}
-
-QByteArray openGcm(const QByteArray& key, const QByteArray& sealed) {
-    const int n = int(sealed.size() - 16);
-    QByteArray out(n, '\0');
-    unsigned char nonce[12] = {1, 2, 3};
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0;
-    EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nonce);
-    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                      reinterpret_cast<const unsigned char*>(sealed.data()), n);
-    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(sealed.data()) + n);
-    EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + len, &len);
-    EVP_CIPHER_CTX_free(ctx);
-    return out;
 }
 
 template <typename F>

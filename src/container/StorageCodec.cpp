@@ -426,6 +426,15 @@ QByteArray StorageCodec::encodeDocument(const TextMap& values) {
         writeDocument(values, [&](std::string_view piece) {
             total += piece.size();
             if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
+            // A piece longer than the limit in bytes is longer in UTF-16 units
+            // too, at most: it goes to the compressor as it is, uncopied.
+            if (piece.size() > kPendingUnits) {
+                gzip.write(pending);
+                pending.clear();
+                pendingUnits = 0;
+                gzip.write(piece);
+                return;
+            }
             pending.append(piece);
             pendingUnits += utf16Units(piece);
             if (pendingUnits > kPendingUnits) {

@@ -334,23 +334,36 @@ void StorageWorker::flush(const FlushRequest& request) {
     if (m_refuseWrites) throw std::runtime_error(m_refuseWrites->toStdString());
     if (request.full) m_values.clear();
 
-    TextMap set;
-    std::vector<std::string> removed;
+    const qint64 bound = std::max(m_snapshotBytes, kMinLogBound);
     qint64 estimate = m_logBytes;
+    // A text has at most as many UTF-16 units as UTF-8 bytes and at least a
+    // third of them: a large text is only counted when the bounds disagree.
+    const auto add = [&](const std::string& text) {
+        const qint64 bytes = qint64(text.size());
+        if (estimate + bytes <= bound || estimate + bytes / 3 > bound)
+            estimate += bytes;
+        else
+            estimate += utf16Length(text);
+    };
     for (const auto& [key, value] : request.changes) {
+        add(key);
         if (value) {
+            add(*value);
             m_values.set(key, *value);
-            set.set(key, *value);
-            estimate += utf16Length(key) + utf16Length(*value);
         } else {
             m_values.remove(key);
-            removed.push_back(key);
-            estimate += utf16Length(key);
         }
     }
 
-    const qint64 bound = std::max(m_snapshotBytes, kMinLogBound);
     if (!request.full && m_log && !m_logFingerprint.isEmpty() && estimate <= bound) {
+        TextMap set;
+        std::vector<std::string> removed;
+        for (const auto& [key, value] : request.changes) {
+            if (value)
+                set.set(key, *value);
+            else
+                removed.push_back(key);
+        }
         const QByteArray record = m_codec->encodeLogRecord(StorageCodec::recordPayload(set, removed),
                                                            m_logFingerprint, static_cast<std::uint32_t>(m_logRecords));
         try {

@@ -42,7 +42,7 @@ struct LoadedData {
 struct FlushRequest {
     qint64 id = 0;
     bool full = false;
-    OrderedMap<std::optional<std::string>> changes; // key → value text, or nullopt when removed
+    OrderedMap<std::shared_ptr<const std::string>> changes; // key → value text, or null when removed
 };
 
 struct CompactRequest {

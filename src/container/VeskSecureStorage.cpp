@@ -154,7 +154,10 @@ void VeskSecureStorage::onFailed(const QString& failure) {
 const Json* VeskSecureStorage::read(const QString& key) {
     Value* value = m_values.find(key.toStdString());
     if (!value) return nullptr;
-    if (auto* raw = std::get_if<RawJson>(value)) *value = Json::parse(raw->text);
+    if (auto* raw = std::get_if<RawJson>(value))
+        *value = Json::parse(raw->text);
+    else if (auto* shared = std::get_if<SharedText>(value))
+        *value = Json::parse(**shared);
     return &std::get<Json>(*value);
 }
 
@@ -186,6 +189,14 @@ void VeskSecureStorage::writeAll(const std::vector<std::pair<QString, Json>>& va
 void VeskSecureStorage::writeRaw(const QString& key, std::string text) {
     const std::string k = key.toStdString();
     m_values.set(k, RawJson{std::move(text)});
+    markDirty(k);
+    m_pending.erase(k);
+    tryFlush();
+}
+
+void VeskSecureStorage::writeRaw(const QString& key, std::shared_ptr<const std::string> text) {
+    const std::string k = key.toStdString();
+    m_values.set(k, std::move(text));
     markDirty(k);
     m_pending.erase(k);
     tryFlush();
@@ -269,18 +280,21 @@ QCoro::Task<void> VeskSecureStorage::sendSave() {
 
     FlushRequest request;
     request.full = full;
-    auto textOf = [this](const std::string& key, const Value& value, bool usePending) -> std::string {
+    // Texts travel to the worker shared, so a large one is never copied here.
+    auto textOf = [this](const std::string& key, const Value& value, bool usePending) -> SharedText {
         if (usePending)
-            if (auto p = m_pending.find(key); p != m_pending.end()) return p->second;
-        if (auto* raw = std::get_if<RawJson>(&value)) return raw->text;
-        return std::get<Json>(value).dump();
+            if (auto p = m_pending.find(key); p != m_pending.end())
+                return std::make_shared<const std::string>(std::move(p->second));
+        if (auto* shared = std::get_if<SharedText>(&value)) return *shared;
+        if (auto* raw = std::get_if<RawJson>(&value)) return std::make_shared<const std::string>(raw->text);
+        return std::make_shared<const std::string>(std::get<Json>(value).dump());
     };
     if (m_rewriteAll) {
         for (const auto& [key, value] : m_values) request.changes.set(key, textOf(key, value, false));
     } else {
         for (const auto& [key, mark] : m_dirty) {
             const Value* value = m_values.find(key);
-            request.changes.set(key, value ? std::optional<std::string>(textOf(key, *value, true)) : std::nullopt);
+            request.changes.set(key, value ? textOf(key, *value, true) : nullptr);
         }
     }
     m_rewriteAll = false;

@@ -80,6 +80,7 @@ public:
     // only when read. How a large slice reaches the disk without being
     // encoded again on the window's thread.
     void writeRaw(const QString& key, std::string text);
+    void writeRaw(const QString& key, std::shared_ptr<const std::string> text);
     void remove(const QString& key);
     // Empties the container; observers hear changed("").
     void erase();
@@ -99,7 +100,9 @@ Q_SIGNALS:
 private:
     VeskSecureStorage(const QString& container, const QByteArray& key, const QString& path);
 
-    using Value = std::variant<RawJson, Json>;
+    // A value not read yet: its own text, or a text shared with the writer.
+    using SharedText = std::shared_ptr<const std::string>;
+    using Value = std::variant<RawJson, Json, SharedText>;
     struct Job {
         std::function<QCoro::Task<void>()> run;
         std::shared_ptr<Completion> done;

@@ -38,3 +38,12 @@ QCoro::Task<T> runInBackground(std::function<T()> work) {
     if (state->failure) std::rethrow_exception(state->failure);
     co_return std::move(*state->result);
 }
+
+// Drops a large value on a pool thread when this is its last owner: freeing
+// a big record tree takes as long as encoding it and must not stall the
+// window.
+template <typename T>
+void releaseInBackground(std::shared_ptr<T> value) {
+    if (!value || value.use_count() != 1) return;
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value.reset(); });
+}

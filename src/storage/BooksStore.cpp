@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <climits>
+#include <thread>
 #include <cmath>
 
 namespace {
@@ -59,21 +60,54 @@ struct EncodeJob {
     std::shared_ptr<const Json> value;
     bool yearly = false;
     std::map<int, std::shared_ptr<const std::string>> previous;
+    std::shared_ptr<const BooksStore::ItemTexts> items; // of the last encode of this key
 };
 
-std::vector<EncodedSlice> encodeSlices(const EncodeJob& job) {
-    std::vector<EncodedSlice> out;
+struct Encoded {
+    std::vector<EncodedSlice> slices;
+    std::shared_ptr<const BooksStore::ItemTexts> items;
+};
+
+Encoded encodeSlices(const EncodeJob& job) {
+    Encoded result;
+    std::vector<EncodedSlice>& out = result.slices;
     const Json& value = *job.value;
     if (job.yearly && value.is_array()) {
+        auto items = std::make_shared<BooksStore::ItemTexts>();
+        items->value = job.value;
+        items->texts.reserve(value.size());
+        // A record equal to the one in the same place last time keeps its
+        // text: comparing is several times cheaper than encoding.
+        const Json* before = job.items ? job.items->value.get() : nullptr;
         std::vector<std::pair<int, std::string>> texts; // years in the order of their first record
         std::map<int, std::size_t> indexOfYear;
-        for (const Json& item : value) {
-            auto [it, fresh] = indexOfYear.emplace(BooksStore::yearOfRecord(item), texts.size());
+        // Comparing and encoding are independent per record: split across a
+        // few threads for a long year, then joined in order.
+        const std::size_t count = value.size();
+        items->texts.resize(count);
+        std::vector<int> years(count);
+        const auto encodeRange = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Json& item = value[i];
+                const bool same = before && i < before->size() && i < job.items->texts.size() && (*before)[i] == item;
+                items->texts[i] = same ? job.items->texts[i] : item.dump();
+                years[i] = BooksStore::yearOfRecord(item);
+            }
+        };
+        const std::size_t parts = count >= 4096 ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+        std::vector<std::thread> helpers;
+        for (std::size_t p = 1; p < parts; ++p)
+            helpers.emplace_back(encodeRange, count * p / parts, count * (p + 1) / parts);
+        encodeRange(0, count / parts);
+        for (std::thread& helper : helpers) helper.join();
+        for (std::size_t i = 0; i < count; ++i) {
+            auto [it, fresh] = indexOfYear.emplace(years[i], texts.size());
             if (fresh) texts.emplace_back(it->first, "[");
             std::string& text = texts[it->second].second;
             if (text.size() > 1) text += ',';
-            text += item.dump();
+            text += items->texts[i];
         }
+        result.items = std::move(items);
         for (auto& [year, text] : texts) {
             text += ']';
             out.push_back({year, std::make_shared<const std::string>(std::move(text))});
@@ -85,7 +119,7 @@ std::vector<EncodedSlice> encodeSlices(const EncodeJob& job) {
         auto before = job.previous.find(slice.year);
         slice.changed = before == job.previous.end() || !before->second || *before->second != *slice.text;
     }
-    return out;
+    return result;
 }
 
 // Small values are encoded at once; a long list goes to a worker so that the
@@ -202,7 +236,10 @@ QCoro::Task<void> BooksStore::write(QString key, Json value) {
         co_return;
     }
     const std::string k = utf8(key);
+    std::shared_ptr<const Json> replaced;
+    if (auto* old = m_values.find(k)) replaced = std::move(*old);
     m_values.set(k, std::make_shared<const Json>(std::move(value)));
+    releaseInBackground(std::move(replaced));
     std::vector<std::string> keys(1, k); // gcc 12 cannot take a braced list in a coroutine here
     co_await persist(std::move(keys));
 }
@@ -235,37 +272,49 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
         if (const auto* value = m_values.find(keys[i])) {
             jobs[i].value = *value;
             jobs[i].yearly = isYearlyKey(m_section, qs(keys[i]));
+            if (auto cached = m_itemTexts.find(keys[i]); cached != m_itemTexts.end()) jobs[i].items = cached->second;
             heavy = heavy || worthABackgroundThread(**value);
         }
         for (auto it = m_sliceTexts.lower_bound({keys[i], INT_MIN}); it != m_sliceTexts.end() && it->first.first == keys[i];
              ++it)
             jobs[i].previous[it->first.second] = it->second;
     }
-    const auto encodeAll = [jobs] {
-        std::vector<std::vector<EncodedSlice>> out;
-        for (const EncodeJob& job : jobs) out.push_back(job.value ? encodeSlices(job) : std::vector<EncodedSlice>{});
+    // The jobs move into the work so that nothing of the old values stays
+    // on this thread to be freed here.
+    std::function<std::vector<Encoded>()> work = [jobs = std::move(jobs)] {
+        std::vector<Encoded> out;
+        for (const EncodeJob& job : jobs) out.push_back(job.value ? encodeSlices(job) : Encoded{});
         return out;
     };
-    std::vector<std::vector<EncodedSlice>> encoded;
+    std::vector<Encoded> encoded;
     try {
         // No co_await inside a conditional expression: gcc 12 destroys its
         // temporaries too early there.
         if (heavy)
-            encoded = co_await runInBackground<std::vector<std::vector<EncodedSlice>>>(encodeAll);
+            encoded = co_await runInBackground<std::vector<Encoded>>(std::move(work));
         else
-            encoded = encodeAll();
+            encoded = work();
     } catch (...) {
         // A value that cannot be written as JSON (text that is not UTF-8).
         if (onSaveResult) onSaveResult(std::current_exception());
         co_return;
     }
+    work = nullptr;
     if (!self) co_return;
 
     SliceMap changes;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::string& key = keys[i];
+        auto cached = m_itemTexts.find(key);
+        std::shared_ptr<const ItemTexts> replaced;
+        if (cached != m_itemTexts.end()) replaced = std::move(cached->second);
+        if (encoded[i].items)
+            m_itemTexts[key] = std::move(encoded[i].items);
+        else if (cached != m_itemTexts.end())
+            m_itemTexts.erase(cached);
+        releaseInBackground(std::move(replaced));
         std::set<int> years;
-        for (EncodedSlice& slice : encoded[i]) {
+        for (EncodedSlice& slice : encoded[i].slices) {
             years.insert(slice.year);
             if (!slice.changed) continue;
             // Remembered before the backend has written anything, so a second

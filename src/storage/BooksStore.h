@@ -94,6 +94,16 @@ private:
     OrderedMap<std::shared_ptr<const Json>> m_values;
     SliceTexts m_sliceTexts;
     QTimer m_retryTimer;
+public:
+    // The text of every record of a yearly list as last encoded, with the
+    // list it belongs to: the next write re-encodes only what changed.
+    struct ItemTexts {
+        std::shared_ptr<const Json> value;
+        std::vector<std::string> texts;
+    };
+
+private:
+    std::map<std::string, std::shared_ptr<const ItemTexts>> m_itemTexts;
     // Persists take turns: each one's texts are settled before the next compares.
     std::shared_ptr<Completion> m_persistTail;
 };

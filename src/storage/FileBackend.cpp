@@ -248,7 +248,7 @@ QCoro::Task<void> FileBackend::writeSlices(QString section, SliceMap slices) {
             if (change.removes())
                 box->remove(change.slice.key);
             else if (change.text)
-                box->writeRaw(change.slice.key, *change.text);
+                box->writeRaw(change.slice.key, change.text);
             else
                 box->write(change.slice.key, std::move(*change.value));
         }

@@ -219,12 +219,19 @@ TEST_F(BooksStoreTest, OnlyChangedSlicesAreSentAndAnUnchangedWriteSendsNothing) 
     EXPECT_TRUE(backend->slices.empty());
     // A long list is encoded off the window's thread, to the same text.
     Json many = Json::array();
-    for (int i = 0; i < 600; ++i) many.push_back(invoice("T" + std::to_string(i), i % 2 ? "1402/01/01" : "1403/01/01"));
+    for (int i = 0; i < 5000; ++i) many.push_back(invoice("T" + std::to_string(i), i % 2 ? "1402/01/01" : "1403/01/01"));
     run(s.write("FastSellFactorsList", many));
     EXPECT_EQ(backend->lastWritten().size(), 2u);
     Json odd = Json::array();
-    for (int i = 1; i < 600; i += 2) odd.push_back(many[i]);
+    for (int i = 1; i < 5000; i += 2) odd.push_back(many[i]);
     EXPECT_EQ(*s.sliceText({"FastSellFactorsList", 1402}), odd.dump());
+    // Changing one record re-encodes to exactly what encoding afresh gives.
+    many[2001]["Note"] = "changed";
+    run(s.write("FastSellFactorsList", many));
+    EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{{"FastSellFactorsList", 1402}}));
+    Json oddAgain = Json::array();
+    for (int i = 1; i < 5000; i += 2) oddAgain.push_back(many[i]);
+    EXPECT_EQ(*s.sliceText({"FastSellFactorsList", 1402}), oddAgain.dump());
     // A real keeps its fraction in the stored text.
     run(s.write("vatRate", 10.0));
     EXPECT_EQ(*s.sliceText({"vatRate", 0}), "10.0");

@@ -1,0 +1,123 @@
+// A year of 36,000 sell invoices of five rows each (about 70 MB of JSON) in a
+// section store over the file backend: the window's thread time of one write
+// that changes a single invoice, next to encoding the year from scratch; and
+// the time until that write is on disk, next to gzip-1 plus AES-256-GCM of
+// the year's bytes.
+#include "BenchSupport.h"
+#include "container/VeskSecureStorage.h"
+#include "storage/BooksStore.h"
+#include "storage/FileBackend.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+using Wall = std::chrono::steady_clock;
+double msSince(Wall::time_point t0) { return std::chrono::duration<double, std::milli>(Wall::now() - t0).count(); }
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+Json yearOfInvoices(int count) {
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int> qty(1, 40), price(1000, 9'000'000), day(1, 29), month(1, 12);
+    const char* names[] = {"علی رضایی", "فروشگاه نور", "شرکت پارس", "مریم احمدی", "Tehran Trading"};
+    const char* products[] = {"پیچ و مهره", "کابل برق ۲٫۵", "لامپ LED", "رنگ ساختمانی", "Cement 50kg"};
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json rows = Json::array();
+        double sum = 0;
+        for (int r = 0; r < 5; ++r) {
+            const int q = qty(gen), p = price(gen);
+            sum += double(q) * p;
+            rows.push_back({{"Tag", "SEL_M1X2Y3_R" + std::to_string(i) + "x" + std::to_string(r)},
+                            {"productTag", "PRD_M1X2Y3_A" + std::to_string(i % 500)},
+                            {"Name", products[(i + r) % 5]},
+                            {"Unit", "PCS"},
+                            {"quantity", q},
+                            {"price", double(p)},
+                            {"Discount", 0.0},
+                            {"Total Price", double(q) * p},
+                            {"Description", "کالای انبار مرکزی، بسته‌بندی اصلی، تحویل فوری"}});
+        }
+        char date[16];
+        std::snprintf(date, sizeof date, "1402/%02d/%02d", month(gen), day(gen));
+        list.push_back({{"Tag", "SEL_M1X2Y3_I" + std::to_string(i)},
+                        {"ID", i + 1},
+                        {"Mode", "AccSell"},
+                        {"PersonName", names[i % 5]},
+                        {"PersonTag", "PRS_M1X2Y3_P" + std::to_string(i % 800)},
+                        {"date", date},
+                        {"CreateDate", 1'680'000'000'000LL + i * 600'000LL},
+                        {"MoneyUnit", "IRT"},
+                        {"Rows", rows},
+                        {"Total Price", sum},
+                        {"Final Price", sum * 1.1},
+                        {"VAT", sum * 0.1},
+                        {"Note", "تحویل در محل فروشگاه"},
+                        {"Address", "تهران، خیابان انقلاب، کوچه بهار، پلاک ۱۲، واحد ۳ — تلفن ۰۲۱۶۶۴۰۰۰۰۰ — "
+                                    "ساعت تحویل ۹ تا ۱۷، هماهنگی با انباردار پیش از ارسال بار"}});
+    }
+    return list;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const char* out = argc > 1 ? argv[1] : "bench-results.txt";
+    std::ostringstream report;
+    QTemporaryDir dir;
+    const Json invoices = yearOfInvoices(36'000);
+
+    // (b) the year's slice encoded from scratch.
+    auto t0 = Wall::now();
+    const std::string yearText = invoices.dump();
+    const double encodeMs = msSince(t0);
+    const double mb = double(yearText.size()) / (1 << 20);
+
+    // The raw limit for (c): gzip-1 plus AES-256-GCM over the same bytes.
+    const QByteArray bytes = QByteArray::fromStdString(yearText);
+    t0 = Wall::now();
+    const QByteArray sealed = sealGcm(FileBackend::containerKey(), StorageCodec::gzip(bytes));
+    const double rawMs = msSince(t0);
+
+    QCoro::waitFor([&]() -> QCoro::Task<void> {
+        auto backend = std::make_shared<FileBackend>(dir.path(), QStringLiteral("+989121234567"));
+        std::unique_ptr<BooksStore> store(co_await BooksStore::open("SellDB", backend));
+        auto w0 = Wall::now();
+        co_await store->write("AccSellFactorsList", invoices);
+        const double firstMs = msSince(w0);
+
+        double uiMs = 1e300, durableMs = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            Json changed = *store->read("AccSellFactorsList"); // the page's own copy, not timed
+            changed[17'000 + round]["Note"] = "ویرایش شد " + std::to_string(round);
+            const double cpu0 = threadCpuMs();
+            w0 = Wall::now();
+            co_await store->write("AccSellFactorsList", std::move(changed));
+            durableMs = std::min(durableMs, msSince(w0));
+            uiMs = std::min(uiMs, threadCpuMs() - cpu0);
+        }
+        report << "year of 36000 invoices x 5 rows: " << mb << " MB of JSON\n";
+        report << "(a) window thread time of one write changing one invoice: " << uiMs << " ms; (b) encoding the "
+               << "year from scratch: " << encodeMs << " ms; a/b = " << uiMs / encodeMs << " (target <= 0.2)\n";
+        report << "(c) until that write is on disk: " << durableMs << " ms; gzip-1 + AES-256-GCM of the year: "
+               << rawMs << " ms; c/raw = " << durableMs / rawMs << " (target <= 1.5)\n";
+        report << "first write of the whole year (on disk): " << firstMs << " ms\n";
+        store.reset();
+    }());
+    VeskSecureStorage::shutdownAll();
+    (void)sealed;
+
+    std::ofstream(out, std::ios::app) << report.str();
+    std::fputs(report.str().c_str(), stdout);
+    return 0;
+}
