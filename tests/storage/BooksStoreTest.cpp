@@ -1,5 +1,6 @@
 #include "storage/BooksStore.h"
 #include "storage/StorageErrors.h"
+#include "support/Await.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -7,33 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Runs a task to its end; QCoro's waitFor does not return when it throws.
-template <typename T>
-T run(QCoro::Task<T>&& task) {
-    std::exception_ptr error;
-    std::optional<T> result;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* failure) -> QCoro::Task<void> {
-        try {
-            out->emplace(co_await std::move(t));
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    }(std::move(task), &result, &error));
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
-}
-void run(QCoro::Task<void>&& task) {
-    std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr* failure) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    }(std::move(task), &error));
-    if (error) std::rethrow_exception(error);
-}
-
 bool spin(const std::function<bool()>& done, int timeoutMs = 3000) {
     QElapsedTimer timer;
     timer.start();
@@ -122,7 +96,7 @@ protected:
         BooksStore::retryDelayMs = 5000;
     }
     BooksStore& openSell() {
-        store.reset(run(BooksStore::open("SellDB", backend)));
+        store.reset(await(BooksStore::open("SellDB", backend)));
         return *store;
     }
 };
@@ -161,7 +135,7 @@ TEST_F(BooksStoreTest, YearlyListsAreSlicedByYearAndMergedBack) {
     BooksStore& s = openSell();
     const Json list = Json::array({invoice("A", "1402/01/05"), invoice("B", ""), invoice("C", "1401/12/29"),
                                    invoice("D", "1402/02/01")});
-    run(s.write("AccSellFactorsList", list));
+    await(s.write("AccSellFactorsList", list));
     ASSERT_EQ(backend->writes.size(), 1u);
     EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{
                                           {"AccSellFactorsList", 1402}, {"AccSellFactorsList", 0}, {"AccSellFactorsList", 1401}}));
@@ -174,7 +148,7 @@ TEST_F(BooksStoreTest, YearlyListsAreSlicedByYearAndMergedBack) {
     // A record moving to another year leaves its old slice and the empty slice is deleted.
     Json moved = *again.read("AccSellFactorsList");
     moved[1]["date"] = "1402/03/03";
-    run(again.write("AccSellFactorsList", moved));
+    await(again.write("AccSellFactorsList", moved));
     EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{
                                           {"AccSellFactorsList", 1402}, {"AccSellFactorsList", -1401 - 1}}));
     EXPECT_FALSE(backend->slices.count({"AccSellFactorsList", 1401}));
@@ -205,35 +179,35 @@ TEST_F(BooksStoreTest, OlderUnslicedListIsSplitWhenOpened) {
 TEST_F(BooksStoreTest, OnlyChangedSlicesAreSentAndAnUnchangedWriteSendsNothing) {
     BooksStore& s = openSell();
     Json list = Json::array({invoice("A", "1402/01/05"), invoice("C", "1401/12/29")});
-    run(s.write("AccSellFactorsList", list));
+    await(s.write("AccSellFactorsList", list));
     reports.clear();
-    run(s.write("AccSellFactorsList", list));
+    await(s.write("AccSellFactorsList", list));
     EXPECT_EQ(backend->writes.size(), 1u);
     EXPECT_TRUE(reports.empty());
     list[0]["Note"] = "changed";
-    run(s.write("AccSellFactorsList", list));
+    await(s.write("AccSellFactorsList", list));
     EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{{"AccSellFactorsList", 1402}}));
     // An empty list deletes every slice of the key.
-    run(s.write("AccSellFactorsList", Json::array()));
+    await(s.write("AccSellFactorsList", Json::array()));
     EXPECT_EQ(backend->lastWritten().size(), 2u);
     EXPECT_TRUE(backend->slices.empty());
     // A long list is encoded off the window's thread, to the same text.
     Json many = Json::array();
     for (int i = 0; i < 5000; ++i) many.push_back(invoice("T" + std::to_string(i), i % 2 ? "1402/01/01" : "1403/01/01"));
-    run(s.write("FastSellFactorsList", many));
+    await(s.write("FastSellFactorsList", many));
     EXPECT_EQ(backend->lastWritten().size(), 2u);
     Json odd = Json::array();
     for (int i = 1; i < 5000; i += 2) odd.push_back(many[i]);
     EXPECT_EQ(*s.sliceText({"FastSellFactorsList", 1402}), odd.dump());
     // Changing one record re-encodes to exactly what encoding afresh gives.
     many[2001]["Note"] = "changed";
-    run(s.write("FastSellFactorsList", many));
+    await(s.write("FastSellFactorsList", many));
     EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{{"FastSellFactorsList", 1402}}));
     Json oddAgain = Json::array();
     for (int i = 1; i < 5000; i += 2) oddAgain.push_back(many[i]);
     EXPECT_EQ(*s.sliceText({"FastSellFactorsList", 1402}), oddAgain.dump());
     // A real keeps its fraction in the stored text.
-    run(s.write("vatRate", 10.0));
+    await(s.write("vatRate", 10.0));
     EXPECT_EQ(*s.sliceText({"vatRate", 0}), "10.0");
 }
 
@@ -241,7 +215,7 @@ TEST_F(BooksStoreTest, FailedWriteIsMarkedAndRetriedUntilItSucceeds) {
     BooksStore& s = openSell();
     const auto disk = [] { throw StorageFailure("disk failed"); };
     backend->failures = {disk, disk};
-    run(s.write("Settings", Json{{"a", 1}}));
+    await(s.write("Settings", Json{{"a", 1}}));
     EXPECT_TRUE(s.hasUnsaved());
     EXPECT_EQ(*s.sliceText({"Settings", 0}), BooksStore::unsavedMarker);
     ASSERT_EQ(reports.size(), 1u);
@@ -259,13 +233,13 @@ TEST_F(BooksStoreTest, FailedWriteIsMarkedAndRetriedUntilItSucceeds) {
 TEST_F(BooksStoreTest, ConflictIsReportedButNotRetriedAndClosedIsDropped) {
     BooksStore& s = openSell();
     backend->failures = {[] { throw BooksConflict(); }};
-    run(s.write("Settings", 1));
+    await(s.write("Settings", 1));
     EXPECT_TRUE(s.hasUnsaved());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(s.retryPending());
 
     backend->failures = {[] { throw BooksClosed(); }};
-    run(s.write("Other", 2));
+    await(s.write("Other", 2));
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(*s.sliceText({"Other", 0}), "2");
     EXPECT_FALSE(s.retryPending());
@@ -276,7 +250,7 @@ TEST_F(BooksStoreTest, ReadOnlyServerRefusesTheWriteAndLeavesValuesAlone) {
     backend->slices[{"Settings", 0}] = 1;
     BooksStore& s = openSell();
     backend->refuse = true;
-    run(s.write("Settings", 2));
+    await(s.write("Settings", 2));
     EXPECT_EQ(*s.read("Settings"), 1);
     EXPECT_TRUE(backend->writes.empty());
     EXPECT_EQ(refused, (std::vector<std::pair<QString, QString>>{{"SellDB", "Settings"}}));
@@ -324,15 +298,15 @@ TEST_F(BooksStoreTest, ApplyPatchIsAllOrNothing) {
 
 TEST_F(BooksStoreTest, ReplaceAllAndErase) {
     BooksStore& s = openSell();
-    run(s.write("Old", 1));
+    await(s.write("Old", 1));
     SectionSlices books;
     books.set("AccSellFactorsList", {{1401, Json::array({invoice("x", "1401/01/01")})}});
     books.set("Settings", {{0, Json{{"k", true}}}});
-    run(s.replaceAll(books));
+    await(s.replaceAll(books));
     EXPECT_EQ(s.read("Old"), nullptr);
     EXPECT_EQ(s.keys(), QStringList({"AccSellFactorsList", "Settings"}));
     EXPECT_EQ(backend->slices.size(), 2u);
-    run(s.erase());
+    await(s.erase());
     EXPECT_TRUE(s.keys().isEmpty());
     EXPECT_TRUE(backend->slices.empty());
 }
