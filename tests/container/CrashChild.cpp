@@ -19,6 +19,7 @@
 //     numbers of the keys that do, then "end".
 //     --failing-reads makes reads fail while opening, after `skip` succeed.
 #include "platform/testing/FaultyFileSystem.h"
+#include "platform/testing/ForwardingFileSystem.h"
 #include "support/ContainerFixture.h"
 
 #include <QCoreApplication>
@@ -104,7 +105,7 @@ constexpr int kDiedExitCode = 77;
 
 // The real file system, except that the process ends at one chosen call the
 // way a crash or a power cut would: no destructor, buffer or handler runs.
-class DyingFileSystem final : public FileSystem {
+class DyingFileSystem final : public ForwardingFileSystem {
 public:
     // "<op>:<stage>:<nth>:<cut>"; `cut` picks where a torn write stops.
     explicit DyingFileSystem(const QString& point) {
@@ -117,9 +118,6 @@ public:
     }
     ~DyingFileSystem() override { install(nullptr); }
 
-    bool exists(const QString& path) const override { return m_real.exists(path); }
-    std::optional<QByteArray> readAll(const QString& path) const override { return m_real.readAll(path); }
-    std::optional<std::int64_t> size(const QString& path) const override { return m_real.size(path); }
     void writeAtomic(const QString& path, const QByteArray& bytes) override {
         const bool here = reached("atomic");
         if (here && m_mid) {
@@ -132,7 +130,6 @@ public:
     std::unique_ptr<AppendableFile> openAppendable(const QString& path) override {
         return std::make_unique<Appendable>(*this, m_real.openAppendable(path));
     }
-    void rename(const QString& from, const QString& to) override { m_real.rename(from, to); }
     void copy(const QString& from, const QString& to) override {
         if (reached("copy")) {
             const QByteArray bytes = m_real.readAll(from).value_or(QByteArray());
@@ -141,12 +138,6 @@ public:
         }
         m_real.copy(from, to);
     }
-    void remove(const QString& path) override { m_real.remove(path); }
-    void makeFolders(const QString& path) override { m_real.makeFolders(path); }
-    void syncFolder(const QString& path) override { m_real.syncFolder(path); }
-    QStringList listFiles(const QString& folder) const override { return m_real.listFiles(folder); }
-    std::optional<std::int64_t> modifiedAt(const QString& path) const override { return m_real.modifiedAt(path); }
-    void setModifiedAt(const QString& path, std::int64_t millis) override { m_real.setModifiedAt(path, millis); }
 
 private:
     class Appendable final : public AppendableFile {
@@ -182,7 +173,6 @@ private:
         std::_Exit(kDiedExitCode);
     }
 
-    SystemFileSystem m_real;
     QString m_op;
     bool m_mid = false;
     int m_nth = 0;

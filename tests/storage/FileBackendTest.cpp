@@ -4,6 +4,7 @@
 #include "container/Completion.h"
 #include "platform/PlatformError.h"
 #include "platform/testing/FaultyFileSystem.h"
+#include "platform/testing/ForwardingFileSystem.h"
 #include "support/ContainerFixture.h"
 #include "support/TestCrypto.h"
 
@@ -17,7 +18,7 @@ const QString kPhone = QStringLiteral("+989121234567");
 
 // The real files, every write noted in order; writes to files whose path
 // contains a chosen fragment fail.
-class WatchedFileSystem final : public FileSystem {
+class WatchedFileSystem final : public ForwardingFileSystem {
 public:
     struct Record {
         QString op;
@@ -47,9 +48,6 @@ public:
         m_records.push_back({op, QFileInfo(path).fileName()});
     }
 
-    bool exists(const QString& path) const override { return m_real.exists(path); }
-    std::optional<QByteArray> readAll(const QString& path) const override { return m_real.readAll(path); }
-    std::optional<std::int64_t> size(const QString& path) const override { return m_real.size(path); }
     void writeAtomic(const QString& path, const QByteArray& bytes) override {
         note("write", path);
         m_real.writeAtomic(path, bytes);
@@ -66,12 +64,6 @@ public:
         note("copy", to);
         m_real.copy(from, to);
     }
-    void remove(const QString& path) override { m_real.remove(path); }
-    void makeFolders(const QString& path) override { m_real.makeFolders(path); }
-    void syncFolder(const QString& path) override { m_real.syncFolder(path); }
-    QStringList listFiles(const QString& folder) const override { return m_real.listFiles(folder); }
-    std::optional<std::int64_t> modifiedAt(const QString& path) const override { return m_real.modifiedAt(path); }
-    void setModifiedAt(const QString& path, std::int64_t millis) override { m_real.setModifiedAt(path, millis); }
 
 private:
     class Appendable final : public AppendableFile {
@@ -94,7 +86,6 @@ private:
         std::unique_ptr<AppendableFile> m_real;
     };
 
-    SystemFileSystem m_real;
     mutable QMutex m_mutex; // containers' workers write from their threads
     QString m_failing;
     std::vector<Record> m_records;
