@@ -185,16 +185,20 @@ std::optional<QString> BooksStore::recordIdOf(const Json& value) {
 QCoro::Task<BooksStore*> BooksStore::open(QString section, std::shared_ptr<SliceBackend> backend) {
     auto* store = new BooksStore(section, backend);
     QPointer<BooksStore> guard(store);
-    SectionSlices books;
+    auto loaded = std::make_shared<SectionSlices>();
     try {
-        books = co_await backend->load(section);
+        // Assigned, not passed as an argument: gcc 12 loses temporaries of a
+        // co_await inside a call.
+        *loaded = co_await backend->load(section);
     } catch (...) {
         delete store;
         throw;
     }
-    store->adopt(books);
+    const std::shared_ptr<const SectionSlices> books = loaded;
+    co_await store->adopt(books);
+    if (!guard) co_return nullptr;
     // Older books kept a yearly list in one slice: rewrite it by year.
-    for (const auto& [key, years] : books) {
+    for (const auto& [key, years] : *books) {
         if (!isYearlyKey(section, qs(key))) continue;
         auto zero = years.find(0);
         if (zero == years.end() || !zero->second.is_array()) continue;
@@ -381,7 +385,7 @@ QCoro::Task<void> BooksStore::replaceAll(SectionSlices books) {
     for (const auto& [key, years] : books)
         for (const auto& [year, slice] : years) all.push_back({SliceKey{qs(key), year}, slice, nullptr});
     if (!all.empty()) co_await m_backend->writeSlices(m_section, std::move(all));
-    adopt(books);
+    co_await adopt(std::make_shared<const SectionSlices>(std::move(books)));
 }
 
 QCoro::Task<void> BooksStore::erase() {
@@ -390,19 +394,35 @@ QCoro::Task<void> BooksStore::erase() {
     co_await m_backend->eraseSection(m_section);
 }
 
-void BooksStore::adopt(const SectionSlices& books) {
-    m_values.clear();
-    m_sliceTexts.clear();
+BooksStore::Adopted BooksStore::prepare(const QString& section, const SectionSlices& books) {
+    Adopted adopted;
     for (const auto& [key, years] : books) {
-        for (const auto& [year, slice] : years) m_sliceTexts[{key, year}] = std::make_shared<const std::string>(slice.dump());
-        if (isYearlyKey(m_section, qs(key)))
-            m_values.set(key, std::make_shared<const Json>(merge(years)));
+        for (const auto& [year, slice] : years)
+            adopted.texts[{key, year}] = std::make_shared<const std::string>(slice.dump());
+        if (isYearlyKey(section, qs(key)))
+            adopted.values.set(key, std::make_shared<const Json>(merge(years)));
         else if (auto zero = years.find(0); zero != years.end())
-            m_values.set(key, std::make_shared<const Json>(zero->second));
+            adopted.values.set(key, std::make_shared<const Json>(zero->second));
     }
+    return adopted;
 }
 
-Json BooksStore::merge(const std::map<int, Json>& slices) const {
+QCoro::Task<void> BooksStore::adopt(std::shared_ptr<const SectionSlices> books) {
+    bool large = false;
+    for (const auto& [key, years] : *books)
+        for (const auto& [year, slice] : years) large = large || worthABackgroundThread(slice);
+    Adopted adopted;
+    if (large) {
+        std::function<Adopted()> work = [section = m_section, books] { return prepare(section, *books); };
+        adopted = co_await runInBackground<Adopted>(std::move(work));
+    } else {
+        adopted = prepare(m_section, *books);
+    }
+    m_values = std::move(adopted.values);
+    m_sliceTexts = std::move(adopted.texts);
+}
+
+Json BooksStore::merge(const std::map<int, Json>& slices) {
     // Year 0 first, then ascending: std::map's own order.
     Json merged = Json::array();
     std::map<std::string, std::size_t> indexOfTag;

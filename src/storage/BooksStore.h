@@ -82,8 +82,15 @@ private:
     using SliceTexts = std::map<std::pair<std::string, int>, Text>;
 
     QCoro::Task<void> persist(std::vector<std::string> keys);
-    void adopt(const SectionSlices& books);
-    Json merge(const std::map<int, Json>& slices) const;
+    // The values and slice texts of loaded books; pure, so a large section is
+    // prepared on a worker while the window stays responsive.
+    struct Adopted {
+        OrderedMap<std::shared_ptr<const Json>> values;
+        SliceTexts texts;
+    };
+    static Adopted prepare(const QString& section, const SectionSlices& books);
+    QCoro::Task<void> adopt(std::shared_ptr<const SectionSlices> books);
+    static Json merge(const std::map<int, Json>& slices);
     std::optional<Json> patchList(const Json& list, const std::string& key, int year, const RowPatch& patch) const;
     void scheduleRetry();
 

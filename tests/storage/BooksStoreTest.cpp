@@ -206,9 +206,18 @@ TEST_F(BooksStoreTest, OnlyChangedSlicesAreSentAndAnUnchangedWriteSendsNothing) 
     Json oddAgain = Json::array();
     for (int i = 1; i < 5000; i += 2) oddAgain.push_back(many[i]);
     EXPECT_EQ(*s.sliceText({"FastSellFactorsList", 1402}), oddAgain.dump());
+    // Reopened (a section this large is prepared on a worker): years in order.
+    BooksStore& again = openSell();
+    Json evenAgain = Json::array();
+    for (int i = 0; i < 5000; i += 2) evenAgain.push_back(many[i]);
+    const Json& reread = *again.read("FastSellFactorsList");
+    ASSERT_EQ(reread.size(), 5000u);
+    EXPECT_EQ(reread[0], oddAgain[0]);
+    EXPECT_EQ(reread[2500], evenAgain[0]);
+    EXPECT_EQ(*again.sliceText({"FastSellFactorsList", 1403}), evenAgain.dump());
     // A real keeps its fraction in the stored text.
-    await(s.write("vatRate", 10.0));
-    EXPECT_EQ(*s.sliceText({"vatRate", 0}), "10.0");
+    await(again.write("vatRate", 10.0));
+    EXPECT_EQ(*again.sliceText({"vatRate", 0}), "10.0");
 }
 
 TEST_F(BooksStoreTest, FailedWriteIsMarkedAndRetriedUntilItSucceeds) {
