@@ -133,16 +133,6 @@ bool pbkdf2(std::string_view password, QByteArrayView salt, std::uint32_t iterat
 
 std::string jsonString(const std::string& text) { return Json(text).dump(); }
 
-// What a UTF-16 string of the same text would count.
-std::size_t utf16Units(std::string_view text) {
-    std::size_t units = 0;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        units += (b & 0xC0) != 0x80;
-        units += b >= 0xF0;
-    }
-    return units;
-}
 
 bool isValidUtf8(std::string_view text) {
     const std::size_t n = text.size();
@@ -436,7 +426,7 @@ QByteArray StorageCodec::encodeDocument(const TextMap& values) {
                 return;
             }
             pending.append(piece);
-            pendingUnits += utf16Units(piece);
+            pendingUnits += StorageCodec::utf16Units(piece);
             if (pendingUnits > kPendingUnits) {
                 gzip.write(pending);
                 pending.clear();
@@ -777,6 +767,16 @@ bool StorageCodec::applyRecord(std::string_view payload, TextMap& values) {
     for (auto& [key, value] : sets) values.set(key, std::move(value));
     for (const std::string& key : removals) values.remove(key);
     return true;
+}
+
+std::size_t StorageCodec::utf16Units(std::string_view text) {
+    std::size_t units = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80; // a leading byte starts a character
+        units += b >= 0xF0;          // four-byte characters take two units
+    }
+    return units;
 }
 
 bool StorageCodec::isCurrentFormat(QByteArrayView bytes) {

@@ -113,6 +113,9 @@ public:
     static nlohmann::ordered_json parseJson(std::string_view text);
     static constexpr int kMaxJsonDepth = 512;
 
+    // What a UTF-16 string of the same UTF-8 text would count.
+    static std::size_t utf16Units(std::string_view text);
+
     static bool isCurrentFormat(QByteArrayView bytes);
     static QByteArray hexDecode(std::string_view hex);
     QByteArray deriveLegacyKey();

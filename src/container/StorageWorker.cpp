@@ -19,16 +19,6 @@ FileSystem& fs() { return FileSystem::current(); }
 
 QString text(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-// Lengths in UTF-16 code units, as the journal bound is counted.
-qint64 utf16Length(const std::string& utf8) {
-    qint64 units = 0;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) != 0x80) ++units; // a leading byte starts a character
-        if (c >= 0xF0) ++units;          // four-byte characters take two units
-    }
-    return units;
-}
-
 template <typename F>
 void postTo(QObject* context, F f) {
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
@@ -343,7 +333,7 @@ void StorageWorker::flush(const FlushRequest& request) {
         if (estimate + bytes <= bound || estimate + bytes / 3 > bound)
             estimate += bytes;
         else
-            estimate += utf16Length(text);
+            estimate += qint64(StorageCodec::utf16Units(text));
     };
     for (const auto& [key, value] : request.changes) {
         add(key);

@@ -15,6 +15,16 @@
 
 namespace {
 
+Json withMember(Json record, const char* member, Json value) {
+    record[member] = std::move(value);
+    return record;
+}
+
+Json withoutMember(Json record, const char* member) {
+    record.erase(member);
+    return record;
+}
+
 // Far below the real count so that the suite stays fast.
 constexpr int kFast = 1000;
 
@@ -229,16 +239,8 @@ TEST(BooksCipherTest, FitsOnlyARecordCheckedByItsOwnKey) {
     const BooksCipher cipher = fastCipher();
     const BooksCipher otherPassword = fastCipher(QStringLiteral("رمز دیگر"));
     const Json record = cipher.meta();
-    const auto with = [&](const char* member, Json value) {
-        Json changed = record;
-        changed[member] = std::move(value);
-        return changed;
-    };
-    const auto without = [&](const char* member) {
-        Json changed = record;
-        changed.erase(member);
-        return changed;
-    };
+    const auto with = [&](const char* member, Json value) { return withMember(record, member, std::move(value)); };
+    const auto without = [&](const char* member) { return withoutMember(record, member); };
     const std::string salt = b64(kSalt);
     ASSERT_EQ(salt.substr(22), "==");
 
@@ -302,16 +304,8 @@ TEST(BooksCipherTest, UnlockTakesAFloatCountAsAWholeNumber) {
 
 TEST(BooksCipherTest, UnlockRefusesARecordWithoutTextSaltOrNumericCount) {
     const Json record = fastCipher().meta();
-    const auto with = [&](const char* member, Json value) {
-        Json changed = record;
-        changed[member] = std::move(value);
-        return changed;
-    };
-    const auto without = [&](const char* member) {
-        Json changed = record;
-        changed.erase(member);
-        return changed;
-    };
+    const auto with = [&](const char* member, Json value) { return withMember(record, member, std::move(value)); };
+    const auto without = [&](const char* member) { return withoutMember(record, member); };
     const struct {
         const char* name;
         Json record;

@@ -104,14 +104,10 @@ void FaultyFileSystem::check(Op op, const QString& path) {
     if (shouldFail(op)) fail(op, path);
 }
 
-bool FaultyFileSystem::exists(const QString& path) const { return m_real.exists(path); }
-
 std::optional<QByteArray> FaultyFileSystem::readAll(const QString& path) const {
     const_cast<FaultyFileSystem*>(this)->check(Op::ReadAll, path);
     return m_real.readAll(path);
 }
-
-std::optional<std::int64_t> FaultyFileSystem::size(const QString& path) const { return m_real.size(path); }
 
 void FaultyFileSystem::writeAtomic(const QString& path, const QByteArray& bytes) {
     if (shouldFail(Op::WriteAtomic)) {
@@ -162,12 +158,6 @@ void FaultyFileSystem::makeFolders(const QString& path) {
 void FaultyFileSystem::syncFolder(const QString& path) {
     check(Op::SyncFolder, path);
     m_real.syncFolder(path);
-}
-
-QStringList FaultyFileSystem::listFiles(const QString& folder) const { return m_real.listFiles(folder); }
-
-std::optional<std::int64_t> FaultyFileSystem::modifiedAt(const QString& path) const {
-    return m_real.modifiedAt(path);
 }
 
 void FaultyFileSystem::setModifiedAt(const QString& path, std::int64_t millis) {

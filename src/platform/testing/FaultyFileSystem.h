@@ -2,12 +2,12 @@
 // how many calls of it succeed first. Installs itself while alive.
 #pragma once
 
-#include "platform/FileSystem.h"
+#include "platform/testing/ForwardingFileSystem.h"
 
 #include <QMutex>
 #include <map>
 
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
 public:
     enum class Op { ReadAll, WriteAtomic, OpenAppendable, Append, Sync, Rename, Copy, Remove, MakeFolders, SyncFolder, SetModifiedAt };
 
@@ -30,9 +30,7 @@ public:
     // Throws PlatformError when a plan says this call fails.
     void check(Op op, const QString& path);
 
-    bool exists(const QString& path) const override;
     std::optional<QByteArray> readAll(const QString& path) const override;
-    std::optional<std::int64_t> size(const QString& path) const override;
     void writeAtomic(const QString& path, const QByteArray& bytes) override;
     std::unique_ptr<AppendableFile> openAppendable(const QString& path) override;
     void rename(const QString& from, const QString& to) override;
@@ -40,8 +38,6 @@ public:
     void remove(const QString& path) override;
     void makeFolders(const QString& path) override;
     void syncFolder(const QString& path) override;
-    QStringList listFiles(const QString& folder) const override;
-    std::optional<std::int64_t> modifiedAt(const QString& path) const override;
     void setModifiedAt(const QString& path, std::int64_t millis) override;
 
 private:
@@ -49,7 +45,6 @@ private:
         int skip = 0;
         int times = 0;
     };
-    SystemFileSystem m_real;
     mutable QMutex m_mutex; // the container's worker thread calls in too
     bool shouldFail(Op op);
     [[noreturn]] void failWrite(const QString& path);
