@@ -7,24 +7,31 @@
 #include <QDateTime>
 #include <algorithm>
 #include <climits>
-#include <thread>
 #include <cmath>
+#include <thread>
 
 namespace {
 constexpr int kFirstYear = 1300;
 constexpr int kLastYear = 1600;
 
-bool inRange(long long year) { return year >= kFirstYear && year <= kLastYear; }
+bool inRange(long long year) {
+    return year >= kFirstYear && year <= kLastYear;
+}
 
-std::string utf8(const QString& s) { return s.toStdString(); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // The year a date text begins with, after optional blanks: four digits.
 std::optional<int> textYear(const Json& value) {
     if (!value.is_string()) return std::nullopt;
     const QString text = Jalali::latinDigits(QString::fromStdString(value.get<std::string>()));
     qsizetype at = 0;
-    while (at < text.size() && text[at].isSpace()) ++at;
+    while (at < text.size() && text[at].isSpace())
+        ++at;
     if (text.size() - at < 4) return std::nullopt;
     int year = 0;
     for (qsizetype i = at; i < at + 4; ++i) {
@@ -89,17 +96,20 @@ Encoded encodeSlices(const EncodeJob& job) {
         const auto encodeRange = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 const Json& item = value[i];
-                const bool same = before && i < before->size() && i < job.items->texts.size() && (*before)[i] == item;
+                const bool same =
+                    before && i < before->size() && i < job.items->texts.size() && (*before)[i] == item;
                 items->texts[i] = same ? job.items->texts[i] : item.dump();
                 years[i] = BooksStore::yearOfRecord(item);
             }
         };
-        const std::size_t parts = count >= 4096 ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+        const std::size_t parts =
+            count >= 4096 ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
         std::vector<std::thread> helpers;
         for (std::size_t p = 1; p < parts; ++p)
             helpers.emplace_back(encodeRange, count * p / parts, count * (p + 1) / parts);
         encodeRange(0, count / parts);
-        for (std::thread& helper : helpers) helper.join();
+        for (std::thread& helper : helpers)
+            helper.join();
         for (std::size_t i = 0; i < count; ++i) {
             auto [it, fresh] = indexOfYear.emplace(years[i], texts.size());
             if (fresh) texts.emplace_back(it->first, "[");
@@ -124,7 +134,9 @@ Encoded encodeSlices(const EncodeJob& job) {
 
 // Small values are encoded at once; a long list goes to a worker so that the
 // window stays responsive while a large year is saved.
-bool worthABackgroundThread(const Json& value) { return value.is_array() && value.size() >= 256; }
+bool worthABackgroundThread(const Json& value) {
+    return value.is_array() && value.size() >= 256;
+}
 } // namespace
 
 const std::string BooksStore::unsavedMarker = std::string(1, '\0') + "unsaved";
@@ -135,6 +147,7 @@ const auto resendText = std::make_shared<const std::string>(BooksStore::resendMa
 } // namespace
 std::function<void(std::exception_ptr)> BooksStore::onSaveResult;
 std::function<void(const QString&, const QString&)> BooksStore::onReadOnlyWrite;
+std::function<bool(BooksStore&)> BooksStore::onClosedWrite;
 
 BooksStore::BooksStore(QString section, std::shared_ptr<SliceBackend> backend)
     : m_section(std::move(section)), m_backend(std::move(backend)) {
@@ -178,7 +191,8 @@ std::optional<QString> BooksStore::recordIdOf(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     auto it = value.find("Tag");
     if (it == value.end()) it = value.find("voucherTag");
-    if (it == value.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+    if (it == value.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+        return std::nullopt;
     return qs(it->get<std::string>());
 }
 
@@ -218,7 +232,8 @@ const Json* BooksStore::read(const QString& key) const {
 
 QStringList BooksStore::keys() const {
     QStringList out;
-    for (const auto& [key, value] : m_values) out << qs(key);
+    for (const auto& [key, value] : m_values)
+        out << qs(key);
     return out;
 }
 
@@ -276,18 +291,20 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
         if (const auto* value = m_values.find(keys[i])) {
             jobs[i].value = *value;
             jobs[i].yearly = isYearlyKey(m_section, qs(keys[i]));
-            if (auto cached = m_itemTexts.find(keys[i]); cached != m_itemTexts.end()) jobs[i].items = cached->second;
+            if (auto cached = m_itemTexts.find(keys[i]); cached != m_itemTexts.end())
+                jobs[i].items = cached->second;
             heavy = heavy || worthABackgroundThread(**value);
         }
-        for (auto it = m_sliceTexts.lower_bound({keys[i], INT_MIN}); it != m_sliceTexts.end() && it->first.first == keys[i];
-             ++it)
+        for (auto it = m_sliceTexts.lower_bound({keys[i], INT_MIN});
+             it != m_sliceTexts.end() && it->first.first == keys[i]; ++it)
             jobs[i].previous[it->first.second] = it->second;
     }
     // The jobs move into the work so that nothing of the old values stays
     // on this thread to be freed here.
     std::function<std::vector<Encoded>()> work = [jobs = std::move(jobs)] {
         std::vector<Encoded> out;
-        for (const EncodeJob& job : jobs) out.push_back(job.value ? encodeSlices(job) : Encoded{});
+        for (const EncodeJob& job : jobs)
+            out.push_back(job.value ? encodeSlices(job) : Encoded{});
         return out;
     };
     std::vector<Encoded> encoded;
@@ -326,7 +343,8 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
             m_sliceTexts[{key, slice.year}] = slice.text;
             changes.push_back({SliceKey{qs(key), slice.year}, std::nullopt, std::move(slice.text)});
         }
-        for (auto it = m_sliceTexts.lower_bound({key, INT_MIN}); it != m_sliceTexts.end() && it->first.first == key;) {
+        for (auto it = m_sliceTexts.lower_bound({key, INT_MIN});
+             it != m_sliceTexts.end() && it->first.first == key;) {
             if (years.count(it->first.second)) {
                 ++it;
                 continue;
@@ -340,15 +358,20 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
 
     std::vector<SliceKey> written;
     written.reserve(changes.size());
-    for (const SliceChange& change : changes) written.push_back(change.slice);
-    
-    auto send = [](QPointer<BooksStore> self, std::shared_ptr<SliceBackend> backend, QString section, SliceMap changes,
-                   std::vector<SliceKey> written) -> QCoro::Task<void> {
+    for (const SliceChange& change : changes)
+        written.push_back(change.slice);
+
+    auto send = [](QPointer<BooksStore> self, std::shared_ptr<SliceBackend> backend, QString section,
+                   SliceMap changes, std::vector<SliceKey> written) -> QCoro::Task<void> {
         try {
             co_await backend->writeSlices(section, std::move(changes));
             if (onSaveResult) onSaveResult(nullptr);
         } catch (const BooksClosed&) {
-            // A closed or read-only backend: dropped on purpose.
+            // Books closed for good drop the write; books moving to another
+            // backend keep it for that one.
+            if (self && onClosedWrite && onClosedWrite(*self))
+                for (const SliceKey& slice : written)
+                    self->m_sliceTexts[{utf8(slice.key), slice.year}] = unsavedText;
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             bool conflict = false;
@@ -359,7 +382,8 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
             } catch (...) {
             }
             if (self)
-                for (const SliceKey& slice : written) self->m_sliceTexts[{utf8(slice.key), slice.year}] = unsavedText;
+                for (const SliceKey& slice : written)
+                    self->m_sliceTexts[{utf8(slice.key), slice.year}] = unsavedText;
             if (onSaveResult) onSaveResult(failure);
             // A conflict needs the user; anything else is tried again until it works.
             if (self && !conflict) self->scheduleRetry();
@@ -373,6 +397,11 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
     co_await send(self, m_backend, m_section, std::move(changes), std::move(written));
 }
 
+QCoro::Task<void> BooksStore::rebind(std::shared_ptr<SliceBackend> backend) {
+    m_backend = std::move(backend);
+    co_await save();
+}
+
 void BooksStore::scheduleRetry() {
     if (!m_retryTimer.isActive()) m_retryTimer.start(retryDelayMs);
 }
@@ -383,7 +412,8 @@ QCoro::Task<void> BooksStore::replaceAll(SectionSlices books) {
     m_sliceTexts.clear();
     SliceMap all;
     for (const auto& [key, years] : books)
-        for (const auto& [year, slice] : years) all.push_back({SliceKey{qs(key), year}, slice, nullptr});
+        for (const auto& [year, slice] : years)
+            all.push_back({SliceKey{qs(key), year}, slice, nullptr});
     if (!all.empty()) co_await m_backend->writeSlices(m_section, std::move(all));
     co_await adopt(std::make_shared<const SectionSlices>(std::move(books)));
 }
@@ -410,7 +440,8 @@ BooksStore::Adopted BooksStore::prepare(const QString& section, const SectionSli
 QCoro::Task<void> BooksStore::adopt(std::shared_ptr<const SectionSlices> books) {
     bool large = false;
     for (const auto& [key, years] : *books)
-        for (const auto& [year, slice] : years) large = large || worthABackgroundThread(slice);
+        for (const auto& [year, slice] : years)
+            large = large || worthABackgroundThread(slice);
     Adopted adopted;
     if (large) {
         std::function<Adopted()> work = [section = m_section, books] { return prepare(section, *books); };
@@ -455,10 +486,13 @@ bool BooksStore::applyPatch(const RowPatches& patches) {
             if (isYearlyKey(m_section, slice.key)) return false;
             if (!current.is_null() && !current.is_object()) return false;
             Json copy = current.is_null() ? Json::object() : current;
-            for (const QString& id : patch.gone) copy.erase(utf8(id));
-            for (const auto& [id, record] : patch.records) copy[utf8(id)] = record;
+            for (const QString& id : patch.gone)
+                copy.erase(utf8(id));
+            for (const auto& [id, record] : patch.records)
+                copy[utf8(id)] = record;
             std::vector<std::pair<double, QString>> order;
-            for (const auto& [id, position] : patch.positions) order.emplace_back(position, id);
+            for (const auto& [id, position] : patch.positions)
+                order.emplace_back(position, id);
             std::stable_sort(order.begin(), order.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             Json result = Json::object();
@@ -473,8 +507,10 @@ bool BooksStore::applyPatch(const RowPatches& patches) {
             staged[key] = std::move(*result);
         }
     }
-    for (auto& [key, value] : staged) m_values.set(key, std::make_shared<const Json>(std::move(value)));
-    for (const auto& [slice, patch] : patches) m_sliceTexts[{utf8(slice.key), slice.year}] = resendText;
+    for (auto& [key, value] : staged)
+        m_values.set(key, std::make_shared<const Json>(std::move(value)));
+    for (const auto& [slice, patch] : patches)
+        m_sliceTexts[{utf8(slice.key), slice.year}] = resendText;
     return true;
 }
 
@@ -501,7 +537,8 @@ std::optional<Json> BooksStore::patchList(const Json& list, const std::string& k
         auto found = patch.positions.find(id);
         incoming.emplace_back(found == patch.positions.end() ? 0.0 : found->second, id);
     }
-    std::stable_sort(incoming.begin(), incoming.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(incoming.begin(), incoming.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [sortPosition, id] : incoming) {
         auto position = patch.positions.find(id);
         if (position == patch.positions.end()) return std::nullopt;

@@ -25,16 +25,16 @@
 
 // A remote change of one slice.
 struct RowPatch {
-    std::set<QString> gone;              // record ids removed
+    std::set<QString> gone;                // record ids removed
     QString kind = QStringLiteral("list"); // "list", or "map" for a map of records keyed by id
-    std::map<QString, double> positions; // ordering position of every record the server holds
-    std::map<QString, Json> records;     // records added or changed, by id
+    std::map<QString, double> positions;   // ordering position of every record the server holds
+    std::map<QString, Json> records;       // records added or changed, by id
 };
 using RowPatches = std::vector<std::pair<SliceKey, RowPatch>>;
 
 class BooksStore final : public QObject {
     Q_OBJECT
-public:
+  public:
     // Creates the store, loads the section and rewrites older unsliced lists
     // into their year slices.
     static QCoro::Task<BooksStore*> open(QString section, std::shared_ptr<SliceBackend> backend);
@@ -68,6 +68,13 @@ public:
     static std::function<void(std::exception_ptr)> onSaveResult;
     // A write refused because the backend is read-only.
     static std::function<void(const QString& section, const QString& key)> onReadOnlyWrite;
+    // A write refused because the backend was closed: true when the books
+    // are only moving to another backend, so the store keeps the write
+    // (marked unsaved) until rebind(); false drops it (books closed for good).
+    static std::function<bool(BooksStore& store)> onClosedWrite;
+    // Continues on another backend of the same books and sends every slice
+    // that is not stored yet.
+    QCoro::Task<void> rebind(std::shared_ptr<SliceBackend> backend);
 
     static const std::string unsavedMarker;
     static const std::string resendMarker;
@@ -75,7 +82,7 @@ public:
     static inline int retryDelayMs = 5000;
     bool retryPending() const { return m_retryTimer.isActive(); }
 
-private:
+  private:
     BooksStore(QString section, std::shared_ptr<SliceBackend> backend);
 
     using Text = std::shared_ptr<const std::string>;
@@ -91,7 +98,8 @@ private:
     static Adopted prepare(const QString& section, const SectionSlices& books);
     QCoro::Task<void> adopt(std::shared_ptr<const SectionSlices> books);
     static Json merge(const std::map<int, Json>& slices);
-    std::optional<Json> patchList(const Json& list, const std::string& key, int year, const RowPatch& patch) const;
+    std::optional<Json> patchList(const Json& list, const std::string& key, int year,
+                                  const RowPatch& patch) const;
     void scheduleRetry();
 
     QString m_section;
@@ -101,7 +109,8 @@ private:
     OrderedMap<std::shared_ptr<const Json>> m_values;
     SliceTexts m_sliceTexts;
     QTimer m_retryTimer;
-public:
+
+  public:
     // The text of every record of a yearly list as last encoded, with the
     // list it belongs to: the next write re-encodes only what changed.
     struct ItemTexts {
@@ -109,7 +118,7 @@ public:
         std::vector<std::string> texts;
     };
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<const ItemTexts>> m_itemTexts;
     // Persists take turns: each one's texts are settled before the next compares.
     std::shared_ptr<Completion> m_persistTail;

@@ -26,13 +26,13 @@ struct PgSettings {
 
     // Fields to replace in copyWith; an empty one keeps the current value.
     struct Change {
-        std::optional<QString> host;
-        std::optional<int> port;
-        std::optional<QString> database;
-        std::optional<QString> user;
-        std::optional<QString> password;
-        std::optional<bool> ssl;
-        std::optional<QString> certSha256;
+        std::optional<QString> host = std::nullopt;
+        std::optional<int> port = std::nullopt;
+        std::optional<QString> database = std::nullopt;
+        std::optional<QString> user = std::nullopt;
+        std::optional<QString> password = std::nullopt;
+        std::optional<bool> ssl = std::nullopt;
+        std::optional<QString> certSha256 = std::nullopt;
     };
     PgSettings copyWith(const Change& change) const;
 

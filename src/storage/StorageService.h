@@ -1,0 +1,110 @@
+// The one door to the books storage: it remembers where the books are kept
+// ("StorageConfig"), opens the backend that serves a phone's books, falls
+// back to a read-only view of the offline copy when the server is away,
+// hands out section stores, groups writes that belong together, and keeps
+// server logins and books keys. Everything runs on the window's thread.
+#pragma once
+
+#include "container/Json.h"
+#include "storage/BooksCipher.h"
+#include "storage/PgSettings.h"
+#include "storage/ServerBackends.h"
+#include "storage/SliceBackend.h"
+#include "storage/StorageController.h"
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <type_traits>
+#include <vector>
+
+class BooksStore;
+
+class StorageService {
+  public:
+    static StorageController& storageCTRL();
+
+    // Reads "StorageConfig" from the folder, once per process.
+    static QCoro::Task<void> loadConfig(QString folder);
+    // Sets the kind and server settings that are given, then stores both.
+    static QCoro::Task<void> saveConfig(std::optional<StorageKind> kind = std::nullopt,
+                                        std::optional<PgSettings> pg = std::nullopt);
+
+    // Opens the configured backend for the phone's books. One call at a
+    // time: a second waits until the first has ended. Throws
+    // StorageUnavailable with the reason to show.
+    static QCoro::Task<std::shared_ptr<SliceBackend>> connect(QString folder, QString phone);
+    static QCoro::Task<std::shared_ptr<SliceBackend>> backendFor(StorageKind kind, QString folder,
+                                                                 QString phone);
+    // The server could not be reached at all.
+    static bool isOutOfReach(std::exception_ptr error);
+    static QCoro::Task<std::shared_ptr<FileMirror>> openMirror(QString folder, QString phone);
+    static void enterViewer(const QString& message);
+    // False when the books must be opened again to leave the viewer.
+    static bool leaveViewer();
+
+    // The section's store over the open backend. Throws StorageUnavailable
+    // while no backend is open, so nobody types into local files while the
+    // server books failed to open.
+    static QCoro::Task<BooksStore*> openSection(QString section, QString folder, QString phone);
+    // The next openSection of the store's section gives this store.
+    static BooksStore* reuseOnce(BooksStore* store);
+    static QCoro::Task<void> flush();
+
+    // Runs `work` so that its writes are committed together on the server.
+    template <typename T> static QCoro::Task<T> batch(std::function<QCoro::Task<T>()> work);
+
+    // Another computer changed a section; installed by the books' hub.
+    static RemoteChange onRemoteChange;
+
+    // Server logins and books keys.
+    static PgSettings loginFor(const PgSettings& settings, const QString& phone);
+    static std::optional<QString> savedLogin(const PgSettings& settings, const QString& phone);
+    // An empty password forgets the saved one.
+    static QCoro::Task<void> saveLogin(PgSettings settings, QString phone, QString password);
+    static QCoro::Task<void> adoptLogin(QString phone);
+    static std::optional<PgSettings> adminFor(const PgSettings& settings);
+    static QCoro::Task<void> saveAdmin(PgSettings settings);
+    // Throws BooksLocked (wrong) when the password does not open the record.
+    static QCoro::Task<void> unlock(QString password, Json meta, QString phone, bool remember);
+    // The encryption record of the phone's server books when no known key
+    // opens them, else nullopt.
+    static QCoro::Task<std::optional<Json>> lockedMetaFor(QString phone);
+    static QCoro::Task<bool> checkPassword(QString password);
+    // Seals (or opens) the open server books; throws std::logic_error
+    // "books are not on PostgreSQL" on any other backend.
+    static QCoro::Task<void> encrypt(QString password, bool remember);
+    static QCoro::Task<void> decrypt();
+
+    static QCoro::Task<std::optional<BooksCipher>> _keyFor(PgSettings settings, QString phone, Json meta);
+    static QCoro::Task<void> _keep(BooksCipher cipher, QString phone, bool remember);
+    // Writes changes that could not be sent to a file beside the books.
+    static QCoro::Task<void> _setAside(std::vector<UnsentChange> changes, QString phone);
+
+    // Forgets every static state; for tests, after the containers were shut.
+    static void resetForTests();
+
+    // Sends writes kept from a closed backend to the open one of their phone.
+    static QCoro::Task<void> resendHeldWrites();
+
+  private:
+    static QCoro::Task<void> runBatch(std::function<QCoro::Task<void>()> work);
+    static QCoro::Task<std::shared_ptr<MirrorBackend>> openViewer(QString folder, QString phone);
+};
+
+template <typename T> QCoro::Task<T> StorageService::batch(std::function<QCoro::Task<T>()> work) {
+    if constexpr (std::is_void_v<T>) {
+        co_await runBatch(std::move(work));
+    } else {
+        std::optional<T> result;
+        std::function<QCoro::Task<void>()> inner = [&result, work = std::move(work)]() -> QCoro::Task<void> {
+            T value = co_await work();
+            result.emplace(std::move(value));
+        };
+        co_await runBatch(std::move(inner));
+        co_return std::move(*result);
+    }
+}

@@ -1,0 +1,153 @@
+// An in-memory stand-in for the shared server: books per phone, a backend
+// that queues writes and commits them in units (one per batch), offline
+// mirrors and a read-only backend over them. Tests script reachability,
+// failures and delays, and check what reached the "server".
+#pragma once
+
+#include "container/Completion.h"
+#include "storage/ServerBackends.h"
+
+#include <QDateTime>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FakeServer;
+
+// What the server holds for one phone.
+struct FakeServerBooks {
+    std::map<QString, SectionSlices> sections;
+    std::optional<Json> meta; // the encryption record, when sealed
+    // Handed to the next backend that connects, as its replay's conflicts.
+    std::vector<UnsentChange> conflictedUnsent;
+};
+
+class FakeFileMirror final : public FileMirror {
+  public:
+    bool hasRows() const override { return !sections.empty(); }
+    int outboxSize() const override { return outbox; }
+    std::optional<Json> meta() const override { return storedMeta; }
+    std::optional<QDateTime> syncedAt() const override { return synced; }
+
+    std::map<QString, SectionSlices> sections;
+    int outbox = 0;
+    std::optional<Json> storedMeta;
+    std::optional<QDateTime> synced;
+    QString identity;
+};
+
+class FakeMirrorBackend final : public MirrorBackend {
+  public:
+    FakeMirrorBackend(std::shared_ptr<FakeFileMirror> mirror, std::optional<BooksCipher> cipher)
+        : m_mirror(std::move(mirror)), m_cipher(std::move(cipher)) {}
+    QCoro::Task<SectionSlices> load(QString section) override;
+    QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;
+    QCoro::Task<void> eraseSection(QString section) override;
+    QCoro::Task<void> flush() override { co_return; }
+    QString label() const override { return QStringLiteral("PostgreSQL"); }
+    std::optional<int> unsentCount() const override { return m_mirror->outbox; }
+    bool hasCipher() const override { return m_cipher.has_value(); }
+
+  private:
+    std::shared_ptr<FakeFileMirror> m_mirror;
+    std::optional<BooksCipher> m_cipher;
+};
+
+class FakePostgresBackend final : public PostgresBackend {
+  public:
+    FakePostgresBackend(FakeServer& server, QString phone, PgSettings login,
+                        std::optional<BooksCipher> cipher);
+
+    QCoro::Task<SectionSlices> load(QString section) override;
+    QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;
+    QCoro::Task<void> eraseSection(QString section) override;
+    QCoro::Task<void> flush() override;
+    bool readOnly() const override { return m_readOnly; }
+    std::optional<int> unsentCount() const override { return static_cast<int>(m_pending.size()); }
+
+    QString phone() const override { return m_phone; }
+    std::optional<BooksCipher> cipher() const override { return m_cipher; }
+    void setReadOnly(bool readOnly) override { m_readOnly = readOnly; }
+    std::vector<UnsentChange> conflictedUnsent() const override { return m_conflicted; }
+    QCoro::Task<void> close() override;
+    QCoro::Task<void> watch(RemoteChange onChange) override;
+    QCoro::Task<void> catchUp() override;
+    QCoro::Task<void> batch(std::function<QCoro::Task<void>()> work) override;
+    QCoro::Task<std::optional<Json>> encryptionMeta() override;
+    QCoro::Task<void> setCipher(std::optional<BooksCipher> cipher) override;
+    QCoro::Task<void> useLogin(PgSettings login) override;
+    int writesTo(const QString& section) const override;
+    QCoro::Task<std::optional<RowPatches>> refreshRows(QString section, RowRefs rows,
+                                                       std::optional<qint64> version) override;
+
+    bool closed() const { return m_closed; }
+    const PgSettings& login() const { return m_login; }
+    bool watching() const { return static_cast<bool>(m_onChange); }
+    int catchUps() const { return m_catchUps; }
+    // Announces a change as another computer's notice would.
+    void announce(const QString& section, const std::optional<RowRefs>& rows, std::optional<qint64> version);
+
+  private:
+    struct Pending {
+        QString section;
+        SliceChange change;
+        std::shared_ptr<Completion> done;
+        std::exception_ptr failure;
+    };
+    void drain();
+
+    FakeServer& m_server;
+    QString m_phone;
+    PgSettings m_login;
+    std::optional<BooksCipher> m_cipher;
+    bool m_readOnly = false;
+    bool m_closed = false;
+    int m_holds = 0;
+    std::vector<std::shared_ptr<Pending>> m_pending;
+    std::map<QString, int> m_writes;
+    std::vector<UnsentChange> m_conflicted;
+    RemoteChange m_onChange;
+    int m_catchUps = 0;
+};
+
+class FakeServer final : public ServerAccess {
+  public:
+    // Installs itself while it lives.
+    FakeServer();
+    ~FakeServer() override;
+
+    QCoro::Task<std::shared_ptr<PostgresBackend>> connect(PgSettings login, QString phone,
+                                                          PostgresBackend::KeyCallback keyFor,
+                                                          std::shared_ptr<FileMirror> mirror) override;
+    QCoro::Task<std::shared_ptr<FileMirror>> openMirror(QString folder, QString phone,
+                                                        QString identity) override;
+    std::shared_ptr<MirrorBackend> mirrorBackend(std::shared_ptr<FileMirror> mirror,
+                                                 std::optional<BooksCipher> cipher) override;
+    QString describePgError(std::exception_ptr error, const std::optional<PgSettings>& login) const override;
+
+    // The texts describePgError gives.
+    static QString unreachableText() { return QStringLiteral("سرور در دسترس نیست."); }
+
+    std::map<QString, FakeServerBooks> books;                   // by phone
+    std::map<QString, std::shared_ptr<FakeFileMirror>> mirrors; // by phone
+    bool reachable = true;
+    std::exception_ptr connectFailure; // thrown by every connect while set
+    int connectDelayMs = 0;
+    int closeDelayMs = 0;
+    // Fails the next commit with this, storing nothing of it.
+    std::exception_ptr failNextCommit;
+
+    // Every unit committed: (section, slice change) in the order written.
+    std::vector<std::vector<std::pair<QString, SliceChange>>> commits;
+    int connects = 0;
+    int liveBackends = 0; // connected and not closed
+    int maxLiveBackends = 0;
+    bool closeOverlappedOpen = false; // a connect ran while a close was under way
+    int closing = 0;
+    std::vector<std::weak_ptr<FakePostgresBackend>> backends;
+
+  private:
+    friend class FakePostgresBackend;
+};
