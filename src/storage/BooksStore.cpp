@@ -230,6 +230,11 @@ const Json* BooksStore::read(const QString& key) const {
     return value ? value->get() : nullptr;
 }
 
+std::shared_ptr<const Json> BooksStore::value(const QString& key) const {
+    const auto* value = m_values.find(utf8(key));
+    return value ? *value : nullptr;
+}
+
 QStringList BooksStore::keys() const {
     QStringList out;
     for (const auto& [key, value] : m_values)
@@ -366,6 +371,7 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
         try {
             co_await backend->writeSlices(section, std::move(changes));
             if (onSaveResult) onSaveResult(nullptr);
+            if (self && !self->hasUnsaved()) Q_EMIT self->settled();
         } catch (const BooksClosed&) {
             // Books closed for good drop the write; books moving to another
             // backend keep it for that one.

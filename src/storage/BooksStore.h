@@ -44,6 +44,8 @@ class BooksStore final : public QObject {
 
     // The key's value, or nullptr when absent.
     const Json* read(const QString& key) const;
+    // The same value as shared with the store; it is never changed in place.
+    std::shared_ptr<const Json> value(const QString& key) const;
     QStringList keys() const;
     // Sets the key and hands the changed slices to the backend. Never fails:
     // failures are marked, reported through onSaveResult and retried.
@@ -82,7 +84,11 @@ class BooksStore final : public QObject {
     static inline int retryDelayMs = 5000;
     bool retryPending() const { return m_retryTimer.isActive(); }
 
-  private:
+  Q_SIGNALS:
+    // A write reached the backend and nothing is left unsaved.
+    void settled();
+
+private:
     BooksStore(QString section, std::shared_ptr<SliceBackend> backend);
 
     using Text = std::shared_ptr<const std::string>;

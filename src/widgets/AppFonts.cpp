@@ -51,3 +51,12 @@ QFont AppFonts::fontFor(const QString& designFamily, qreal pointSize) {
         font.setWeight(QFont::Bold);
     return font;
 }
+
+QFont AppFonts::textFont(const QString& designFamily, qreal pointSize) {
+    QFont font = fontFor(designFamily, pointSize);
+    QStringList families{font.family(), fontFor(QStringLiteral("IRANSansXLight")).family(),
+                         fontFor(QStringLiteral("TitilliumWeb")).family()};
+    families.removeDuplicates();
+    font.setFamilies(families);
+    return font;
+}

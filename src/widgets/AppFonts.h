@@ -22,4 +22,8 @@ public:
     // The bundled family behind a design font name, and the weight the name
     // implies ("…Light…" is light).
     static QFont fontFor(const QString& designFamily, qreal pointSize = 10);
+
+    // The text font of the pages: the design family, then "IRANSansXLight" and
+    // "TitilliumWeb" as fallbacks, each as its bundled family.
+    static QFont textFont(const QString& designFamily, qreal pointSize = 10);
 };

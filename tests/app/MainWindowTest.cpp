@@ -1,22 +1,102 @@
+#include "app/CoreHooks.h"
 #include "app/MainWindow.h"
+#include "core/ControllerRegistry.h"
+#include "core/Database.h"
+#include "support/Await.h"
+#include "widgets/GlassToast.h"
 #include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
+#include "widgets/EscapeToBack.h"
+#include "widgets/Navigator.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QtTest>
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void opensEmptyRightToLeftWindowTitledTovinel() {
-        AppFonts::load();
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.windowTitle(), QString("Tovinel"));
-        QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
-        QVERIFY(window.centralWidget() != nullptr);
-        QCOMPARE(window.centralWidget()->layoutDirection(), Qt::RightToLeft);
-    }
+    void initTestCase() { AppFonts::load(); }
+    void opensRightToLeftWindowTitledTovinelAroundAnEmptyPageStack();
+    void settingsChooseTheFirstThemeAndTheTextFont_data();
+    void settingsChooseTheFirstThemeAndTheTextFont();
+    void escapeClosesTheTopPageOfTheWindow();
+    void theBooksHubToastsAndSwitchesThemeInTheWindow();
 };
+
+void MainWindowTest::opensRightToLeftWindowTitledTovinelAroundAnEmptyPageStack() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QString("Tovinel"));
+    QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(window.centralWidget(), window.escapeToBack());
+    QCOMPARE(window.centralWidget()->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(window.escapeToBack()->navigator(), window.navigator());
+    QVERIFY(window.escapeToBack()->isAncestorOf(window.navigator()));
+    QCOMPARE(window.navigator()->count(), 0);
+}
+
+void MainWindowTest::settingsChooseTheFirstThemeAndTheTextFont_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("fontFamily");
+    QTest::addColumn<uint>("pageBackground");
+    QTest::addColumn<QString>("shownFamily");
+    QTest::newRow("defaults") << false << AppTheme::defaultTextFamily() << 0xFFFEF7FFu
+                              << AppFonts::persianFaNum();
+    QTest::newRow("dark, Latin digits") << true << "IRANSansXLight" << 0xFF101010u << AppFonts::persian();
+}
+
+void MainWindowTest::settingsChooseTheFirstThemeAndTheTextFont() {
+    QFETCH(bool, dark);
+    QFETCH(QString, fontFamily);
+    QFETCH(uint, pageBackground);
+    QFETCH(QString, shownFamily);
+    MainWindow::Settings settings;
+    settings.darkMode = dark;
+    settings.fontFamily = fontFamily;
+    MainWindow window(settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(AppTheme::current().isDark(), dark);
+    QCOMPARE(window.palette().color(QPalette::Window).rgba(), pageBackground);
+    QCOMPARE(QFontInfo(window.font()).family(), shownFamily);
+}
+
+void MainWindowTest::escapeClosesTheTopPageOfTheWindow() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* route = new QLineEdit;
+    window.navigator()->push(route);
+    auto* page = new QLineEdit;
+    window.navigator()->push(page);
+    QCOMPARE(QApplication::focusWidget(), page);
+    QTest::keyClick(page, Qt::Key_Escape);
+    QCOMPARE(window.navigator()->top(), route);
+    QTest::keyClick(route, Qt::Key_Escape);
+    QCOMPARE(window.navigator()->top(), route);
+}
+
+void MainWindowTest::theBooksHubToastsAndSwitchesThemeInTheWindow() {
+    registerControllers();
+    MainWindow window;
+    window.show();
+    installCoreHooks(window);
+    // A write refused in read-only mode is told in the window.
+    Database::_onReadOnlyChange(QStringLiteral("SellDB"), QStringLiteral("AccSellFactorsList"));
+    QVERIFY(GlassToast::current());
+    QCOMPARE(GlassToast::current()->window(), &window);
+
+    await(Database::mainCTRL().setDarkMode(true));
+    QVERIFY(AppTheme::current().isDark());
+    await(Database::mainCTRL().setDarkMode(false));
+    QVERIFY(!AppTheme::current().isDark());
+    Database::resetForTests();
+    Database::hooks() = {};
+    MainController::onThemeMode = nullptr;
+    ControllerRegistry::clear();
+}
 
 QTEST_MAIN(MainWindowTest)
 #include "MainWindowTest.moc"

@@ -47,6 +47,8 @@ FakePostgresBackend::FakePostgresBackend(FakeServer& server, QString phone, PgSe
 }
 
 QCoro::Task<SectionSlices> FakePostgresBackend::load(QString section) {
+    ++m_server.loads[section];
+    if (m_server.failLoads.count(section)) throw std::runtime_error("could not read " + section.toStdString());
     const auto& sections = m_server.books[m_phone].sections;
     auto found = sections.find(section);
     co_return found == sections.end() ? SectionSlices() : found->second;
@@ -159,9 +161,11 @@ int FakePostgresBackend::writesTo(const QString& section) const {
     return found == m_writes.end() ? 0 : found->second;
 }
 
-QCoro::Task<std::optional<RowPatches>> FakePostgresBackend::refreshRows(QString, RowRefs,
-                                                                        std::optional<qint64>) {
-    co_return std::nullopt;
+QCoro::Task<std::optional<RowPatches>> FakePostgresBackend::refreshRows(QString section, RowRefs rows,
+                                                                         std::optional<qint64> version) {
+    m_server.refreshCalls.push_back({section, std::move(rows), version});
+    std::optional<RowPatches> patches = std::exchange(m_server.nextPatches, std::nullopt);
+    co_return patches;
 }
 
 void FakePostgresBackend::announce(const QString& section, const std::optional<RowRefs>& rows,

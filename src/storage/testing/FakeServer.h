@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class FakeServer;
@@ -138,6 +139,19 @@ class FakeServer final : public ServerAccess {
     int closeDelayMs = 0;
     // Fails the next commit with this, storing nothing of it.
     std::exception_ptr failNextCommit;
+
+    // Reads of each section, and sections whose reads fail while listed.
+    std::map<QString, int> loads;
+    std::set<QString> failLoads;
+    // What refreshRows was asked, and what it answers next (nullopt: read
+    // the whole section).
+    struct RefreshCall {
+        QString section;
+        RowRefs rows;
+        std::optional<qint64> version;
+    };
+    std::vector<RefreshCall> refreshCalls;
+    std::optional<RowPatches> nextPatches;
 
     // Every unit committed: (section, slice change) in the order written.
     std::vector<std::vector<std::pair<QString, SliceChange>>> commits;

@@ -1,0 +1,33 @@
+#include "app/CoreHooks.h"
+
+#include "app/MainWindow.h"
+#include "core/ControllerRegistry.h"
+#include "core/Database.h"
+#include "core/ExchangeRateController.h"
+#include "widgets/AppTheme.h"
+#include "widgets/GlassToast.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+void registerControllers() {
+    Database::registerDataControllers();
+    ControllerRegistry::make<ExchangeRateController>();
+}
+
+void installCoreHooks(MainWindow& window) {
+    QPointer<MainWindow> target(&window);
+    Database::hooks().warningToast = [target](const QString& caption, const QString& text, int durationMs) {
+        if (!target) return false;
+        GlassToast::showGlassToast(text, {.caption = caption,
+                                          .context = target.data(),
+                                          .duration = std::chrono::milliseconds(durationMs),
+                                          .kind = GlassToastKind::warning});
+        return true;
+    };
+    Database::hooks().redrawAll = [] {
+        for (QWidget* widget : QApplication::allWidgets()) widget->update();
+    };
+    MainController::onThemeMode = [](bool dark) { AppTheme::setDarkMode(dark); };
+}

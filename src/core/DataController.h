@@ -1,0 +1,140 @@
+// The in-memory data of one section of the open books. A controller holds
+// its section's open store and one observable value per stored key; pages
+// read the values, write whole values back through write(), and redraw on
+// changed(key). The eleven business sections are declared here; the settings
+// section has its own MainController.
+#pragma once
+
+#include "container/Json.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "storage/BooksStore.h"
+
+class DataController : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { list, map, flagTrue };
+    struct Key {
+        QString name;
+        Kind kind;
+    };
+
+    const QString& section() const { return m_section; }
+    const std::vector<Key>& storedKeys() const { return m_keys; }
+    // The open store of the section, or nullptr before the first opening.
+    BooksStore* store() const { return m_store; }
+
+    // The value of a stored key; after an opening it is the store's own
+    // object, never changed in place.
+    const Json& get(const QString& key) const;
+    std::shared_ptr<const Json> shared(const QString& key) const;
+    // Replaces the key's value and, when the section is open, writes it.
+    QCoro::Task<void> write(QString key, Json value);
+
+    // Opens the section of the phone's books and refills every key from it.
+    virtual QCoro::Task<void> initDatabase(QString folder, QString phone);
+    // Takes an opened store and refills every key from it; the previous
+    // store is let go once nothing of it is left to save.
+    virtual void adopt(BooksStore* store);
+
+Q_SIGNALS:
+    void changed(const QString& key);
+
+protected:
+    DataController(QString section, std::vector<Key> keys);
+    // Sets an observable; announces it only when the object differs.
+    void setValue(const QString& key, std::shared_ptr<const Json> value);
+    void takeStore(BooksStore* store);
+    // The stored value when it has the expected JSON type; otherwise nullptr,
+    // with a log line when something of another type was stored.
+    std::shared_ptr<const Json> typed(const QString& key, bool (Json::*isType)() const noexcept,
+                                      const char* typeName) const;
+
+private:
+    QString m_section;
+    std::vector<Key> m_keys;
+    std::map<QString, std::shared_ptr<const Json>> m_values;
+    QPointer<BooksStore> m_store;
+};
+
+class SellController final : public DataController {
+    Q_OBJECT
+public:
+    SellController();
+};
+
+class BuyController final : public DataController {
+    Q_OBJECT
+public:
+    BuyController();
+};
+
+class PersonsController final : public DataController {
+    Q_OBJECT
+public:
+    PersonsController();
+};
+
+class ProductsController final : public DataController {
+    Q_OBJECT
+public:
+    ProductsController();
+};
+
+class TransfersController final : public DataController {
+    Q_OBJECT
+public:
+    TransfersController();
+};
+
+class ProductionController final : public DataController {
+    Q_OBJECT
+public:
+    ProductionController();
+};
+
+class ExpencesController final : public DataController {
+    Q_OBJECT
+public:
+    ExpencesController();
+};
+
+class BanksController final : public DataController {
+    Q_OBJECT
+public:
+    BanksController();
+};
+
+class SandoghController final : public DataController {
+    Q_OBJECT
+public:
+    SandoghController();
+};
+
+class PayrollController final : public DataController {
+    Q_OBJECT
+public:
+    PayrollController();
+};
+
+class UsersController final : public DataController {
+    Q_OBJECT
+public:
+    UsersController();
+    // Signing in is required unless "RequireLogin" is stored as false.
+    bool requireLogin() const;
+    // The signed-in user's record; never stored.
+    const std::optional<Json>& currentUser() const { return m_currentUser; }
+    void setCurrentUser(std::optional<Json> user);
+
+private:
+    std::optional<Json> m_currentUser;
+};

@@ -1,0 +1,329 @@
+#include "core/Database.h"
+
+#include "core/ControllerRegistry.h"
+#include "container/Completion.h"
+#include "core/Log.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "storage/BooksStore.h"
+#include "storage/StorageService.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+using Database::StaleEntry;
+
+const QString kReadOnlyCaption = QStringLiteral("حالت فقط نمایش");
+const QString kReadOnlyText =
+    QStringLiteral("اتصال به سرور برقرار نیست؛ این تغییر ذخیره نشد. پس از وصل شدن دوباره، میتوانید آن را ثبت کنید.");
+constexpr int kReloadDelayMs = 300;
+constexpr std::int64_t kReadOnlyNoticeMicros = 3'000'000;
+
+std::int64_t initialNotice() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)).toMSecsSinceEpoch() * 1000; }
+
+struct State {
+    std::vector<std::pair<QString, StaleEntry>> stale;
+    // Sections whose change waits until their own unsaved writes are stored.
+    std::vector<std::pair<QString, StaleEntry>> deferred;
+    bool reloading = false;
+    std::int64_t lastReadOnlyNotice = initialNotice();
+    Database::Hooks hooks;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+// Merges a change into a list of waiting sections; a section keeps its place.
+void merge(std::vector<std::pair<QString, StaleEntry>>& list, const QString& section,
+           const std::optional<RowRefs>& rows, std::optional<qint64> version) {
+    auto found = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == section; });
+    StaleEntry entry;
+    if (!rows || (found != list.end() && !found->second.rows)) {
+        entry = StaleEntry{};
+    } else {
+        RowRefs all = *rows;
+        if (found != list.end()) all.insert(found->second.rows->begin(), found->second.rows->end());
+        entry = StaleEntry{std::move(all), version};
+    }
+    if (found != list.end())
+        found->second = std::move(entry);
+    else
+        list.emplace_back(section, std::move(entry));
+}
+
+QCoro::Task<void> waitFor(int ms) {
+    if (state().hooks.wait) {
+        co_await state().hooks.wait(ms);
+        co_return;
+    }
+    auto done = std::make_shared<Completion>();
+    QTimer::singleShot(ms, [done] { done->finish(); });
+    co_await Completion::wait(done);
+}
+
+template <typename T>
+Database::SectionEntry entry(const char* section) {
+    return {QString::fromLatin1(section), []() -> DataController& { return ControllerRegistry::get<T>(); },
+            [](QString folder, QString phone) { return ControllerRegistry::get<T>().initDatabase(folder, phone); }};
+}
+
+// Holds a change back until the section's unsaved writes are stored, then
+// hands it to a reload run.
+void defer(const QString& section, const StaleEntry& change, BooksStore* store) {
+    State& s = state();
+    const bool waiting = std::any_of(s.deferred.begin(), s.deferred.end(), [&](const auto& e) { return e.first == section; });
+    merge(s.deferred, section, change.rows, change.version);
+    if (waiting) return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(store, &BooksStore::settled, store, [section, connection] {
+        QObject::disconnect(*connection);
+        State& s = state();
+        auto found = std::find_if(s.deferred.begin(), s.deferred.end(), [&](const auto& e) { return e.first == section; });
+        if (found == s.deferred.end()) return;
+        const StaleEntry change = found->second;
+        s.deferred.erase(found);
+        Database::_onRemoteChange(section, change.rows, change.version);
+    });
+}
+
+} // namespace
+
+namespace Database {
+
+Hooks& hooks() { return state().hooks; }
+
+QCoro::Task<QString> resolveDbPath() {
+    const QString path = Folders::current().documents() + QStringLiteral("/Accounting/Database");
+    FileSystem::current().makeFolders(path);
+    co_return path;
+}
+
+const std::vector<SectionEntry>& _sections() {
+    static const std::vector<SectionEntry> all = {
+        {QStringLiteral("MainDB"), []() -> DataController& { return mainCTRL(); },
+         [](QString folder, QString) { return mainCTRL().reloadMain(folder); }},
+        entry<SellController>("SellDB"),
+        entry<BuyController>("BuyDB"),
+        entry<PersonsController>("PersonsDB"),
+        entry<ProductsController>("ProductsDB"),
+        entry<TransfersController>("TransferDB"),
+        entry<ProductionController>("ProductionDB"),
+        entry<ExpencesController>("ExpencesDB"),
+        entry<BanksController>("BanksDB"),
+        entry<SandoghController>("SandoghDB"),
+        entry<UsersController>("UsersDB"),
+        entry<PayrollController>("PayrollDB"),
+    };
+    return all;
+}
+
+QCoro::Task<void> databaseInit(QString phone) {
+    const QString folder = co_await resolveDbPath();
+    if (!StorageService::onRemoteChange) StorageService::onRemoteChange = _onRemoteChange;
+    if (!BooksStore::onReadOnlyWrite) BooksStore::onReadOnlyWrite = _onReadOnlyChange;
+    co_await StorageService::connect(folder, phone);
+    co_await openBooks(folder, phone);
+}
+
+QCoro::Task<void> openBooks(QString folder, QString phone) {
+    std::vector<std::pair<DataController*, BooksStore*>> opened;
+    std::exception_ptr failure;
+    try {
+        for (const SectionEntry& section : _sections()) {
+            DataController& controller = section.controller();
+            BooksStore* store = co_await StorageService::openSection(section.name, folder, phone);
+            opened.emplace_back(&controller, store);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The books stay as they were: what was opened for the new ones goes.
+        for (const auto& [controller, store] : opened)
+            if (store != controller->store()) delete store;
+        std::rethrow_exception(failure);
+    }
+    mainCTRL().setPhone(phone);
+    for (const auto& [controller, store] : opened) controller->adopt(store);
+}
+
+void _onRemoteChange(const QString& section, const std::optional<RowRefs>& rows, std::optional<qint64> version) {
+    State& s = state();
+    merge(s.stale, section, rows, version);
+    if (s.reloading) return;
+    []() -> QCoro::Task<void> { co_await _reloadStaleSections(); }();
+}
+
+QCoro::Task<void> _reloadStaleSections() {
+    State& s = state();
+    s.reloading = true;
+    std::optional<std::pair<QString, StaleEntry>> current;
+    std::exception_ptr failure;
+    bool replaced = false;
+    try {
+        co_await waitFor(kReloadDelayMs);
+        while (!s.stale.empty()) {
+            current = s.stale.front();
+            s.stale.erase(s.stale.begin());
+            if (current->first == QLatin1String("*")) {
+                s.stale.clear();
+                current.reset();
+                replaced = true;
+                if (s.hooks.reloadBooks) co_await s.hooks.reloadBooks();
+                break;
+            }
+            co_await _reloadSection(current->first, current->second.rows, current->second.version);
+            current.reset();
+        }
+        if (!replaced) {
+            _redrawAll();
+            StorageController& storage = StorageService::storageCTRL();
+            storage.setRevision(storage.revision() + 1);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logError(QStringLiteral("Reading another computer's changes failed: ") + errorText(failure));
+        // The section that failed waits with the others for the next run.
+        if (current) {
+            auto rest = std::move(s.stale);
+            s.stale.clear();
+            merge(s.stale, current->first, current->second.rows, current->second.version);
+            for (const auto& [section, change] : rest) merge(s.stale, section, change.rows, change.version);
+        }
+    }
+    s.reloading = false;
+}
+
+QCoro::Task<void> _reloadSection(QString section, std::optional<RowRefs> rows, std::optional<qint64> version) {
+    const auto& all = _sections();
+    auto found = std::find_if(all.begin(), all.end(), [&](const SectionEntry& e) { return e.name == section; });
+    if (found == all.end()) co_return;
+    const SectionEntry& entry = *found;
+    std::shared_ptr<SliceBackend> backend = StorageService::storageCTRL().backend;
+    if (!backend) co_return;
+
+    if (backend->kind() == SliceBackend::Kind::mirror) {
+        const QString folder = co_await resolveDbPath();
+        co_await entry.reinit(folder, mainCTRL().phone());
+        co_return;
+    }
+    auto pg = std::dynamic_pointer_cast<PostgresBackend>(backend);
+    if (!pg) co_return;
+
+    BooksStore* store = entry.controller().store();
+    if (!store) co_return;
+    if (store->hasUnsaved()) {
+        // This computer's own write is not stored yet; the change is read
+        // once it is, never dropped.
+        defer(section, StaleEntry{rows, version}, store);
+        co_return;
+    }
+    co_await StorageService::flush();
+    const QString folder = co_await resolveDbPath();
+    const QString phone = mainCTRL().phone();
+    store = entry.controller().store();
+
+    if (rows && store && !store->hasUnsaved()) {
+        std::optional<RowPatches> patches = co_await pg->refreshRows(section, *rows, version);
+        store = entry.controller().store();
+        if (patches && store && store->applyPatch(*patches)) {
+            StorageService::reuseOnce(store);
+            co_await entry.reinit(folder, phone);
+            logInfo(QStringLiteral("🔄 ") + section + QStringLiteral(": ") + QString::number(rows->size()) +
+                    QStringLiteral(" rows from another computer"));
+            co_return;
+        }
+    }
+    // Read again while this computer's own writes to the section keep landing.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int before = pg->writesTo(section);
+        co_await entry.reinit(folder, phone);
+        if (pg->writesTo(section) == before) break;
+    }
+    logInfo(QStringLiteral("🔄 ") + section + QStringLiteral(" updated from another computer"));
+}
+
+void _onReadOnlyChange(const QString& section, const QString& key) {
+    if (section == QLatin1String("MainDB")) return;
+    if (key.endsWith(QLatin1String("Invoices"))) return;
+    [](QString section) -> QCoro::Task<void> {
+        try {
+            co_await _reloadSection(section);
+            _redrawAll();
+        } catch (...) {
+            logError(QStringLiteral("Reading ") + section + QStringLiteral(" again failed: ") +
+                     errorText(std::current_exception()));
+        }
+    }(section);
+    State& s = state();
+    const std::int64_t now = Clock::current().nowMicros();
+    if (!s.hooks.warningToast || now - s.lastReadOnlyNotice < kReadOnlyNoticeMicros) return;
+    if (s.hooks.warningToast(kReadOnlyCaption, kReadOnlyText, 5000)) s.lastReadOnlyNotice = now;
+}
+
+void _redrawAll() {
+    if (state().hooks.redrawAll) state().hooks.redrawAll();
+}
+
+std::vector<std::pair<QString, StaleEntry>> pendingSections() {
+    std::vector<std::pair<QString, StaleEntry>> all = state().stale;
+    for (const auto& [section, change] : state().deferred) merge(all, section, change.rows, change.version);
+    return all;
+}
+
+bool reloading() { return state().reloading; }
+
+MainController& mainCTRL() { return ControllerRegistry::get<MainController>(); }
+SellController& sellCTRL() { return ControllerRegistry::get<SellController>(); }
+BuyController& buyCTRL() { return ControllerRegistry::get<BuyController>(); }
+PersonsController& personCTRL() { return ControllerRegistry::get<PersonsController>(); }
+ProductsController& productCTRL() { return ControllerRegistry::get<ProductsController>(); }
+TransfersController& transferCTRL() { return ControllerRegistry::get<TransfersController>(); }
+ProductionController& productionCTRL() { return ControllerRegistry::get<ProductionController>(); }
+ExpencesController& expenceCTRL() { return ControllerRegistry::get<ExpencesController>(); }
+BanksController& bankCTRL() { return ControllerRegistry::get<BanksController>(); }
+SandoghController& sandoghCTRL() { return ControllerRegistry::get<SandoghController>(); }
+UsersController& usersCTRL() { return ControllerRegistry::get<UsersController>(); }
+PayrollController& payrollCTRL() { return ControllerRegistry::get<PayrollController>(); }
+
+void registerDataControllers() {
+    ControllerRegistry::make<MainController>();
+    ControllerRegistry::make<SellController>();
+    ControllerRegistry::make<BuyController>();
+    ControllerRegistry::make<PersonsController>();
+    ControllerRegistry::make<ProductsController>();
+    ControllerRegistry::make<TransfersController>();
+    ControllerRegistry::make<ProductionController>();
+    ControllerRegistry::make<ExpencesController>();
+    ControllerRegistry::make<BanksController>();
+    ControllerRegistry::make<SandoghController>();
+    ControllerRegistry::make<UsersController>();
+    ControllerRegistry::make<PayrollController>();
+}
+
+void resetForTests() {
+    State& s = state();
+    s = State();
+    if (StorageService::onRemoteChange) StorageService::onRemoteChange = nullptr;
+    BooksStore::onReadOnlyWrite = nullptr;
+}
+
+} // namespace Database

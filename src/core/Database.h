@@ -1,0 +1,90 @@
+// The hub between the storage and the data controllers: opening one phone's
+// books, the registry of the twelve sections, reloading the sections another
+// computer changed, undoing a write refused in read-only mode, and the
+// controller getters. What it needs of the window (a toast, a redraw, the
+// account service's reopening) comes through hooks the upper layers install.
+#pragma once
+
+#include "core/DataController.h"
+#include "core/MainController.h"
+#include "storage/ServerBackends.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class BooksStore;
+
+namespace Database {
+
+// The documents folder followed by "/Accounting/Database", created when missing.
+QCoro::Task<QString> resolveDbPath();
+
+// Connects the storage for the phone and opens all its sections. Every
+// section is opened first and the controllers take them only when all
+// opened, so a failure leaves the previous books in place, whole.
+QCoro::Task<void> databaseInit(QString phone);
+// Opens every section of the phone's books and then swaps them in together
+// (the phone included).
+QCoro::Task<void> openBooks(QString folder, QString phone);
+
+struct SectionEntry {
+    QString name;
+    std::function<DataController&()> controller;
+    // Reopens the section into its controller (MainDB ignores the phone).
+    std::function<QCoro::Task<void>(QString folder, QString phone)> reinit;
+};
+// The twelve sections in their fixed order.
+const std::vector<SectionEntry>& _sections();
+
+void _onRemoteChange(const QString& section, const std::optional<RowRefs>& rows, std::optional<qint64> version);
+QCoro::Task<void> _reloadStaleSections();
+QCoro::Task<void> _reloadSection(QString section, std::optional<RowRefs> rows = std::nullopt,
+                                 std::optional<qint64> version = std::nullopt);
+void _onReadOnlyChange(const QString& section, const QString& key);
+void _redrawAll();
+
+// What the window layer provides.
+struct Hooks {
+    // Shows a warning toast; false when there is no window to show it in.
+    std::function<bool(const QString& caption, const QString& text, int durationMs)> warningToast;
+    // Rebuilds every page and dialog from the controllers.
+    std::function<void()> redrawAll;
+    // Reopens the active phone's books (another computer replaced them).
+    std::function<QCoro::Task<void>()> reloadBooks;
+    // Waits the given time; tests replace it to step time by hand.
+    std::function<QCoro::Task<void>(int ms)> wait;
+};
+Hooks& hooks();
+
+// A section waiting to be read again: rows absent means the whole section.
+struct StaleEntry {
+    std::optional<RowRefs> rows;
+    std::optional<qint64> version;
+};
+// The waiting sections in order, including those held back until their
+// unsaved writes are stored.
+std::vector<std::pair<QString, StaleEntry>> pendingSections();
+bool reloading();
+
+MainController& mainCTRL();
+SellController& sellCTRL();
+BuyController& buyCTRL();
+PersonsController& personCTRL();
+ProductsController& productCTRL();
+TransfersController& transferCTRL();
+ProductionController& productionCTRL();
+ExpencesController& expenceCTRL();
+BanksController& bankCTRL();
+SandoghController& sandoghCTRL();
+UsersController& usersCTRL();
+PayrollController& payrollCTRL();
+
+// Registers the twelve section controllers in their order.
+void registerDataControllers();
+// Forgets the reload state and the installed callbacks; for tests.
+void resetForTests();
+
+} // namespace Database

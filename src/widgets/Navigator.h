@@ -1,0 +1,44 @@
+// The page stack of the main window. The first page pushed is the route (the
+// bottom page) and is never popped; every other page is pushed above it and
+// popped when it closes. Only the top page is shown.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+class Navigator final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget* parent = nullptr);
+
+    // Takes the page, shows it above the others and gives it the focus (its
+    // focus proxy, or the child it last gave the focus to, else the page).
+    void push(QWidget* page);
+
+    // Removes the top page at once, without asking it, and deletes it later;
+    // the focus goes back to where it was on the page below. Refused (false)
+    // when only the route is open.
+    bool pop();
+
+    // Pops the top page only when it agrees: it is sent a close event and
+    // stays when it ignores it (a page with unsaved changes asks first and
+    // pops itself later). True when the page was popped.
+    bool maybePop();
+
+    bool canPop() const { return count() > 1; }
+    int count() const;
+    QWidget* top() const;
+    QWidget* pageAt(int index) const;
+
+private:
+    QStackedLayout* stack_;
+    // For each page above the route: the widget that had the focus on the
+    // page under it when it was pushed.
+    struct ReturnFocus {
+        QPointer<QWidget> page;
+        QPointer<QWidget> focus;
+    };
+    QList<ReturnFocus> returnFocus_;
+};

@@ -1,0 +1,372 @@
+#include "core/Database.h"
+
+#include "container/VeskSecureStorage.h"
+#include "core/ControllerRegistry.h"
+#include "core/ExchangeRateController.h"
+#include "platform/Folders.h"
+#include "platform/testing/FakeClock.h"
+#include "storage/BooksStore.h"
+#include "storage/FileBackend.h"
+#include "storage/StorageService.h"
+#include "storage/testing/FakeServer.h"
+#include "support/ContainerFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+const QString kPhone = QStringLiteral("+989121234567");
+const QString kOtherPhone = QStringLiteral("+989351112233");
+
+Json record(const char* tag) {
+    Json r = Json::object();
+    r["Tag"] = tag;
+    return Json::array({r});
+}
+
+class DatabaseTest : public ContainerFixture {
+protected:
+    std::unique_ptr<FixedFolders> folders;
+    std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
+    FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(10, 0))};
+    std::vector<QString> toasts;
+    int redraws = 0;
+    int booksReloads = 0;
+    // The reload run's 300 ms wait, released by the test.
+    std::shared_ptr<Completion> waitGate;
+    int waits = 0;
+
+    void SetUp() override {
+        ContainerFixture::SetUp();
+        folders = std::make_unique<FixedFolders>(tmp.path());
+        Folders::install(folders.get());
+        Database::registerDataControllers();
+        ControllerRegistry::make<ExchangeRateController>();
+        Database::hooks().warningToast = [this](const QString& caption, const QString&, int) {
+            toasts.push_back(caption);
+            return true;
+        };
+        Database::hooks().redrawAll = [this] { ++redraws; };
+        Database::hooks().reloadBooks = [this]() -> QCoro::Task<void> {
+            ++booksReloads;
+            co_return;
+        };
+        Database::hooks().wait = [this](int ms) -> QCoro::Task<void> {
+            EXPECT_EQ(ms, 300);
+            ++waits;
+            waitGate = std::make_shared<Completion>();
+            co_await Completion::wait(waitGate);
+        };
+        BooksStore::retryDelayMs = 20;
+    }
+    void TearDown() override {
+        // A run still waiting must end before its state goes.
+        if (waitGate) waitGate->finish();
+        Database::resetForTests();
+        StorageService::resetForTests();
+        ControllerRegistry::clear();
+        BooksStore::retryDelayMs = 5000;
+        ContainerFixture::TearDown();
+        FileBackend::forgetOpenContainers();
+        Folders::install(nullptr);
+    }
+
+    void useServer() {
+        const QString folder = await(Database::resolveDbPath());
+        await(StorageService::loadConfig(folder));
+        await(StorageService::saveConfig(StorageKind::postgres));
+    }
+    void releaseWait() {
+        ASSERT_TRUE(waitGate);
+        waitGate->finish();
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<FakePostgresBackend> pg() {
+        return std::dynamic_pointer_cast<FakePostgresBackend>(StorageService::storageCTRL().backend);
+    }
+    void putOnServer(const QString& section, const char* key, Json value) {
+        server->books[kPhone].sections[section].set(key, {{0, std::move(value)}});
+    }
+};
+
+// Writes a set of books and ends, as a separate run of the program would.
+TEST_F(DatabaseTest, ChildRunWritesBooks) {
+    const QString docs = qEnvironmentVariable("TOVINEL_CHILD_DOCS");
+    if (docs.isEmpty()) GTEST_SKIP() << "only run as the child of BooksComeBackInANewProcess";
+    FixedFolders childFolders(docs);
+    Folders::install(&childFolders);
+    await(Database::databaseInit(kPhone));
+    await(Database::mainCTRL().setAccountHolderName("  فروشگاه نمونه  "));
+    await(Database::mainCTRL().setVatRate(9));
+    await(Database::mainCTRL().setHomeDirection("ltr"));
+    await(Database::personCTRL().write("PersonsList", record("P1")));
+    await(Database::productCTRL().write("Warehouses", record("W1")));
+    await(Database::usersCTRL().write("RequireLogin", false));
+    await(StorageService::flush());
+    VeskSecureStorage::shutdownAll();
+    Folders::install(folders.get());
+}
+
+TEST_F(DatabaseTest, BooksComeBackInANewProcess) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOVINEL_CHILD_DOCS", tmp.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DatabaseTest.ChildRunWritesBooks"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(child.readAllStandardOutput().contains("[  PASSED  ] 1 test"));
+
+    await(Database::databaseInit(kPhone));
+    MainController& main = Database::mainCTRL();
+    EXPECT_EQ(main.phone(), kPhone);
+    EXPECT_EQ(main.accountHolderName(), "فروشگاه نمونه");
+    EXPECT_EQ(main.vatRate(), 9.0);
+    EXPECT_EQ(main.homeDirection(), "ltr");
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("P1"));
+    EXPECT_EQ(Database::productCTRL().get("Warehouses"), record("W1"));
+    EXPECT_FALSE(Database::usersCTRL().requireLogin());
+    // The stored text of the rate is a real number.
+    EXPECT_EQ(main.store()->read("vatRate")->dump(), "9.0");
+    // The observable is the store's own object.
+    EXPECT_EQ(Database::personCTRL().shared("PersonsList"), Database::personCTRL().store()->value("PersonsList"));
+}
+
+TEST_F(DatabaseTest, SettingsAreReadByTheirRules) {
+    useServer();
+    struct Case {
+        const char* key;
+        Json stored;
+        std::function<Json(MainController&)> read;
+        Json expected;
+        bool logged; // a value of the wrong kind is worth a log line
+    };
+    const std::vector<Case> cases = {
+        {"vatRate", 9, [](MainController& m) { return Json(m.vatRate()); }, 9.0, false},
+        {"vatRate", "ten", [](MainController& m) { return Json(m.vatRate()); }, 10.0, true},
+        {"accountHolderName", 1234, [](MainController& m) { return Json(m.accountHolderName().toStdString()); }, "1234",
+         false},
+        {"lastBackupAt", 1700000000123.9, [](MainController& m) { return Json(m.lastBackupAt()); }, 1700000000123,
+         false},
+        {"darkMode", "yes", [](MainController& m) { return Json(m.darkMode()); }, false, true},
+        {"homeSummaryMode", Json(), [](MainController& m) { return Json(m.homeSummaryMode().toStdString()); }, "live",
+         false},
+        {"jobSpec", Json{{"Title", "کتابفروشی"}}, [](MainController& m) { return m.jobSpec(); },
+         Json{{"Title", "کتابفروشی"}}, false},
+        {"VatPayments", Json::object(), [](MainController& m) { return m.VatPayments(); }, Json::array(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.dump());
+        putOnServer("MainDB", c.key, c.stored);
+        log.clear();
+        await(Database::databaseInit(kPhone));
+        EXPECT_EQ(c.read(Database::mainCTRL()), c.expected);
+        const bool logged = std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.contains(c.key); });
+        EXPECT_EQ(logged, c.logged);
+        server->books[kPhone].sections["MainDB"] = SectionSlices();
+    }
+    // Books without "RequireLogin" ask for signing in; a list stored as a map
+    // reads as empty.
+    putOnServer("PersonsDB", "PersonsList", Json::object());
+    await(Database::databaseInit(kPhone));
+    EXPECT_TRUE(Database::usersCTRL().requireLogin());
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), Json::array());
+}
+
+TEST_F(DatabaseTest, SettersChangeTheFieldAndWriteOnlyOpenBooks) {
+    MainController& main = Database::mainCTRL();
+    std::vector<bool> themes;
+    MainController::onThemeMode = [&](bool dark) { themes.push_back(dark); };
+    await(main.setHomeDirection("ltr"));
+    EXPECT_EQ(main.homeDirection(), "ltr");
+    EXPECT_EQ(main.store(), nullptr);
+
+    useServer();
+    await(Database::databaseInit(kPhone));
+    EXPECT_EQ(main.homeDirection(), "rtl");
+    await(main.setAccountHolderName("  علی  "));
+    await(main.setDarkMode(true));
+    await(StorageService::flush());
+    EXPECT_EQ(main.accountHolderName(), "علی");
+    EXPECT_EQ(themes, std::vector<bool>{true});
+    auto& stored = server->books[kPhone].sections["MainDB"];
+    EXPECT_EQ(stored.find("accountHolderName")->at(0), "علی");
+    EXPECT_EQ(stored.find("darkMode")->at(0), true);
+
+    // Reading the books again does not switch the theme by itself.
+    putOnServer("MainDB", "darkMode", false);
+    await(main.reloadMain(await(Database::resolveDbPath())));
+    EXPECT_FALSE(main.darkMode());
+    EXPECT_EQ(themes.size(), 1u);
+    MainController::onThemeMode = nullptr;
+}
+
+TEST_F(DatabaseTest, AFailedOpeningKeepsThePreviousBooksWhole) {
+    useServer();
+    putOnServer("PersonsDB", "PersonsList", record("A"));
+    await(Database::databaseInit(kPhone));
+    server->books[kOtherPhone].sections["PersonsDB"].set("PersonsList", {{0, record("B")}});
+    server->failLoads.insert("PayrollDB");
+    EXPECT_ANY_THROW(await(Database::databaseInit(kOtherPhone)));
+    EXPECT_EQ(Database::mainCTRL().phone(), kPhone);
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("A"));
+
+    server->failLoads.clear();
+    await(Database::databaseInit(kOtherPhone));
+    EXPECT_EQ(Database::mainCTRL().phone(), kOtherPhone);
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("B"));
+}
+
+TEST_F(DatabaseTest, ChangesWithinTheWaitMakeOneRunWithMergedRows) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    const int revision = StorageService::storageCTRL().revision();
+    server->loads.clear();
+    pg()->announce("PersonsDB", RowRefs{{"PersonsList", 0, "a"}}, 4);
+    pg()->announce("ProductsDB", std::nullopt, std::nullopt);
+    pg()->announce("PersonsDB", RowRefs{{"PersonsList", 0, "b"}}, 5);
+    EXPECT_EQ(waits, 1);
+    const auto pending = Database::pendingSections();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].first, "PersonsDB");
+    EXPECT_EQ(pending[0].second.rows->size(), 2u);
+    EXPECT_EQ(pending[0].second.version, 5);
+
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_EQ(waits, 1);
+    ASSERT_EQ(server->refreshCalls.size(), 1u);
+    EXPECT_EQ(server->refreshCalls[0].rows.size(), 2u);
+    EXPECT_EQ(server->loads["PersonsDB"], 1); // no patch: read whole
+    EXPECT_EQ(server->loads["ProductsDB"], 1);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(StorageService::storageCTRL().revision(), revision + 1);
+}
+
+TEST_F(DatabaseTest, ARowsLessChangeMeansTheWholeSectionInEitherOrder) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    for (const bool rowsFirst : {true, false}) {
+        SCOPED_TRACE(rowsFirst ? "rows first" : "whole first");
+        if (rowsFirst) {
+            pg()->announce("SellDB", RowRefs{{"AccSellFactorsList", 1403, "t"}}, 2);
+            pg()->announce("SellDB", std::nullopt, 3);
+        } else {
+            pg()->announce("SellDB", std::nullopt, std::nullopt);
+            pg()->announce("SellDB", RowRefs{{"AccSellFactorsList", 1403, "t"}}, 4);
+        }
+        const auto pending = Database::pendingSections();
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_FALSE(pending[0].second.rows);
+        EXPECT_FALSE(pending[0].second.version);
+        releaseWait();
+        EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    }
+    EXPECT_TRUE(server->refreshCalls.empty());
+}
+
+TEST_F(DatabaseTest, WholeBooksChangeReopensInsteadOfReloading) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    server->loads.clear();
+    pg()->announce("PersonsDB", std::nullopt, std::nullopt);
+    pg()->announce("*", std::nullopt, std::nullopt);
+    pg()->announce("BanksDB", std::nullopt, std::nullopt);
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_EQ(server->loads["PersonsDB"], 1);
+    EXPECT_EQ(server->loads["BanksDB"], 0);
+    EXPECT_EQ(booksReloads, 1);
+    EXPECT_EQ(redraws, 0);
+    EXPECT_TRUE(Database::pendingSections().empty());
+}
+
+TEST_F(DatabaseTest, AFailedRunKeepsItsSectionsPending) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    server->failLoads.insert("PersonsDB");
+    pg()->announce("PersonsDB", std::nullopt, std::nullopt);
+    pg()->announce("BanksDB", std::nullopt, std::nullopt);
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const QString& l) { return l.contains("Reading another computer's changes failed"); }));
+    auto pending = Database::pendingSections();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].first, "PersonsDB");
+    EXPECT_EQ(redraws, 0);
+
+    // The next change takes them along.
+    server->failLoads.clear();
+    server->loads.clear();
+    pg()->announce("SellDB", std::nullopt, std::nullopt);
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_TRUE(Database::pendingSections().empty());
+    EXPECT_EQ(server->loads["PersonsDB"], 1);
+    EXPECT_EQ(server->loads["BanksDB"], 1);
+    EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(DatabaseTest, AChangeWaitsForTheSectionsUnsavedWrite) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    server->failNextCommit = std::make_exception_ptr(std::runtime_error("lost the line"));
+    await(Database::personCTRL().write("PersonsList", record("mine")));
+    ASSERT_TRUE(waitUntil([&] { return Database::personCTRL().store()->hasUnsaved(); }));
+    server->loads.clear();
+    pg()->announce("PersonsDB", std::nullopt, std::nullopt);
+    releaseWait();
+    // Held back, not dropped: once the retry has stored the write, the
+    // change starts a run of its own.
+    ASSERT_TRUE(waitUntil([&] { return waits == 2; }));
+    EXPECT_EQ(server->loads["PersonsDB"], 0);
+    EXPECT_FALSE(Database::personCTRL().store()->hasUnsaved());
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return server->loads["PersonsDB"] == 1 && !Database::reloading(); }));
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("mine"));
+    EXPECT_TRUE(Database::pendingSections().empty());
+}
+
+TEST_F(DatabaseTest, ARefusedWriteIsUndoneAndToldAtMostEveryThreeSeconds) {
+    useServer();
+    putOnServer("SellDB", "AccSellFactorsList", record("stored"));
+    await(Database::databaseInit(kPhone));
+    StorageService::enterViewer("قطع");
+    server->loads.clear();
+
+    await(Database::sellCTRL().write("AccSellFactorsList", record("typed")));
+    EXPECT_TRUE(waitUntil([&] { return server->loads["SellDB"] == 1; }));
+    EXPECT_EQ(Database::sellCTRL().get("AccSellFactorsList"), record("stored"));
+    EXPECT_EQ(toasts, std::vector<QString>{"حالت فقط نمایش"});
+
+    clock.advanceMillis(1000);
+    await(Database::buyCTRL().write("AccBuyFactorsList", record("typed")));
+    EXPECT_TRUE(waitUntil([&] { return server->loads["BuyDB"] == 1; }));
+    EXPECT_EQ(toasts.size(), 1u);
+    clock.advanceMillis(2000);
+    await(Database::buyCTRL().write("AccBuyFactorsList", record("typed")));
+    EXPECT_EQ(toasts.size(), 2u);
+
+    // Settings and number reservations stay as typed, quietly.
+    server->loads.clear();
+    clock.advanceMillis(5000);
+    await(Database::mainCTRL().setHomeDirection("ltr"));
+    await(Database::sellCTRL().write("AccSellInvoices", Json::object()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Database::mainCTRL().homeDirection(), "ltr");
+    EXPECT_EQ(toasts.size(), 2u);
+    EXPECT_TRUE(server->loads.empty());
+}
+
+TEST_F(DatabaseTest, LocalBooksIgnoreAnnouncedChanges) {
+    await(Database::databaseInit(kPhone));
+    Database::_onRemoteChange("PersonsDB", std::nullopt, std::nullopt);
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_TRUE(server->loads.empty());
+    EXPECT_EQ(Database::mainCTRL().store()->backend()->kind(), SliceBackend::Kind::files);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Renders screen elements to PNG files so a reviewer can look at them: each
+// element in the light and the dark theme, under <test binary folder>/gallery/.
+// Any Qt warning printed while an element is built or drawn fails the render.
+#pragma once
+
+#include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Gallery {
+
+inline QString folder() {
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
+    QDir().mkpath(path);
+    return path;
+}
+
+// Warnings printed while it lives.
+class WarningCatcher {
+public:
+    WarningCatcher() {
+        current() = this;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && current()) current()->warnings << text;
+        });
+    }
+    ~WarningCatcher() {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    QStringList warnings;
+
+private:
+    static WarningCatcher*& current() {
+        static WarningCatcher* catcher = nullptr;
+        return catcher;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Builds the element once per theme, lays it out right to left at its size
+// hint (or `size` when given), and saves <name>-light.png and <name>-dark.png.
+// Returns the warnings printed meanwhile; empty means a clean render.
+inline QStringList render(const QString& name, const std::function<std::unique_ptr<QWidget>()>& build,
+                          QSize size = {}) {
+    AppFonts::load();
+    WarningCatcher catcher;
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        std::unique_ptr<QWidget> widget = build();
+        widget->setLayoutDirection(Qt::RightToLeft);
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        widget->show();
+        widget->resize(size.isValid() ? size : widget->sizeHint().expandedTo(QSize(40, 20)));
+        QCoreApplication::processEvents();
+        const QImage image = widget->grab().toImage();
+        if (!image.save(folder() + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png")
+                                                                    : QStringLiteral("-light.png"))))
+            catcher.warnings << QStringLiteral("could not save ") + name;
+    }
+    AppTheme::setDarkMode(false);
+    return catcher.warnings;
+}
+
+} // namespace Gallery
