@@ -2,7 +2,9 @@
 
 #include "core/ControllerRegistry.h"
 #include "container/Completion.h"
+#include "core/InvoiceModes.h"
 #include "core/Log.h"
+#include "core/ProductHelpers.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
@@ -324,6 +326,30 @@ void resetForTests() {
     s = State();
     if (StorageService::onRemoteChange) StorageService::onRemoteChange = nullptr;
     BooksStore::onReadOnlyWrite = nullptr;
+}
+
+} // namespace Database
+
+namespace Database {
+
+std::shared_ptr<const Json> factorsListFor(const QString& mode) {
+    const std::optional<FactorsListPlace> place = factorsListPlaceFor(mode);
+    if (!place) return std::make_shared<const Json>(Json::array());
+    DataController& controller = place->section == QLatin1String("SellDB") ? static_cast<DataController&>(sellCTRL())
+                                                                             : static_cast<DataController&>(buyCTRL());
+    return controller.shared(place->key);
+}
+
+BooksStore* factorsDbFor(const QString& mode) {
+    return factorsSectionFor(mode) == QLatin1String("SellDB") ? sellCTRL().store() : buyCTRL().store();
+}
+
+std::optional<Json> productByTag(const QString& tag) {
+    return productByTagIn(productCTRL().get(QStringLiteral("ProductsList")), tag);
+}
+
+Json productionComponentsFromProducts() {
+    return productionComponentsFrom(productCTRL().get(QStringLiteral("ProductsList")));
 }
 
 } // namespace Database

@@ -88,3 +88,17 @@ void registerDataControllers();
 void resetForTests();
 
 } // namespace Database
+
+namespace Database {
+// The controllers' side of the mode and product helpers.
+
+// The list of invoices of a mode without accounting effect, as its controller
+// holds it; an empty list for any other mode.
+std::shared_ptr<const Json> factorsListFor(const QString& mode);
+// The store of the section that holds them; nullptr while no books are open.
+BooksStore* factorsDbFor(const QString& mode);
+// A copy of the first product with the tag; nothing for the empty tag.
+std::optional<Json> productByTag(const QString& tag);
+// One production component per product of the products list.
+Json productionComponentsFromProducts();
+} // namespace Database

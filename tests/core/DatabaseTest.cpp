@@ -360,6 +360,28 @@ TEST_F(DatabaseTest, ARefusedWriteIsUndoneAndToldAtMostEveryThreeSeconds) {
     EXPECT_TRUE(server->loads.empty());
 }
 
+TEST_F(DatabaseTest, ModeAndProductHelpersReadTheControllers) {
+    EXPECT_EQ(Database::factorsDbFor("AccSell"), nullptr);
+    await(Database::databaseInit(kPhone));
+    await(Database::sellCTRL().write("PreSellFactorsList", record("S1")));
+    EXPECT_EQ(*Database::factorsListFor("PreSell"), record("S1"));
+    EXPECT_EQ(*Database::factorsListFor("AccSell"), Json::array());
+    // Accounting invoices have no such list; their store defaults to buying.
+    EXPECT_EQ(Database::factorsDbFor("AccSell"), Database::buyCTRL().store());
+    EXPECT_EQ(Database::factorsDbFor("Sell"), Database::sellCTRL().store());
+
+    Json product = Json::object();
+    product["Tag"] = "P1";
+    product["Name"] = "پیچ";
+    await(Database::productCTRL().write("ProductsList", Json::array({product})));
+    auto copy = Database::productByTag("P1");
+    ASSERT_TRUE(copy);
+    (*copy)["Name"] = "changed";
+    EXPECT_EQ(Database::productCTRL().get("ProductsList")[0]["Name"], "پیچ");
+    EXPECT_FALSE(Database::productByTag(""));
+    EXPECT_EQ(Database::productionComponentsFromProducts().size(), 1u);
+}
+
 TEST_F(DatabaseTest, LocalBooksIgnoreAnnouncedChanges) {
     await(Database::databaseInit(kPhone));
     Database::_onRemoteChange("PersonsDB", std::nullopt, std::nullopt);
