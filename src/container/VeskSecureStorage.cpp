@@ -347,6 +347,18 @@ void VeskSecureStorage::compactNow() {
 }
 
 void VeskSecureStorage::shutdown(int timeoutMs) {
+    // Changes not yet handed to the worker go now, ahead of its last
+    // compaction: a write made just before the program quits is kept.
+    if (m_worker && !m_dead && (m_rewriteAll || m_cleared || !m_dirty.empty())) {
+        m_saveScheduled = false;
+        [](VeskSecureStorage* self) -> QCoro::Task<void> {
+            try {
+                co_await self->sendSave();
+            } catch (...) {
+                // Told through the log by the worker; nobody waits here.
+            }
+        }(this);
+    }
     if (m_worker && !m_worker->stop(timeoutMs)) {
         DevLog::write(QStringLiteral("VeskSecureStorage: worker of ") + m_name + QStringLiteral(" did not stop in time"));
         m_worker = nullptr; // still running: leaving it is safer than deleting it under its thread

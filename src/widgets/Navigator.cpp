@@ -62,6 +62,11 @@ bool Navigator::pop() {
     return true;
 }
 
+void Navigator::popToFirst() {
+    while (pop()) {
+    }
+}
+
 bool Navigator::maybePop() {
     if (!canPop()) return false;
     const QPointer<QWidget> page = top();

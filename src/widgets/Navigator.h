@@ -27,6 +27,9 @@ public:
     // pops itself later). True when the page was popped.
     bool maybePop();
 
+    // Pops every page above the route, without asking them.
+    void popToFirst();
+
     bool canPop() const { return count() > 1; }
     int count() const;
     QWidget* top() const;

@@ -60,6 +60,16 @@ TEST_F(VeskSecureStorageTest, ValuesSurviveAReopenExactly) {
     EXPECT_EQ(box->read("AccSellFactorsList"), box->read("AccSellFactorsList"));
 }
 
+TEST_F(VeskSecureStorageTest, AWriteJustBeforeShutdownIsKept) {
+    VeskSecureStorage* box = openBox();
+    box->write("kept", "at quit");
+    box->erase();
+    box->write("after erase", 1);
+    // No event loop turn between the writes and the shutdown.
+    box = reopenBox();
+    EXPECT_EQ(box->getKeys(), QStringList({"after erase"}));
+}
+
 TEST_F(VeskSecureStorageTest, WritesInOneRunOfWorkBecomeOneJournalRecord) {
     VeskSecureStorage* box = openBox();
     box->write("a", 1);

@@ -1,0 +1,128 @@
+#include "widgets/AppDialog.h"
+
+#include "widgets/ElementStyle.h"
+#include "widgets/IconBox.h"
+#include "widgets/TextBlock.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+// A rounded box tinted with a colour.
+class TintedBox final : public QWidget {
+public:
+    explicit TintedBox(const QColor& colour) : m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ElementStyle::withAlpha(m_colour, 24));
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+
+private:
+    QColor m_colour;
+};
+
+TextBlock* paragraph(const QString& text, qreal size, qreal lineHeight,
+                     std::optional<int> weight = std::nullopt) {
+    auto* block = new TextBlock(text);
+    block->setTextFont(ElementStyle::font(size, weight));
+    block->setLineHeight(lineHeight);
+    return block;
+}
+
+QCoro::Task<bool> confirmed(QCoro::Task<std::optional<QVariant>> shown) {
+    const std::optional<QVariant> value = co_await std::move(shown);
+    const bool yes = value && value->metaType() == QMetaType::fromType<bool>() && value->toBool();
+    co_return yes;
+}
+
+QCoro::Task<void> closed(QCoro::Task<std::optional<QVariant>> shown) {
+    co_await std::move(shown);
+}
+} // namespace
+
+QCoro::Task<std::optional<QVariant>> AppDialog::showShell(QWidget* context, QWidget* card) {
+    return AppDialogWindow::run(new AppDialogWindow(context, card));
+}
+
+void AppDialog::close(QWidget* inside, std::optional<QVariant> value) {
+    if (AppDialogWindow* dialog = AppDialogWindow::around(inside)) dialog->finish(std::move(value));
+}
+
+AppDialogShell* AppDialog::confirmShell(const QColor& accent, char32_t icon, const QString& title,
+                                        const QString& message, const QString& confirmLabel,
+                                        const ConfirmDialogOptions& options) {
+    const QColor colour = options.danger ? QColor::fromRgba(kDanger) : accent;
+    QPushButton* cancel = AppDialogShell::textButton(options.cancelLabel, colour);
+    QPushButton* confirm = AppDialogShell::filledButton(confirmLabel, colour);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    confirm->setObjectName(QStringLiteral("confirm"));
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { close(cancel, false); });
+    QObject::connect(confirm, &QPushButton::clicked, confirm, [confirm] { close(confirm, true); });
+    return new AppDialogShell(
+        icon, title, colour, paragraph(message, 12.5, 1.7),
+        {.subtitle = QString(), .actions = {cancel, confirm}, .maxWidth = kConfirmWidth});
+}
+
+QCoro::Task<bool> AppDialog::showConfirmDialog(QWidget* context, const QColor& accent, char32_t icon,
+                                               const QString& title, const QString& message,
+                                               const QString& confirmLabel,
+                                               const ConfirmDialogOptions& options) {
+    return confirmed(showShell(context, confirmShell(accent, icon, title, message, confirmLabel, options)));
+}
+
+AppDialogShell* AppDialog::helpShell(const QColor& accent, const QString& title, const QString& introduction,
+                                     const QList<HelpStep>& steps, const QString& note) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(paragraph(introduction, 12.5, 1.8));
+
+    if (!steps.isEmpty()) {
+        auto* list = new QVBoxLayout;
+        list->setSpacing(12);
+        for (const HelpStep& step : steps) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(12);
+            row->addWidget(
+                new IconBox(step.icon, accent,
+                            {.box = 30, .glyphSize = 17, .tintAlpha = 36, .radius = 9, .weight = 400}),
+                0, Qt::AlignTop);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            texts->addWidget(paragraph(step.title, 12.5, 0, QFont::Bold));
+            texts->addWidget(paragraph(step.text, 11.5, 1.7));
+            row->addLayout(texts, 1);
+            list->addLayout(row);
+        }
+        column->addLayout(list);
+    }
+
+    auto* noteBox = new TintedBox(accent);
+    auto* noteRow = new QHBoxLayout(noteBox);
+    noteRow->setContentsMargins(12, 10, 12, 10);
+    noteRow->setSpacing(10);
+    noteRow->addWidget(new IconBox(kNoteIcon, accent,
+                                   {.box = 17, .glyphSize = 17, .tintAlpha = 0, .radius = 0, .weight = 400}),
+                       0, Qt::AlignTop);
+    noteRow->addWidget(paragraph(note, 11, 1.7), 1);
+    column->addWidget(noteBox);
+
+    QPushButton* understood = AppDialogShell::filledButton(QStringLiteral("متوجه شدم"), accent);
+    QObject::connect(understood, &QPushButton::clicked, understood, [understood] { close(understood); });
+    return new AppDialogShell(
+        kHelpIcon, title, accent, body,
+        {.subtitle = QStringLiteral("راهنما"), .actions = {understood}, .maxWidth = kHelpWidth});
+}
+
+QCoro::Task<void> AppDialog::showHelpDialog(QWidget* context, const QColor& accent, const QString& title,
+                                            const QString& introduction, const QList<HelpStep>& steps,
+                                            const QString& note) {
+    return closed(showShell(context, helpShell(accent, title, introduction, steps, note)));
+}

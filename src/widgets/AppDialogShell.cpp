@@ -1,0 +1,205 @@
+#include "widgets/AppDialogShell.h"
+
+#include "widgets/AccentFormTheme.h"
+#include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
+#include "widgets/IconBox.h"
+#include "widgets/TextBlock.h"
+#include "widgets/ThemeRules.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace {
+constexpr int kHeaderPadX = 20, kHeaderPadTop = 16, kHeaderPadBottom = 14;
+constexpr int kBodyPadX = 20, kBodyPadY = 16;
+constexpr int kActionsPadX = 16, kActionsPadBottom = 14;
+constexpr int kActionGap = 8;
+constexpr int kHeaderTint = 22;
+constexpr int kHeaderLine = 90;
+
+QString css(const QColor& colour) {
+    return colour.name(QColor::HexArgb);
+}
+
+int verticalMargins(const QLayout* layout) {
+    const QMargins m = layout->contentsMargins();
+    return m.top() + m.bottom();
+}
+
+int horizontalMargins(const QLayout* layout) {
+    const QMargins m = layout->contentsMargins();
+    return m.left() + m.right();
+}
+
+QString textButtonStyle(const QColor& colour) {
+    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                          " border-radius: 20px; padding: 0 14px; min-height: 40px; }"
+                          "QPushButton:hover, QPushButton:focus { background: %2; }"
+                          "QPushButton:pressed { background: %3; }")
+        .arg(css(colour), css(ElementStyle::withAlpha(colour, 22)), css(ElementStyle::withAlpha(colour, 40)));
+}
+
+// A scroller that asks for the height its content needs at its width, so
+// that the card's column gives it that much when there is room.
+class BodyScroll final : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        const int width = std::max(viewport()->width(), 1);
+        const int height =
+            content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        return {content->sizeHint().width(), height};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+int heightAt(const QWidget* widget, int width) {
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+}
+} // namespace
+
+QPushButton* AppDialogShell::textButton(const QString& label, const QColor& colour) {
+    auto* button = new QPushButton(label);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(ElementStyle::font(14, QFont::Medium));
+    button->setStyleSheet(textButtonStyle(colour));
+    button->ensurePolished(); // its size follows the style sheet from the start
+    return button;
+}
+
+QPushButton* AppDialogShell::filledButton(const QString& label, const QColor& colour) {
+    auto* button = new QPushButton(label);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(ElementStyle::font(14, QFont::Medium));
+    const QColor text = Database::onColor(colour);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                       " border-radius: 20px; padding: 0 24px; min-height: 40px; }"
+                       "QPushButton:hover, QPushButton:focus { background: %3; }"
+                       "QPushButton:pressed { background: %4; }")
+            .arg(css(text), css(colour), css(colour.lighter(112)), css(colour.darker(112))));
+    button->ensurePolished();
+    return button;
+}
+
+AppDialogShell::AppDialogShell(char32_t icon, const QString& title, const QColor& accent, QWidget* body,
+                               const Options& options, QWidget* parent)
+    : QWidget(parent), m_accent(accent), m_header(new QWidget), m_title(new TextBlock(title)),
+      m_scroll(new BodyScroll), m_body(body), m_actions(options.actions) {
+    setLayoutDirection(Qt::RightToLeft);
+    setMaximumWidth(options.maxWidth);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    ElementStyle::followTheme(this);
+
+    // Fields inside take the accent: selection and focus border. The card
+    // places this one child itself, so that its own height for a width is
+    // the one its holders use.
+    auto* inner = new QWidget;
+    m_form = new AccentFormTheme(accent, inner, this);
+
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(kHeaderPadX, kHeaderPadTop, kHeaderPadX, kHeaderPadBottom);
+    headerRow->setSpacing(12);
+    headerRow->addWidget(
+        new IconBox(icon, accent, {.box = 40, .glyphSize = 22, .tintAlpha = 36, .radius = 12, .weight = 400}),
+        0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_title->setTextFont(ElementStyle::font(15, QFont::Bold));
+    m_title->setColor(accent);
+    titles->addStretch();
+    titles->addWidget(m_title);
+    if (!options.subtitle.isEmpty()) {
+        auto* subtitle = new TextBlock(options.subtitle);
+        subtitle->setTextFont(ElementStyle::font(11));
+        subtitle->setColor(QColor::fromRgba(kSubtitleGrey));
+        titles->addWidget(subtitle);
+    }
+    titles->addStretch();
+    headerRow->addLayout(titles, 1);
+    column->addWidget(m_header);
+
+    // The body scrolls when it is taller than the room left.
+    auto* padded = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(padded);
+    bodyColumn->setContentsMargins(kBodyPadX, kBodyPadY, kBodyPadX, kBodyPadY);
+    bodyColumn->addWidget(body);
+    m_scroll->setWidget(padded);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    padded->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    if (!m_actions.isEmpty()) {
+        m_actionRow = new QWidget;
+        auto* row = new QHBoxLayout(m_actionRow);
+        row->setContentsMargins(kActionsPadX, 0, kActionsPadX, kActionsPadBottom);
+        row->setSpacing(kActionGap);
+        row->addStretch(1); // the actions stand at the end side
+        for (QWidget* action : std::as_const(m_actions)) {
+            // Text buttons take the accent.
+            if (auto* button = qobject_cast<QPushButton*>(action); button && button->isFlat()) {
+                button->setStyleSheet(textButtonStyle(accent));
+                button->ensurePolished();
+            }
+            row->addWidget(action);
+        }
+        column->addWidget(m_actionRow);
+    }
+}
+
+int AppDialogShell::heightForWidth(int width) const {
+    const QWidget* padded = m_scroll->widget();
+    const int bodyWidth = width - horizontalMargins(padded->layout());
+    int height = heightAt(m_header, width) + heightAt(m_body, bodyWidth) + verticalMargins(padded->layout());
+    if (m_actionRow) height += heightAt(m_actionRow, width);
+    return height;
+}
+
+QSize AppDialogShell::sizeHint() const {
+    return {maximumWidth(), heightForWidth(maximumWidth())};
+}
+
+QSize AppDialogShell::minimumSizeHint() const {
+    return m_form->minimumSizeHint();
+}
+
+void AppDialogShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_form->setGeometry(rect());
+}
+
+bool AppDialogShell::event(QEvent* event) {
+    // The content changed its needs: so do the card's.
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::event(event);
+}
+
+void AppDialogShell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.fillPath(card, AppTheme::current().surface());
+    painter.setClipPath(card);
+    const QRectF header(m_header->mapTo(this, QPoint(0, 0)), m_header->size());
+    painter.fillRect(header, ElementStyle::withAlpha(m_accent, kHeaderTint));
+    painter.fillRect(QRectF(header.left(), header.bottom() - 1, header.width(), 1.5),
+                     ElementStyle::withAlpha(m_accent, kHeaderLine));
+}

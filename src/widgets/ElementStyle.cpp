@@ -1,0 +1,86 @@
+#include "widgets/ElementStyle.h"
+
+#include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+// Sizes are logical pixels; a QFont takes fractional sizes only in points.
+qreal pointsFor(qreal pixelSize) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return pixelSize * 72.0 / (dpi > 0 ? dpi : 96.0);
+}
+} // namespace
+
+QFont ElementStyle::font(qreal pixelSize, std::optional<int> weight) {
+    AppFonts::load();
+    QFont font = AppFonts::textFont(AppTheme::textFamily());
+    font.setPointSizeF(pointsFor(pixelSize));
+    if (weight) font.setWeight(QFont::Weight(*weight));
+    return font;
+}
+
+QFont ElementStyle::designFont(const QString& designFamily, qreal pixelSize, std::optional<int> weight) {
+    AppFonts::load();
+    QFont font = AppFonts::textFont(designFamily);
+    font.setPointSizeF(pointsFor(pixelSize));
+    if (weight) font.setWeight(QFont::Weight(*weight));
+    return font;
+}
+
+QFont ElementStyle::iconFont(qreal pixelSize, int weight) {
+    AppFonts::load();
+    QFont font(AppFonts::icons());
+    font.setPointSizeF(pointsFor(pixelSize));
+    font.setWeight(QFont::Weight(weight));
+    // Ligatures and kerning have no part in single code points.
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+void ElementStyle::drawGlyph(QPainter& painter, const QRectF& box, char32_t codePoint, qreal pixelSize,
+                             const QColor& colour, int weight) {
+    const QFont font = iconFont(pixelSize, weight);
+    const QString text = glyph(codePoint);
+    const QFontMetricsF metrics(font, painter.device());
+    // The glyphs are drawn on an em square standing on the baseline.
+    const qreal em = pixelSize;
+    const qreal x = box.center().x() - metrics.horizontalAdvance(text) / 2;
+    const qreal baseline = box.center().y() + em / 2;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QPointF(x, baseline), text);
+    painter.restore();
+}
+
+void ElementStyle::drawRun(QPainter& painter, qreal left, qreal baseline, const QString& text,
+                           const QFont& font, const QColor& colour, Qt::LayoutDirection direction) {
+    painter.save();
+    painter.setLayoutDirection(direction);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QPointF(left, baseline), text);
+    painter.restore();
+}
+
+qreal ElementStyle::advance(const QString& text, const QFont& font) {
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+QColor ElementStyle::withAlpha(QColor colour, int alpha) {
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+void ElementStyle::followTheme(QWidget* widget) {
+    QObject::connect(AppTheme::notifier(), &AppThemeNotifier::changed, widget, [widget] {
+        widget->updateGeometry();
+        widget->update();
+    });
+}

@@ -1,0 +1,41 @@
+// Drawing helpers shared by the screen elements: fonts sized in logical
+// pixels, glyphs of the icon font, runs of text in a chosen direction, tints,
+// and repainting when the theme switches.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <optional>
+
+class QPainter;
+class QWidget;
+
+class ElementStyle {
+public:
+    // The page text family (the one the user chose) at a size in logical
+    // pixels; `weight` when given, else the family's own.
+    static QFont font(qreal pixelSize, std::optional<int> weight = std::nullopt);
+    // A named design family ("IRANSansXBoldFaNum") at a size in logical pixels.
+    static QFont designFont(const QString& designFamily, qreal pixelSize,
+                            std::optional<int> weight = std::nullopt);
+    // The icon font; its glyphs fill a square of `pixelSize`.
+    static QFont iconFont(qreal pixelSize, int weight = 400);
+    static QString glyph(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }
+
+    // Draws a glyph centred in a square box, as the icon font lays it out.
+    static void drawGlyph(QPainter& painter, const QRectF& box, char32_t codePoint, qreal pixelSize,
+                          const QColor& colour, int weight = 400);
+
+    // Draws one line of text whose left end stands at `left` on `baseline`,
+    // ordered in `direction` (numbers and amounts always left to right).
+    static void drawRun(QPainter& painter, qreal left, qreal baseline, const QString& text, const QFont& font,
+                        const QColor& colour, Qt::LayoutDirection direction);
+    static qreal advance(const QString& text, const QFont& font);
+
+    static QColor withAlpha(QColor colour, int alpha);
+
+    // Repaints the widget whenever the theme switches.
+    static void followTheme(QWidget* widget);
+};

@@ -1,0 +1,65 @@
+#include "widgets/LedgerBadge.h"
+
+#include "widgets/ElementStyle.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+constexpr qreal kPadX = 10, kPadY = 4;
+constexpr qreal kIcon = 14;
+constexpr qreal kGap = 5;
+
+QFont textFont() {
+    return ElementStyle::designFont(QStringLiteral("IRANSansXRegularFaNum"), 11.5, QFont::DemiBold);
+}
+} // namespace
+
+LedgerBadge::LedgerBadge(const QString& text, char32_t icon, const QColor& colour, bool emphasised,
+                         QWidget* parent)
+    : QWidget(parent), m_text(text), m_icon(icon), m_colour(colour), m_emphasised(emphasised) {
+    setLayoutDirection(Qt::RightToLeft);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QSize LedgerBadge::sizeHint() const {
+    const QFontMetricsF metrics(textFont());
+    const qreal width = 2 * kPadX + kIcon + kGap + metrics.horizontalAdvance(m_text);
+    const qreal height = std::max(kIcon, metrics.height()) + 2 * kPadY;
+    return {int(std::ceil(width)), int(std::ceil(height))};
+}
+
+QSize LedgerBadge::minimumSizeHint() const {
+    const QFontMetricsF metrics(textFont());
+    const qreal width = 2 * kPadX + kIcon + kGap + metrics.horizontalAdvance(QChar(0x2026));
+    return {int(std::ceil(width)), sizeHint().height()};
+}
+
+QString LedgerBadge::shownText() const {
+    const qreal room = width() - 2 * kPadX - kIcon - kGap;
+    return QFontMetricsF(textFont()).elidedText(m_text, Qt::ElideRight, std::max<qreal>(room, 0));
+}
+
+void LedgerBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(rect());
+    const qreal radius = frame.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ElementStyle::withAlpha(m_colour, tintAlpha()));
+    painter.drawRoundedRect(frame, radius, radius);
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF icon(rtl ? frame.right() - kPadX - kIcon : frame.left() + kPadX,
+                      frame.center().y() - kIcon / 2, kIcon, kIcon);
+    ElementStyle::drawGlyph(painter, icon, m_icon, kIcon, m_colour);
+
+    const QFont font = textFont();
+    const QFontMetricsF metrics(font);
+    const QString text = shownText();
+    const qreal textWidth = metrics.horizontalAdvance(text);
+    const qreal left = rtl ? icon.left() - kGap - textWidth : icon.right() + kGap;
+    const qreal baseline = frame.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    ElementStyle::drawRun(painter, left, baseline, text, font, m_colour, layoutDirection());
+}

@@ -1,0 +1,77 @@
+#include "widgets/ShortcutHint.h"
+
+#include "widgets/AppShortcuts.h"
+#include "widgets/ElementStyle.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr qreal kPadX = 5;
+constexpr qreal kPadY = 1;
+constexpr qreal kRadius = 5;
+constexpr int kWeight = QFont::DemiBold;
+
+QColor withAlpha(QColor colour, int alpha) {
+    colour.setAlpha(alpha);
+    return colour;
+}
+} // namespace
+
+ShortcutHint::ShortcutHint(const QString& key, bool onFilled, std::optional<QColor> colour, qreal fontSize,
+                           QWidget* parent)
+    : QWidget(parent), key_(key), onFilled_(onFilled), colour_(colour), fontSize_(fontSize) {
+    setLayoutDirection(Qt::LeftToRight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Clicks go to the button the chip sits on.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString ShortcutHint::text() const {
+    return AppShortcuts::shortcutHintText(key_);
+}
+
+void ShortcutHint::setColour(std::optional<QColor> colour) {
+    colour_ = colour;
+    update();
+}
+
+ShortcutHint::Alphas ShortcutHint::alphasFor(bool onFilled) {
+    return onFilled ? Alphas{40, 110, 255} : Alphas{24, 70, 200};
+}
+
+QColor ShortcutHint::surroundingTextColour(const QWidget* widget) {
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (qobject_cast<const QAbstractButton*>(w)) return w->palette().color(QPalette::ButtonText);
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QColor ShortcutHint::baseColour() const {
+    if (colour_) return *colour_;
+    if (onFilled_) return Qt::white;
+    return surroundingTextColour(this);
+}
+
+QSize ShortcutHint::sizeHint() const {
+    const QFontMetricsF metrics(ElementStyle::font(fontSize_, kWeight));
+    return QSizeF(metrics.horizontalAdvance(text()) + 2 * kPadX + 2, metrics.height() + 2 * kPadY + 2)
+        .toSize();
+}
+
+void ShortcutHint::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor base = baseColour();
+    const Alphas alphas = alphasFor(onFilled_);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, kRadius, kRadius);
+    painter.fillPath(path, withAlpha(base, alphas.tint));
+    painter.setPen(QPen(withAlpha(base, alphas.border), 1));
+    painter.drawPath(path);
+    painter.setFont(ElementStyle::font(fontSize_, kWeight));
+    painter.setPen(withAlpha(base, alphas.text));
+    painter.setLayoutDirection(Qt::LeftToRight);
+    painter.drawText(box, Qt::AlignCenter, text());
+}

@@ -1,0 +1,103 @@
+#include "widgets/WrapLayout.h"
+
+#include <QStyle>
+#include <QWidget>
+#include <algorithm>
+
+WrapLayout::WrapLayout(QWidget* parent, int spacing, int runSpacing)
+    : QLayout(parent), m_spacing(spacing), m_runSpacing(runSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+WrapLayout::~WrapLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void WrapLayout::setSpacing(int spacing) {
+    m_spacing = spacing;
+    invalidate();
+}
+
+void WrapLayout::setRunSpacing(int spacing) {
+    m_runSpacing = spacing;
+    invalidate();
+}
+
+WrapLayout* WrapLayout::of(const QWidget* widget) {
+    return widget ? qobject_cast<WrapLayout*>(widget->layout()) : nullptr;
+}
+
+void WrapLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+    invalidate();
+}
+
+QLayoutItem* WrapLayout::itemAt(int index) const {
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+QLayoutItem* WrapLayout::takeAt(int index) {
+    if (index < 0 || index >= m_items.size()) return nullptr;
+    QLayoutItem* item = m_items.takeAt(index);
+    invalidate();
+    return item;
+}
+
+int WrapLayout::heightForWidth(int width) const {
+    return place(QRect(0, 0, width, 0), false);
+}
+
+QSize WrapLayout::sizeHint() const {
+    // One run holding every item.
+    int width = 0;
+    int height = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty()) continue;
+        const QSize hint = item->sizeHint();
+        width += (width > 0 ? m_spacing : 0) + hint.width();
+        height = std::max(height, hint.height());
+    }
+    const QMargins margins = contentsMargins();
+    return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
+}
+
+QSize WrapLayout::minimumSize() const {
+    QSize size;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty()) size = size.expandedTo(item->minimumSize());
+    const QMargins margins = contentsMargins();
+    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+void WrapLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int WrapLayout::place(const QRect& rect, bool apply) const {
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const QWidget* owner = parentWidget();
+    const Qt::LayoutDirection direction = owner ? owner->layoutDirection() : Qt::LeftToRight;
+    int x = 0; // from the start edge
+    int y = area.y();
+    int runHeight = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty()) continue;
+        QSize size = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
+        size.setWidth(std::min(size.width(), std::max(area.width(), 0)));
+        if (item->hasHeightForWidth()) size.setHeight(item->heightForWidth(size.width()));
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y += runHeight + m_runSpacing;
+            runHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(
+                QStyle::visualRect(direction, area, QRect(area.x() + x, y, size.width(), size.height())));
+        x += size.width() + m_spacing;
+        runHeight = std::max(runHeight, size.height());
+    }
+    const QMargins margins = contentsMargins();
+    return y + runHeight - area.y() + margins.top() + margins.bottom();
+}

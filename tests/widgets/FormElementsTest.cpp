@@ -1,0 +1,283 @@
+// The colour rules of the themes and the small form elements: the drop-down
+// field, the back button, the accent-tinted form and the row of pills.
+#include "widgets/AccentFormTheme.h"
+#include "widgets/AppBackButton.h"
+#include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
+#include "widgets/Navigator.h"
+#include "widgets/PhoneScrollWrap.h"
+#include "widgets/RoundedDropdownField.h"
+#include "widgets/ScrollEdgeArrows.h"
+#include "widgets/ThemeRules.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class FormElementsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup() { AppTheme::setDarkMode(false); }
+    void onColorPicksTheMoreContrastingText_data();
+    void onColorPicksTheMoreContrastingText();
+    void themedColoursFollowTheThemeSwitch_data();
+    void themedColoursFollowTheThemeSwitch();
+    void dropdownMenuIsAsWideAsTheFieldUpTo360_data();
+    void dropdownMenuIsAsWideAsTheFieldUpTo360();
+    void dropdownChoiceRunsTheActionAndShowsTheLabel();
+    void backButtonClosesItsPageUnlessGivenAnAction_data();
+    void backButtonClosesItsPageUnlessGivenAnAction();
+    void accentFormTintsSelectionAndFocusedFields();
+    void pillsScrollInOneLineOnPhonesAndWrapOnWideWindows();
+};
+
+void FormElementsTest::initTestCase() {
+    AppFonts::load();
+    AppTheme::setDarkMode(false);
+}
+
+void FormElementsTest::onColorPicksTheMoreContrastingText_data() {
+    QTest::addColumn<QRgb>("background");
+    QTest::addColumn<QRgb>("text");
+    const QRgb white = 0xFFFFFFFF;
+    const QRgb dark = Database::darkText;
+    QTest::newRow("black") << QRgb(0xFF000000) << white;
+    QTest::newRow("white") << QRgb(0xFFFFFFFF) << dark;
+    QTest::newRow("teal 258786") << QRgb(0xFF258786) << white;
+    QTest::newRow("teal 009688") << QRgb(0xFF009688) << dark;
+    QTest::newRow("grey 600") << Database::grey600 << white;
+    QTest::newRow("grey 500") << Database::grey500 << dark;
+    QTest::newRow("save amber") << QRgb(0xFFD89422) << dark;
+    QTest::newRow("alpha plays no part") << QRgb(0x10000000) << white;
+    // Both sides of the luminance (about 0.2017) where the answer turns.
+    QTest::newRow("grey 7A, L 0.195") << QRgb(0xFF7A7A7A) << white;
+    QTest::newRow("grey 7D, L 0.205") << QRgb(0xFF7D7D7D) << dark;
+}
+
+void FormElementsTest::onColorPicksTheMoreContrastingText() {
+    QFETCH(QRgb, background);
+    QFETCH(QRgb, text);
+    QCOMPARE(Database::onColor(QColor::fromRgba(background)).rgba(), text);
+}
+
+void FormElementsTest::themedColoursFollowTheThemeSwitch_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QRgb>("accent");
+    QTest::addColumn<QRgb>("muted");
+    QTest::newRow("light") << false << QRgb(0xFF388E3C) << QRgb(0xFF616161);
+    QTest::newRow("dark") << true << QRgb(0xFF81C784) << QRgb(0xFFBDBDBD);
+}
+
+void FormElementsTest::themedColoursFollowTheThemeSwitch() {
+    QFETCH(bool, dark);
+    QFETCH(QRgb, accent);
+    QFETCH(QRgb, muted);
+    AppTheme::setDarkMode(!dark);
+    AppTheme::setDarkMode(dark);
+    QCOMPARE(Database::themedAccent(QColor::fromRgba(0xFF81C784), QColor::fromRgba(0xFF388E3C)).rgba(),
+             accent);
+    QCOMPARE(Database::mutedText().rgba(), muted);
+    QCOMPARE(Database::fieldOutline().rgba(), Database::grey600);
+}
+
+void FormElementsTest::dropdownMenuIsAsWideAsTheFieldUpTo360_data() {
+    QTest::addColumn<int>("fieldWidth");
+    QTest::addColumn<int>("menuWidth");
+    QTest::newRow("300") << 300 << 300;
+    QTest::newRow("360") << 360 << 360;
+    QTest::newRow("500") << 500 << 360;
+}
+
+void FormElementsTest::dropdownMenuIsAsWideAsTheFieldUpTo360() {
+    QFETCH(int, fieldWidth);
+    QFETCH(int, menuWidth);
+    QWidget window;
+    auto* field =
+        new RoundedDropdownField({.choices = {{QStringLiteral("ریال"), 1}, {QStringLiteral("تومان"), 2}},
+                                  .onChanged = [](const QVariant&) {},
+                                  .label = QStringLiteral("واحد پول"),
+                                  .icon = 0xE227});
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field);
+    window.resize(fieldWidth, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(field->width(), fieldWidth);
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(fieldWidth / 2, 30));
+    QListWidget* menu = field->menuList();
+    QVERIFY(menu);
+    QCOMPARE(menu->window()->width(), menuWidth);
+    menu->window()->close();
+}
+
+void FormElementsTest::dropdownChoiceRunsTheActionAndShowsTheLabel() {
+    QList<QVariant> chosen;
+    QWidget window;
+    auto* field =
+        new RoundedDropdownField({.choices = {{QStringLiteral("نقدی"), QStringLiteral("cash")},
+                                              {QStringLiteral("چک"), QStringLiteral("cheque")}},
+                                  .onChanged = [&chosen](const QVariant& value) { chosen << value; },
+                                  .label = QStringLiteral("روش پرداخت"),
+                                  .hint = QStringLiteral("انتخاب کنید")});
+    auto* idle = new RoundedDropdownField(
+        {.choices = {{QStringLiteral("نقدی"), 1}}, .label = QStringLiteral("بی‌عمل")});
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    layout->addWidget(idle);
+    window.resize(320, 200);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(!field->labelFloats());
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    QListWidget* menu = field->menuList();
+    QVERIFY(menu);
+    QCOMPARE(menu->count(), 2);
+    QCOMPARE(menu->item(1)->textAlignment(), int(Qt::AlignCenter));
+    QCOMPARE(menu->window()->layoutDirection(), Qt::RightToLeft);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(chosen, QList<QVariant>{QStringLiteral("cheque")});
+    QVERIFY(!field->menuList());
+    QCOMPARE(field->selectedLabel(), QStringLiteral("چک"));
+    QVERIFY(field->labelFloats());
+
+    // Without an action the field is disabled and opens nothing.
+    QVERIFY(!idle->isEnabled());
+    QTest::mouseClick(idle, Qt::LeftButton, {}, QPoint(100, 30));
+    QVERIFY(!idle->menuList());
+}
+
+void FormElementsTest::backButtonClosesItsPageUnlessGivenAnAction_data() {
+    QTest::addColumn<bool>("withAction");
+    QTest::newRow("no action: closes the page") << false;
+    QTest::newRow("action: runs it instead") << true;
+}
+
+void FormElementsTest::backButtonClosesItsPageUnlessGivenAnAction() {
+    QFETCH(bool, withAction);
+    int ran = 0;
+    QWidget window;
+    auto* navigator = new Navigator;
+    (new QVBoxLayout(&window))->addWidget(navigator);
+    navigator->push(new QWidget);
+    auto* page = new QWidget;
+    auto* button = withAction ? new AppBackButton({}, [&ran] { ++ran; }) : new AppBackButton;
+    (new QVBoxLayout(page))->addWidget(button);
+    navigator->push(page);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(button->toolTip(), QStringLiteral("بازگشت"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(navigator->count(), withAction ? 2 : 1);
+    QCOMPARE(ran, withAction ? 1 : 0);
+}
+
+void FormElementsTest::accentFormTintsSelectionAndFocusedFields() {
+    const QColor accent = QColor::fromRgba(0xFF6A1B9A);
+    QWidget window;
+    auto* content = new QWidget;
+    auto* focused = new QLineEdit(QStringLiteral("متن"));
+    auto* other = new QLineEdit;
+    auto* button = new QPushButton(QStringLiteral("تأیید"));
+    auto* fields = new QVBoxLayout(content);
+    fields->addWidget(focused);
+    fields->addWidget(other);
+    fields->addWidget(button);
+    auto* form = new AccentFormTheme(accent, content);
+    auto* outside = new QLineEdit;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(form);
+    layout->addWidget(outside);
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    focused->setFocus();
+    QCoreApplication::processEvents();
+
+    // The theme switch keeps the tint and brings the rest of the theme.
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        QCoreApplication::processEvents();
+        QColor selection = accent;
+        selection.setAlpha(AccentFormTheme::selectionAlpha);
+        QCOMPARE(focused->palette().color(QPalette::Highlight), selection);
+        QCOMPARE(focused->palette().color(QPalette::Text), AppTheme::current().text());
+        QCOMPARE(button->palette().color(QPalette::ButtonText), accent);
+        QCOMPARE(outside->palette().color(QPalette::Highlight), AppTheme::current().highlight());
+        QCOMPARE(AccentFormTheme::accentFor(focused), accent);
+        QCOMPARE(AccentFormTheme::accentFor(outside), AppTheme::current().primary());
+
+        // The focused field's edge is the accent, two pixels wide; the
+        // others keep the theme's edge.
+        const int mid = focused->height() / 2;
+        const QImage shot = focused->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(0, mid)), accent);
+        QCOMPARE(QColor(shot.pixel(1, mid)), accent);
+        const QImage idle = other->grab().toImage();
+        QCOMPARE(QColor(idle.pixel(0, mid)), AppTheme::current().inputBorder());
+        QVERIFY(QColor(idle.pixel(1, mid)) != accent);
+    }
+}
+
+void FormElementsTest::pillsScrollInOneLineOnPhonesAndWrapOnWideWindows() {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    QList<QWidget*> pills;
+    for (int i = 0; i < 6; ++i) {
+        auto* pill = new QLabel(QStringLiteral("برچسب %1").arg(i + 1));
+        pill->setFixedSize(180, 32);
+        pills << pill;
+    }
+    auto* wrap = new PhoneScrollWrap(8, 6, pills);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(wrap);
+    layout->addStretch();
+    window.resize(400, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto lines = [&] {
+        QSet<int> tops;
+        for (QWidget* pill : pills)
+            tops.insert(pill->mapTo(&window, QPoint(0, 0)).y());
+        return tops.size();
+    };
+    // Phone width, then wide (6 × 180 wraps in 700), then phone again.
+    for (const int width : {400, 700, 500}) {
+        window.resize(width, 400);
+        QCoreApplication::processEvents();
+        const bool phone = width < 600;
+        QCOMPARE(wrap->isPhoneLayout(), phone);
+        QCOMPARE(wrap->scroller()->isVisible(), phone);
+        if (phone) {
+            QCOMPARE(lines(), 1);
+            for (QWidget* pill : pills)
+                QCOMPARE(pill->parentWidget(), wrap->scroller()->widget());
+            QVERIFY(wrap->scroller()->horizontalScrollBar()->maximum() > 0);
+            // At rest on the first pill: more lies after the visible part only.
+            QVERIFY(wrap->arrows()->moreAfter());
+            QVERIFY(!wrap->arrows()->moreBefore());
+            // The first pill stands at the right.
+            QVERIFY(pills[0]->mapTo(&window, QPoint(0, 0)).x() > pills[1]->mapTo(&window, QPoint(0, 0)).x());
+        } else {
+            QCOMPARE(lines(), 2);
+            for (QWidget* pill : pills)
+                QVERIFY(wrap->geometry().contains(pill->mapTo(&window, pill->rect().bottomRight())));
+        }
+    }
+}
+
+QTEST_MAIN(FormElementsTest)
+#include "FormElementsTest.moc"
