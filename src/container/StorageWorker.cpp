@@ -161,7 +161,6 @@ void StorageWorker::run() {
 void StorageWorker::startDecode(std::string document, bool packed) {
     // A pool thread, so that nothing is left to delete if the program ends first.
     QThreadPool::globalInstance()->start([document = std::move(document), packed, context = m_context, port = m_port] {
-        QThread::currentThread()->setObjectName(QStringLiteral("VeskSecureStorage:decode"));
         try {
             const std::string text =
                 packed ? StorageCodec::gunzip(QByteArrayView(document.data(), qsizetype(document.size()))).toStdString()

@@ -9,7 +9,7 @@
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
 #include "storage/testing/FakeServer.h"
-#include "support/ContainerFixture.h"
+#include "support/BooksFixture.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -25,9 +25,8 @@ Json record(const char* tag) {
     return Json::array({r});
 }
 
-class DatabaseTest : public ContainerFixture {
+class DatabaseTest : public BooksFixture {
 protected:
-    std::unique_ptr<FixedFolders> folders;
     std::unique_ptr<FakeServer> server = std::make_unique<FakeServer>();
     FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(10, 0))};
     std::vector<QString> toasts;
@@ -38,11 +37,7 @@ protected:
     int waits = 0;
 
     void SetUp() override {
-        ContainerFixture::SetUp();
-        folders = std::make_unique<FixedFolders>(tmp.path());
-        Folders::install(folders.get());
-        Database::registerDataControllers();
-        ControllerRegistry::make<ExchangeRateController>();
+        BooksFixture::SetUp();
         Database::hooks().warningToast = [this](const QString& caption, const QString&, int) {
             toasts.push_back(caption);
             return true;
@@ -63,13 +58,7 @@ protected:
     void TearDown() override {
         // A run still waiting must end before its state goes.
         if (waitGate) waitGate->finish();
-        Database::resetForTests();
-        StorageService::resetForTests();
-        ControllerRegistry::clear();
-        BooksStore::retryDelayMs = 5000;
-        ContainerFixture::TearDown();
-        FileBackend::forgetOpenContainers();
-        Folders::install(nullptr);
+        BooksFixture::TearDown();
     }
 
     void useServer() {

@@ -1,0 +1,91 @@
+// The program's own users: their records in "UsersList", salted password
+// hashes, signing in and out, the seeded default administrator, the rule that
+// keeps one active administrator, and what the signed-in user may use.
+// Refusals come back as Persian texts (none means success); everything runs
+// on the window's thread and writes through the users' data controller.
+#pragma once
+
+#include "container/Json.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace UserService {
+
+inline constexpr std::int64_t defaultIterations = 60000;
+
+// The configured default administrator's user name (normalised) and the
+// initial password it is seeded with.
+QString defaultAdminUsername();
+QString initialAdminPassword();
+
+// Blanks trimmed at both ends, then lower-cased.
+QString normalizeUsername(const QString& username);
+
+// A new record in its stored key order; an administrator gets every key.
+Json buildUser(const QString& displayName, bool isAdmin, const QString& password, const QString& username,
+               bool isActive = true, const QStringList& permissions = {});
+
+// Base64 of 16 secure random bytes (24 characters).
+QString newSalt();
+// HMAC-SHA-256 keyed with the salt's characters, chained `iterations` times
+// over the previous digest; Base64 of the last digest (44 characters).
+QString hashPassword(const QString& password, const QString& salt,
+                     std::int64_t iterations = defaultIterations);
+// New salt, hash and iteration count, in place when the record has them.
+void setPassword(Json& record, const QString& password);
+// Constant-time comparison; a record without salt or hash never verifies.
+bool verifyPassword(const Json& record, const QString& password);
+
+// Replaces the users list and writes it when the books are open.
+QCoro::Task<void> saveUsers(Json users);
+QCoro::Task<void> addUser(Json record);
+// Replaces the first record with the tag; an unknown tag writes nothing.
+QCoro::Task<void> updateUser(QString tag, Json record);
+// Removes every record with the tag; ends the session when it was the
+// signed-in user's.
+QCoro::Task<void> deleteUser(QString tag);
+std::optional<Json> userByTag(const QString& tag);
+std::optional<Json> userByUsername(const QString& username);
+
+// Signs the user in and records the time; a refusal (or a failed save, which
+// leaves nobody signed in and the list as it was) comes back as its text.
+QCoro::Task<std::optional<QString>> login(QString username, QString password);
+void logout();
+// Signs out and takes the window back to its first page.
+void endSession();
+// After the books were replaced: refreshes the signed-in user from the list,
+// or signs out when that user is gone or inactive.
+bool revalidateSession();
+// Adds the default administrator when the list has no record at all.
+QCoro::Task<void> seedDefaultAdminIfEmpty();
+// Turning the switch off signs the current user out.
+QCoro::Task<void> setRequireLogin(bool on);
+
+QString currentUserName();
+int activeAdminCount();
+bool isLastActiveAdmin(const Json& record);
+// True while the default administrator still has the initial password; the
+// answer is kept until that record's salt or hash changes.
+bool defaultAdminPasswordUnchanged();
+
+bool isAdmin();
+bool can(const QString& key);
+
+// What the window layer provides.
+struct Hooks {
+    // Pops the window's pages back to the first one, when there are any.
+    std::function<void()> popToFirstPage;
+};
+Hooks& hooks();
+
+// How many password hashes were computed; lets tests count the work.
+std::uint64_t hashCount();
+// Forgets the hooks and the remembered default-password answer; for tests.
+void resetForTests();
+
+} // namespace UserService
