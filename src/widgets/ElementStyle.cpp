@@ -53,6 +53,9 @@ void ElementStyle::drawGlyph(QPainter& painter, const QRectF& box, char32_t code
     const qreal x = box.center().x() - metrics.horizontalAdvance(text) / 2;
     const qreal baseline = box.center().y() + em / 2;
     painter.save();
+    // A glyph is drawn as its code point says: the icon font would mirror
+    // its directional glyphs in right-to-left text.
+    painter.setLayoutDirection(Qt::LeftToRight);
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(QPointF(x, baseline), text);
