@@ -1,11 +1,14 @@
 #include "app/CoreHooks.h"
 
 #include "app/MainWindow.h"
+#include "auth/AccountService.h"
+#include "auth/UserService.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
+#include "widgets/Navigator.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -14,6 +17,7 @@
 void registerControllers() {
     Database::registerDataControllers();
     ControllerRegistry::make<ExchangeRateController>();
+    ControllerRegistry::make<AccountController>();
 }
 
 void installCoreHooks(MainWindow& window) {
@@ -30,4 +34,12 @@ void installCoreHooks(MainWindow& window) {
         for (QWidget* widget : QApplication::allWidgets()) widget->update();
     };
     MainController::onThemeMode = [](bool dark) { AppTheme::setDarkMode(dark); };
+    AccountService::hooks().themeMode = [](bool dark) { AppTheme::setDarkMode(dark); };
+    AccountService::hooks().popToFirstPage = [target] {
+        if (target) target->navigator()->popToFirst();
+    };
+    UserService::hooks().popToFirstPage = [target] {
+        if (target) target->navigator()->popToFirst();
+    };
+    Database::hooks().reloadBooks = []() -> QCoro::Task<void> { co_await AccountService::reloadBooks(); };
 }

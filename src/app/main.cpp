@@ -1,14 +1,10 @@
-// Entry point: the toolkit, the bundled fonts, and the main window (which puts
-// the theme and the text font in force).
-#include "app/CoreHooks.h"
-#include "app/MainWindow.h"
-#include "core/Database.h"
+// Entry point: the toolkit and the bundled fonts, then the start-up sequence.
+#include "app/StartUp.h"
 #include "container/VeskSecureStorage.h"
 #include "widgets/AppFonts.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <exception>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -20,20 +16,9 @@ int main(int argc, char* argv[]) {
         if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) VeskSecureStorage::compactAll();
     });
 
-    try {
-        registerControllers();
-        const MainController& main = Database::mainCTRL();
-        MainWindow window(MainWindow::Settings{main.darkMode(), main.fontFamily()});
-        installCoreHooks(window);
-        window.show();
-        return QApplication::exec();
-    } catch (const std::exception& e) {
-        // Never end without telling why.
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tovinel"),
-                        QStringLiteral("برنامه باز نشد."), QMessageBox::Ok);
-        box.setInformativeText(QString::fromUtf8(e.what()));
-        box.setLayoutDirection(Qt::RightToLeft);
-        box.exec();
-        return 1;
-    }
+    std::unique_ptr<MainWindow> window;
+    QTimer::singleShot(0, [&window] { startUp(window); });
+    const int code = QApplication::exec();
+    window.reset();
+    return code;
 }

@@ -1,0 +1,315 @@
+#include "auth/ui/UsersPageParts.h"
+
+#include "widgets/AppBackButton.h"
+#include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
+#include "widgets/GlyphButton.h"
+#include "widgets/IconBox.h"
+#include "widgets/LedgerTones.h"
+#include "widgets/Navigator.h"
+#include "widgets/ShortcutLabel.h"
+#include "widgets/TextBlock.h"
+#include "widgets/ThemeRules.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace UsersUi {
+
+namespace {
+constexpr qreal kCardRadius = 16;
+constexpr int kTrackWidth = 46, kTrackHeight = 26;
+constexpr qreal kChipHeight = 32, kChipPadX = 12, kCheck = 16, kCheckGap = 4;
+constexpr qreal kPillPadX = 8, kPillPadY = 2;
+
+QString css(const QColor& colour) {
+    return colour.name(QColor::HexArgb);
+}
+} // namespace
+
+Navigator* navigatorOf(const QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* navigator = qobject_cast<Navigator*>(w)) return navigator;
+    return nullptr;
+}
+
+void openPage(const QWidget* from, QWidget* page) {
+    if (Navigator* navigator = navigatorOf(from))
+        navigator->push(page);
+    else
+        delete page;
+}
+
+QIcon glyphIcon(char32_t glyph, const QColor& colour, int side) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(side, side) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ElementStyle::drawGlyph(painter, QRectF(0, 0, side, side), glyph, side, colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+TextBlock* text(const QString& content, qreal pixelSize, std::optional<int> weight, int maxLines) {
+    auto* block = new TextBlock(content);
+    block->setTextFont(ElementStyle::font(pixelSize, weight));
+    block->setMaxLines(maxLines);
+    return block;
+}
+
+QPushButton* filledShortcutButton(const QString& label, const QString& key, const QColor& colour) {
+    auto* button = new QPushButton;
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                         " border-radius: 12px; padding: 6px 14px; }"
+                                         "QPushButton:hover, QPushButton:focus { background: %3; }")
+                              .arg(css(colour), css(Database::onColor(colour)), css(colour.lighter(112))));
+    auto* inside = new QHBoxLayout(button);
+    inside->setContentsMargins(18, 8, 18, 8);
+    inside->addWidget(new ShortcutLabel(label, key, {}, true));
+    // The button takes the label's size, with or without the chip.
+    inside->setSizeConstraint(QLayout::SetFixedSize);
+    return button;
+}
+
+QAbstractButton* iconButton(char32_t glyph, const QString& tooltip, std::function<QColor()> colour) {
+    auto* button = new GlyphButton(glyph, 20, std::move(colour));
+    button->setToolTip(tooltip);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFixedSize(button->sizeHint());
+    return button;
+}
+
+Column centredColumn() {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(16, 12, 16, 24);
+    auto* column = new QWidget;
+    column->setMaximumWidth(kColumnWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    centre->addWidget(column, 0, Qt::AlignTop | Qt::AlignHCenter);
+    scroll->setWidget(holder);
+    return {scroll, column, layout};
+}
+
+PageTitleBar::PageTitleBar(const QString& title, const QList<QWidget*>& actions, QWidget* parent)
+    : QWidget(parent), m_title(text(title, 18, QFont::Bold, 1)) {
+    setObjectName(QStringLiteral("titleBar"));
+    setFixedHeight(56);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    auto* back = new AppBackButton;
+    m_title->setHorizontalAlignment(Qt::AlignHCenter);
+    auto* end = new QWidget;
+    auto* endRow = new QHBoxLayout(end);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    endRow->setSpacing(4);
+    endRow->addStretch();
+    for (QWidget* action : actions)
+        endRow->addWidget(action);
+    // The title stays in the middle of the bar: both sides take the same room.
+    const int side = std::max(back->sizeHint().width(), end->sizeHint().width());
+    auto* start = new QWidget;
+    auto* startRow = new QHBoxLayout(start);
+    startRow->setContentsMargins(0, 0, 0, 0);
+    startRow->addWidget(back);
+    startRow->addStretch();
+    start->setFixedWidth(side);
+    end->setFixedWidth(side);
+    row->addWidget(start);
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+    row->addWidget(end);
+}
+
+Card::Card(QWidget* parent) : QWidget(parent), m_body(new QVBoxLayout(this)) {
+    m_body->setContentsMargins(16, 14, 16, 14);
+    m_body->setSpacing(8);
+    ElementStyle::followTheme(this);
+}
+
+void Card::paintEvent(QPaintEvent*) {
+    const AppTheme& theme = AppTheme::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(LedgerTones::line(theme), 1));
+    painter.setBrush(theme.isDark() ? theme.surfaceContainerLow() : QColor(Qt::white));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+}
+
+SwitchToggle::SwitchToggle(bool on, QWidget* parent) : QAbstractButton(parent), m_on(on) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
+    connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT flipped(!m_on); });
+}
+
+void SwitchToggle::setOn(bool on) {
+    if (m_on == on) return;
+    m_on = on;
+    update();
+}
+
+QSize SwitchToggle::sizeHint() const {
+    return {kTrackWidth + 4, kTrackHeight + 4};
+}
+
+void SwitchToggle::paintEvent(QPaintEvent*) {
+    const AppTheme& theme = AppTheme::current();
+    const QColor accent = theme.primary();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+    const QRectF track(2, 2, kTrackWidth, kTrackHeight);
+    const qreal radius = track.height() / 2;
+    if (hasFocus()) {
+        painter.setPen(QPen(ElementStyle::withAlpha(accent, 120), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+    }
+    painter.setPen(m_on ? QPen(Qt::NoPen) : QPen(theme.outline(), 1.5));
+    painter.setBrush(m_on ? accent : theme.surfaceContainerHighest());
+    painter.drawRoundedRect(track, radius, radius);
+    // On: a large thumb at the end side; off: a small one at the start side.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool atRight = m_on != rtl;
+    const qreal thumb = m_on ? kTrackHeight - 6 : kTrackHeight - 12;
+    const qreal centreX = atRight ? track.right() - radius : track.left() + radius;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_on ? Database::onColor(accent) : theme.outline());
+    painter.drawEllipse(QPointF(centreX, track.center().y()), thumb / 2, thumb / 2);
+}
+
+SwitchRow::SwitchRow(char32_t icon, const QString& title, const QString& content, bool on, QWidget* parent)
+    : QWidget(parent), m_toggle(new SwitchToggle(on)) {
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(12);
+    if (icon) {
+        auto* box = new IconBox(icon, AppTheme::current().primary(),
+                                {.box = 36, .glyphSize = 20, .tintAlpha = 30, .radius = 10, .weight = 400});
+        connect(AppTheme::notifier(), &AppThemeNotifier::changed, box,
+                [box] { box->setColour(AppTheme::current().primary()); });
+        row->addWidget(box, 0, Qt::AlignTop);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(text(title, 14, QFont::DemiBold));
+    TextBlock* under = text(content, 12);
+    under->setColor(Database::mutedText());
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, under,
+            [under] { under->setColor(Database::mutedText()); });
+    texts->addWidget(under);
+    row->addLayout(texts, 1);
+    row->addWidget(m_toggle, 0, Qt::AlignVCenter);
+}
+
+void SwitchRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        m_toggle->isEnabled())
+        m_toggle->click();
+    QWidget::mouseReleaseEvent(event);
+}
+
+Chip::Chip(const QString& content, const QColor& colour, QWidget* parent)
+    : QWidget(parent), m_text(content), m_colour(colour) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QFont Chip::chipFont() const {
+    return ElementStyle::font(11, QFont::Bold);
+}
+
+QSize Chip::sizeHint() const {
+    const QFontMetricsF metrics(chipFont());
+    return {int(std::ceil(metrics.horizontalAdvance(m_text) + 2 * kPillPadX)),
+            int(std::ceil(metrics.height() + 2 * kPillPadY))};
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ElementStyle::withAlpha(m_colour, 36));
+    painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+    painter.setFont(chipFont());
+    painter.setPen(m_colour);
+    painter.drawText(frame, Qt::AlignCenter, m_text);
+}
+
+ChoiceChip::ChoiceChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ChoiceChip::setSelected(bool selected) {
+    if (m_selected == selected) return;
+    m_selected = selected;
+    updateGeometry();
+    update();
+}
+
+QFont ChoiceChip::chipFont() const {
+    return ElementStyle::font(12.5, m_selected ? QFont::DemiBold : QFont::Normal);
+}
+
+QSize ChoiceChip::sizeHint() const {
+    // Room for the check mark always, so a chip keeps its size when chosen.
+    const QFontMetricsF metrics(ElementStyle::font(12.5, QFont::DemiBold));
+    return {int(std::ceil(2 * kChipPadX + kCheck + kCheckGap + metrics.horizontalAdvance(text()))),
+            int(kChipHeight)};
+}
+
+void ChoiceChip::paintEvent(QPaintEvent*) {
+    const AppTheme& theme = AppTheme::current();
+    const QColor accent = theme.primary();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.6);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = 8;
+    painter.setPen(QPen(m_selected ? accent : LedgerTones::line(theme), hasFocus() ? 2 : 1));
+    painter.setBrush(m_selected ? ElementStyle::withAlpha(accent, 40) : QColor(Qt::transparent));
+    painter.drawRoundedRect(frame, radius, radius);
+    const QColor ink = m_selected ? accent : theme.text();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QRectF content = frame.adjusted(kChipPadX, 0, -kChipPadX, 0);
+    if (m_selected) {
+        const QRectF check(rtl ? content.right() - kCheck : content.left(), frame.center().y() - kCheck / 2,
+                           kCheck, kCheck);
+        ElementStyle::drawGlyph(painter, check, kCheckIcon, kCheck, ink, 600);
+    }
+    // The label keeps its place whether or not the mark is shown.
+    content = rtl ? content.adjusted(0, 0, -(kCheck + kCheckGap), 0)
+                  : content.adjusted(kCheck + kCheckGap, 0, 0, 0);
+    painter.setFont(chipFont());
+    painter.setPen(ink);
+    painter.drawText(content, Qt::AlignVCenter | Qt::AlignHCenter, text());
+}
+
+} // namespace UsersUi
