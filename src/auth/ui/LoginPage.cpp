@@ -44,16 +44,6 @@ QColor errorColour() {
     return AppTheme::current().error();
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QLineEdit* centredField(const QString& name) {
     auto* field = new QLineEdit;
     field->setObjectName(name);

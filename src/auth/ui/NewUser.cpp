@@ -32,12 +32,6 @@ using namespace UsersUi;
 
 namespace {
 
-QString textOf(const Json& record, const char* key) {
-    auto found = record.find(key);
-    if (found == record.end() || !found->is_string()) return QString();
-    return QString::fromStdString(found->get_ref<const std::string&>());
-}
-
 Json keyList(const QStringList& keys) {
     Json list = Json::array();
     for (const QString& key : keys)

@@ -43,17 +43,6 @@ QColor textColour() {
     return AppTheme::current().text();
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Later: the widget may be the button whose press is being handled.
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 // The country of the phone box: its mark, "+" and the dial code in bold,
 // and a drop-down arrow, left to right.
 class CountryButton final : public QAbstractButton {

@@ -157,3 +157,13 @@ QWidget* SignInStyle::badge(char32_t glyph) {
 QString SignInStyle::failureText(std::exception_ptr failure) {
     return PostgresBackend::describePgError(failure);
 }
+
+void SignInStyle::clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}

@@ -14,6 +14,8 @@ class QPushButton;
 class QWidget;
 class TextBlock;
 
+class QLayout;
+
 namespace SignInStyle {
 
 // Glyphs of the icon font.
@@ -75,5 +77,9 @@ QWidget* badge(char32_t glyph);
 
 // The Persian text of a failure, as the storage describes it.
 QString failureText(std::exception_ptr failure);
+
+// Empties a layout; its widgets go later, since one may be the button whose
+// press is being handled.
+void clearLayout(QLayout* layout);
 
 } // namespace SignInStyle

@@ -24,12 +24,6 @@ using namespace UsersUi;
 
 namespace {
 
-QString textOf(const Json& record, const char* key) {
-    auto found = record.find(key);
-    if (found == record.end() || !found->is_string()) return QString();
-    return QString::fromStdString(found->get_ref<const std::string&>());
-}
-
 // A password field with its caption above it.
 QLineEdit* passwordField(QVBoxLayout* into, const QString& caption, const QString& name) {
     TextBlock* label = text(caption, 12, QFont::Medium);

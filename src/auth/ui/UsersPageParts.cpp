@@ -312,4 +312,10 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     painter.drawText(content, Qt::AlignVCenter | Qt::AlignHCenter, text());
 }
 
+QString textOf(const Json& record, const char* key) {
+    auto found = record.find(key);
+    if (found == record.end() || !found->is_string()) return QString();
+    return QString::fromStdString(found->get_ref<const std::string&>());
+}
+
 } // namespace UsersUi

@@ -4,6 +4,8 @@
 // page stack. Private to these pages.
 #pragma once
 
+#include "container/Json.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
@@ -20,6 +22,9 @@ class QVBoxLayout;
 class TextBlock;
 
 namespace UsersUi {
+
+// A text field of a user record; empty when absent or not a text.
+QString textOf(const Json& record, const char* key);
 
 inline constexpr char32_t kGroupIcon = 0xE7EF;     // group
 inline constexpr char32_t kPersonIcon = 0xE7FD;    // person

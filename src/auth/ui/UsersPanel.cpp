@@ -35,12 +35,6 @@ UsersController& users() {
     return Database::usersCTRL();
 }
 
-QString textOf(const Json& record, const char* key) {
-    auto found = record.find(key);
-    if (found == record.end() || !found->is_string()) return QString();
-    return QString::fromStdString(found->get_ref<const std::string&>());
-}
-
 bool isAdminRecord(const Json& record) {
     auto found = record.find("IsAdmin");
     return found != record.end() && *found == Json(true);
