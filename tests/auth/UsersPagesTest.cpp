@@ -105,6 +105,7 @@ class UsersPagesTest : public QObject {
     void matrixGroupsAndTheAdministratorLock();
     void loginSwitch_data();
     void loginSwitch();
+    void loginSwitchNeedsAnActiveAdministrator();
     void changePassword_data();
     void changePassword();
     void pageFollowsWhoIsAdministrator_data();
@@ -520,6 +521,20 @@ void UsersPagesTest::loginSwitch() {
         QCOMPARE(nav_->top(), page);
         QCOMPARE(toggle->isOn(), endsOn);
     }
+}
+
+void UsersPagesTest::loginSwitchNeedsAnActiveAdministrator() {
+    Json users = list();
+    for (Json& user : users) user["IsAdmin"] = false;
+    setList(users);
+    setRequireLogin(false);
+    UsersList* page = open(new UsersList);
+    auto* toggle = page->findChild<SwitchToggle*>("loginSwitch");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QTRY_VERIFY(GlassToast::current());
+    QVERIFY(!Database::usersCTRL().requireLogin());
+    QVERIFY(!toggle->isOn());
+    QCOMPARE(sessionEnds_, 0);
 }
 
 void UsersPagesTest::changePassword_data() {

@@ -77,6 +77,8 @@ void logFailure(const QString& what, std::exception_ptr failure) {
 }
 
 const QString kRefusedCaption = QStringLiteral("حذف ممکن نیست");
+const QString kNoAdminCaption = QStringLiteral("ورود فعال نشد");
+const QString kNoAdminText = QStringLiteral("ابتدا یک کاربر مدیر فعال تعریف کنید.");
 const QString kRefusedText = QStringLiteral("این تنها مدیر فعال برنامه است.");
 
 void refuseLastAdmin(QWidget* where) {
@@ -118,6 +120,14 @@ QCoro::Task<void> LoginSwitchCard::confirmToggle(bool on) {
     const QPointer<QWidget> where = window();
     try {
         if (on) {
+            // Signing in with users but no active administrator would shut
+            // everyone out of managing users for good.
+            if (!users().get(QStringLiteral("UsersList")).empty() && UserService::activeAdminCount() == 0) {
+                GlassToast::showGlassToast(kNoAdminText, {.caption = kNoAdminCaption,
+                                                          .context = where.data(),
+                                                          .kind = GlassToastKind::warning});
+                co_return;
+            }
             co_await UserService::setRequireLogin(true);
             co_await UserService::seedDefaultAdminIfEmpty();
             // The sign-in gate shows the login page once back on the first page.
