@@ -156,6 +156,11 @@ QCoro::Task<Json> AuthApi::post(QString path, Json request, QString token) const
     if (!status.isValid() || isTransportError(reply->error())) throw unreachable(path, reply->errorString());
 
     const QByteArray bytes = reply->readAll();
+    // A connection closed before the announced length arrived can end
+    // without an error; a cut answer must not read as a whole one.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && reply->rawHeader("content-encoding").isEmpty() && bytes.size() < announced.toLongLong())
+        throw unreachable(path, QStringLiteral("the answer was cut short"));
     QStringDecoder strictUtf8(QStringConverter::Utf8);
     const QString body = strictUtf8.decode(bytes);
     if (strictUtf8.hasError()) throw unreachable(path, QStringLiteral("the answer is not valid UTF-8"));
