@@ -1,5 +1,7 @@
 #include "widgets/ElementStyle.h"
 
+#include <QPixmap>
+
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
 
@@ -41,6 +43,21 @@ QFont ElementStyle::iconFont(qreal pixelSize, int weight) {
     // Ligatures and kerning have no part in single code points.
     font.setStyleStrategy(QFont::NoFontMerging);
     return font;
+}
+
+QIcon ElementStyle::glyphIcon(char32_t codePoint, const QColor& colour, int side) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(side, side) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawGlyph(painter, QRectF(0, 0, side, side), codePoint, side, colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void ElementStyle::drawGlyph(QPainter& painter, const QRectF& box, char32_t codePoint, qreal pixelSize,

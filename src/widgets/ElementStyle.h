@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -25,6 +26,8 @@ public:
     static QString glyph(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }
 
     // Draws a glyph centred in a square box, as the icon font lays it out.
+    // A glyph as a button or action icon, sharp on screens of ratio 1 and 2.
+    static QIcon glyphIcon(char32_t codePoint, const QColor& colour, int side = 20);
     static void drawGlyph(QPainter& painter, const QRectF& box, char32_t codePoint, qreal pixelSize,
                           const QColor& colour, int weight = 400);
 

@@ -42,22 +42,6 @@ private:
     QColor colour_;
 };
 
-// A glyph of the icon font as a button icon.
-QIcon glyphIcon(char32_t codePoint, const QColor& colour, int side) {
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(side, side) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ElementStyle::drawGlyph(painter, QRectF(0, 0, side, side), codePoint, side, colour);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 QString rgba(QColor colour) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(colour.red())
@@ -125,7 +109,7 @@ void EmptyStateCard::restyle() {
     disabled.setAlpha(97);
     QColor disabledText = onColour;
     disabledText.setAlpha(160);
-    button_->setIcon(glyphIcon(actionIcon_, button_->isEnabled() ? onColour : disabledText, kButtonGlyph));
+    button_->setIcon(ElementStyle::glyphIcon(actionIcon_, button_->isEnabled() ? onColour : disabledText, kButtonGlyph));
     button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                           " border-radius: 12px; padding: 10px 22px; }"
                                           "QPushButton:hover { background: %3; }"

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -23,6 +24,22 @@ inline QString folder() {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
     QDir().mkpath(path);
     return path;
+}
+
+// A page-coloured sheet holding a column of elements; it keeps no minimum
+// size of its own (the offscreen platform warns about one on a top-level
+// window), so the picture's size is the caller's. `stretch` pushes the
+// elements to the top.
+inline std::unique_ptr<QWidget> sheet(const QList<QWidget*>& items, int margin = 16, bool stretch = false) {
+    auto page = std::make_unique<QWidget>();
+    page->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(page.get());
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(12);
+    for (QWidget* item : items) column->addWidget(item);
+    if (stretch) column->addStretch(1);
+    return page;
 }
 
 // Warnings printed while it lives.

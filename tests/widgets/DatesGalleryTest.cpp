@@ -28,18 +28,9 @@ Q_DECLARE_METATYPE(std::function<std::unique_ptr<QWidget>()>)
 namespace {
 using Build = std::function<std::unique_ptr<QWidget>()>;
 
-// A page-coloured sheet holding a column of elements.
+// A page-coloured sheet holding a column of elements, pushed to the top.
 std::unique_ptr<QWidget> sheet(const QList<QWidget*>& items, int margin = 16) {
-    auto page = std::make_unique<QWidget>();
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page.get());
-    column->setSizeConstraint(QLayout::SetNoConstraint);
-    column->setContentsMargins(margin, margin, margin, margin);
-    column->setSpacing(12);
-    for (QWidget* item : items)
-        column->addWidget(item);
-    column->addStretch(1);
-    return page;
+    return Gallery::sheet(items, margin, true);
 }
 
 // The calendar dialog's card as it stands over a dimmed page.

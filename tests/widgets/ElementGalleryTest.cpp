@@ -29,19 +29,7 @@ Q_DECLARE_METATYPE(std::function<std::unique_ptr<QWidget>()>)
 namespace {
 using Build = std::function<std::unique_ptr<QWidget>()>;
 
-// A page-coloured sheet holding one element or a column of them.
-std::unique_ptr<QWidget> sheet(const QList<QWidget*>& items, int margin = 16) {
-    auto page = std::make_unique<QWidget>();
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page.get());
-    // The picture's size is chosen here; the sheet keeps no minimum of its own.
-    column->setSizeConstraint(QLayout::SetNoConstraint);
-    column->setContentsMargins(margin, margin, margin, margin);
-    column->setSpacing(12);
-    for (QWidget* item : items)
-        column->addWidget(item);
-    return page;
-}
+using Gallery::sheet;
 
 // Dialog frames over the page as their barrier dims it.
 std::unique_ptr<QWidget> overPage(const QList<QWidget*>& frames) {

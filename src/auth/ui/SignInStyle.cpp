@@ -103,15 +103,7 @@ QPushButton* SignInStyle::textButton(const QString& label, const QColor& colour)
 }
 
 QIcon SignInStyle::glyphIcon(char32_t glyph, const QColor& colour, int pixelSize) {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    ElementStyle::drawGlyph(painter, QRectF(0, 0, pixelSize, pixelSize), glyph, pixelSize, colour);
-    painter.end();
-    return QIcon(pixmap);
+    return ElementStyle::glyphIcon(glyph, colour, pixelSize);
 }
 
 void SignInStyle::styleField(QLineEdit* field, const QColor& focus) {

@@ -47,20 +47,7 @@ void openPage(const QWidget* from, QWidget* page) {
         delete page;
 }
 
-QIcon glyphIcon(char32_t glyph, const QColor& colour, int side) {
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(side, side) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ElementStyle::drawGlyph(painter, QRectF(0, 0, side, side), glyph, side, colour);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
+QIcon glyphIcon(char32_t glyph, const QColor& colour, int side) { return ElementStyle::glyphIcon(glyph, colour, side); }
 
 TextBlock* text(const QString& content, qreal pixelSize, std::optional<int> weight, int maxLines) {
     auto* block = new TextBlock(content);
