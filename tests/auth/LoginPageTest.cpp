@@ -163,6 +163,9 @@ void LoginPageTest::aFailingStorageEndsTheWaitWithItsReason() {
     QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("loginButton"))->text(),
              QStringLiteral("ورود"));
     faulty.setDiskFull(false);
+    // The containers opened through the double keep their journals open on
+    // it: they end before it goes.
+    VeskSecureStorage::shutdownAll();
 }
 
 void LoginPageTest::defaultAdministratorBoxCostsNoHashOnRedraw() {

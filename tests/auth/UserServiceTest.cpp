@@ -444,6 +444,9 @@ TEST_F(UserServiceTest, FailedSaveRefusesSignInAndKeepsTheList) {
 
     EXPECT_EQ(await(UserService::login("admin", "qexto")), std::nullopt);
     EXPECT_TRUE(users().currentUser());
+    // The containers opened through the double keep their journals open on
+    // it: they end before it goes.
+    VeskSecureStorage::shutdownAll();
 }
 
 } // namespace

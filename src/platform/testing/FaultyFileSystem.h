@@ -1,5 +1,7 @@
 // The real file system with failures on demand: a test names an operation and
-// how many calls of it succeed first. Installs itself while alive.
+// how many calls of it succeed first. Installs itself while alive. Files it
+// opened for appending refer to it: whoever holds them (a container's
+// worker) must end before it goes.
 #pragma once
 
 #include "platform/testing/ForwardingFileSystem.h"
