@@ -4,6 +4,7 @@
 #include "app/RoutePage.h"
 #include "auth/AccountService.h"
 #include "core/Database.h"
+#include "storage/StorageErrors.h"
 #include "widgets/Navigator.h"
 
 #include <QCoreApplication>
@@ -29,14 +30,7 @@ QCoro::Task<void> startUp(std::unique_ptr<MainWindow>& window) {
         failure = std::current_exception();
     }
     if (failure) {
-        QString reason = QStringLiteral("unknown failure");
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            reason = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-        showStartFailure(reason);
+        showStartFailure(describeFailure(failure));
         QCoreApplication::exit(1);
         co_return;
     }

@@ -129,16 +129,6 @@ QString failureText(std::exception_ptr failure) {
     return kLoginNotSaved;
 }
 
-QString describe(std::exception_ptr failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown failure");
-}
-
 bool usersListUnsaved() {
     BooksStore* store = users().store();
     return store && store->sliceText(SliceKey{kUsersList, 0}) == BooksStore::unsavedMarker;
@@ -325,7 +315,7 @@ QCoro::Task<std::optional<QString>> UserService::login(QString username, QString
             // must not reach the books later through the store's retry. A list
             // that changed meanwhile is someone else's and stays.
             Database::logWarning(QStringLiteral("Signing in was not saved: ") +
-                                 (failure ? describe(failure) : QStringLiteral("the users list is unsaved")));
+                                 (failure ? describeFailure(failure) : QStringLiteral("the users list is unsaved")));
             std::exception_ptr undoFailure;
             if (*usersList() == written) {
                 try {
@@ -336,7 +326,7 @@ QCoro::Task<std::optional<QString>> UserService::login(QString username, QString
             }
             if (undoFailure)
                 Database::logError(QStringLiteral("Undoing the unsaved sign-in failed: ") +
-                                   describe(undoFailure));
+                                   describeFailure(undoFailure));
             refusal = failureText(failure);
             co_return refusal;
         }

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "storage/BooksStore.h"
+#include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
 
 #include <QDateTime>
@@ -39,16 +40,6 @@ struct State {
 State& state() {
     static State s;
     return s;
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
 }
 
 // Merges a change into a list of waiting sections; a section keeps its place.
@@ -202,7 +193,7 @@ QCoro::Task<void> _reloadStaleSections() {
         failure = std::current_exception();
     }
     if (failure) {
-        logError(QStringLiteral("Reading another computer's changes failed: ") + errorText(failure));
+        logError(QStringLiteral("Reading another computer's changes failed: ") + describeFailure(failure));
         // The section that failed waits with the others for the next run.
         if (current) {
             auto rest = std::move(s.stale);
@@ -272,7 +263,7 @@ void _onReadOnlyChange(const QString& section, const QString& key) {
             _redrawAll();
         } catch (...) {
             logError(QStringLiteral("Reading ") + section + QStringLiteral(" again failed: ") +
-                     errorText(std::current_exception()));
+                     describeFailure(std::current_exception()));
         }
     }(section);
     State& s = state();

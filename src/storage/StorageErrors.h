@@ -5,6 +5,7 @@
 #include "container/Json.h"
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 // A failure whose text is for the user.
@@ -54,3 +55,17 @@ class StorageUnavailable : public StorageFailure {
 public:
     using StorageFailure::StorageFailure;
 };
+
+// A failure's text for the log or a dialog: a storage failure's own message,
+// any other exception's what(), "unknown failure" for anything else or none.
+inline QString describeFailure(std::exception_ptr failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const StorageFailure& storage) {
+        return storage.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown failure");
+}

@@ -73,18 +73,6 @@ Turn takeTurn(std::shared_ptr<Completion>& tail) {
     return turn;
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const StorageFailure& failure) {
-        return failure.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
-
 std::shared_ptr<PostgresBackend> serverBackend() {
     return std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend);
 }
@@ -184,7 +172,7 @@ bool onClosedWrite(BooksStore& store) {
                     co_await StorageService::resendHeldWrites();
                 } catch (...) {
                     DevLog::write(QStringLiteral("Sending kept changes failed: ") +
-                                  errorText(std::current_exception()));
+                                  describeFailure(std::current_exception()));
                 }
             }();
         });
@@ -247,7 +235,7 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
         configFailure = std::current_exception();
     }
     if (configFailure) {
-        DevLog::write(QStringLiteral("StorageConfig could not be read: ") + errorText(configFailure));
+        DevLog::write(QStringLiteral("StorageConfig could not be read: ") + describeFailure(configFailure));
         c.setOpenError(kConfigUnreadableText);
         throw StorageUnavailable(kConfigUnreadableText);
     }
@@ -271,7 +259,7 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
             closeFailure = std::current_exception();
         }
         if (closeFailure)
-            DevLog::write(QStringLiteral("Closing the server books failed: ") + errorText(closeFailure));
+            DevLog::write(QStringLiteral("Closing the server books failed: ") + describeFailure(closeFailure));
     }
     c.backend = nullptr;
 
@@ -342,7 +330,7 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
                 });
             } catch (...) {
                 DevLog::write(QStringLiteral("Watching the server for changes failed: ") +
-                              errorText(std::current_exception()));
+                              describeFailure(std::current_exception()));
             }
         }(pg);
     }
@@ -377,7 +365,7 @@ QCoro::Task<void> StorageService::resendHeldWrites() {
         co_await backend->flush();
     } catch (...) {
         DevLog::write(QStringLiteral("Kept changes are not stored yet: ") +
-                      errorText(std::current_exception()));
+                      describeFailure(std::current_exception()));
     }
 }
 
@@ -438,7 +426,7 @@ QCoro::Task<std::shared_ptr<MirrorBackend>> StorageService::openViewer(QString f
     } catch (...) {
         failure = std::current_exception();
     }
-    DevLog::write(QStringLiteral("No copy to view: ") + errorText(failure));
+    DevLog::write(QStringLiteral("No copy to view: ") + describeFailure(failure));
     co_return std::shared_ptr<MirrorBackend>();
 }
 
@@ -512,7 +500,7 @@ QCoro::Task<void> StorageService::_setAside(std::vector<UnsentChange> changes, Q
         c.setSetAsidePath(path);
     } catch (...) {
         DevLog::write(QStringLiteral("Could not set unsent changes aside: ") +
-                      errorText(std::current_exception()));
+                      describeFailure(std::current_exception()));
     }
     co_return;
 }
@@ -756,5 +744,5 @@ QString PostgresBackend::describePgError(std::exception_ptr error, const std::op
         } catch (...) {
         }
     }
-    return errorText(error);
+    return describeFailure(error);
 }

@@ -14,6 +14,7 @@
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
 #include "support/Await.h"
+#include "support/BooksRun.h"
 #include "widgets/AppTheme.h"
 
 #include <QTemporaryDir>
@@ -38,20 +39,15 @@ class SignInBooks {
     bool valid() const { return m_tmp.isValid(); }
 
     static void registerAll() {
-        Database::registerDataControllers();
-        ControllerRegistry::make<ExchangeRateController>();
+        BooksRun::registerControllers();
         ControllerRegistry::make<AccountController>();
     }
     static void forget() {
-        Database::resetForTests();
-        StorageService::resetForTests();
         UserService::resetForTests();
         AccountService::hooks() = {};
         Database::hooks() = {};
         MainController::onThemeMode = nullptr;
-        ControllerRegistry::clear();
-        VeskSecureStorage::shutdownAll();
-        FileBackend::forgetOpenContainers();
+        BooksRun::forget();
     }
     // The account service's start: the account container, the storage
     // settings and the remembered number's books.

@@ -4,18 +4,13 @@
 // containers.
 #pragma once
 
-#include "container/VeskSecureStorage.h"
-#include "core/ControllerRegistry.h"
-#include "core/Database.h"
-#include "core/ExchangeRateController.h"
 #include "platform/Folders.h"
 #include "storage/BooksStore.h"
-#include "storage/FileBackend.h"
-#include "storage/StorageService.h"
+#include "support/BooksRun.h"
 #include "support/ContainerFixture.h"
 
 class BooksFixture : public ContainerFixture {
-protected:
+  protected:
     std::unique_ptr<FixedFolders> folders;
 
     void SetUp() override {
@@ -32,17 +27,8 @@ protected:
     }
 
     // The controllers start-up registers, in its order.
-    virtual void registerControllers() {
-        Database::registerDataControllers();
-        ControllerRegistry::make<ExchangeRateController>();
-    }
+    virtual void registerControllers() { BooksRun::registerControllers(); }
     // What a run of the program holds; a test that restarts the program
     // calls this, then registerControllers().
-    virtual void forgetRun() {
-        Database::resetForTests();
-        StorageService::resetForTests();
-        ControllerRegistry::clear();
-        VeskSecureStorage::shutdownAll();
-        FileBackend::forgetOpenContainers();
-    }
+    virtual void forgetRun() { BooksRun::forget(); }
 };

@@ -7,6 +7,7 @@
 #include "auth/ui/UsersPageParts.h"
 #include "core/AmountText.h"
 #include "core/Database.h"
+#include "storage/StorageErrors.h"
 #include "core/JalaliDates.h"
 #include "core/Log.h"
 #include "widgets/AppDialog.h"
@@ -66,14 +67,7 @@ TextBlock* mutedText(const QString& content, qreal size, int maxLines) {
 }
 
 void logFailure(const QString& what, std::exception_ptr failure) {
-    QString reason = QStringLiteral("unknown failure");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        reason = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    Database::logError(what + QStringLiteral(": ") + reason);
+    Database::logError(what + QStringLiteral(": ") + describeFailure(failure));
 }
 
 const QString kRefusedCaption = QStringLiteral("حذف ممکن نیست");
