@@ -60,10 +60,8 @@ struct DeleteLater {
 } // namespace
 
 AuthApiException::AuthApiException(int statusCode, QString code, QString message, Json error)
-    : std::runtime_error(
-          QStringLiteral("AuthApiException(%1, %2): %3").arg(statusCode).arg(code, message).toStdString()),
-      m_statusCode(statusCode), m_code(std::move(code)), m_message(std::move(message)),
-      m_error(std::move(error)) {}
+    : UserFailure(message, QStringLiteral("AuthApiException(%1, %2): %3").arg(statusCode).arg(code, message)),
+      m_statusCode(statusCode), m_code(std::move(code)), m_error(std::move(error)) {}
 
 AuthApiException AuthApiException::unauthorized() {
     return AuthApiException(401, QStringLiteral("unauthorized"),

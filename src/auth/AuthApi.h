@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "storage/StorageErrors.h"
 
 #include <QString>
 #include <QUrl>
@@ -13,7 +14,7 @@
 #include <stdexcept>
 
 // A failure of the account service that a caller can show to the user.
-class AuthApiException : public std::runtime_error {
+class AuthApiException : public UserFailure {
   public:
     // `error` is the answer's error object, or an empty object.
     AuthApiException(int statusCode, QString code, QString message, Json error = Json::object());
@@ -26,13 +27,11 @@ class AuthApiException : public std::runtime_error {
     // The service's error code or one of the client's own: "network",
     // "server", "unknown", "unauthorized".
     const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
     const Json& error() const { return m_error; }
 
   private:
     int m_statusCode;
     QString m_code;
-    QString m_message;
     Json m_error;
 };
 

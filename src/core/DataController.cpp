@@ -1,6 +1,8 @@
 #include "core/DataController.h"
 
+#include "core/ControllerRegistry.h"
 #include "core/Log.h"
+#include "core/MainController.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 
@@ -47,16 +49,27 @@ void DataController::setValue(const QString& key, std::shared_ptr<const Json> va
     Q_EMIT changed(key);
 }
 
-QCoro::Task<void> DataController::write(QString key, Json value) {
-    QPointer<DataController> self(this);
+QCoro::Task<WriteOutcome> DataController::write(QString key, Json value) {
     QPointer<BooksStore> store = m_store;
     if (!store) {
         setValue(key, std::make_shared<const Json>(std::move(value)));
-        co_return;
+        co_return WriteOutcome::refused(WriteOutcome::notOpenText());
     }
-    co_await store->write(key, std::move(value));
-    // The store keeps the value it was given; the observable shows that one.
-    if (self && store) self->setValue(key, store->value(key));
+    // The store takes the value before its first pause; the observable shows
+    // that very object at once, so a read-modify-write that starts before the
+    // disk has it builds on it.
+    QCoro::Task<WriteOutcome> writing = store->write(key, std::move(value));
+    if (std::shared_ptr<const Json> taken = store->value(key)) setValue(key, std::move(taken));
+    WriteOutcome outcome = co_await std::move(writing);
+    co_return outcome;
+}
+
+void DataController::holdWrites() {
+    if (m_store) m_store->suspend();
+}
+
+void DataController::releaseWrites() {
+    if (m_store) m_store->resume();
 }
 
 std::shared_ptr<const Json> DataController::typed(const QString& key, bool (Json::*isType)() const noexcept,
@@ -75,13 +88,33 @@ void DataController::takeStore(BooksStore* store) {
     BooksStore* old = m_store;
     m_store = store;
     // The controller owns its store: it goes with the controller.
-    if (store) store->setParent(this);
-    if (!old || old == store) return;
-    // A store with changes still waiting to be sent lives until they are.
-    if (old->hasUnsaved())
-        QObject::connect(old, &BooksStore::settled, old, &QObject::deleteLater);
-    else
-        old->deleteLater();
+    if (store) {
+        store->setParent(this);
+        if (store != old)
+            QObject::connect(store, &BooksStore::settled, this, [this, store] {
+                if (m_store == store) Q_EMIT writesSettled();
+            });
+    }
+    if (old == store) {
+        if (store) store->resume();
+        return;
+    }
+    if (old && old->suspended() && store) {
+        // The same books opened again: what the old store had not stored
+        // goes to its successor, and the old one never sends again.
+        [](QPointer<BooksStore> old, BooksStore* successor) -> QCoro::Task<void> {
+            co_await old->handOverTo(successor);
+            if (old) old->deleteLater();
+        }(old, store);
+    } else if (old) {
+        // Other books: a store with changes still on their way to its own
+        // books lives until they are stored.
+        if (old->waitingToStore())
+            QObject::connect(old, &BooksStore::settled, old, &QObject::deleteLater);
+        else
+            old->deleteLater();
+    }
+    if (store && !store->waitingToStore()) Q_EMIT writesSettled();
 }
 
 void DataController::adopt(BooksStore* store) {
@@ -105,7 +138,21 @@ void DataController::adopt(BooksStore* store) {
 
 QCoro::Task<void> DataController::initDatabase(QString folder, QString phone) {
     QPointer<DataController> self(this);
-    BooksStore* store = co_await StorageService::openSection(m_section, folder, phone);
+    // Reopening this controller's section of the open books: the old store
+    // hands over; a store of other books keeps going on its own.
+    const MainController* main = ControllerRegistry::find<MainController>();
+    if (!main || main->phone() == phone) holdWrites();
+    BooksStore* store = nullptr;
+    std::exception_ptr failure;
+    try {
+        store = co_await StorageService::openSection(m_section, folder, phone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (self) self->releaseWrites();
+        std::rethrow_exception(failure);
+    }
     if (self) self->adopt(store);
 }
 

@@ -36,8 +36,16 @@ public:
     // object, never changed in place.
     const Json& get(const QString& key) const;
     std::shared_ptr<const Json> shared(const QString& key) const;
-    // Replaces the key's value and, when the section is open, writes it.
-    QCoro::Task<void> write(QString key, Json value);
+    // Replaces the key's value at once and, when the section is open,
+    // writes it; the outcome says whether it was stored. A read-only store
+    // refuses the write and the value stays as it was.
+    QCoro::Task<WriteOutcome> write(QString key, Json value);
+
+    // Around opening the same books again: the current store stops sending
+    // and keeps every write for its successor, which takes them over in
+    // adopt(); releaseWrites() lets it go on when the opening failed.
+    void holdWrites();
+    void releaseWrites();
 
     // Opens the section of the phone's books and refills every key from it.
     virtual QCoro::Task<void> initDatabase(QString folder, QString phone);
@@ -47,6 +55,9 @@ public:
 
 Q_SIGNALS:
     void changed(const QString& key);
+    // The section's writes are stored (or wait only for the user): whichever
+    // store the controller holds, also after it took a new one.
+    void writesSettled();
 
 protected:
     DataController(QString section, std::vector<Key> keys);

@@ -76,15 +76,16 @@ Database::SectionEntry entry(const char* section) {
             [](QString folder, QString phone) { return ControllerRegistry::get<T>().initDatabase(folder, phone); }};
 }
 
-// Holds a change back until the section's unsaved writes are stored, then
-// hands it to a reload run.
-void defer(const QString& section, const StaleEntry& change, BooksStore* store) {
+// Holds a change back until the section's own writes are stored, then hands
+// it to a reload run. It follows the section's controller, not one store: a
+// store replaced meanwhile (the books reopened) releases it too.
+void defer(const QString& section, const StaleEntry& change, DataController& controller) {
     State& s = state();
     const bool waiting = std::any_of(s.deferred.begin(), s.deferred.end(), [&](const auto& e) { return e.first == section; });
     merge(s.deferred, section, change.rows, change.version);
     if (waiting) return;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(store, &BooksStore::settled, store, [section, connection] {
+    *connection = QObject::connect(&controller, &DataController::writesSettled, &controller, [section, connection] {
         QObject::disconnect(*connection);
         State& s = state();
         auto found = std::find_if(s.deferred.begin(), s.deferred.end(), [&](const auto& e) { return e.first == section; });
@@ -130,13 +131,38 @@ QCoro::Task<void> databaseInit(QString phone) {
     const QString folder = co_await resolveDbPath();
     if (!StorageService::onRemoteChange) StorageService::onRemoteChange = _onRemoteChange;
     if (!BooksStore::onReadOnlyWrite) BooksStore::onReadOnlyWrite = _onReadOnlyChange;
+    const QString previous = mainCTRL().phone();
+    const bool hadBooks = mainCTRL().store() != nullptr;
     co_await StorageService::connect(folder, phone);
-    co_await openBooks(folder, phone);
+    std::exception_ptr failure;
+    try {
+        co_await openBooks(folder, phone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    // The open books stay the previous ones: so must the connection, or a
+    // later reload of a section would read the new phone's storage (or local
+    // files) into the old books.
+    if (hadBooks && previous != phone) {
+        try {
+            co_await StorageService::connect(folder, previous);
+        } catch (...) {
+            logError(QStringLiteral("Going back to the open books' storage failed: ") +
+                     describeFailure(std::current_exception()));
+        }
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> openBooks(QString folder, QString phone) {
     std::vector<std::pair<DataController*, BooksStore*>> opened;
     std::exception_ptr failure;
+    // The same books opened again: the open stores stop sending and hand
+    // what they have not stored to their successors.
+    const bool sameBooks = phone == mainCTRL().phone();
+    if (sameBooks)
+        for (const SectionEntry& section : _sections()) section.controller().holdWrites();
     try {
         for (const SectionEntry& section : _sections()) {
             DataController& controller = section.controller();
@@ -150,6 +176,8 @@ QCoro::Task<void> openBooks(QString folder, QString phone) {
         // The books stay as they were: what was opened for the new ones goes.
         for (const auto& [controller, store] : opened)
             if (store != controller->store()) delete store;
+        if (sameBooks)
+            for (const SectionEntry& section : _sections()) section.controller().releaseWrites();
         std::rethrow_exception(failure);
     }
     mainCTRL().setPhone(phone);
@@ -212,6 +240,12 @@ QCoro::Task<void> _reloadSection(QString section, std::optional<RowRefs> rows, s
     const SectionEntry& entry = *found;
     std::shared_ptr<SliceBackend> backend = StorageService::storageCTRL().backend;
     if (!backend) co_return;
+    // The connection must serve the open books: never read another phone's
+    // storage, or local files, into them.
+    if (StorageService::storageCTRL().phone != mainCTRL().phone()) {
+        logWarning(QStringLiteral("Not reading ") + section + QStringLiteral(": the storage serves other books"));
+        co_return;
+    }
 
     if (backend->kind() == SliceBackend::Kind::mirror) {
         const QString folder = co_await resolveDbPath();
@@ -223,10 +257,11 @@ QCoro::Task<void> _reloadSection(QString section, std::optional<RowRefs> rows, s
 
     BooksStore* store = entry.controller().store();
     if (!store) co_return;
-    if (store->hasUnsaved()) {
+    if (store->waitingToStore()) {
         // This computer's own write is not stored yet; the change is read
-        // once it is, never dropped.
-        defer(section, StaleEntry{rows, version}, store);
+        // once it is, never dropped. (A write the server refused as a
+        // conflict waits for the user, not for this change.)
+        defer(section, StaleEntry{rows, version}, entry.controller());
         co_return;
     }
     co_await StorageService::flush();

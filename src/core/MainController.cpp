@@ -148,21 +148,25 @@ void MainController::adopt(BooksStore* store) {
     if (auto* rates = ControllerRegistry::find<ExchangeRateController>()) rates->load();
 }
 
-QCoro::Task<void> MainController::save(QString key, Json value) {
+QCoro::Task<WriteOutcome> MainController::save(QString key, Json value) {
     QPointer<BooksStore> open = store();
-    if (open) co_await open->write(key, std::move(value));
+    if (!open) co_return WriteOutcome::refused(WriteOutcome::notOpenText());
+    WriteOutcome outcome = co_await open->write(key, std::move(value));
+    co_return outcome;
 }
 
-QCoro::Task<void> MainController::setDarkMode(bool dark) {
+QCoro::Task<WriteOutcome> MainController::setDarkMode(bool dark) {
     setSetting(QStringLiteral("darkMode"), dark);
     if (onThemeMode) onThemeMode(dark);
-    co_await save(QStringLiteral("darkMode"), dark);
+    WriteOutcome outcome = co_await save(QStringLiteral("darkMode"), dark);
+    co_return outcome;
 }
 
-#define TOVINEL_TEXT_SETTER(Name, Key)                                                                                 \
-    QCoro::Task<void> MainController::Name(QString value) {                                                           \
-        setSetting(QStringLiteral(Key), Json(value.toStdString()));                                                   \
-        co_await save(QStringLiteral(Key), Json(value.toStdString()));                                               \
+#define TOVINEL_TEXT_SETTER(Name, Key)                                                                   \
+    QCoro::Task<WriteOutcome> MainController::Name(QString value) {                                      \
+        setSetting(QStringLiteral(Key), Json(value.toStdString()));                                      \
+        WriteOutcome outcome = co_await save(QStringLiteral(Key), Json(value.toStdString()));            \
+        co_return outcome;                                                                               \
     }
 
 TOVINEL_TEXT_SETTER(setHomeDirection, "homeDirection")
@@ -175,30 +179,45 @@ TOVINEL_TEXT_SETTER(setProductionView, "productionView")
 
 #undef TOVINEL_TEXT_SETTER
 
-QCoro::Task<void> MainController::setVatRate(double percent) {
+QCoro::Task<WriteOutcome> MainController::setVatRate(double percent) {
     setSetting(QStringLiteral("vatRate"), percent);
-    co_await save(QStringLiteral("vatRate"), Json(percent));
+    WriteOutcome outcome = co_await save(QStringLiteral("vatRate"), Json(percent));
+    co_return outcome;
 }
 
-QCoro::Task<void> MainController::setVatOnByDefault(bool on) {
+QCoro::Task<WriteOutcome> MainController::setVatOnByDefault(bool on) {
     setSetting(QStringLiteral("vatOnByDefault"), on);
-    co_await save(QStringLiteral("vatOnByDefault"), Json(on));
+    WriteOutcome outcome = co_await save(QStringLiteral("vatOnByDefault"), Json(on));
+    co_return outcome;
 }
 
-QCoro::Task<void> MainController::setAccountHolderName(QString name) {
+QCoro::Task<WriteOutcome> MainController::setAccountHolderName(QString name) {
     const std::string trimmed = name.trimmed().toStdString();
     setSetting(QStringLiteral("accountHolderName"), trimmed);
-    co_await save(QStringLiteral("accountHolderName"), Json(trimmed));
+    WriteOutcome outcome = co_await save(QStringLiteral("accountHolderName"), Json(trimmed));
+    co_return outcome;
 }
 
-QCoro::Task<void> MainController::writeSetting(QString key, Json value) {
+QCoro::Task<WriteOutcome> MainController::writeSetting(QString key, Json value) {
     readSetting(key, &value);
-    co_await save(key, std::move(value));
+    WriteOutcome outcome = co_await save(key, std::move(value));
+    co_return outcome;
 }
 
 QCoro::Task<void> MainController::reloadMain(QString folder) {
     QPointer<MainController> self(this);
-    BooksStore* opened = co_await StorageService::openSection(QStringLiteral("MainDB"), folder, m_phone);
+    holdWrites();
+    BooksStore* opened = nullptr;
+    std::exception_ptr failure;
+    try {
+        opened = co_await StorageService::openSection(QStringLiteral("MainDB"), folder, m_phone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (self) self->releaseWrites();
+        std::rethrow_exception(failure);
+    }
     if (self) self->adopt(opened);
 }
 

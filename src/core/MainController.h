@@ -42,21 +42,21 @@ public:
     const Json& VatPayments() const { return setting("VatPayments"); }
 
     // Each sets the field, then writes it when the books are open.
-    QCoro::Task<void> setDarkMode(bool dark);
-    QCoro::Task<void> setHomeDirection(QString value);
-    QCoro::Task<void> setHomeSummaryMode(QString value);
-    QCoro::Task<void> setVatRate(double percent);
-    QCoro::Task<void> setVatOnByDefault(bool on);
-    QCoro::Task<void> setAccountsView(QString value);
-    QCoro::Task<void> setAccountHolderName(QString name);
-    QCoro::Task<void> setProductsCardSize(QString value);
-    QCoro::Task<void> setPersonsCardSize(QString value);
-    QCoro::Task<void> setCostMethodView(QString value);
-    QCoro::Task<void> setProductionView(QString value);
+    QCoro::Task<WriteOutcome> setDarkMode(bool dark);
+    QCoro::Task<WriteOutcome> setHomeDirection(QString value);
+    QCoro::Task<WriteOutcome> setHomeSummaryMode(QString value);
+    QCoro::Task<WriteOutcome> setVatRate(double percent);
+    QCoro::Task<WriteOutcome> setVatOnByDefault(bool on);
+    QCoro::Task<WriteOutcome> setAccountsView(QString value);
+    QCoro::Task<WriteOutcome> setAccountHolderName(QString name);
+    QCoro::Task<WriteOutcome> setProductsCardSize(QString value);
+    QCoro::Task<WriteOutcome> setPersonsCardSize(QString value);
+    QCoro::Task<WriteOutcome> setCostMethodView(QString value);
+    QCoro::Task<WriteOutcome> setProductionView(QString value);
     // For the keys their owners write directly ("logoPath", "jobSpec",
     // "allowNegativeStock", "lastBackupAt", "VatPayments"): the field is
     // read again from the written value by the same rule as at opening.
-    QCoro::Task<void> writeSetting(QString key, Json value);
+    QCoro::Task<WriteOutcome> writeSetting(QString key, Json value);
 
     // Opens "MainDB" of phone() and reads every setting.
     QCoro::Task<void> reloadMain(QString folder);
@@ -73,7 +73,7 @@ private:
     bool flag(const char* key) const;
     void readSetting(const QString& key, const Json* stored);
     void setSetting(const QString& key, Json value);
-    QCoro::Task<void> save(QString key, Json value);
+    QCoro::Task<WriteOutcome> save(QString key, Json value);
 
     QString m_phone = placeholderPhone();
     QString m_language = QStringLiteral("Persian");

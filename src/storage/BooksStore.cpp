@@ -149,11 +149,39 @@ std::function<void(std::exception_ptr)> BooksStore::onSaveResult;
 std::function<void(const QString&, const QString&)> BooksStore::onReadOnlyWrite;
 std::function<bool(BooksStore&)> BooksStore::onClosedWrite;
 
+namespace {
+std::set<BooksStore*>& liveStores() {
+    static std::set<BooksStore*> stores;
+    return stores;
+}
+} // namespace
+
 BooksStore::BooksStore(QString section, std::shared_ptr<SliceBackend> backend)
     : m_section(std::move(section)), m_backend(std::move(backend)) {
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(retryDelayMs);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { save(); });
+    liveStores().insert(this);
+}
+
+BooksStore::~BooksStore() {
+    liveStores().erase(this);
+}
+
+bool BooksStore::retryNow() {
+    if (!m_retryTimer.isActive()) return false;
+    m_retryTimer.stop();
+    save();
+    return true;
+}
+
+int BooksStore::retryAllNow() {
+    int count = 0;
+    // A copy: a retry may create or end stores.
+    const std::set<BooksStore*> stores = liveStores();
+    for (BooksStore* store : stores)
+        if (liveStores().count(store) && store->retryNow()) ++count;
+    return count;
 }
 
 bool BooksStore::isYearlyKey(const QString& section, const QString& key) {
@@ -219,7 +247,11 @@ QCoro::Task<BooksStore*> BooksStore::open(QString section, std::shared_ptr<Slice
         const bool dated = std::any_of(zero->second.begin(), zero->second.end(),
                                        [](const Json& item) { return yearOfRecord(item) != 0; });
         if (!dated) continue;
-        if (const Json* current = store->read(qs(key))) co_await store->write(qs(key), *current);
+        if (const Json* current = store->read(qs(key))) {
+            // Its outcome is the store's to report and retry, like any write.
+            const Json again = *current;
+            co_await store->write(qs(key), again);
+        }
         if (!guard) co_return nullptr;
     }
     co_return store;
@@ -247,38 +279,95 @@ bool BooksStore::hasUnsaved() const {
                        [](const auto& entry) { return *entry.second == unsavedMarker; });
 }
 
+bool BooksStore::waitingToStore() const {
+    return std::any_of(m_sliceTexts.begin(), m_sliceTexts.end(), [this](const auto& entry) {
+        return *entry.second == unsavedMarker && !m_conflicted.count(entry.first);
+    });
+}
+
+void BooksStore::markUnsaved(const std::vector<SliceKey>& slices) {
+    for (const SliceKey& slice : slices)
+        m_sliceTexts[{utf8(slice.key), slice.year}] = unsavedText;
+}
+
+void BooksStore::suspend() {
+    if (m_retired) return;
+    m_suspended = true;
+    m_retryTimer.stop();
+    // What is under way now may land after the successor has read the books.
+    for (const auto& [key, count] : m_inFlight)
+        if (count > 0) m_handOver.insert(key);
+}
+
+void BooksStore::resume() {
+    if (!m_suspended || m_retired) return;
+    m_suspended = false;
+    m_handOver.clear();
+    if (hasUnsaved()) save();
+}
+
+QCoro::Task<void> BooksStore::handOverTo(BooksStore* successor) {
+    if (m_retired || !successor || successor == this) co_return;
+    m_retired = true;
+    m_suspended = false;
+    m_retryTimer.stop();
+    std::set<std::string> keys = m_handOver;
+    for (const auto& [slice, text] : m_sliceTexts)
+        if (*text == unsavedMarker && !m_conflicted.count(slice)) keys.insert(slice.first);
+    m_handOver.clear();
+    // Taken now: this store may go while the successor writes.
+    std::vector<std::pair<QString, std::shared_ptr<const Json>>> values;
+    for (const std::string& key : keys) values.emplace_back(qs(key), value(qs(key)));
+    QPointer<BooksStore> next(successor);
+    for (auto& [key, kept] : values) {
+        if (!next) co_return;
+        if (kept) {
+            co_await next->write(key, *kept);
+        } else if (next->read(key)) {
+            // Removed here, not stored yet: the successor removes it too.
+            next->m_values.remove(utf8(key));
+            std::vector<std::string> one(1, utf8(key));
+            co_await next->persist(std::move(one));
+        }
+    }
+}
+
 std::optional<std::string> BooksStore::sliceText(const SliceKey& slice) const {
     auto found = m_sliceTexts.find({utf8(slice.key), slice.year});
     if (found == m_sliceTexts.end()) return std::nullopt;
     return *found->second;
 }
 
-QCoro::Task<void> BooksStore::write(QString key, Json value) {
+QCoro::Task<WriteOutcome> BooksStore::write(QString key, Json value) {
     const bool serverSide = m_backend->kind() != SliceBackend::Kind::files;
     if (serverSide && m_backend->readOnly()) {
         if (onReadOnlyWrite) onReadOnlyWrite(m_section, key);
-        co_return;
+        co_return WriteOutcome::refused(WriteOutcome::readOnlyText());
     }
+    // Its successor holds the books now; a late caller must not split them.
+    if (m_retired) co_return WriteOutcome::refused(WriteOutcome::closedText());
     const std::string k = utf8(key);
     std::shared_ptr<const Json> replaced;
     if (auto* old = m_values.find(k)) replaced = std::move(*old);
     m_values.set(k, std::make_shared<const Json>(std::move(value)));
     releaseInBackground(std::move(replaced));
     std::vector<std::string> keys(1, k); // gcc 12 cannot take a braced list in a coroutine here
-    co_await persist(std::move(keys));
+    WriteOutcome outcome = co_await persist(std::move(keys));
+    co_return outcome;
 }
 
-QCoro::Task<void> BooksStore::save() {
+QCoro::Task<WriteOutcome> BooksStore::save() {
     std::vector<std::string> keys;
     std::set<std::string> seen;
     for (const auto& [key, value] : m_values)
         if (seen.insert(key).second) keys.push_back(key);
     for (const auto& [slice, text] : m_sliceTexts)
         if (seen.insert(slice.first).second) keys.push_back(slice.first);
-    co_await persist(std::move(keys));
+    WriteOutcome outcome = co_await persist(std::move(keys));
+    co_return outcome;
 }
 
-QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
+QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     QPointer<BooksStore> self(this);
     const std::shared_ptr<Completion> before = m_persistTail;
     const auto mine = std::make_shared<Completion>();
@@ -288,7 +377,7 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
         ~Settled() { turn->finish(); }
     } settled{mine};
     if (before && !before->done()) co_await Completion::wait(before);
-    if (!self) co_return;
+    if (!self) co_return WriteOutcome::refused(WriteOutcome::closedText());
 
     std::vector<EncodeJob> jobs(keys.size());
     bool heavy = false;
@@ -322,11 +411,12 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
             encoded = work();
     } catch (...) {
         // A value that cannot be written as JSON (text that is not UTF-8).
-        if (onSaveResult) onSaveResult(std::current_exception());
-        co_return;
+        const std::exception_ptr failure = std::current_exception();
+        if (onSaveResult) onSaveResult(failure);
+        co_return WriteOutcome::unsaved(userFailureText(failure), false);
     }
     work = nullptr;
-    if (!self) co_return;
+    if (!self) co_return WriteOutcome::refused(WriteOutcome::closedText());
 
     SliceMap changes;
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -359,25 +449,44 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
         }
     }
     settled.turn->finish();
-    if (changes.empty()) co_return;
+    if (changes.empty()) co_return WriteOutcome::stored();
 
     std::vector<SliceKey> written;
     written.reserve(changes.size());
     for (const SliceChange& change : changes)
         written.push_back(change.slice);
 
+    if (m_suspended || m_retired) {
+        // The same books are being opened again: kept for the successor.
+        markUnsaved(written);
+        for (const SliceKey& slice : written) m_handOver.insert(utf8(slice.key));
+        co_return WriteOutcome::unsaved(WriteOutcome::reopeningText(), true);
+    }
+    std::vector<std::string> sending;
+    for (const SliceKey& slice : written) {
+        const std::string key = utf8(slice.key);
+        if (std::find(sending.begin(), sending.end(), key) == sending.end()) sending.push_back(key);
+    }
+    for (const std::string& key : sending) ++m_inFlight[key];
+
     auto send = [](QPointer<BooksStore> self, std::shared_ptr<SliceBackend> backend, QString section,
-                   SliceMap changes, std::vector<SliceKey> written) -> QCoro::Task<void> {
+                   SliceMap changes, std::vector<SliceKey> written,
+                   std::vector<std::string> sending) -> QCoro::Task<WriteOutcome> {
+        WriteOutcome outcome;
         try {
             co_await backend->writeSlices(section, std::move(changes));
+            if (self)
+                for (const SliceKey& slice : written) self->m_conflicted.erase({utf8(slice.key), slice.year});
             if (onSaveResult) onSaveResult(nullptr);
-            if (self && !self->hasUnsaved()) Q_EMIT self->settled();
         } catch (const BooksClosed&) {
             // Books closed for good drop the write; books moving to another
             // backend keep it for that one.
-            if (self && onClosedWrite && onClosedWrite(*self))
-                for (const SliceKey& slice : written)
-                    self->m_sliceTexts[{utf8(slice.key), slice.year}] = unsavedText;
+            if (self && onClosedWrite && onClosedWrite(*self)) {
+                self->markUnsaved(written);
+                outcome = WriteOutcome::unsaved(WriteOutcome::reopeningText(), true);
+            } else {
+                outcome = WriteOutcome::refused(WriteOutcome::closedText());
+            }
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             bool conflict = false;
@@ -387,20 +496,41 @@ QCoro::Task<void> BooksStore::persist(std::vector<std::string> keys) {
                 conflict = true;
             } catch (...) {
             }
-            if (self)
-                for (const SliceKey& slice : written)
-                    self->m_sliceTexts[{utf8(slice.key), slice.year}] = unsavedText;
+            if (self) {
+                self->markUnsaved(written);
+                for (const SliceKey& slice : written) {
+                    if (conflict)
+                        self->m_conflicted.insert({utf8(slice.key), slice.year});
+                    else
+                        self->m_conflicted.erase({utf8(slice.key), slice.year});
+                }
+            }
             if (onSaveResult) onSaveResult(failure);
-            // A conflict needs the user; anything else is tried again until it works.
-            if (self && !conflict) self->scheduleRetry();
+            // A conflict needs the user; anything else is tried again until
+            // it works. A store that handed its books on leaves the retry to
+            // its successor.
+            if (self && !conflict && !self->m_retired && !self->m_suspended) self->scheduleRetry();
+            if (self && !conflict && (self->m_retired || self->m_suspended))
+                for (const SliceKey& slice : written) self->m_handOver.insert(utf8(slice.key));
+            outcome = WriteOutcome::unsaved(userFailureText(failure), !conflict);
         }
+        if (self) {
+            for (const std::string& key : sending)
+                if (--self->m_inFlight[key] <= 0) self->m_inFlight.erase(key);
+            if (outcome.isStored() && !self->waitingToStore()) Q_EMIT self->settled();
+        }
+        co_return outcome;
     };
-    if (m_backend->kind() == SliceBackend::Kind::postgres) {
-        // The server's queue commits it later; the caller does not wait.
-        send(self, m_backend, m_section, std::move(changes), std::move(written));
-        co_return;
+    // On the server the queue commits the change later; the outcome follows
+    // the commit, and nothing else waits for it. Inside a group of writes the
+    // commit comes only after the group: the caller must not wait for it.
+    if (m_backend->holdsCommits()) {
+        send(self, m_backend, m_section, std::move(changes), std::move(written), std::move(sending));
+        co_return WriteOutcome::queued();
     }
-    co_await send(self, m_backend, m_section, std::move(changes), std::move(written));
+    WriteOutcome outcome =
+        co_await send(self, m_backend, m_section, std::move(changes), std::move(written), std::move(sending));
+    co_return outcome;
 }
 
 QCoro::Task<void> BooksStore::rebind(std::shared_ptr<SliceBackend> backend) {

@@ -8,6 +8,7 @@
 #include "container/Json.h"
 #include "container/OrderedMap.h"
 #include "storage/SliceBackend.h"
+#include "storage/WriteOutcome.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,11 +48,12 @@ class BooksStore final : public QObject {
     // The same value as shared with the store; it is never changed in place.
     std::shared_ptr<const Json> value(const QString& key) const;
     QStringList keys() const;
-    // Sets the key and hands the changed slices to the backend. Never fails:
+    // Sets the key at once (unless refused) and hands the changed slices to
+    // the backend; the outcome says whether they were stored. Never throws:
     // failures are marked, reported through onSaveResult and retried.
-    QCoro::Task<void> write(QString key, Json value);
+    QCoro::Task<WriteOutcome> write(QString key, Json value);
     // Persists every key again (what a retry does).
-    QCoro::Task<void> save();
+    QCoro::Task<WriteOutcome> save();
     // Replaces the whole section with these slices; failures pass on.
     QCoro::Task<void> replaceAll(SectionSlices books);
     QCoro::Task<void> erase();
@@ -59,6 +61,22 @@ class BooksStore final : public QObject {
     // must reload the whole section instead.
     bool applyPatch(const RowPatches& patches);
     bool hasUnsaved() const;
+    // Some unsaved slice is still on its way to the backend: it is being sent
+    // or will be sent again. A slice the server refused as a conflict is not:
+    // it waits for the user.
+    bool waitingToStore() const;
+
+    // While the same books are opened again: sends stop, and every write from
+    // now on is kept in memory for the successor (or for resume()).
+    void suspend();
+    bool suspended() const { return m_suspended; }
+    // The opening failed: this store goes on and sends what it kept.
+    void resume();
+    // The successor of the same books took over: it writes, once, every key
+    // this store had not stored yet; newer edits of the successor win as
+    // usual. This store never sends again.
+    QCoro::Task<void> handOverTo(BooksStore* successor);
+    bool retired() const { return m_retired; }
     // The remembered text of a slice (or a marker), for tests and reloads.
     std::optional<std::string> sliceText(const SliceKey& slice) const;
 
@@ -83,18 +101,28 @@ class BooksStore final : public QObject {
     // How long a failed write waits before it is sent again; tests shorten it.
     static inline int retryDelayMs = 5000;
     bool retryPending() const { return m_retryTimer.isActive(); }
+    // Runs a pending retry now instead of when its timer fires; tests step
+    // time with it. False when none was pending.
+    bool retryNow();
+    // retryNow() on every live store; how many retried.
+    static int retryAllNow();
 
   Q_SIGNALS:
-    // A write reached the backend and nothing is left unsaved.
+    // A write reached the backend and nothing is left waiting to be stored.
     void settled();
 
 private:
     BooksStore(QString section, std::shared_ptr<SliceBackend> backend);
+  public:
+    ~BooksStore() override;
+
+  private:
 
     using Text = std::shared_ptr<const std::string>;
     using SliceTexts = std::map<std::pair<std::string, int>, Text>;
 
-    QCoro::Task<void> persist(std::vector<std::string> keys);
+    QCoro::Task<WriteOutcome> persist(std::vector<std::string> keys);
+    void markUnsaved(const std::vector<SliceKey>& slices);
     // The values and slice texts of loaded books; pure, so a large section is
     // prepared on a worker while the window stays responsive.
     struct Adopted {
@@ -115,6 +143,14 @@ private:
     OrderedMap<std::shared_ptr<const Json>> m_values;
     SliceTexts m_sliceTexts;
     QTimer m_retryTimer;
+    bool m_suspended = false;
+    bool m_retired = false;
+    // Slices the server refused as a conflict; they wait for the user.
+    std::set<std::pair<std::string, int>> m_conflicted;
+    // Keys with a send under way, and keys written while suspended: what a
+    // successor must write again.
+    std::map<std::string, int> m_inFlight;
+    std::set<std::string> m_handOver;
 
   public:
     // The text of every record of a yearly list as last encoded, with the

@@ -56,6 +56,10 @@ public:
     virtual Kind kind() const = 0;
     // True while the backend refuses writes (server backends only).
     virtual bool readOnly() const { return false; }
+    // True while writes wait for a group of writes to end before they are
+    // committed together (server batches): a write's outcome is then the
+    // group's, not its own.
+    virtual bool holdsCommits() const { return false; }
     // Changes not yet on the server (server backends only).
     virtual std::optional<int> unsentCount() const { return std::nullopt; }
 };

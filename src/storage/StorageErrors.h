@@ -8,14 +8,24 @@
 #include <exception>
 #include <stdexcept>
 
-// A failure whose text is for the user.
-class StorageFailure : public std::runtime_error {
+// A failure whose text is Persian and meant for the user; every layer's
+// user-facing failures derive from it.
+class UserFailure : public std::runtime_error {
 public:
-    explicit StorageFailure(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit UserFailure(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    // what() gives the technical text, for the log.
+    UserFailure(const QString& message, const QString& technical)
+        : std::runtime_error(technical.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
 
 private:
     QString m_message;
+};
+
+// A failure of the books storage whose text is for the user.
+class StorageFailure : public UserFailure {
+public:
+    using UserFailure::UserFailure;
 };
 
 // The books are protected by a password that is missing (`wrong` false) or
@@ -56,12 +66,13 @@ public:
     using StorageFailure::StorageFailure;
 };
 
-// A failure's text for the log or a dialog: a storage failure's own message,
-// any other exception's what(), "unknown failure" for anything else or none.
+// A failure's text for the log: a user failure's own message, any other
+// exception's what(), "unknown failure" for anything else or none. Never
+// shown to the user: userFailureText() is.
 inline QString describeFailure(std::exception_ptr failure) {
     try {
         if (failure) std::rethrow_exception(failure);
-    } catch (const StorageFailure& storage) {
+    } catch (const UserFailure& storage) {
         return storage.message();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
@@ -69,3 +80,8 @@ inline QString describeFailure(std::exception_ptr failure) {
     }
     return QStringLiteral("unknown failure");
 }
+
+// The Persian text a page shows for a failure: a user failure's own text;
+// a disk, container, cipher or any other technical failure becomes a plain
+// Persian sentence, and its technical text goes to the log.
+QString userFailureText(std::exception_ptr failure);

@@ -384,18 +384,14 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::backendFor(StorageKin
 }
 
 bool StorageService::isOutOfReach(std::exception_ptr error) {
-    QString text;
+    // By type only: the server layer reports an unreachable server as
+    // ServerOutOfReach; words in a message decide nothing.
     try {
-        std::rethrow_exception(error);
+        if (error) std::rethrow_exception(error);
     } catch (const ServerOutOfReach&) {
         return true;
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
     } catch (...) {
-        return false;
     }
-    for (const char* sign : {"SocketException", "TimeoutException", "Connection refused", "Connection reset"})
-        if (text.contains(QLatin1String(sign))) return true;
     return false;
 }
 
@@ -744,5 +740,5 @@ QString PostgresBackend::describePgError(std::exception_ptr error, const std::op
         } catch (...) {
         }
     }
-    return describeFailure(error);
+    return userFailureText(error);
 }

@@ -540,11 +540,12 @@ TEST_F(StorageServiceTest, ViewerModeOnTheServerBackend) {
 }
 
 TEST_F(StorageServiceTest, OutOfReachIsTheNetworkNotTheServersRefusal) {
+    // Decided by type: a message that merely mentions a socket decides nothing.
     const std::vector<std::pair<std::exception_ptr, bool>> cases = {
         {std::make_exception_ptr(ServerOutOfReach(ServerOutOfReach::Why::timeout, "t")), true},
         {std::make_exception_ptr(ServerOutOfReach(ServerOutOfReach::Why::tls, "handshake")), true},
-        {std::make_exception_ptr(std::runtime_error("could not connect: Connection refused")), true},
-        {std::make_exception_ptr(std::runtime_error("SocketException: reset")), true},
+        {std::make_exception_ptr(std::runtime_error("could not connect: Connection refused")), false},
+        {std::make_exception_ptr(std::runtime_error("SocketException: reset")), false},
         {std::make_exception_ptr(std::runtime_error("password authentication failed")), false},
         {std::make_exception_ptr(BooksConflict()), false},
         {std::make_exception_ptr(42), false},

@@ -76,6 +76,7 @@ class FakePostgresBackend final : public PostgresBackend {
     QCoro::Task<void> watch(RemoteChange onChange) override;
     QCoro::Task<void> catchUp() override;
     QCoro::Task<void> batch(std::function<QCoro::Task<void>()> work) override;
+    bool holdsCommits() const override { return m_holds > 0; }
     QCoro::Task<std::optional<Json>> encryptionMeta() override;
     QCoro::Task<void> setCipher(std::optional<BooksCipher> cipher) override;
     QCoro::Task<void> useLogin(PgSettings login) override;
