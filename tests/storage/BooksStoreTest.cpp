@@ -1,23 +1,13 @@
+#include "container/Completion.h"
+#include "platform/PlatformError.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageErrors.h"
 #include "support/Await.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
-bool spin(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 // Slices in memory; records every write and fails on demand.
 class TestBackend final : public SliceBackend {
@@ -27,6 +17,8 @@ public:
     std::vector<std::function<void()>> failures; // consumed one per write
     std::vector<SliceMap> writes;
     std::map<std::pair<QString, int>, Json> slices; // of the one section under test
+    // When set, the next write waits for it and fails with its error text.
+    std::shared_ptr<Completion> gate;
 
     QCoro::Task<SectionSlices> load(QString) override {
         SectionSlices out;
@@ -39,6 +31,7 @@ public:
     }
     QCoro::Task<void> writeSlices(QString, SliceMap changes) override {
         writes.push_back(changes);
+        if (auto held = std::exchange(gate, nullptr)) co_await Completion::wait(held);
         if (!failures.empty()) {
             auto fail = failures.front();
             failures.erase(failures.begin());
@@ -88,12 +81,10 @@ protected:
     void SetUp() override {
         BooksStore::onSaveResult = [this](std::exception_ptr e) { reports.push_back(e); };
         BooksStore::onReadOnlyWrite = [this](const QString& s, const QString& k) { refused.emplace_back(s, k); };
-        BooksStore::retryDelayMs = 30;
     }
     void TearDown() override {
         BooksStore::onSaveResult = nullptr;
         BooksStore::onReadOnlyWrite = nullptr;
-        BooksStore::retryDelayMs = 5000;
     }
     BooksStore& openSell() {
         store.reset(await(BooksStore::open("SellDB", backend)));
@@ -222,33 +213,57 @@ TEST_F(BooksStoreTest, OnlyChangedSlicesAreSentAndAnUnchangedWriteSendsNothing) 
 
 TEST_F(BooksStoreTest, FailedWriteIsMarkedAndRetriedUntilItSucceeds) {
     BooksStore& s = openSell();
-    const auto disk = [] { throw StorageFailure("disk failed"); };
-    backend->failures = {disk, disk};
-    await(s.write("Settings", Json{{"a", 1}}));
+    const auto disk = [] { throw PlatformError("writeAtomic", "/books/SellDB.oss", "No space left on device"); };
+    backend->failures = {disk, disk, disk};
+    const WriteOutcome first = await(s.write("Settings", Json{{"a", 1}}));
+    EXPECT_EQ(first.status, WriteOutcome::Status::unsaved);
+    EXPECT_TRUE(first.retrying);
+    // The user reads Persian; the system's own words stay in the log.
+    EXPECT_FALSE(first.reason.contains("No space")) << first.reason.toStdString();
     EXPECT_TRUE(s.hasUnsaved());
+    EXPECT_TRUE(s.waitingToStore());
     EXPECT_EQ(*s.sliceText({"Settings", 0}), BooksStore::unsavedMarker);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0] != nullptr);
     EXPECT_TRUE(s.retryPending());
+    // A second failure before the retry fires starts no second timer.
+    await(s.write("Other", 1));
     // The first retry fails too and schedules the next; the second succeeds.
-    ASSERT_TRUE(spin([&] { return !s.hasUnsaved(); }));
-    EXPECT_EQ(backend->writes.size(), 3u);
+    int settled = 0;
+    QObject::connect(&s, &BooksStore::settled, [&] { ++settled; });
+    ASSERT_TRUE(s.retryNow());
+    EXPECT_TRUE(s.hasUnsaved());
+    EXPECT_TRUE(s.retryPending());
+    EXPECT_EQ(settled, 0);
+    ASSERT_EQ(BooksStore::retryAllNow(), 1);
+    EXPECT_FALSE(s.hasUnsaved());
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(backend->writes.size(), 4u);
     EXPECT_EQ(backend->slice("Settings", 0), Json({{"a", 1}}));
+    EXPECT_EQ(backend->slice("Other", 0), Json(1));
     EXPECT_EQ(reports.back(), nullptr);
     EXPECT_FALSE(s.retryPending());
-    EXPECT_EQ(BooksStore::retryDelayMs, 30);
+    EXPECT_FALSE(s.retryNow());
 }
 
 TEST_F(BooksStoreTest, ConflictIsReportedButNotRetriedAndClosedIsDropped) {
     BooksStore& s = openSell();
+    EXPECT_TRUE(await(s.write("Settings", 0)).isStored());
+    reports.clear();
     backend->failures = {[] { throw BooksConflict(); }};
-    await(s.write("Settings", 1));
+    const WriteOutcome conflict = await(s.write("Settings", 1));
+    EXPECT_EQ(conflict.status, WriteOutcome::Status::unsaved);
+    EXPECT_FALSE(conflict.retrying);
+    EXPECT_EQ(conflict.reason, BooksConflict().message());
     EXPECT_TRUE(s.hasUnsaved());
+    // It waits for the user, not for a retry: a reload need not wait for it.
+    EXPECT_FALSE(s.waitingToStore());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(s.retryPending());
 
     backend->failures = {[] { throw BooksClosed(); }};
-    await(s.write("Other", 2));
+    const WriteOutcome closed = await(s.write("Other", 2));
+    EXPECT_EQ(closed.status, WriteOutcome::Status::refused);
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(*s.sliceText({"Other", 0}), "2");
     EXPECT_FALSE(s.retryPending());
@@ -259,7 +274,9 @@ TEST_F(BooksStoreTest, ReadOnlyServerRefusesTheWriteAndLeavesValuesAlone) {
     backend->slices[{"Settings", 0}] = 1;
     BooksStore& s = openSell();
     backend->refuse = true;
-    await(s.write("Settings", 2));
+    const WriteOutcome outcome = await(s.write("Settings", 2));
+    EXPECT_EQ(outcome.status, WriteOutcome::Status::refused);
+    EXPECT_FALSE(outcome.reason.isEmpty());
     EXPECT_EQ(*s.read("Settings"), 1);
     EXPECT_TRUE(backend->writes.empty());
     EXPECT_EQ(refused, (std::vector<std::pair<QString, QString>>{{"SellDB", "Settings"}}));
@@ -318,4 +335,56 @@ TEST_F(BooksStoreTest, ReplaceAllAndErase) {
     await(s.erase());
     EXPECT_TRUE(s.keys().isEmpty());
     EXPECT_TRUE(backend->slices.empty());
+}
+
+// The same books opened again while a write is under way: the old store stops
+// sending, its unsaved change reaches the successor once, and a newer edit of
+// the successor is what stays.
+TEST_F(BooksStoreTest, AReplacedStoreHandsItsUnsavedWritesToItsSuccessorAndNeverWritesAgain) {
+    BooksStore& old = openSell();
+    std::unique_ptr<BooksStore> oldStore = std::move(store);
+    await(old.write("Settings", Json{{"v", 0}}));
+
+    backend->gate = std::make_shared<Completion>();
+    auto gate = backend->gate;
+    QCoro::Task<WriteOutcome> inFlight = old.write("Settings", Json{{"v", 1}});
+    old.suspend();
+    // A write made while the successor opens is kept for it.
+    const WriteOutcome held = await(old.write("Notes", "typed while reopening"));
+    EXPECT_EQ(held.status, WriteOutcome::Status::unsaved);
+    const std::size_t sentBefore = backend->writes.size();
+
+    BooksStore& next = openSell(); // reads {"v": 0}: the write above has not landed
+    EXPECT_EQ(*next.read("Settings"), Json({{"v", 0}}));
+    gate->finish(QStringLiteral("disk failed"));
+    const WriteOutcome failed = await(std::move(inFlight));
+    EXPECT_EQ(failed.status, WriteOutcome::Status::unsaved);
+    EXPECT_FALSE(old.retryPending()); // its successor sends it, not the old store
+    EXPECT_EQ(backend->writes.size(), sentBefore);
+
+    await(old.handOverTo(&next));
+    EXPECT_TRUE(old.retired());
+    EXPECT_EQ(*next.read("Settings"), Json({{"v", 1}}));
+    EXPECT_EQ(backend->slice("Settings", 0), Json({{"v", 1}}));
+    EXPECT_EQ(backend->slice("Notes", 0), Json("typed while reopening"));
+
+    await(next.write("Settings", Json{{"v", 2}}));
+    const std::size_t sent = backend->writes.size();
+    EXPECT_FALSE(old.retryNow());
+    EXPECT_EQ(await(old.write("Settings", Json{{"v", -1}})).status, WriteOutcome::Status::refused);
+    await(old.save());
+    EXPECT_EQ(backend->writes.size(), sent);
+    EXPECT_EQ(backend->slice("Settings", 0), Json({{"v", 2}}));
+}
+
+// An opening that failed gives the store its turn back: what it kept is sent.
+TEST_F(BooksStoreTest, AResumedStoreSendsWhatItKeptWhileSuspended) {
+    BooksStore& s = openSell();
+    s.suspend();
+    await(s.write("Settings", 5));
+    EXPECT_TRUE(backend->writes.empty());
+    s.resume();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend->slice("Settings", 0), Json(5));
+    EXPECT_FALSE(s.hasUnsaved());
 }
