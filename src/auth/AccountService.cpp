@@ -5,6 +5,7 @@
 #include "container/VeskSecureStorage.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
 #include "platform/FileSystem.h"
 #include "storage/FileBackend.h"
@@ -28,7 +29,7 @@ QString readText(const QString& key) {
     if (!box) return {};
     const Json* value = box->read(key);
     if (!value || value->is_null()) return {};
-    return value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString::fromStdString(value->dump());
+    return JsonFields::asText(*value);
 }
 
 bool readFlag(const QString& key) {

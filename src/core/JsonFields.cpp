@@ -36,4 +36,9 @@ QString asText(const Json& value) {
                              : QString::fromStdString(value.dump());
 }
 
+QString anyTextOf(const Json& record, const char* key, const QString& fallback) {
+    const Json* value = field(record, key);
+    return !value || value->is_null() ? fallback : asText(*value);
+}
+
 } // namespace JsonFields

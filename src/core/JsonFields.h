@@ -18,5 +18,8 @@ bool boolOf(const Json& record, const char* key, bool fallback = false);
 
 // Any value as text: a text as it is, anything else as its JSON form.
 QString asText(const Json& value);
+// The field as text whatever its kind (see asText); `fallback` when absent or
+// null. For fields older versions stored as numbers ("Unit": 5).
+QString anyTextOf(const Json& record, const char* key, const QString& fallback = QString());
 
 } // namespace JsonFields

@@ -70,3 +70,13 @@ TEST(JsonFields, AsTextKeepsTextsAndWritesAnythingElseAsJson) {
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(asText(value), QString::fromUtf8(expected)) << value.dump();
 }
+
+TEST(JsonFields, AnyTextOfWritesOtherKindsAsJsonAndFallsBackOnNull) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Name", "نرگس"}, {"Count", "12"}, {"On", "true"}, {"Nothing", "fallback"}, {"Absent", "fallback"},
+    };
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(anyTextOf(kRecord, key, QStringLiteral("fallback")), QString::fromUtf8(expected)) << key;
+    EXPECT_EQ(anyTextOf(Json::array({"Name"}), "Name", QStringLiteral("fallback")),
+              QStringLiteral("fallback"));
+}

@@ -7,6 +7,7 @@
 #include "auth/ui/SignInNotice.h"
 #include "auth/ui/SignInStyle.h"
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/FailureText.h"
@@ -137,11 +138,7 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
 }
 
 QString LoginPage::businessTitle() {
-    const Json& spec = Database::mainCTRL().jobSpec();
-    if (!spec.is_object()) return QStringLiteral("توینل");
-    const auto title = spec.find("Title");
-    if (title == spec.end() || !title->is_string()) return QStringLiteral("توینل");
-    return QString::fromStdString(title->get<std::string>());
+    return JsonFields::textOf(Database::mainCTRL().jobSpec(), "Title", QStringLiteral("توینل"));
 }
 
 void LoginPage::refreshTitle() {

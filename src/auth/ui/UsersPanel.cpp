@@ -270,9 +270,7 @@ QString UserCard::accessSummary(const Json& record) {
 }
 
 QString UserCard::lastSeen(const Json& record) {
-    double at = 0;
-    auto found = record.find("LastLoginAt");
-    if (found != record.end() && found->is_number()) at = std::trunc(found->get<double>());
+    const double at = std::trunc(JsonFields::numberOf(record, "LastLoginAt"));
     if (!(at >= 1)) return QStringLiteral("تا کنون وارد نشده");
     const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(std::min(at, 9e15))).toLocalTime().date();
     return QStringLiteral("آخرین ورود: ") +
