@@ -150,6 +150,10 @@ QCoro::Task<void> MainController::save(QString key, Json value) {
     if (open) co_await open->write(key, std::move(value));
 }
 
+void MainController::applyThemeMode() const {
+    if (onThemeMode) onThemeMode(darkMode());
+}
+
 QCoro::Task<void> MainController::setDarkMode(bool dark) {
     setSetting(QStringLiteral("darkMode"), dark);
     if (onThemeMode) onThemeMode(dark);
