@@ -356,13 +356,7 @@ QList<UserCard*> UsersPanel::cards() const {
 }
 
 void UsersPanel::rebuildCards() {
-    while (QLayoutItem* item = m_cardList->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
+    PageKit::clearLayout(m_cardList);
     const Json& list = users().get(QStringLiteral("UsersList"));
     const qsizetype count = list.is_array() ? qsizetype(list.size()) : 0;
     m_header->setText(QStringLiteral("حسابهای کاربری (") +
