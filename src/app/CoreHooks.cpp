@@ -34,12 +34,12 @@ void installCoreHooks(MainWindow& window) {
         for (QWidget* widget : QApplication::allWidgets()) widget->update();
     };
     MainController::onThemeMode = [](bool dark) { AppTheme::setDarkMode(dark); };
-    AccountService::hooks().themeMode = [](bool dark) { AppTheme::setDarkMode(dark); };
-    AccountService::hooks().popToFirstPage = [target] {
+    Database::hooks().popToFirstPage = [target] {
         if (target) target->navigator()->popToFirst();
     };
-    UserService::hooks().popToFirstPage = [target] {
-        if (target) target->navigator()->popToFirst();
+    // The users service keeps a hook of its own until it calls the hub's.
+    UserService::hooks().popToFirstPage = [] {
+        if (Database::hooks().popToFirstPage) Database::hooks().popToFirstPage();
     };
     Database::hooks().reloadBooks = []() -> QCoro::Task<void> { co_await AccountService::reloadBooks(); };
 }

@@ -1,10 +1,11 @@
-// Connects the books' hub to the window: its toasts, redraws and theme
-// switches land in the main window.
+// Connects the books' hub to the window: its toasts, redraws, theme switches
+// and returns to the first page land in the main window.
 #pragma once
 
 class MainWindow;
 
 // Registers the long-lived data controllers in their fixed order.
 void registerControllers();
-// Lets the hub show toasts in the window, redraw its pages and switch the theme.
+// Lets the hub show toasts in the window, redraw its pages, switch the theme
+// and pop the pages back to the first one; each hook has one owner.
 void installCoreHooks(MainWindow& window);

@@ -4,7 +4,7 @@
 #include "app/RoutePage.h"
 #include "auth/AccountService.h"
 #include "core/Database.h"
-#include "storage/StorageErrors.h"
+#include "widgets/FailureText.h"
 #include "widgets/Navigator.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ QCoro::Task<void> startUp(std::unique_ptr<MainWindow>& window) {
         failure = std::current_exception();
     }
     if (failure) {
-        showStartFailure(describeFailure(failure));
+        showStartFailure(failureText(failure));
         QCoreApplication::exit(1);
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "container/VeskSecureStorage.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
 #include "platform/FileSystem.h"
 #include "storage/FileBackend.h"
@@ -28,7 +29,7 @@ QString readText(const QString& key) {
     if (!box) return {};
     const Json* value = box->read(key);
     if (!value || value->is_null()) return {};
-    return value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString::fromStdString(value->dump());
+    return JsonFields::asText(*value);
 }
 
 bool readFlag(const QString& key) {
@@ -110,11 +111,6 @@ VeskSecureStorage* AccountService::_db() {
     return controller ? controller->accountStore() : nullptr;
 }
 
-AccountService::Hooks& AccountService::hooks() {
-    static Hooks h;
-    return h;
-}
-
 QCoro::Task<void> AccountService::init() {
     // A user removed or switched off on another computer (or by a restore)
     // does not stay signed in with the old rights.
@@ -149,7 +145,7 @@ QCoro::Task<void> AccountService::_openPhone(QString phone) {
     const bool opened = co_await openOrLock(phone);
     if (!opened) co_return;
     co_await UserService::seedDefaultAdminIfEmpty();
-    if (hooks().themeMode) hooks().themeMode(Database::mainCTRL().darkMode());
+    Database::mainCTRL().applyThemeMode();
     AccountController& account = accountCTRL();
     account.setLockReason(QString());
     account.setLocked(false);
@@ -193,7 +189,7 @@ QCoro::Task<void> AccountService::reopen(bool popPages) {
     if (phone.isEmpty()) co_return;
     const bool opened = co_await openOrLock(phone);
     if (!opened) co_return;
-    if (popPages && hooks().popToFirstPage) hooks().popToFirstPage();
+    if (popPages && Database::hooks().popToFirstPage) Database::hooks().popToFirstPage();
 }
 
 QCoro::Task<void> AccountService::reloadBooks() { co_await reopen(true); }

@@ -95,14 +95,6 @@ public:
     // phone; the number of files moved.
     static QCoro::Task<int> migrateContainerFiles(QString folder, QString phone);
 
-    // What the pages provide: back to the first page, and the program user
-    // signed out and the session ended.
-    struct Hooks {
-        std::function<void()> popToFirstPage;
-        std::function<void(bool dark)> themeMode;
-    };
-    static Hooks& hooks();
-
 private:
     static QCoro::Task<void> reopen(bool popPages);
     // Opens the phone's books; false when the storage refused them and the

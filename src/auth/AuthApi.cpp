@@ -1,5 +1,6 @@
 #include "auth/AuthApi.h"
 
+#include "core/JsonFields.h"
 #include "platform/DevLog.h"
 
 #include <QHostAddress>
@@ -45,12 +46,6 @@ QString codeOf(const Json& error) {
     if (it->is_string()) return QString::fromStdString(it->get<std::string>()).trimmed();
     if (it->is_number()) return QString::fromStdString(it->dump());
     return {};
-}
-
-QString messageOf(const Json& error) {
-    const auto it = error.find("message");
-    if (it == error.end() || !it->is_string()) return {};
-    return QString::fromStdString(it->get<std::string>()).trimmed();
 }
 
 struct DeleteLater {
@@ -171,8 +166,7 @@ Json AuthApi::decodeEnvelope(int status, const QString& body) {
     const bool hasEnvelope = parsed.is_object();
     Json error = Json::object();
     if (hasEnvelope) {
-        const auto ok = parsed.find("ok");
-        if (ok != parsed.end() && ok->is_boolean() && ok->get<bool>()) {
+        if (JsonFields::boolOf(parsed, "ok")) {
             const auto data = parsed.find("data");
             if (data == parsed.end() || data->is_null()) return Json::object();
             if (data->is_object()) return *data;
@@ -186,7 +180,7 @@ Json AuthApi::decodeEnvelope(int status, const QString& body) {
     QString code = codeOf(error);
     if (code.isEmpty())
         code = status >= 500 || !hasEnvelope ? QStringLiteral("server") : QStringLiteral("unknown");
-    QString message = messageOf(error);
+    QString message = JsonFields::textOf(error, "message").trimmed();
     if (message.isEmpty()) message = messageForCode(code).value_or(unknownMessage(status));
     throw AuthApiException(status, std::move(code), std::move(message), std::move(error));
 }
@@ -200,12 +194,7 @@ QCoro::Task<int> AuthApi::smsBooksPassword(PasswordKind kind, QString password, 
     request["kind"] = kind == PasswordKind::Books ? "books" : "connection";
     const Json data =
         co_await post(QStringLiteral("/books/password-sms"), std::move(request), std::move(token));
-    int resendAfter = 60;
-    const auto it = data.find("resendAfter");
-    if (it != data.end() && it->is_number()) {
-        const double seconds = it->get<double>();
-        if (std::isfinite(seconds))
-            resendAfter = static_cast<int>(std::clamp(std::trunc(seconds), 0.0, double(INT_MAX)));
-    }
+    const double seconds = JsonFields::numberOf(data, "resendAfter", 60);
+    const int resendAfter = static_cast<int>(std::clamp(std::trunc(seconds), 0.0, double(INT_MAX)));
     co_return resendAfter;
 }

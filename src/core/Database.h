@@ -54,6 +54,8 @@ struct Hooks {
     std::function<void()> redrawAll;
     // Reopens the active phone's books (another computer replaced them).
     std::function<QCoro::Task<void>()> reloadBooks;
+    // Pops the window's pages back to the first one, when there are any.
+    std::function<void()> popToFirstPage;
     // Waits the given time; tests replace it to step time by hand.
     std::function<QCoro::Task<void>(int ms)> wait;
 };

@@ -1,6 +1,7 @@
 #include "core/ExchangeRateController.h"
 
 #include "core/ControllerRegistry.h"
+#include "core/JsonFields.h"
 #include "core/MainController.h"
 #include "core/Units.h"
 #include "storage/BooksStore.h"
@@ -18,15 +19,9 @@ void ExchangeRateController::load() {
     if (auto rates = stored.find("Rates"); rates != stored.end() && rates->is_object())
         for (const auto& [unit, rate] : rates->items())
             if (rate.is_object()) m_rates[unit] = rate;
-    const Json enabled = stored.value("ApiEnabled", Json());
-    m_apiEnabled = enabled.is_boolean() && enabled.get<bool>();
-    const Json provider = stored.value("ApiProvider", Json());
-    m_apiProvider = provider.is_string() ? QString::fromStdString(provider.get<std::string>()) : QStringLiteral("open-er");
-    const Json url = stored.value("ApiUrl", Json());
-    m_apiUrl = url.is_string() ? QString::fromStdString(url.get<std::string>()) : QString();
-    const Json fetched = stored.value("LastFetchAt", Json());
-    m_lastFetchAt = fetched.is_number() && std::isfinite(fetched.get<double>())
-                        ? static_cast<qint64>(std::trunc(fetched.get<double>()))
-                        : 0;
+    m_apiEnabled = JsonFields::boolOf(stored, "ApiEnabled");
+    m_apiProvider = JsonFields::textOf(stored, "ApiProvider", QStringLiteral("open-er"));
+    m_apiUrl = JsonFields::textOf(stored, "ApiUrl");
+    m_lastFetchAt = static_cast<qint64>(std::trunc(JsonFields::numberOf(stored, "LastFetchAt")));
     Q_EMIT changed();
 }

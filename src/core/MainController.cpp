@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
 #include "core/ControllerRegistry.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
@@ -59,10 +60,6 @@ const Setting* find(const QString& key) {
     return nullptr;
 }
 
-QString textOf(const Json& value) {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
-}
-
 // The value by the setting's rule, or nullopt when the stored kind does not fit.
 std::optional<Json> read(Rule rule, const Json& stored) {
     switch (rule) {
@@ -70,14 +67,14 @@ std::optional<Json> read(Rule rule, const Json& stored) {
         if (stored.is_string()) return stored;
         break;
     case Rule::anyText:
-        return Json(textOf(stored).toStdString());
+        return Json(JsonFields::asText(stored).toStdString());
     case Rule::flag:
         if (stored.is_boolean()) return stored;
         break;
     case Rule::textMap:
         if (stored.is_object()) {
             Json map = Json::object();
-            for (const auto& [k, v] : stored.items()) map[k] = textOf(v).toStdString();
+            for (const auto& [k, v] : stored.items()) map[k] = JsonFields::asText(v).toStdString();
             return map;
         }
         break;
@@ -111,7 +108,7 @@ void MainController::setPhone(const QString& phone) {
 
 const Json& MainController::setting(const char* key) const { return m_settings.at(QString::fromLatin1(key)); }
 
-QString MainController::text(const char* key) const { return textOf(setting(key)); }
+QString MainController::text(const char* key) const { return JsonFields::asText(setting(key)); }
 
 bool MainController::flag(const char* key) const {
     const Json& value = setting(key);
@@ -153,6 +150,10 @@ QCoro::Task<WriteOutcome> MainController::save(QString key, Json value) {
     if (!open) co_return WriteOutcome::refused(WriteOutcome::notOpenText());
     WriteOutcome outcome = co_await open->write(key, std::move(value));
     co_return outcome;
+}
+
+void MainController::applyThemeMode() const {
+    if (onThemeMode) onThemeMode(darkMode());
 }
 
 QCoro::Task<WriteOutcome> MainController::setDarkMode(bool dark) {

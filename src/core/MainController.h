@@ -66,6 +66,8 @@ public:
 
     // Switches the program's theme; installed by the window layer.
     static inline std::function<void(bool dark)> onThemeMode;
+    // Shows the theme the open books keep (after opening them).
+    void applyThemeMode() const;
 
 private:
     const Json& setting(const char* key) const;

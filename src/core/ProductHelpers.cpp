@@ -1,6 +1,7 @@
 #include "core/ProductHelpers.h"
 
 #include "core/DecimalMath.h"
+#include "core/JsonFields.h"
 #include "core/Units.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ const Json& field(const Json& record, const char* key) {
     if (!record.is_object()) return absent;
     auto it = record.find(key);
     return it == record.end() ? absent : *it;
-}
-
-QString textOf(const Json& value, const QString& fallback) {
-    if (value.is_null()) return fallback;
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
 }
 
 Json absoluteNumber(const Json& amount) {
@@ -94,7 +89,7 @@ bool Database::productTracksStock(const Json& product) {
 
 QStringList Database::productUnitOptions(const Json& product) {
     const Json& units = theUnits();
-    const QString unit = textOf(field(product, "Unit"), QString()).trimmed();
+    const QString unit = JsonFields::anyTextOf(product, "Unit", QString()).trimmed();
     if (units.contains(unit.toStdString())) return {unit};
     if (isProductService(product)) return {QStringLiteral("NOUNIT")};
     QStringList all;
@@ -115,7 +110,7 @@ Json Database::productionComponentsFrom(const Json& products) {
     Json components = Json::array();
     if (!products.is_array()) return components;
     for (const Json& product : products) {
-        const QString unitCode = textOf(field(product, "Unit"), QStringLiteral("PCS"));
+        const QString unitCode = JsonFields::anyTextOf(product, "Unit", QStringLiteral("PCS"));
         const Json& pairs = pairedUnits();
         auto pairIt = pairs.find(unitCode.toStdString());
         const Json* pair = pairIt == pairs.end() ? nullptr : &*pairIt;
@@ -145,7 +140,7 @@ Json Database::productionComponentsFrom(const Json& products) {
         if (purchasePrices.is_array()) {
             for (const Json& record : purchasePrices) {
                 const std::string currency =
-                    textOf(field(record, "Currency"), QStringLiteral("IRT")).toStdString();
+                    JsonFields::anyTextOf(record, "Currency", QStringLiteral("IRT")).toStdString();
                 addPrice(currency, absoluteDouble(field(record, "Amount")));
                 if (std::find(currencies.begin(), currencies.end(), currency) == currencies.end())
                     currencies.push_back(currency);
@@ -159,7 +154,8 @@ Json Database::productionComponentsFrom(const Json& products) {
         const QString firstCurrency = currencies.empty()
                                           ? QStringLiteral("IRT")
                                           : QString::fromStdString(currencies.front().get<std::string>());
-        const std::string mainCurrency = textOf(field(chosen, "Currency"), firstCurrency).toStdString();
+        const std::string mainCurrency =
+            JsonFields::anyTextOf(chosen, "Currency", firstCurrency).toStdString();
         const Json mainPrice = absoluteNumber(field(chosen, "Amount"));
         if (currencies.empty()) {
             currencies.push_back(mainCurrency);
@@ -167,7 +163,7 @@ Json Database::productionComponentsFrom(const Json& products) {
         }
 
         Json component = Json::object();
-        component["Name"] = textOf(field(product, "Name"), QString()).toStdString();
+        component["Name"] = JsonFields::anyTextOf(product, "Name", QString()).toStdString();
         component["Price"] = mainPrice;
         component["Prices"] = std::move(prices);
         component["Unit"] = units.front();
@@ -176,7 +172,7 @@ Json Database::productionComponentsFrom(const Json& products) {
         component["Signs"] = std::move(signs);
         component["Currency"] = mainCurrency;
         component["Currencies"] = std::move(currencies);
-        component["Note"] = textOf(field(product, "Description"), QString()).toStdString();
+        component["Note"] = JsonFields::anyTextOf(product, "Description", QString()).toStdString();
         component["ProductTag"] = field(product, "Tag");
         components.push_back(std::move(component));
     }

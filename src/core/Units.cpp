@@ -1,5 +1,7 @@
 #include "core/Units.h"
 
+#include "core/JsonFields.h"
+
 namespace {
 Json ratio(const char* base, const char* target, double value, const char* description = nullptr) {
     Json r = Json::object();
@@ -133,9 +135,7 @@ QString Database::normalizeMoneyUnit(const QString& value) {
 }
 
 QString Database::normalizeMoneyUnit(const Json& value) {
-    if (value.is_null()) return normalizeMoneyUnit(QString());
-    if (value.is_string()) return normalizeMoneyUnit(QString::fromStdString(value.get<std::string>()));
-    return normalizeMoneyUnit(QString::fromStdString(value.dump()));
+    return normalizeMoneyUnit(value.is_null() ? QString() : JsonFields::asText(value));
 }
 
 QString Database::moneyUnitName(const QString& code) { return lookupName(theMoniesUnit(), code); }

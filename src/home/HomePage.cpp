@@ -1,6 +1,7 @@
 #include "home/HomePage.h"
 
 #include "core/Database.h"
+#include "core/JsonFields.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,10 +11,7 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(this);
-    const Json& spec = Database::mainCTRL().jobSpec();
-    const auto name = spec.find("Title");
-    title->setText(name != spec.end() && name->is_string() ? QString::fromStdString(name->get<std::string>())
-                                                           : QStringLiteral("توینل"));
+    title->setText(JsonFields::textOf(Database::mainCTRL().jobSpec(), "Title", QStringLiteral("توینل")));
     title->setAlignment(Qt::AlignCenter);
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);

@@ -3,6 +3,8 @@
 // closes the page (or dialog) it stands on.
 #pragma once
 
+#include "widgets/Glyphs.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <functional>
@@ -11,7 +13,7 @@
 class AppBackButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr char32_t arrowGlyph = 0xE2EA;
+    static constexpr char32_t arrowGlyph = Glyphs::arrowBackIosNew;
     static constexpr int glyphWeight = 800;
 
     // Without a colour the arrow takes the colour of the text around it.

@@ -5,6 +5,7 @@
 
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppDialogWindow.h"
+#include "widgets/Glyphs.h"
 
 #include <QColor>
 #include <QList>
@@ -31,8 +32,8 @@ struct ConfirmDialogOptions {
 class AppDialog {
 public:
     static constexpr QRgb kDanger = 0xFFD32F2F;
-    static constexpr char32_t kHelpIcon = 0xE887; // help
-    static constexpr char32_t kNoteIcon = 0xE0F0; // lightbulb
+    static constexpr char32_t kHelpIcon = Glyphs::help;
+    static constexpr char32_t kNoteIcon = Glyphs::lightbulb;
     static constexpr int kConfirmWidth = 420;
     static constexpr int kHelpWidth = 520;
 

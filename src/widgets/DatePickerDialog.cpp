@@ -9,6 +9,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/GlyphButton.h"
+#include "widgets/Glyphs.h"
 #include "widgets/TextBlock.h"
 
 #include <QBoxLayout>
@@ -25,8 +26,8 @@
 #include <algorithm>
 
 namespace {
-constexpr char32_t kEditGlyph = 0xE3C9;     // edit
-constexpr char32_t kCalendarGlyph = 0xE935; // calendar today
+constexpr char32_t kEditGlyph = Glyphs::edit;
+constexpr char32_t kCalendarGlyph = Glyphs::calendarToday;
 constexpr qreal kTitleLargest = 24;
 constexpr qreal kTitleSmallest = 12;
 constexpr int kTitleLines = 3;

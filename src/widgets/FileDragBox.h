@@ -6,6 +6,8 @@
 // makes the box inert.
 #pragma once
 
+#include "widgets/Glyphs.h"
+
 #include <QColor>
 #include <QMimeData>
 #include <QPoint>
@@ -66,7 +68,7 @@ public:
 
     static constexpr int kHoverMs = 150;
     static constexpr QRgb kFileNameGrey = 0xFF757575;
-    static constexpr char32_t kHandleGlyph = 0xE945; // drag_indicator
+    static constexpr char32_t kHandleGlyph = Glyphs::dragIndicator;
 
     static QString defaultHint() { return QStringLiteral("برای انتقال فایل، آن را بکشید و رها کنید"); }
 

@@ -2,6 +2,7 @@
 
 #include "platform/DevLog.h"
 #include "widgets/AppFonts.h"
+#include "widgets/Glyphs.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -217,15 +218,15 @@ qreal layOut(QTextLayout& layout, const QString& text, const QFont& font, Qt::La
 char32_t GlassToast::kindIcon(GlassToastKind kind) {
     switch (kind) {
     case GlassToastKind::success:
-        return 0xe5ca; // check
+        return Glyphs::check;
     case GlassToastKind::info:
-        return 0xe88e; // info
+        return Glyphs::info;
     case GlassToastKind::warning:
-        return 0xe645; // priority_high
+        return Glyphs::priorityHigh;
     case GlassToastKind::error:
-        return 0xe5cd; // close
+        return Glyphs::close;
     }
-    return 0xe88e;
+    return Glyphs::info;
 }
 
 GlassToastColors GlassToast::kindColors(GlassToastKind kind) {

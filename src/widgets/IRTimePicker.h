@@ -3,6 +3,8 @@
 // reported at once; it has no OK or cancel of its own.
 #pragma once
 
+#include "widgets/Glyphs.h"
+
 #include <QFont>
 #include <QPointer>
 #include <QString>
@@ -38,7 +40,7 @@ class IRTimePicker final : public QWidget {
         std::function<void(const IRTimeModel&)> onSelected{};
         std::optional<QFont> nowLabelFont{}; // without: the page font at size 14
         std::optional<QFont> textFont{};     // of the rows and separators
-        char32_t nowIcon = 0xEFD6;
+        char32_t nowIcon = Glyphs::schedule;
         int nowIconWeight = 100;
         qreal diameterRatio = 0.85;
         qreal squeeze = 1.3;

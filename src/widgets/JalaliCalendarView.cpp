@@ -4,6 +4,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/GlyphButton.h"
+#include "widgets/Glyphs.h"
 #include "widgets/ThemeRules.h"
 
 #include <QBoxLayout>
@@ -26,10 +27,10 @@ constexpr qreal kYearRowHeight = 52;
 constexpr qreal kYearPillWidth = 72;
 constexpr qreal kYearPillHeight = 36;
 constexpr int kYearColumns = 3;
-constexpr char32_t kPreviousGlyph = 0xE5CC; // chevron pointing right: back, in right to left
-constexpr char32_t kNextGlyph = 0xE5CB;     // chevron pointing left: on
-constexpr char32_t kOpenGlyph = 0xE5CF;     // expand more
-constexpr char32_t kCloseGlyph = 0xE5CE;    // expand less
+constexpr char32_t kPreviousGlyph = Glyphs::chevronRight; // chevron pointing right: back, in right to left
+constexpr char32_t kNextGlyph = Glyphs::chevronLeft;      // chevron pointing left: on
+constexpr char32_t kOpenGlyph = Glyphs::expandMore;
+constexpr char32_t kCloseGlyph = Glyphs::expandLess;
 
 QString persianNumber(int value) {
     return AmountText::localizeDigits(QString::number(value));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "storage/Jalali.h"
+#include "widgets/Glyphs.h"
 
 #include <QColor>
 #include <QString>
@@ -58,7 +59,7 @@ class JalaliDateField final : public QWidget {
     static constexpr JalaliDate kPickerFirst{1385, 8, 1};
     static constexpr JalaliDate kPickerLast{1450, 9, 1};
     static constexpr QRgb kHolidayRed = 0xFFF44336;
-    static constexpr char32_t kCalendarGlyph = 0xE742;
+    static constexpr char32_t kCalendarGlyph = Glyphs::editCalendar;
     static constexpr int kAnimationMs = 120;
     static const QString& keyHint();
     static const QString& calendarTooltip();

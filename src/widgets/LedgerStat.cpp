@@ -2,6 +2,7 @@
 
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/Glyphs.h"
 #include "widgets/LedgerUi.h"
 #include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
@@ -27,8 +28,8 @@ constexpr qreal kLabelLine = 22, kFigureLine = 24, kLineGap = 2;
 constexpr qreal kPhoneBox = 22, kPhoneIcon = 13, kPhoneGap = 6;
 constexpr qreal kPhoneScale = 15;
 
-constexpr char32_t kMinus = 0xE15B; // remove
-constexpr char32_t kPlus = 0xE145;  // add
+constexpr char32_t kMinus = Glyphs::remove;
+constexpr char32_t kPlus = Glyphs::add;
 
 // The parts of a figure drawn at scale x, in its natural size.
 struct Figure {

@@ -4,6 +4,8 @@
 // from which that file can be dragged out of the program.
 #pragma once
 
+#include "widgets/Glyphs.h"
+
 #include <QLinearGradient>
 #include <QList>
 #include <QString>
@@ -28,8 +30,8 @@ public:
     static constexpr QRgb kGlow = 0xFF2CC5E8;
     static constexpr QRgb kFileColour = 0xFF2CC5E8;
     static constexpr QRgb kDetailGrey = 0xFF9E9E9E;
-    static constexpr char32_t kZipIcon = 0xEB2C;   // folder_zip
-    static constexpr char32_t kCheckIcon = 0xE5CA; // check
+    static constexpr char32_t kZipIcon = Glyphs::folderZip;
+    static constexpr char32_t kCheckIcon = Glyphs::check;
     static constexpr int kCardWidth = 420;
     static constexpr qreal kFrameWidth = 2.5;
     static constexpr qreal kRadius = 22;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "storage/Jalali.h"
+#include "widgets/Glyphs.h"
 
 #include <QColor>
 #include <QList>
@@ -35,7 +36,7 @@ class ReportRangeBar final : public QWidget {
     static constexpr qreal kRadius = 20;
     static constexpr int kPillGap = 8;
     static constexpr int kPillAnimationMs = 160;
-    static constexpr char32_t kDateGlyph = 0xE916; // date range
+    static constexpr char32_t kDateGlyph = Glyphs::dateRange;
 
     // "این ماه", "ماه گذشته", "از ابتدای سال", "سال گذشته", in this order.
     static const QList<Preset>& presets();

@@ -2,6 +2,7 @@
 
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/Glyphs.h"
 #include "widgets/ThemeRules.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr char32_t kArrowGlyph = 0xE5C5;
+constexpr char32_t kArrowGlyph = Glyphs::arrowDropDown;
 constexpr qreal kIconSize = 20;
 constexpr qreal kArrowSize = 24;
 constexpr int kIconBox = 40;  // the start of the field, around the icon

@@ -2,6 +2,7 @@
 
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/Glyphs.h"
 #include "widgets/PulsingDot.h"
 #include "widgets/ShortcutHint.h"
 #include "widgets/ThemeRules.h"
@@ -22,8 +23,8 @@ constexpr qreal kPendingRadius = 11;
 constexpr qreal kSettledRadius = 10;
 constexpr QRgb kShadow = 0xFFD89422;
 constexpr int kShadowAlpha = 130;
-constexpr char32_t kSaveGlyph = 0xE161;
-constexpr char32_t kDoneGlyph = 0xF0BE;
+constexpr char32_t kSaveGlyph = Glyphs::save;
+constexpr char32_t kDoneGlyph = Glyphs::checkCircle;
 
 QColor withAlpha(QColor colour, int alpha) {
     colour.setAlpha(alpha);

@@ -2,6 +2,7 @@
 
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/Glyphs.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -20,8 +21,8 @@ namespace {
 constexpr int kButton = 30;
 constexpr int kButtonInset = 4;
 constexpr qreal kChevron = 20;
-constexpr char32_t kChevronLeft = 0xE5CB;
-constexpr char32_t kChevronRight = 0xE5CC;
+constexpr char32_t kChevronLeft = Glyphs::chevronLeft;
+constexpr char32_t kChevronRight = Glyphs::chevronRight;
 
 // The fade over one end of the scroller, from the page background at the
 // outer edge to transparent towards the middle.

@@ -4,6 +4,8 @@
 // the direction around them; the pair stands at the start of the widget.
 #pragma once
 
+#include "widgets/Glyphs.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -24,8 +26,8 @@ public:
     using Style = SignedAmountStyle;
     enum class Sign { none, minus, plus };
 
-    static constexpr char32_t kMinusGlyph = 0xE15B; // remove
-    static constexpr char32_t kPlusGlyph = 0xE145;  // add
+    static constexpr char32_t kMinusGlyph = Glyphs::remove;
+    static constexpr char32_t kPlusGlyph = Glyphs::add;
 
     explicit SignedAmount(double value, const Style& style = {}, bool showPlus = false,
                           QWidget* parent = nullptr);

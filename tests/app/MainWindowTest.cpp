@@ -1,5 +1,6 @@
 #include "app/CoreHooks.h"
 #include "app/MainWindow.h"
+#include "auth/UserService.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "support/Await.h"
@@ -21,7 +22,7 @@ private Q_SLOTS:
     void settingsChooseTheFirstThemeAndTheTextFont_data();
     void settingsChooseTheFirstThemeAndTheTextFont();
     void escapeClosesTheTopPageOfTheWindow();
-    void theBooksHubToastsAndSwitchesThemeInTheWindow();
+    void theBooksHubToastsSwitchesThemeAndPopsPagesInTheWindow();
 };
 
 void MainWindowTest::opensRightToLeftWindowTitledTovinelAroundAnEmptyPageStack() {
@@ -78,7 +79,7 @@ void MainWindowTest::escapeClosesTheTopPageOfTheWindow() {
     QCOMPARE(window.navigator()->top(), route);
 }
 
-void MainWindowTest::theBooksHubToastsAndSwitchesThemeInTheWindow() {
+void MainWindowTest::theBooksHubToastsSwitchesThemeAndPopsPagesInTheWindow() {
     registerControllers();
     MainWindow window;
     window.show();
@@ -92,6 +93,19 @@ void MainWindowTest::theBooksHubToastsAndSwitchesThemeInTheWindow() {
     QVERIFY(AppTheme::current().isDark());
     await(Database::mainCTRL().setDarkMode(false));
     QVERIFY(!AppTheme::current().isDark());
+
+    // Both the hub and the users service pop the window's pages through the
+    // one hook.
+    window.navigator()->push(new QWidget);
+    for (const std::function<void()>& pop :
+         {Database::hooks().popToFirstPage, UserService::hooks().popToFirstPage}) {
+        window.navigator()->push(new QWidget);
+        window.navigator()->push(new QWidget);
+        QCOMPARE(window.navigator()->count(), 3);
+        pop();
+        QCOMPARE(window.navigator()->count(), 1);
+    }
+    UserService::resetForTests();
     Database::resetForTests();
     Database::hooks() = {};
     MainController::onThemeMode = nullptr;

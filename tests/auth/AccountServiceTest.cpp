@@ -51,6 +51,7 @@ protected:
     }
     void forgetRun() override {
         UserService::resetForTests();
+        MainController::onThemeMode = nullptr;
         BooksFixture::forgetRun();
     }
     // The next start of the program over the same folder.
@@ -93,6 +94,27 @@ TEST_F(AccountServiceTest, AConfirmedNumberOpensItsBooksNowAndAtTheNextStart) {
     EXPECT_EQ(account().activePhone(), "");
     EXPECT_EQ(AccountService::lastPhone(), kPhone);
     EXPECT_EQ(AccountService::storedPhone(), "");
+}
+
+TEST_F(AccountServiceTest, OpenedBooksShowTheirThemeAndReloadedBooksPopToTheFirstPage) {
+    std::vector<bool> themes;
+    int pops = 0;
+    MainController::onThemeMode = [&](bool dark) { themes.push_back(dark); };
+    await(AccountService::init());
+    Database::hooks().popToFirstPage = [&] { ++pops; };
+    await(AccountService::confirmPhone(kPhone));
+    EXPECT_EQ(themes, std::vector<bool>{false});
+    await(Database::mainCTRL().setDarkMode(true));
+    await(AccountService::confirmPhone(kPhone));
+    EXPECT_EQ(themes, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(pops, 0);
+
+    // Books replaced elsewhere: the pages built over the old ones go.
+    await(AccountService::reloadBooks());
+    EXPECT_EQ(pops, 1);
+    // Reopened in place (a password given): the pages stay.
+    await(AccountService::reopenBooks());
+    EXPECT_EQ(pops, 1);
 }
 
 TEST_F(AccountServiceTest, AUserRemovedElsewhereIsSignedOut) {

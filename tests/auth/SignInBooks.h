@@ -44,7 +44,6 @@ class SignInBooks {
     }
     static void forget() {
         UserService::resetForTests();
-        AccountService::hooks() = {};
         Database::hooks() = {};
         MainController::onThemeMode = nullptr;
         BooksRun::forget();

@@ -5,6 +5,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/Glyphs.h"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
@@ -152,7 +153,7 @@ CountryPicker::CountryPicker(QWidget* parent)
     m_search->setObjectName(QStringLiteral("countrySearch"));
     m_search->setPlaceholderText(QStringLiteral("جستجوی کشور یا پیششماره"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(SignInStyle::glyphIcon(SignInStyle::Glyph::search, SignInStyle::muted()),
+    m_search->addAction(ElementStyle::glyphIcon(Glyphs::search, SignInStyle::muted()),
                         QLineEdit::LeadingPosition);
     SignInStyle::styleField(m_search, SignInStyle::teal());
     m_search->setLayoutDirection(Qt::RightToLeft);

@@ -3,17 +3,22 @@
 #include "auth/AccountService.h"
 #include "auth/PhoneNumbers.h"
 #include "auth/UserService.h"
-#include "auth/ui/PrimaryButton.h"
 #include "auth/ui/SignInCard.h"
 #include "auth/ui/SignInNotice.h"
 #include "auth/ui/SignInStyle.h"
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/FailureText.h"
+#include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
+#include "widgets/PageKit.h"
 #include "widgets/PageOrderTraversalPolicy.h"
+#include "widgets/PrimaryButton.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +33,8 @@
 #include <qcoro/qcorotimer.h>
 
 using namespace SignInStyle;
+using PageKit::clearLayout;
+using TextBuilders::themedText;
 
 namespace {
 
@@ -63,22 +70,22 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
     root->addWidget(card->centredInScroll());
     QVBoxLayout* column = card->column();
 
-    column->addWidget(badge(Glyph::lockPerson));
-    m_title = text(QString(), 22, QFont::Bold, &textColour, Qt::AlignHCenter);
+    column->addWidget(badge(Glyphs::lockPerson));
+    m_title = themedText(QString(), 22, QFont::Bold, &textColour, Qt::AlignHCenter);
     m_title->setObjectName(QStringLiteral("businessTitle"));
     m_title->setMaxLines(1);
     column->addWidget(m_title);
-    column->addWidget(text(QStringLiteral("برای ورود به برنامه، مشخصات کاربری خود را وارد کنید"), 14,
-                           QFont::Normal, &muted, Qt::AlignHCenter));
+    column->addWidget(themedText(QStringLiteral("برای ورود به برنامه، مشخصات کاربری خود را وارد کنید"), 14,
+                                 QFont::Normal, &muted, Qt::AlignHCenter));
     auto* phone = new QWidget;
     m_phoneSlot = new QVBoxLayout(phone);
     m_phoneSlot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(phone);
 
-    column->addWidget(text(QStringLiteral("نام کاربری"), 14, QFont::Medium, &textColour));
+    column->addWidget(themedText(QStringLiteral("نام کاربری"), 14, QFont::Medium, &textColour));
     m_username = centredField(QStringLiteral("usernameField"));
     column->addWidget(m_username);
-    column->addWidget(text(QStringLiteral("گذرواژه"), 14, QFont::Medium, &textColour));
+    column->addWidget(themedText(QStringLiteral("گذرواژه"), 14, QFont::Medium, &textColour));
     m_password = centredField(QStringLiteral("passwordField"));
     m_toggle = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_toggle->setObjectName(QStringLiteral("showPassword"));
@@ -89,17 +96,17 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
     auto* errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(0, 0, 0, 0);
     errorLine->setSpacing(6);
-    auto* errorIcon = new IconBox(Glyph::error, errorColour(), IconBox::Look{.box = 20, .glyphSize = 20});
+    auto* errorIcon = new IconBox(Glyphs::error, errorColour(), IconBox::Look{.box = 20, .glyphSize = 20});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, errorIcon,
             [errorIcon] { errorIcon->setColour(errorColour()); });
     errorLine->addWidget(errorIcon, 0, Qt::AlignTop);
-    m_errorText = text(QString(), 14, QFont::Medium, &errorColour);
+    m_errorText = themedText(QString(), 14, QFont::Medium, &errorColour);
     m_errorText->setObjectName(QStringLiteral("errorText"));
     errorLine->addWidget(m_errorText, 1);
     m_errorRow->hide();
     column->addWidget(m_errorRow);
 
-    m_button = new PrimaryButton(QStringLiteral("ورود"), Glyph::login, QStringLiteral("در حال بررسی…"));
+    m_button = new PrimaryButton(QStringLiteral("ورود"), Glyphs::login, QStringLiteral("در حال بررسی…"));
     m_button->setObjectName(QStringLiteral("loginButton"));
     column->addWidget(m_button);
     auto* defaults = new QWidget;
@@ -131,11 +138,7 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
 }
 
 QString LoginPage::businessTitle() {
-    const Json& spec = Database::mainCTRL().jobSpec();
-    if (!spec.is_object()) return QStringLiteral("توینل");
-    const auto title = spec.find("Title");
-    if (title == spec.end() || !title->is_string()) return QStringLiteral("توینل");
-    return QString::fromStdString(title->get<std::string>());
+    return JsonFields::textOf(Database::mainCTRL().jobSpec(), "Title", QStringLiteral("توینل"));
 }
 
 void LoginPage::refreshTitle() {
@@ -146,7 +149,7 @@ void LoginPage::refreshPhone() {
     clearLayout(m_phoneSlot);
     const QString phone = AccountService::accountCTRL().activePhone();
     if (phone.isEmpty()) return;
-    auto* pill = new LedgerBadge(PhoneNumbers::prettyPhone(phone), Glyph::smartphone, teal());
+    auto* pill = new LedgerBadge(PhoneNumbers::prettyPhone(phone), Glyphs::mobile3, teal());
     pill->setObjectName(QStringLiteral("phonePill"));
     // Numbers run left to right.
     pill->setLayoutDirection(Qt::LeftToRight);
@@ -168,7 +171,7 @@ void LoginPage::refreshDefaultBox() {
     if (!shown) return;
     m_defaultBox = new SignInNotice(
         {.tone = warning(),
-         .icon = Glyph::admin,
+         .icon = Glyphs::adminPanelSettings,
          .heading = QStringLiteral("ورود پیشفرض مدیر"),
          .lines = {QStringLiteral("نام کاربری: ") + UserService::defaultAdminUsername() +
                        QStringLiteral("   —   گذرواژه: ") + UserService::initialAdminPassword(),
@@ -181,7 +184,8 @@ void LoginPage::restyle() {
     for (QLineEdit* field : {m_username, m_password})
         styleField(field, AppTheme::current().primary());
     m_password->setEchoMode(m_hidden ? QLineEdit::Password : QLineEdit::Normal);
-    m_toggle->setIcon(glyphIcon(m_hidden ? Glyph::visibility : Glyph::visibilityOff, muted()));
+    m_toggle->setIcon(
+        ElementStyle::glyphIcon(m_hidden ? Glyphs::visibility : Glyphs::visibilityOff, muted()));
     refreshPhone();
     // The box takes its tone when built.
     clearLayout(m_defaultSlot);

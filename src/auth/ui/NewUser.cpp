@@ -4,18 +4,23 @@
 #include "auth/UserService.h"
 #include "auth/ui/UsersPageParts.h"
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/Navigator.h"
+#include "widgets/PageKit.h"
 #include "widgets/PageOrderTraversalPolicy.h"
 #include "widgets/PageShortcuts.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
 
@@ -29,6 +34,12 @@
 #include <algorithm>
 
 using namespace UsersUi;
+using ButtonBuilders::filledShortcutButton;
+using JsonFields::textOf;
+using PageKit::centredColumn;
+using PageKit::Column;
+using PageKit::navigatorOf;
+using TextBuilders::text;
 
 namespace {
 
@@ -52,14 +63,6 @@ QStringList grantedOf(const std::optional<Json>& record) {
             if (!keys.contains(key)) keys << key;
         }
     return keys;
-}
-
-TextBlock* muted(const QString& content, qreal size) {
-    TextBlock* block = text(content, size);
-    block->setColor(Database::mutedText());
-    QObject::connect(AppTheme::notifier(), &AppThemeNotifier::changed, block,
-                     [block] { block->setColor(Database::mutedText()); });
-    return block;
 }
 
 QLineEdit* field(QVBoxLayout* into, const QString& caption, const QString& name, const QString& value,
@@ -113,22 +116,25 @@ NewUser::NewUser(std::optional<Json> record, QWidget* parent)
 
     const Column column = centredColumn();
     page->addWidget(column.scroll, 1);
-    column.layout->addWidget(section(kBadgeIcon, QStringLiteral("مشخصات کاربر"), nullptr, identityFields()));
-    TextBlock* passwordNote =
-        isEditing() ? muted(QStringLiteral("برای حفظ گذرواژه فعلی، این دو فیلد را خالی بگذارید."), 11.5)
-                    : nullptr;
-    column.layout->addWidget(section(kKeyIcon, QStringLiteral("گذرواژه"), passwordNote, passwordFields()));
-    column.layout->addWidget(section(kShieldIcon, QStringLiteral("نوع حساب"), nullptr, accountFlags()));
-    m_permissionsSubtitle = muted(QString(), 11.5);
     column.layout->addWidget(
-        section(kChecklistIcon, QStringLiteral("دسترسیها"), m_permissionsSubtitle, permissionMatrix()));
+        section(Glyphs::badge, QStringLiteral("مشخصات کاربر"), nullptr, identityFields()));
+    TextBlock* passwordNote =
+        isEditing() ? TextBuilders::mutedText(
+                          QStringLiteral("برای حفظ گذرواژه فعلی، این دو فیلد را خالی بگذارید."), 11.5)
+                    : nullptr;
+    column.layout->addWidget(section(Glyphs::key, QStringLiteral("گذرواژه"), passwordNote, passwordFields()));
+    column.layout->addWidget(
+        section(Glyphs::verifiedUser, QStringLiteral("نوع حساب"), nullptr, accountFlags()));
+    m_permissionsSubtitle = TextBuilders::mutedText(QString(), 11.5);
+    column.layout->addWidget(
+        section(Glyphs::checklist, QStringLiteral("دسترسیها"), m_permissionsSubtitle, permissionMatrix()));
 
     m_errorRow = new QWidget;
     auto* errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(4, 0, 4, 0);
     errorLine->setSpacing(6);
     errorLine->addWidget(
-        new IconBox(kErrorIcon, QColor::fromRgba(kDangerColour),
+        new IconBox(Glyphs::error, QColor::fromRgba(kDangerColour),
                     {.box = 20, .glyphSize = 20, .tintAlpha = 0, .radius = 0, .weight = 400}),
         0, Qt::AlignTop);
     m_errorLabel = text(QString(), 13, QFont::Medium);
@@ -283,7 +289,8 @@ void NewUser::refresh() {
     const QLineEdit::EchoMode echo = m_passwordHidden ? QLineEdit::Password : QLineEdit::Normal;
     m_password->setEchoMode(echo);
     m_repeat->setEchoMode(echo);
-    m_reveal->setIcon(glyphIcon(m_passwordHidden ? kVisibleIcon : kHiddenIcon, Database::mutedText(), 20));
+    m_reveal->setIcon(ElementStyle::glyphIcon(m_passwordHidden ? Glyphs::visibility : Glyphs::visibilityOff,
+                                              Database::mutedText(), 20));
 
     m_permissionsSubtitle->setText(
         m_isAdmin ? QStringLiteral("حساب مدیر همیشه به همه بخشها دسترسی دارد.")

@@ -7,8 +7,13 @@
 #include "core/Database.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
+#include "widgets/FailureText.h"
 #include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -17,6 +22,8 @@
 #include <exception>
 
 using namespace SignInStyle;
+using ButtonBuilders::outlinedButton;
+using TextBuilders::themedText;
 
 namespace {
 QColor textColour() {
@@ -29,8 +36,8 @@ PhoneAccountPanel::PhoneAccountPanel(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(8);
-    column->addWidget(text(QStringLiteral("شماره همراه"), 13, QFont::Medium, &muted));
-    m_phone = text(QString(), 18, QFont::DemiBold, &textColour);
+    column->addWidget(themedText(QStringLiteral("شماره همراه"), 13, QFont::Medium, &muted));
+    m_phone = themedText(QString(), 18, QFont::DemiBold, &textColour);
     m_phone->setObjectName(QStringLiteral("accountPhone"));
     // Numbers run left to right; the line still starts at the page's start.
     m_phone->setLayoutDirection(Qt::LeftToRight);
@@ -60,7 +67,7 @@ void PhoneAccountPanel::restyle() {
     }
     m_signOut = outlinedButton(QStringLiteral("خروج از شماره همراه"), danger());
     m_signOut->setObjectName(QStringLiteral("signOutButton"));
-    m_signOut->setIcon(glyphIcon(Glyph::logout, danger(), 18));
+    m_signOut->setIcon(ElementStyle::glyphIcon(Glyphs::logout, danger(), 18));
     connect(m_signOut, &QPushButton::clicked, this, [this] { signOut(); });
     m_row->insertWidget(0, m_signOut);
     refresh();
@@ -81,7 +88,7 @@ QCoro::Task<void> PhoneAccountPanel::signOut() {
     options.cancelLabel = QStringLiteral("انصراف");
     options.danger = true;
     const bool yes = co_await AppDialog::showConfirmDialog(
-        this, danger(), Glyph::logout, QStringLiteral("خروج از شماره همراه"),
+        this, danger(), Glyphs::logout, QStringLiteral("خروج از شماره همراه"),
         QStringLiteral(
             "دفتر حساب این شماره بسته میشود و صفحه ورود نمایش داده میشود. اطلاعات روی این دستگاه باقی "
             "میماند و با ورود دوباره در دسترس است."),

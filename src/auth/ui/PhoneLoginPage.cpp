@@ -2,7 +2,6 @@
 
 #include "auth/AccountService.h"
 #include "auth/ui/CountryPicker.h"
-#include "auth/ui/PrimaryButton.h"
 #include "auth/ui/RainbowBackdrop.h"
 #include "auth/ui/SignInCard.h"
 #include "auth/ui/SignInNotice.h"
@@ -10,10 +9,16 @@
 #include "auth/ui/StorageStandIns.h"
 #include "storage/StorageService.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/FailureText.h"
+#include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
+#include "widgets/PageKit.h"
 #include "widgets/PageOrderTraversalPolicy.h"
+#include "widgets/PrimaryButton.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,6 +37,12 @@
 #include <exception>
 
 using namespace SignInStyle;
+using ButtonBuilders::filledButton;
+using ButtonBuilders::outlinedButton;
+using ButtonBuilders::textButton;
+using ButtonBuilders::tonalButton;
+using PageKit::clearLayout;
+using TextBuilders::themedText;
 
 namespace {
 
@@ -85,7 +96,7 @@ class CountryButton final : public QAbstractButton {
         ElementStyle::drawRun(painter, left, middle + (metrics.ascent() - metrics.descent()) / 2, dial(),
                               bold, ink, Qt::LeftToRight);
         const qreal arrow = left + metrics.horizontalAdvance(dial()) + 2;
-        ElementStyle::drawGlyph(painter, QRectF(arrow, middle - 11, 22, 22), Glyph::arrowDropDown, 22, ink);
+        ElementStyle::drawGlyph(painter, QRectF(arrow, middle - 11, 22, 22), Glyphs::arrowDropDown, 22, ink);
     }
 
   private:
@@ -193,7 +204,7 @@ PhoneLoginPage::PhoneLoginPage(QWidget* parent) : QWidget(parent), m_country(&Ph
     backdropLayout->setContentsMargins(0, 0, 0, 0);
     m_card = new SignInCard(SignInCard::Frame::rainbow, kMaxCardWidth);
     backdropLayout->addWidget(m_card->centredInScroll());
-    m_card->column()->addWidget(badge(Glyph::wallet));
+    m_card->column()->addWidget(badge(Glyphs::accountBalanceWallet));
     m_phoneStep = buildPhoneStep();
     m_unlockStep = buildUnlockStep();
     m_card->column()->addWidget(m_phoneStep);
@@ -229,10 +240,10 @@ QWidget* PhoneLoginPage::buildPhoneStep() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    TextBlock* title = text(QStringLiteral("ورود به توینل"), 26, QFont::Bold, &teal, Qt::AlignHCenter);
+    TextBlock* title = themedText(QStringLiteral("ورود به توینل"), 26, QFont::Bold, &teal, Qt::AlignHCenter);
     column->addWidget(title);
-    column->addWidget(text(QStringLiteral("هر شماره همراه، دفتر حساب جداگانهی خودش را دارد"), 14,
-                           QFont::Normal, &muted, Qt::AlignHCenter));
+    column->addWidget(themedText(QStringLiteral("هر شماره همراه، دفتر حساب جداگانهی خودش را دارد"), 14,
+                                 QFont::Normal, &muted, Qt::AlignHCenter));
 
     m_lockArea = new QWidget;
     m_lockArea->setObjectName(QStringLiteral("lockArea"));
@@ -240,7 +251,7 @@ QWidget* PhoneLoginPage::buildPhoneStep() {
     m_lockLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_lockArea);
 
-    column->addWidget(text(QStringLiteral("شماره همراه"), 14, QFont::Medium, &textColour));
+    column->addWidget(themedText(QStringLiteral("شماره همراه"), 14, QFont::Medium, &textColour));
     auto* country = new CountryButton;
     country->setCountry(*m_country);
     m_countryButton = country;
@@ -259,13 +270,13 @@ QWidget* PhoneLoginPage::buildPhoneStep() {
 
     m_connectionNotice = new SignInNotice(
         {.tone = danger(),
-         .icon = Glyph::cloudOff,
+         .icon = Glyphs::cloudOff,
          .lines = {QStringLiteral(
              "پایگاه داده این کامپیوتر روی سرور PostgreSQL است و تا وصل نشود، ورود ممکن نیست.")}});
     m_connectionNotice->setObjectName(QStringLiteral("connectionNotice"));
     column->addWidget(m_connectionNotice);
 
-    m_confirmButton = new PrimaryButton(QStringLiteral("ورود"), Glyph::login);
+    m_confirmButton = new PrimaryButton(QStringLiteral("ورود"), Glyphs::login);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     column->addWidget(m_confirmButton);
 
@@ -288,19 +299,19 @@ QWidget* PhoneLoginPage::buildUnlockStep() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    column->addWidget(text(QStringLiteral("رمز دفتر"), 26, QFont::Bold, &teal, Qt::AlignHCenter));
-    column->addWidget(text(QStringLiteral("اطلاعات این دفتر روی سرور با رمز محافظت میشود"), 14, QFont::Normal,
-                           &muted, Qt::AlignHCenter));
-    auto* phoneIcon = new IconBox(Glyph::smartphone, muted(), IconBox::Look{.box = 20, .glyphSize = 20});
+    column->addWidget(themedText(QStringLiteral("رمز دفتر"), 26, QFont::Bold, &teal, Qt::AlignHCenter));
+    column->addWidget(themedText(QStringLiteral("اطلاعات این دفتر روی سرور با رمز محافظت میشود"), 14,
+                                 QFont::Normal, &muted, Qt::AlignHCenter));
+    auto* phoneIcon = new IconBox(Glyphs::mobile3, muted(), IconBox::Look{.box = 20, .glyphSize = 20});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, phoneIcon,
             [phoneIcon] { phoneIcon->setColour(muted()); });
-    m_storedPhone = text(QString(), 16, QFont::DemiBold, &textColour);
+    m_storedPhone = themedText(QString(), 16, QFont::DemiBold, &textColour);
     m_storedPhone->setObjectName(QStringLiteral("storedPhone"));
     m_storedPhone->setLayoutDirection(Qt::LeftToRight);
     m_storedPhone->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     column->addWidget(centredRow({phoneIcon, m_storedPhone}, Qt::LeftToRight));
 
-    auto* keyIcon = new IconBox(Glyph::key, textColour(), IconBox::Look{.box = 18, .glyphSize = 18});
+    auto* keyIcon = new IconBox(Glyphs::key, textColour(), IconBox::Look{.box = 18, .glyphSize = 18});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, keyIcon,
             [keyIcon] { keyIcon->setColour(textColour()); });
     auto* label = new QWidget;
@@ -308,7 +319,7 @@ QWidget* PhoneLoginPage::buildUnlockStep() {
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(6);
     labelRow->addWidget(keyIcon);
-    labelRow->addWidget(text(QStringLiteral("رمز دفتر"), 14, QFont::Medium, &textColour), 1);
+    labelRow->addWidget(themedText(QStringLiteral("رمز دفتر"), 14, QFont::Medium, &textColour), 1);
     column->addWidget(label);
 
     m_passwordField = new QLineEdit;
@@ -329,7 +340,7 @@ QWidget* PhoneLoginPage::buildUnlockStep() {
     m_unlockErrorSlot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(errors);
 
-    m_openButton = new PrimaryButton(QStringLiteral("باز کردن دفتر"), Glyph::lockOpen);
+    m_openButton = new PrimaryButton(QStringLiteral("باز کردن دفتر"), Glyphs::lockOpen);
     m_openButton->setObjectName(QStringLiteral("openButton"));
     column->addWidget(m_openButton);
     QPushButton* settings = textButton(QStringLiteral("تنظیمات اتصال"), teal());
@@ -385,7 +396,7 @@ void PhoneLoginPage::setError(const std::optional<QString>& error) {
     for (QVBoxLayout* slot : {m_phoneErrorSlot, m_unlockErrorSlot}) {
         clearLayout(slot);
         if (!m_error) continue;
-        auto* notice = new SignInNotice({.tone = danger(), .icon = Glyph::error, .lines = {*m_error}});
+        auto* notice = new SignInNotice({.tone = danger(), .icon = Glyphs::error, .lines = {*m_error}});
         notice->setObjectName(QStringLiteral("errorNotice"));
         slot->addWidget(notice);
     }
@@ -440,7 +451,7 @@ void PhoneLoginPage::rebuildLockArea() {
         actions << again;
     }
     auto* notice = new SignInNotice(
-        {.tone = warning(), .icon = Glyph::warning, .lines = {account.lockReason()}, .actions = actions});
+        {.tone = warning(), .icon = Glyphs::warning, .lines = {account.lockReason()}, .actions = actions});
     notice->setObjectName(QStringLiteral("lockNotice"));
     m_lockLayout->addWidget(notice);
 }
@@ -455,7 +466,7 @@ QWidget* PhoneLoginPage::storageNotice() {
     auto* serverRow = new QHBoxLayout(server);
     serverRow->setContentsMargins(0, 0, 0, 0);
     serverRow->setSpacing(6);
-    serverRow->addWidget(new IconBox(Glyph::dns, tone, IconBox::Look{.box = 16, .glyphSize = 16}));
+    serverRow->addWidget(new IconBox(Glyphs::dns, tone, IconBox::Look{.box = 16, .glyphSize = 16}));
     auto* address = new TextBlock(storage.settings().display());
     address->setObjectName(QStringLiteral("serverAddress"));
     address->setLayoutDirection(Qt::LeftToRight);
@@ -482,7 +493,7 @@ QWidget* PhoneLoginPage::storageNotice() {
     actions << settings;
 
     auto* notice = new SignInNotice({.tone = tone,
-                                     .icon = sealed ? Glyph::lock : Glyph::cloudOff,
+                                     .icon = sealed ? Glyphs::lock : Glyphs::cloudOff,
                                      .heading = sealed ? QStringLiteral("دفتر رمز دارد")
                                                        : QStringLiteral("اتصال به پایگاه داده برقرار نشد"),
                                      .lines = {storage.openError()},
@@ -495,7 +506,8 @@ QWidget* PhoneLoginPage::storageNotice() {
 void PhoneLoginPage::restyle() {
     styleField(m_passwordField, teal());
     m_passwordField->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
-    m_showPassword->setIcon(glyphIcon(m_passwordShown ? Glyph::visibilityOff : Glyph::visibility, muted()));
+    m_showPassword->setIcon(
+        ElementStyle::glyphIcon(m_passwordShown ? Glyphs::visibilityOff : Glyphs::visibility, muted()));
     m_showPassword->setToolTip(m_passwordShown ? QStringLiteral("پنهان کردن رمز")
                                                : QStringLiteral("نمایش رمز"));
     m_phoneField->setStyleSheet(
@@ -508,7 +520,7 @@ void PhoneLoginPage::restyle() {
     // Notices take their tones when built.
     auto* replacement = new SignInNotice(
         {.tone = danger(),
-         .icon = Glyph::cloudOff,
+         .icon = Glyphs::cloudOff,
          .lines = {QStringLiteral(
              "پایگاه داده این کامپیوتر روی سرور PostgreSQL است و تا وصل نشود، ورود ممکن نیست.")}});
     replacement->setObjectName(QStringLiteral("connectionNotice"));

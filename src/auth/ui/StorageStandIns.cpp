@@ -2,8 +2,11 @@
 
 #include "auth/ui/SignInStyle.h"
 #include "widgets/AppDialog.h"
+#include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/Glyphs.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,7 +23,7 @@ BooksPasswordDialog::askBooksPassword(QWidget* context, QString actionLabel, QSt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (!options.message.isEmpty())
-        column->addWidget(SignInStyle::text(options.message, 14, QFont::Normal, &SignInStyle::muted));
+        column->addWidget(TextBuilders::themedText(options.message, 14, QFont::Normal, &SignInStyle::muted));
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("booksPassword"));
     field->setEchoMode(QLineEdit::Password);
@@ -34,14 +37,14 @@ BooksPasswordDialog::askBooksPassword(QWidget* context, QString actionLabel, QSt
         remember->setFont(ElementStyle::font(14));
         column->addWidget(remember);
     }
-    TextBlock* refusal = SignInStyle::text(QString(), 13, QFont::Medium, &SignInStyle::danger);
+    TextBlock* refusal = TextBuilders::themedText(QString(), 13, QFont::Medium, &SignInStyle::danger);
     refusal->setObjectName(QStringLiteral("booksPasswordError"));
     refusal->hide();
     column->addWidget(refusal);
 
-    QPushButton* cancel = SignInStyle::textButton(QStringLiteral("انصراف"), accent);
+    QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), accent);
     cancel->setObjectName(QStringLiteral("cancel"));
-    QPushButton* confirm = SignInStyle::filledButton(actionLabel, accent);
+    QPushButton* confirm = ButtonBuilders::filledButton(actionLabel, accent);
     confirm->setObjectName(QStringLiteral("confirm"));
     QObject::connect(cancel, &QPushButton::clicked, body, [body] { AppDialog::close(body); });
     auto submit = [body, field, remember, refusal] {
@@ -63,8 +66,8 @@ BooksPasswordDialog::askBooksPassword(QWidget* context, QString actionLabel, QSt
     AppDialogShellOptions shell;
     shell.actions = QList<QWidget*>{cancel, confirm};
     shell.maxWidth = 420;
-    const std::optional<QVariantMap> answer = co_await AppDialog::showAppDialog<QVariantMap>(
-        context, accent, SignInStyle::Glyph::lock, title, body, shell);
+    const std::optional<QVariantMap> answer =
+        co_await AppDialog::showAppDialog<QVariantMap>(context, accent, Glyphs::lock, title, body, shell);
     std::optional<BooksPasswordEntry> entry;
     if (answer)
         entry = BooksPasswordEntry{.current = QString(),
@@ -76,16 +79,16 @@ BooksPasswordDialog::askBooksPassword(QWidget* context, QString actionLabel, QSt
 QCoro::Task<void> StoragePage::showConnectionSettings(QWidget* context) {
     // Stand-in until the shared database server brings its storage panel.
     const QColor accent = SignInStyle::accent();
-    TextBlock* note = SignInStyle::text(
+    TextBlock* note = TextBuilders::themedText(
         QStringLiteral("تنظیمات اتصال به سرور پایگاه داده همراه با بخش سرور در دسترس قرار میگیرد."), 14,
         QFont::Normal, &SignInStyle::muted);
     note->setLineHeight(1.6);
-    QPushButton* close = SignInStyle::filledButton(QStringLiteral("باشه"), accent);
+    QPushButton* close = ButtonBuilders::filledButton(QStringLiteral("باشه"), accent);
     close->setObjectName(QStringLiteral("confirm"));
     QObject::connect(close, &QPushButton::clicked, note, [note] { AppDialog::close(note); });
     AppDialogShellOptions shell;
     shell.actions = QList<QWidget*>{close};
     shell.maxWidth = 420;
-    co_await AppDialog::showAppDialog(context, accent, SignInStyle::Glyph::settings,
-                                      QStringLiteral("تنظیمات اتصال"), note, shell);
+    co_await AppDialog::showAppDialog(context, accent, Glyphs::settings, QStringLiteral("تنظیمات اتصال"),
+                                      note, shell);
 }

@@ -5,14 +5,19 @@
 #include "auth/ui/UsersPageParts.h"
 #include "auth/ui/UsersPanel.h"
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ButtonBuilders.h"
 #include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
+#include "widgets/PageKit.h"
 #include "widgets/PageShortcuts.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
 
 #include <QAbstractButton>
@@ -21,6 +26,10 @@
 #include <QVBoxLayout>
 
 using namespace UsersUi;
+using ButtonBuilders::iconButton;
+using JsonFields::textOf;
+using PageKit::openPage;
+using TextBuilders::text;
 
 namespace {
 
@@ -126,7 +135,7 @@ QCoro::Task<std::optional<QVariant>> openPasswordDialog(QWidget* context, const 
     AppDialogShellOptions options;
     options.actions = {cancel, save};
     options.maxWidth = 320;
-    return AppDialog::showAppDialog(context, accent, kKeyIcon, QStringLiteral("تغییر گذرواژه"), body,
+    return AppDialog::showAppDialog(context, accent, Glyphs::key, QStringLiteral("تغییر گذرواژه"), body,
                                     options);
 }
 
@@ -147,7 +156,7 @@ QWidget* notAllowed() {
 } // namespace
 
 UsersList::UsersList(QWidget* parent)
-    : QWidget(parent), m_newUser(iconButton(kPersonAddIcon, QStringLiteral("کاربر جدید"),
+    : QWidget(parent), m_newUser(iconButton(Glyphs::personAdd, QStringLiteral("کاربر جدید"),
                                             [] { return AppTheme::current().primary(); })),
       m_bodyHolder(new QWidget) {
     setObjectName(QStringLiteral("UsersList"));

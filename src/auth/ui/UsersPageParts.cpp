@@ -3,21 +3,17 @@
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
-#include "widgets/GlyphButton.h"
+#include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerTones.h"
-#include "widgets/Navigator.h"
-#include "widgets/ShortcutLabel.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -28,81 +24,10 @@ constexpr qreal kCardRadius = 16;
 constexpr int kTrackWidth = 46, kTrackHeight = 26;
 constexpr qreal kChipHeight = 32, kChipPadX = 12, kCheck = 16, kCheckGap = 4;
 constexpr qreal kPillPadX = 8, kPillPadY = 2;
-
-QString css(const QColor& colour) {
-    return colour.name(QColor::HexArgb);
-}
 } // namespace
 
-Navigator* navigatorOf(const QWidget* widget) {
-    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto* navigator = qobject_cast<Navigator*>(w)) return navigator;
-    return nullptr;
-}
-
-void openPage(const QWidget* from, QWidget* page) {
-    if (Navigator* navigator = navigatorOf(from))
-        navigator->push(page);
-    else
-        delete page;
-}
-
-QIcon glyphIcon(char32_t glyph, const QColor& colour, int side) { return ElementStyle::glyphIcon(glyph, colour, side); }
-
-TextBlock* text(const QString& content, qreal pixelSize, std::optional<int> weight, int maxLines) {
-    auto* block = new TextBlock(content);
-    block->setTextFont(ElementStyle::font(pixelSize, weight));
-    block->setMaxLines(maxLines);
-    return block;
-}
-
-QPushButton* filledShortcutButton(const QString& label, const QString& key, const QColor& colour) {
-    auto* button = new QPushButton;
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                         " border-radius: 12px; padding: 6px 14px; }"
-                                         "QPushButton:hover, QPushButton:focus { background: %3; }")
-                              .arg(css(colour), css(Database::onColor(colour)), css(colour.lighter(112))));
-    auto* inside = new QHBoxLayout(button);
-    inside->setContentsMargins(18, 8, 18, 8);
-    inside->addWidget(new ShortcutLabel(label, key, {}, true));
-    // The button takes the label's size, with or without the chip.
-    inside->setSizeConstraint(QLayout::SetFixedSize);
-    return button;
-}
-
-QAbstractButton* iconButton(char32_t glyph, const QString& tooltip, std::function<QColor()> colour) {
-    auto* button = new GlyphButton(glyph, 20, std::move(colour));
-    button->setToolTip(tooltip);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setFixedSize(button->sizeHint());
-    return button;
-}
-
-Column centredColumn() {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(16, 12, 16, 24);
-    auto* column = new QWidget;
-    column->setMaximumWidth(kColumnWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    centre->addWidget(column, 0, Qt::AlignTop | Qt::AlignHCenter);
-    scroll->setWidget(holder);
-    return {scroll, column, layout};
-}
-
 PageTitleBar::PageTitleBar(const QString& title, const QList<QWidget*>& actions, QWidget* parent)
-    : QWidget(parent), m_title(text(title, 18, QFont::Bold, 1)) {
+    : QWidget(parent), m_title(TextBuilders::text(title, 18, QFont::Bold, 1)) {
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(56);
     auto* row = new QHBoxLayout(this);
@@ -203,8 +128,8 @@ SwitchRow::SwitchRow(char32_t icon, const QString& title, const QString& content
     }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(title, 14, QFont::DemiBold));
-    TextBlock* under = text(content, 12);
+    texts->addWidget(TextBuilders::text(title, 14, QFont::DemiBold));
+    TextBlock* under = TextBuilders::text(content, 12);
     under->setColor(Database::mutedText());
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, under,
             [under] { under->setColor(Database::mutedText()); });
@@ -289,7 +214,7 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     if (m_selected) {
         const QRectF check(rtl ? content.right() - kCheck : content.left(), frame.center().y() - kCheck / 2,
                            kCheck, kCheck);
-        ElementStyle::drawGlyph(painter, check, kCheckIcon, kCheck, ink, 600);
+        ElementStyle::drawGlyph(painter, check, Glyphs::check, kCheck, ink, 600);
     }
     // The label keeps its place whether or not the mark is shown.
     content = rtl ? content.adjusted(0, 0, -(kCheck + kCheckGap), 0)
@@ -297,12 +222,6 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     painter.setFont(chipFont());
     painter.setPen(ink);
     painter.drawText(content, Qt::AlignVCenter | Qt::AlignHCenter, text());
-}
-
-QString textOf(const Json& record, const char* key) {
-    auto found = record.find(key);
-    if (found == record.end() || !found->is_string()) return QString();
-    return QString::fromStdString(found->get_ref<const std::string&>());
 }
 
 } // namespace UsersUi

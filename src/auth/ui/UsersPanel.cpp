@@ -7,16 +7,21 @@
 #include "auth/ui/UsersPageParts.h"
 #include "core/AmountText.h"
 #include "core/Database.h"
-#include "storage/StorageErrors.h"
 #include "core/JalaliDates.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
+#include "storage/StorageErrors.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
+#include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
 
 #include <QDateTime>
@@ -29,6 +34,14 @@
 #include <cmath>
 
 using namespace UsersUi;
+using ButtonBuilders::filledShortcutButton;
+using ButtonBuilders::iconButton;
+using JsonFields::textOf;
+using PageKit::centredColumn;
+using PageKit::Column;
+using PageKit::openPage;
+using TextBuilders::mutedText;
+using TextBuilders::text;
 
 namespace {
 
@@ -58,14 +71,6 @@ QColor roleColour(bool admin) {
     return Database::themedAccent(QColor(0xFFC4B8E8), QColor::fromRgba(kAdminColour));
 }
 
-TextBlock* mutedText(const QString& content, qreal size, int maxLines) {
-    TextBlock* block = text(content, size, std::nullopt, maxLines);
-    block->setColor(Database::mutedText());
-    QObject::connect(AppTheme::notifier(), &AppThemeNotifier::changed, block,
-                     [block] { block->setColor(Database::mutedText()); });
-    return block;
-}
-
 void logFailure(const QString& what, std::exception_ptr failure) {
     Database::logError(what + QStringLiteral(": ") + describeFailure(failure));
 }
@@ -89,7 +94,7 @@ LoginSwitchCard::LoginSwitchCard(QWidget* parent) : QWidget(parent) {
     auto* card = new Card;
     outer->addWidget(card);
     auto* row = new SwitchRow(
-        kLoginIcon, QStringLiteral("ورود با نام کاربری"),
+        Glyphs::login, QStringLiteral("ورود با نام کاربری"),
         QStringLiteral("با خاموش بودن این گزینه، برنامه بدون ورود باز میشود و همه بخشها در دسترس است."),
         users().requireLogin());
     m_toggle = row->toggle();
@@ -128,7 +133,7 @@ QCoro::Task<void> LoginSwitchCard::confirmToggle(bool on) {
             if (!users().currentUser()) UserService::endSession();
         } else {
             const bool yes = co_await AppDialog::showConfirmDialog(
-                where, AppTheme::current().primary(), kLockIcon, QStringLiteral("غیرفعال کردن ورود"),
+                where, AppTheme::current().primary(), Glyphs::lock, QStringLiteral("غیرفعال کردن ورود"),
                 QStringLiteral("با این کار همه محدودیتهای دسترسی برداشته میشود و برنامه بدون پرسیدن نام "
                                "کاربری باز خواهد شد. ادامه میدهید؟"),
                 QStringLiteral("غیرفعال کن"), {.cancelLabel = QStringLiteral("انصراف"), .danger = true});
@@ -160,7 +165,7 @@ void MyAccountCard::rebuild() {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     card->body()->addLayout(row);
-    auto* avatar = new IconBox(kPersonIcon, AppTheme::current().primary(),
+    auto* avatar = new IconBox(Glyphs::person, AppTheme::current().primary(),
                                {.box = 44, .glyphSize = 26, .tintAlpha = 36, .radius = 22, .weight = 400});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, avatar,
             [avatar] { avatar->setColour(AppTheme::current().primary()); });
@@ -193,7 +198,7 @@ UserCard::UserCard(Json record, QWidget* parent) : QWidget(parent), m_record(std
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     card->body()->addLayout(row);
-    row->addWidget(new IconBox(admin ? kAdminIcon : kPersonIcon, colour,
+    row->addWidget(new IconBox(admin ? Glyphs::adminPanelSettings : Glyphs::person, colour,
                                {.box = 40, .glyphSize = 22, .tintAlpha = 36, .radius = 10, .weight = 400}),
                    0, Qt::AlignVCenter);
 
@@ -222,10 +227,10 @@ UserCard::UserCard(Json record, QWidget* parent) : QWidget(parent), m_record(std
     row->addLayout(lines, 1);
 
     QAbstractButton* edit =
-        iconButton(kEditIcon, QStringLiteral("ویرایش"), [admin] { return roleColour(admin); });
+        iconButton(Glyphs::edit, QStringLiteral("ویرایش"), [admin] { return roleColour(admin); });
     edit->setObjectName(QStringLiteral("edit"));
     QAbstractButton* remove =
-        iconButton(kDeleteIcon, QStringLiteral("حذف"), [] { return QColor::fromRgba(kDangerColour); });
+        iconButton(Glyphs::deleteIcon, QStringLiteral("حذف"), [] { return QColor::fromRgba(kDangerColour); });
     remove->setObjectName(QStringLiteral("delete"));
     row->addWidget(edit, 0, Qt::AlignVCenter);
     row->addWidget(remove, 0, Qt::AlignVCenter);
@@ -265,9 +270,7 @@ QString UserCard::accessSummary(const Json& record) {
 }
 
 QString UserCard::lastSeen(const Json& record) {
-    double at = 0;
-    auto found = record.find("LastLoginAt");
-    if (found != record.end() && found->is_number()) at = std::trunc(found->get<double>());
+    const double at = std::trunc(JsonFields::numberOf(record, "LastLoginAt"));
     if (!(at >= 1)) return QStringLiteral("تا کنون وارد نشده");
     const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(std::min(at, 9e15))).toLocalTime().date();
     return QStringLiteral("آخرین ورود: ") +
@@ -282,7 +285,7 @@ QCoro::Task<void> UserCard::deleteRecord(QWidget* context, Json record) {
         co_return;
     }
     const bool yes = co_await AppDialog::showConfirmDialog(
-        where, AppTheme::current().primary(), kDeleteIcon, QStringLiteral("حذف کاربر"),
+        where, AppTheme::current().primary(), Glyphs::deleteIcon, QStringLiteral("حذف کاربر"),
         QStringLiteral("حساب «") + textOf(record, "DisplayName") +
             QStringLiteral("» حذف شود؟ این کار برگشتپذیر نیست."),
         QStringLiteral("حذف"), {.cancelLabel = QStringLiteral("انصراف"), .danger = true});
@@ -316,7 +319,7 @@ UsersPanel::UsersPanel(bool embedded, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(4, 8, 4, 0);
     header->setSpacing(8);
-    auto* groupIcon = new IconBox(kGroupIcon, AppTheme::current().primary(),
+    auto* groupIcon = new IconBox(Glyphs::group, AppTheme::current().primary(),
                                   {.box = 24, .glyphSize = 22, .tintAlpha = 0, .radius = 0, .weight = 400});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, groupIcon,
             [groupIcon] { groupIcon->setColour(AppTheme::current().primary()); });
@@ -353,13 +356,7 @@ QList<UserCard*> UsersPanel::cards() const {
 }
 
 void UsersPanel::rebuildCards() {
-    while (QLayoutItem* item = m_cardList->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
+    PageKit::clearLayout(m_cardList);
     const Json& list = users().get(QStringLiteral("UsersList"));
     const qsizetype count = list.is_array() ? qsizetype(list.size()) : 0;
     m_header->setText(QStringLiteral("حسابهای کاربری (") +

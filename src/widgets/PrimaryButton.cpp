@@ -1,4 +1,4 @@
-#include "auth/ui/PrimaryButton.h"
+#include "widgets/PrimaryButton.h"
 
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"

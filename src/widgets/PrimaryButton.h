@@ -1,4 +1,4 @@
-// The main button of the sign-in pages: full width, 54 high, rounded, filled
+// The main button of a page: full width, 54 high, rounded, filled
 // with the theme's primary colour, an icon before its label. While busy it
 // shows a spinning ring in place of the icon and its waiting label, and
 // cannot be pressed.

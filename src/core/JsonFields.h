@@ -1,0 +1,25 @@
+// Reading one field of a stored record with a default: records come from
+// files other versions and other computers wrote, so a field may be absent,
+// of another kind, or the record not an object at all.
+#pragma once
+
+#include "container/Json.h"
+
+#include <QString>
+
+namespace JsonFields {
+
+// The text of `key`; `fallback` when absent or not a text.
+QString textOf(const Json& record, const char* key, const QString& fallback = QString());
+// The number of `key`; `fallback` when absent, not a number or not finite.
+double numberOf(const Json& record, const char* key, double fallback = 0);
+// The flag of `key`; `fallback` when absent or not a flag.
+bool boolOf(const Json& record, const char* key, bool fallback = false);
+
+// Any value as text: a text as it is, anything else as its JSON form.
+QString asText(const Json& value);
+// The field as text whatever its kind (see asText); `fallback` when absent or
+// null. For fields older versions stored as numbers ("Unit": 5).
+QString anyTextOf(const Json& record, const char* key, const QString& fallback = QString());
+
+} // namespace JsonFields

@@ -1,0 +1,72 @@
+// Every code point of the icon font (Material Symbols Rounded) the program
+// draws. The build keeps only these glyphs of the bundled font, so a glyph
+// drawn anywhere must be listed here and in `all`. Names follow the icon's
+// name in the font, which each comment gives.
+#pragma once
+
+#include <array>
+
+namespace Glyphs {
+
+inline constexpr char32_t accountBalanceWallet = 0xE850; // account_balance_wallet
+inline constexpr char32_t add = 0xE145;                  // add
+inline constexpr char32_t adminPanelSettings = 0xEF3D;   // admin_panel_settings
+inline constexpr char32_t arrowBackIosNew = 0xE2EA;      // arrow_back_ios_new
+inline constexpr char32_t arrowDropDown = 0xE5C5;        // arrow_drop_down
+inline constexpr char32_t badge = 0xEA67;                // badge
+inline constexpr char32_t calendarToday = 0xE935;        // calendar_today
+inline constexpr char32_t check = 0xE5CA;                // check
+inline constexpr char32_t checkCircle = 0xF0BE;          // check_circle
+inline constexpr char32_t checklist = 0xE6B1;            // checklist
+inline constexpr char32_t chevronLeft = 0xE5CB;          // chevron_left
+inline constexpr char32_t chevronRight = 0xE5CC;         // chevron_right
+inline constexpr char32_t close = 0xE5CD;                // close
+inline constexpr char32_t cloudOff = 0xE2C1;             // cloud_off
+inline constexpr char32_t dateRange = 0xE916;            // date_range
+inline constexpr char32_t deleteIcon = 0xE872;           // delete (the name is a C++ keyword)
+inline constexpr char32_t dns = 0xE875;                  // dns
+inline constexpr char32_t dragIndicator = 0xE945;        // drag_indicator
+inline constexpr char32_t edit = 0xE3C9;                 // edit
+inline constexpr char32_t editCalendar = 0xE742;         // edit_calendar
+inline constexpr char32_t error = 0xE000;                // error
+inline constexpr char32_t expandLess = 0xE5CE;           // expand_less
+inline constexpr char32_t expandMore = 0xE5CF;           // expand_more
+inline constexpr char32_t folderZip = 0xEB2C;            // folder_zip
+inline constexpr char32_t group = 0xE7EF;                // group
+inline constexpr char32_t help = 0xE887;                 // help
+inline constexpr char32_t info = 0xE88E;                 // info
+inline constexpr char32_t key = 0xE73C;                  // key
+inline constexpr char32_t lightbulb = 0xE0F0;            // lightbulb
+inline constexpr char32_t lock = 0xE897;                 // lock
+inline constexpr char32_t lockOpen = 0xE898;             // lock_open
+inline constexpr char32_t lockPerson = 0xF8F3;           // lock_person
+inline constexpr char32_t login = 0xEA77;                // login
+inline constexpr char32_t logout = 0xE9BA;               // logout
+// The phone with its bottom bar: the plain "mobile" (0xE32C) shows as an
+// empty box at badge size.
+inline constexpr char32_t mobile3 = 0xE325;       // mobile_3
+inline constexpr char32_t person = 0xE7FD;        // person
+inline constexpr char32_t personAdd = 0xE7FE;     // person_add
+inline constexpr char32_t priorityHigh = 0xE645;  // priority_high
+inline constexpr char32_t remove = 0xE15B;        // remove
+inline constexpr char32_t save = 0xE161;          // save
+inline constexpr char32_t schedule = 0xEFD6;      // schedule
+inline constexpr char32_t search = 0xE8B6;        // search
+inline constexpr char32_t settings = 0xE8B8;      // settings
+inline constexpr char32_t verifiedUser = 0xE8E8;  // verified_user
+inline constexpr char32_t visibility = 0xE8F4;    // visibility
+inline constexpr char32_t visibilityOff = 0xE8F5; // visibility_off
+inline constexpr char32_t warning = 0xE002;       // warning
+
+// Every constant above, for the font subset and its test.
+// clang-format off
+inline constexpr std::array all = {
+    accountBalanceWallet, add, adminPanelSettings, arrowBackIosNew, arrowDropDown, badge, calendarToday,
+    check, checkCircle, checklist, chevronLeft, chevronRight, close, cloudOff, dateRange, deleteIcon, dns,
+    dragIndicator, edit, editCalendar, error, expandLess, expandMore, folderZip, group, help, info, key,
+    lightbulb, lock, lockOpen, lockPerson, login, logout, mobile3, person, personAdd, priorityHigh, remove,
+    save, schedule, search, settings, verifiedUser, visibility, visibilityOff, warning,
+};
+// clang-format on
+
+} // namespace Glyphs
