@@ -7,6 +7,7 @@
 #include "platform/testing/FakeClock.h"
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
+#include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
 #include "storage/testing/FakeServer.h"
 #include "support/BooksFixture.h"
@@ -53,7 +54,6 @@ protected:
             waitGate = std::make_shared<Completion>();
             co_await Completion::wait(waitGate);
         };
-        BooksStore::retryDelayMs = 20;
     }
     void TearDown() override {
         // A run still waiting must end before its state goes.
@@ -200,6 +200,17 @@ TEST_F(DatabaseTest, AFailedOpeningKeepsThePreviousBooksWhole) {
     EXPECT_ANY_THROW(await(Database::databaseInit(kOtherPhone)));
     EXPECT_EQ(Database::mainCTRL().phone(), kPhone);
     EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("A"));
+    // The connection went back with the books: a change read now comes from
+    // the open books' phone, never from the other one or from local files.
+    EXPECT_EQ(StorageService::storageCTRL().phone, kPhone);
+    ASSERT_TRUE(pg());
+    EXPECT_EQ(pg()->phone(), kPhone);
+    server->books[kPhone].sections["PersonsDB"].set("PersonsList", {{0, record("A2")}});
+    pg()->announce("PersonsDB", std::nullopt, std::nullopt);
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("A2"));
+    EXPECT_EQ(Database::personCTRL().store()->backend()->kind(), SliceBackend::Kind::postgres);
 
     server->failLoads.clear();
     await(Database::databaseInit(kOtherPhone));
@@ -302,14 +313,18 @@ TEST_F(DatabaseTest, AChangeWaitsForTheSectionsUnsavedWrite) {
     useServer();
     await(Database::databaseInit(kPhone));
     server->failNextCommit = std::make_exception_ptr(std::runtime_error("lost the line"));
-    await(Database::personCTRL().write("PersonsList", record("mine")));
-    ASSERT_TRUE(waitUntil([&] { return Database::personCTRL().store()->hasUnsaved(); }));
+    const WriteOutcome outcome = await(Database::personCTRL().write("PersonsList", record("mine")));
+    EXPECT_EQ(outcome.status, WriteOutcome::Status::unsaved);
+    EXPECT_TRUE(outcome.retrying);
+    ASSERT_TRUE(Database::personCTRL().store()->hasUnsaved());
     server->loads.clear();
     pg()->announce("PersonsDB", std::nullopt, std::nullopt);
     releaseWait();
+    EXPECT_EQ(waits, 1);
     // Held back, not dropped: once the retry has stored the write, the
     // change starts a run of its own.
-    ASSERT_TRUE(waitUntil([&] { return waits == 2; }));
+    ASSERT_TRUE(Database::personCTRL().store()->retryNow());
+    EXPECT_EQ(waits, 2);
     EXPECT_EQ(server->loads["PersonsDB"], 0);
     EXPECT_FALSE(Database::personCTRL().store()->hasUnsaved());
     releaseWait();
@@ -373,11 +388,133 @@ TEST_F(DatabaseTest, ModeAndProductHelpersReadTheControllers) {
 
 TEST_F(DatabaseTest, LocalBooksIgnoreAnnouncedChanges) {
     await(Database::databaseInit(kPhone));
+    await(Database::personCTRL().write("PersonsList", record("mine")));
+    BooksStore* before = Database::personCTRL().store();
     Database::_onRemoteChange("PersonsDB", std::nullopt, std::nullopt);
     releaseWait();
     EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    // Nothing is read again: the same store, the same value.
+    EXPECT_EQ(Database::personCTRL().store(), before);
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("mine"));
     EXPECT_TRUE(server->loads.empty());
     EXPECT_EQ(Database::mainCTRL().store()->backend()->kind(), SliceBackend::Kind::files);
+}
+
+// A read-modify-write that starts while the previous write is still on its
+// way to the disk builds on it: both changes stay, also after reopening.
+TEST_F(DatabaseTest, TwoQuickWritesBothStay) {
+    await(Database::databaseInit(kPhone));
+    PersonsController& persons = Database::personCTRL();
+    Json first = persons.get("PersonsList");
+    first.push_back(record("A")[0]);
+    QCoro::Task<WriteOutcome> writing = persons.write("PersonsList", first);
+    Json second = persons.get("PersonsList");
+    second.push_back(record("B")[0]);
+    const WriteOutcome last = await(persons.write("PersonsList", second));
+    EXPECT_TRUE(await(std::move(writing)).isStored());
+    EXPECT_TRUE(last.isStored());
+    const Json both = Json::array({record("A")[0], record("B")[0]});
+    EXPECT_EQ(persons.get("PersonsList"), both);
+    await(Database::databaseInit(kPhone));
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), both);
+}
+
+TEST_F(DatabaseTest, WritesWithoutOpenBooksAreRefused) {
+    const WriteOutcome outcome = await(Database::personCTRL().write("PersonsList", record("A")));
+    EXPECT_EQ(outcome.status, WriteOutcome::Status::refused);
+    EXPECT_FALSE(outcome.reason.isEmpty());
+    EXPECT_EQ(await(Database::mainCTRL().setHomeDirection("ltr")).status, WriteOutcome::Status::refused);
+}
+
+// Announced rows patch the open store in place: no read of the section.
+TEST_F(DatabaseTest, AnnouncedRowsArePatchedIntoTheOpenStore) {
+    useServer();
+    putOnServer("PersonsDB", "PersonsList", record("a"));
+    await(Database::databaseInit(kPhone));
+    BooksStore* before = Database::personCTRL().store();
+    server->loads.clear();
+    RowPatch patch;
+    patch.positions = {{"a", 1}, {"b", 2}};
+    patch.records = {{"b", record("b")[0]}};
+    server->nextPatches = RowPatches{{SliceKey{"PersonsList", 0}, patch}};
+    pg()->announce("PersonsDB", RowRefs{{"PersonsList", 0, "b"}}, 7);
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_EQ(server->loads["PersonsDB"], 0);
+    EXPECT_EQ(Database::personCTRL().store(), before);
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), Json::array({record("a")[0], record("b")[0]}));
+    ASSERT_EQ(server->refreshCalls.size(), 1u);
+    EXPECT_EQ(server->refreshCalls[0].version, 7);
+}
+
+// While this computer's own commits to the section keep landing during the
+// read, it is read again, at most three times in all.
+TEST_F(DatabaseTest, ASectionIsReadAgainWhileOwnWritesLand) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    for (const auto& [landings, reads] : std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 3}, {5, 3}}) {
+        SCOPED_TRACE(landings);
+        int left = landings;
+        server->onLoad = [&](const QString& section) {
+            if (section != "PersonsDB" || left == 0) return;
+            --left;
+            SliceMap change;
+            change.push_back({SliceKey{"Other", 0}, Json(left), nullptr});
+            pg()->writeSlices("PersonsDB", change);
+        };
+        server->loads.clear();
+        pg()->announce("PersonsDB", std::nullopt, std::nullopt);
+        releaseWait();
+        EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+        EXPECT_EQ(server->loads["PersonsDB"], reads);
+        server->onLoad = nullptr;
+    }
+}
+
+// A change held back for a section's unsaved write follows the section: when
+// the books are reopened and the successor stores the write, it is read.
+TEST_F(DatabaseTest, AHeldChangeFollowsTheSectionToItsNextStore) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    server->failNextCommit = std::make_exception_ptr(std::runtime_error("lost the line"));
+    await(Database::personCTRL().write("PersonsList", record("mine")));
+    BooksStore* first = Database::personCTRL().store();
+    ASSERT_TRUE(first->waitingToStore());
+    pg()->announce("PersonsDB", std::nullopt, std::nullopt);
+    releaseWait();
+    ASSERT_EQ(Database::pendingSections().size(), 1u);
+
+    // The same books opened again: the successor writes "mine" once.
+    await(Database::databaseInit(kPhone));
+    EXPECT_NE(Database::personCTRL().store(), first);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("mine"));
+    EXPECT_EQ(server->books[kPhone].sections["PersonsDB"].find("PersonsList")->at(0), record("mine"));
+    ASSERT_EQ(waits, 2) << "the held change must start a run of its own";
+    server->loads.clear();
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_EQ(server->loads["PersonsDB"], 1);
+    EXPECT_TRUE(Database::pendingSections().empty());
+}
+
+// A write the server refused as a conflict waits for the user, not for a
+// change of another computer: that change is read at once.
+TEST_F(DatabaseTest, AConflictDoesNotHoldBackOtherComputersChanges) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    server->failNextCommit = std::make_exception_ptr(BooksConflict());
+    const WriteOutcome outcome = await(Database::personCTRL().write("PersonsList", record("mine")));
+    EXPECT_EQ(outcome.status, WriteOutcome::Status::unsaved);
+    EXPECT_FALSE(outcome.retrying);
+    server->books[kPhone].sections["PersonsDB"].set("PersonsList", {{0, record("theirs")}});
+    server->loads.clear();
+    pg()->announce("PersonsDB", std::nullopt, std::nullopt);
+    releaseWait();
+    EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
+    EXPECT_EQ(server->loads["PersonsDB"], 1);
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("theirs"));
+    EXPECT_TRUE(Database::pendingSections().empty());
 }
 
 } // namespace

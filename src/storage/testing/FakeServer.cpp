@@ -49,6 +49,7 @@ FakePostgresBackend::FakePostgresBackend(FakeServer& server, QString phone, PgSe
 QCoro::Task<SectionSlices> FakePostgresBackend::load(QString section) {
     ++m_server.loads[section];
     if (m_server.failLoads.count(section)) throw std::runtime_error("could not read " + section.toStdString());
+    if (m_server.onLoad) m_server.onLoad(section);
     const auto& sections = m_server.books[m_phone].sections;
     auto found = sections.find(section);
     co_return found == sections.end() ? SectionSlices() : found->second;

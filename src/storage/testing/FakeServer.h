@@ -144,6 +144,8 @@ class FakeServer final : public ServerAccess {
     // Reads of each section, and sections whose reads fail while listed.
     std::map<QString, int> loads;
     std::set<QString> failLoads;
+    // Runs inside every read of a section, as other work landing meanwhile would.
+    std::function<void(const QString& section)> onLoad;
     // What refreshRows was asked, and what it answers next (nullopt: read
     // the whole section).
     struct RefreshCall {
