@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <variant>
 
+class QTimer;
 class StorageWorker;
 struct WorkerReady;
 struct LoadedData;
@@ -134,6 +135,9 @@ private:
     bool m_cleared = false;
     bool m_rewriteAll = false;
     bool m_saveScheduled = false;
+    // The pending save of tryFlush(); flush() takes it over, so none is left
+    // to run after it with changes that flush already took.
+    QTimer* m_saveTimer = nullptr;
     std::optional<QString> m_heldFailure;
 
     std::map<qint64, std::shared_ptr<Completion>> m_replies;

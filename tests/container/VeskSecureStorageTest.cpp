@@ -127,11 +127,11 @@ TEST_F(VeskSecureStorageTest, FailedSaveIsReportedAndTheNextSaveRewritesEverythi
         EXPECT_THROW(await(box->flush()), StorageSaveError);
         EXPECT_TRUE(logHas("VeskSecureStorage: saving failed ("));
         EXPECT_TRUE(logHas("No space left on device"));
+        EXPECT_THROW(await(box->flush()), StorageSaveError);
+        // One attempt per flush: the save that write() scheduled was taken
+        // over by the first flush, so none runs after it to fail the next one.
+        EXPECT_EQ(log.filter("VeskSecureStorage: saving failed (").size(), 2);
         faulty.setDiskFull(false);
-        try {
-            await(box->flush()); // a save queued while the disk was full may still report it
-        } catch (const StorageSaveError&) {
-        }
         box->write("after", 3);
         EXPECT_NO_THROW(await(box->flush()));
         VeskSecureStorage::shutdownAll();
