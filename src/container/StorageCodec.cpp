@@ -6,14 +6,18 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <new>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <thread>
 #include <utility>
+#include <vector>
 #include <libdeflate.h>
-#include <zlib.h>
 
 namespace {
 
@@ -37,14 +41,11 @@ constexpr int kLegacyIterations = 1000;
 constexpr std::size_t kLegacyCounterSize = 16;
 constexpr std::size_t kMacSize = 32;
 
-// The compressor gets the document in pieces so it never exists as one string.
-constexpr std::size_t kPendingUnits = 65535;
 // A gzip bomb must not take the machine down; the writer refuses the same size
 // so no file it makes is unreadable.
 constexpr std::uint64_t kMaxDocumentBytes = std::uint64_t(1) << 30;
-// EVP and zlib count in int / uInt.
+// EVP counts in int.
 constexpr std::size_t kChunk = std::size_t(1) << 30;
-constexpr std::size_t kMinSpare = 64 * 1024;
 
 const std::string kTampered = "wrong password or key, or tampered file";
 
@@ -170,72 +171,91 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-// Hands out the buffer's spare room for a C API to write into; commit() keeps
-// what was written. Grows geometrically so the total stays linear.
-template <typename Buffer>
-class SpareRoom {
-public:
-    explicit SpareRoom(Buffer& buffer) : m_buffer(buffer) {}
-    std::pair<unsigned char*, std::size_t> take() {
-        m_used = std::size_t(m_buffer.size());
-        std::size_t capacity = std::size_t(m_buffer.capacity());
-        if (capacity - m_used < kMinSpare) {
-            capacity = std::max(capacity * 2, m_used + kMinSpare);
-            m_buffer.reserve(decltype(m_buffer.size())(capacity));
-            capacity = std::size_t(m_buffer.capacity());
-        }
-        const std::size_t spare = std::min(capacity - m_used, kChunk);
-        m_buffer.resize(decltype(m_buffer.size())(m_used + spare));
-        return {reinterpret_cast<unsigned char*>(m_buffer.data()) + m_used, spare};
-    }
-    void commit(std::size_t written) { m_buffer.resize(decltype(m_buffer.size())(m_used + written)); }
-
-private:
-    Buffer& m_buffer;
-    std::size_t m_used = 0;
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// A gzip stream at level 1 appended to `out`.
-class GzipWriter {
+// A gzip file at level 1 made of one member per kPieceBytes of input, through
+// libdeflate, which has no streaming interface. Members one after another are
+// a single gzip file to every reader (zlib, gunzip), and independent members
+// let a few threads share a large document; the dictionary starting afresh
+// every 2 MiB costs well under one percent of size.
+class GzipPieces {
 public:
-    explicit GzipWriter(QByteArray& out) : m_room(out) {
-        if (deflateInit2(&m_stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-    }
-    ~GzipWriter() { deflateEnd(&m_stream); }
-    GzipWriter(const GzipWriter&) = delete;
-    GzipWriter& operator=(const GzipWriter&) = delete;
-
-    void write(std::string_view data) {
+    // Small texts are gathered; a large one that outlives finish() (`lasting`)
+    // is compressed where it lies, so the document never exists as one string.
+    void write(std::string_view data, bool lasting) {
         while (!data.empty()) {
-            const std::size_t n = std::min(data.size(), kChunk);
-            run(data.data(), n, Z_NO_FLUSH);
+            if (lasting && m_open.empty() && data.size() >= kPieceBytes) {
+                m_pieces.push_back(data.substr(0, kPieceBytes));
+                data.remove_prefix(kPieceBytes);
+                continue;
+            }
+            const std::size_t n = std::min(data.size(), kPieceBytes - m_open.size());
+            m_open.append(data.substr(0, n));
             data.remove_prefix(n);
+            if (m_open.size() == kPieceBytes) closeOpen();
         }
     }
-    void finish() { run(nullptr, 0, Z_FINISH); }
+
+    // Appends the members to `out`. The texts given to write() must still be alive.
+    void finish(QByteArray& out) {
+        if (!m_open.empty() || m_pieces.empty()) closeOpen();
+        const std::size_t count = m_pieces.size();
+        std::vector<std::unique_ptr<unsigned char[]>> packed(count);
+        std::vector<std::size_t> sizes(count, 0);
+        std::atomic<std::size_t> next{0};
+        const auto pack = [&](std::exception_ptr& failure) {
+            try {
+                std::unique_ptr<libdeflate_compressor, FreeCompressor> c(libdeflate_alloc_compressor(1));
+                if (!c) throw std::bad_alloc();
+                for (std::size_t i = next++; i < count; i = next++) {
+                    const std::string_view piece = m_pieces[i];
+                    const std::size_t bound = libdeflate_gzip_compress_bound(c.get(), piece.size());
+                    packed[i].reset(new unsigned char[bound]);
+                    sizes[i] = libdeflate_gzip_compress(c.get(), piece.data(), piece.size(), packed[i].get(), bound);
+                    if (sizes[i] == 0) throw std::runtime_error("gzip compression failed");
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                next = count; // the others stop too
+            }
+        };
+        const std::size_t threads =
+            std::min<std::size_t>({count, kMaxPackThreads, std::max(1u, std::thread::hardware_concurrency())});
+        std::vector<std::exception_ptr> failures(threads);
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(pack, std::ref(failures[t]));
+        pack(failures[0]);
+        for (std::thread& helper : helpers) helper.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+
+        std::size_t total = 0;
+        for (const std::size_t size : sizes) total += size;
+        out.reserve(out.size() + qsizetype(total) + kTagSize);
+        for (std::size_t i = 0; i < count; ++i)
+            out.append(reinterpret_cast<const char*>(packed[i].get()), qsizetype(sizes[i]));
+    }
 
 private:
-    void run(const char* data, std::size_t size, int flush) {
-        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        m_stream.avail_in = uInt(size);
-        for (;;) {
-            auto [out, spare] = m_room.take();
-            m_stream.next_out = out;
-            m_stream.avail_out = uInt(spare);
-            const int rc = deflate(&m_stream, flush);
-            m_room.commit(spare - m_stream.avail_out);
-            if (rc == Z_STREAM_ERROR) throw std::runtime_error("gzip compression failed");
-            if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out != 0)) break;
-        }
+    static constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
+    static constexpr std::size_t kMaxPackThreads = 4;
+    static constexpr qsizetype kTagSize = StorageCodec::kTagSize;
+
+    void closeOpen() {
+        m_gathered.push_back(std::move(m_open));
+        m_open.clear();
+        m_pieces.push_back(m_gathered.back());
     }
 
-    z_stream m_stream{};
-    SpareRoom<QByteArray> m_room;
+    std::string m_open;
+    std::deque<std::string> m_gathered; // stable addresses for the pieces that point into them
+    std::vector<std::string_view> m_pieces;
 };
 
-// Reading goes through libdeflate, measured at more than twice zlib's speed
-// on invoice documents (opening the books waits for it); writing stays on
-// zlib, which takes the document in pieces. Both are plain gzip.
+// Reading goes through libdeflate too, measured at more than twice zlib's
+// speed on invoice documents (opening the books waits for it).
 struct FreeDecompressor {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
@@ -244,8 +264,10 @@ struct FreeDecompressor {
 // only believed that far, so a forged trailer cannot reserve gigabytes.
 constexpr std::uint64_t kMaxInflation = 1032;
 
-// Concatenated members are read one after another. The output grows as
-// needed, up to the document limit.
+// Concatenated members are read one after another, each given room for the
+// larger of the last member's size (the trailer) and the member before it
+// (a writer's members are mostly of one size). The output grows as needed,
+// up to the document limit.
 template <typename Buffer>
 void gunzipInto(QByteArrayView data, Buffer& out) {
     std::unique_ptr<libdeflate_decompressor, FreeDecompressor> d(libdeflate_alloc_decompressor());
@@ -254,11 +276,13 @@ void gunzipInto(QByteArrayView data, Buffer& out) {
     std::size_t left = std::size_t(data.size());
     if (left == 0) throw StorageFormatException("truncated gzip stream");
     std::size_t written = std::size_t(out.size());
+    const std::uint64_t lastSize = left >= 4 ? (std::uint64_t(in[left - 4]) | std::uint64_t(in[left - 3]) << 8 |
+                                                std::uint64_t(in[left - 2]) << 16 | std::uint64_t(in[left - 1]) << 24)
+                                             : 0;
+    std::uint64_t memberBefore = 0;
     while (left > 0) {
-        std::uint64_t room = left >= 4 ? (std::uint64_t(in[left - 4]) | std::uint64_t(in[left - 3]) << 8 |
-                                          std::uint64_t(in[left - 2]) << 16 | std::uint64_t(in[left - 1]) << 24)
-                                       : 0;
-        room = std::min<std::uint64_t>(std::max<std::uint64_t>(room, 64), left * kMaxInflation + 64);
+        std::uint64_t room = std::max<std::uint64_t>({lastSize, memberBefore, 64});
+        room = std::min<std::uint64_t>(room, left * kMaxInflation + 64);
         room = std::min<std::uint64_t>(room, kMaxDocumentBytes + 1 - written);
         for (;;) {
             out.resize(decltype(out.size())(written + room));
@@ -267,9 +291,17 @@ void gunzipInto(QByteArrayView data, Buffer& out) {
                 d.get(), in, left, reinterpret_cast<unsigned char*>(out.data()) + written, std::size_t(room), &inUsed,
                 &outUsed);
             if (r == LIBDEFLATE_SUCCESS) {
+                memberBefore = outUsed;
                 written += outUsed;
                 in += inUsed;
                 left -= inUsed;
+                // The rest likely packs as this member did: room for it at
+                // once, rather than growing (and copying) member by member.
+                const std::uint64_t expected =
+                    written + std::uint64_t(double(outUsed) / double(std::max<std::size_t>(inUsed, 1)) * 1.125 *
+                                            double(left)) + 64;
+                if (left > 0 && std::uint64_t(out.capacity()) < expected)
+                    out.reserve(decltype(out.size())(std::min<std::uint64_t>(expected, kMaxDocumentBytes + 1)));
                 break;
             }
             if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
@@ -285,19 +317,20 @@ void gunzipInto(QByteArrayView data, Buffer& out) {
     out.resize(decltype(out.size())(written));
 }
 
-// The document text, piece by piece, to whatever collects it.
+// The document text, piece by piece, to whatever collects it; put(text,
+// lasting) learns whether the text lives as long as the map.
 template <typename Put>
 void writeDocument(const TextMap& values, Put&& put) {
-    put("{");
+    put("{", true);
     bool first = true;
     for (const auto& [key, value] : values) {
-        if (!first) put(",");
+        if (!first) put(",", true);
         first = false;
-        put(jsonString(key));
-        put(":");
-        put(value);
+        put(jsonString(key), false);
+        put(":", true);
+        put(value, true);
     }
-    put("}");
+    put("}", true);
 }
 
 // Reads the snapshot header field by field.
@@ -406,35 +439,16 @@ bool StorageCodec::hasSnapshotKey() const { return d->snapshotKey.has_value(); }
 QByteArray StorageCodec::encodeDocument(const TextMap& values) {
     const Key key = d->containerKey();
     QByteArray out;
-    out.reserve(kWrittenHeaderSize + qsizetype(kMinSpare));
     out.resize(kWrittenHeaderSize);
     {
-        GzipWriter gzip(out);
-        std::string pending;
-        std::size_t pendingUnits = 0;
+        GzipPieces gzip;
         std::uint64_t total = 0;
-        writeDocument(values, [&](std::string_view piece) {
+        writeDocument(values, [&](std::string_view piece, bool lasting) {
             total += piece.size();
             if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
-            // A piece longer than the limit in bytes is longer in UTF-16 units
-            // too, at most: it goes to the compressor as it is, uncopied.
-            if (piece.size() > kPendingUnits) {
-                gzip.write(pending);
-                pending.clear();
-                pendingUnits = 0;
-                gzip.write(piece);
-                return;
-            }
-            pending.append(piece);
-            pendingUnits += StorageCodec::utf16Units(piece);
-            if (pendingUnits > kPendingUnits) {
-                gzip.write(pending);
-                pending.clear();
-                pendingUnits = 0;
-            }
+            gzip.write(piece, lasting);
         });
-        gzip.write(pending);
-        gzip.finish();
+        gzip.finish(out);
     }
 
     char* header = out.data();
@@ -695,7 +709,7 @@ TextMap StorageCodec::splitDocument(std::string_view text) {
 
 std::string StorageCodec::assembleDocument(const TextMap& values) {
     std::string text;
-    writeDocument(values, [&](std::string_view piece) { text.append(piece); });
+    writeDocument(values, [&](std::string_view piece, bool) { text.append(piece); });
     return text;
 }
 
@@ -802,9 +816,9 @@ QByteArray StorageCodec::deriveLegacyKey() {
 
 QByteArray StorageCodec::gzip(QByteArrayView data) {
     QByteArray out;
-    GzipWriter writer(out);
-    writer.write(std::string_view(data.data(), std::size_t(data.size())));
-    writer.finish();
+    GzipPieces writer;
+    writer.write(std::string_view(data.data(), std::size_t(data.size())), true);
+    writer.finish(out);
     return out;
 }
 

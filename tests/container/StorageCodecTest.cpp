@@ -112,6 +112,7 @@ QByteArray zlibGzip(QByteArrayView data, int level) {
     return out;
 }
 
+// zlib's inflate, reading every member one after another as gunzip does.
 QByteArray zlibGunzip(QByteArrayView data, qsizetype expectedSize) {
     z_stream stream{};
     inflateInit2(&stream, 15 + 16);
@@ -120,11 +121,41 @@ QByteArray zlibGunzip(QByteArrayView data, qsizetype expectedSize) {
     stream.avail_in = uInt(data.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = uInt(out.size());
-    const int rc = inflate(&stream, Z_FINISH);
+    int rc = inflate(&stream, Z_FINISH);
+    while (rc == Z_STREAM_END && stream.avail_in > 0) {
+        inflateReset(&stream);
+        rc = inflate(&stream, Z_FINISH);
+    }
+    const qsizetype produced = out.size() - qsizetype(stream.avail_out);
     inflateEnd(&stream);
     if (rc != Z_STREAM_END) return "inflate failed";
-    out.resize(qsizetype(stream.total_out));
+    out.resize(produced);
     return out;
+}
+
+// How many gzip members follow one another in the bytes.
+int gzipMembers(QByteArrayView data) {
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    QByteArray sink(1 << 16, '\0');
+    stream.next_in = const_cast<Bytef*>(uc(data));
+    stream.avail_in = uInt(data.size());
+    int members = 0;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(sink.data());
+        stream.avail_out = uInt(sink.size());
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            ++members;
+            if (stream.avail_in == 0) break;
+            inflateReset(&stream);
+        } else if (rc != Z_OK) {
+            members = -1;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return members;
 }
 
 // A snapshot sealed under a key derived from the built-in password, as the
@@ -233,12 +264,23 @@ TEST(StorageCodecSnapshot, LargeDocumentsPassThroughTheCompressorInPieces) {
         values.set("فاکتور/" + std::to_string(i), value);
     }
     values.set("big", "\"" + std::string(300'000, 'x') + "\"");
+    // Larger than a piece: compressed where it lies, across piece borders.
+    std::string huge = "[";
+    for (int i = 0; i < 400'000; ++i) huge += std::to_string(rng() % 100'000) + (i + 1 < 400'000 ? "," : "]");
+    values.set("huge", huge);
+    // A key is a text made on the fly, gathered rather than pointed at.
+    values.set(std::string(2'500'000, 'k'), "1");
     values.set("last", "[]");
 
     StorageCodec codec(configWith(kKey));
     const DecodedDocument decoded = codec.decode(codec.encodeDocument(values));
-    EXPECT_EQ(decoded.text, StorageCodec::assembleDocument(values));
+    const std::string text = StorageCodec::assembleDocument(values);
+    EXPECT_EQ(decoded.text, text);
     EXPECT_EQ(StorageCodec::splitDocument(decoded.text), values);
+    ASSERT_TRUE(decoded.packed.has_value());
+    // Several gzip members, which zlib (as gunzip) reads as one text.
+    EXPECT_GT(gzipMembers(*decoded.packed), 2);
+    EXPECT_EQ(zlibGunzip(*decoded.packed, qsizetype(text.size())).toStdString(), text);
 }
 
 TEST(StorageCodecSnapshot, DamagedOrForeignSnapshotsAreRefused) {
@@ -833,16 +875,21 @@ TEST(StorageCodecGzip, WritesStandardLevelOneStreamsThatRoundTrip) {
     for (int i = 0; i < 300'000; ++i) noise.append(char(rng()));
     QByteArray text;
     for (int i = 0; i < 20'000; ++i) text += "{\"سطر\":" + QByteArray::number(i) + ",\"مبلغ\":\"12500\"},";
+    QByteArray longText; // several members, the last one short
+    while (longText.size() < 7'500'000) longText += text;
     const struct {
         const char* name;
         QByteArray data;
-    } cases[] = {{"empty", ""}, {"one byte", "x"}, {"text", text}, {"noise", noise}};
+        int members;
+    } cases[] = {{"empty", "", 1},       {"one byte", "x", 1},  {"text", text, 1},
+                 {"noise", noise, 1},    {"long text", longText, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray packed = StorageCodec::gzip(c.data);
         ASSERT_GE(packed.size(), 18);
         EXPECT_EQ(packed.left(3), bytesOf({0x1F, 0x8B, 0x08}));
         EXPECT_EQ(int(packed[8]), 4); // XFL: fastest compression
+        EXPECT_EQ(gzipMembers(packed), c.members);
         EXPECT_EQ(zlibGunzip(packed, c.data.size()), c.data);
         EXPECT_EQ(StorageCodec::gunzip(packed), c.data);
     }
