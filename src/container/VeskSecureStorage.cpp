@@ -165,6 +165,14 @@ const Json* VeskSecureStorage::read(const QString& key) {
     return &std::get<Json>(*value);
 }
 
+std::shared_ptr<const std::string> VeskSecureStorage::unparsedText(const QString& key) {
+    Value* value = m_values.find(key.toStdString());
+    if (!value) return nullptr;
+    if (auto* raw = std::get_if<RawJson>(value)) *value = std::make_shared<const std::string>(std::move(raw->text));
+    if (auto* shared = std::get_if<SharedText>(value)) return *shared;
+    return nullptr;
+}
+
 void VeskSecureStorage::writeInMemory(const QString& key, Json value) {
     std::string text = value.dump(); // throws before anything changes
     const std::string k = key.toStdString();

@@ -70,6 +70,10 @@ public:
 
     // The key's value, parsed on first read and kept; nullptr when missing.
     const Json* read(const QString& key);
+    // The key's JSON text while no read() has parsed it, shared so that a
+    // large value can be parsed on another thread; nullptr when missing or
+    // already parsed.
+    std::shared_ptr<const std::string> unparsedText(const QString& key);
     // writeInMemory, then a save is scheduled.
     void write(const QString& key, Json value);
     // Sets the value and marks it for the next save; throws (changing nothing)

@@ -151,8 +151,19 @@ TEST_F(VeskSecureStorageTest, CompactAllFoldsPendingRecords) {
 TEST_F(VeskSecureStorageTest, RawTextIsStoredAsItIsAndParsedWhenRead) {
     VeskSecureStorage* box = openBox();
     box->writeRaw("slice", R"([{"Tag":"A","n":1.50}])");
+    ASSERT_NE(box->unparsedText("slice"), nullptr);
+    EXPECT_EQ(*box->unparsedText("slice"), R"([{"Tag":"A","n":1.50}])");
     EXPECT_EQ((*box->read("slice"))[0]["n"], 1.5);
+    EXPECT_EQ(box->unparsedText("slice"), nullptr); // parsed now: read() has it
     await(box->flush());
     box = reopenBox();
+    // Loaded values stay text until asked for, and the text is handed out shared.
+    const auto text = box->unparsedText("slice");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(box->unparsedText("slice"), text);
+    EXPECT_EQ(Json::parse(*text)[0]["Tag"], "A");
     EXPECT_EQ((*box->read("slice"))[0]["Tag"], "A");
+    EXPECT_EQ(box->unparsedText("missing"), nullptr);
+    box->write("parsed", 1);
+    EXPECT_EQ(box->unparsedText("parsed"), nullptr);
 }
