@@ -317,10 +317,13 @@ void gunzipInto(QByteArrayView data, Buffer& out) {
     out.resize(decltype(out.size())(written));
 }
 
+std::string_view textOf(const std::string& text) { return text; }
+std::string_view textOf(const std::shared_ptr<const std::string>& text) { return *text; }
+
 // The document text, piece by piece, to whatever collects it; put(text,
 // lasting) learns whether the text lives as long as the map.
-template <typename Put>
-void writeDocument(const TextMap& values, Put&& put) {
+template <typename Map, typename Put>
+void writeDocument(const Map& values, Put&& put) {
     put("{", true);
     bool first = true;
     for (const auto& [key, value] : values) {
@@ -328,9 +331,25 @@ void writeDocument(const TextMap& values, Put&& put) {
         first = false;
         put(jsonString(key), false);
         put(":", true);
-        put(value, true);
+        put(textOf(value), true);
     }
     put("}", true);
+}
+
+// The gzip payload of the document after room for the snapshot header.
+template <typename Map>
+QByteArray compressedDocument(const Map& values) {
+    QByteArray out;
+    out.resize(kWrittenHeaderSize);
+    GzipPieces gzip;
+    std::uint64_t total = 0;
+    writeDocument(values, [&](std::string_view piece, bool lasting) {
+        total += piece.size();
+        if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
+        gzip.write(piece, lasting);
+    });
+    gzip.finish(out);
+    return out;
 }
 
 // Reads the snapshot header field by field.
@@ -436,21 +455,12 @@ StorageCodec::~StorageCodec() { delete d; }
 
 bool StorageCodec::hasSnapshotKey() const { return d->snapshotKey.has_value(); }
 
-QByteArray StorageCodec::encodeDocument(const TextMap& values) {
-    const Key key = d->containerKey();
-    QByteArray out;
-    out.resize(kWrittenHeaderSize);
-    {
-        GzipPieces gzip;
-        std::uint64_t total = 0;
-        writeDocument(values, [&](std::string_view piece, bool lasting) {
-            total += piece.size();
-            if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
-            gzip.write(piece, lasting);
-        });
-        gzip.finish(out);
-    }
+QByteArray StorageCodec::encodeDocument(const TextMap& values) { return seal(compressedDocument(values)); }
 
+QByteArray StorageCodec::encodeSharedDocument(const SharedTextMap& values) { return seal(compressedDocument(values)); }
+
+QByteArray StorageCodec::seal(QByteArray out) {
+    const Key key = d->containerKey();
     char* header = out.data();
     std::copy(kSnapshotMagic, kSnapshotMagic + 3, header);
     header[3] = char(kSnapshotVersion);
@@ -711,6 +721,19 @@ std::string StorageCodec::assembleDocument(const TextMap& values) {
     std::string text;
     writeDocument(values, [&](std::string_view piece, bool) { text.append(piece); });
     return text;
+}
+
+std::string StorageCodec::assembleSharedDocument(const SharedTextMap& values) {
+    std::string text;
+    writeDocument(values, [&](std::string_view piece, bool) { text.append(piece); });
+    return text;
+}
+
+SharedTextMap StorageCodec::share(TextMap&& values) {
+    SharedTextMap shared;
+    for (auto& [key, value] : values) shared.set(key, std::make_shared<const std::string>(std::move(value)));
+    values.clear();
+    return shared;
 }
 
 std::string StorageCodec::recordPayload(const TextMap& set, const std::vector<std::string>& removed) {

@@ -226,6 +226,11 @@ TEST(StorageCodecSnapshot, RoundTripKeepsKeysRawValuesAndOrder) {
         ASSERT_TRUE(decoded.packed.has_value());
         EXPECT_EQ(StorageCodec::gunzip(*decoded.packed).toStdString(), decoded.text);
         EXPECT_TRUE(reader.hasSnapshotKey());
+
+        // The same texts shared (as the worker keeps them) make the same document.
+        const SharedTextMap shared = StorageCodec::share(TextMap(c.values));
+        EXPECT_EQ(StorageCodec::assembleSharedDocument(shared), decoded.text);
+        EXPECT_EQ(reader.decode(writer.encodeSharedDocument(shared)).text, decoded.text);
     }
 }
 
