@@ -8,8 +8,11 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <map>
+#include <type_traits>
 #include <memory>
 #include <new>
 #include <openssl/crypto.h>
@@ -175,11 +178,16 @@ struct FreeCompressor {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// A gzip file at level 1 made of one member per kPieceBytes of input, through
-// libdeflate, which has no streaming interface. Members one after another are
-// a single gzip file to every reader (zlib, gunzip), and independent members
-// let a few threads share a large document; the dictionary starting afresh
-// every 2 MiB costs well under one percent of size.
+using Packed = std::shared_ptr<const std::string>; // one compressed gzip member
+
+constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
+
+// A gzip file at level 1 made of one member per piece of input (2 MiB at
+// most), through libdeflate, which has no streaming interface. Members one
+// after another are a single gzip file to every reader (zlib, gunzip);
+// independent members let a few threads share a large document, and let a
+// large value that changed in one place keep the members of the rest. The
+// dictionary starting afresh every 2 MiB costs well under one percent.
 class GzipPieces {
 public:
     // Small texts are gathered; a large one that outlives finish() (`lasting`)
@@ -187,7 +195,7 @@ public:
     void write(std::string_view data, bool lasting) {
         while (!data.empty()) {
             if (lasting && m_open.empty() && data.size() >= kPieceBytes) {
-                m_pieces.push_back(data.substr(0, kPieceBytes));
+                add(data.substr(0, kPieceBytes));
                 data.remove_prefix(kPieceBytes);
                 continue;
             }
@@ -197,24 +205,37 @@ public:
             if (m_open.size() == kPieceBytes) closeOpen();
         }
     }
+    // One member of its own for a lasting text, or the member made of it
+    // before; its index, for packed() after finish().
+    std::size_t add(std::string_view input, Packed packed = nullptr) {
+        if (!m_open.empty()) closeOpen();
+        m_pieces.push_back({input, std::move(packed)});
+        return m_pieces.size() - 1;
+    }
 
-    // Appends the members to `out`. The texts given to write() must still be alive.
+    // Appends the members to `out`. The texts given must still be alive.
     void finish(QByteArray& out) {
         if (!m_open.empty() || m_pieces.empty()) closeOpen();
-        const std::size_t count = m_pieces.size();
-        std::vector<std::unique_ptr<unsigned char[]>> packed(count);
-        std::vector<std::size_t> sizes(count, 0);
+        std::vector<std::size_t> fresh;
+        for (std::size_t i = 0; i < m_pieces.size(); ++i)
+            if (!m_pieces[i].packed) fresh.push_back(i);
+        const std::size_t count = fresh.size();
         std::atomic<std::size_t> next{0};
         const auto pack = [&](std::exception_ptr& failure) {
             try {
                 std::unique_ptr<libdeflate_compressor, FreeCompressor> c(libdeflate_alloc_compressor(1));
                 if (!c) throw std::bad_alloc();
+                std::unique_ptr<char[]> scratch;
+                std::size_t room = 0;
                 for (std::size_t i = next++; i < count; i = next++) {
-                    const std::string_view piece = m_pieces[i];
-                    const std::size_t bound = libdeflate_gzip_compress_bound(c.get(), piece.size());
-                    packed[i].reset(new unsigned char[bound]);
-                    sizes[i] = libdeflate_gzip_compress(c.get(), piece.data(), piece.size(), packed[i].get(), bound);
-                    if (sizes[i] == 0) throw std::runtime_error("gzip compression failed");
+                    Piece& piece = m_pieces[fresh[i]];
+                    const std::size_t bound = libdeflate_gzip_compress_bound(c.get(), piece.input.size());
+                    if (bound > room) scratch.reset(new char[room = bound]);
+                    const std::size_t size =
+                        libdeflate_gzip_compress(c.get(), piece.input.data(), piece.input.size(), scratch.get(), room);
+                    if (size == 0) throw std::runtime_error("gzip compression failed");
+                    // Exactly its size: members are kept for the next snapshot.
+                    piece.packed = std::make_shared<const std::string>(scratch.get(), size);
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -226,33 +247,104 @@ public:
         std::vector<std::exception_ptr> failures(threads);
         std::vector<std::thread> helpers;
         for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(pack, std::ref(failures[t]));
-        pack(failures[0]);
+        if (threads > 0) pack(failures[0]);
         for (std::thread& helper : helpers) helper.join();
         for (const std::exception_ptr& failure : failures)
             if (failure) std::rethrow_exception(failure);
 
         std::size_t total = 0;
-        for (const std::size_t size : sizes) total += size;
+        for (const Piece& piece : m_pieces) total += piece.packed->size();
         out.reserve(out.size() + qsizetype(total) + kTagSize);
-        for (std::size_t i = 0; i < count; ++i)
-            out.append(reinterpret_cast<const char*>(packed[i].get()), qsizetype(sizes[i]));
+        for (const Piece& piece : m_pieces) out.append(piece.packed->data(), qsizetype(piece.packed->size()));
     }
+    const Packed& packed(std::size_t index) const { return m_pieces[index].packed; }
 
 private:
-    static constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
     static constexpr std::size_t kMaxPackThreads = 4;
     static constexpr qsizetype kTagSize = StorageCodec::kTagSize;
+
+    struct Piece {
+        std::string_view input;
+        Packed packed;
+    };
 
     void closeOpen() {
         m_gathered.push_back(std::move(m_open));
         m_open.clear();
-        m_pieces.push_back(m_gathered.back());
+        m_pieces.push_back({m_gathered.back(), nullptr});
     }
 
     std::string m_open;
     std::deque<std::string> m_gathered; // stable addresses for the pieces that point into them
-    std::vector<std::string_view> m_pieces;
+    std::vector<Piece> m_pieces;
 };
+
+// The members a large value was written as last time, with that text.
+struct PackedValue {
+    struct Member {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        Packed packed;
+    };
+    std::shared_ptr<const std::string> text;
+    std::vector<Member> members;
+};
+using PackedValues = std::map<std::string, PackedValue>;
+
+// Bytes equal at the start of both, and (of what is left) at their ends.
+std::size_t commonPrefix(const char* a, const char* b, std::size_t n) {
+    constexpr std::size_t block = 4096;
+    std::size_t i = 0;
+    while (i + block <= n && std::memcmp(a + i, b + i, block) == 0) i += block;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+std::size_t commonSuffix(const char* aEnd, const char* bEnd, std::size_t n) {
+    constexpr std::size_t block = 4096;
+    std::size_t i = 0;
+    while (i + block <= n && std::memcmp(aEnd - i - block, bEnd - i - block, block) == 0) i += block;
+    while (i < n && aEnd[-std::ptrdiff_t(i) - 1] == bEnd[-std::ptrdiff_t(i) - 1]) ++i;
+    return i;
+}
+
+// The members of a large value: those of its text last time that lie wholly
+// in the part before the first change or after the last one keep their bytes
+// (moved by the change in length); what lies between is cut into pieces of
+// about equal size, to be compressed afresh.
+std::vector<PackedValue::Member> planMembers(const std::string& text, const PackedValue* before) {
+    std::vector<PackedValue::Member> members;
+    const std::size_t n = text.size();
+    if (before && before->text && before->text.get() == &text) return before->members;
+    std::size_t start = 0;       // where the fresh part begins
+    std::size_t end = n;         // and ends
+    std::vector<PackedValue::Member> tail;
+    if (before && before->text) {
+        const std::string& old = *before->text;
+        const std::size_t o = old.size();
+        const std::size_t shortest = std::min(n, o);
+        const std::size_t prefix = commonPrefix(old.data(), text.data(), shortest);
+        const std::size_t suffix = commonSuffix(old.data() + o, text.data() + n, shortest - prefix);
+        for (const PackedValue::Member& m : before->members) {
+            if (m.offset != start || m.offset + m.size > prefix) break;
+            members.push_back(m);
+            start += m.size;
+        }
+        for (auto m = before->members.rbegin(); m != before->members.rend(); ++m) {
+            if (m->offset + m->size != end + o - n || m->offset < o - suffix) break;
+            tail.push_back({m->offset + n - o, m->size, m->packed});
+            end -= m->size;
+        }
+        std::reverse(tail.begin(), tail.end());
+    }
+    const std::size_t fresh = end - start;
+    const std::size_t parts = (fresh + kPieceBytes - 1) / kPieceBytes;
+    for (std::size_t p = 0; p < parts; ++p) {
+        const std::size_t from = start + fresh * p / parts, to = start + fresh * (p + 1) / parts;
+        members.push_back({from, to - from, nullptr});
+    }
+    members.insert(members.end(), tail.begin(), tail.end());
+    return members;
+}
 
 // Reading goes through libdeflate too, measured at more than twice zlib's
 // speed on invoice documents (opening the books waits for it).
@@ -322,8 +414,8 @@ std::string_view textOf(const std::shared_ptr<const std::string>& text) { return
 
 // The document text, piece by piece, to whatever collects it; put(text,
 // lasting) learns whether the text lives as long as the map.
-template <typename Map, typename Put>
-void writeDocument(const Map& values, Put&& put) {
+template <typename Map, typename Put, typename PutValue>
+void writeDocument(const Map& values, Put&& put, PutValue&& putValue) {
     put("{", true);
     bool first = true;
     for (const auto& [key, value] : values) {
@@ -331,24 +423,57 @@ void writeDocument(const Map& values, Put&& put) {
         first = false;
         put(jsonString(key), false);
         put(":", true);
-        put(textOf(value), true);
+        putValue(key, value);
     }
     put("}", true);
 }
+template <typename Map, typename Put>
+void writeDocument(const Map& values, Put&& put) {
+    writeDocument(values, put, [&](const std::string&, const auto& value) { put(textOf(value), true); });
+}
 
 // The gzip payload of the document after room for the snapshot header.
+// With `packedValues`, values of a piece or more are members of their own,
+// those of last time reused where their bytes are the same, and the members
+// made are kept there for the next time.
 template <typename Map>
-QByteArray compressedDocument(const Map& values) {
+QByteArray compressedDocument(const Map& values, PackedValues* packedValues = nullptr) {
     QByteArray out;
     out.resize(kWrittenHeaderSize);
     GzipPieces gzip;
     std::uint64_t total = 0;
-    writeDocument(values, [&](std::string_view piece, bool lasting) {
+    const auto put = [&](std::string_view piece, bool lasting) {
         total += piece.size();
         if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
         gzip.write(piece, lasting);
+    };
+    PackedValues next;
+    std::vector<std::pair<PackedValue*, std::vector<std::size_t>>> made;
+    writeDocument(values, put, [&](const std::string& key, const auto& value) {
+        const std::string_view text = textOf(value);
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::shared_ptr<const std::string>>) {
+            if (packedValues && text.size() >= kPieceBytes) {
+                total += text.size();
+                if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
+                const auto before = packedValues->find(key);
+                PackedValue& now = next[key];
+                now.text = value;
+                now.members = planMembers(*value, before == packedValues->end() ? nullptr : &before->second);
+                std::vector<std::size_t> indices;
+                for (const PackedValue::Member& m : now.members)
+                    indices.push_back(gzip.add(text.substr(m.offset, m.size), m.packed));
+                made.emplace_back(&now, std::move(indices));
+                return;
+            }
+        }
+        put(text, true);
     });
     gzip.finish(out);
+    if (packedValues) {
+        for (auto& [value, indices] : made)
+            for (std::size_t i = 0; i < indices.size(); ++i) value->members[i].packed = gzip.packed(indices[i]);
+        *packedValues = std::move(next); // keys gone and texts replaced are let go
+    }
     return out;
 }
 
@@ -408,6 +533,7 @@ struct StorageCodec::Impl {
     std::optional<Key> snapshotKey;
     std::optional<PasswordKey> passwordKey;
     std::optional<LegacyKey> legacyKey;
+    PackedValues packedValues; // of the last shared document written
 
     ~Impl() {
         if (snapshotKey) OPENSSL_cleanse(snapshotKey->data(), snapshotKey->size());
@@ -449,7 +575,7 @@ struct StorageCodec::Impl {
     DecodedDocument decodeLegacy(QByteArrayView bytes);
 };
 
-StorageCodec::StorageCodec(StorageCodecConfig config) : d(new Impl{std::move(config), {}, {}, {}}) {}
+StorageCodec::StorageCodec(StorageCodecConfig config) : d(new Impl{std::move(config), {}, {}, {}, {}}) {}
 
 StorageCodec::~StorageCodec() { delete d; }
 
@@ -457,7 +583,9 @@ bool StorageCodec::hasSnapshotKey() const { return d->snapshotKey.has_value(); }
 
 QByteArray StorageCodec::encodeDocument(const TextMap& values) { return seal(compressedDocument(values)); }
 
-QByteArray StorageCodec::encodeSharedDocument(const SharedTextMap& values) { return seal(compressedDocument(values)); }
+QByteArray StorageCodec::encodeSharedDocument(const SharedTextMap& values) {
+    return seal(compressedDocument(values, &d->packedValues));
+}
 
 QByteArray StorageCodec::seal(QByteArray out) {
     const Key key = d->containerKey();

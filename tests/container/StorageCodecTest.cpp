@@ -288,6 +288,53 @@ TEST(StorageCodecSnapshot, LargeDocumentsPassThroughTheCompressorInPieces) {
     EXPECT_EQ(zlibGunzip(*decoded.packed, qsizetype(text.size())).toStdString(), text);
 }
 
+TEST(StorageCodecSnapshot, SharedDocumentsStayExactAsALargeValueChangesFromOneToTheNext) {
+    // One codec writes each step after the last, as a worker does: members of
+    // a large value that did not change are kept, the rest made afresh.
+    std::mt19937 rng(5);
+    std::string base = "[";
+    for (int i = 0; i < 700'000; ++i) base += std::to_string(rng() % 1'000'000) + ",";
+    base += "0]";
+    const auto edited = [&](std::size_t at, std::size_t erase, const std::string& insert) {
+        std::string text = base;
+        return text.replace(at, erase, insert);
+    };
+    const std::size_t middle = base.size() / 2;
+    const struct {
+        const char* name;
+        std::string large; // empty: the same text object as the step before
+    } steps[] = {
+        {"first", base},
+        {"same object", ""},
+        {"same bytes, new text", base},
+        {"one byte in the middle", edited(middle, 1, "7")},
+        {"grown in the middle", edited(middle, 0, "123,456,")},
+        {"shrunk in the middle", edited(middle, 5000, "")},
+        {"appended", edited(base.size() - 1, 0, ",42")},
+        {"changed at the start", edited(1, 1, "99")},
+        {"changed at both ends", edited(1, 1, "5").replace(base.size() - 2, 1, "8")},
+        {"rewritten across pieces", edited(1'000'000, 3'000'000, std::string(2'500'000, '1'))},
+        {"smaller than a piece", base.substr(0, 100'000) + "]"},
+        {"large again", base},
+    };
+    StorageCodec writer(configWith(kKey));
+    StorageCodec reader(configWith(kKey));
+    SharedTextMap values;
+    values.set("small", std::make_shared<const std::string>("1"));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!step.large.empty()) values.set("large", std::make_shared<const std::string>(step.large));
+        values.set("other", std::make_shared<const std::string>("\"" + std::string(3'000'000, 'o') + "\""));
+        const std::string text = StorageCodec::assembleSharedDocument(values);
+        const DecodedDocument decoded = reader.decode(writer.encodeSharedDocument(values));
+        EXPECT_EQ(decoded.text, text);
+        ASSERT_TRUE(decoded.packed.has_value());
+        EXPECT_EQ(zlibGunzip(*decoded.packed, qsizetype(text.size())).toStdString(), text);
+    }
+    values.remove("large");
+    EXPECT_EQ(reader.decode(writer.encodeSharedDocument(values)).text, StorageCodec::assembleSharedDocument(values));
+}
+
 TEST(StorageCodecSnapshot, DamagedOrForeignSnapshotsAreRefused) {
     StorageCodec writer(configWith(kKey));
     const QByteArray snapshot = writer.encodeDocument(mapOf({{"a", "1"}, {"b", "[2]"}}));
