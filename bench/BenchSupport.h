@@ -3,7 +3,36 @@
 #pragma once
 
 #include <QByteArray>
+#include <libdeflate.h>
 #include <openssl/evp.h>
+#include <zlib.h>
+
+// The reference compressor: zlib's gzip at level 1 in one call on one thread,
+// kept fixed so that the figures stay comparable when the container's own
+// compressor changes.
+inline QByteArray gzipOne(const QByteArray& plain) {
+    z_stream stream{};
+    deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// The same with libdeflate at level 1, whole buffer, one thread.
+inline QByteArray gzipOneLibdeflate(const QByteArray& plain) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+    QByteArray out(qsizetype(libdeflate_gzip_compress_bound(c, std::size_t(plain.size()))), Qt::Uninitialized);
+    out.resize(qsizetype(libdeflate_gzip_compress(c, plain.data(), std::size_t(plain.size()), out.data(),
+                                                  std::size_t(out.size()))));
+    libdeflate_free_compressor(c);
+    return out;
+}
 
 inline QByteArray sealGcm(const QByteArray& key, const QByteArray& plain) {
     QByteArray out(plain.size() + 16, '\0');

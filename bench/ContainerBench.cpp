@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     });
     const QByteArray plain = QByteArray::fromStdString(text);
     QByteArray sealed;
-    const double rawEncodeMs = bestOf(3, [&] { sealed = sealGcm(config.containerKey, StorageCodec::gzip(plain)); });
+    const double rawEncodeMs = bestOf(3, [&] { sealed = sealGcm(config.containerKey, gzipOne(plain)); });
     const double rawDecodeMs = bestOf(3, [&] {
         if (StorageCodec::gunzip(openGcm(config.containerKey, sealed)).size() != plain.size()) std::abort();
     });

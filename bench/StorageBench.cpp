@@ -83,11 +83,15 @@ int main(int argc, char** argv) {
     const double encodeMs = msSince(t0);
     const double mb = double(yearText.size()) / (1 << 20);
 
-    // The raw limit for (c): gzip-1 plus AES-256-GCM over the same bytes.
+    // The raw limit for (c): gzip-1 (zlib) plus AES-256-GCM over the same
+    // bytes; libdeflate's level 1 on one thread beside it for comparison.
     const QByteArray bytes = QByteArray::fromStdString(yearText);
     t0 = Wall::now();
-    const QByteArray sealed = sealGcm(FileBackend::containerKey(), StorageCodec::gzip(bytes));
+    const QByteArray sealed = sealGcm(FileBackend::containerKey(), gzipOne(bytes));
     const double rawMs = msSince(t0);
+    t0 = Wall::now();
+    const QByteArray sealedFast = sealGcm(FileBackend::containerKey(), gzipOneLibdeflate(bytes));
+    const double rawFastMs = msSince(t0);
 
     QCoro::waitFor([&]() -> QCoro::Task<void> {
         auto backend = std::make_shared<FileBackend>(dir.path(), QStringLiteral("+989121234567"));
@@ -111,11 +115,14 @@ int main(int argc, char** argv) {
                << "year from scratch: " << encodeMs << " ms; a/b = " << uiMs / encodeMs << " (target <= 0.2)\n";
         report << "(c) until that write is on disk: " << durableMs << " ms; gzip-1 + AES-256-GCM of the year: "
                << rawMs << " ms; c/raw = " << durableMs / rawMs << " (target <= 1.5)\n";
+        report << "    the same with libdeflate level 1 on one thread: " << rawFastMs << " ms; c/that = "
+               << durableMs / rawFastMs << "\n";
         report << "first write of the whole year (on disk): " << firstMs << " ms\n";
         store.reset();
     }());
     VeskSecureStorage::shutdownAll();
     (void)sealed;
+    (void)sealedFast;
 
     std::ofstream(out, std::ios::app) << report.str();
     std::fputs(report.str().c_str(), stdout);

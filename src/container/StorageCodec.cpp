@@ -6,14 +6,21 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <map>
+#include <type_traits>
 #include <memory>
 #include <new>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <thread>
 #include <utility>
+#include <vector>
 #include <libdeflate.h>
-#include <zlib.h>
 
 namespace {
 
@@ -37,14 +44,11 @@ constexpr int kLegacyIterations = 1000;
 constexpr std::size_t kLegacyCounterSize = 16;
 constexpr std::size_t kMacSize = 32;
 
-// The compressor gets the document in pieces so it never exists as one string.
-constexpr std::size_t kPendingUnits = 65535;
 // A gzip bomb must not take the machine down; the writer refuses the same size
 // so no file it makes is unreadable.
 constexpr std::uint64_t kMaxDocumentBytes = std::uint64_t(1) << 30;
-// EVP and zlib count in int / uInt.
+// EVP counts in int.
 constexpr std::size_t kChunk = std::size_t(1) << 30;
-constexpr std::size_t kMinSpare = 64 * 1024;
 
 const std::string kTampered = "wrong password or key, or tampered file";
 
@@ -170,72 +174,180 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-// Hands out the buffer's spare room for a C API to write into; commit() keeps
-// what was written. Grows geometrically so the total stays linear.
-template <typename Buffer>
-class SpareRoom {
-public:
-    explicit SpareRoom(Buffer& buffer) : m_buffer(buffer) {}
-    std::pair<unsigned char*, std::size_t> take() {
-        m_used = std::size_t(m_buffer.size());
-        std::size_t capacity = std::size_t(m_buffer.capacity());
-        if (capacity - m_used < kMinSpare) {
-            capacity = std::max(capacity * 2, m_used + kMinSpare);
-            m_buffer.reserve(decltype(m_buffer.size())(capacity));
-            capacity = std::size_t(m_buffer.capacity());
-        }
-        const std::size_t spare = std::min(capacity - m_used, kChunk);
-        m_buffer.resize(decltype(m_buffer.size())(m_used + spare));
-        return {reinterpret_cast<unsigned char*>(m_buffer.data()) + m_used, spare};
-    }
-    void commit(std::size_t written) { m_buffer.resize(decltype(m_buffer.size())(m_used + written)); }
-
-private:
-    Buffer& m_buffer;
-    std::size_t m_used = 0;
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// A gzip stream at level 1 appended to `out`.
-class GzipWriter {
-public:
-    explicit GzipWriter(QByteArray& out) : m_room(out) {
-        if (deflateInit2(&m_stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-    }
-    ~GzipWriter() { deflateEnd(&m_stream); }
-    GzipWriter(const GzipWriter&) = delete;
-    GzipWriter& operator=(const GzipWriter&) = delete;
+using Packed = std::shared_ptr<const std::string>; // one compressed gzip member
 
-    void write(std::string_view data) {
+constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
+
+// A gzip file at level 1 made of one member per piece of input (2 MiB at
+// most), through libdeflate, which has no streaming interface. Members one
+// after another are a single gzip file to every reader (zlib, gunzip);
+// independent members let a few threads share a large document, and let a
+// large value that changed in one place keep the members of the rest. The
+// dictionary starting afresh every 2 MiB costs well under one percent.
+class GzipPieces {
+public:
+    // Small texts are gathered; a large one that outlives finish() (`lasting`)
+    // is compressed where it lies, so the document never exists as one string.
+    void write(std::string_view data, bool lasting) {
         while (!data.empty()) {
-            const std::size_t n = std::min(data.size(), kChunk);
-            run(data.data(), n, Z_NO_FLUSH);
+            if (lasting && m_open.empty() && data.size() >= kPieceBytes) {
+                add(data.substr(0, kPieceBytes));
+                data.remove_prefix(kPieceBytes);
+                continue;
+            }
+            const std::size_t n = std::min(data.size(), kPieceBytes - m_open.size());
+            m_open.append(data.substr(0, n));
             data.remove_prefix(n);
+            if (m_open.size() == kPieceBytes) closeOpen();
         }
     }
-    void finish() { run(nullptr, 0, Z_FINISH); }
+    // One member of its own for a lasting text, or the member made of it
+    // before; its index, for packed() after finish().
+    std::size_t add(std::string_view input, Packed packed = nullptr) {
+        if (!m_open.empty()) closeOpen();
+        m_pieces.push_back({input, std::move(packed)});
+        return m_pieces.size() - 1;
+    }
+
+    // Appends the members to `out`. The texts given must still be alive.
+    void finish(QByteArray& out) {
+        if (!m_open.empty() || m_pieces.empty()) closeOpen();
+        std::vector<std::size_t> fresh;
+        for (std::size_t i = 0; i < m_pieces.size(); ++i)
+            if (!m_pieces[i].packed) fresh.push_back(i);
+        const std::size_t count = fresh.size();
+        std::atomic<std::size_t> next{0};
+        const auto pack = [&](std::exception_ptr& failure) {
+            try {
+                std::unique_ptr<libdeflate_compressor, FreeCompressor> c(libdeflate_alloc_compressor(1));
+                if (!c) throw std::bad_alloc();
+                std::unique_ptr<char[]> scratch;
+                std::size_t room = 0;
+                for (std::size_t i = next++; i < count; i = next++) {
+                    Piece& piece = m_pieces[fresh[i]];
+                    const std::size_t bound = libdeflate_gzip_compress_bound(c.get(), piece.input.size());
+                    if (bound > room) scratch.reset(new char[room = bound]);
+                    const std::size_t size =
+                        libdeflate_gzip_compress(c.get(), piece.input.data(), piece.input.size(), scratch.get(), room);
+                    if (size == 0) throw std::runtime_error("gzip compression failed");
+                    // Exactly its size: members are kept for the next snapshot.
+                    piece.packed = std::make_shared<const std::string>(scratch.get(), size);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                next = count; // the others stop too
+            }
+        };
+        const std::size_t threads =
+            std::min<std::size_t>({count, kMaxPackThreads, std::max(1u, std::thread::hardware_concurrency())});
+        std::vector<std::exception_ptr> failures(threads);
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(pack, std::ref(failures[t]));
+        if (threads > 0) pack(failures[0]);
+        for (std::thread& helper : helpers) helper.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+
+        std::size_t total = 0;
+        for (const Piece& piece : m_pieces) total += piece.packed->size();
+        out.reserve(out.size() + qsizetype(total) + kTagSize);
+        for (const Piece& piece : m_pieces) out.append(piece.packed->data(), qsizetype(piece.packed->size()));
+    }
+    const Packed& packed(std::size_t index) const { return m_pieces[index].packed; }
 
 private:
-    void run(const char* data, std::size_t size, int flush) {
-        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        m_stream.avail_in = uInt(size);
-        for (;;) {
-            auto [out, spare] = m_room.take();
-            m_stream.next_out = out;
-            m_stream.avail_out = uInt(spare);
-            const int rc = deflate(&m_stream, flush);
-            m_room.commit(spare - m_stream.avail_out);
-            if (rc == Z_STREAM_ERROR) throw std::runtime_error("gzip compression failed");
-            if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out != 0)) break;
-        }
+    static constexpr std::size_t kMaxPackThreads = 4;
+    static constexpr qsizetype kTagSize = StorageCodec::kTagSize;
+
+    struct Piece {
+        std::string_view input;
+        Packed packed;
+    };
+
+    void closeOpen() {
+        m_gathered.push_back(std::move(m_open));
+        m_open.clear();
+        m_pieces.push_back({m_gathered.back(), nullptr});
     }
 
-    z_stream m_stream{};
-    SpareRoom<QByteArray> m_room;
+    std::string m_open;
+    std::deque<std::string> m_gathered; // stable addresses for the pieces that point into them
+    std::vector<Piece> m_pieces;
 };
 
-// Reading goes through libdeflate, measured at more than twice zlib's speed
-// on invoice documents (opening the books waits for it); writing stays on
-// zlib, which takes the document in pieces. Both are plain gzip.
+// The members a large value was written as last time, with that text.
+struct PackedValue {
+    struct Member {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        Packed packed;
+    };
+    std::shared_ptr<const std::string> text;
+    std::vector<Member> members;
+};
+using PackedValues = std::map<std::string, PackedValue>;
+
+// Bytes equal at the start of both, and (of what is left) at their ends.
+std::size_t commonPrefix(const char* a, const char* b, std::size_t n) {
+    constexpr std::size_t block = 4096;
+    std::size_t i = 0;
+    while (i + block <= n && std::memcmp(a + i, b + i, block) == 0) i += block;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+std::size_t commonSuffix(const char* aEnd, const char* bEnd, std::size_t n) {
+    constexpr std::size_t block = 4096;
+    std::size_t i = 0;
+    while (i + block <= n && std::memcmp(aEnd - i - block, bEnd - i - block, block) == 0) i += block;
+    while (i < n && aEnd[-std::ptrdiff_t(i) - 1] == bEnd[-std::ptrdiff_t(i) - 1]) ++i;
+    return i;
+}
+
+// The members of a large value: those of its text last time that lie wholly
+// in the part before the first change or after the last one keep their bytes
+// (moved by the change in length); what lies between is cut into pieces of
+// about equal size, to be compressed afresh.
+std::vector<PackedValue::Member> planMembers(const std::string& text, const PackedValue* before) {
+    std::vector<PackedValue::Member> members;
+    const std::size_t n = text.size();
+    if (before && before->text && before->text.get() == &text) return before->members;
+    std::size_t start = 0;       // where the fresh part begins
+    std::size_t end = n;         // and ends
+    std::vector<PackedValue::Member> tail;
+    if (before && before->text) {
+        const std::string& old = *before->text;
+        const std::size_t o = old.size();
+        const std::size_t shortest = std::min(n, o);
+        const std::size_t prefix = commonPrefix(old.data(), text.data(), shortest);
+        const std::size_t suffix = commonSuffix(old.data() + o, text.data() + n, shortest - prefix);
+        for (const PackedValue::Member& m : before->members) {
+            if (m.offset != start || m.offset + m.size > prefix) break;
+            members.push_back(m);
+            start += m.size;
+        }
+        for (auto m = before->members.rbegin(); m != before->members.rend(); ++m) {
+            if (m->offset + m->size != end + o - n || m->offset < o - suffix) break;
+            tail.push_back({m->offset + n - o, m->size, m->packed});
+            end -= m->size;
+        }
+        std::reverse(tail.begin(), tail.end());
+    }
+    const std::size_t fresh = end - start;
+    const std::size_t parts = (fresh + kPieceBytes - 1) / kPieceBytes;
+    for (std::size_t p = 0; p < parts; ++p) {
+        const std::size_t from = start + fresh * p / parts, to = start + fresh * (p + 1) / parts;
+        members.push_back({from, to - from, nullptr});
+    }
+    members.insert(members.end(), tail.begin(), tail.end());
+    return members;
+}
+
+// Reading goes through libdeflate too, measured at more than twice zlib's
+// speed on invoice documents (opening the books waits for it).
 struct FreeDecompressor {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
@@ -244,8 +356,10 @@ struct FreeDecompressor {
 // only believed that far, so a forged trailer cannot reserve gigabytes.
 constexpr std::uint64_t kMaxInflation = 1032;
 
-// Concatenated members are read one after another. The output grows as
-// needed, up to the document limit.
+// Concatenated members are read one after another, each given room for the
+// larger of the last member's size (the trailer) and the member before it
+// (a writer's members are mostly of one size). The output grows as needed,
+// up to the document limit.
 template <typename Buffer>
 void gunzipInto(QByteArrayView data, Buffer& out) {
     std::unique_ptr<libdeflate_decompressor, FreeDecompressor> d(libdeflate_alloc_decompressor());
@@ -254,11 +368,13 @@ void gunzipInto(QByteArrayView data, Buffer& out) {
     std::size_t left = std::size_t(data.size());
     if (left == 0) throw StorageFormatException("truncated gzip stream");
     std::size_t written = std::size_t(out.size());
+    const std::uint64_t lastSize = left >= 4 ? (std::uint64_t(in[left - 4]) | std::uint64_t(in[left - 3]) << 8 |
+                                                std::uint64_t(in[left - 2]) << 16 | std::uint64_t(in[left - 1]) << 24)
+                                             : 0;
+    std::uint64_t memberBefore = 0;
     while (left > 0) {
-        std::uint64_t room = left >= 4 ? (std::uint64_t(in[left - 4]) | std::uint64_t(in[left - 3]) << 8 |
-                                          std::uint64_t(in[left - 2]) << 16 | std::uint64_t(in[left - 1]) << 24)
-                                       : 0;
-        room = std::min<std::uint64_t>(std::max<std::uint64_t>(room, 64), left * kMaxInflation + 64);
+        std::uint64_t room = std::max<std::uint64_t>({lastSize, memberBefore, 64});
+        room = std::min<std::uint64_t>(room, left * kMaxInflation + 64);
         room = std::min<std::uint64_t>(room, kMaxDocumentBytes + 1 - written);
         for (;;) {
             out.resize(decltype(out.size())(written + room));
@@ -267,9 +383,17 @@ void gunzipInto(QByteArrayView data, Buffer& out) {
                 d.get(), in, left, reinterpret_cast<unsigned char*>(out.data()) + written, std::size_t(room), &inUsed,
                 &outUsed);
             if (r == LIBDEFLATE_SUCCESS) {
+                memberBefore = outUsed;
                 written += outUsed;
                 in += inUsed;
                 left -= inUsed;
+                // The rest likely packs as this member did: room for it at
+                // once, rather than growing (and copying) member by member.
+                const std::uint64_t expected =
+                    written + std::uint64_t(double(outUsed) / double(std::max<std::size_t>(inUsed, 1)) * 1.125 *
+                                            double(left)) + 64;
+                if (left > 0 && std::uint64_t(out.capacity()) < expected)
+                    out.reserve(decltype(out.size())(std::min<std::uint64_t>(expected, kMaxDocumentBytes + 1)));
                 break;
             }
             if (r != LIBDEFLATE_INSUFFICIENT_SPACE) {
@@ -285,19 +409,72 @@ void gunzipInto(QByteArrayView data, Buffer& out) {
     out.resize(decltype(out.size())(written));
 }
 
-// The document text, piece by piece, to whatever collects it.
-template <typename Put>
-void writeDocument(const TextMap& values, Put&& put) {
-    put("{");
+std::string_view textOf(const std::string& text) { return text; }
+std::string_view textOf(const std::shared_ptr<const std::string>& text) { return *text; }
+
+// The document text, piece by piece, to whatever collects it; put(text,
+// lasting) learns whether the text lives as long as the map.
+template <typename Map, typename Put, typename PutValue>
+void writeDocument(const Map& values, Put&& put, PutValue&& putValue) {
+    put("{", true);
     bool first = true;
     for (const auto& [key, value] : values) {
-        if (!first) put(",");
+        if (!first) put(",", true);
         first = false;
-        put(jsonString(key));
-        put(":");
-        put(value);
+        put(jsonString(key), false);
+        put(":", true);
+        putValue(key, value);
     }
-    put("}");
+    put("}", true);
+}
+template <typename Map, typename Put>
+void writeDocument(const Map& values, Put&& put) {
+    writeDocument(values, put, [&](const std::string&, const auto& value) { put(textOf(value), true); });
+}
+
+// The gzip payload of the document after room for the snapshot header.
+// With `packedValues`, values of a piece or more are members of their own,
+// those of last time reused where their bytes are the same, and the members
+// made are kept there for the next time.
+template <typename Map>
+QByteArray compressedDocument(const Map& values, PackedValues* packedValues = nullptr) {
+    QByteArray out;
+    out.resize(kWrittenHeaderSize);
+    GzipPieces gzip;
+    std::uint64_t total = 0;
+    const auto put = [&](std::string_view piece, bool lasting) {
+        total += piece.size();
+        if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
+        gzip.write(piece, lasting);
+    };
+    PackedValues next;
+    std::vector<std::pair<PackedValue*, std::vector<std::size_t>>> made;
+    writeDocument(values, put, [&](const std::string& key, const auto& value) {
+        const std::string_view text = textOf(value);
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::shared_ptr<const std::string>>) {
+            if (packedValues && text.size() >= kPieceBytes) {
+                total += text.size();
+                if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
+                const auto before = packedValues->find(key);
+                PackedValue& now = next[key];
+                now.text = value;
+                now.members = planMembers(*value, before == packedValues->end() ? nullptr : &before->second);
+                std::vector<std::size_t> indices;
+                for (const PackedValue::Member& m : now.members)
+                    indices.push_back(gzip.add(text.substr(m.offset, m.size), m.packed));
+                made.emplace_back(&now, std::move(indices));
+                return;
+            }
+        }
+        put(text, true);
+    });
+    gzip.finish(out);
+    if (packedValues) {
+        for (auto& [value, indices] : made)
+            for (std::size_t i = 0; i < indices.size(); ++i) value->members[i].packed = gzip.packed(indices[i]);
+        *packedValues = std::move(next); // keys gone and texts replaced are let go
+    }
+    return out;
 }
 
 // Reads the snapshot header field by field.
@@ -356,6 +533,7 @@ struct StorageCodec::Impl {
     std::optional<Key> snapshotKey;
     std::optional<PasswordKey> passwordKey;
     std::optional<LegacyKey> legacyKey;
+    PackedValues packedValues; // of the last shared document written
 
     ~Impl() {
         if (snapshotKey) OPENSSL_cleanse(snapshotKey->data(), snapshotKey->size());
@@ -397,46 +575,20 @@ struct StorageCodec::Impl {
     DecodedDocument decodeLegacy(QByteArrayView bytes);
 };
 
-StorageCodec::StorageCodec(StorageCodecConfig config) : d(new Impl{std::move(config), {}, {}, {}}) {}
+StorageCodec::StorageCodec(StorageCodecConfig config) : d(new Impl{std::move(config), {}, {}, {}, {}}) {}
 
 StorageCodec::~StorageCodec() { delete d; }
 
 bool StorageCodec::hasSnapshotKey() const { return d->snapshotKey.has_value(); }
 
-QByteArray StorageCodec::encodeDocument(const TextMap& values) {
-    const Key key = d->containerKey();
-    QByteArray out;
-    out.reserve(kWrittenHeaderSize + qsizetype(kMinSpare));
-    out.resize(kWrittenHeaderSize);
-    {
-        GzipWriter gzip(out);
-        std::string pending;
-        std::size_t pendingUnits = 0;
-        std::uint64_t total = 0;
-        writeDocument(values, [&](std::string_view piece) {
-            total += piece.size();
-            if (total > kMaxDocumentBytes) throw std::length_error("document too large to store");
-            // A piece longer than the limit in bytes is longer in UTF-16 units
-            // too, at most: it goes to the compressor as it is, uncopied.
-            if (piece.size() > kPendingUnits) {
-                gzip.write(pending);
-                pending.clear();
-                pendingUnits = 0;
-                gzip.write(piece);
-                return;
-            }
-            pending.append(piece);
-            pendingUnits += StorageCodec::utf16Units(piece);
-            if (pendingUnits > kPendingUnits) {
-                gzip.write(pending);
-                pending.clear();
-                pendingUnits = 0;
-            }
-        });
-        gzip.write(pending);
-        gzip.finish();
-    }
+QByteArray StorageCodec::encodeDocument(const TextMap& values) { return seal(compressedDocument(values)); }
 
+QByteArray StorageCodec::encodeSharedDocument(const SharedTextMap& values) {
+    return seal(compressedDocument(values, &d->packedValues));
+}
+
+QByteArray StorageCodec::seal(QByteArray out) {
+    const Key key = d->containerKey();
     char* header = out.data();
     std::copy(kSnapshotMagic, kSnapshotMagic + 3, header);
     header[3] = char(kSnapshotVersion);
@@ -695,8 +847,21 @@ TextMap StorageCodec::splitDocument(std::string_view text) {
 
 std::string StorageCodec::assembleDocument(const TextMap& values) {
     std::string text;
-    writeDocument(values, [&](std::string_view piece) { text.append(piece); });
+    writeDocument(values, [&](std::string_view piece, bool) { text.append(piece); });
     return text;
+}
+
+std::string StorageCodec::assembleSharedDocument(const SharedTextMap& values) {
+    std::string text;
+    writeDocument(values, [&](std::string_view piece, bool) { text.append(piece); });
+    return text;
+}
+
+SharedTextMap StorageCodec::share(TextMap&& values) {
+    SharedTextMap shared;
+    for (auto& [key, value] : values) shared.set(key, std::make_shared<const std::string>(std::move(value)));
+    values.clear();
+    return shared;
 }
 
 std::string StorageCodec::recordPayload(const TextMap& set, const std::vector<std::string>& removed) {
@@ -802,9 +967,9 @@ QByteArray StorageCodec::deriveLegacyKey() {
 
 QByteArray StorageCodec::gzip(QByteArrayView data) {
     QByteArray out;
-    GzipWriter writer(out);
-    writer.write(std::string_view(data.data(), std::size_t(data.size())));
-    writer.finish();
+    GzipPieces writer;
+    writer.write(std::string_view(data.data(), std::size_t(data.size())), true);
+    writer.finish(out);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,10 @@ struct RawJson {
     bool operator==(const RawJson&) const = default;
 };
 
+// Key → JSON text shared with whoever handed it over: how the container's
+// worker keeps a large value without a copy of its own.
+using SharedTextMap = OrderedMap<std::shared_ptr<const std::string>>;
+
 struct StorageCodecConfig {
     std::string password;   // built-in password: key derivation 1 and the older format
     QByteArray containerKey; // 32 bytes, the AES-256 key of key derivation 2
@@ -82,6 +87,7 @@ public:
     // The whole snapshot file for a map; the container key becomes the
     // snapshot key.
     QByteArray encodeDocument(const TextMap& values);
+    QByteArray encodeSharedDocument(const SharedTextMap& values);
     // Snapshot, copy or older-format bytes. Throws StorageRejectedException or
     // StorageFormatException.
     DecodedDocument decode(QByteArrayView bytes);
@@ -102,6 +108,9 @@ public:
     // StorageFormatException with the splitter's messages.
     static TextMap splitDocument(std::string_view text);
     static std::string assembleDocument(const TextMap& values);
+    static std::string assembleSharedDocument(const SharedTextMap& values);
+    // The same texts, shared; none is copied.
+    static SharedTextMap share(TextMap&& values);
     // The record payload {"r":false,"s":{…},"d":[…]} of one change.
     static std::string recordPayload(const TextMap& set, const std::vector<std::string>& removed);
     // Applies one record payload to a map; false (and nothing changed) when
@@ -127,6 +136,9 @@ public:
     bool hasSnapshotKey() const;
 
 private:
+    // Writes the header into the room the payload left for it and seals.
+    QByteArray seal(QByteArray out);
+
     struct Impl;
     Impl* d;
 };

@@ -189,14 +189,14 @@ std::optional<StorageWorker::LoadedDocument> StorageWorker::load(QStringList& wa
         try {
             Snapshot snapshot = readSnapshot(m_init.snapshotPath);
             const bool replayed = replayLog(snapshot, false, warnings);
-            m_values = std::move(snapshot.values);
+            m_values = StorageCodec::share(std::move(snapshot.values));
             if (snapshot.rewrite)
                 compact();
             else if (replayed)
                 m_compactAfterLoad = true;
             else
                 resetLog(snapshot.fingerprint, snapshot.size);
-            if (replayed) return LoadedDocument{StorageCodec::assembleDocument(m_values), false};
+            if (replayed) return LoadedDocument{StorageCodec::assembleSharedDocument(m_values), false};
             if (snapshot.packed) return LoadedDocument{snapshot.packed->toStdString(), true};
             return LoadedDocument{std::move(snapshot.text), false};
         } catch (const PlatformError&) {
@@ -210,7 +210,7 @@ std::optional<StorageWorker::LoadedDocument> StorageWorker::load(QStringList& wa
     try {
         Snapshot copy = readSnapshot(m_init.copyPath);
         replayLog(copy, true, warnings);
-        m_values = std::move(copy.values);
+        m_values = StorageCodec::share(std::move(copy.values));
     } catch (const PlatformError&) {
         throw;
     } catch (const std::exception& e) {
@@ -224,7 +224,7 @@ std::optional<StorageWorker::LoadedDocument> StorageWorker::load(QStringList& wa
         m_values.clear();
     }
     compact();
-    return LoadedDocument{StorageCodec::assembleDocument(m_values), false};
+    return LoadedDocument{StorageCodec::assembleSharedDocument(m_values), false};
 }
 
 StorageWorker::Snapshot StorageWorker::readSnapshot(const QString& path) {
@@ -274,7 +274,7 @@ std::optional<StorageWorker::LoadedDocument> StorageWorker::convertLegacy(QStrin
         if (!hasData(path)) continue;
         try {
             Snapshot legacy = readSnapshot(path);
-            m_values = std::move(legacy.values);
+            m_values = StorageCodec::share(std::move(legacy.values));
             compact();
             warnings << QStringLiteral("Converted ") + path + QStringLiteral(" to ") + m_init.snapshotPath;
             return LoadedDocument{std::move(legacy.text), false};
@@ -338,7 +338,7 @@ void StorageWorker::flush(const FlushRequest& request) {
         add(key);
         if (value) {
             add(*value);
-            m_values.set(key, *value);
+            m_values.set(key, value);
         } else {
             m_values.remove(key);
         }
@@ -396,7 +396,7 @@ void StorageWorker::compact() {
     // Closed first: if anything below fails, the next save compacts again
     // instead of appending to a journal whose snapshot was not written.
     closeLog();
-    const QByteArray bytes = m_codec->encodeDocument(m_values);
+    const QByteArray bytes = m_codec->encodeSharedDocument(m_values);
     fs().writeAtomic(m_init.snapshotPath, bytes);
     fs().writeAtomic(m_init.copyPath, bytes);
     resetLog(StorageCodec::fingerprintOf(bytes), bytes.size());

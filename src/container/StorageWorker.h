@@ -119,7 +119,7 @@ private:
     WorkerPort m_port;
     QThread* m_thread = nullptr;
     std::unique_ptr<StorageCodec> m_codec;
-    TextMap m_values;
+    SharedTextMap m_values; // texts shared with the container's requests, never copied
     std::unique_ptr<AppendableFile> m_log;
     QByteArray m_logFingerprint;
     qint64 m_logRecords = 0;

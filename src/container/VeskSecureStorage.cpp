@@ -75,7 +75,11 @@ void VeskSecureStorage::shutdownAll(int timeoutMs) {
 }
 
 VeskSecureStorage::VeskSecureStorage(const QString& container, const QByteArray& key, const QString& path)
-    : m_name(container), m_key(key), m_path(path) {}
+    : m_name(container), m_key(key), m_path(path), m_saveTimer(new QTimer(this)) {
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(0);
+    connect(m_saveTimer, &QTimer::timeout, this, [this] { enqueue({[this] { return saveJob(); }, nullptr}); });
+}
 
 VeskSecureStorage::~VeskSecureStorage() { delete m_worker; }
 
@@ -161,6 +165,14 @@ const Json* VeskSecureStorage::read(const QString& key) {
     return &std::get<Json>(*value);
 }
 
+std::shared_ptr<const std::string> VeskSecureStorage::unparsedText(const QString& key) {
+    Value* value = m_values.find(key.toStdString());
+    if (!value) return nullptr;
+    if (auto* raw = std::get_if<RawJson>(value)) *value = std::make_shared<const std::string>(std::move(raw->text));
+    if (auto* shared = std::get_if<SharedText>(value)) return *shared;
+    return nullptr;
+}
+
 void VeskSecureStorage::writeInMemory(const QString& key, Json value) {
     std::string text = value.dump(); // throws before anything changes
     const std::string k = key.toStdString();
@@ -238,7 +250,7 @@ void VeskSecureStorage::tryFlush() {
     if (m_saveScheduled) return;
     m_saveScheduled = true;
     // After the current run of work: several writes in a row become one save.
-    QTimer::singleShot(0, this, [this] { enqueue({[this] { return saveJob(); }, nullptr}); });
+    m_saveTimer->start();
 }
 
 void VeskSecureStorage::enqueue(Job job) {
@@ -320,6 +332,9 @@ QCoro::Task<void> VeskSecureStorage::sendSave() {
 
 QCoro::Task<void> VeskSecureStorage::flush() {
     m_heldFailure.reset();
+    // A save still waiting for its turn would run after this flush and
+    // report, to the next flush, a failure from before it.
+    m_saveTimer->stop();
     m_saveScheduled = false;
     enqueue({[this] { return saveJob(); }, nullptr});
     auto done = std::make_shared<Completion>();
@@ -349,6 +364,7 @@ void VeskSecureStorage::compactNow() {
 void VeskSecureStorage::shutdown(int timeoutMs) {
     // Changes not yet handed to the worker go now, ahead of its last
     // compaction: a write made just before the program quits is kept.
+    m_saveTimer->stop();
     if (m_worker && !m_dead && (m_rewriteAll || m_cleared || !m_dirty.empty())) {
         m_saveScheduled = false;
         [](VeskSecureStorage* self) -> QCoro::Task<void> {

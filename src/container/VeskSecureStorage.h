@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <variant>
 
+class QTimer;
 class StorageWorker;
 struct WorkerReady;
 struct LoadedData;
@@ -69,6 +70,10 @@ public:
 
     // The key's value, parsed on first read and kept; nullptr when missing.
     const Json* read(const QString& key);
+    // The key's JSON text while no read() has parsed it, shared so that a
+    // large value can be parsed on another thread; nullptr when missing or
+    // already parsed.
+    std::shared_ptr<const std::string> unparsedText(const QString& key);
     // writeInMemory, then a save is scheduled.
     void write(const QString& key, Json value);
     // Sets the value and marks it for the next save; throws (changing nothing)
@@ -134,6 +139,9 @@ private:
     bool m_cleared = false;
     bool m_rewriteAll = false;
     bool m_saveScheduled = false;
+    // The pending save of tryFlush(); flush() takes it over, so none is left
+    // to run after it with changes that flush already took.
+    QTimer* m_saveTimer = nullptr;
     std::optional<QString> m_heldFailure;
 
     std::map<qint64, std::shared_ptr<Completion>> m_replies;

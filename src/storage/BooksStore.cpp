@@ -86,14 +86,33 @@ Encoded encodeSlices(const EncodeJob& job) {
         // A record equal to the one in the same place last time keeps its
         // text: comparing is several times cheaper than encoding.
         const Json* before = job.items ? job.items->value.get() : nullptr;
-        std::vector<std::pair<int, std::string>> texts; // years in the order of their first record
-        std::map<int, std::size_t> indexOfYear;
-        // Comparing and encoding are independent per record: split across a
-        // few threads for a long year, then joined in order.
+        // Comparing, encoding and copying into place are independent per
+        // record: split across a few threads for a long year.
         const std::size_t count = value.size();
         items->texts.resize(count);
         std::vector<int> years(count);
-        const auto encodeRange = [&](std::size_t from, std::size_t to) {
+        const std::size_t parts =
+            count >= 4096 ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+        // A failure (text that is not UTF-8) passes on from whichever part met it.
+        const auto inParts = [&](const auto& range) {
+            std::vector<std::exception_ptr> failures(parts);
+            const auto run = [&](std::size_t p) {
+                try {
+                    range(count * p / parts, count * (p + 1) / parts);
+                } catch (...) {
+                    failures[p] = std::current_exception();
+                }
+            };
+            std::vector<std::thread> helpers;
+            for (std::size_t p = 1; p < parts; ++p)
+                helpers.emplace_back(run, p);
+            run(0);
+            for (std::thread& helper : helpers)
+                helper.join();
+            for (const std::exception_ptr& failure : failures)
+                if (failure) std::rethrow_exception(failure);
+        };
+        inParts([&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 const Json& item = value[i];
                 const bool same =
@@ -101,27 +120,37 @@ Encoded encodeSlices(const EncodeJob& job) {
                 items->texts[i] = same ? job.items->texts[i] : item.dump();
                 years[i] = BooksStore::yearOfRecord(item);
             }
-        };
-        const std::size_t parts =
-            count >= 4096 ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
-        std::vector<std::thread> helpers;
-        for (std::size_t p = 1; p < parts; ++p)
-            helpers.emplace_back(encodeRange, count * p / parts, count * (p + 1) / parts);
-        encodeRange(0, count / parts);
-        for (std::thread& helper : helpers)
-            helper.join();
+        });
+        // Each year's text is "[" + its records joined by "," + "]", years in
+        // the order of their first record: sized first, then filled in place.
+        std::vector<std::pair<int, std::size_t>> sizes; // year, bytes
+        std::map<int, std::size_t> indexOfYear;
+        std::vector<std::size_t> slot(count), at(count);
         for (std::size_t i = 0; i < count; ++i) {
-            auto [it, fresh] = indexOfYear.emplace(years[i], texts.size());
-            if (fresh) texts.emplace_back(it->first, "[");
-            std::string& text = texts[it->second].second;
-            if (text.size() > 1) text += ',';
-            text += items->texts[i];
+            auto [it, fresh] = indexOfYear.emplace(years[i], sizes.size());
+            if (fresh) sizes.emplace_back(years[i], 1);
+            std::size_t& size = sizes[it->second].second;
+            if (!fresh) ++size; // the comma
+            slot[i] = it->second;
+            at[i] = size;
+            size += items->texts[i].size();
         }
+        std::vector<std::string> texts(sizes.size());
+        for (std::size_t y = 0; y < sizes.size(); ++y) {
+            texts[y].resize(sizes[y].second + 1);
+            texts[y].front() = '[';
+            texts[y].back() = ']';
+        }
+        inParts([&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                char* place = texts[slot[i]].data() + at[i];
+                if (at[i] > 1) place[-1] = ','; // every record but a year's first
+                std::copy(items->texts[i].begin(), items->texts[i].end(), place);
+            }
+        });
         result.items = std::move(items);
-        for (auto& [year, text] : texts) {
-            text += ']';
-            out.push_back({year, std::make_shared<const std::string>(std::move(text))});
-        }
+        for (std::size_t y = 0; y < sizes.size(); ++y)
+            out.push_back({sizes[y].first, std::make_shared<const std::string>(std::move(texts[y]))});
     } else {
         out.push_back({0, std::make_shared<const std::string>(value.dump())});
     }

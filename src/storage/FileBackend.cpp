@@ -4,17 +4,22 @@
 #include "container/VeskSecureStorage.h"
 #include "platform/DevLog.h"
 #include "platform/FileSystem.h"
+#include "storage/Background.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QPointer>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
 namespace {
+// A value's text from this size on is parsed off the window's thread.
+constexpr std::size_t kParseInBackgroundBytes = 256 * 1024;
+
 // Every container any FileBackend opened, for the whole process. QPointer,
 // because VeskSecureStorage::shutdownAll() deletes the containers.
 std::map<QString, QPointer<VeskSecureStorage>>& openRegistry() {
@@ -211,16 +216,30 @@ QCoro::Task<VeskSecureStorage*> FileBackend::container(QString section, int year
 
 QCoro::Task<SectionSlices> FileBackend::load(QString section) {
     SectionSlices result;
+    // Large values are parsed on pool threads, all at once, while the
+    // window's thread goes on; their places in the result are kept meanwhile.
+    std::vector<std::pair<Json*, QCoro::Task<Json>>> parsing;
     for (const int year : sectionYears(section)) {
         VeskSecureStorage* box = co_await container(section, year);
         for (const QString& key : box->getKeys()) {
-            const Json* value = box->read(key);
-            if (!value) continue;
-            const std::string text = key.toStdString();
-            std::map<int, Json>* years = result.find(text);
-            if (!years) years = &result.set(text, {});
-            (*years)[year] = *value;
+            const std::string name = key.toStdString();
+            std::shared_ptr<const std::string> text = box->unparsedText(key);
+            const Json* value = text && text->size() >= kParseInBackgroundBytes ? nullptr : box->read(key);
+            if (!value && !text) continue;
+            std::map<int, Json>* years = result.find(name);
+            if (!years) years = &result.set(name, {});
+            Json& slot = (*years)[year];
+            if (value) {
+                slot = *value;
+                continue;
+            }
+            std::function<Json()> parse = [text] { return Json::parse(*text); };
+            parsing.emplace_back(&slot, runInBackground<Json>(std::move(parse)));
         }
+    }
+    for (auto& [slot, parsed] : parsing) {
+        Json value = co_await std::move(parsed);
+        *slot = std::move(value);
     }
     co_return result;
 }

@@ -112,6 +112,7 @@ QByteArray zlibGzip(QByteArrayView data, int level) {
     return out;
 }
 
+// zlib's inflate, reading every member one after another as gunzip does.
 QByteArray zlibGunzip(QByteArrayView data, qsizetype expectedSize) {
     z_stream stream{};
     inflateInit2(&stream, 15 + 16);
@@ -120,11 +121,41 @@ QByteArray zlibGunzip(QByteArrayView data, qsizetype expectedSize) {
     stream.avail_in = uInt(data.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = uInt(out.size());
-    const int rc = inflate(&stream, Z_FINISH);
+    int rc = inflate(&stream, Z_FINISH);
+    while (rc == Z_STREAM_END && stream.avail_in > 0) {
+        inflateReset(&stream);
+        rc = inflate(&stream, Z_FINISH);
+    }
+    const qsizetype produced = out.size() - qsizetype(stream.avail_out);
     inflateEnd(&stream);
     if (rc != Z_STREAM_END) return "inflate failed";
-    out.resize(qsizetype(stream.total_out));
+    out.resize(produced);
     return out;
+}
+
+// How many gzip members follow one another in the bytes.
+int gzipMembers(QByteArrayView data) {
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    QByteArray sink(1 << 16, '\0');
+    stream.next_in = const_cast<Bytef*>(uc(data));
+    stream.avail_in = uInt(data.size());
+    int members = 0;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(sink.data());
+        stream.avail_out = uInt(sink.size());
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            ++members;
+            if (stream.avail_in == 0) break;
+            inflateReset(&stream);
+        } else if (rc != Z_OK) {
+            members = -1;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return members;
 }
 
 // A snapshot sealed under a key derived from the built-in password, as the
@@ -195,6 +226,11 @@ TEST(StorageCodecSnapshot, RoundTripKeepsKeysRawValuesAndOrder) {
         ASSERT_TRUE(decoded.packed.has_value());
         EXPECT_EQ(StorageCodec::gunzip(*decoded.packed).toStdString(), decoded.text);
         EXPECT_TRUE(reader.hasSnapshotKey());
+
+        // The same texts shared (as the worker keeps them) make the same document.
+        const SharedTextMap shared = StorageCodec::share(TextMap(c.values));
+        EXPECT_EQ(StorageCodec::assembleSharedDocument(shared), decoded.text);
+        EXPECT_EQ(reader.decode(writer.encodeSharedDocument(shared)).text, decoded.text);
     }
 }
 
@@ -233,12 +269,70 @@ TEST(StorageCodecSnapshot, LargeDocumentsPassThroughTheCompressorInPieces) {
         values.set("فاکتور/" + std::to_string(i), value);
     }
     values.set("big", "\"" + std::string(300'000, 'x') + "\"");
+    // Larger than a piece: compressed where it lies, across piece borders.
+    std::string huge = "[";
+    for (int i = 0; i < 400'000; ++i) huge += std::to_string(rng() % 100'000) + (i + 1 < 400'000 ? "," : "]");
+    values.set("huge", huge);
+    // A key is a text made on the fly, gathered rather than pointed at.
+    values.set(std::string(2'500'000, 'k'), "1");
     values.set("last", "[]");
 
     StorageCodec codec(configWith(kKey));
     const DecodedDocument decoded = codec.decode(codec.encodeDocument(values));
-    EXPECT_EQ(decoded.text, StorageCodec::assembleDocument(values));
+    const std::string text = StorageCodec::assembleDocument(values);
+    EXPECT_EQ(decoded.text, text);
     EXPECT_EQ(StorageCodec::splitDocument(decoded.text), values);
+    ASSERT_TRUE(decoded.packed.has_value());
+    // Several gzip members, which zlib (as gunzip) reads as one text.
+    EXPECT_GT(gzipMembers(*decoded.packed), 2);
+    EXPECT_EQ(zlibGunzip(*decoded.packed, qsizetype(text.size())).toStdString(), text);
+}
+
+TEST(StorageCodecSnapshot, SharedDocumentsStayExactAsALargeValueChangesFromOneToTheNext) {
+    // One codec writes each step after the last, as a worker does: members of
+    // a large value that did not change are kept, the rest made afresh.
+    std::mt19937 rng(5);
+    std::string base = "[";
+    for (int i = 0; i < 700'000; ++i) base += std::to_string(rng() % 1'000'000) + ",";
+    base += "0]";
+    const auto edited = [&](std::size_t at, std::size_t erase, const std::string& insert) {
+        std::string text = base;
+        return text.replace(at, erase, insert);
+    };
+    const std::size_t middle = base.size() / 2;
+    const struct {
+        const char* name;
+        std::string large; // empty: the same text object as the step before
+    } steps[] = {
+        {"first", base},
+        {"same object", ""},
+        {"same bytes, new text", base},
+        {"one byte in the middle", edited(middle, 1, "7")},
+        {"grown in the middle", edited(middle, 0, "123,456,")},
+        {"shrunk in the middle", edited(middle, 5000, "")},
+        {"appended", edited(base.size() - 1, 0, ",42")},
+        {"changed at the start", edited(1, 1, "99")},
+        {"changed at both ends", edited(1, 1, "5").replace(base.size() - 2, 1, "8")},
+        {"rewritten across pieces", edited(1'000'000, 3'000'000, std::string(2'500'000, '1'))},
+        {"smaller than a piece", base.substr(0, 100'000) + "]"},
+        {"large again", base},
+    };
+    StorageCodec writer(configWith(kKey));
+    StorageCodec reader(configWith(kKey));
+    SharedTextMap values;
+    values.set("small", std::make_shared<const std::string>("1"));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!step.large.empty()) values.set("large", std::make_shared<const std::string>(step.large));
+        values.set("other", std::make_shared<const std::string>("\"" + std::string(3'000'000, 'o') + "\""));
+        const std::string text = StorageCodec::assembleSharedDocument(values);
+        const DecodedDocument decoded = reader.decode(writer.encodeSharedDocument(values));
+        EXPECT_EQ(decoded.text, text);
+        ASSERT_TRUE(decoded.packed.has_value());
+        EXPECT_EQ(zlibGunzip(*decoded.packed, qsizetype(text.size())).toStdString(), text);
+    }
+    values.remove("large");
+    EXPECT_EQ(reader.decode(writer.encodeSharedDocument(values)).text, StorageCodec::assembleSharedDocument(values));
 }
 
 TEST(StorageCodecSnapshot, DamagedOrForeignSnapshotsAreRefused) {
@@ -833,16 +927,21 @@ TEST(StorageCodecGzip, WritesStandardLevelOneStreamsThatRoundTrip) {
     for (int i = 0; i < 300'000; ++i) noise.append(char(rng()));
     QByteArray text;
     for (int i = 0; i < 20'000; ++i) text += "{\"سطر\":" + QByteArray::number(i) + ",\"مبلغ\":\"12500\"},";
+    QByteArray longText; // several members, the last one short
+    while (longText.size() < 7'500'000) longText += text;
     const struct {
         const char* name;
         QByteArray data;
-    } cases[] = {{"empty", ""}, {"one byte", "x"}, {"text", text}, {"noise", noise}};
+        int members;
+    } cases[] = {{"empty", "", 1},       {"one byte", "x", 1},  {"text", text, 1},
+                 {"noise", noise, 1},    {"long text", longText, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray packed = StorageCodec::gzip(c.data);
         ASSERT_GE(packed.size(), 18);
         EXPECT_EQ(packed.left(3), bytesOf({0x1F, 0x8B, 0x08}));
         EXPECT_EQ(int(packed[8]), 4); // XFL: fastest compression
+        EXPECT_EQ(gzipMembers(packed), c.members);
         EXPECT_EQ(zlibGunzip(packed, c.data.size()), c.data);
         EXPECT_EQ(StorageCodec::gunzip(packed), c.data);
     }

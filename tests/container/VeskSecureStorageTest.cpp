@@ -127,11 +127,11 @@ TEST_F(VeskSecureStorageTest, FailedSaveIsReportedAndTheNextSaveRewritesEverythi
         EXPECT_THROW(await(box->flush()), StorageSaveError);
         EXPECT_TRUE(logHas("VeskSecureStorage: saving failed ("));
         EXPECT_TRUE(logHas("No space left on device"));
+        EXPECT_THROW(await(box->flush()), StorageSaveError);
+        // One attempt per flush: the save that write() scheduled was taken
+        // over by the first flush, so none runs after it to fail the next one.
+        EXPECT_EQ(log.filter("VeskSecureStorage: saving failed (").size(), 2);
         faulty.setDiskFull(false);
-        try {
-            await(box->flush()); // a save queued while the disk was full may still report it
-        } catch (const StorageSaveError&) {
-        }
         box->write("after", 3);
         EXPECT_NO_THROW(await(box->flush()));
         VeskSecureStorage::shutdownAll();
@@ -151,8 +151,19 @@ TEST_F(VeskSecureStorageTest, CompactAllFoldsPendingRecords) {
 TEST_F(VeskSecureStorageTest, RawTextIsStoredAsItIsAndParsedWhenRead) {
     VeskSecureStorage* box = openBox();
     box->writeRaw("slice", R"([{"Tag":"A","n":1.50}])");
+    ASSERT_NE(box->unparsedText("slice"), nullptr);
+    EXPECT_EQ(*box->unparsedText("slice"), R"([{"Tag":"A","n":1.50}])");
     EXPECT_EQ((*box->read("slice"))[0]["n"], 1.5);
+    EXPECT_EQ(box->unparsedText("slice"), nullptr); // parsed now: read() has it
     await(box->flush());
     box = reopenBox();
+    // Loaded values stay text until asked for, and the text is handed out shared.
+    const auto text = box->unparsedText("slice");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(box->unparsedText("slice"), text);
+    EXPECT_EQ(Json::parse(*text)[0]["Tag"], "A");
     EXPECT_EQ((*box->read("slice"))[0]["Tag"], "A");
+    EXPECT_EQ(box->unparsedText("missing"), nullptr);
+    box->write("parsed", 1);
+    EXPECT_EQ(box->unparsedText("parsed"), nullptr);
 }

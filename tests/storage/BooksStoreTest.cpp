@@ -209,6 +209,15 @@ TEST_F(BooksStoreTest, OnlyChangedSlicesAreSentAndAnUnchangedWriteSendsNothing) 
     // A real keeps its fraction in the stored text.
     await(again.write("vatRate", 10.0));
     EXPECT_EQ(*again.sliceText({"vatRate", 0}), "10.0");
+    // Text that is not UTF-8 in a long list fails the save, whichever of the
+    // encoding threads meets it.
+    reports.clear();
+    const std::size_t writesBefore = backend->writes.size();
+    many[4999]["Note"] = std::string("\xff");
+    await(again.write("FastSellFactorsList", many));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0]);
+    EXPECT_EQ(backend->writes.size(), writesBefore);
 }
 
 TEST_F(BooksStoreTest, FailedWriteIsMarkedAndRetriedUntilItSucceeds) {

@@ -530,6 +530,27 @@ TEST_F(FileBackendTest, FlushFailurePassesOnAfterEveryContainerFinished) {
     EXPECT_EQ(text(await(FileBackend(tmp.path(), kPhone).load("BuyDB"))), R"([["a",{"0":1}]])");
 }
 
+TEST_F(FileBackendTest, LargeValuesLoadInTheirPlacesAsSmallOnesDo) {
+    // Above 256 KiB a value is parsed on a pool thread; the keys keep their order.
+    Json large = Json::array();
+    for (int i = 0; i < 7000; ++i) large.push_back({{"Tag", "SEL_" + std::to_string(i)}, {"Total Price", 10.5 * i}});
+    ASSERT_GT(large.dump().size(), 256u * 1024);
+    {
+        FileBackend backend(tmp.path(), kPhone);
+        await(backend.writeSlices("SellDB", {slice("small", 0, 1), sliceText("large", 0, large.dump()),
+                                             slice("large", 1402, large), slice("after", 0, "x"),
+                                             sliceText("small", 1402, "[2.0]")}));
+    }
+    closeAll();
+    const SectionSlices loaded = await(FileBackend(tmp.path(), kPhone).load("SellDB"));
+    std::vector<std::string> keys;
+    for (const auto& [key, years] : loaded) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"small", "large", "after"}));
+    EXPECT_EQ(loaded.find("large")->at(0), large);
+    EXPECT_EQ(loaded.find("large")->at(1402), large);
+    EXPECT_EQ(loaded.find("small")->at(1402).dump(), "[2.0]");
+}
+
 TEST_F(FileBackendTest, OpenContainerUsesTheBuiltInKey) {
     EXPECT_EQ(FileBackend::containerKey(),
               QCryptographicHash::hash(QByteArray(BuiltInSecrets::containerPassPhrase), QCryptographicHash::Sha256));
