@@ -140,12 +140,14 @@ QCoro::Task<void> AccountService::writeKey(QString key, QString value) { co_awai
 QCoro::Task<void> AccountService::confirmPhone(QString phone) {
     co_await writeKey(AuthContainer::lastPhone, phone);
     co_await writeKey(AuthContainer::activePhone, phone);
-    co_await migrateLegacyDataIfNeeded(phone);
     co_await _openPhone(phone);
 }
 
 QCoro::Task<void> AccountService::_openPhone(QString phone) {
     UserService::logout();
+    // Before the books open: opening makes the number's containers, and a
+    // move that stopped half way would then skip the sections not moved yet.
+    co_await migrateLegacyDataIfNeeded(phone);
     const bool opened = co_await openOrLock(phone);
     if (!opened) co_return;
     co_await UserService::seedDefaultAdminIfEmpty();
