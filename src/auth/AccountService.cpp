@@ -117,7 +117,9 @@ AccountService::Hooks& AccountService::hooks() {
 
 QCoro::Task<void> AccountService::init() {
     // A user removed or switched off on another computer (or by a restore)
-    // does not stay signed in with the old rights.
+    // does not stay signed in with the old rights. Connected once, also when
+    // a failed start runs again.
+    QObject::disconnect(&Database::usersCTRL(), &UsersController::changed, &accountCTRL(), nullptr);
     QObject::connect(&Database::usersCTRL(), &UsersController::changed, &accountCTRL(), [](const QString& key) {
         if (key != QLatin1String("UsersList") || !Database::usersCTRL().currentUser()) return;
         if (!UserService::revalidateSession()) UserService::endSession();
