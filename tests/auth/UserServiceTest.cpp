@@ -10,6 +10,7 @@
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
+#include "storage/testing/FakeServer.h"
 #include "support/BooksFixture.h"
 #include "support/TestCrypto.h"
 
@@ -463,6 +464,30 @@ TEST_F(UserServiceTest, ASignInStandsWhenItsTimeCannotBeStoredYet) {
     // The containers opened through the double keep their journals open on
     // it: they end before it goes.
     VeskSecureStorage::shutdownAll();
+}
+
+// Read-only books refuse every write with a notice: signing in there writes
+// nothing, and still signs in.
+TEST_F(UserServiceTest, ReadOnlyBooksSignInWithoutWriting) {
+    FakeServer server;
+    await(StorageService::saveConfig(StorageKind::postgres));
+    restart();
+    auto* backend = dynamic_cast<PostgresBackend*>(users().store()->backend().get());
+    ASSERT_TRUE(backend);
+    await(UserService::seedDefaultAdminIfEmpty());
+    const Json before = list();
+    backend->setReadOnly(true);
+    const int writes = backend->writesTo("UsersDB");
+    int notices = 0;
+    const auto notice = BooksStore::onReadOnlyWrite;
+    BooksStore::onReadOnlyWrite = [&](const QString&, const QString&) { ++notices; };
+    clock.advanceMillis(1000);
+    EXPECT_EQ(await(UserService::login("admin", "qexto")), std::nullopt);
+    BooksStore::onReadOnlyWrite = notice;
+    ASSERT_TRUE(users().currentUser());
+    EXPECT_EQ(notices, 0); // not even attempted
+    EXPECT_EQ(backend->writesTo("UsersDB"), writes);
+    EXPECT_EQ(list(), before);
 }
 
 TEST_F(UserServiceTest, AChangeThatCannotBeStoredSaysWhy) {
