@@ -37,9 +37,5 @@ void installCoreHooks(MainWindow& window) {
     Database::hooks().popToFirstPage = [target] {
         if (target) target->navigator()->popToFirst();
     };
-    // The users service keeps a hook of its own until it calls the hub's.
-    UserService::hooks().popToFirstPage = [] {
-        if (Database::hooks().popToFirstPage) Database::hooks().popToFirstPage();
-    };
     Database::hooks().reloadBooks = []() -> QCoro::Task<void> { co_await AccountService::reloadBooks(); };
 }

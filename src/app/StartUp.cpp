@@ -2,37 +2,42 @@
 
 #include "app/CoreHooks.h"
 #include "app/RoutePage.h"
+#include "app/StartFailureDialog.h"
 #include "auth/AccountService.h"
 #include "core/Database.h"
-#include "widgets/FailureText.h"
+#include "core/Log.h"
+#include "storage/StorageErrors.h"
 #include "widgets/Navigator.h"
 
-#include <QCoreApplication>
-#include <QMessageBox>
 #include <exception>
 
-namespace {
-void showStartFailure(const QString& reason) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tovinel"), QStringLiteral("برنامه باز نشد."),
-                    QMessageBox::Ok);
-    box.setInformativeText(reason);
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.exec();
-}
-} // namespace
-
-QCoro::Task<void> startUp(std::unique_ptr<MainWindow>& window) {
-    std::exception_ptr failure;
-    try {
-        registerControllers();
-        co_await AccountService::init();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        showStartFailure(failureText(failure));
-        QCoreApplication::exit(1);
-        co_return;
+QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window) {
+    bool registered = false;
+    for (;;) {
+        std::exception_ptr failure;
+        try {
+            if (!registered) {
+                registerControllers();
+                registered = true;
+            }
+            co_await AccountService::init();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) break;
+        Database::logError(QStringLiteral("The program did not start: ") + describeFailure(failure));
+        // A remembered number whose books fail would fail every start the
+        // same way: the user may leave it.
+        const StartFailureDialog::Choice choice = co_await StartFailureDialog::ask(userFailureText(failure));
+        if (choice == StartFailureDialog::Choice::close) co_return false;
+        if (choice == StartFailureDialog::Choice::signOut) {
+            try {
+                co_await AccountService::signOut();
+            } catch (...) {
+                Database::logError(QStringLiteral("Leaving the phone number failed: ") +
+                                   describeFailure(std::current_exception()));
+            }
+        }
     }
     // The connection guard comes with the shared server.
     const MainController& main = Database::mainCTRL();
@@ -40,4 +45,5 @@ QCoro::Task<void> startUp(std::unique_ptr<MainWindow>& window) {
     installCoreHooks(*window);
     window->navigator()->push(new RoutePage);
     window->show();
+    co_return true;
 }

@@ -6,6 +6,14 @@
 #include <QApplication>
 #include <QTimer>
 
+namespace {
+// Ends the program when the user closed it after a failed start.
+QCoro::Task<void> run(std::unique_ptr<MainWindow>& window) {
+    const bool started = co_await startUp(window);
+    if (!started) QCoreApplication::exit(1);
+}
+} // namespace
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovinel"));
@@ -17,7 +25,7 @@ int main(int argc, char* argv[]) {
     });
 
     std::unique_ptr<MainWindow> window;
-    QTimer::singleShot(0, [&window] { startUp(window); });
+    QTimer::singleShot(0, [&window] { run(window); });
     const int code = QApplication::exec();
     window.reset();
     return code;

@@ -113,7 +113,9 @@ VeskSecureStorage* AccountService::_db() {
 
 QCoro::Task<void> AccountService::init() {
     // A user removed or switched off on another computer (or by a restore)
-    // does not stay signed in with the old rights.
+    // does not stay signed in with the old rights. Connected once, also when
+    // a failed start runs again.
+    QObject::disconnect(&Database::usersCTRL(), &UsersController::changed, &accountCTRL(), nullptr);
     QObject::connect(&Database::usersCTRL(), &UsersController::changed, &accountCTRL(), [](const QString& key) {
         if (key != QLatin1String("UsersList") || !Database::usersCTRL().currentUser()) return;
         if (!UserService::revalidateSession()) UserService::endSession();
@@ -136,12 +138,14 @@ QCoro::Task<void> AccountService::writeKey(QString key, QString value) { co_awai
 QCoro::Task<void> AccountService::confirmPhone(QString phone) {
     co_await writeKey(AuthContainer::lastPhone, phone);
     co_await writeKey(AuthContainer::activePhone, phone);
-    co_await migrateLegacyDataIfNeeded(phone);
     co_await _openPhone(phone);
 }
 
 QCoro::Task<void> AccountService::_openPhone(QString phone) {
     UserService::logout();
+    // Before the books open: opening makes the number's containers, and a
+    // move that stopped half way would then skip the sections not moved yet.
+    co_await migrateLegacyDataIfNeeded(phone);
     const bool opened = co_await openOrLock(phone);
     if (!opened) co_return;
     co_await UserService::seedDefaultAdminIfEmpty();

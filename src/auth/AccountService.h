@@ -90,6 +90,8 @@ public:
     // Texts the password to the account phone; throws AuthApiException.
     static QCoro::Task<void> smsBooksPassword(QString password, AuthApi::PasswordKind kind);
 
+    // Moves the older books to the number unless that was done; runs before
+    // every opening of a number's books, so a move that stopped goes on.
     static QCoro::Task<void> migrateLegacyDataIfNeeded(QString phone);
     // Moves the placeholder number's container files in the folder to the
     // phone; the number of files moved.

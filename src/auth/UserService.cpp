@@ -9,7 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/SecureRandom.h"
 #include "storage/BooksStore.h"
-#include "storage/StorageErrors.h"
 
 #include <cmath>
 #include <memory>
@@ -25,8 +24,10 @@ const QString kUsersList = QStringLiteral("UsersList");
 const QString kRequireLogin = QStringLiteral("RequireLogin");
 const QString kWrongCredentials = QStringLiteral("نام کاربری یا گذرواژه نادرست است");
 const QString kInactive = QStringLiteral("این حساب کاربری غیرفعال شده است");
-const QString kLoginNotSaved =
-    QStringLiteral("ورود ثبت نشد، چون اطلاعات کاربران ذخیره نشد. دوباره تلاش کنید.");
+const QString kUsersUnreadable =
+    QStringLiteral("فهرست کاربران از دفتر خوانده نشد؛ ورود ممکن نیست. برنامه را ببندید و دوباره باز کنید و "
+                   "اگر تکرار شد، با پشتیبانی تماس بگیرید.");
+const QString kUserGone = QStringLiteral("این کاربر دیگر در فهرست کاربران نیست؛ تغییر ذخیره نشد.");
 
 // No stored record asks for more work than this: a count beyond it would hold
 // the window's thread for minutes, so such a record does not verify.
@@ -94,6 +95,12 @@ std::optional<std::int64_t> iterationsOf(const Json& record) {
     return std::nullopt;
 }
 
+Json keyList(const QStringList& keys) {
+    Json list = Json::array();
+    for (const QString& key : keys) list.push_back(key.toStdString());
+    return list;
+}
+
 std::optional<std::size_t> indexWhere(const Json& list, const char* key, const QString& wanted,
                                       bool normalise) {
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -116,23 +123,6 @@ EVP_MAC* hmac() {
 struct MacCtxFree {
     void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
 };
-
-// A failure that reaches the sign-in page as its text: the storage's own
-// Persian message when it has one.
-QString failureText(std::exception_ptr failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const StorageFailure& storage) {
-        return storage.message();
-    } catch (...) {
-    }
-    return kLoginNotSaved;
-}
-
-bool usersListUnsaved() {
-    BooksStore* store = users().store();
-    return store && store->sliceText(SliceKey{kUsersList, 0}) == BooksStore::unsavedMarker;
-}
 
 // Read-only books refuse every write with a notice and a reload; signing in
 // must still work there, so its bookkeeping is not attempted.
@@ -234,35 +224,102 @@ bool UserService::verifyPassword(const Json& record, const QString& password) {
     return differences == 0;
 }
 
-QCoro::Task<void> UserService::saveUsers(Json list) {
-    co_await users().write(kUsersList, std::move(list));
+QCoro::Task<WriteOutcome> UserService::saveUsers(Json list) {
+    WriteOutcome outcome = co_await users().write(kUsersList, std::move(list));
+    co_return outcome;
 }
 
-QCoro::Task<void> UserService::addUser(Json record) {
+QCoro::Task<WriteOutcome> UserService::addUser(Json record) {
+    // Read and written before the first pause: a second call made before
+    // this one is stored builds on this list.
     Json list = *usersList();
     list.push_back(std::move(record));
-    co_await saveUsers(std::move(list));
+    WriteOutcome outcome = co_await saveUsers(std::move(list));
+    co_return outcome;
 }
 
-QCoro::Task<void> UserService::updateUser(QString tag, Json record) {
+QCoro::Task<WriteOutcome> UserService::updateUser(QString tag, Json record) {
     const std::shared_ptr<const Json> before = usersList();
     const std::optional<std::size_t> at = indexWhere(*before, "Tag", tag, false);
-    if (!at) co_return;
+    if (!at) co_return WriteOutcome::refused(kUserGone);
     Json list = *before;
     list[*at] = record;
-    co_await saveUsers(std::move(list));
+    WriteOutcome outcome = co_await saveUsers(std::move(list));
+    // The session follows the list as it is now: a refused write left it as
+    // it was.
     const std::optional<Json>& current = users().currentUser();
-    if (current && textOf(*current, "Tag") == tag) users().setCurrentUser(record);
+    if (current && textOf(*current, "Tag") == tag)
+        if (std::optional<Json> now = userByTag(tag)) users().setCurrentUser(std::move(now));
+    co_return outcome;
 }
 
-QCoro::Task<void> UserService::deleteUser(QString tag) {
+QCoro::Task<WriteOutcome> UserService::deleteUser(QString tag) {
     const std::shared_ptr<const Json> before = usersList();
     Json kept = Json::array();
     for (const Json& record : *before)
         if (textOf(record, "Tag") != tag) kept.push_back(record);
-    co_await saveUsers(std::move(kept));
+    WriteOutcome outcome = co_await saveUsers(std::move(kept));
     const std::optional<Json>& current = users().currentUser();
-    if (current && textOf(*current, "Tag") == tag) endSession();
+    if (current && textOf(*current, "Tag") == tag && !userByTag(tag)) endSession();
+    co_return outcome;
+}
+
+std::optional<QString> UserService::validateUser(const UserEdits& input, const QString& repeat,
+                                                 const std::optional<Json>& editing) {
+    const QString username = normalizeUsername(input.username.value_or(QString()));
+    if (username.isEmpty()) return QStringLiteral("نام کاربری را وارد کنید");
+    if (username.size() < 3) return QStringLiteral("نام کاربری باید حداقل ۳ نویسه باشد");
+    if (const std::optional<Json> owner = userByUsername(username);
+        owner && (!editing || textOf(*owner, "Tag") != textOf(*editing, "Tag")))
+        return QStringLiteral("این نام کاربری قبلاً ثبت شده است");
+    const QString password = input.password.value_or(QString());
+    if (!editing && password.isEmpty()) return QStringLiteral("گذرواژه را وارد کنید");
+    if (!password.isEmpty() && password.size() < 4) return QStringLiteral("گذرواژه باید حداقل ۴ نویسه باشد");
+    if (password != repeat) return QStringLiteral("گذرواژه و تکرار آن یکسان نیستند");
+    if (editing) {
+        // The list may have changed since the form opened.
+        const Json stored = userByTag(textOf(*editing, "Tag")).value_or(*editing);
+        if (isLastActiveAdmin(stored)) {
+            if (!input.isAdmin.value_or(isAdminRecord(stored)))
+                return QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان دسترسی مدیریت را از او گرفت");
+            if (!input.isActive.value_or(isActiveRecord(stored)))
+                return QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان او را غیرفعال کرد");
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<WriteOutcome> UserService::editUser(QString tag, UserEdits edits) {
+    const std::optional<Json> stored = userByTag(tag);
+    if (!stored) co_return WriteOutcome::refused(kUserGone);
+    // Edited in place, so keys this program does not know keep their value
+    // and place.
+    Json record = *stored;
+    if (edits.username) record["Username"] = normalizeUsername(*edits.username).toStdString();
+    if (edits.displayName) {
+        const QString display = edits.displayName->trimmed();
+        record["DisplayName"] = (display.isEmpty() ? textOf(record, "Username") : display).toStdString();
+    }
+    if (edits.isAdmin) record["IsAdmin"] = *edits.isAdmin;
+    if (edits.isActive) record["IsActive"] = *edits.isActive;
+    if (isAdminRecord(record) && (edits.isAdmin || edits.permissions))
+        record["Permissions"] = keyList(Permissions::allPermissionKeys());
+    else if (edits.permissions)
+        record["Permissions"] = keyList(*edits.permissions);
+    record["EditDate"] = Clock::current().nowMillis();
+    if (edits.password && !edits.password->isEmpty()) setPassword(record, *edits.password);
+    WriteOutcome outcome = co_await updateUser(tag, std::move(record));
+    co_return outcome;
+}
+
+std::optional<QString> UserService::validatePasswordChange(const QString& tag, const QString& current,
+                                                           const QString& fresh, const QString& repeat) {
+    // Checked against the stored record: the signed-in copy may be older.
+    const std::optional<Json> stored = userByTag(tag);
+    if (!stored || !verifyPassword(*stored, current)) return QStringLiteral("گذرواژه فعلی نادرست است");
+    if (fresh.size() < 4) return QStringLiteral("گذرواژه جدید باید حداقل ۴ نویسه باشد");
+    if (fresh != repeat) return QStringLiteral("گذرواژه جدید و تکرار آن یکسان نیستند");
+    return std::nullopt;
 }
 
 std::optional<Json> UserService::userByTag(const QString& tag) {
@@ -279,6 +336,12 @@ std::optional<Json> UserService::userByUsername(const QString& username) {
 
 QCoro::Task<std::optional<QString>> UserService::login(QString username, QString password) {
     std::optional<QString> refusal;
+    // An unread list looks empty: nobody may sign in on it, nor be seeded.
+    if (!usersListReadable()) {
+        Database::logWarning(QStringLiteral("Signing in refused: the users list could not be read"));
+        refusal = kUsersUnreadable;
+        co_return refusal;
+    }
     const std::shared_ptr<const Json> before = usersList();
     const std::optional<std::size_t> at = indexWhere(*before, "Username", normalizeUsername(username), true);
     if (!at) {
@@ -301,35 +364,13 @@ QCoro::Task<std::optional<QString>> UserService::login(QString username, QString
     Json signedIn = record;
     signedIn["LastLoginAt"] = Clock::current().nowMillis();
     if (!storeRefusesWrites()) {
+        // The books were read and the password fits: the time of the login is
+        // bookkeeping, stored or retried by the store like any change.
         Json list = *before;
         list[*at] = signedIn;
-        const Json written = list;
-        std::exception_ptr failure;
-        try {
-            co_await saveUsers(std::move(list));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure || usersListUnsaved()) {
-            // Nobody signs in, and the time of a login that did not happen
-            // must not reach the books later through the store's retry. A list
-            // that changed meanwhile is someone else's and stays.
-            Database::logWarning(QStringLiteral("Signing in was not saved: ") +
-                                 (failure ? describeFailure(failure) : QStringLiteral("the users list is unsaved")));
-            std::exception_ptr undoFailure;
-            if (*usersList() == written) {
-                try {
-                    co_await saveUsers(Json(*before));
-                } catch (...) {
-                    undoFailure = std::current_exception();
-                }
-            }
-            if (undoFailure)
-                Database::logError(QStringLiteral("Undoing the unsaved sign-in failed: ") +
-                                   describeFailure(undoFailure));
-            refusal = failureText(failure);
-            co_return refusal;
-        }
+        const WriteOutcome outcome = co_await saveUsers(std::move(list));
+        if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
+            Database::logWarning(QStringLiteral("The time of a sign-in is not stored yet: ") + outcome.reason);
     }
     users().setCurrentUser(std::move(signedIn));
     co_return refusal;
@@ -341,7 +382,7 @@ void UserService::logout() {
 
 void UserService::endSession() {
     logout();
-    if (hooks().popToFirstPage) hooks().popToFirstPage();
+    if (Database::hooks().popToFirstPage) Database::hooks().popToFirstPage();
 }
 
 bool UserService::revalidateSession() {
@@ -358,7 +399,19 @@ bool UserService::revalidateSession() {
     return false;
 }
 
+bool UserService::usersListReadable() {
+    BooksStore* store = users().store();
+    if (!store) return false;
+    if (store->backend() && store->backend()->unreadable(store->section())) return false;
+    const Json* stored = store->read(kUsersList);
+    return !stored || stored->is_null() || stored->is_array();
+}
+
 QCoro::Task<void> UserService::seedDefaultAdminIfEmpty() {
+    if (!usersListReadable()) {
+        Database::logWarning(QStringLiteral("The users list could not be read; no administrator is seeded"));
+        co_return;
+    }
     if (!usersList()->empty()) co_return;
     Json admin =
         buildUser(QStringLiteral("مدیر سیستم"), true, initialAdminPassword(), defaultAdminUsername());
@@ -366,13 +419,16 @@ QCoro::Task<void> UserService::seedDefaultAdminIfEmpty() {
     // first question about it needs no second one.
     g_defaultAnswer = DefaultPasswordAnswer{textOf(admin, "PasswordSalt"), textOf(admin, "PasswordHash"),
                                             iterationsOf(admin), true};
-    co_await addUser(std::move(admin));
+    const WriteOutcome outcome = co_await addUser(std::move(admin));
     Database::logInfo(QStringLiteral("The default administrator account was seeded"));
+    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
+        Database::logWarning(QStringLiteral("The seeded administrator is not stored yet: ") + outcome.reason);
 }
 
-QCoro::Task<void> UserService::setRequireLogin(bool on) {
-    co_await users().write(kRequireLogin, Json(on));
-    if (!on) logout();
+QCoro::Task<WriteOutcome> UserService::setRequireLogin(bool on) {
+    WriteOutcome outcome = co_await users().write(kRequireLogin, Json(on));
+    if (!on && !users().requireLogin()) logout();
+    co_return outcome;
 }
 
 QString UserService::currentUserName() {
@@ -415,16 +471,10 @@ bool UserService::can(const QString& key) {
     return Permissions::userCan(users().currentUser(), key, users().requireLogin());
 }
 
-UserService::Hooks& UserService::hooks() {
-    static Hooks installed;
-    return installed;
-}
-
 std::uint64_t UserService::hashCount() {
     return g_hashCount;
 }
 
 void UserService::resetForTests() {
-    hooks() = Hooks();
     g_defaultAnswer.reset();
 }

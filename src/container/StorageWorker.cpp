@@ -146,6 +146,7 @@ void StorageWorker::run() {
         document = LoadedDocument{"{}", false};
         m_refuseWrites = QStringLiteral("saving is refused: the container's files could not be loaded (") + text(e) +
                          QStringLiteral("), so they are left untouched");
+        ready.loadFailed = true;
     }
     ready.hasData = document.has_value();
     postTo(m_context, [f = m_port.ready, ready] { f(ready); });

@@ -31,6 +31,9 @@ struct WorkerInit {
 
 struct WorkerReady {
     bool hasData = false;
+    // The files are there but could not be read: the container starts
+    // empty and refuses every save.
+    bool loadFailed = false;
     QStringList warnings;
 };
 

@@ -119,6 +119,7 @@ void VeskSecureStorage::finishOpen(std::optional<QString> error) {
 
 void VeskSecureStorage::onReady(const WorkerReady& ready) {
     for (const QString& warning : ready.warnings) DevLog::write(warning);
+    if (ready.loadFailed) m_loadFailed = true;
     if (ready.hasData || m_opened) return;
     // A new container: write its three files at once.
     m_rewriteAll = true;

@@ -64,6 +64,9 @@ public:
     // opening failed.
     QCoro::Task<void> ready();
     bool isOpen() const { return m_opened && !m_openError; }
+    // Its files could not be read when it opened: it holds nothing of them
+    // and refuses every save, so that they stay as they are.
+    bool loadFailed() const { return m_loadFailed; }
     const QString& name() const { return m_name; }
     const QString& path() const { return m_path; }
     static constexpr Durability durability = Durability::fsync;
@@ -150,6 +153,7 @@ private:
     bool m_runningJobs = false;
 
     bool m_opened = false;
+    bool m_loadFailed = false;
     std::optional<QString> m_openError;
     std::optional<QString> m_dead; // the worker is gone; every save fails with this
 };

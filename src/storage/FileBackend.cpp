@@ -244,6 +244,15 @@ QCoro::Task<SectionSlices> FileBackend::load(QString section) {
     co_return result;
 }
 
+bool FileBackend::unreadable(const QString& section) const {
+    const auto& registry = openRegistry();
+    for (const int year : sectionYears(section)) {
+        auto found = registry.find(containerName(section, m_phone, year));
+        if (found != registry.end() && found->second && found->second->loadFailed()) return true;
+    }
+    return false;
+}
+
 QCoro::Task<void> FileBackend::writeSlices(QString section, SliceMap slices) {
     // Every name checked before anything is written, so a bad slice writes
     // nothing. A slice that comes as text goes to the container as it is:

@@ -23,6 +23,9 @@ public:
     const QString& phone() const { return m_phone; }
 
     QCoro::Task<SectionSlices> load(QString section) override;
+    // Some container of the section that load() opened could not read its
+    // files; it refuses every save.
+    bool unreadable(const QString& section) const override;
     // Years other than 0 ascending, then year 0, each container flushed
     // before the next is touched; a failed flush stops the call and passes on.
     QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;

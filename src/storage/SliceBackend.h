@@ -47,6 +47,12 @@ public:
     virtual ~SliceBackend() = default;
 
     virtual QCoro::Task<SectionSlices> load(QString section) = 0;
+    // The section's stored data is there but could not be read: what load()
+    // gave is empty, not the books (local files only).
+    virtual bool unreadable(const QString& section) const {
+        (void)section;
+        return false;
+    }
     virtual QCoro::Task<void> writeSlices(QString section, SliceMap slices) = 0;
     virtual QCoro::Task<void> eraseSection(QString section) = 0;
     // Completes when everything written before is durable.

@@ -94,17 +94,13 @@ void MainWindowTest::theBooksHubToastsSwitchesThemeAndPopsPagesInTheWindow() {
     await(Database::mainCTRL().setDarkMode(false));
     QVERIFY(!AppTheme::current().isDark());
 
-    // Both the hub and the users service pop the window's pages through the
-    // one hook.
+    // Ending a session pops the window's pages through the hub's one hook.
     window.navigator()->push(new QWidget);
-    for (const std::function<void()>& pop :
-         {Database::hooks().popToFirstPage, UserService::hooks().popToFirstPage}) {
-        window.navigator()->push(new QWidget);
-        window.navigator()->push(new QWidget);
-        QCOMPARE(window.navigator()->count(), 3);
-        pop();
-        QCOMPARE(window.navigator()->count(), 1);
-    }
+    window.navigator()->push(new QWidget);
+    window.navigator()->push(new QWidget);
+    QCOMPARE(window.navigator()->count(), 3);
+    UserService::endSession();
+    QCOMPARE(window.navigator()->count(), 1);
     UserService::resetForTests();
     Database::resetForTests();
     Database::hooks() = {};

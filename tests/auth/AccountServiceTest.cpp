@@ -223,6 +223,44 @@ TEST_F(AccountServiceTest, AnInterruptedMigrationResumesWhereItStopped) {
     EXPECT_EQ(backups->assignedTo, QStringList{kPhone});
 }
 
+// Opening a number's books makes its containers: a move of older books that
+// stopped half way must go on before, or the rest stays under the old name.
+TEST_F(AccountServiceTest, AnInterruptedMoveGoesOnBeforeTheBooksOpen) {
+    const QString old = MainController::placeholderPhone();
+    {
+        FileBackend older(data, old);
+        for (const Database::SectionEntry& section : Database::_sections()) {
+            const Json probe = section.name.toStdString();
+            await(older.writeSlices(section.name, {SliceChange{{"Probe", 0}, probe, nullptr}}));
+        }
+    }
+    forgetRun();
+    registerControllers();
+    await(AccountService::init());
+    // Stored as confirming does before the move; then a few files move and
+    // the disk refuses.
+    AccountService::_db()->write(AuthContainer::activePhone, Json(kPhone.toStdString()));
+    await(AccountService::_db()->flush());
+    {
+        FaultyFileSystem faulty;
+        faulty.failOn(FaultyFileSystem::Op::Rename, 4, 1);
+        EXPECT_THROW(await(AccountService::migrateLegacyDataIfNeeded(kPhone)), PlatformError);
+    }
+    ASSERT_TRUE(files().filter(old).size() > 0);
+
+    restart();
+    EXPECT_EQ(account().activePhone(), kPhone);
+    for (const Database::SectionEntry& section : Database::_sections()) {
+        const BooksStore* store = section.controller().store();
+        ASSERT_TRUE(store) << section.name.toStdString();
+        const Json* probe = store->read("Probe");
+        ASSERT_TRUE(probe) << section.name.toStdString();
+        EXPECT_EQ(*probe, section.name.toStdString());
+    }
+    EXPECT_EQ(files().filter(old), QStringList());
+    EXPECT_EQ(*AccountService::_db()->read(AuthContainer::legacyMigrated), true);
+}
+
 TEST_F(AccountServiceTest, ConfirmingThePlaceholderItselfMovesNothing) {
     await(AccountService::init());
     await(AccountService::migrateLegacyDataIfNeeded(MainController::placeholderPhone()));

@@ -7,6 +7,7 @@
 #include "support/Await.h"
 
 #include <QStringList>
+#include <QTcpSocket>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -208,47 +209,61 @@ TEST_F(AuthApiTest, ErrorObjectAndTextFormReachTheCaller) {
     }
 }
 
-// No usable answer: status 0, code "network", one log line naming the path.
+// No usable answer: status 0, code "network", one log line naming the path
+// and why. Only a server that never answers meets the time limit, so only it
+// gets a short one: a slow run cannot turn another case into a timeout.
 TEST_F(AuthApiTest, NoUsableAnswerIsANetworkFailure) {
     struct Case {
         const char* name;
         std::function<void(LoopbackHttpServer&)> arrange;
+        std::chrono::milliseconds limit;
+        const char* reason; // in the log line; null: Qt's own words
     };
     const Case cases[] = {
-        {"time limit passed", [](LoopbackHttpServer& s) { s.stayMute(); }},
+        {"time limit passed", [](LoopbackHttpServer& s) { s.stayMute(); }, 50ms, nullptr},
         {"body not UTF-8",
-         [](LoopbackHttpServer& s) { s.answer(200, QByteArray("{\"ok\": true, \"x\": \"\xff\xfe\"}")); }},
+         [](LoopbackHttpServer& s) { s.answer(200, QByteArray("{\"ok\": true, \"x\": \"\xff\xfe\"}")); },
+         AuthApi::kTimeout, "not valid UTF-8"},
         {"answer too large",
-         [](LoopbackHttpServer& s) { s.answer(200, QByteArray(AuthApi::kMaxAnswerBytes + 10, ' ')); }},
+         [](LoopbackHttpServer& s) { s.answer(200, QByteArray(AuthApi::kMaxAnswerBytes + 10, ' ')); },
+         AuthApi::kTimeout, "answer larger than"},
         {"connection cut short",
          [](LoopbackHttpServer& s) {
              s.answerRaw("HTTP/1.1 200 OK\r\ncontent-length: 900\r\n\r\n{\"ok\": true}");
-         }},
+         },
+         // Qt may see the early close itself, or hand over the short body.
+         AuthApi::kTimeout, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange(server);
         const qsizetype linesBefore = lines.size();
-        const Outcome outcome = sms(api(300ms));
+        const Outcome outcome = sms(api(c.limit));
         EXPECT_FALSE(outcome.data);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.code, QStringLiteral("network"));
         EXPECT_EQ(outcome.message, kNetwork);
-        const QStringList logged = lines.mid(linesBefore);
-        EXPECT_EQ(logged.filter(QStringLiteral("AuthApi /books/password-sms unreachable: ")).size(), 1)
-            << logged.join('\n').toStdString();
+        const QStringList logged =
+            lines.mid(linesBefore).filter(QStringLiteral("AuthApi /books/password-sms unreachable: "));
+        ASSERT_EQ(logged.size(), 1) << lines.mid(linesBefore).join('\n').toStdString();
+        if (c.reason) {
+            EXPECT_TRUE(logged[0].contains(QLatin1String(c.reason))) << logged[0].toStdString();
+        }
     }
 }
 
+// A port held by a socket that is bound but does not listen refuses every
+// connection, and nobody else can take it meanwhile.
 TEST_F(AuthApiTest, RefusedConnectionIsANetworkFailure) {
-    QString closedUrl;
-    {
-        LoopbackHttpServer closed;
-        closedUrl = closed.url();
-    }
-    const Outcome outcome = sms(AuthApi(closedUrl, 2s));
+    QTcpSocket held;
+    ASSERT_TRUE(held.bind(QHostAddress::LocalHost, 0));
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(held.localPort());
+    const qsizetype linesBefore = lines.size();
+    const Outcome outcome = sms(AuthApi(url));
     EXPECT_EQ(outcome.code, QStringLiteral("network"));
     EXPECT_EQ(outcome.status, 0);
+    const QString logged = lines.mid(linesBefore).join('\n');
+    EXPECT_TRUE(logged.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << logged.toStdString();
 }
 
 TEST_F(AuthApiTest, RedirectIsNotFollowed) {

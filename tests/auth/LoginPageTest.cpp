@@ -1,7 +1,7 @@
 // The login page inside the sign-in gate, over freshly opened books with
-// their default administrator: refusals, signing in once, a storage that
-// fails while signing in, the default administrator's box, and the title and
-// phone at the top.
+// their default administrator: refusals, signing in once, a disk that fails
+// while signing in, a users list that could not be read, the default
+// administrator's box, and the title and phone at the top.
 #include "auth/ui/LoginPage.h"
 
 #include "auth/ui/AuthGate.h"
@@ -71,7 +71,8 @@ class LoginPageTest : public QObject {
     void refusalsKeepTheFieldsAndSayWhy_data();
     void refusalsKeepTheFieldsAndSayWhy();
     void enterTwiceSignsInOnceAndReachesTheHomePage();
-    void aFailingStorageEndsTheWaitWithItsReason();
+    void aDiskThatFailsWhileSigningInStillLetsTheUserIn();
+    void anUnreadUsersListEndsTheWaitWithItsReason();
     void defaultAdministratorBoxCostsNoHashOnRedraw();
     void titleAndPhoneFollowTheBooks_data();
     void titleAndPhoneFollowTheBooks();
@@ -147,25 +148,50 @@ void LoginPageTest::enterTwiceSignsInOnceAndReachesTheHomePage() {
     QVERIFY(window.page());
 }
 
-void LoginPageTest::aFailingStorageEndsTheWaitWithItsReason() {
+void LoginPageTest::aDiskThatFailsWhileSigningInStillLetsTheUserIn() {
     FaultyFileSystem faulty; // before the books open, so their files go through it
     openBooks();
     await(StorageService::flush());
     SignedInWindow window;
-    LoginPage* page = window.page();
     faulty.setDiskFull(true);
     window.signIn(QStringLiteral("admin"), QStringLiteral("qexto"));
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
-    QVERIFY(page->error());
-    QVERIFY(!page->error()->isEmpty());
-    QVERIFY(!Database::usersCTRL().currentUser());
-    QCOMPARE(window.gate.current(), page);
-    QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("loginButton"))->text(),
-             QStringLiteral("ورود"));
+    // The books were read and the password fits: the time of the login
+    // follows the store's retry.
+    QTRY_COMPARE_WITH_TIMEOUT(window.gate.current()->objectName(), QStringLiteral("home"), kWaitMs);
+    QVERIFY(Database::usersCTRL().currentUser());
     faulty.setDiskFull(false);
     // The containers opened through the double keep their journals open on
     // it: they end before it goes.
     VeskSecureStorage::shutdownAll();
+}
+
+void LoginPageTest::anUnreadUsersListEndsTheWaitWithItsReason() {
+    openBooks();
+    await(StorageService::flush());
+    const QString folder = await(Database::resolveDbPath());
+    SignInBooks::forget();
+    SignInBooks::registerAll();
+    {
+        // The users' container opens alone while its files cannot be read:
+        // it holds nothing of them and refuses every save.
+        FaultyFileSystem faulty;
+        faulty.failOn(FaultyFileSystem::Op::ReadAll, 0, 1000);
+        await(FileBackend::openContainer(FileBackend::containerName("UsersDB", kPhone, 0), folder));
+    }
+    SignInBooks::start();
+    QCOMPARE(AccountService::accountCTRL().activePhone(), kPhone);
+    QVERIFY(Database::usersCTRL().get("UsersList").empty());
+    SignedInWindow window;
+    LoginPage* page = window.page();
+    // No administrator was seeded, so no password is offered.
+    QVERIFY(!page->defaultAdminBox());
+    window.signIn(QStringLiteral("admin"), QStringLiteral("qexto"));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
+    QVERIFY(page->error());
+    QVERIFY(page->error()->startsWith(QStringLiteral("فهرست کاربران از دفتر خوانده نشد")));
+    QVERIFY(!Database::usersCTRL().currentUser());
+    QCOMPARE(window.gate.current(), page);
+    QVERIFY(Database::usersCTRL().get("UsersList").empty());
 }
 
 void LoginPageTest::defaultAdministratorBoxCostsNoHashOnRedraw() {

@@ -10,8 +10,11 @@
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
+#include "storage/testing/FakeServer.h"
 #include "support/BooksFixture.h"
 #include "support/TestCrypto.h"
+
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -43,8 +46,8 @@ class UserServiceTest : public BooksFixture {
 
     void SetUp() override {
         BooksFixture::SetUp();
-        UserService::hooks().popToFirstPage = [this] { ++pops; };
-        BooksStore::retryDelayMs = 20;
+        Database::hooks().popToFirstPage = [this] { ++pops; };
+        openBooks();
     }
     void forgetRun() override {
         UserService::resetForTests();
@@ -55,6 +58,19 @@ class UserServiceTest : public BooksFixture {
     Json list() { return users().get("UsersList"); }
     void setList(Json value) { await(UserService::saveUsers(std::move(value))); }
     void openBooks() { await(Database::databaseInit(kPhone)); }
+    // The next run of the program with the same books, opened through the
+    // file system installed now.
+    void restart() {
+        forgetRun();
+        registerControllers();
+        Database::hooks().popToFirstPage = [this] { ++pops; };
+        openBooks();
+    }
+    std::vector<std::string> tags() {
+        std::vector<std::string> out;
+        for (const Json& record : list()) out.push_back(record.value("Tag", ""));
+        return out;
+    }
     Json storedList() {
         const Json* stored = users().store()->read("UsersList");
         return stored ? *stored : Json();
@@ -321,9 +337,11 @@ TEST_F(UserServiceTest, SessionFollowsTheList) {
     EXPECT_EQ(UserService::currentUserName(), "Ali R.");
     EXPECT_EQ(list()[0], renamed);
 
-    // An unknown tag writes nothing: the list is the same object.
+    // An unknown tag writes nothing and says so: the list is the same object.
     const auto before = users().shared("UsersList");
-    await(UserService::updateUser("Z", b));
+    const WriteOutcome unknown = await(UserService::updateUser("Z", b));
+    EXPECT_EQ(unknown.status, WriteOutcome::Status::refused);
+    EXPECT_FALSE(unknown.reason.isEmpty());
     EXPECT_EQ(users().shared("UsersList"), before);
 
     // After the books were replaced: refreshed while present and active.
@@ -420,33 +438,272 @@ TEST_F(UserServiceTest, DefaultPasswordCheckHashesOncePerChange) {
     }
 }
 
-TEST_F(UserServiceTest, FailedSaveRefusesSignInAndKeepsTheList) {
-    FaultyFileSystem faulty; // before the books open, so their files go through it
-    openBooks();
+TEST_F(UserServiceTest, ASignInStandsWhenItsTimeCannotBeStoredYet) {
+    FaultyFileSystem faulty;
+    restart(); // the books' files go through the double
     await(UserService::seedDefaultAdminIfEmpty());
     await(StorageService::flush());
-    const Json before = list();
 
     faulty.setDiskFull(true);
-    const std::optional<QString> refusal = await(UserService::login("admin", "qexto"));
-    ASSERT_TRUE(refusal);
-    EXPECT_FALSE(refusal->isEmpty());
-    EXPECT_FALSE(users().currentUser());
-    EXPECT_EQ(list(), before);
-    EXPECT_EQ(storedList(), before);
-
-    // Once the disk takes writes again, the retry stores the list as it was.
-    faulty.setDiskFull(false);
-    ASSERT_TRUE(waitUntil([&] { return !users().store()->hasUnsaved(); }));
-    await(StorageService::flush());
-    openBooks();
-    EXPECT_EQ(list(), before);
-
+    clock.advanceMillis(1000);
     EXPECT_EQ(await(UserService::login("admin", "qexto")), std::nullopt);
-    EXPECT_TRUE(users().currentUser());
+    ASSERT_TRUE(users().currentUser());
+    EXPECT_EQ((*users().currentUser())["LastLoginAt"], clock.nowMillis());
+    EXPECT_EQ(list()[0]["LastLoginAt"], clock.nowMillis());
+    EXPECT_TRUE(users().store()->hasUnsaved());
+    EXPECT_TRUE(logHas("not stored yet"));
+
+    // Once the disk takes writes again, the store's own retry stores it.
+    faulty.setDiskFull(false);
+    auto settled = qCoro(users().store(), &BooksStore::settled, std::chrono::seconds(30));
+    ASSERT_GE(BooksStore::retryAllNow(), 1);
+    EXPECT_TRUE(await(std::move(settled)).has_value());
+    await(StorageService::flush());
+    restart();
+    EXPECT_EQ(list()[0]["LastLoginAt"], clock.nowMillis());
     // The containers opened through the double keep their journals open on
     // it: they end before it goes.
     VeskSecureStorage::shutdownAll();
+}
+
+// Read-only books refuse every write with a notice: signing in there writes
+// nothing, and still signs in.
+TEST_F(UserServiceTest, ReadOnlyBooksSignInWithoutWriting) {
+    FakeServer server;
+    await(StorageService::saveConfig(StorageKind::postgres));
+    restart();
+    auto* backend = dynamic_cast<PostgresBackend*>(users().store()->backend().get());
+    ASSERT_TRUE(backend);
+    await(UserService::seedDefaultAdminIfEmpty());
+    const Json before = list();
+    backend->setReadOnly(true);
+    const int writes = backend->writesTo("UsersDB");
+    int notices = 0;
+    const auto notice = BooksStore::onReadOnlyWrite;
+    BooksStore::onReadOnlyWrite = [&](const QString&, const QString&) { ++notices; };
+    clock.advanceMillis(1000);
+    EXPECT_EQ(await(UserService::login("admin", "qexto")), std::nullopt);
+    BooksStore::onReadOnlyWrite = notice;
+    ASSERT_TRUE(users().currentUser());
+    EXPECT_EQ(notices, 0); // not even attempted
+    EXPECT_EQ(backend->writesTo("UsersDB"), writes);
+    EXPECT_EQ(list(), before);
+}
+
+TEST_F(UserServiceTest, AChangeThatCannotBeStoredSaysWhy) {
+    FaultyFileSystem faulty;
+    restart();
+    faulty.setDiskFull(true);
+    const WriteOutcome outcome = await(UserService::addUser(cheapUser("A", "ali", "pw1")));
+    EXPECT_EQ(outcome.status, WriteOutcome::Status::unsaved);
+    EXPECT_TRUE(outcome.retrying);
+    EXPECT_FALSE(outcome.reason.isEmpty());
+    EXPECT_FALSE(outcome.reason.contains("space")) << outcome.reason.toStdString();
+    // Kept in memory until it is stored.
+    EXPECT_EQ(tags(), std::vector<std::string>{"A"});
+    faulty.setDiskFull(false);
+    VeskSecureStorage::shutdownAll();
+}
+
+TEST_F(UserServiceTest, QuickAdditionsAreAllKept) {
+    // The second starts before the first is stored.
+    QCoro::Task<WriteOutcome> first = UserService::addUser(cheapUser("A", "ali", "pw1"));
+    QCoro::Task<WriteOutcome> second = UserService::addUser(cheapUser("B", "bita", "pw2"));
+    EXPECT_TRUE(await(std::move(first)).isStored());
+    EXPECT_TRUE(await(std::move(second)).isStored());
+    const std::vector<std::string> both{"A", "B"};
+    EXPECT_EQ(tags(), both);
+    await(StorageService::flush());
+    restart();
+    EXPECT_EQ(tags(), both);
+}
+
+// A users list that was not read looks empty: it must not become a list
+// anyone may enter as the default administrator.
+TEST_F(UserServiceTest, AnUnreadUsersListLetsNobodyIn) {
+    const QString unreadable = QStringLiteral(
+        "فهرست کاربران از دفتر خوانده نشد؛ ورود ممکن نیست. برنامه را ببندید و دوباره باز کنید و اگر تکرار شد، "
+        "با پشتیبانی تماس بگیرید.");
+    const QString folder = await(Database::resolveDbPath());
+    const QString container = FileBackend::containerName("UsersDB", kPhone, 0);
+    const Json notAList = {{"Tag", "A"}};
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;      // between two runs of the program
+        std::function<void()> afterwards; // at the next run
+    };
+    const std::vector<Case> cases = {
+        {"the container's files cannot be read",
+         [&] {
+             FaultyFileSystem faulty;
+             faulty.failOn(FaultyFileSystem::Op::ReadAll, 0, 1000);
+             // Opened alone, so that only its reads meet the failures.
+             await(FileBackend::openContainer(container, folder));
+         },
+         [&] {
+             // Nothing was written over the files: they are read again.
+             EXPECT_TRUE(UserService::usersListReadable());
+             EXPECT_EQ(await(UserService::login("admin", "qexto")), std::nullopt);
+         }},
+        {"the list is stored as something else",
+         [&] {
+             VeskSecureStorage* box = await(FileBackend::openContainer(container, folder));
+             box->write("UsersList", notAList);
+             await(box->flush());
+         },
+         [&] { EXPECT_EQ(*users().store()->read("UsersList"), notAList); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        await(UserService::saveUsers(Json::array()));
+        await(UserService::seedDefaultAdminIfEmpty());
+        ASSERT_EQ(list().size(), 1u);
+        await(StorageService::flush());
+        forgetRun();
+        registerControllers();
+        c.spoil();
+        openBooks();
+
+        EXPECT_FALSE(UserService::usersListReadable());
+        EXPECT_TRUE(list().empty());
+        await(UserService::seedDefaultAdminIfEmpty());
+        EXPECT_TRUE(list().empty());
+        EXPECT_FALSE(UserService::defaultAdminPasswordUnchanged());
+        EXPECT_EQ(await(UserService::login("admin", "qexto")), unreadable);
+        EXPECT_FALSE(users().currentUser());
+        restart();
+        c.afterwards();
+    }
+}
+
+TEST_F(UserServiceTest, UserFormRefusesInOrder) {
+    setList(Json::array({cheapUser("A", "admin", "pw", {{"IsAdmin", true}, {"IsActive", true}}),
+                         cheapUser("O", "oldboss", "pw", {{"IsAdmin", true}, {"IsActive", false}}),
+                         cheapUser("S", "sara", "pw", {{"IsAdmin", false}})}));
+    const QString noName = QStringLiteral("نام کاربری را وارد کنید");
+    const QString shortName = QStringLiteral("نام کاربری باید حداقل ۳ نویسه باشد");
+    const QString taken = QStringLiteral("این نام کاربری قبلاً ثبت شده است");
+    const QString noPassword = QStringLiteral("گذرواژه را وارد کنید");
+    const QString shortPassword = QStringLiteral("گذرواژه باید حداقل ۴ نویسه باشد");
+    const QString differ = QStringLiteral("گذرواژه و تکرار آن یکسان نیستند");
+    const QString demote =
+        QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان دسترسی مدیریت را از او گرفت");
+    const QString deactivate = QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان او را غیرفعال کرد");
+    struct Case {
+        const char* name;
+        const char* editing; // the edited record's tag; null: a new user
+        std::optional<QString> username;
+        std::optional<QString> password;
+        QString repeat;
+        std::optional<bool> isAdmin;
+        std::optional<bool> isActive;
+        std::optional<QString> refusal;
+    };
+    const std::vector<Case> cases = {
+        {"no user name at all", nullptr, std::nullopt, std::nullopt, "", {}, {}, noName},
+        {"blank user name", nullptr, "   ", "", "", {}, {}, noName},
+        {"two letters, before the missing password", nullptr, " ab ", "", "", {}, {}, shortName},
+        {"another user's name in capitals", nullptr, " SARA ", "pass", "pass", {}, {}, taken},
+        {"an inactive user's name", nullptr, "oldboss", "pass", "pass", {}, {}, taken},
+        {"new user without password", nullptr, "reza", std::nullopt, "", {}, {}, noPassword},
+        {"three-letter password", nullptr, "reza", "abc", "abc", {}, {}, shortPassword},
+        {"repetition differs", nullptr, "reza", "abcd", "abce", {}, {}, differ},
+        {"a new user", nullptr, "reza", "abcd", "abcd", false, true, std::nullopt},
+        {"editing: own name, no password", "S", "Sara", "", "", {}, {}, std::nullopt},
+        {"editing: only the repetition typed", "S", "sara", "", "abcd", {}, {}, differ},
+        {"editing: another user's name", "S", "Admin", "", "", {}, {}, taken},
+        {"last administrator demoted", "A", "admin", "", "", false, true, demote},
+        {"demotion is reported before deactivation", "A", "admin", "", "", false, false, demote},
+        {"last administrator deactivated", "A", "admin", "", "", true, false, deactivate},
+        {"flags left out are the record's own", "A", "admin", "", "", {}, {}, std::nullopt},
+        {"password checked before the administrator", "A", "admin", "abc", "abc", false, true, shortPassword},
+        {"an inactive administrator may be demoted", "O", "oldboss", "", "", false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        UserService::UserEdits input;
+        input.username = c.username;
+        input.password = c.password;
+        input.isAdmin = c.isAdmin;
+        input.isActive = c.isActive;
+        const std::optional<Json> editing =
+            c.editing ? UserService::userByTag(c.editing) : std::optional<Json>();
+        EXPECT_EQ(UserService::validateUser(input, c.repeat, editing), c.refusal) << c.name;
+    }
+}
+
+TEST_F(UserServiceTest, EditsChangeTheStoredRecordInPlace) {
+    Json sara = cheapUser("S", "sara", "old1", {{"Branch", "North"}});
+    const Json admin = cheapUser("A", "admin", "pw", {{"IsAdmin", true}, {"IsActive", true}});
+    setList(Json::array({admin, sara}));
+    // Signed in elsewhere after the form opened: kept.
+    Json later = list();
+    later[1]["LastLoginAt"] = 777;
+    setList(later);
+    users().setCurrentUser(list()[1]);
+
+    clock.advanceMillis(5000);
+    UserService::UserEdits edits;
+    edits.username = " SaRa2 ";
+    edits.displayName = "  ";
+    edits.isAdmin = false;
+    edits.isActive = true;
+    edits.permissions = QStringList{"sell.factor", "report.tax"};
+    EXPECT_TRUE(await(UserService::editUser("S", edits)).isStored());
+    Json stored = *UserService::userByTag("S");
+    EXPECT_EQ(keysOf(stored), Json({"Tag", "Username", "DisplayName", "Branch", "PasswordSalt", "PasswordHash",
+                                    "Iterations", "LastLoginAt", "IsAdmin", "IsActive", "Permissions",
+                                    "EditDate"}));
+    EXPECT_EQ(stored["Username"], "sara2");
+    EXPECT_EQ(stored["DisplayName"], "sara2"); // blank: the user name
+    EXPECT_EQ(stored["Branch"], "North");
+    EXPECT_EQ(stored["LastLoginAt"], 777);
+    EXPECT_EQ(stored["Permissions"], Json({"sell.factor", "report.tax"}));
+    EXPECT_EQ(stored["EditDate"], clock.nowMillis());
+    EXPECT_TRUE(UserService::verifyPassword(stored, "old1")); // no new password: it stays
+    EXPECT_EQ(*users().currentUser(), stored);                  // the session follows
+
+    // A new password alone, as the change-password dialog gives it; an
+    // administrator holds every key whatever was chosen.
+    UserService::UserEdits password;
+    password.password = "fresh1";
+    EXPECT_TRUE(await(UserService::editUser("S", password)).isStored());
+    EXPECT_TRUE(UserService::verifyPassword(*UserService::userByTag("S"), "fresh1"));
+    EXPECT_EQ((*UserService::userByTag("S"))["Username"], "sara2");
+    UserService::UserEdits promote;
+    promote.isAdmin = true;
+    promote.permissions = QStringList{"sell.factor"};
+    EXPECT_TRUE(await(UserService::editUser("S", promote)).isStored());
+    EXPECT_EQ((*UserService::userByTag("S"))["Permissions"].size(),
+              std::size_t(Permissions::allPermissionKeys().size()));
+
+    // A record that is gone is refused, and nothing is written.
+    const auto before = users().shared("UsersList");
+    const WriteOutcome gone = await(UserService::editUser("Z", password));
+    EXPECT_EQ(gone.status, WriteOutcome::Status::refused);
+    EXPECT_EQ(users().shared("UsersList"), before);
+}
+
+TEST_F(UserServiceTest, PasswordChangeRefusesInOrder) {
+    setList(Json::array({cheapUser("A", "admin", "secret")}));
+    struct Case {
+        const char* tag;
+        const char* current;
+        const char* fresh;
+        const char* repeat;
+        std::optional<QString> refusal;
+    };
+    const QString wrong = QStringLiteral("گذرواژه فعلی نادرست است");
+    const std::vector<Case> cases = {
+        {"A", "Secret", "abc", "abc", wrong},
+        {"Z", "secret", "abcd", "abcd", wrong}, // the record is gone
+        {"A", "secret", "abc", "abc", QStringLiteral("گذرواژه جدید باید حداقل ۴ نویسه باشد")},
+        {"A", "secret", "abcd", "abcD", QStringLiteral("گذرواژه جدید و تکرار آن یکسان نیستند")},
+        {"A", "secret", " new pass", " new pass", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UserService::validatePasswordChange(c.tag, c.current, c.fresh, c.repeat), c.refusal)
+            << c.tag << " " << c.current << " " << c.fresh;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/Database.h"
 #include "platform/Folders.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FaultyFileSystem.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
 #include "support/Await.h"
@@ -112,6 +113,8 @@ class UsersPagesTest : public QObject {
     void pageFollowsWhoIsAdministrator();
     void cardsShowEachRecord();
     void deletionSparesTheLastActiveAdministrator();
+    void formsStayWithTheirEditsWhenNothingWasStored();
+    void panelWarnsWhenNothingWasStored();
     void screens();
 
   private:
@@ -137,7 +140,36 @@ class UsersPagesTest : public QObject {
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // Opens the books again through a file system whose disk is full: every
+    // write from now on is kept unsaved.
+    void fillTheDisk() {
+        UserService::resetForTests();
+        Database::resetForTests();
+        StorageService::resetForTests();
+        ControllerRegistry::clear();
+        VeskSecureStorage::shutdownAll();
+        FileBackend::forgetOpenContainers();
+        faulty_ = std::make_unique<FaultyFileSystem>();
+        Database::registerDataControllers();
+        await(Database::databaseInit(kPhone));
+        Database::hooks().popToFirstPage = [this] {
+            ++sessionEnds_;
+            nav_->popToFirst();
+        };
+        faulty_->setDiskFull(true);
+    }
+    // The warning toast shown now, with its caption, saying why in Persian.
+    static void expectWarning(const QString& caption) {
+        GlassToast* toast = GlassToast::current();
+        QVERIFY(toast);
+        QCOMPARE(toast->caption(), caption);
+        QVERIFY(!toast->message().isEmpty());
+        QCOMPARE(GlassToast::directionOf(toast->message()), Qt::RightToLeft);
+        QCOMPARE(toast->icon(), GlassToast::kindIcon(GlassToastKind::warning));
+    }
+
     std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<FaultyFileSystem> faulty_;
     std::unique_ptr<FixedFolders> folders_;
     std::unique_ptr<FakeClock> clock_;
     QWidget* window_ = nullptr;
@@ -167,7 +199,7 @@ void UsersPagesTest::init() {
     frame->addWidget(new EscapeToBack(nav_));
     nav_->push(new QWidget);
     sessionEnds_ = 0;
-    UserService::hooks().popToFirstPage = [this] {
+    Database::hooks().popToFirstPage = [this] {
         ++sessionEnds_;
         nav_->popToFirst();
     };
@@ -186,6 +218,8 @@ void UsersPagesTest::cleanup() {
     ControllerRegistry::clear();
     VeskSecureStorage::shutdownAll();
     FileBackend::forgetOpenContainers();
+    // After the containers: their journals were opened through it.
+    faulty_.reset();
     Folders::install(nullptr);
     clock_.reset();
     folders_.reset();
@@ -730,6 +764,94 @@ void UsersPagesTest::deletionSparesTheLastActiveAdministrator() {
     }
     QCOMPARE(list()[0]["Tag"], Json("USR-O"));
     QCOMPARE(page->panel()->cards().size(), 2);
+}
+
+void UsersPagesTest::formsStayWithTheirEditsWhenNothingWasStored() {
+    setRequireLogin(true);
+    fillTheDisk();
+    signIn("USR-A");
+
+    // A new user: the form stays with what was typed; a second press saves
+    // the same record again instead of adding another.
+    NewUser* form = open(new NewUser);
+    type(form, "username", "reza");
+    type(form, "password", "pass word");
+    type(form, "repeat", "pass word");
+    click(form, "save");
+    QTRY_VERIFY(GlassToast::current());
+    expectWarning(QStringLiteral("کاربر ذخیره نشد"));
+    QCOMPARE(nav_->top(), form);
+    QCOMPARE(form->findChild<QLineEdit*>("username")->text(), QStringLiteral("reza"));
+    QCOMPARE(form->findChild<QLineEdit*>("password")->text(), QStringLiteral("pass word"));
+    QCOMPARE(form->errorText(), QString());
+    QCOMPARE(list().size(), 4u); // kept in memory until it is stored
+    GlassToast::current()->dismiss();
+    QTRY_VERIFY(!GlassToast::current());
+    click(form, "save");
+    QTRY_VERIFY(GlassToast::current());
+    expectWarning(QStringLiteral("کاربر ذخیره نشد"));
+    QCOMPARE(form->errorText(), QString());
+    QCOMPARE(list().size(), 4u);
+    nav_->pop();
+
+    // An edit.
+    form = open(new NewUser(UserService::userByTag("USR-S")));
+    type(form, "username", "sara2");
+    click(form, "save");
+    QTRY_VERIFY(GlassToast::current());
+    expectWarning(QStringLiteral("کاربر ذخیره نشد"));
+    QCOMPARE(nav_->top(), form);
+    QCOMPARE(form->findChild<QLineEdit*>("username")->text(), QStringLiteral("sara2"));
+    nav_->pop();
+
+    // The change of one's own password: the dialog stays and says why.
+    UsersList* page = open(new UsersList);
+    click(page, "changePassword");
+    QPointer<AppDialogWindow> dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    type(dialog, "current", "secret");
+    type(dialog, "new", "fresh pass");
+    type(dialog, "repeat", "fresh pass");
+    click(dialog, "save");
+    auto* error = dialog->findChild<TextBlock*>("error");
+    QTRY_VERIFY(error->isVisible());
+    QVERIFY(!error->text().isEmpty());
+    QCOMPARE(GlassToast::directionOf(error->text()), Qt::RightToLeft);
+    QVERIFY(dialog);
+    QVERIFY(dialog->findChild<QPushButton*>("save")->isEnabled());
+    QCOMPARE(dialog->findChild<QLineEdit*>("new")->text(), QStringLiteral("fresh pass"));
+    click(dialog, "cancel");
+    QTRY_VERIFY(!dialog);
+}
+
+void UsersPagesTest::panelWarnsWhenNothingWasStored() {
+    Json two = list();
+    two[1]["IsActive"] = true;
+    setList(two);
+    setRequireLogin(true);
+    fillTheDisk();
+    signIn("USR-A");
+    UsersList* page = open(new UsersList);
+
+    click(page->panel()->cards()[2], "delete");
+    QPointer<AppDialogWindow> dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    click(dialog, "confirm");
+    QTRY_VERIFY(GlassToast::current());
+    expectWarning(QStringLiteral("حذف ذخیره نشد"));
+    GlassToast::current()->dismiss();
+    QTRY_VERIFY(!GlassToast::current());
+
+    QTRY_VERIFY(!openDialog());
+    QCoro::Task<void> flip = page->findChild<LoginSwitchCard*>()->confirmToggle(false);
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    click(dialog, "confirm");
+    await(std::move(flip));
+    expectWarning(QStringLiteral("تغییر ورود ذخیره نشد"));
 }
 
 // Pictures of the users page and the user form in both themes, under

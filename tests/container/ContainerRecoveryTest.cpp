@@ -154,6 +154,8 @@ TEST_F(ContainerRecoveryTest, LoadThatFailsAsAWholeRefusesToOverwriteTheFiles) {
     }
     EXPECT_TRUE(logHas("Could not load " + file(".oss") + ": "));
     EXPECT_TRUE(box->getKeys().isEmpty());
+    // Its owner can tell this emptiness from an empty container's.
+    EXPECT_TRUE(box->loadFailed());
     box->write("new", 1);
     try {
         await(box->flush());

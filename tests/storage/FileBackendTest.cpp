@@ -410,6 +410,29 @@ TEST_F(FileBackendTest, SlicesReadBackAfterEveryContainerIsClosed) {
     EXPECT_EQ(text(await(reopened.load("BuyDB"))), R"([["invoices",{"1401":"buy"}]])");
 }
 
+// A section whose files are there but cannot be read loads as nothing: the
+// backend tells that apart from a section that is empty.
+TEST_F(FileBackendTest, ASectionWhoseFilesCannotBeReadIsUnreadable) {
+    FileBackend backend(tmp.path(), kPhone);
+    await(backend.writeSlices("SellDB", {slice("invoices", 1401, "sell 1401"), slice("settings", 0, 1)}));
+    await(backend.writeSlices("BuyDB", {slice("settings", 0, 2)}));
+    closeAll();
+
+    FileBackend reopened(tmp.path(), kPhone);
+    EXPECT_FALSE(reopened.unreadable("SellDB"));
+    {
+        FaultyFileSystem failing;
+        // The year's container is opened first, alone: only its reads fail.
+        failing.failOn(FaultyFileSystem::Op::ReadAll, 0, 1000);
+        await(FileBackend::openContainer(FileBackend::containerName("SellDB", kPhone, 1401), tmp.path()));
+    }
+    EXPECT_EQ(text(await(reopened.load("SellDB"))), R"([["settings",{"0":1}]])");
+    EXPECT_TRUE(reopened.unreadable("SellDB"));
+    EXPECT_EQ(text(await(reopened.load("BuyDB"))), R"([["settings",{"0":2}]])");
+    EXPECT_FALSE(reopened.unreadable("BuyDB"));
+    EXPECT_FALSE(reopened.unreadable("UsersDB")); // nothing stored is nothing unread
+}
+
 TEST_F(FileBackendTest, NullSliceRemovesTheKeyAndKeepsTheFiles) {
     FileBackend backend(tmp.path(), kPhone);
     await(backend.writeSlices("SellDB", {slice("a", 1401, 1), slice("b", 1401, 2), slice("a", 0, "zero")}));

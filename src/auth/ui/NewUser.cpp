@@ -6,7 +6,6 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
-#include "platform/Clock.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
@@ -42,13 +41,6 @@ using PageKit::navigatorOf;
 using TextBuilders::text;
 
 namespace {
-
-Json keyList(const QStringList& keys) {
-    Json list = Json::array();
-    for (const QString& key : keys)
-        list.push_back(key.toStdString());
-    return list;
-}
 
 // The record's granted keys when it has a list of them, else the keys a new
 // user starts with.
@@ -314,29 +306,15 @@ void NewUser::refresh() {
     m_errorRow->setVisible(!m_error.isEmpty());
 }
 
-Json NewUser::storedRecord() const {
-    if (!m_record) return Json::object();
-    if (std::optional<Json> stored = UserService::userByTag(textOf(*m_record, "Tag"))) return *stored;
-    return *m_record;
-}
-
-std::optional<QString> NewUser::validate() const {
-    const QString username = UserService::normalizeUsername(m_username->text());
-    if (username.isEmpty()) return QStringLiteral("نام کاربری را وارد کنید");
-    if (username.size() < 3) return QStringLiteral("نام کاربری باید حداقل ۳ نویسه باشد");
-    if (const std::optional<Json> owner = UserService::userByUsername(username);
-        owner && (!m_record || textOf(*owner, "Tag") != textOf(*m_record, "Tag")))
-        return QStringLiteral("این نام کاربری قبلاً ثبت شده است");
-    const QString password = m_password->text();
-    if (!m_record && password.isEmpty()) return QStringLiteral("گذرواژه را وارد کنید");
-    if (!password.isEmpty() && password.size() < 4) return QStringLiteral("گذرواژه باید حداقل ۴ نویسه باشد");
-    if (password != m_repeat->text()) return QStringLiteral("گذرواژه و تکرار آن یکسان نیستند");
-    if (m_record && UserService::isLastActiveAdmin(storedRecord())) {
-        if (!m_isAdmin)
-            return QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان دسترسی مدیریت را از او گرفت");
-        if (!m_isActive) return QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان او را غیرفعال کرد");
-    }
-    return std::nullopt;
+UserService::UserEdits NewUser::edits() const {
+    UserService::UserEdits input;
+    input.displayName = m_displayName->text();
+    input.username = m_username->text();
+    input.password = m_password->text();
+    input.isAdmin = m_isAdmin;
+    input.isActive = m_isActive;
+    input.permissions = m_granted;
+    return input;
 }
 
 void NewUser::setError(const QString& message) {
@@ -346,7 +324,8 @@ void NewUser::setError(const QString& message) {
 
 QCoro::Task<void> NewUser::save() {
     if (m_saving) co_return;
-    if (const std::optional<QString> refusal = validate()) {
+    UserService::UserEdits input = edits();
+    if (const std::optional<QString> refusal = UserService::validateUser(input, m_repeat->text(), m_record)) {
         setError(*refusal);
         co_return;
     }
@@ -362,47 +341,42 @@ QCoro::Task<void> NewUser::save() {
     const QPointer<NewUser> self(this);
     const QString username = UserService::normalizeUsername(m_username->text());
     const bool editing = isEditing();
-    Json record;
-    QString tag;
-    if (!editing) {
-        record = UserService::buildUser(m_displayName->text(), m_isAdmin, m_password->text(),
-                                        m_username->text(), m_isActive, m_granted);
+    const bool made = !editing || m_madeHere;
+    WriteOutcome outcome;
+    Json created;
+    if (editing) {
+        QCoro::Task<WriteOutcome> writing = UserService::editUser(textOf(*m_record, "Tag"), std::move(input));
+        outcome = co_await std::move(writing);
     } else {
-        // Edited in place, so keys this form does not know keep their value
-        // and place.
-        record = storedRecord();
-        tag = textOf(*m_record, "Tag");
-        const QString display = m_displayName->text().trimmed();
-        record["Username"] = username.toStdString();
-        record["DisplayName"] = (display.isEmpty() ? username : display).toStdString();
-        record["IsAdmin"] = m_isAdmin;
-        record["IsActive"] = m_isActive;
-        record["Permissions"] = keyList(m_isAdmin ? Permissions::allPermissionKeys() : m_granted);
-        record["EditDate"] = Clock::current().nowMillis();
-        if (!m_password->text().isEmpty()) UserService::setPassword(record, m_password->text());
-    }
-    bool stored = true;
-    try {
-        if (editing)
-            co_await UserService::updateUser(tag, std::move(record));
-        else
-            co_await UserService::addUser(std::move(record));
-    } catch (...) {
-        stored = false;
-    }
-    if (!stored) {
-        // The form stays open with what was typed.
-        Database::logError(QStringLiteral("The user was not saved: ") + username);
-        co_return;
+        created = UserService::buildUser(m_displayName->text(), m_isAdmin, m_password->text(), m_username->text(),
+                                         m_isActive, m_granted);
+        Json record = created;
+        QCoro::Task<WriteOutcome> writing = UserService::addUser(std::move(record));
+        outcome = co_await std::move(writing);
     }
     if (!self) co_return;
+    const QPointer<QWidget> where = self->window();
+    const bool queued = outcome.status == WriteOutcome::Status::queued;
+    if (!outcome.isStored() && !queued) {
+        // The form stays open with what was typed.
+        Database::logWarning(QStringLiteral("The user was not stored: ") + username);
+        // Kept in the list until stored: saving again edits that record.
+        if (!editing && outcome.status != WriteOutcome::Status::refused) {
+            self->m_record = created;
+            self->m_madeHere = true;
+        }
+        GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("کاربر ذخیره نشد"),
+                                                    .context = where,
+                                                    .kind = GlassToastKind::warning});
+        co_return;
+    }
     Navigator* navigator = navigatorOf(self);
     const bool shown = navigator ? navigator->top() == self : self->isVisible();
     if (!shown) co_return;
-    const QPointer<QWidget> where = self->window();
     if (navigator) navigator->pop();
-    GlassToast::showGlassToast(
-        username, {.caption = editing ? QStringLiteral("کاربر ویرایش شد") : QStringLiteral("کاربر ساخته شد"),
-                   .context = where,
-                   .kind = GlassToastKind::success});
+    const QString caption = made ? QStringLiteral("کاربر ساخته شد") : QStringLiteral("کاربر ویرایش شد");
+    GlassToast::showGlassToast(queued ? outcome.reason : username,
+                               {.caption = caption,
+                                .context = where,
+                                .kind = queued ? GlassToastKind::info : GlassToastKind::success});
 }

@@ -1,10 +1,12 @@
 // The user form: makes a user or edits one (user name, display name,
 // password, administrator and active flags, and the permission keys picked
 // on a matrix of the permission table). It works on its own state; the
-// record is copied only when saved.
+// record is copied only when saved; its rules and the writing are the
+// users service's.
 #pragma once
 
 #include "container/Json.h"
+#include "auth/UserService.h"
 
 #include <QHash>
 #include <QList>
@@ -35,9 +37,8 @@ class NewUser final : public QWidget {
     // The error shown under the form; empty when none.
     QString errorText() const { return m_error; }
 
-    // The first refusal of the input, in a fixed order; none when it can be saved.
-    std::optional<QString> validate() const;
-    // Validates, writes and closes the form; completes when done.
+    // Validates and writes; closes the form once stored, and keeps it with
+    // what was typed otherwise. Completes when done.
     QCoro::Task<void> save();
 
   private:
@@ -48,9 +49,8 @@ class NewUser final : public QWidget {
     QWidget* permissionMatrix();
     void toggleGroup(int group);
     void toggleKey(const QString& key);
-    // The edited record as the list holds it now (it may have changed since
-    // the form opened), else as it was given.
-    Json storedRecord() const;
+    // What the form holds, as changes to a record.
+    UserService::UserEdits edits() const;
     void setError(const QString& message);
     void refresh();
 
@@ -61,6 +61,9 @@ class NewUser final : public QWidget {
     bool m_passwordHidden = true;
     QString m_error;
     bool m_saving = false;
+    // The record was made by this form but is not stored yet: a second
+    // press saves it again instead of adding another.
+    bool m_madeHere = false;
 
     QLineEdit* m_displayName = nullptr;
     QLineEdit* m_username = nullptr;

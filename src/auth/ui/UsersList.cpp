@@ -7,7 +7,6 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
-#include "platform/Clock.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
@@ -63,43 +62,33 @@ void showError(const PasswordForm& form, const QString& message) {
     form.error->setVisible(!message.isEmpty());
 }
 
-// The checks in their order; the first that fails is the answer.
-std::optional<QString> checkPasswords(const std::optional<Json>& stored, const QString& current,
-                                      const QString& fresh, const QString& repeat) {
-    // Checked against the stored record: the signed-in copy may be older.
-    if (!stored || !UserService::verifyPassword(*stored, current))
-        return QStringLiteral("گذرواژه فعلی نادرست است");
-    if (fresh.size() < 4) return QStringLiteral("گذرواژه جدید باید حداقل ۴ نویسه باشد");
-    if (fresh != repeat) return QStringLiteral("گذرواژه جدید و تکرار آن یکسان نیستند");
-    return std::nullopt;
-}
-
 QCoro::Task<void> submitPasswords(PasswordForm form) {
     if (!form.body || !form.save || !form.save->isEnabled()) co_return;
-    const QString current = form.current->text();
     const QString fresh = form.fresh->text();
-    const QString repeat = form.repeat->text();
-    const std::optional<Json> stored = UserService::userByTag(form.tag);
-    if (const std::optional<QString> refusal = checkPasswords(stored, current, fresh, repeat)) {
+    if (const std::optional<QString> refusal = UserService::validatePasswordChange(
+            form.tag, form.current->text(), fresh, form.repeat->text())) {
         showError(form, *refusal);
         co_return;
     }
     showError(form, QString());
-    Json changed = *stored;
-    UserService::setPassword(changed, fresh);
-    changed["EditDate"] = Clock::current().nowMillis();
     form.save->setEnabled(false); // one write per press
-    try {
-        co_await UserService::updateUser(form.tag, std::move(changed));
-    } catch (...) {
-        Database::logError(QStringLiteral("The new password was not saved"));
+    UserService::UserEdits edits;
+    edits.password = fresh;
+    QCoro::Task<WriteOutcome> writing = UserService::editUser(form.tag, std::move(edits));
+    const WriteOutcome outcome = co_await std::move(writing);
+    const bool queued = outcome.status == WriteOutcome::Status::queued;
+    if (!outcome.isStored() && !queued) {
+        // The dialog stays with what was typed, and says why.
+        Database::logWarning(QStringLiteral("The new password was not stored"));
+        showError(form, outcome.reason);
         if (form.save) form.save->setEnabled(true);
         co_return;
     }
     if (form.body) AppDialog::close(form.body);
-    GlassToast::showGlassToast(
-        QStringLiteral("گذرواژه تغییر کرد"),
-        {.caption = QString(), .context = form.window, .kind = GlassToastKind::success});
+    GlassToast::showGlassToast(queued ? outcome.reason : QStringLiteral("گذرواژه تغییر کرد"),
+                               {.caption = QString(),
+                                .context = form.window,
+                                .kind = queued ? GlassToastKind::info : GlassToastKind::success});
 }
 
 // Builds the dialog; kept out of the coroutine, which only awaits it.

@@ -80,6 +80,18 @@ const QString kNoAdminCaption = QStringLiteral("ورود فعال نشد");
 const QString kNoAdminText = QStringLiteral("ابتدا یک کاربر مدیر فعال تعریف کنید.");
 const QString kRefusedText = QStringLiteral("این تنها مدیر فعال برنامه است.");
 
+// A change the page made is not stored: the reason, as a warning.
+void warnNotStored(QWidget* where, const QString& caption, const WriteOutcome& outcome) {
+    GlassToast::showGlassToast(outcome.reason,
+                               {.caption = caption, .context = where, .kind = GlassToastKind::warning});
+}
+
+bool failed(const WriteOutcome& outcome) {
+    return !outcome.isStored() && outcome.status != WriteOutcome::Status::queued;
+}
+
+const QString kSwitchNotStored = QStringLiteral("تغییر ورود ذخیره نشد");
+
 void refuseLastAdmin(QWidget* where) {
     GlassToast::showGlassToast(
         kRefusedText, {.caption = kRefusedCaption, .context = where, .kind = GlassToastKind::warning});
@@ -127,7 +139,10 @@ QCoro::Task<void> LoginSwitchCard::confirmToggle(bool on) {
                                                           .kind = GlassToastKind::warning});
                 co_return;
             }
-            co_await UserService::setRequireLogin(true);
+            const WriteOutcome outcome = co_await UserService::setRequireLogin(true);
+            if (failed(outcome)) warnNotStored(where, kSwitchNotStored, outcome);
+            // Refused: the switch stays off.
+            if (outcome.status == WriteOutcome::Status::refused) co_return;
             co_await UserService::seedDefaultAdminIfEmpty();
             // The sign-in gate shows the login page once back on the first page.
             if (!users().currentUser()) UserService::endSession();
@@ -137,7 +152,9 @@ QCoro::Task<void> LoginSwitchCard::confirmToggle(bool on) {
                 QStringLiteral("با این کار همه محدودیتهای دسترسی برداشته میشود و برنامه بدون پرسیدن نام "
                                "کاربری باز خواهد شد. ادامه میدهید؟"),
                 QStringLiteral("غیرفعال کن"), {.cancelLabel = QStringLiteral("انصراف"), .danger = true});
-            if (yes) co_await UserService::setRequireLogin(false);
+            if (!yes) co_return;
+            const WriteOutcome outcome = co_await UserService::setRequireLogin(false);
+            if (failed(outcome)) warnNotStored(where, kSwitchNotStored, outcome);
         }
     } catch (...) {
         logFailure(QStringLiteral("The login switch was not saved"), std::current_exception());
@@ -297,7 +314,8 @@ QCoro::Task<void> UserCard::deleteRecord(QWidget* context, Json record) {
         co_return;
     }
     try {
-        co_await UserService::deleteUser(tag);
+        const WriteOutcome outcome = co_await UserService::deleteUser(tag);
+        if (failed(outcome)) warnNotStored(where, QStringLiteral("حذف ذخیره نشد"), outcome);
     } catch (...) {
         logFailure(QStringLiteral("Deleting a user was not saved"), std::current_exception());
     }

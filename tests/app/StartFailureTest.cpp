@@ -1,0 +1,123 @@
+// A start that fails: the failure window says why in Persian and offers to
+// start again, to leave the remembered phone number (the phone page opens,
+// no file is deleted), or to close the program.
+#include "app/MainWindow.h"
+#include "app/StartFailureDialog.h"
+#include "app/StartUp.h"
+#include "auth/ui/PhoneLoginPage.h"
+#include "widgets/AppFonts.h"
+
+#include "auth/SignInBooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString kBrokenPhone = QStringLiteral("+989121234567");
+
+StartFailureDialog* shownDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<StartFailureDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+void press(QWidget* dialog, const char* name) {
+    auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class StartFailureTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { AppFonts::load(); }
+    void init() {
+        books = std::make_unique<SignInBooks>(false);
+        QVERIFY(books->valid());
+        // The number is remembered in the account container, as a confirmed
+        // one would be.
+        SignInBooks::registerAll();
+        SignInBooks::start();
+        SignInBooks::rememberLastPhone(kBrokenPhone);
+        SignInBooks::storePhone(kBrokenPhone);
+        await(AccountService::_db()->flush());
+        folder = await(Database::resolveDbPath());
+        SignInBooks::forget();
+        // One of the number's containers is already open over another
+        // folder: its books fail to open, and not for a reason the storage
+        // calls a lock. Every start fails the same way.
+        QVERIFY(elsewhere.isValid());
+        VeskSecureStorage::open(FileBackend::containerName(QStringLiteral("SellDB"), kBrokenPhone, 0),
+                                FileBackend::containerKey(), elsewhere.path());
+    }
+    void cleanup() {
+        window.reset();
+        books.reset();
+    }
+
+    void retryRunsTheStartAgainAndLeavingTheNumberOpensThePhonePage();
+    void closingEndsTheStartAndForgetsNothing();
+
+  private:
+    QStringList files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+    std::unique_ptr<SignInBooks> books;
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir elsewhere;
+    QString folder;
+};
+
+void StartFailureTest::retryRunsTheStartAgainAndLeavingTheNumberOpensThePhonePage() {
+    QCoro::Task<bool> starting = startUp(window);
+    QTRY_VERIFY(shownDialog());
+    QPointer<StartFailureDialog> first = shownDialog();
+    // The user reads Persian; the technical text went to the log.
+    const QString reason = first->findChild<QLabel*>(QStringLiteral("reason"))->text();
+    QCOMPARE(reason, first->reason());
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(!reason.contains(QStringLiteral("open")));
+    QCOMPARE(reason, userFailureText(std::make_exception_ptr(std::logic_error("x"))));
+    QVERIFY(!window);
+
+    // Again: the same books fail the same way, and say so again.
+    press(first, "retry");
+    QTRY_VERIFY(!first || !first->isVisible());
+    QTRY_VERIFY(shownDialog());
+    StartFailureDialog* second = shownDialog();
+    QCOMPARE(second->reason(), reason);
+    QCOMPARE(AccountService::storedPhone(), kBrokenPhone);
+    const QStringList before = files();
+
+    // Leaving the number: the start goes on to the phone page.
+    press(second, "signOut");
+    QVERIFY(await(std::move(starting)));
+    QVERIFY(window);
+    QVERIFY(window->findChild<PhoneLoginPage*>());
+    QCOMPARE(AccountService::storedPhone(), QString());
+    QCOMPARE(AccountService::lastPhone(), kBrokenPhone);
+    for (const QString& file : before) QVERIFY2(files().contains(file), qPrintable(file));
+    // The next start asks for a number at once.
+    window.reset();
+    SignInBooks::forget();
+    QVERIFY(await(startUp(window)));
+    QVERIFY(window->findChild<PhoneLoginPage*>());
+}
+
+void StartFailureTest::closingEndsTheStartAndForgetsNothing() {
+    QCoro::Task<bool> starting = startUp(window);
+    QTRY_VERIFY(shownDialog());
+    press(shownDialog(), "close");
+    QCOMPARE(await(std::move(starting)), false);
+    QVERIFY(!window);
+    QCOMPARE(AccountService::storedPhone(), kBrokenPhone);
+}
+
+QTEST_MAIN(StartFailureTest)
+#include "StartFailureTest.moc"
