@@ -1,9 +1,71 @@
 # One static library per layer. Each layer links only the layers below it, so a
-# wrong arrow fails at link time; tests/LayeringCheck.cmake also checks includes.
+# wrong arrow fails at link time; tests/LayeringCheck.cmake also checks the
+# includes, in every build and as a test.
+
+# Every source file; a new one re-runs the configure step.
+file(GLOB_RECURSE TOVINEL_SOURCE_FILES CONFIGURE_DEPENDS
+     "${CMAKE_SOURCE_DIR}/src/*.h" "${CMAKE_SOURCE_DIR}/src/*.cpp")
+
 function(tovinel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
+  # Remembered for the table of which folders each folder's library links.
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES TOVINEL_FOLDER "${folder}" TOVINEL_DEPENDS "${ARG_DEPENDS}")
+  set_property(GLOBAL APPEND PROPERTY TOVINEL_LIBRARIES ${name})
+  add_dependencies(${name} tovinel_layering)
+endfunction()
+
+# Called once every library is declared: writes the table of linked folders
+# and checks the includes against it before any library compiles.
+function(tovinel_layering_check)
+  get_property(libraries GLOBAL PROPERTY TOVINEL_LIBRARIES)
+  set(folders "")
+  foreach(library ${libraries})
+    get_target_property(folder ${library} TOVINEL_FOLDER)
+    list(APPEND folders ${folder})
+    # Public links carry over, so an area uses what its links link.
+    set(reached "")
+    set(pending ${library})
+    while(pending)
+      list(POP_FRONT pending current)
+      get_target_property(depends ${current} TOVINEL_DEPENDS)
+      foreach(dependency ${depends})
+        if(dependency IN_LIST libraries AND NOT dependency IN_LIST reached)
+          list(APPEND reached ${dependency})
+          list(APPEND pending ${dependency})
+        endif()
+      endforeach()
+    endwhile()
+    foreach(dependency ${reached})
+      get_target_property(linked ${dependency} TOVINEL_FOLDER)
+      list(APPEND links_${folder} ${linked})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(table "# The folders each folder's library links; written by cmake/TovinelLayers.cmake.\n")
+  foreach(folder ${folders})
+    if(links_${folder})
+      list(REMOVE_DUPLICATES links_${folder})
+    endif()
+    string(APPEND table "set(links_${folder} \"${links_${folder}}\")\n")
+  endforeach()
+  string(APPEND table "set(linked_folders \"${folders}\")\n")
+  set(links_file "${CMAKE_BINARY_DIR}/LayeringLinks.cmake")
+  file(CONFIGURE OUTPUT "${links_file}" CONTENT "${table}" @ONLY)
+  set(TOVINEL_LAYERING_LINKS "${links_file}" PARENT_SCOPE)
+
+  set(script "${CMAKE_SOURCE_DIR}/tests/LayeringCheck.cmake")
+  set(stamp "${CMAKE_BINARY_DIR}/layering.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src" "-DLINKS=${links_file}" -P "${script}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+    DEPENDS "${script}" "${links_file}" ${TOVINEL_SOURCE_FILES}
+    COMMENT "Checking the includes against the layers and each library's links"
+    VERBATIM)
+  add_custom_target(tovinel_layering DEPENDS "${stamp}")
 endfunction()
