@@ -7,10 +7,11 @@ code point, so the subset keeps those code points, the font's names (the family
 must stay "Material Symbols Rounded") and, for checking code points against
 symbol names, the ligatures that spell the kept glyphs.
 
-Usage: subset_icons.py FONT OUTPUT GLYPHS_HEADER SOURCE_DIR [CODE_POINT_LIST]
+Usage: subset_icons.py FONT OUTPUT CODE_POINT_LIST GLYPHS_HEADER SOURCE_DIR...
 Code points: every hex number in GLYPHS_HEADER when it exists, together with
-every 0xE000-0xFFFF literal under SOURCE_DIR. CODE_POINT_LIST, when given,
-receives them one per line. OUTPUT is only rewritten when its bytes change.
+every 0xE000-0xFFFF literal under the SOURCE_DIRs (the tests' galleries draw
+elements with sample icons too). CODE_POINT_LIST receives the kept ones, one
+per line. Both outputs are only rewritten when their bytes change.
 """
 import io
 import os
@@ -23,17 +24,18 @@ from fontTools.ttLib import TTFont
 SOURCE_SUFFIXES = (".h", ".cpp")
 
 
-def code_points(glyphs_header, source_dir):
+def code_points(glyphs_header, source_dirs):
     points = set()
     if os.path.isfile(glyphs_header):
         with open(glyphs_header, encoding="utf-8") as f:
             points.update(int(m, 16) for m in re.findall(r"\b0x([0-9A-Fa-f]{4,5})\b", f.read()))
     literal = re.compile(r"\b0x([eEfF][0-9A-Fa-f]{3})\b")
-    for folder, _, files in os.walk(source_dir):
-        for name in files:
-            if name.endswith(SOURCE_SUFFIXES):
-                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                    points.update(int(m, 16) for m in literal.findall(f.read()))
+    for source_dir in source_dirs:
+        for folder, _, files in os.walk(source_dir):
+            for name in files:
+                if name.endswith(SOURCE_SUFFIXES):
+                    with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                        points.update(int(m, 16) for m in literal.findall(f.read()))
     return sorted(points)
 
 
@@ -54,12 +56,12 @@ def keep_only_ligatures_to(font, kept_glyphs):
 
 
 def main(argv):
-    if len(argv) not in (5, 6):
+    if len(argv) < 6:
         sys.exit(__doc__)
-    font_path, output, glyphs_header, source_dir = argv[1:5]
-    points = code_points(glyphs_header, source_dir)
+    font_path, output, point_list, glyphs_header = argv[1:5]
+    points = code_points(glyphs_header, argv[5:])
     if not points:
-        sys.exit(f"no icon code points found in {glyphs_header} or under {source_dir}")
+        sys.exit(f"no icon code points found in {glyphs_header} or under {', '.join(argv[5:])}")
 
     font = TTFont(font_path)
     cmap = font.getBestCmap()
@@ -90,11 +92,10 @@ def main(argv):
         with open(output + ".tmp", "wb") as f:
             f.write(data)
         os.replace(output + ".tmp", output)
-    if len(argv) == 6:
-        text = "".join(f"0x{p:X}\n" for p in points if p in cmap)
-        if not os.path.isfile(argv[5]) or open(argv[5], encoding="ascii").read() != text:
-            with open(argv[5], "w", encoding="ascii") as f:
-                f.write(text)
+    text = "".join(f"0x{p:X}\n" for p in points if p in cmap)
+    if not os.path.isfile(point_list) or open(point_list, encoding="ascii").read() != text:
+        with open(point_list, "w", encoding="ascii") as f:
+            f.write(text)
 
 
 if __name__ == "__main__":
