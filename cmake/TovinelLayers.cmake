@@ -6,6 +6,35 @@
 file(GLOB_RECURSE TOVINEL_SOURCE_FILES CONFIGURE_DEPENDS
      "${CMAKE_SOURCE_DIR}/src/*.h" "${CMAKE_SOURCE_DIR}/src/*.cpp")
 
+# Precompiled headers: the heavy headers most files of a layer include.
+option(TOVINEL_PCH "Precompile the headers most sources include" ON)
+set(TOVINEL_PCH_PLATFORM <QString> <QObject> <QByteArray> <QList> <optional> <functional> <memory> <vector> <string>)
+set(TOVINEL_PCH_CORE ${TOVINEL_PCH_PLATFORM} <nlohmann/json.hpp> <qcoro/qcorotask.h>)
+set(TOVINEL_PCH_WIDGETS ${TOVINEL_PCH_CORE} <QWidget> <QPainter> <QVBoxLayout> <QColor> <QPointer> <QLineEdit>
+    <QPushButton> <QApplication> <QTimer> <QScrollArea> <QLabel>)
+
+# A target of several sources precompiles the headers of its tier, and any
+# extra ones given (<QtTest>, <gtest/gtest.h>); one of few sources would spend
+# more on the header than it saves.
+function(tovinel_pch name)
+  get_target_property(sources ${name} SOURCES)
+  list(LENGTH sources count)
+  if(NOT TOVINEL_PCH OR count LESS 4)
+    return()
+  endif()
+  get_target_property(libraries ${name} LINK_LIBRARIES)
+  set(headers ${TOVINEL_PCH_PLATFORM})
+  foreach(library ${libraries})
+    if(library MATCHES "^(Qt6::Widgets|tovinel_widgets|tovinel_home|tovinel_app|tovinel_.*_ui)$")
+      set(headers ${TOVINEL_PCH_WIDGETS})
+      break()
+    elseif(library MATCHES "^(QCoro6::Core|tovinel_.*)$" AND NOT library MATCHES "^tovinel_platform")
+      set(headers ${TOVINEL_PCH_CORE})
+    endif()
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers} ${ARGN})
+endfunction()
+
 function(tovinel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -17,6 +46,7 @@ function(tovinel_library name)
   set_target_properties(${name} PROPERTIES TOVINEL_FOLDER "${folder}" TOVINEL_DEPENDS "${ARG_DEPENDS}")
   set_property(GLOBAL APPEND PROPERTY TOVINEL_LIBRARIES ${name})
   add_dependencies(${name} tovinel_layering)
+  tovinel_pch(${name})
 endfunction()
 
 # Called once every library is declared: writes the table of linked folders
