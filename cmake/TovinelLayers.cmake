@@ -1,9 +1,107 @@
 # One static library per layer. Each layer links only the layers below it, so a
-# wrong arrow fails at link time; tests/LayeringCheck.cmake also checks includes.
+# wrong arrow fails at link time; tests/LayeringCheck.cmake also checks the
+# includes, in every build and as a test.
+
+# Every source file; a new one re-runs the configure step.
+file(GLOB_RECURSE TOVINEL_SOURCE_FILES CONFIGURE_DEPENDS
+     "${CMAKE_SOURCE_DIR}/src/*.h" "${CMAKE_SOURCE_DIR}/src/*.cpp")
+
+# Precompiled headers: the heavy headers most files of a layer include.
+option(TOVINEL_PCH "Precompile the headers most sources include" ON)
+set(TOVINEL_PCH_PLATFORM <QString> <QObject> <QByteArray> <QList> <optional> <functional> <memory> <vector> <string>)
+set(TOVINEL_PCH_CORE ${TOVINEL_PCH_PLATFORM} <nlohmann/json.hpp> <qcoro/qcorotask.h>)
+set(TOVINEL_PCH_WIDGETS ${TOVINEL_PCH_CORE} <QWidget> <QPainter> <QVBoxLayout> <QColor> <QPointer> <QLineEdit>
+    <QPushButton> <QApplication> <QTimer> <QScrollArea> <QLabel>)
+
+# A target of several sources precompiles the headers of its tier, and any
+# extra ones given (<QtTest>, <gtest/gtest.h>); one of few sources would spend
+# more on the header than it saves.
+function(tovinel_pch name)
+  get_target_property(sources ${name} SOURCES)
+  set(count 0)
+  foreach(source ${sources})
+    get_source_file_property(header_only ${source} HEADER_FILE_ONLY)
+    if(source MATCHES "\\.cpp$" AND NOT header_only)
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
+  if(NOT TOVINEL_PCH OR count LESS 4)
+    return()
+  endif()
+  get_target_property(libraries ${name} LINK_LIBRARIES)
+  set(headers ${TOVINEL_PCH_PLATFORM})
+  foreach(library ${libraries})
+    if(library MATCHES "^(Qt6::Widgets|tovinel_widgets|tovinel_home|tovinel_app|tovinel_.*_ui)$")
+      set(headers ${TOVINEL_PCH_WIDGETS})
+      break()
+    elseif(library MATCHES "^(QCoro6::Core|tovinel_.*)$" AND NOT library MATCHES "^tovinel_platform")
+      set(headers ${TOVINEL_PCH_CORE})
+    endif()
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers} ${ARGN})
+endfunction()
+
 function(tovinel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
+  # Remembered for the table of which folders each folder's library links.
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES TOVINEL_FOLDER "${folder}" TOVINEL_DEPENDS "${ARG_DEPENDS}")
+  set_property(GLOBAL APPEND PROPERTY TOVINEL_LIBRARIES ${name})
+  add_dependencies(${name} tovinel_layering)
+  tovinel_pch(${name})
+endfunction()
+
+# Called once every library is declared: writes the table of linked folders
+# and checks the includes against it before any library compiles.
+function(tovinel_layering_check)
+  get_property(libraries GLOBAL PROPERTY TOVINEL_LIBRARIES)
+  set(folders "")
+  foreach(library ${libraries})
+    get_target_property(folder ${library} TOVINEL_FOLDER)
+    list(APPEND folders ${folder})
+    # Public links carry over, so an area uses what its links link.
+    set(reached "")
+    set(pending ${library})
+    while(pending)
+      list(POP_FRONT pending current)
+      get_target_property(depends ${current} TOVINEL_DEPENDS)
+      foreach(dependency ${depends})
+        if(dependency IN_LIST libraries AND NOT dependency IN_LIST reached)
+          list(APPEND reached ${dependency})
+          list(APPEND pending ${dependency})
+        endif()
+      endforeach()
+    endwhile()
+    foreach(dependency ${reached})
+      get_target_property(linked ${dependency} TOVINEL_FOLDER)
+      list(APPEND links_${folder} ${linked})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(table "# The folders each folder's library links; written by cmake/TovinelLayers.cmake.\n")
+  foreach(folder ${folders})
+    if(links_${folder})
+      list(REMOVE_DUPLICATES links_${folder})
+    endif()
+    string(APPEND table "set(links_${folder} \"${links_${folder}}\")\n")
+  endforeach()
+  string(APPEND table "set(linked_folders \"${folders}\")\n")
+  set(links_file "${CMAKE_BINARY_DIR}/LayeringLinks.cmake")
+  file(CONFIGURE OUTPUT "${links_file}" CONTENT "${table}" @ONLY)
+  set(TOVINEL_LAYERING_LINKS "${links_file}" PARENT_SCOPE)
+
+  set(script "${CMAKE_SOURCE_DIR}/tests/LayeringCheck.cmake")
+  set(stamp "${CMAKE_BINARY_DIR}/layering.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src" "-DLINKS=${links_file}" -P "${script}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+    DEPENDS "${script}" "${links_file}" ${TOVINEL_SOURCE_FILES}
+    COMMENT "Checking the includes against the layers and each library's links"
+    VERBATIM)
+  add_custom_target(tovinel_layering DEPENDS "${stamp}")
 endfunction()

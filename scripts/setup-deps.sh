@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   poppler-utils xvfb xauth fontconfig fonts-dejavu-core
   postgresql-15 postgresql-client-15
-  woff2
+  woff2 python3-fonttools
 )
 
 missing=()

@@ -10,9 +10,6 @@ build="$root/build-tests"
 
 "$root/scripts/setup-deps.sh"
 
-# Cache hits across clones and build folders: paths are hashed relative to here.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-
 # The fuzz targets need clang and a tree of their own; CTest runs them below.
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTOVINEL_FUZZ=ON -DTOVINEL_TESTS=OFF >/dev/null

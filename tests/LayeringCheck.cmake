@@ -1,6 +1,10 @@
-# Fails when a source file includes a header of a layer it may not use.
+# Fails when a source file includes a header of a layer it may not use, or of
+# an area its library does not link.
 cmake_minimum_required(VERSION 3.25)
-# Usage: cmake -DSOURCE_DIR=<src> -P LayeringCheck.cmake
+# Usage: cmake -DSOURCE_DIR=<src> [-DLINKS=<table>] -P LayeringCheck.cmake
+# LINKS names a file the build writes (cmake/TovinelLayers.cmake): for each
+# folder with a library ("auth", "auth/ui"), links_<folder> lists the folders
+# its library links, directly or not. Without it only the layers are checked.
 set(allowed_platform "platform")
 set(allowed_container "platform;container")
 set(allowed_storage "platform;container;storage;server")
@@ -9,6 +13,17 @@ set(allowed_core "platform;container;storage;server;core")
 set(domain_areas auth rates products inventory persons accounts invoice accounting vouchers fastinvoices
     expenses production payroll reports tax pdf backup update)
 set(allowed_widgets "platform;container;storage;server;core;widgets")
+set(linked_folders "")
+if(LINKS)
+  include(${LINKS})
+endif()
+
+# The folder a path belongs to for linking: "auth/ui" for pages, else its first part.
+function(owning_folder path out)
+  string(REGEX MATCH "^[^/]+(/ui/)?" folder "${path}")
+  string(REGEX REPLACE "/$" "" folder "${folder}")
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(failures "")
@@ -28,6 +43,7 @@ foreach(src ${sources})
     list(APPEND failures "${src}: folder '${layer}' has no place in the layers")
     continue()
   endif()
+  owning_folder(${src} folder)
   file(STRINGS ${SOURCE_DIR}/${src} includes REGEX "^#include \"[^\"]+\"")
   foreach(line ${includes})
     string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
@@ -35,12 +51,16 @@ foreach(src ${sources})
       continue()
     endif()
     string(REGEX MATCH "^[^/]+" target ${header})
+    owning_folder(${header} header_folder)
     if(header MATCHES "^[^/]+/ui/" AND NOT (src MATCHES "^[^/]+/ui/" OR layer MATCHES "^(home|settings|narrow)$"))
       list(APPEND failures "${src} includes page header ${header}")
     elseif(NOT target IN_LIST allowed)
       list(APPEND failures "${src} includes ${header}")
     elseif(header MATCHES "/testing/" AND NOT src MATCHES "/testing/")
       list(APPEND failures "${src} includes test double ${header}")
+    elseif(folder IN_LIST linked_folders AND NOT header_folder STREQUAL folder
+           AND NOT header_folder IN_LIST links_${folder})
+      list(APPEND failures "${src} includes ${header}, but the library of ${folder}/ does not link ${header_folder}/")
     endif()
   endforeach()
 endforeach()

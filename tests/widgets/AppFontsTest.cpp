@@ -1,8 +1,10 @@
 #include "widgets/AppFonts.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QtTest>
@@ -14,6 +16,7 @@ private Q_SLOTS:
     void bundledFamiliesAreLoaded();
     void designNamesResolveToBundledFamilies();
     void persianLineIsShapedRightToLeft();
+    void everyDrawnIconIsInTheEmbeddedIconFont();
 };
 
 void AppFontsTest::bundledFamiliesAreLoaded() {
@@ -62,6 +65,35 @@ void AppFontsTest::persianLineIsShapedRightToLeft() {
     QCOMPARE(behGlyphs.size(), 3);
     QVERIFY(behGlyphs[0] != isolatedBeh || behGlyphs[1] != isolatedBeh || behGlyphs[2] != isolatedBeh);
     QVERIFY(behGlyphs[0] != behGlyphs[1] || behGlyphs[1] != behGlyphs[2]);
+}
+
+// The embedded icon font is cut down to the code points the build found in the
+// sources; each of them must still have an outline there, and the family name
+// must survive the cut so that QFont finds it.
+void AppFontsTest::everyDrawnIconIsInTheEmbeddedIconFont() {
+    QFile list(QStringLiteral(TOVINEL_ICON_CODE_POINTS));
+    if (!list.open(QIODevice::ReadOnly)) QSKIP("the build embeds the whole icon font");
+    QList<char32_t> points;
+    for (const QByteArray& line : list.readAll().split('\n'))
+        if (!line.trimmed().isEmpty()) points << char32_t(line.trimmed().toUInt(nullptr, 16));
+    QVERIFY(points.contains(0xE897)); // lock, drawn by the sign-in pages
+
+    QFile embedded(QStringLiteral(":/fonts/MaterialSymbolsRounded.ttf"));
+    QVERIFY(embedded.open(QIODevice::ReadOnly));
+    const QRawFont raw(embedded.readAll(), 24);
+    QVERIFY(raw.isValid());
+    QCOMPARE(raw.familyName(), AppFonts::icons());
+    const QRawFont resolved = QRawFont::fromFont(QFont(AppFonts::icons(), 24));
+    QCOMPARE(resolved.familyName(), AppFonts::icons());
+    for (char32_t point : points) {
+        const QString text = QString::fromUcs4(&point, 1);
+        const QString name = QStringLiteral("0x%1").arg(quint32(point), 0, 16);
+        QVERIFY2(raw.supportsCharacter(point), qPrintable(name));
+        const quint32 glyph = raw.glyphIndexesForString(text).value(0);
+        QVERIFY2(glyph != 0, qPrintable(name));
+        QVERIFY2(!raw.pathForGlyph(glyph).isEmpty(), qPrintable(name));
+        QCOMPARE(resolved.glyphIndexesForString(text).value(0), glyph);
+    }
 }
 
 QTEST_MAIN(AppFontsTest)
