@@ -13,9 +13,11 @@ set(TOVINEL_PCH_CORE ${TOVINEL_PCH_PLATFORM} <nlohmann/json.hpp> <qcoro/qcorotas
 set(TOVINEL_PCH_WIDGETS ${TOVINEL_PCH_CORE} <QWidget> <QPainter> <QVBoxLayout> <QColor> <QPointer> <QLineEdit>
     <QPushButton> <QApplication> <QTimer> <QScrollArea> <QLabel>)
 
-# A target of several sources precompiles the headers of its tier, and any
-# extra ones given (<QtTest>, <gtest/gtest.h>); one of few sources would spend
-# more on the header than it saves.
+# A target of many sources precompiles the headers of its tier, and any extra
+# ones given (<QtTest>, <gtest/gtest.h>). Under the sanitizers a precompiled
+# header takes about 15 s to build and saves about 1 s a source, so targets of
+# fewer sources are quicker without.
+set(TOVINEL_PCH_MIN_SOURCES 12 CACHE STRING "Fewest compiled sources for which a target precompiles headers")
 function(tovinel_pch name)
   get_target_property(sources ${name} SOURCES)
   set(count 0)
@@ -25,7 +27,7 @@ function(tovinel_pch name)
       math(EXPR count "${count} + 1")
     endif()
   endforeach()
-  if(NOT TOVINEL_PCH OR count LESS 4)
+  if(NOT TOVINEL_PCH OR count LESS TOVINEL_PCH_MIN_SOURCES)
     return()
   endif()
   get_target_property(libraries ${name} LINK_LIBRARIES)
