@@ -168,6 +168,8 @@ QCoro::Task<void> openBooks(QString folder, QString phone) {
             DataController& controller = section.controller();
             BooksStore* store = co_await StorageService::openSection(section.name, folder, phone);
             opened.emplace_back(&controller, store);
+            if (state().hooks.openingProgress)
+                state().hooks.openingProgress(section.name, int(opened.size()), int(_sections().size()));
         }
     } catch (...) {
         failure = std::current_exception();

@@ -58,6 +58,9 @@ struct Hooks {
     std::function<void()> popToFirstPage;
     // Waits the given time; tests replace it to step time by hand.
     std::function<QCoro::Task<void>(int ms)> wait;
+    // While books open: the section just opened, how many are open, of how
+    // many. Called on the window's thread.
+    std::function<void(const QString& section, int opened, int total)> openingProgress;
 };
 Hooks& hooks();
 
