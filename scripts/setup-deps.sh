@@ -12,6 +12,7 @@ packages=(
   qcoro-qt6-dev
   libssl-dev zlib1g-dev libzip-dev libdeflate-dev libpq-dev libgmp-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest
+  libsimdjson-dev
   poppler-utils xvfb xauth fontconfig fonts-dejavu-core
   postgresql-15 postgresql-client-15
   woff2 python3-fonttools

@@ -1,0 +1,229 @@
+#include "BooksGenerator.h"
+
+#include "core/Database.h"
+#include "core/Tags.h"
+#include "storage/StorageService.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace BooksGenerator {
+namespace {
+
+// SplitMix64: fixed arithmetic, so the values do not depend on the standard
+// library's distributions.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return int(next() % std::uint64_t(n)); }
+    int between(int low, int high) { return low + below(high - low + 1); }
+    template <typename T, std::size_t N> const T& pick(const std::array<T, N>& items) { return items[below(int(N))]; }
+
+private:
+    std::uint64_t m_state;
+};
+
+// A tag as Database::generateTag makes it: code, base-36 milliseconds, then
+// three groups of an upper-case letter, a digit and a lower-case letter.
+std::string tagOf(TagPrefix prefix, std::int64_t millis, Random& random) {
+    std::string tag = tagCode(prefix).toStdString() + "_" + toBase36(millis).toStdString() + "_";
+    for (int i = 0; i < 3; ++i) {
+        tag += char('A' + random.below(26));
+        tag += char('0' + random.below(10));
+        tag += char('a' + random.below(26));
+    }
+    return tag;
+}
+
+// The Jalali date of a day counted from 1403/01/01 (1403 has 366 days).
+std::string jalaliDate(int day) {
+    int year = 1403;
+    if (day >= 366) {
+        day -= 366;
+        year = 1404;
+    }
+    int month = 1;
+    for (;;) {
+        const int length = month <= 6 ? 31 : month <= 11 ? 30 : (year == 1403 ? 30 : 29);
+        if (day < length) break;
+        day -= length;
+        ++month;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d", year, month, day + 1);
+    return text;
+}
+
+const std::array<const char*, 20> kFirstNames = {
+    "علی",   "محمد",  "حسین", "رضا",   "مهدی",  "زهرا",  "فاطمه", "مریم", "سارا", "نرگس",
+    "امیر", "حمید", "کاوه", "پریسا", "لیلا", "بهرام", "شیرین", "نیما", "آرش", "الهام"};
+const std::array<const char*, 20> kLastNames = {
+    "رضایی", "احمدی", "حسینی", "کریمی", "موسوی", "محمدی", "جعفری", "نوری",   "صادقی", "رحیمی",
+    "کاظمی", "قاسمی", "عباسی", "طاهری", "یزدانی", "شریفی", "اکبری", "فرهادی", "بهرامی", "توکلی"};
+const std::array<const char*, 8> kStreets = {"خیابان انقلاب", "خیابان ولیعصر", "بلوار کشاورز", "خیابان آزادی",
+                                             "میدان ونک",      "خیابان شریعتی", "بلوار مرداویج", "خیابان امام"};
+const std::array<const char*, 6> kCities = {"تهران", "اصفهان", "شیراز", "تبریز", "مشهد", "کرج"};
+const std::array<const char*, 10> kGoods = {"پیچ و مهره", "کابل برق ۲٫۵", "لامپ LED",  "رنگ ساختمانی", "سیمان",
+                                            "لوله پلی‌اتیلن", "شیر آب", "کاشی سرامیکی", "چسب کاشی", "میلگرد"};
+const std::array<const char*, 5> kSizes = {"کوچک", "متوسط", "بزرگ", "صنعتی", "ویژه"};
+// Unit, and whether counts in it have fractions.
+const std::array<std::pair<const char*, bool>, 5> kUnits = {
+    {{"PCS", false}, {"KG", true}, {"M", true}, {"BOX", false}, {"PACK", false}}};
+const std::array<const char*, 6> kNotes = {"تحویل در محل فروشگاه",
+                                           "ارسال با باربری، کرایه به عهده خریدار",
+                                           "تسویه نقدی هنگام تحویل",
+                                           "چک یک‌ماهه دریافت شد",
+                                           "بسته‌بندی اصلی، تحویل فوری",
+                                           ""};
+const std::array<const char*, 4> kRowNotes = {"", "انبار مرکزی", "با ضمانت شش‌ماهه", "رنگ سفارشی"};
+
+constexpr std::int64_t kStartMillis = 1'711'000'000'000; // spring 1403
+
+Json makePersons(Random& random) {
+    Json persons = Json::array();
+    for (int i = 0; i < kPersons; ++i) {
+        const std::string name = std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
+        Json p = Json::object();
+        p["Tag"] = tagOf(TagPrefix::person, kStartMillis - 86'400'000LL * (kPersons - i), random);
+        p["Name"] = i % 7 == 0 ? "فروشگاه " + name : name;
+        p["Type"] = i % 5 == 0 ? "supplier" : "customer";
+        char phone[16];
+        std::snprintf(phone, sizeof phone, "0912%07d", random.between(1'000'000, 9'999'999));
+        p["Phone"] = phone;
+        p["Address"] = std::string(random.pick(kCities)) + "، " + random.pick(kStreets) + "، پلاک " +
+                       std::to_string(random.between(1, 300));
+        p["Group"] = i % 3 == 0 ? "عمده" : "خرده";
+        p["Credit"] = random.between(0, 50) * 1'000'000;
+        p["OpeningBalance"] = double(random.between(-500, 500)) * 10'000.5;
+        p["Description"] = i % 4 == 0 ? "مشتری قدیمی، تسویه ماهانه" : "";
+        p["CreateDate"] = kStartMillis - 86'400'000LL * (kPersons - i);
+        persons.push_back(std::move(p));
+    }
+    return persons;
+}
+
+Json makeProducts(Random& random) {
+    Json products = Json::array();
+    for (int i = 0; i < kProducts; ++i) {
+        const auto& unit = kUnits[std::size_t(i) % kUnits.size()];
+        const int buyPrice = random.between(10, 5'000) * 1'000;
+        Json p = Json::object();
+        p["Tag"] = tagOf(TagPrefix::product, kStartMillis - 3'600'000LL * (kProducts - i), random);
+        p["Name"] = std::string(kGoods[std::size_t(i) % kGoods.size()]) + " " + kSizes[std::size_t(i / 10)];
+        p["Code"] = std::to_string(1000 + i);
+        p["Type"] = "good";
+        p["Unit"] = unit.first;
+        p["TrackStock"] = true;
+        p["Category"] = i % 2 == 0 ? "مصالح" : "تأسیسات";
+        p["SalePrice"] = buyPrice + buyPrice / 4;
+        Json price = Json::object();
+        price["Currency"] = "IRT";
+        price["Amount"] = unit.second ? double(buyPrice) + 0.5 : double(buyPrice); // 5.0 stays "5.0"
+        price["IsDefault"] = true;
+        p["PurchasePrices"] = Json::array();
+        p["PurchasePrices"].push_back(std::move(price));
+        p["MinStock"] = 10;
+        p["Description"] = "کالای انبار مرکزی";
+        p["Exchange"] = Json::array();
+        products.push_back(std::move(p));
+    }
+    return products;
+}
+
+} // namespace
+
+Books make(int count) {
+    Random random(0x70F1E1ull);
+    Books books{makePersons(random), makeProducts(random), Json::array()};
+    for (int i = 0; i < count; ++i) {
+        const int day = int(std::int64_t(i) * 731 / std::max(count, 1));
+        const std::string date = jalaliDate(day);
+        const std::int64_t created = kStartMillis + std::int64_t(day) * 86'400'000LL + random.below(36'000'000);
+        const Json& person = books.persons[std::size_t(random.below(kPersons))];
+        Json invoice = Json::object();
+        invoice["Tag"] = tagOf(TagPrefix::sellFactor, created, random);
+        invoice["ID"] = i + 1;
+        invoice["Mode"] = "AccSell";
+        invoice["date"] = date;
+        invoice["Time"] = std::to_string(9 + random.below(9)) + ":" + std::to_string(10 + random.below(50));
+        invoice["CreateDate"] = created;
+        invoice["PersonTag"] = person["Tag"];
+        invoice["PersonName"] = person["Name"];
+        invoice["MoneyUnit"] = "IRT";
+        Json rows = Json::array();
+        double total = 0, discounts = 0;
+        for (int r = 0; r < kRowsPerInvoice; ++r) {
+            const int productIndex = random.below(kProducts);
+            Json& product = books.products[std::size_t(productIndex)];
+            const bool fractional = kUnits[std::size_t(productIndex) % kUnits.size()].second;
+            const int saleBase = product["SalePrice"].get<int>();
+            Json row = Json::object();
+            row["Tag"] = invoice["Tag"].get<std::string>() + "_R" + std::to_string(r + 1);
+            row["productTag"] = product["Tag"];
+            row["Name"] = product["Name"];
+            row["Unit"] = product["Unit"];
+            Json quantity;
+            double q = 0;
+            if (fractional) {
+                q = random.between(1, 80) * 0.25; // 2.0, 2.25, …
+                quantity = q;
+            } else {
+                q = random.between(1, 40);
+                quantity = int(q);
+            }
+            const int price = saleBase + random.between(-5, 5) * 100;
+            const double discount = random.below(4) == 0 ? double(random.between(1, 20)) * 0.5 : 0.0;
+            const double gross = q * price;
+            const double off = gross * discount / 100;
+            row["quantity"] = quantity;
+            row["price"] = price;
+            row["Discount"] = discount;
+            row["Total Price"] = gross - off;
+            row["Description"] = random.pick(kRowNotes);
+            total += gross;
+            discounts += off;
+            Json movement = Json::object();
+            movement["mode"] = "AccSell";
+            movement["quantity"] = quantity;
+            movement["FactorTag"] = invoice["Tag"];
+            movement["RowTag"] = row["Tag"];
+            movement["date"] = date;
+            movement["price"] = price;
+            product["Exchange"].push_back(std::move(movement));
+            rows.push_back(std::move(row));
+        }
+        invoice["Rows"] = std::move(rows);
+        invoice["Total Price"] = total;
+        invoice["Discount"] = discounts;
+        invoice["VAT"] = (total - discounts) * 0.1;
+        invoice["Final Price"] = (total - discounts) * 1.1;
+        invoice["Paid"] = i % 3 == 0 ? (total - discounts) * 1.1 : 0.0;
+        invoice["Note"] = random.pick(kNotes);
+        books.invoices.push_back(std::move(invoice));
+    }
+    return books;
+}
+
+QCoro::Task<void> write(QString phone, const Books& books) {
+    co_await Database::databaseInit(phone);
+    const WriteOutcome persons = co_await Database::personCTRL().write(QStringLiteral("PersonsList"), books.persons);
+    const WriteOutcome products = co_await Database::productCTRL().write(QStringLiteral("ProductsList"), books.products);
+    const WriteOutcome invoices =
+        co_await Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), books.invoices);
+    const std::array<const WriteOutcome*, 3> outcomes = {&persons, &products, &invoices};
+    for (const WriteOutcome* outcome : outcomes)
+        if (!outcome->isStored())
+            throw std::runtime_error("generated books not stored: " + outcome->reason.toStdString());
+    co_await StorageService::flush();
+}
+
+} // namespace BooksGenerator
