@@ -320,6 +320,15 @@ std::string fixed(double v, int decimals = 1) {
     return text;
 }
 
+// The median, and every run's figure when there were several.
+std::string runsOf(const std::vector<double>& values, int decimals = 1) {
+    std::string text = fixed(median(values), decimals);
+    if (values.size() < 2) return text;
+    text += " [";
+    for (std::size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + fixed(values[i], decimals);
+    return text + "]";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -359,7 +368,7 @@ int main(int argc, char** argv) {
         const double empty = median(emptyOpen);
         report << "opening books (median of " << runs << " run" << (runs > 1 ? "s" : "")
                << "; (a) is Database::databaseInit after the QApplication, the window is not built)\n";
-        report << "  empty books: (a) " << fixed(empty) << " ms\n";
+        report << "  empty books: (a) " << runsOf(emptyOpen) << " ms\n";
         for (const int count : counts) {
             const std::string folder = ensureBooks(self, count, fresh);
             Figures f;
@@ -377,16 +386,16 @@ int main(int argc, char** argv) {
             const double a = median(f.open), c = std::stod(raw.at("raw_ms"));
             report << "  " << count << " invoices (" << fixed(std::stod(raw.at("raw_mib"))) << " MiB of JSON in "
                    << raw.at("raw_files") << " snapshots):\n";
-            report << "    (a) opened: " << fixed(a) << " ms (target <= 2500); a - empty = " << fixed(a - empty)
+            report << "    (a) opened: " << runsOf(f.open) << " ms (target <= 2500); a - empty = " << fixed(a - empty)
                    << " ms, 2 x c = " << fixed(2 * c) << " ms (target a - empty <= 2 x c)\n";
-            report << "    (b) peak resident: " << fixed(median(f.peak)) << " MiB (target <= 313)\n";
+            report << "    (b) peak resident: " << runsOf(f.peak) << " MiB (target <= 313)\n";
             report << "    (c) decrypt + gunzip + parse (" << raw.at("parser") << ", one thread): " << fixed(c)
                    << " ms\n";
-            report << "    (d) longest window-thread stall while opening: " << fixed(median(f.stallOpen))
+            report << "    (d) longest window-thread stall while opening: " << runsOf(f.stallOpen)
                    << " ms (target < 100)\n";
-            report << "    (e) one changed invoice: write() returns after " << fixed(median(f.call), 2)
-                   << " ms (target < 16), outcome after " << fixed(median(f.outcome)) << " ms, longest stall "
-                   << fixed(median(f.stallWrite)) << " ms\n";
+            report << "    (e) one changed invoice: write() returns after " << runsOf(f.call, 2)
+                   << " ms (target < 16), outcome after " << runsOf(f.outcome) << " ms, longest stall "
+                   << runsOf(f.stallWrite) << " ms\n";
             report << "    sections opened at (ms since start):" << f.sections << "\n";
         }
     } catch (const std::exception& e) {
