@@ -180,8 +180,8 @@ TEST_F(DatabaseTest, SettersChangeTheFieldAndWriteOnlyOpenBooks) {
     EXPECT_EQ(main.accountHolderName(), "علی");
     EXPECT_EQ(themes, std::vector<bool>{true});
     auto& stored = server->books[kPhone].sections["MainDB"];
-    EXPECT_EQ(stored.find("accountHolderName")->at(0), "علی");
-    EXPECT_EQ(stored.find("darkMode")->at(0), true);
+    EXPECT_EQ(stored.find("accountHolderName")->at(0).value, "علی");
+    EXPECT_EQ(stored.find("darkMode")->at(0).value, true);
 
     // Reading the books again does not switch the theme by itself.
     putOnServer("MainDB", "darkMode", false);
@@ -489,7 +489,7 @@ TEST_F(DatabaseTest, AHeldChangeFollowsTheSectionToItsNextStore) {
     EXPECT_NE(Database::personCTRL().store(), first);
     QCoreApplication::processEvents();
     EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("mine"));
-    EXPECT_EQ(server->books[kPhone].sections["PersonsDB"].find("PersonsList")->at(0), record("mine"));
+    EXPECT_EQ(server->books[kPhone].sections["PersonsDB"].find("PersonsList")->at(0).value, record("mine"));
     ASSERT_EQ(waits, 2) << "the held change must start a run of its own";
     server->loads.clear();
     releaseWait();
