@@ -14,6 +14,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <set>
 
 namespace {
 
@@ -216,6 +217,34 @@ TEST_F(DatabaseTest, AFailedOpeningKeepsThePreviousBooksWhole) {
     await(Database::databaseInit(kOtherPhone));
     EXPECT_EQ(Database::mainCTRL().phone(), kOtherPhone);
     EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("B"));
+}
+
+TEST_F(DatabaseTest, EverySectionTellsItsOpeningOnceAndAFailureWaitsForTheRest) {
+    useServer();
+    std::vector<std::pair<QString, int>> told;
+    Database::hooks().openingProgress = [&](const QString& section, int opened, int total) {
+        EXPECT_EQ(total, int(Database::_sections().size()));
+        told.emplace_back(section, opened);
+    };
+    await(Database::databaseInit(kPhone));
+    ASSERT_EQ(told.size(), Database::_sections().size());
+    std::set<QString> sections;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        sections.insert(told[i].first);
+        EXPECT_EQ(told[i].second, int(i) + 1);
+    }
+    EXPECT_EQ(sections.size(), Database::_sections().size());
+
+    // A failing section: every other one was still read, and the books stay.
+    told.clear();
+    server->loads.clear();
+    server->failLoads.insert("MainDB");
+    EXPECT_ANY_THROW(await(Database::databaseInit(kOtherPhone)));
+    for (const Database::SectionEntry& section : Database::_sections())
+        EXPECT_EQ(server->loads[section.name], 1) << section.name.toStdString();
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(Database::mainCTRL().phone(), kPhone);
+    Database::hooks().openingProgress = nullptr;
 }
 
 TEST_F(DatabaseTest, ChangesWithinTheWaitMakeOneRunWithMergedRows) {
