@@ -1,7 +1,8 @@
 // Opening large books section by section: `section_open_bench gen <folder>`
 // writes two years of 36,000 sell invoices of five rows and 50 products whose
 // "Exchange" lists hold an entry per invoice row (about 60 MB); `section_open_bench
-// open <folder> [section]` opens both sections (or the one named) from disk and tells the wall time, the
+// open <folder> [section|together]` opens both sections (or the one named, or
+// both at once) from disk and tells the wall time, the
 // window thread's processor time, the peak memory and the window thread's
 // time of one write that changes a single invoice.
 #include "container/VeskSecureStorage.h"
@@ -126,6 +127,18 @@ QCoro::Task<void> open(QString folder, QString only) {
         }
     }
 }
+// Both sections opened at once, as the books open them.
+QCoro::Task<void> openTogether(QString folder) {
+    auto backend = std::make_shared<FileBackend>(folder, kPhone);
+    const double cpu0 = threadCpuMs();
+    const auto t0 = Wall::now();
+    QCoro::Task<BooksStore*> sell = BooksStore::open("SellDB", backend);
+    QCoro::Task<BooksStore*> stock = BooksStore::open("ProductsDB", backend);
+    std::unique_ptr<BooksStore> a(co_await std::move(sell));
+    std::unique_ptr<BooksStore> b(co_await std::move(stock));
+    std::printf("open both at once: wall %7.0f ms, window thread %7.0f ms, peak %6.0f MiB\n", msSince(t0),
+                threadCpuMs() - cpu0, peakMiB());
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +150,8 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[2]);
     if (std::string(argv[1]) == "gen")
         QCoro::waitFor(generate(folder));
+    else if (argc > 3 && std::string(argv[3]) == "together")
+        QCoro::waitFor(openTogether(folder));
     else
         QCoro::waitFor(open(folder, argc > 3 ? QString::fromLatin1(argv[3]) : QString()));
     VeskSecureStorage::shutdownAll();
