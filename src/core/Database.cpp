@@ -155,6 +155,35 @@ QCoro::Task<void> databaseInit(QString phone) {
     std::rethrow_exception(failure);
 }
 
+namespace {
+struct SectionOpening {
+    BooksStore* store = nullptr;
+    std::exception_ptr failure;
+};
+struct OpeningTally {
+    int total = 0;
+    int opened = 0;
+    bool failed = false;
+};
+
+// One section's opening beside the others; it keeps its own failure, and
+// tells its progress as it finishes until some section has failed.
+QCoro::Task<void> openSectionBeside(QString section, QString folder, QString phone,
+                                    std::shared_ptr<SectionOpening> result, std::shared_ptr<OpeningTally> tally) {
+    try {
+        BooksStore* store = co_await StorageService::openSection(section, folder, phone);
+        result->store = store;
+    } catch (...) {
+        result->failure = std::current_exception();
+        tally->failed = true;
+        co_return;
+    }
+    ++tally->opened;
+    if (!tally->failed && state().hooks.openingProgress)
+        state().hooks.openingProgress(section, tally->opened, tally->total);
+}
+} // namespace
+
 QCoro::Task<void> openBooks(QString folder, QString phone) {
     std::vector<std::pair<DataController*, BooksStore*>> opened;
     std::exception_ptr failure;
@@ -163,16 +192,21 @@ QCoro::Task<void> openBooks(QString folder, QString phone) {
     const bool sameBooks = phone == mainCTRL().phone();
     if (sameBooks)
         for (const SectionEntry& section : _sections()) section.controller().holdWrites();
-    try {
-        for (const SectionEntry& section : _sections()) {
-            DataController& controller = section.controller();
-            BooksStore* store = co_await StorageService::openSection(section.name, folder, phone);
-            opened.emplace_back(&controller, store);
-            if (state().hooks.openingProgress)
-                state().hooks.openingProgress(section.name, int(opened.size()), int(_sections().size()));
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    // Every section opens at once: one reads its files while another's
+    // large values parse on the pool. All are awaited, even after a
+    // failure, so that none is left opening for books that were refused.
+    const auto tally = std::make_shared<OpeningTally>();
+    tally->total = int(_sections().size());
+    std::vector<std::shared_ptr<SectionOpening>> openings;
+    std::vector<QCoro::Task<void>> running;
+    for (const SectionEntry& section : _sections()) {
+        openings.push_back(std::make_shared<SectionOpening>());
+        running.push_back(openSectionBeside(section.name, folder, phone, openings.back(), tally));
+    }
+    for (QCoro::Task<void>& task : running) co_await std::move(task);
+    for (std::size_t i = 0; i < openings.size(); ++i) {
+        if (openings[i]->store) opened.emplace_back(&_sections()[i].controller(), openings[i]->store);
+        if (openings[i]->failure && !failure) failure = openings[i]->failure;
     }
     if (failure) {
         // The books stay as they were: what was opened for the new ones goes.

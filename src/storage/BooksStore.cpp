@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 constexpr int kFirstYear = 1300;
@@ -161,10 +162,32 @@ Encoded encodeSlices(const EncodeJob& job) {
     return result;
 }
 
-// Small values are encoded at once; a long list goes to a worker so that the
-// window stays responsive while a large year is saved.
-bool worthABackgroundThread(const Json& value) {
-    return value.is_array() && value.size() >= 256;
+// Whether a value's text would reach kBackgroundBytes, judged from a walk
+// over a bounded number of its nodes, so that asking costs little for any
+// value: a few long records weigh as much as many short ones.
+bool looksLarge(const Json& value) {
+    constexpr std::size_t kMostNodes = 20'000;
+    std::size_t nodes = 0, bytes = 0;
+    std::vector<const Json*> stack(1, &value);
+    while (!stack.empty()) {
+        const Json& node = *stack.back();
+        stack.pop_back();
+        if (++nodes > kMostNodes || bytes >= BooksStore::kBackgroundBytes) return true;
+        if (node.is_string()) {
+            bytes += node.get_ref<const std::string&>().size() + 3;
+        } else if (node.is_object()) {
+            for (auto it = node.begin(); it != node.end(); ++it) {
+                bytes += it.key().size() + 4;
+                stack.push_back(&it.value());
+            }
+        } else if (node.is_array()) {
+            for (const Json& item : node) stack.push_back(&item);
+            bytes += node.size() + 1;
+        } else {
+            bytes += 6;
+        }
+    }
+    return bytes >= BooksStore::kBackgroundBytes;
 }
 } // namespace
 
@@ -256,26 +279,19 @@ std::optional<QString> BooksStore::recordIdOf(const Json& value) {
 QCoro::Task<BooksStore*> BooksStore::open(QString section, std::shared_ptr<SliceBackend> backend) {
     auto* store = new BooksStore(section, backend);
     QPointer<BooksStore> guard(store);
-    auto loaded = std::make_shared<SectionSlices>();
+    SectionSlices books;
     try {
         // Assigned, not passed as an argument: gcc 12 loses temporaries of a
         // co_await inside a call.
-        *loaded = co_await backend->load(section);
+        books = co_await backend->load(section);
     } catch (...) {
         delete store;
         throw;
     }
-    const std::shared_ptr<const SectionSlices> books = loaded;
-    co_await store->adopt(books);
+    const std::vector<std::string> unsliced = co_await store->adopt(std::move(books));
     if (!guard) co_return nullptr;
     // Older books kept a yearly list in one slice: rewrite it by year.
-    for (const auto& [key, years] : *books) {
-        if (!isYearlyKey(section, qs(key))) continue;
-        auto zero = years.find(0);
-        if (zero == years.end() || !zero->second.is_array()) continue;
-        const bool dated = std::any_of(zero->second.begin(), zero->second.end(),
-                                       [](const Json& item) { return yearOfRecord(item) != 0; });
-        if (!dated) continue;
+    for (const std::string& key : unsliced) {
         if (const Json* current = store->read(qs(key))) {
             // Its outcome is the store's to report and retry, like any write.
             const Json again = *current;
@@ -409,19 +425,27 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     if (!self) co_return WriteOutcome::refused(WriteOutcome::closedText());
 
     std::vector<EncodeJob> jobs(keys.size());
+    // A value goes to a worker when its text was large last time or, never
+    // encoded yet, looks large: judged by bytes, not records (50 products
+    // can be 60 MB).
     bool heavy = false;
     for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::size_t lastBytes = 0;
+        for (auto it = m_sliceTexts.lower_bound({keys[i], INT_MIN});
+             it != m_sliceTexts.end() && it->first.first == keys[i]; ++it) {
+            jobs[i].previous[it->first.second] = it->second;
+            lastBytes += it->second->size();
+        }
         if (const auto* value = m_values.find(keys[i])) {
             jobs[i].value = *value;
             jobs[i].yearly = isYearlyKey(m_section, qs(keys[i]));
             if (auto cached = m_itemTexts.find(keys[i]); cached != m_itemTexts.end())
                 jobs[i].items = cached->second;
-            heavy = heavy || worthABackgroundThread(**value);
+            heavy = heavy || lastBytes >= kBackgroundBytes || looksLarge(**value);
         }
-        for (auto it = m_sliceTexts.lower_bound({keys[i], INT_MIN});
-             it != m_sliceTexts.end() && it->first.first == keys[i]; ++it)
-            jobs[i].previous[it->first.second] = it->second;
     }
+    const std::size_t encodes =
+        std::count_if(jobs.begin(), jobs.end(), [](const EncodeJob& job) { return job.value != nullptr; });
     // The jobs move into the work so that nothing of the old values stays
     // on this thread to be freed here.
     std::function<std::vector<Encoded>()> work = [jobs = std::move(jobs)] {
@@ -434,10 +458,12 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     try {
         // No co_await inside a conditional expression: gcc 12 destroys its
         // temporaries too early there.
-        if (heavy)
+        if (heavy) {
             encoded = co_await runInBackground<std::vector<Encoded>>(std::move(work));
-        else
+        } else {
             encoded = work();
+            encodedOnCallingThread += int(encodes);
+        }
     } catch (...) {
         // A value that cannot be written as JSON (text that is not UTF-8).
         const std::exception_ptr failure = std::current_exception();
@@ -578,9 +604,9 @@ QCoro::Task<void> BooksStore::replaceAll(SectionSlices books) {
     SliceMap all;
     for (const auto& [key, years] : books)
         for (const auto& [year, slice] : years)
-            all.push_back({SliceKey{qs(key), year}, slice, nullptr});
+            all.push_back({SliceKey{qs(key), year}, slice.value, slice.text});
     if (!all.empty()) co_await m_backend->writeSlices(m_section, std::move(all));
-    co_await adopt(std::make_shared<const SectionSlices>(std::move(books)));
+    co_await adopt(std::move(books));
 }
 
 QCoro::Task<void> BooksStore::erase() {
@@ -589,52 +615,77 @@ QCoro::Task<void> BooksStore::erase() {
     co_await m_backend->eraseSection(m_section);
 }
 
-BooksStore::Adopted BooksStore::prepare(const QString& section, const SectionSlices& books) {
+BooksStore::Adopted BooksStore::prepare(const QString& section, SectionSlices books, bool onCallingThread) {
     Adopted adopted;
-    for (const auto& [key, years] : books) {
-        for (const auto& [year, slice] : years)
-            adopted.texts[{key, year}] = std::make_shared<const std::string>(slice.dump());
-        if (isYearlyKey(section, qs(key)))
+    for (auto& [key, years] : books) {
+        for (auto& [year, slice] : years) {
+            // A backend that keeps no text (the server's) leaves it to us.
+            if (!slice.text) {
+                slice.text = std::make_shared<const std::string>(slice.value.dump());
+                if (onCallingThread) ++encodedOnCallingThread;
+            }
+            adopted.texts[{key, year}] = slice.text;
+        }
+        if (isYearlyKey(section, qs(key))) {
+            if (auto zero = years.find(0); zero != years.end() && zero->second.value.is_array() &&
+                                           std::any_of(zero->second.value.begin(), zero->second.value.end(),
+                                                       [](const Json& item) { return yearOfRecord(item) != 0; }))
+                adopted.unsliced.push_back(key);
             adopted.values.set(key, std::make_shared<const Json>(merge(years)));
-        else if (auto zero = years.find(0); zero != years.end())
-            adopted.values.set(key, std::make_shared<const Json>(zero->second));
+        } else if (auto zero = years.find(0); zero != years.end()) {
+            adopted.values.set(key, std::make_shared<const Json>(std::move(zero->second.value)));
+        }
     }
     return adopted;
 }
 
-QCoro::Task<void> BooksStore::adopt(std::shared_ptr<const SectionSlices> books) {
+QCoro::Task<std::vector<std::string>> BooksStore::adopt(SectionSlices books) {
+    QPointer<BooksStore> self(this);
+    // By bytes: the stored text's length where the backend kept it.
     bool large = false;
-    for (const auto& [key, years] : *books)
+    for (const auto& [key, years] : books)
         for (const auto& [year, slice] : years)
-            large = large || worthABackgroundThread(slice);
+            large = large || (slice.text ? slice.text->size() >= kBackgroundBytes : looksLarge(slice.value));
     Adopted adopted;
     if (large) {
-        std::function<Adopted()> work = [section = m_section, books] { return prepare(section, *books); };
+        auto moved = std::make_shared<SectionSlices>(std::move(books));
+        std::function<Adopted()> work = [section = m_section, moved] {
+            return prepare(section, std::move(*moved), false);
+        };
         adopted = co_await runInBackground<Adopted>(std::move(work));
     } else {
-        adopted = prepare(m_section, *books);
+        adopted = prepare(m_section, std::move(books), true);
     }
+    if (!self) co_return std::vector<std::string>();
     m_values = std::move(adopted.values);
     m_sliceTexts = std::move(adopted.texts);
+    std::vector<std::string> unsliced = std::move(adopted.unsliced);
+    co_return unsliced;
 }
 
-Json BooksStore::merge(const std::map<int, Json>& slices) {
-    // Year 0 first, then ascending: std::map's own order.
+Json BooksStore::merge(std::map<int, StoredSlice>& slices) {
+    // Year 0 first, then ascending: std::map's own order. Records move out
+    // of the slices: nothing is copied.
     Json merged = Json::array();
-    std::map<std::string, std::size_t> indexOfTag;
-    for (const auto& [year, slice] : slices) {
-        if (!slice.is_array()) continue;
-        for (const Json& item : slice) {
-            auto tag = item.is_object() ? item.find("Tag") : Json::const_iterator();
+    std::size_t count = 0;
+    for (const auto& [year, slice] : slices)
+        if (slice.value.is_array()) count += slice.value.size();
+    merged.get_ref<Json::array_t&>().reserve(count);
+    std::unordered_map<std::string, std::size_t> indexOfTag;
+    indexOfTag.reserve(count);
+    for (auto& [year, slice] : slices) {
+        if (!slice.value.is_array()) continue;
+        for (Json& item : slice.value) {
+            auto tag = item.is_object() ? item.find("Tag") : Json::iterator();
             if (!item.is_object() || tag == item.end() || !tag->is_string()) {
-                merged.push_back(item);
+                merged.push_back(std::move(item));
                 continue;
             }
             auto [it, fresh] = indexOfTag.emplace(tag->get<std::string>(), merged.size());
             if (fresh)
-                merged.push_back(item);
+                merged.push_back(std::move(item));
             else
-                merged[it->second] = item; // first place, last content
+                merged[it->second] = std::move(item); // first place, last content
         }
     }
     return merged;

@@ -107,6 +107,13 @@ class BooksStore final : public QObject {
     // retryNow() on every live store; how many retried.
     static int retryAllNow();
 
+    // A value whose text reaches this size is encoded, compared and prepared
+    // on a pool thread, never on the window's.
+    static constexpr std::size_t kBackgroundBytes = 1 << 20;
+    // How many values or slices were encoded on the calling (window's)
+    // thread; tests check that large ones never are.
+    static inline int encodedOnCallingThread = 0;
+
   Q_SIGNALS:
     // A write reached the backend and nothing is left waiting to be stored.
     void settled();
@@ -124,14 +131,18 @@ private:
     QCoro::Task<WriteOutcome> persist(std::vector<std::string> keys);
     void markUnsaved(const std::vector<SliceKey>& slices);
     // The values and slice texts of loaded books; pure, so a large section is
-    // prepared on a worker while the window stays responsive.
+    // prepared on a worker while the window stays responsive. The slices'
+    // values move into the store's; their stored texts are kept as they are.
     struct Adopted {
         OrderedMap<std::shared_ptr<const Json>> values;
         SliceTexts texts;
+        // Yearly lists that older books kept in one slice.
+        std::vector<std::string> unsliced;
     };
-    static Adopted prepare(const QString& section, const SectionSlices& books);
-    QCoro::Task<void> adopt(std::shared_ptr<const SectionSlices> books);
-    static Json merge(const std::map<int, Json>& slices);
+    static Adopted prepare(const QString& section, SectionSlices books, bool onCallingThread);
+    // The yearly lists that older books kept in one slice.
+    QCoro::Task<std::vector<std::string>> adopt(SectionSlices books);
+    static Json merge(std::map<int, StoredSlice>& slices);
     std::optional<Json> patchList(const Json& list, const std::string& key, int year,
                                   const RowPatch& patch) const;
     void scheduleRetry();

@@ -5,6 +5,7 @@
 #include "platform/DevLog.h"
 #include "platform/FileSystem.h"
 #include "storage/Background.h"
+#include "storage/JsonParsing.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -216,30 +217,38 @@ QCoro::Task<VeskSecureStorage*> FileBackend::container(QString section, int year
 
 QCoro::Task<SectionSlices> FileBackend::load(QString section) {
     SectionSlices result;
-    // Large values are parsed on pool threads, all at once, while the
-    // window's thread goes on; their places in the result are kept meanwhile.
-    std::vector<std::pair<Json*, QCoro::Task<Json>>> parsing;
+    // Each value is parsed once, from the container's text, which the slice
+    // then shares: the container keeps no parsed copy. Large values are
+    // parsed on pool threads, all at once, while the window's thread goes
+    // on; their places in the result are kept meanwhile.
+    std::vector<std::pair<StoredSlice*, QCoro::Task<Json>>> parsing;
     for (const int year : sectionYears(section)) {
         VeskSecureStorage* box = co_await container(section, year);
         for (const QString& key : box->getKeys()) {
             const std::string name = key.toStdString();
             std::shared_ptr<const std::string> text = box->unparsedText(key);
-            const Json* value = text && text->size() >= kParseInBackgroundBytes ? nullptr : box->read(key);
+            // Written as a value since the container opened: already parsed.
+            const Json* value = text ? nullptr : box->read(key);
             if (!value && !text) continue;
-            std::map<int, Json>* years = result.find(name);
+            std::map<int, StoredSlice>* years = result.find(name);
             if (!years) years = &result.set(name, {});
-            Json& slot = (*years)[year];
+            StoredSlice& slot = (*years)[year];
             if (value) {
-                slot = *value;
+                slot.value = *value;
                 continue;
             }
-            std::function<Json()> parse = [text] { return Json::parse(*text); };
+            slot.text = text;
+            if (text->size() < kParseInBackgroundBytes) {
+                slot.value = Json::parse(*text);
+                continue;
+            }
+            std::function<Json()> parse = [text] { return JsonParsing::parse(*text); };
             parsing.emplace_back(&slot, runInBackground<Json>(std::move(parse)));
         }
     }
     for (auto& [slot, parsed] : parsing) {
         Json value = co_await std::move(parsed);
-        *slot = std::move(value);
+        slot->value = std::move(value);
     }
     co_return result;
 }

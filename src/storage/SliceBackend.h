@@ -36,9 +36,22 @@ struct SliceChange {
 };
 using SliceMap = std::vector<SliceChange>;
 
+// A loaded slice: its value and, when the backend has it, the text it is
+// stored as. The store compares later writes with that text instead of
+// encoding the slice again, and shares it with the backend's copy. Moved,
+// never copied, on the way from the backend to the store.
+struct StoredSlice {
+    Json value;
+    std::shared_ptr<const std::string> text;
+
+    StoredSlice() = default;
+    StoredSlice(Json v, std::shared_ptr<const std::string> t = nullptr) : value(std::move(v)), text(std::move(t)) {}
+    friend bool operator==(const StoredSlice& a, const Json& b) { return a.value == b; }
+};
+
 // Every slice of a section: key (UTF-8) → year → slice, keys in the order the
 // backend lists them.
-using SectionSlices = OrderedMap<std::map<int, Json>>;
+using SectionSlices = OrderedMap<std::map<int, StoredSlice>>;
 
 class SliceBackend {
 public:

@@ -14,6 +14,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <set>
 
 namespace {
 
@@ -180,8 +181,8 @@ TEST_F(DatabaseTest, SettersChangeTheFieldAndWriteOnlyOpenBooks) {
     EXPECT_EQ(main.accountHolderName(), "علی");
     EXPECT_EQ(themes, std::vector<bool>{true});
     auto& stored = server->books[kPhone].sections["MainDB"];
-    EXPECT_EQ(stored.find("accountHolderName")->at(0), "علی");
-    EXPECT_EQ(stored.find("darkMode")->at(0), true);
+    EXPECT_EQ(stored.find("accountHolderName")->at(0).value, "علی");
+    EXPECT_EQ(stored.find("darkMode")->at(0).value, true);
 
     // Reading the books again does not switch the theme by itself.
     putOnServer("MainDB", "darkMode", false);
@@ -216,6 +217,34 @@ TEST_F(DatabaseTest, AFailedOpeningKeepsThePreviousBooksWhole) {
     await(Database::databaseInit(kOtherPhone));
     EXPECT_EQ(Database::mainCTRL().phone(), kOtherPhone);
     EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("B"));
+}
+
+TEST_F(DatabaseTest, EverySectionTellsItsOpeningOnceAndAFailureWaitsForTheRest) {
+    useServer();
+    std::vector<std::pair<QString, int>> told;
+    Database::hooks().openingProgress = [&](const QString& section, int opened, int total) {
+        EXPECT_EQ(total, int(Database::_sections().size()));
+        told.emplace_back(section, opened);
+    };
+    await(Database::databaseInit(kPhone));
+    ASSERT_EQ(told.size(), Database::_sections().size());
+    std::set<QString> sections;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        sections.insert(told[i].first);
+        EXPECT_EQ(told[i].second, int(i) + 1);
+    }
+    EXPECT_EQ(sections.size(), Database::_sections().size());
+
+    // A failing section: every other one was still read, and the books stay.
+    told.clear();
+    server->loads.clear();
+    server->failLoads.insert("MainDB");
+    EXPECT_ANY_THROW(await(Database::databaseInit(kOtherPhone)));
+    for (const Database::SectionEntry& section : Database::_sections())
+        EXPECT_EQ(server->loads[section.name], 1) << section.name.toStdString();
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(Database::mainCTRL().phone(), kPhone);
+    Database::hooks().openingProgress = nullptr;
 }
 
 TEST_F(DatabaseTest, ChangesWithinTheWaitMakeOneRunWithMergedRows) {
@@ -489,7 +518,7 @@ TEST_F(DatabaseTest, AHeldChangeFollowsTheSectionToItsNextStore) {
     EXPECT_NE(Database::personCTRL().store(), first);
     QCoreApplication::processEvents();
     EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("mine"));
-    EXPECT_EQ(server->books[kPhone].sections["PersonsDB"].find("PersonsList")->at(0), record("mine"));
+    EXPECT_EQ(server->books[kPhone].sections["PersonsDB"].find("PersonsList")->at(0).value, record("mine"));
     ASSERT_EQ(waits, 2) << "the held change must start a run of its own";
     server->loads.clear();
     releaseWait();

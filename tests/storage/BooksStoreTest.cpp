@@ -397,3 +397,38 @@ TEST_F(BooksStoreTest, AResumedStoreSendsWhatItKeptWhileSuspended) {
     EXPECT_EQ(backend->slice("Settings", 0), Json(5));
     EXPECT_FALSE(s.hasUnsaved());
 }
+
+TEST_F(BooksStoreTest, ListsOfFewLargeRecordsAreEncodedOffTheWindowThread) {
+    // 50 products whose movement lists make the list large: few records, many bytes.
+    Json products = Json::array();
+    for (int p = 0; p < 50; ++p) {
+        Json exchange = Json::array();
+        for (int e = 0; e < 300; ++e)
+            exchange.push_back({{"FactorTag", "SEL_" + std::to_string(e)}, {"quantity", e}, {"price", 1500.0},
+                                {"Note", "خروج از انبار مرکزی"}});
+        products.push_back({{"Tag", "PRD_" + std::to_string(p)}, {"Exchange", std::move(exchange)}});
+    }
+    ASSERT_GT(products.dump().size(), BooksStore::kBackgroundBytes);
+    backend->slices[{"ProductsList", 0}] = products;
+    backend->slices[{"Units", 0}] = Json::array({"PCS"});
+    const int before = BooksStore::encodedOnCallingThread;
+    store.reset(await(BooksStore::open("ProductsDB", backend)));
+    // Opened from a backend that keeps no texts: the section is encoded, but
+    // not on this thread.
+    EXPECT_EQ(BooksStore::encodedOnCallingThread, before);
+    EXPECT_EQ(store->sliceText({"ProductsList", 0}), products.dump());
+
+    // Written anew, and once more after a change: the size last encoded
+    // and the value's own size both send it to a worker.
+    Json changed = products;
+    changed[7]["Exchange"][5]["quantity"] = 2.5;
+    await(store->write("ProductsList", changed));
+    await(store->write("Fresh", products));
+    EXPECT_EQ(BooksStore::encodedOnCallingThread, before);
+    EXPECT_EQ(backend->slice("ProductsList", 0), changed);
+    EXPECT_EQ(backend->slice("Fresh", 0), products);
+
+    // The counter does count: a small value is encoded here.
+    await(store->write("Units", Json::array({"PCS", "KG"})));
+    EXPECT_EQ(BooksStore::encodedOnCallingThread, before + 1);
+}

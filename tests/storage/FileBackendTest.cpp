@@ -119,7 +119,7 @@ std::string text(const SectionSlices& slices) {
     Json out = Json::array();
     for (const auto& [key, years] : slices) {
         Json byYear = Json::object();
-        for (const auto& [year, value] : years) byYear[std::to_string(year)] = value;
+        for (const auto& [year, value] : years) byYear[std::to_string(year)] = value.value;
         out.push_back(Json::array({key, byYear}));
     }
     return out.dump();
@@ -398,9 +398,9 @@ TEST_F(FileBackendTest, SlicesReadBackAfterEveryContainerIsClosed) {
 
     SectionSlices expected;
     expected.set("نام", {{0, shop}});
-    expected.set("settings", {{0, {{"mode", 1}}}});
+    expected.set("settings", {{0, Json{{"mode", 1}}}});
     expected.set("invoices", {{1401, invoices1401}, {1402, invoices1402}});
-    expected.set("extra", {{1402, 2.5}});
+    expected.set("extra", {{1402, Json(2.5)}});
     EXPECT_EQ(text(await(backend.load("SellDB"))), text(expected));
 
     closeAll();
@@ -569,9 +569,9 @@ TEST_F(FileBackendTest, LargeValuesLoadInTheirPlacesAsSmallOnesDo) {
     std::vector<std::string> keys;
     for (const auto& [key, years] : loaded) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"small", "large", "after"}));
-    EXPECT_EQ(loaded.find("large")->at(0), large);
-    EXPECT_EQ(loaded.find("large")->at(1402), large);
-    EXPECT_EQ(loaded.find("small")->at(1402).dump(), "[2.0]");
+    EXPECT_EQ(loaded.find("large")->at(0).value, large);
+    EXPECT_EQ(loaded.find("large")->at(1402).value, large);
+    EXPECT_EQ(loaded.find("small")->at(1402).value.dump(), "[2.0]");
 }
 
 TEST_F(FileBackendTest, OpenContainerUsesTheBuiltInKey) {

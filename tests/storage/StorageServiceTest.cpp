@@ -460,7 +460,7 @@ TEST_F(StorageServiceTest, ABatchReachesTheServerAsOneUnit) {
     EXPECT_EQ(server->commits.size(), 2u);
     EXPECT_TRUE(waitUntil([&] { return sell->hasUnsaved() && products->hasUnsaved(); }));
     EXPECT_EQ(ctrl().saveError(), "server said no");
-    EXPECT_EQ(server->books[kPhone].sections["SellDB"].find("AccSellFactorsList")->at(0).size(), 1u);
+    EXPECT_EQ(server->books[kPhone].sections["SellDB"].find("AccSellFactorsList")->at(0).value.size(), 1u);
 }
 
 TEST_F(StorageServiceTest, OverlappingConnectsLeaveOneOpenBackend) {
@@ -501,7 +501,7 @@ TEST_F(StorageServiceTest, WritesRefusedByAReplacedBackendReachTheNextOne) {
     await(StorageService::connect(data, kPhone));
     const auto* note = server->books[kPhone].sections["SellDB"].find("Note");
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->at(0), "typed before the reopen");
+    EXPECT_EQ(note->at(0).value, "typed before the reopen");
     EXPECT_FALSE(store->hasUnsaved());
 
     // A write refused after the reopen has finished goes straight on.
@@ -510,7 +510,7 @@ TEST_F(StorageServiceTest, WritesRefusedByAReplacedBackendReachTheNextOne) {
     await(store->write("Note", "typed after"));
     EXPECT_TRUE(waitUntil([&] {
         const auto* n = server->books[kPhone].sections["SellDB"].find("Note");
-        return n && n->at(0) == "typed after";
+        return n && n->at(0).value == "typed after";
     }));
 }
 

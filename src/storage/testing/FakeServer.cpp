@@ -18,7 +18,7 @@ void applyChange(SectionSlices& section, const SliceChange& change) {
         if (auto* years = section.find(key)) years->erase(change.slice.year);
         return;
     }
-    std::map<int, Json> years;
+    std::map<int, StoredSlice> years;
     if (auto* existing = section.find(key)) years = *existing;
     years[change.slice.year] = change.json();
     section.set(key, std::move(years));
