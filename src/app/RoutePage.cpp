@@ -1,6 +1,8 @@
 #include "app/RoutePage.h"
 
+#include "app/OpeningPage.h"
 #include "auth/ui/AuthGate.h"
+#include "auth/ui/Gate.h"
 #include "auth/ui/LoginPage.h"
 #include "auth/ui/PhoneGate.h"
 #include "auth/ui/PhoneLoginPage.h"
@@ -8,12 +10,33 @@
 
 #include <QVBoxLayout>
 
-RoutePage::RoutePage(QWidget* parent) : QWidget(parent) {
+RoutePage::RoutePage(QWidget* parent)
+    : QWidget(parent), m_layout(new QVBoxLayout(this)), m_opening(new OpeningPage) {
     setObjectName(QStringLiteral("RoutePage"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_opening);
+}
+
+OpeningPage* RoutePage::openingPage() const {
+    return m_opening;
+}
+
+void RoutePage::showGates() {
+    if (!m_opening) return;
+    // Gone at once: its view must not be found (nor receive reports) beside the gates.
+    delete m_opening.data();
     // The exit guard (asking before leaving, the backup prompt) comes with the
     // backups; until then closing the window ends the program as it is.
-    layout->addWidget(new PhoneGate([] { return new PhoneLoginPage; },
-                                    [] { return new AuthGate([] { return new LoginPage; }, [] { return new HomePage; }); }));
+    QWidget* gates =
+        new PhoneGate([] { return new PhoneLoginPage; },
+                      [] { return new AuthGate([] { return new LoginPage; }, [] { return new HomePage; }); });
+    m_layout->addWidget(gates);
+    gates->show();
+    // The page the gates show takes the focus, as a pushed page would.
+    QWidget* page = gates;
+    while (auto* gate = qobject_cast<Gate*>(page)) {
+        if (!gate->current()) break;
+        page = gate->current();
+    }
+    if (isVisible()) page->setFocus();
 }

@@ -1,20 +1,34 @@
 #include "app/StartUp.h"
 
 #include "app/CoreHooks.h"
+#include "app/OpeningPage.h"
 #include "app/RoutePage.h"
 #include "app/StartFailureDialog.h"
 #include "auth/AccountService.h"
 #include "core/Database.h"
 #include "core/Log.h"
 #include "storage/StorageErrors.h"
+#include "widgets/BooksOpeningView.h"
 #include "widgets/Navigator.h"
 
+#include <QPointer>
 #include <exception>
 
 QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window) {
+    // The window comes first: large books take a while to open, and the user
+    // watches them open rather than wait for a window. Its theme and font
+    // follow once the books (which hold them) are open.
+    window = std::make_unique<MainWindow>();
+    installCoreHooks(*window);
+    QPointer<RoutePage> route = new RoutePage;
+    window->navigator()->push(route);
+    window->show();
+    QPointer<BooksOpeningView> progress = route->openingPage()->progress();
+
     bool registered = false;
     for (;;) {
         std::exception_ptr failure;
+        if (progress) progress->follow();
         try {
             if (!registered) {
                 registerControllers();
@@ -24,12 +38,16 @@ QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window) {
         } catch (...) {
             failure = std::current_exception();
         }
+        if (progress) progress->stopFollowing();
         if (!failure) break;
         Database::logError(QStringLiteral("The program did not start: ") + describeFailure(failure));
         // A remembered number whose books fail would fail every start the
         // same way: the user may leave it.
         const StartFailureDialog::Choice choice = co_await StartFailureDialog::ask(userFailureText(failure));
-        if (choice == StartFailureDialog::Choice::close) co_return false;
+        if (choice == StartFailureDialog::Choice::close) {
+            window.reset();
+            co_return false;
+        }
         if (choice == StartFailureDialog::Choice::signOut) {
             try {
                 co_await AccountService::signOut();
@@ -40,10 +58,8 @@ QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window) {
         }
     }
     // The connection guard comes with the shared server.
-    const MainController& main = Database::mainCTRL();
-    window = std::make_unique<MainWindow>(MainWindow::Settings{main.darkMode(), main.fontFamily()});
-    installCoreHooks(*window);
-    window->navigator()->push(new RoutePage);
-    window->show();
+    const QString family = Database::mainCTRL().fontFamily();
+    if (family != AppTheme::textFamily()) AppTheme::setTextFamily(family);
+    if (route) route->showGates();
     co_return true;
 }

@@ -1,6 +1,6 @@
-// The start of the program after the toolkit: the long-lived controllers,
-// the account service opening the remembered books, then the window with the
-// route as its first page.
+// The start of the program after the toolkit: the window at once, showing the
+// books opening, the long-lived controllers, the account service opening the
+// remembered books, then the route's gates.
 #pragma once
 
 #include "app/MainWindow.h"
@@ -8,9 +8,10 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-// Registers the controllers, awaits the account service, then builds and
-// shows the window. A failure is shown in a window of its own that offers to
-// start again, to leave the remembered phone number (the phone page comes
-// next), or to close; false when the user closed, and the caller ends the
-// program. The program never ends without saying why.
+// Builds and shows the window, registers the controllers and awaits the
+// account service while the window shows the sections opening, then shows
+// the route. A failure is shown in a window of its own that offers to start
+// again, to leave the remembered phone number (the phone page comes next), or
+// to close; false when the user closed (the window is gone then), and the
+// caller ends the program. The program never ends without saying why.
 QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window);

@@ -1,9 +1,12 @@
-// A start that fails: the failure window says why in Persian and offers to
-// start again, to leave the remembered phone number (the phone page opens,
-// no file is deleted), or to close the program.
+// A start that fails: the window, shown at once, stays on the books opening
+// while the failure window says why in Persian and offers to start again, to
+// leave the remembered phone number (the phone page opens, no file is
+// deleted), or to close the program.
 #include "app/MainWindow.h"
+#include "app/OpeningPage.h"
 #include "app/StartFailureDialog.h"
 #include "app/StartUp.h"
+#include "auth/ui/LoginPage.h"
 #include "auth/ui/PhoneLoginPage.h"
 #include "widgets/AppFonts.h"
 
@@ -84,7 +87,12 @@ void StartFailureTest::retryRunsTheStartAgainAndLeavingTheNumberOpensThePhonePag
     QVERIFY(!reason.isEmpty());
     QVERIFY(!reason.contains(QStringLiteral("open")));
     QCOMPARE(reason, userFailureText(std::make_exception_ptr(std::logic_error("x"))));
-    QVERIFY(!window);
+    // The window came at once and still shows the books opening, not a page
+    // over books that are not there.
+    QVERIFY(window && window->isVisible());
+    QVERIFY(window->findChild<OpeningPage*>());
+    QVERIFY(!window->findChild<PhoneLoginPage*>());
+    QVERIFY(!window->findChild<LoginPage*>());
 
     // Again: the same books fail the same way, and say so again.
     press(first, "retry");
@@ -113,6 +121,7 @@ void StartFailureTest::retryRunsTheStartAgainAndLeavingTheNumberOpensThePhonePag
 void StartFailureTest::closingEndsTheStartAndForgetsNothing() {
     QCoro::Task<bool> starting = startUp(window);
     QTRY_VERIFY(shownDialog());
+    QVERIFY(window);
     press(shownDialog(), "close");
     QCOMPARE(await(std::move(starting)), false);
     QVERIFY(!window);

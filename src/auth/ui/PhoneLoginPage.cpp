@@ -9,6 +9,7 @@
 #include "auth/ui/StorageStandIns.h"
 #include "storage/StorageService.h"
 #include "widgets/AppTheme.h"
+#include "widgets/BooksOpeningView.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/FailureText.h"
@@ -209,6 +210,12 @@ PhoneLoginPage::PhoneLoginPage(QWidget* parent) : QWidget(parent), m_country(&Ph
     m_unlockStep = buildUnlockStep();
     m_card->column()->addWidget(m_phoneStep);
     m_card->column()->addWidget(m_unlockStep);
+    // Shown once the books report a section opened, while an action waits
+    // for them.
+    m_opening = new BooksOpeningView;
+    m_opening->hide();
+    connect(m_opening, &BooksOpeningView::progressed, this, [this] { m_opening->setVisible(m_busy); });
+    m_card->column()->addWidget(m_opening);
     selectCountry(*m_country);
 
     // The last confirmed number comes back ready to confirm again.
@@ -383,6 +390,12 @@ void PhoneLoginPage::setBusy(bool busy) {
     // Disabling the focused field moves the focus on; it comes back after.
     if (busy) m_focusBeforeBusy = QApplication::focusWidget();
     m_busy = busy;
+    if (busy) {
+        m_opening->follow();
+    } else {
+        m_opening->stopFollowing();
+        m_opening->hide();
+    }
     refresh();
     if (busy) return;
     QWidget* back = m_focusBeforeBusy;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class BooksOpeningView;
 class PrimaryButton;
 class QAction;
 class QCheckBox;
@@ -32,6 +33,8 @@ class PhoneLoginPage final : public QWidget {
     // The step for books that wait for their password is shown instead of
     // the phone entry.
     bool showsUnlockStep() const;
+    // The books opening, shown while an action waits for their sections.
+    BooksOpeningView* openingProgress() const { return m_opening; }
 
     // The page's actions. Each does nothing while another one runs.
     QCoro::Task<void> confirm();
@@ -85,4 +88,5 @@ class PhoneLoginPage final : public QWidget {
     QWidget* m_unlockSettings = nullptr;
     QAction* m_showPassword = nullptr;
     bool m_passwordShown = false;
+    BooksOpeningView* m_opening = nullptr;
 };

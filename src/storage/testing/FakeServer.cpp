@@ -48,6 +48,11 @@ FakePostgresBackend::FakePostgresBackend(FakeServer& server, QString phone, PgSe
 
 QCoro::Task<SectionSlices> FakePostgresBackend::load(QString section) {
     ++m_server.loads[section];
+    if (m_server.holdLoads.count(section)) {
+        auto gate = std::make_shared<Completion>();
+        m_server.m_held[section].push_back(gate);
+        co_await Completion::wait(gate);
+    }
     if (m_server.failLoads.count(section)) throw std::runtime_error("could not read " + section.toStdString());
     if (m_server.onLoad) m_server.onLoad(section);
     const auto& sections = m_server.books[m_phone].sections;
@@ -232,4 +237,15 @@ QString FakeServer::describePgError(std::exception_ptr error, const std::optiona
     } catch (...) {
         return QStringLiteral("unknown failure");
     }
+}
+
+void FakeServer::releaseLoads(const QString& section) {
+    holdLoads.erase(section);
+    for (const auto& gate : std::exchange(m_held[section], {}))
+        QTimer::singleShot(0, [gate] { gate->finish(); });
+}
+
+int FakeServer::heldLoads(const QString& section) const {
+    auto found = m_held.find(section);
+    return found == m_held.end() ? 0 : static_cast<int>(found->second.size());
 }

@@ -146,6 +146,14 @@ class FakeServer final : public ServerAccess {
     std::set<QString> failLoads;
     // Runs inside every read of a section, as other work landing meanwhile would.
     std::function<void(const QString& section)> onLoad;
+    // Reads of these sections wait until releaseLoads lets them go, so a test
+    // sees what shows while the books open.
+    std::set<QString> holdLoads;
+    // Lets the held reads of the section go on (on the next turn of the event
+    // loop) and holds no later one.
+    void releaseLoads(const QString& section);
+    // Reads of the section waiting now.
+    int heldLoads(const QString& section) const;
     // What refreshRows was asked, and what it answers next (nullopt: read
     // the whole section).
     struct RefreshCall {
@@ -167,4 +175,5 @@ class FakeServer final : public ServerAccess {
 
   private:
     friend class FakePostgresBackend;
+    std::map<QString, std::vector<std::shared_ptr<Completion>>> m_held;
 };
