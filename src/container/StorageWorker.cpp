@@ -25,6 +25,18 @@ void postTo(QObject* context, F f) {
 }
 } // namespace
 
+// Under the lock, so the container cannot be deleted between the check and
+// the post; an event posted before it goes is dropped with it.
+template <typename F> void StorageWorker::Mailbox::post(F f) {
+    QMutexLocker lock(&mutex);
+    if (context) postTo(context, std::move(f));
+}
+
+void StorageWorker::detach() {
+    QMutexLocker lock(&m_mailbox->mutex);
+    m_mailbox->context = nullptr;
+}
+
 QStringList rejectedPaths(const QString& path) {
     QStringList names{path + QStringLiteral(".rejected")};
     for (int i = 2; i <= kRejectedCopies; ++i) names << path + QStringLiteral(".rejected.%1").arg(i);
@@ -41,9 +53,12 @@ struct StorageWorker::Snapshot {
 };
 
 StorageWorker::StorageWorker(WorkerInit init, QObject* context, WorkerPort port)
-    : m_init(std::move(init)), m_context(context), m_port(std::move(port)) {}
+    : m_init(std::move(init)), m_mailbox(std::make_shared<Mailbox>()), m_port(std::move(port)) {
+    m_mailbox->context = context;
+}
 
 StorageWorker::~StorageWorker() {
+    detach();
     if (m_thread && m_thread->isRunning()) {
         m_thread->quit();
         m_thread->wait(5000);
@@ -104,14 +119,14 @@ bool StorageWorker::stop(int timeoutMs) {
 }
 
 void StorageWorker::sendReply(qint64 id, std::optional<QString> error) {
-    postTo(m_context, [f = m_port.reply, reply = FlushReply{id, std::move(error)}] { f(reply); });
+    m_mailbox->post([f = m_port.reply, reply = FlushReply{id, std::move(error)}] { f(reply); });
 }
 
 void StorageWorker::die(const QString& failure) {
     m_dead = true;
     if (m_timer) m_timer->stop();
     closeLog();
-    postTo(m_context, [f = m_port.failed, failure] { f(failure); });
+    m_mailbox->post([f = m_port.failed, failure] { f(failure); });
     endThread();
 }
 
@@ -149,7 +164,7 @@ void StorageWorker::run() {
         ready.loadFailed = true;
     }
     ready.hasData = document.has_value();
-    postTo(m_context, [f = m_port.ready, ready] { f(ready); });
+    m_mailbox->post([f = m_port.ready, ready] { f(ready); });
     if (document) startDecode(std::move(document->data), document->packed);
 
     try {
@@ -161,7 +176,7 @@ void StorageWorker::run() {
 
 void StorageWorker::startDecode(std::string document, bool packed) {
     // A pool thread, so that nothing is left to delete if the program ends first.
-    QThreadPool::globalInstance()->start([document = std::move(document), packed, context = m_context, port = m_port] {
+    QThreadPool::globalInstance()->start([document = std::move(document), packed, mailbox = m_mailbox, port = m_port] {
         try {
             const std::string text =
                 packed ? StorageCodec::gunzip(QByteArrayView(document.data(), qsizetype(document.size()))).toStdString()
@@ -169,9 +184,9 @@ void StorageWorker::startDecode(std::string document, bool packed) {
             TextMap split = StorageCodec::splitDocument(text);
             auto values = std::make_shared<OrderedMap<RawJson>>();
             for (auto& [key, raw] : split) values->set(key, RawJson{std::move(raw)});
-            postTo(context, [f = port.loaded, values] { f(LoadedData{values}); });
+            mailbox->post([f = port.loaded, values] { f(LoadedData{values}); });
         } catch (const std::exception& e) {
-            postTo(context, [f = port.failed, failure = QString::fromUtf8(e.what())] { f(failure); });
+            mailbox->post([f = port.failed, failure = QString::fromUtf8(e.what())] { f(failure); });
         }
     });
 }

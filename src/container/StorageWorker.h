@@ -9,6 +9,7 @@
 #include "container/OrderedMap.h"
 #include "container/StorageCodec.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,9 @@ public:
     bool stop(int timeoutMs);
 
     ~StorageWorker() override;
+    // The container goes: nothing is posted to it from now on, also by a
+    // worker or a decode that is still running.
+    void detach();
 
 private:
     StorageWorker(WorkerInit init, QObject* context, WorkerPort port);
@@ -118,7 +122,14 @@ private:
     void endThread();
 
     WorkerInit m_init;
-    QObject* m_context;
+    // Where replies go. A decode on the pool may outlive the container that
+    // asked for it: it posts only while the container is there.
+    struct Mailbox {
+        QMutex mutex;
+        QObject* context = nullptr;
+        template <typename F> void post(F f);
+    };
+    std::shared_ptr<Mailbox> m_mailbox;
     WorkerPort m_port;
     QThread* m_thread = nullptr;
     std::unique_ptr<StorageCodec> m_codec;

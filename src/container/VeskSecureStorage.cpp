@@ -377,6 +377,7 @@ void VeskSecureStorage::shutdown(int timeoutMs) {
         }(this);
     }
     if (m_worker && !m_worker->stop(timeoutMs)) {
+        m_worker->detach();
         DevLog::write(QStringLiteral("VeskSecureStorage: worker of ") + m_name + QStringLiteral(" did not stop in time"));
         m_worker = nullptr; // still running: leaving it is safer than deleting it under its thread
     }

@@ -2,6 +2,9 @@
 
 #include "platform/testing/FaultyFileSystem.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 using VeskSecureStorageTest = ContainerFixture;
 
 TEST_F(VeskSecureStorageTest, OpeningChecksTheKeyAndReusesTheOpenContainer) {
@@ -166,4 +169,28 @@ TEST_F(VeskSecureStorageTest, RawTextIsStoredAsItIsAndParsedWhenRead) {
     EXPECT_EQ(box->unparsedText("missing"), nullptr);
     box->write("parsed", 1);
     EXPECT_EQ(box->unparsedText("parsed"), nullptr);
+}
+
+// A container closed while its document is still being decoded on the pool:
+// the decode ends later and must not post to the container that is gone.
+TEST_F(VeskSecureStorageTest, ADecodeThatOutlivesItsContainerPostsNothing) {
+    VeskSecureStorage* box = openBox();
+    box->write("kept", "value");
+    await(box->flush());
+    VeskSecureStorage::shutdownAll();
+
+    // Every pool thread busy, so the decode waits in the pool's queue.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) pool->start([&release] { release.acquire(); });
+    VeskSecureStorage::open(name, testContainerKey(), tmp.path());
+    // Stops the worker once it has loaded (and queued the decode), then
+    // deletes the container.
+    VeskSecureStorage::shutdownAll();
+    release.release(threads);
+    pool->waitForDone();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(*reopenBox()->read("kept"), "value");
 }
