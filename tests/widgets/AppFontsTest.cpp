@@ -71,8 +71,9 @@ void AppFontsTest::persianLineIsShapedRightToLeft() {
 // sources; each of them must still have an outline there, and the family name
 // must survive the cut so that QFont finds it.
 void AppFontsTest::everyDrawnIconIsInTheEmbeddedIconFont() {
-    QFile list(QStringLiteral(TOVINEL_ICON_CODE_POINTS));
-    if (!list.open(QIODevice::ReadOnly)) QSKIP("the build embeds the whole icon font");
+    if (QStringLiteral(TOVINEL_ICON_CODE_POINTS).isEmpty()) QSKIP("the build embeds the whole icon font");
+    QFile list(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(TOVINEL_ICON_CODE_POINTS));
+    QVERIFY2(list.open(QIODevice::ReadOnly), qPrintable(list.fileName()));
     QList<char32_t> points;
     for (const QByteArray& line : list.readAll().split('\n'))
         if (!line.trimmed().isEmpty()) points << char32_t(line.trimmed().toUInt(nullptr, 16));
