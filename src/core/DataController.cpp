@@ -3,6 +3,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/Log.h"
 #include "core/MainController.h"
+#include "storage/Background.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 
@@ -45,7 +46,10 @@ std::shared_ptr<const Json> DataController::shared(const QString& key) const {
 void DataController::setValue(const QString& key, std::shared_ptr<const Json> value) {
     std::shared_ptr<const Json>& slot = m_values[key];
     if (slot == value) return;
-    slot = std::move(value);
+    // The old value is often the last reference to a large list (the store
+    // let go of it already): freeing it must not stall the window.
+    std::shared_ptr<const Json> old = std::exchange(slot, std::move(value));
+    releaseInBackground(std::move(old));
     Q_EMIT changed(key);
 }
 
