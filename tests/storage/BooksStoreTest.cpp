@@ -1,5 +1,7 @@
 #include "container/Completion.h"
+#include "platform/DevLog.h"
 #include "platform/PlatformError.h"
+#include "storage/BooksCipher.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageErrors.h"
 #include "support/Await.h"
@@ -431,4 +433,34 @@ TEST_F(BooksStoreTest, ListsOfFewLargeRecordsAreEncodedOffTheWindowThread) {
     // The counter does count: a small value is encoded here.
     await(store->write("Units", Json::array({"PCS", "KG"})));
     EXPECT_EQ(BooksStore::encodedOnCallingThread, before + 1);
+}
+
+// Users read Persian: a failure meant for them keeps its text; a disk,
+// container, cipher or any other technical failure becomes a Persian sentence
+// and its own words go to the log only.
+TEST(FailureTexts, UsersSeePersianAndTheLogKeepsTheTechnicalText) {
+    QStringList logged;
+    const DevLog::Sink previous = DevLog::installSink([&](const QString& line) { logged << line; });
+    const std::vector<std::pair<std::exception_ptr, QString>> cases = {
+        {std::make_exception_ptr(StorageFailure("دیسک پر است")), "دیسک پر است"},
+        {std::make_exception_ptr(PlatformError("writeAtomic", "/b/SellDB.oss", "No space left on device")),
+         "No space left on device"},
+        {std::make_exception_ptr(StorageSaveError("worker failed: write SellDB.oss")), "worker failed"},
+        {std::make_exception_ptr(CipherAuthError()), "does not authenticate"},
+        {std::make_exception_ptr(std::runtime_error("boom")), "boom"},
+        {std::make_exception_ptr(42), ""},
+        {nullptr, ""},
+    };
+    for (const auto& [failure, technical] : cases) {
+        logged.clear();
+        const QString shown = userFailureText(failure);
+        SCOPED_TRACE(technical.toStdString());
+        EXPECT_FALSE(shown.isEmpty());
+        bool latin = false;
+        for (const QChar c : shown) latin = latin || (c.unicode() < 0x80 && c.isLetter());
+        EXPECT_FALSE(latin) << shown.toStdString();
+        if (!technical.isEmpty() && !shown.contains(technical))
+            EXPECT_TRUE(logged.join('\n').contains(technical)) << logged.join('\n').toStdString();
+    }
+    DevLog::installSink(previous);
 }
