@@ -171,6 +171,13 @@ QCoro::Task<void> changeOneInvoice(int count, StallMeter& stalls, std::ostringst
     out << "peak_after_write_mib " << peakResidentMiB() << "\n";
 }
 
+// "sections NAME@MS ...": when each section opened, since the process's start.
+void printSections(std::ostringstream& out, const std::vector<std::pair<QString, double>>& sections) {
+    out << "sections";
+    for (const auto& [name, ms] : sections) out << ' ' << name.toStdString() << '@' << int(ms);
+    out << "\n";
+}
+
 void checkHeld(int count) {
     const std::size_t held = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size();
     if (held != std::size_t(count)) throw std::runtime_error("the sell controller holds " + std::to_string(held));
@@ -203,9 +210,7 @@ int openChild(const QString& root, int count, Wall::time_point start) {
             code = 1;
         }
     }());
-    std::string order;
-    for (const auto& [name, ms] : sections) order += " " + name.toStdString() + "@" + std::to_string(int(ms));
-    out << "sections" << order << "\n";
+    printSections(out, sections);
     tearDownRun();
     std::fputs(out.str().c_str(), stdout);
     return code;
@@ -319,9 +324,7 @@ int startChild(const QString& root, int count, Wall::time_point start) {
             code = 1;
         }
     }());
-    std::string order;
-    for (const auto& [name, ms] : sections) order += " " + name.toStdString() + "@" + std::to_string(int(ms));
-    out << "sections" << order << "\n";
+    printSections(out, sections);
     qApp->removeEventFilter(&watch);
     window.reset();
     UserService::resetForTests();
