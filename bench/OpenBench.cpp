@@ -311,8 +311,15 @@ int startChild(const QString& root, int count, Wall::time_point start) {
             const bool started = co_await std::move(starting);
             if (!started) throw std::runtime_error("the program did not start");
             out << "gates_ms " << msBetween(start, Wall::now()) << "\n";
+            // Where a stall falls: opening the books, or the login page's
+            // first show and paint.
+            const double openingStall = stalls.stop();
+            stalls.start();
             if (watch.loginMs < 0) co_await qCoro(&watch, &PaintWatch::loginPainted);
-            out << "stall_open_ms " << stalls.stop() << "\n";
+            const double loginStall = stalls.stop();
+            out << "stall_open_ms " << std::max(openingStall, loginStall) << "\n";
+            out << "stall_books_ms " << openingStall << "\n";
+            out << "stall_login_ms " << loginStall << "\n";
             out << "peak_mib " << peakResidentMiB() << "\n";
             out << "login_ms " << watch.loginMs << "\n";
             out << "window_ms " << watch.windowMs << "\n";
@@ -588,7 +595,9 @@ int main(int argc, char** argv) {
             report << "    (c) decrypt + gunzip + parse (" << raw.at("parser") << ", one thread): " << fixed(c)
                    << " ms\n";
             report << "    (d) longest window-thread stall from startUp to the login page: " << runsOf(f["stall_open_ms"])
-                   << " ms (target < 100); databaseInit alone " << runsOf(f["init_stall_open_ms"]) << " ms\n";
+                   << " ms (target < 100): until the gates " << runsOf(f["stall_books_ms"])
+                   << " ms, then the login page " << runsOf(f["stall_login_ms"]) << " ms; databaseInit alone "
+                   << runsOf(f["init_stall_open_ms"]) << " ms\n";
             report << "    (e) one changed invoice at the login page: write() returns after "
                    << runsOf(f["write_call_ms"], 2) << " ms (target < 16), outcome after "
                    << runsOf(f["write_outcome_ms"]) << " ms, longest stall " << runsOf(f["stall_write_ms"])
