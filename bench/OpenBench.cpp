@@ -1,22 +1,38 @@
 // Opening large books: 200 persons, 50 products and N sell invoices of five
 // rows over two years, written by the program itself. Each figure comes from
-// a fresh process (this program run again with "--open"), so memory figures
-// hold nothing of the generating:
-//  (a) from the start of the process until every section is open and the
-//      controllers hold its values (Database::databaseInit after the
-//      QApplication; the window itself is not built), beside empty books;
-//  (b) the peak resident memory once the books are open;
+// a fresh process (this program run again with "--start" or "--open"), so
+// memory figures hold nothing of the generating:
+//  (a) the program's own start (startUp, on the offscreen platform) over a
+//      copy of the books whose phone is remembered, as on every start after
+//      the first: from the start of the process until the login page has
+//      been painted once, beside empty books; also when the window was first
+//      painted. Beside it, the older figure: Database::databaseInit alone
+//      after the QApplication, no window ("--open");
+//  (b) the peak resident memory once the login page is painted;
 //  (c) the raw cost of the same bytes: every container snapshot decrypted
 //      (AES-256-GCM), gunzipped (libdeflate) and parsed once (simdjson when
 //      built with it, else nlohmann), one after another on one thread;
-//  (d) the longest gap of a 5 ms timer on the window's thread while opening;
-//  (e) one invoice's note changed after opening: the window thread's time in
-//      DataController::write until it returns, and until the write's outcome.
+//  (d) the longest gap of a 5 ms timer on the window's thread from just
+//      before startUp until the login page is painted;
+//  (e) one invoice's note changed once the login page is painted: the window
+//      thread's time in DataController::write until it returns, and until the
+//      write's outcome.
 // Usage: open_bench [results-file] [N ...] [--runs K] [--fresh]; N defaults
 // to 1000 10000 36000, K to 1. The books are kept between runs in
-// <temp>/tovinel-open-bench/.
+// <temp>/tovinel-open-bench/; each benchmark run starts the program over a
+// private copy of them (the changed invoice is written there).
 #include "BenchSupport.h"
 #include "BooksGenerator.h"
+
+#include "app/CoreHooks.h"
+#include "app/MainWindow.h"
+#include "app/OpeningPage.h"
+#include "app/StartUp.h"
+#include "auth/AccountService.h"
+#include "auth/UserService.h"
+#include "auth/ui/LoginPage.h"
+#include "widgets/AppFonts.h"
+#include "widgets/BooksOpeningView.h"
 
 #include "container/VeskSecureStorage.h"
 #include "core/ControllerRegistry.h"
@@ -30,7 +46,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +65,7 @@
 #ifdef TOVINEL_BENCH_SIMDJSON
 #include <simdjson.h>
 #endif
+#include <qcoro/qcorosignal.h>
 
 namespace {
 using Wall = std::chrono::steady_clock;
@@ -130,7 +151,40 @@ int generateChild(const QString& root, int count) {
     return code;
 }
 
-// --open ROOT N: prints "name value" lines.
+// One invoice's note changed after opening, on the window's thread: prints
+// the write's figures. The controllers hold the books of `count` invoices.
+QCoro::Task<void> changeOneInvoice(int count, StallMeter& stalls, std::ostringstream& out) {
+    // The page's own copy of the list, not timed.
+    Json changed = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
+    changed[std::size_t(count) * 3 / 4]["Note"] = "یادداشت ویرایش‌شده";
+    stalls.start();
+    const auto t0 = Wall::now();
+    QCoro::Task<WriteOutcome> writing =
+        Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), std::move(changed));
+    const auto returned = Wall::now();
+    const WriteOutcome outcome = co_await std::move(writing);
+    const auto done = Wall::now();
+    if (!outcome.isStored()) throw std::runtime_error("the changed invoice was not stored");
+    out << "write_call_ms " << msBetween(t0, returned) << "\n";
+    out << "write_outcome_ms " << msBetween(t0, done) << "\n";
+    out << "stall_write_ms " << stalls.stop() << "\n";
+    out << "peak_after_write_mib " << peakResidentMiB() << "\n";
+}
+
+// "sections NAME@MS ...": when each section opened, since the process's start.
+void printSections(std::ostringstream& out, const std::vector<std::pair<QString, double>>& sections) {
+    out << "sections";
+    for (const auto& [name, ms] : sections) out << ' ' << name.toStdString() << '@' << int(ms);
+    out << "\n";
+}
+
+void checkHeld(int count) {
+    const std::size_t held = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size();
+    if (held != std::size_t(count)) throw std::runtime_error("the sell controller holds " + std::to_string(held));
+}
+
+// --open ROOT N: Database::databaseInit alone, no window; prints "name value"
+// lines.
 int openChild(const QString& root, int count, Wall::time_point start) {
     FixedFolders folders(root);
     setUpRun(folders);
@@ -149,33 +203,140 @@ int openChild(const QString& root, int count, Wall::time_point start) {
             out << "open_ms " << msBetween(start, opened) << "\n";
             out << "stall_open_ms " << stalls.stop() << "\n";
             out << "peak_mib " << peakResidentMiB() << "\n";
-            const std::size_t held = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size();
-            if (held != std::size_t(count)) throw std::runtime_error("the sell controller holds " + std::to_string(held));
-            if (count == 0) co_return;
-
-            // The page's own copy of the list, not timed.
-            Json changed = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
-            changed[std::size_t(count) * 3 / 4]["Note"] = "یادداشت ویرایش‌شده";
-            stalls.start();
-            const auto t0 = Wall::now();
-            QCoro::Task<WriteOutcome> writing =
-                Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), std::move(changed));
-            const auto returned = Wall::now();
-            const WriteOutcome outcome = co_await std::move(writing);
-            const auto done = Wall::now();
-            if (!outcome.isStored()) throw std::runtime_error("the changed invoice was not stored");
-            out << "write_call_ms " << msBetween(t0, returned) << "\n";
-            out << "write_outcome_ms " << msBetween(t0, done) << "\n";
-            out << "stall_write_ms " << stalls.stop() << "\n";
-            out << "peak_after_write_mib " << peakResidentMiB() << "\n";
+            checkHeld(count);
+            if (count > 0) co_await changeOneInvoice(count, stalls, out);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "opening failed: %s\n", e.what());
             code = 1;
         }
     }());
-    std::string order;
-    for (const auto& [name, ms] : sections) order += " " + name.toStdString() + "@" + std::to_string(int(ms));
-    out << "sections" << order << "\n";
+    printSections(out, sections);
+    tearDownRun();
+    std::fputs(out.str().c_str(), stdout);
+    return code;
+}
+
+// --remember ROOT: the books' phone confirmed as a user confirms it on the
+// first start (the account remembers it, the default administrator is
+// seeded), so that every "--start" is a later start.
+int rememberChild(const QString& root) {
+    FixedFolders folders(root);
+    Folders::install(&folders);
+    registerControllers();
+    int code = 0;
+    QCoro::waitFor([&]() -> QCoro::Task<void> {
+        try {
+            co_await AccountService::init();
+            co_await AccountService::confirmPhone(kPhone);
+            co_await StorageService::flush();
+            co_await AccountService::_db()->flush();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "remembering the phone failed: %s\n", e.what());
+            code = 1;
+        }
+    }());
+    UserService::resetForTests();
+    tearDownRun();
+    return code;
+}
+
+// Notes when the window, and then the login page, were first painted. The
+// time is taken once the frame of that first paint is done (drawn and
+// flushed), so it covers drawing all of it.
+class PaintWatch final : public QObject {
+    Q_OBJECT
+  public:
+    explicit PaintWatch(Wall::time_point start) : m_start(start) {}
+    double windowMs = -1;
+    double loginMs = -1;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!m_windowSeen) {
+            m_windowSeen = true;
+            QTimer::singleShot(0, this, [this] { windowMs = msBetween(m_start, Wall::now()); });
+        }
+        if (!m_loginSeen && onLoginPage(widget)) {
+            m_loginSeen = true;
+            QTimer::singleShot(0, this, [this] {
+                loginMs = msBetween(m_start, Wall::now());
+                Q_EMIT loginPainted();
+            });
+        }
+        return false;
+    }
+
+  Q_SIGNALS:
+    void loginPainted();
+
+  private:
+    static bool onLoginPage(QWidget* widget) {
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (qobject_cast<LoginPage*>(w)) return w->isVisible();
+        return false;
+    }
+
+    Wall::time_point m_start;
+    bool m_windowSeen = false;
+    bool m_loginSeen = false;
+};
+
+// --start ROOT N: the program's own start as main() runs it, over books whose
+// phone is remembered; prints "name value" lines.
+int startChild(const QString& root, int count, Wall::time_point start) {
+    QApplication::setApplicationName(QStringLiteral("Tovinel"));
+    AppFonts::load();
+    FixedFolders folders(root);
+    Folders::install(&folders);
+    PaintWatch watch(start);
+    qApp->installEventFilter(&watch);
+    std::ostringstream out;
+    std::vector<std::pair<QString, double>> sections;
+    std::unique_ptr<MainWindow> window;
+    int code = 0;
+    StallMeter stalls;
+    QCoro::waitFor([&]() -> QCoro::Task<void> {
+        try {
+            stalls.start();
+            QCoro::Task<bool> starting = startUp(window);
+            // startUp waits on the books here; the window is shown.
+            out << "shown_ms " << msBetween(start, Wall::now()) << "\n";
+            if (auto* opening = window ? window->findChild<OpeningPage*>() : nullptr) {
+                BooksOpeningView* view = opening->progress();
+                QObject::connect(view, &BooksOpeningView::progressed, view, [&sections, view, start] {
+                    sections.emplace_back(view->lastSection(), msBetween(start, Wall::now()));
+                });
+            }
+            const bool started = co_await std::move(starting);
+            if (!started) throw std::runtime_error("the program did not start");
+            out << "gates_ms " << msBetween(start, Wall::now()) << "\n";
+            // Where a stall falls: opening the books, or the login page's
+            // first show and paint.
+            const double openingStall = stalls.stop();
+            stalls.start();
+            if (watch.loginMs < 0) co_await qCoro(&watch, &PaintWatch::loginPainted);
+            const double loginStall = stalls.stop();
+            out << "stall_open_ms " << std::max(openingStall, loginStall) << "\n";
+            out << "stall_books_ms " << openingStall << "\n";
+            out << "stall_login_ms " << loginStall << "\n";
+            out << "peak_mib " << peakResidentMiB() << "\n";
+            out << "login_ms " << watch.loginMs << "\n";
+            out << "window_ms " << watch.windowMs << "\n";
+            if (!window->findChild<LoginPage*>()) throw std::runtime_error("no login page");
+            checkHeld(count);
+            if (count > 0) co_await changeOneInvoice(count, stalls, out);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "starting failed: %s\n", e.what());
+            code = 1;
+        }
+    }());
+    printSections(out, sections);
+    qApp->removeEventFilter(&watch);
+    window.reset();
+    UserService::resetForTests();
+    Database::hooks() = {};
+    MainController::onThemeMode = nullptr;
     tearDownRun();
     std::fputs(out.str().c_str(), stdout);
     return code;
@@ -309,9 +470,37 @@ std::string ensureBooks(const std::string& self, int count, bool fresh) {
     return folder;
 }
 
+// A private copy of the books in `to`, whose phone the account then
+// remembers (a child process, so the timed starts are later starts).
+void copyBooks(const std::string& self, const std::string& from, const std::string& to) {
+    const QString source = QString::fromStdString(from);
+    QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QString::fromStdString(to) + file.mid(source.size());
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(file, target)) throw std::runtime_error("cannot copy " + file.toStdString());
+    }
+    runChild(self, "--remember '" + to + "'");
+}
+
+// One run's figures, by the name the child printed them under.
 struct Figures {
-    std::vector<double> open, peak, stallOpen, call, outcome, stallWrite;
+    std::map<std::string, std::vector<double>> values;
     std::string sections;
+
+    void add(const std::map<std::string, std::string>& child, const std::string& prefix = {}) {
+        for (const auto& [name, value] : child)
+            if (name == "sections")
+                sections = value;
+            else
+                values[prefix + name].push_back(std::stod(value));
+    }
+    const std::vector<double>& operator[](const std::string& name) const {
+        static const std::vector<double> none;
+        const auto found = values.find(name);
+        return found == values.end() ? none : found->second;
+    }
 };
 
 std::string fixed(double v, int decimals = 1) {
@@ -333,12 +522,17 @@ std::string runsOf(const std::vector<double>& values, int decimals = 1) {
 
 int main(int argc, char** argv) {
     const auto start = Wall::now();
-    if (argc >= 4 && (!std::strcmp(argv[1], "--open") || !std::strcmp(argv[1], "--generate"))) {
+    const char* mode = argc > 1 ? argv[1] : "";
+    const bool qtChild = !std::strcmp(mode, "--open") || !std::strcmp(mode, "--start") ||
+                         !std::strcmp(mode, "--generate") || !std::strcmp(mode, "--remember");
+    if (qtChild && argc >= 3) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         const QString root = QString::fromLocal8Bit(argv[2]);
-        const int count = std::atoi(argv[3]);
-        return !std::strcmp(argv[1], "--open") ? openChild(root, count, start) : generateChild(root, count);
+        const int count = argc >= 4 ? std::atoi(argv[3]) : 0;
+        if (!std::strcmp(mode, "--remember")) return rememberChild(root);
+        if (!std::strcmp(mode, "--start")) return startChild(root, count, start);
+        return !std::strcmp(mode, "--open") ? openChild(root, count, start) : generateChild(root, count);
     }
     if (argc >= 3 && !std::strcmp(argv[1], "--raw")) return rawChild(QString::fromLocal8Bit(argv[2]));
 
@@ -358,45 +552,57 @@ int main(int argc, char** argv) {
     }
     if (counts.empty()) counts = {1'000, 10'000, 36'000};
     const std::string self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toStdString();
+    QTemporaryDir copies(QDir::tempPath() + QStringLiteral("/tovinel-open-start-XXXXXX"));
+    const auto copyOf = [&](int count) { return copies.path().toStdString() + "/" + std::to_string(count); };
+
+    // Both kinds of run, `runs` times: "--start" figures as they are named,
+    // "--open" ones prefixed "init_".
+    const auto measure = [&](int count) {
+        const std::string folder = ensureBooks(self, count, fresh);
+        copyBooks(self, folder, copyOf(count));
+        Figures f;
+        for (int r = 0; r < runs; ++r) {
+            f.add(runChild(self, "--open '" + folder + "' " + std::to_string(count)), "init_");
+            f.add(runChild(self, "--start '" + copyOf(count) + "' " + std::to_string(count)));
+        }
+        return f;
+    };
 
     std::ostringstream report;
     try {
-        const std::string emptyFolder = ensureBooks(self, 0, fresh);
-        std::vector<double> emptyOpen;
-        for (int r = 0; r < runs; ++r)
-            emptyOpen.push_back(std::stod(runChild(self, "--open '" + emptyFolder + "' 0").at("open_ms")));
-        const double empty = median(emptyOpen);
+        if (!copies.isValid()) throw std::runtime_error("no temporary folder");
+        const Figures empty = measure(0);
+        const double emptyLogin = median(empty["login_ms"]), emptyInit = median(empty["init_open_ms"]);
         report << "opening books (median of " << runs << " run" << (runs > 1 ? "s" : "")
-               << "; (a) is Database::databaseInit after the QApplication, the window is not built)\n";
-        report << "  empty books: (a) " << runsOf(emptyOpen) << " ms\n";
+               << "; (a) is the program's start, offscreen, from the process's start until the login page is "
+                  "painted once; \"databaseInit alone\" opens the books without a window)\n";
+        report << "  empty books: (a) login page painted " << runsOf(empty["login_ms"]) << " ms, window first painted "
+               << runsOf(empty["window_ms"]) << " ms; databaseInit alone " << runsOf(empty["init_open_ms"]) << " ms\n";
         for (const int count : counts) {
-            const std::string folder = ensureBooks(self, count, fresh);
-            Figures f;
-            for (int r = 0; r < runs; ++r) {
-                const auto v = runChild(self, "--open '" + folder + "' " + std::to_string(count));
-                f.open.push_back(std::stod(v.at("open_ms")));
-                f.peak.push_back(std::stod(v.at("peak_mib")));
-                f.stallOpen.push_back(std::stod(v.at("stall_open_ms")));
-                f.call.push_back(std::stod(v.at("write_call_ms")));
-                f.outcome.push_back(std::stod(v.at("write_outcome_ms")));
-                f.stallWrite.push_back(std::stod(v.at("stall_write_ms")));
-                f.sections = v.count("sections") ? v.at("sections") : "";
-            }
-            const auto raw = runChild(self, "--raw '" + folder + "'");
-            const double a = median(f.open), c = std::stod(raw.at("raw_ms"));
+            const Figures f = measure(count);
+            const auto raw = runChild(self, "--raw '" + ensureBooks(self, count, false) + "'");
+            const double a = median(f["login_ms"]), init = median(f["init_open_ms"]), c = std::stod(raw.at("raw_ms"));
             report << "  " << count << " invoices (" << fixed(std::stod(raw.at("raw_mib"))) << " MiB of JSON in "
                    << raw.at("raw_files") << " snapshots):\n";
-            report << "    (a) opened: " << runsOf(f.open) << " ms (target <= 2500); a - empty = " << fixed(a - empty)
-                   << " ms, 2 x c = " << fixed(2 * c) << " ms (target a - empty <= 2 x c)\n";
-            report << "    (b) peak resident: " << runsOf(f.peak) << " MiB (target <= 313)\n";
+            report << "    (a) login page painted: " << runsOf(f["login_ms"]) << " ms (target <= 2500); a - empty = "
+                   << fixed(a - emptyLogin) << " ms, 2 x c = " << fixed(2 * c) << " ms (target a - empty <= 2 x c)\n";
+            report << "        window first painted " << runsOf(f["window_ms"]) << " ms; startUp showed it at "
+                   << runsOf(f["shown_ms"]) << " ms; gates shown at " << runsOf(f["gates_ms"]) << " ms\n";
+            report << "        databaseInit alone (no window): " << runsOf(f["init_open_ms"]) << " ms; minus empty = "
+                   << fixed(init - emptyInit) << " ms\n";
+            report << "    (b) peak resident at the login page: " << runsOf(f["peak_mib"])
+                   << " MiB (target <= 313); databaseInit alone " << runsOf(f["init_peak_mib"]) << " MiB\n";
             report << "    (c) decrypt + gunzip + parse (" << raw.at("parser") << ", one thread): " << fixed(c)
                    << " ms\n";
-            report << "    (d) longest window-thread stall while opening: " << runsOf(f.stallOpen)
-                   << " ms (target < 100)\n";
-            report << "    (e) one changed invoice: write() returns after " << runsOf(f.call, 2)
-                   << " ms (target < 16), outcome after " << runsOf(f.outcome) << " ms, longest stall "
-                   << runsOf(f.stallWrite) << " ms\n";
-            report << "    sections opened at (ms since start):" << f.sections << "\n";
+            report << "    (d) longest window-thread stall from startUp to the login page: " << runsOf(f["stall_open_ms"])
+                   << " ms (target < 100): until the gates " << runsOf(f["stall_books_ms"])
+                   << " ms, then the login page " << runsOf(f["stall_login_ms"]) << " ms; databaseInit alone "
+                   << runsOf(f["init_stall_open_ms"]) << " ms\n";
+            report << "    (e) one changed invoice at the login page: write() returns after "
+                   << runsOf(f["write_call_ms"], 2) << " ms (target < 16), outcome after "
+                   << runsOf(f["write_outcome_ms"]) << " ms, longest stall " << runsOf(f["stall_write_ms"])
+                   << " ms; databaseInit alone: returns after " << runsOf(f["init_write_call_ms"], 2) << " ms\n";
+            report << "    sections opened at (ms since the process's start, last run):" << f.sections << "\n";
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "open_bench: %s\n", e.what());
@@ -406,3 +612,5 @@ int main(int argc, char** argv) {
     std::fputs(report.str().c_str(), stdout);
     return 0;
 }
+
+#include "OpenBench.moc"
