@@ -82,14 +82,7 @@ class OpeningStartTest : public QObject {
             server->holdLoads.insert(section.name);
     }
     void shoot(const QString& name) {
-        for (const bool dark : {false, true}) {
-            AppTheme::setDarkMode(dark);
-            clock.advance(400);
-            const QString file = Gallery::folder() + QLatin1Char('/') + name +
-                                 (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-            QVERIFY2(window->grab().save(file), qPrintable(file));
-        }
-        AppTheme::setDarkMode(false);
+        QVERIFY2(Gallery::shootWindow(*window, name, [this] { clock.advance(400); }), qPrintable(name));
     }
 
     std::unique_ptr<SignInBooks> books;

@@ -56,16 +56,7 @@ class SignInStartTest : public QObject {
     // The window as it is now, in the light and the dark theme, once its
     // animations have settled.
     void shoot(const QString& name) {
-        const bool dark = AppTheme::current().isDark();
-        for (const bool theme : {false, true}) {
-            AppTheme::setDarkMode(theme);
-            clock.advance(400);
-            const QString file = Gallery::folder() + QLatin1Char('/') + name +
-                                 (theme ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-            QVERIFY2(window->grab().save(file), qPrintable(file));
-        }
-        AppTheme::setDarkMode(dark);
-        QCoreApplication::processEvents();
+        QVERIFY2(Gallery::shootWindow(*window, name, [this] { clock.advance(400); }), qPrintable(name));
     }
 
     std::unique_ptr<SignInBooks> books;

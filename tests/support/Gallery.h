@@ -89,4 +89,22 @@ inline QStringList render(const QString& name, const std::function<std::unique_p
     return catcher.warnings;
 }
 
+// A window as it is now, in the light and the dark theme once its animations
+// have settled (`settle` moves the test's animation time); the theme it had
+// is put back. False when a picture could not be written.
+inline bool shootWindow(QWidget& window, const QString& name, const std::function<void()>& settle) {
+    const bool dark = AppTheme::current().isDark();
+    bool saved = true;
+    for (const bool theme : {false, true}) {
+        AppTheme::setDarkMode(theme);
+        settle();
+        const QString file = folder() + QLatin1Char('/') + name +
+                             (theme ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        saved = window.grab().save(file) && saved;
+    }
+    AppTheme::setDarkMode(dark);
+    QCoreApplication::processEvents();
+    return saved;
+}
+
 } // namespace Gallery
