@@ -44,8 +44,6 @@ QStringList rejectedPaths(const QString& path) {
 }
 
 struct StorageWorker::Snapshot {
-    std::optional<QByteArray> packed;
-    std::string text;
     TextMap values;
     bool rewrite = false;
     QByteArray fingerprint;
@@ -153,19 +151,23 @@ void StorageWorker::run() {
     });
 
     WorkerReady ready;
-    std::optional<LoadedDocument> document;
     try {
-        document = load(ready.warnings);
+        ready.hasData = load(ready.warnings);
     } catch (const std::exception& e) {
         ready.warnings << QStringLiteral("Could not load ") + m_init.snapshotPath + QStringLiteral(": ") + text(e);
-        document = LoadedDocument{"{}", false};
+        m_values.clear();
+        ready.hasData = true;
         m_refuseWrites = QStringLiteral("saving is refused: the container's files could not be loaded (") + text(e) +
                          QStringLiteral("), so they are left untouched");
         ready.loadFailed = true;
     }
-    ready.hasData = document.has_value();
     m_mailbox->post([f = m_port.ready, ready] { f(ready); });
-    if (document) startDecode(std::move(document->data), document->packed);
+    // The texts the worker keeps are handed over as they are: never
+    // changed, they are shared, not decoded a second time.
+    if (ready.hasData)
+        m_mailbox->post([f = m_port.loaded, values = std::make_shared<const SharedTextMap>(m_values)] {
+            f(LoadedData{values});
+        });
 
     try {
         afterLoad();
@@ -174,26 +176,9 @@ void StorageWorker::run() {
     }
 }
 
-void StorageWorker::startDecode(std::string document, bool packed) {
-    // A pool thread, so that nothing is left to delete if the program ends first.
-    QThreadPool::globalInstance()->start([document = std::move(document), packed, mailbox = m_mailbox, port = m_port] {
-        try {
-            const std::string text =
-                packed ? StorageCodec::gunzip(QByteArrayView(document.data(), qsizetype(document.size()))).toStdString()
-                       : document;
-            TextMap split = StorageCodec::splitDocument(text);
-            auto values = std::make_shared<OrderedMap<RawJson>>();
-            for (auto& [key, raw] : split) values->set(key, RawJson{std::move(raw)});
-            mailbox->post([f = port.loaded, values] { f(LoadedData{values}); });
-        } catch (const std::exception& e) {
-            mailbox->post([f = port.failed, failure = QString::fromUtf8(e.what())] { f(failure); });
-        }
-    });
-}
-
 bool StorageWorker::hasData(const QString& path) const { return fs().size(path).value_or(0) > 0; }
 
-std::optional<StorageWorker::LoadedDocument> StorageWorker::load(QStringList& warnings) {
+bool StorageWorker::load(QStringList& warnings) {
     const bool snapshotHasData = hasData(m_init.snapshotPath);
     const bool copyHasData = hasData(m_init.copyPath);
     if (!snapshotHasData && !copyHasData) {
@@ -212,9 +197,7 @@ std::optional<StorageWorker::LoadedDocument> StorageWorker::load(QStringList& wa
                 m_compactAfterLoad = true;
             else
                 resetLog(snapshot.fingerprint, snapshot.size);
-            if (replayed) return LoadedDocument{StorageCodec::assembleSharedDocument(m_values), false};
-            if (snapshot.packed) return LoadedDocument{snapshot.packed->toStdString(), true};
-            return LoadedDocument{std::move(snapshot.text), false};
+            return true;
         } catch (const PlatformError&) {
             throw; // a disk that cannot be read is not a damaged file: leave everything as it is
         } catch (const std::exception& e) {
@@ -240,7 +223,7 @@ std::optional<StorageWorker::LoadedDocument> StorageWorker::load(QStringList& wa
         m_values.clear();
     }
     compact();
-    return LoadedDocument{StorageCodec::assembleSharedDocument(m_values), false};
+    return true;
 }
 
 StorageWorker::Snapshot StorageWorker::readSnapshot(const QString& path) {
@@ -256,8 +239,6 @@ StorageWorker::Snapshot StorageWorker::readSnapshot(const QString& path) {
     } else {
         snapshot.values = StorageCodec::splitDocument(decoded.text);
     }
-    snapshot.packed = std::move(decoded.packed);
-    snapshot.text = std::move(decoded.text);
     snapshot.rewrite = decoded.rewrite;
     snapshot.fingerprint = StorageCodec::fingerprintOf(*bytes);
     snapshot.size = bytes->size();
@@ -285,7 +266,7 @@ bool StorageWorker::replayLog(Snapshot& snapshot, bool fromCopy, QStringList& wa
     return true;
 }
 
-std::optional<StorageWorker::LoadedDocument> StorageWorker::convertLegacy(QStringList& warnings) {
+bool StorageWorker::convertLegacy(QStringList& warnings) {
     for (const QString& path : m_init.legacyPaths) {
         if (!hasData(path)) continue;
         try {
@@ -293,7 +274,7 @@ std::optional<StorageWorker::LoadedDocument> StorageWorker::convertLegacy(QStrin
             m_values = StorageCodec::share(std::move(legacy.values));
             compact();
             warnings << QStringLiteral("Converted ") + path + QStringLiteral(" to ") + m_init.snapshotPath;
-            return LoadedDocument{std::move(legacy.text), false};
+            return true;
         } catch (const PlatformError&) {
             throw;
         } catch (const std::exception& e) {
@@ -301,7 +282,7 @@ std::optional<StorageWorker::LoadedDocument> StorageWorker::convertLegacy(QStrin
             warnings << QStringLiteral("Could not read ") + path + QStringLiteral(", left untouched (") + text(e) + ")";
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 void StorageWorker::keepLogAside(const QString& reason, QStringList& warnings) {

@@ -38,9 +38,9 @@ struct WorkerReady {
     QStringList warnings;
 };
 
-// What the decode worker hands to the container, without copying the map.
+// The loaded texts, shared with the worker: neither side changes a text.
 struct LoadedData {
-    std::shared_ptr<OrderedMap<RawJson>> values;
+    std::shared_ptr<const SharedTextMap> values;
 };
 
 struct FlushRequest {
@@ -94,13 +94,8 @@ private:
 
     // The loaded document for the container's side: its text, or the still
     // gzip-compressed payload.
-    struct LoadedDocument {
-        std::string data;
-        bool packed = false;
-    };
-
     void run(); // start-up on the worker thread
-    std::optional<LoadedDocument> load(QStringList& warnings);
+    bool load(QStringList& warnings); // whether the container has data
     void flush(const FlushRequest& request);
     void compactIfNeeded();
     void afterLoad();
@@ -109,13 +104,12 @@ private:
     struct Snapshot;
     Snapshot readSnapshot(const QString& path);
     bool replayLog(Snapshot& snapshot, bool fromCopy, QStringList& warnings);
-    std::optional<LoadedDocument> convertLegacy(QStringList& warnings);
+    bool convertLegacy(QStringList& warnings);
     QString keepAside(const QString& path, QStringList& warnings);
     void keepLogAside(const QString& reason, QStringList& warnings);
     bool hasData(const QString& path) const;
     void resetLog(const QByteArray& fingerprint, qint64 snapshotSize);
     void closeLog();
-    void startDecode(std::string document, bool packed);
     void restartTimer();
     void sendReply(qint64 id, std::optional<QString> error);
     void die(const QString& failure);

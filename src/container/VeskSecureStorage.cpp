@@ -136,7 +136,7 @@ void VeskSecureStorage::onReady(const WorkerReady& ready) {
 void VeskSecureStorage::onLoaded(const LoadedData& data) {
     if (m_opened) return;
     m_values.clear();
-    for (auto& [key, raw] : *data.values) m_values.set(key, std::move(raw));
+    for (const auto& [key, text] : *data.values) m_values.set(key, text);
     finishOpen();
 }
 
