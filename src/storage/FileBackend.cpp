@@ -222,8 +222,26 @@ QCoro::Task<SectionSlices> FileBackend::load(QString section) {
     // parsed on pool threads, all at once, while the window's thread goes
     // on; their places in the result are kept meanwhile.
     std::vector<std::pair<StoredSlice*, QCoro::Task<Json>>> parsing;
-    for (const int year : sectionYears(section)) {
-        VeskSecureStorage* box = co_await container(section, year);
+    // The section's containers all open at once, each decoding on its own
+    // worker thread; every one is waited for before a failure is told.
+    const std::vector<int> years = sectionYears(section);
+    std::vector<QCoro::Task<VeskSecureStorage*>> opening;
+    for (const int year : years) opening.push_back(container(section, year));
+    std::vector<VeskSecureStorage*> boxes;
+    std::exception_ptr failure;
+    for (QCoro::Task<VeskSecureStorage*>& task : opening) {
+        VeskSecureStorage* box = nullptr;
+        try {
+            box = co_await std::move(task);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        boxes.push_back(box);
+    }
+    if (failure) std::rethrow_exception(failure);
+    for (std::size_t i = 0; i < years.size(); ++i) {
+        const int year = years[i];
+        VeskSecureStorage* box = boxes[i];
         for (const QString& key : box->getKeys()) {
             const std::string name = key.toStdString();
             std::shared_ptr<const std::string> text = box->unparsedText(key);
