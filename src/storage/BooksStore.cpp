@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <climits>
+#include <string_view>
 #include <cmath>
 #include <thread>
 #include <unordered_map>
@@ -663,30 +664,64 @@ QCoro::Task<std::vector<std::string>> BooksStore::adopt(SectionSlices books) {
     co_return unsliced;
 }
 
+namespace {
+// The "Tag" text of a record, or nothing.
+const std::string* tagOf(const Json& item) {
+    if (!item.is_object()) return nullptr;
+    const auto tag = item.find("Tag");
+    return tag != item.end() && tag->is_string() ? &tag->get_ref<const std::string&>() : nullptr;
+}
+} // namespace
+
 Json BooksStore::merge(std::map<int, StoredSlice>& slices) {
     // Year 0 first, then ascending: std::map's own order. Records move out
     // of the slices: nothing is copied.
+    std::vector<Json*> items;
+    for (auto& [year, slice] : slices)
+        if (slice.value.is_array())
+            for (Json& item : slice.value) items.push_back(&item);
+    // Finding the tags touches every record's keys, cold after parsing on
+    // other threads: it is done on several threads, the merge on one.
+    std::vector<const std::string*> tags(items.size());
+    const auto findTags = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) tags[i] = tagOf(*items[i]);
+    };
+    constexpr std::size_t kTagsPerThread = 4096;
+    const std::size_t parts =
+        std::min<std::size_t>(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8),
+                              (items.size() + kTagsPerThread - 1) / kTagsPerThread);
+    if (parts > 1) {
+        std::vector<std::thread> helpers;
+        for (std::size_t p = 1; p < parts; ++p)
+            helpers.emplace_back(findTags, items.size() * p / parts, items.size() * (p + 1) / parts);
+        findTags(0, items.size() / parts);
+        for (std::thread& helper : helpers) helper.join();
+    } else {
+        findTags(0, items.size());
+    }
+
     Json merged = Json::array();
-    std::size_t count = 0;
-    for (const auto& [year, slice] : slices)
-        if (slice.value.is_array()) count += slice.value.size();
-    merged.get_ref<Json::array_t&>().reserve(count);
-    std::unordered_map<std::string, std::size_t> indexOfTag;
-    indexOfTag.reserve(count);
-    for (auto& [year, slice] : slices) {
-        if (!slice.value.is_array()) continue;
-        for (Json& item : slice.value) {
-            auto tag = item.is_object() ? item.find("Tag") : Json::iterator();
-            if (!item.is_object() || tag == item.end() || !tag->is_string()) {
-                merged.push_back(std::move(item));
-                continue;
-            }
-            auto [it, fresh] = indexOfTag.emplace(tag->get<std::string>(), merged.size());
-            if (fresh)
-                merged.push_back(std::move(item));
-            else
-                merged[it->second] = std::move(item); // first place, last content
+    auto& list = merged.get_ref<Json::array_t&>();
+    list.reserve(items.size());
+    // The keys are the records' own tag texts, which move with them.
+    std::unordered_map<std::string_view, std::size_t> indexOfTag;
+    indexOfTag.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!tags[i]) {
+            list.push_back(std::move(*items[i]));
+            continue;
         }
+        const std::string_view tag = *tags[i];
+        auto [it, fresh] = indexOfTag.emplace(tag, list.size());
+        if (fresh) {
+            list.push_back(std::move(*items[i]));
+            continue;
+        }
+        // First place, last content; the key now points into the new record.
+        const std::size_t at = it->second;
+        indexOfTag.erase(it);
+        indexOfTag.emplace(tag, at);
+        list[at] = std::move(*items[i]);
     }
     return merged;
 }
