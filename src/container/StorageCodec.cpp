@@ -762,12 +762,18 @@ TextMap StorageCodec::splitDocument(std::string_view text) {
         while (pos < n && isBlank(text[pos])) ++pos;
     };
     // Just past the closing quote of the string opening at `open`.
+    // A quote ends the string unless an odd run of backslashes escapes it;
+    // memchr finds the quotes far faster than a walk through every byte.
     auto stringEnd = [&](std::size_t open) {
         std::size_t i = open + 1;
         while (i < n) {
-            const char c = text[i];
-            if (c == '"') return i + 1;
-            i += c == '\\' ? 2 : 1;
+            const void* quote = std::memchr(text.data() + i, '"', n - i);
+            if (!quote) break;
+            const std::size_t at = std::size_t(static_cast<const char*>(quote) - text.data());
+            std::size_t slashes = 0;
+            while (at - slashes > open + 1 && text[at - slashes - 1] == '\\') ++slashes;
+            if (slashes % 2 == 0) return at + 1;
+            i = at + 1;
         }
         throw failure("unterminated string", n);
     };

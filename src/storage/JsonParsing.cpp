@@ -1,6 +1,7 @@
 #include "storage/JsonParsing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -18,20 +19,22 @@ std::vector<std::pair<std::size_t, std::size_t>> arrayRecords(std::string_view t
     if (at == text.size() || text[at] != '[') return {};
     std::size_t begin = ++at;
     int depth = 0;
-    bool inString = false;
     for (; at < text.size(); ++at) {
         const char c = text[at];
-        if (inString) {
-            if (c == '\\')
-                ++at; // the escaped character, a quote perhaps
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
         switch (c) {
-        case '"':
-            inString = true;
+        case '"': {
+            // To the closing quote: the first one after an even run of backslashes.
+            const std::size_t open = at;
+            for (;;) {
+                const void* quote = std::memchr(text.data() + at + 1, '"', text.size() - at - 1);
+                if (!quote) return {};
+                at = std::size_t(static_cast<const char*>(quote) - text.data());
+                std::size_t slashes = 0;
+                while (at - slashes > open + 1 && text[at - slashes - 1] == '\\') ++slashes;
+                if (slashes % 2 == 0) break;
+            }
             break;
+        }
         case '[':
         case '{':
             ++depth;

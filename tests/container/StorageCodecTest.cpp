@@ -807,6 +807,8 @@ TEST(StorageCodecSplit, DocumentsSplitIntoKeysAndRawValueTexts) {
          mapOf({{"n", "-1.50e+3"}, {"s", R"("a,b}")"}, {"o", R"({"k":[1,{"z":null}]})"}, {"t", "true"}})},
         {"value with inner blank lines", "{\"p\":{\n  \"a\": 1\n\n}}", mapOf({{"p", "{\n  \"a\": 1\n\n}"}})},
         {"brackets only nest, they do not pair", R"({"a":[1}})", mapOf({{"a", "[1}"}})},
+        {"backslash runs before quotes", R"({"a\\":"x\\\"]","b":["\\",{"c":"\\\\"}]})",
+         mapOf({{"a\\", R"("x\\\"]")"}, {"b", R"(["\\",{"c":"\\\\"}])"}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,4 +88,8 @@ TEST(JsonParsingTest, FindsRecordsOnlyAtTheTopLevel) {
     EXPECT_EQ(JsonParsing::arrayRecords("{\"a\":1}"), Records{});
     EXPECT_EQ(JsonParsing::arrayRecords("[1,2"), Records{});
     EXPECT_EQ(JsonParsing::arrayRecords("[1,2]]"), Records{});
+    // A run of backslashes before a quote: even ends the string, odd escapes it.
+    EXPECT_EQ(JsonParsing::arrayRecords(R"(["a\\",1])"), (Records{{1, 6}, {7, 8}}));
+    EXPECT_EQ(JsonParsing::arrayRecords(R"(["a\\\",1"])"), (Records{{1, 10}}));
+    EXPECT_EQ(JsonParsing::arrayRecords(R"(["a\"])"), Records{});
 }
