@@ -141,11 +141,15 @@ void DataController::adopt(BooksStore* store) {
 }
 
 QCoro::Task<void> DataController::initDatabase(QString folder, QString phone) {
-    QPointer<DataController> self(this);
     // Reopening this controller's section of the open books: the old store
     // hands over; a store of other books keeps going on its own.
     const MainController* main = ControllerRegistry::find<MainController>();
-    if (!main || main->phone() == phone) holdWrites();
+    co_await reopenSection(folder, phone, !main || main->phone() == phone);
+}
+
+QCoro::Task<void> DataController::reopenSection(QString folder, QString phone, bool sameBooks) {
+    QPointer<DataController> self(this);
+    if (sameBooks) holdWrites();
     BooksStore* store = nullptr;
     std::exception_ptr failure;
     try {

@@ -64,6 +64,10 @@ protected:
     // Sets an observable; announces it only when the object differs.
     void setValue(const QString& key, std::shared_ptr<const Json> value);
     void takeStore(BooksStore* store);
+    // Opens the section and adopts it; around the same books opened again,
+    // the current store holds its writes for the new one (or goes on when
+    // the opening fails).
+    QCoro::Task<void> reopenSection(QString folder, QString phone, bool sameBooks);
     // The stored value when it has the expected JSON type; otherwise nullptr,
     // with a log line when something of another type was stored.
     std::shared_ptr<const Json> typed(const QString& key, bool (Json::*isType)() const noexcept,

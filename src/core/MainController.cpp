@@ -206,20 +206,7 @@ QCoro::Task<WriteOutcome> MainController::writeSetting(QString key, Json value) 
 }
 
 QCoro::Task<void> MainController::reloadMain(QString folder) {
-    QPointer<MainController> self(this);
-    holdWrites();
-    BooksStore* opened = nullptr;
-    std::exception_ptr failure;
-    try {
-        opened = co_await StorageService::openSection(QStringLiteral("MainDB"), folder, m_phone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (self) self->releaseWrites();
-        std::rethrow_exception(failure);
-    }
-    if (self) self->adopt(opened);
+    co_await reopenSection(folder, m_phone, true);
 }
 
 QCoro::Task<void> MainController::initDatabase(QString folder) { co_await Database::openBooks(folder, m_phone); }

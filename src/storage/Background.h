@@ -7,12 +7,15 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <openssl/crypto.h>
 #include <qcoro/qcorotask.h>
+#include <thread>
+#include <vector>
 
 template <typename T>
 QCoro::Task<T> runInBackground(std::function<T()> work) {
@@ -37,6 +40,31 @@ QCoro::Task<T> runInBackground(std::function<T()> work) {
     co_await Completion::wait(state->done);
     if (state->failure) std::rethrow_exception(state->failure);
     co_return std::move(*state->result);
+}
+
+// How many threads to split CPU work over: the machine's cores, 1 to `most`.
+inline std::size_t partsFor(std::size_t most) {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most);
+}
+
+// Runs part(0) … part(parts − 1) at once, part(0) on the calling thread, and
+// waits for all; then the first failure, if any, passes on.
+template <typename F>
+void runInParts(std::size_t parts, const F& part) {
+    std::vector<std::exception_ptr> failures(parts);
+    const auto run = [&](std::size_t p) {
+        try {
+            part(p);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t p = 1; p < parts; ++p) helpers.emplace_back(run, p);
+    if (parts > 0) run(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 // Drops a large value on a pool thread when this is its last owner: freeing

@@ -9,7 +9,6 @@
 #include <climits>
 #include <string_view>
 #include <cmath>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -93,26 +92,10 @@ Encoded encodeSlices(const EncodeJob& job) {
         const std::size_t count = value.size();
         items->texts.resize(count);
         std::vector<int> years(count);
-        const std::size_t parts =
-            count >= 4096 ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+        const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
         // A failure (text that is not UTF-8) passes on from whichever part met it.
         const auto inParts = [&](const auto& range) {
-            std::vector<std::exception_ptr> failures(parts);
-            const auto run = [&](std::size_t p) {
-                try {
-                    range(count * p / parts, count * (p + 1) / parts);
-                } catch (...) {
-                    failures[p] = std::current_exception();
-                }
-            };
-            std::vector<std::thread> helpers;
-            for (std::size_t p = 1; p < parts; ++p)
-                helpers.emplace_back(run, p);
-            run(0);
-            for (std::thread& helper : helpers)
-                helper.join();
-            for (const std::exception_ptr& failure : failures)
-                if (failure) std::rethrow_exception(failure);
+            runInParts(parts, [&](std::size_t p) { range(count * p / parts, count * (p + 1) / parts); });
         };
         inParts([&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
@@ -688,17 +671,8 @@ Json BooksStore::merge(std::map<int, StoredSlice>& slices) {
     };
     constexpr std::size_t kTagsPerThread = 4096;
     const std::size_t parts =
-        std::min<std::size_t>(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8),
-                              (items.size() + kTagsPerThread - 1) / kTagsPerThread);
-    if (parts > 1) {
-        std::vector<std::thread> helpers;
-        for (std::size_t p = 1; p < parts; ++p)
-            helpers.emplace_back(findTags, items.size() * p / parts, items.size() * (p + 1) / parts);
-        findTags(0, items.size() / parts);
-        for (std::thread& helper : helpers) helper.join();
-    } else {
-        findTags(0, items.size());
-    }
+        std::max<std::size_t>(1, std::min(partsFor(8), (items.size() + kTagsPerThread - 1) / kTagsPerThread));
+    runInParts(parts, [&](std::size_t p) { findTags(items.size() * p / parts, items.size() * (p + 1) / parts); });
 
     Json merged = Json::array();
     auto& list = merged.get_ref<Json::array_t&>();

@@ -1,11 +1,12 @@
 #include "storage/JsonParsing.h"
 
+#include "storage/Background.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
-#include <thread>
 
 namespace JsonParsing {
 namespace {
@@ -68,7 +69,7 @@ std::vector<std::pair<std::size_t, std::size_t>> arrayRecords(std::string_view t
 }
 
 Json parse(std::string_view text, std::size_t parts) {
-    if (parts == 0) parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (parts == 0) parts = partsFor(4);
     if (text.size() < kSplitBytes || parts < 2) return Json::parse(text);
     const auto records = arrayRecords(text);
     if (records.size() < 2) return Json::parse(text);
@@ -99,10 +100,7 @@ Json parse(std::string_view text, std::size_t parts) {
             failures[p] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t p = 1; p < parts; ++p) helpers.emplace_back(run, p);
-    run(0);
-    for (std::thread& helper : helpers) helper.join();
+    runInParts(parts, run);
     // A fault anywhere: the whole text parsed again tells it as Json::parse would.
     for (const std::exception_ptr& failure : failures)
         if (failure) return Json::parse(text);

@@ -359,7 +359,9 @@ QCoro::Task<void> NewUser::save() {
     const bool queued = outcome.status == WriteOutcome::Status::queued;
     if (!outcome.isStored() && !queued) {
         // The form stays open with what was typed.
-        Database::logWarning(QStringLiteral("The user was not stored: ") + username);
+        // The tag, never the person's details.
+        Database::logWarning(QStringLiteral("The user was not stored: ") +
+                             textOf(editing ? *m_record : created, "Tag"));
         // Kept in the list until stored: saving again edits that record.
         if (!editing && outcome.status != WriteOutcome::Status::refused) {
             self->m_record = created;
