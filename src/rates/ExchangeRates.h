@@ -58,7 +58,8 @@ inline std::chrono::milliseconds stepLimit = std::chrono::seconds(15);
 QString shownAddress(const QUrl& url);
 // The body of one GET, strict UTF-8; only http and https are asked.
 QCoro::Task<QString> _getString(QString address);
-// Gives the registered controller its fetcher and the public address.
-void install();
+// Gives the registered controller its fetcher and the public service's
+// address (tests point it at a loopback server).
+void install(QString publicAddress = publicServiceAddress());
 
 } // namespace ExchangeRates

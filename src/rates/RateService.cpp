@@ -46,13 +46,14 @@ QString shownAddress(const QUrl& url) {
 QCoro::Task<QString> _getString(QString address) {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const std::chrono::milliseconds limit = stepLimit;
-    if (!url.isValid() || url.host().isEmpty())
-        throw RatesFailure(QStringLiteral("آدرس سرویس نرخ ارز معتبر نیست."),
-                           QStringLiteral("malformed rates address: ") + url.errorString());
     // A rate address reaches the network only: never a file or another scheme.
-    if (url.scheme() != u"http" && url.scheme() != u"https")
+    if (url.isValid() && url.scheme() != u"http" && url.scheme() != u"https")
         fail(url, QStringLiteral("scheme not allowed"),
              QStringLiteral("آدرس سرویس نرخ ارز باید با http یا https شروع شود."));
+    if (!url.isValid() || url.host().isEmpty())
+        throw RatesFailure(QStringLiteral("آدرس سرویس نرخ ارز معتبر نیست."),
+                           // Qt's own text repeats the whole address, secrets included.
+                           QStringLiteral("malformed rates address"));
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -105,7 +106,7 @@ QCoro::Task<QString> _getString(QString address) {
     co_return body;
 }
 
-void install() {
+void install(QString publicAddress) {
     ExchangeRateController* rates = _rateCtrl();
     if (!rates) return;
     rates->setFetcher(
@@ -114,7 +115,7 @@ void install() {
             TomanRates parsed = parseRatesResponse(provider, body);
             co_return parsed;
         },
-        publicServiceAddress());
+        std::move(publicAddress));
 }
 
 } // namespace ExchangeRates
