@@ -356,6 +356,7 @@ void RatesPagesTest::theAddressIsStoredWhenTypingPausesOrThePanelCloses() {
     QCOMPARE(rates().apiUrl(), QStringLiteral("http://a.b"));
     // Redrawing after the write keeps the same field, still focused.
     QCOMPARE(panel->urlField(), field);
+    QTRY_VERIFY(field->hasFocus());
 
     // Typing again and leaving the page before the pause: one write.
     QTest::keyClicks(field, QStringLiteral("/rates.json"));

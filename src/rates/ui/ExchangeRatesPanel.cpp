@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 using namespace ExchangeRatesUi;
 using TextBuilders::mutedText;
@@ -217,6 +218,7 @@ void ExchangeRatesPanel::rebuild() {
     m_rebuild.stop();
     // The address field lives as long as the panel: typing goes on across redraws.
     if (m_urlCtrl) {
+        m_urlFocused = m_urlCtrl->hasFocus();
         m_urlCtrl->setParent(this);
         m_urlCtrl->hide();
     }
@@ -477,6 +479,14 @@ QWidget* ExchangeRatesPanel::serviceSection() {
         }
         card->body()->addWidget(m_urlCtrl);
         m_urlCtrl->show();
+        // A redraw after the address was stored must not stop the typing.
+        // The new card is shown only after this returns; focus waits for it.
+        if (std::exchange(m_urlFocused, false))
+            QTimer::singleShot(0, m_urlCtrl, [field = m_urlCtrl, caret = m_urlCtrl->cursorPosition()] {
+                if (!field) return;
+                field->setFocus(Qt::OtherFocusReason);
+                field->setCursorPosition(caret);
+            });
         card->body()->addWidget(mutedText(
             QStringLiteral("پاسخ باید JSON باشد و مقادیر «تومان برای ۱ واحد» باشند، مثلاً {\"USD\": 1050000, \"AED\": "
                            "286000} یا {\"rates\": {...}}."),

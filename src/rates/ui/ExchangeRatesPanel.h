@@ -52,4 +52,5 @@ private:
     QTimer m_urlPause;
     QTimer m_rebuild;
     QSet<QString> m_added;
+    bool m_urlFocused = false;
 };
