@@ -160,7 +160,8 @@ void RatesPagesTest::init() {
     faulty_ = std::make_unique<FaultyFileSystem>();
     Database::registerDataControllers();
     ControllerRegistry::make<ExchangeRateController>();
-    ExchangeRates::install();
+    // No test reaches beyond loopback, even by a stray press on the public service.
+    ExchangeRates::install(QStringLiteral("http://127.0.0.1:9/v6/latest/USD"));
     await(Database::databaseInit(kPhone));
     // Every stored write of the books, counted as the store reports it.
     *saves_ = 0;
