@@ -23,8 +23,7 @@ Json rateEntry(double rate, const char* source) {
     return entry;
 }
 
-template <typename C>
-void scan(const char* key, const char* field, QStringList& found) {
+template <typename C> void scan(const char* key, const char* field, QStringList& found) {
     auto* controller = ControllerRegistry::find<C>();
     if (!controller) return;
     const Json& list = controller->get(QString::fromLatin1(key));

@@ -26,7 +26,7 @@ std::optional<double> rateIn(const TomanRates& rates, const QString& code);
 
 // A rate failure whose text is for the user.
 class RatesFailure : public UserFailure {
-public:
+  public:
     using UserFailure::UserFailure;
 };
 
@@ -43,7 +43,7 @@ struct RateFetchResult {
 
 class ExchangeRateController final : public QObject {
     Q_OBJECT
-public:
+  public:
     // Gets the service's answer at an address and reads it as toman rates;
     // failures pass on with a text for the user.
     using Fetcher = std::function<QCoro::Task<TomanRates>(QString provider, QString address)>;
@@ -100,10 +100,10 @@ public:
 
     static constexpr const char* kOpenProvider = "open-er";
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void changed();
 
-private:
+  private:
     void setFetching(bool on);
 
     QString m_main = QStringLiteral("IRT");

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool isIranian(const QString& code) { return code == u"IRT" || code == u"IRR"; }
+bool isIranian(const QString& code) {
+    return code == u"IRT" || code == u"IRR";
+}
 
 void count(UnitCounts& counts, const QString& unit) {
     for (auto& [code, n] : counts)
@@ -23,7 +25,8 @@ bool holds(const UnitCounts& counts, const QString& unit) {
 
 } // namespace
 
-CurrencyConverter::CurrencyConverter(QString target, TomanRates tomanPerUnit, std::optional<QString> unavailableMain)
+CurrencyConverter::CurrencyConverter(QString target, TomanRates tomanPerUnit,
+                                     std::optional<QString> unavailableMain)
     : m_target(std::move(target)), m_tomanPerUnit(std::move(tomanPerUnit)),
       m_unavailableMain(std::move(unavailableMain)) {}
 
@@ -50,7 +53,9 @@ Decimal CurrencyConverter::dec(double amount, const QString& unit) {
     return DecimalMath::decDiv(value * *from, *to);
 }
 
-double CurrencyConverter::convert(double amount, const QString& unit) { return dec(amount, unit).toDouble(); }
+double CurrencyConverter::convert(double amount, const QString& unit) {
+    return dec(amount, unit).toDouble();
+}
 
 QStringList CurrencyConverter::ratesUsed() const {
     QStringList used;
@@ -89,11 +94,13 @@ QStringList CurrencyConverter::notes() const {
         }
         lines.push_back(line + QStringLiteral("."));
     }
-    if (holds(m_converted, QStringLiteral("IRR")) || (m_target == u"IRR" && holds(m_converted, QStringLiteral("IRT"))))
+    if (holds(m_converted, QStringLiteral("IRR")) ||
+        (m_target == u"IRR" && holds(m_converted, QStringLiteral("IRT"))))
         lines.push_back(QStringLiteral("مبالغ ریالی با نرخ ثابت ۱ تومان = ۱۰ ریال تبدیل شدهاند."));
     for (const auto& [code, n] : m_missing)
-        lines.push_back(QStringLiteral("نرخ «") + Database::moneyUnitName(code) + QStringLiteral("» ثبت نشده؛ ") +
-                        QString::number(n) + QStringLiteral(" مبلغ به این واحد در جمعها نیامده است."));
+        lines.push_back(QStringLiteral("نرخ «") + Database::moneyUnitName(code) +
+                        QStringLiteral("» ثبت نشده؛ ") + QString::number(n) +
+                        QStringLiteral(" مبلغ به این واحد در جمعها نیامده است."));
     return lines;
 }
 

@@ -17,7 +17,7 @@
 using UnitCounts = std::vector<std::pair<QString, int>>;
 
 class CurrencyConverter {
-public:
+  public:
     explicit CurrencyConverter(QString target = QStringLiteral("IRT"), TomanRates tomanPerUnit = {},
                                std::optional<QString> unavailableMain = std::nullopt);
 
@@ -48,7 +48,7 @@ public:
     // A rate without grouping: "42000", "0.5".
     static QString _plain(double value);
 
-private:
+  private:
     QString m_target;
     TomanRates m_tomanPerUnit;
     std::optional<QString> m_unavailableMain;

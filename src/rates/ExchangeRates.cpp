@@ -31,15 +31,20 @@ void put(TomanRates& rates, const QString& code, double rate) {
 } // namespace
 
 RatesHttpError::RatesHttpError(int status, QString address)
-    : RatesFailure(QStringLiteral("سرویس نرخ ارز پاسخ نداد (کد ") + QString::number(status) + QStringLiteral(")"),
+    : RatesFailure(QStringLiteral("سرویس نرخ ارز پاسخ نداد (کد ") + QString::number(status) +
+                       QStringLiteral(")"),
                    QStringLiteral("RatesHttpError(%1) %2").arg(status).arg(address)),
       m_status(status), m_address(std::move(address)) {}
 
 namespace ExchangeRates {
 
-bool isIranianUnit(const QString& unit) { return ExchangeRateController::isIranianUnit(unit); }
+bool isIranianUnit(const QString& unit) {
+    return ExchangeRateController::isIranianUnit(unit);
+}
 
-QStringList foreignCurrenciesInUse() { return ExchangeRateController::foreignCurrenciesInUse(); }
+QStringList foreignCurrenciesInUse() {
+    return ExchangeRateController::foreignCurrenciesInUse();
+}
 
 TomanRates parseRatesResponse(const QString& provider, const QString& body) {
     const std::string text = body.toStdString();
@@ -50,7 +55,8 @@ TomanRates parseRatesResponse(const QString& provider, const QString& body) {
         throw RatesFormatError(QStringLiteral("پاسخ سرویس JSON خوانا نیست."),
                                QStringLiteral("rates answer is not JSON: ") + QString::fromUtf8(e.what()));
     }
-    if (!parsed.is_object()) throw RatesFormatError(QStringLiteral("پاسخ سرویس ساختار JSON مورد انتظار را ندارد."));
+    if (!parsed.is_object())
+        throw RatesFormatError(QStringLiteral("پاسخ سرویس ساختار JSON مورد انتظار را ندارد."));
 
     TomanRates result;
     if (provider == QLatin1String(ExchangeRateController::kOpenProvider)) {
@@ -83,7 +89,9 @@ TomanRates parseRatesResponse(const QString& provider, const QString& body) {
     return result;
 }
 
-ExchangeRateController* _rateCtrl() { return ControllerRegistry::find<ExchangeRateController>(); }
+ExchangeRateController* _rateCtrl() {
+    return ControllerRegistry::find<ExchangeRateController>();
+}
 
 CurrencyConverter reportConverter() {
     ExchangeRateController* rates = _rateCtrl();

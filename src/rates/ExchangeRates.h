@@ -14,19 +14,19 @@
 
 // The service's answer could not be read as rates.
 class RatesFormatError : public RatesFailure {
-public:
+  public:
     using RatesFailure::RatesFailure;
 };
 
 // The service answered with another status than 200.
 class RatesHttpError : public RatesFailure {
-public:
+  public:
     RatesHttpError(int status, QString address);
     int status() const { return m_status; }
     // The address asked, without its query and user info.
     const QString& address() const { return m_address; }
 
-private:
+  private:
     int m_status;
     QString m_address;
 };

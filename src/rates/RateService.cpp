@@ -37,7 +37,9 @@ struct DeleteLater {
 
 namespace ExchangeRates {
 
-QString publicServiceAddress() { return QStringLiteral(TOVINEL_RATES_SERVICE_URL); }
+QString publicServiceAddress() {
+    return QStringLiteral(TOVINEL_RATES_SERVICE_URL);
+}
 
 QString shownAddress(const QUrl& url) {
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
@@ -66,19 +68,22 @@ QCoro::Task<QString> _getString(QString address) {
     std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
     QNetworkReply* reply = client->get(request);
     auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge](qint64 received, qint64) {
+                         if (received > kMaxAnswerBytes) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     const bool finished = co_await qCoro(reply).waitForFinished(limit * 4);
     if (!finished) {
         reply->abort();
-        fail(url, QStringLiteral("time limit passed"), QStringLiteral("سرویس نرخ ارز در زمان مقرر پاسخ نداد."));
+        fail(url, QStringLiteral("time limit passed"),
+             QStringLiteral("سرویس نرخ ارز در زمان مقرر پاسخ نداد."));
     }
     if (*tooLarge)
-        fail(url, QStringLiteral("answer too large"), QStringLiteral("پاسخ سرویس نرخ ارز بیش از اندازه بزرگ است."));
+        fail(url, QStringLiteral("answer too large"),
+             QStringLiteral("پاسخ سرویس نرخ ارز بیش از اندازه بزرگ است."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
@@ -89,15 +94,18 @@ QCoro::Task<QString> _getString(QString address) {
     }
     if (status.toInt() != 200) {
         const QString shown = shownAddress(url);
-        DevLog::write(QStringLiteral("ExchangeRates GET ") + shown + QStringLiteral(" answered ") + status.toString());
+        DevLog::write(QStringLiteral("ExchangeRates GET ") + shown + QStringLiteral(" answered ") +
+                      status.toString());
         throw RatesHttpError(status.toInt(), shown);
     }
     if (reply->error() != QNetworkReply::NoError)
         fail(url, reply->errorString(), QStringLiteral("پاسخ سرویس نرخ ارز کامل نرسید."));
     const QByteArray bytes = reply->readAll();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && reply->rawHeader("content-encoding").isEmpty() && bytes.size() < announced.toLongLong())
-        fail(url, QStringLiteral("the answer was cut short"), QStringLiteral("پاسخ سرویس نرخ ارز کامل نرسید."));
+    if (announced.isValid() && reply->rawHeader("content-encoding").isEmpty() &&
+        bytes.size() < announced.toLongLong())
+        fail(url, QStringLiteral("the answer was cut short"),
+             QStringLiteral("پاسخ سرویس نرخ ارز کامل نرسید."));
     QStringDecoder strictUtf8(QStringConverter::Utf8);
     QString body = strictUtf8.decode(bytes);
     if (strictUtf8.hasError())

@@ -23,7 +23,9 @@ struct Case {
     QStringList notes;
 };
 
-QString unitOf(const Amount& a) { return a.unit ? QString::fromUtf8(a.unit) : QString(); }
+QString unitOf(const Amount& a) {
+    return a.unit ? QString::fromUtf8(a.unit) : QString();
+}
 
 } // namespace
 
@@ -47,8 +49,9 @@ TEST(CurrencyConverterTest, ConvertsCountsAndTells) {
          {},
          true,
          {"USD", "EUR"},
-         {QStringLiteral("مبالغ به «دلار آمریکا» و با نرخ فعلی تبدیل شدهاند (۱ دلار آمریکا = 50000 تومان، ۱ یورو = "
-                         "0.5 تومان).")}},
+         {QStringLiteral(
+             "مبالغ به «دلار آمریکا» و با نرخ فعلی تبدیل شدهاند (۱ دلار آمریکا = 50000 تومان، ۱ یورو = "
+             "0.5 تومان).")}},
         {"a quotient that does not end is cut after 12 decimals, not rounded",
          "XAU",
          {{"XAU", 3}},
@@ -123,12 +126,14 @@ TEST(CurrencyConverterTest, AGivenUpMainCurrencyIsToldOnlyWithAForeignConversion
     EXPECT_EQ(converter.convert(0.5, QStringLiteral("EUR")), 30000.0);
     const QStringList notes = converter.notes();
     ASSERT_EQ(notes.size(), 3);
-    EXPECT_EQ(notes[0], QStringLiteral("واحد اصلی گزارشها «دلار آمریکا» است ولی نرخی برایش ثبت نشده؛ گزارش به تومان "
-                                       "نمایش داده شد."));
+    EXPECT_EQ(notes[0],
+              QStringLiteral("واحد اصلی گزارشها «دلار آمریکا» است ولی نرخی برایش ثبت نشده؛ گزارش به تومان "
+                             "نمایش داده شد."));
 }
 
 TEST(CurrencyConverterTest, PlainRates) {
     const std::vector<std::pair<double, const char*>> cases = {
         {42000, "42000"}, {0.5, "0.5"}, {1050000, "1050000"}, {0.1, "0.1"}, {1e21, "1000000000000000000000"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(CurrencyConverter::_plain(value), text);
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(CurrencyConverter::_plain(value), text);
 }

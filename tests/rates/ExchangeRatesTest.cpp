@@ -46,10 +46,20 @@ TEST(ParseRatesResponseTest, ReadsBothKindsOfAnswer) {
          R"({"rates": {"IRT": 5, "AED": "3.6725", "GBP": "x", "JPY": 0, "CNY": -1, "IRR": "420,000", "Toman": 2}})",
          {{"AED", (420000.0 / 10) / 3.6725}},
          nullptr},
-        {"dollar rates without a rial rate", kOpen, R"({"rates": {"USD": 1}})", {}, "نرخ ریال در پاسخ سرویس نیست."},
-        {"dollar rates with a zero rial rate", kOpen, R"({"rates": {"IRR": 0, "USD": 1}})", {},
+        {"dollar rates without a rial rate",
+         kOpen,
+         R"({"rates": {"USD": 1}})",
+         {},
          "نرخ ریال در پاسخ سرویس نیست."},
-        {"dollar answer without a rates object", kOpen, R"({"rates": [1, 2]})", {},
+        {"dollar rates with a zero rial rate",
+         kOpen,
+         R"({"rates": {"IRR": 0, "USD": 1}})",
+         {},
+         "نرخ ریال در پاسخ سرویس نیست."},
+        {"dollar answer without a rates object",
+         kOpen,
+         R"({"rates": [1, 2]})",
+         {},
          "فهرست نرخها در پاسخ سرویس نیست."},
         {"dollar answer with only the rial", kOpen, R"({"rates": {"IRR": 420000}})", {}, nullptr},
         {"custom toman rates: names upper-cased, commas removed, blanks allowed",
@@ -67,13 +77,25 @@ TEST(ParseRatesResponseTest, ReadsBothKindsOfAnswer) {
          R"({"rates": 7, "USD": 1050000})",
          {{"RATES", 7}, {"USD", 1050000}},
          nullptr},
-        {"custom answer with only Iranian units", kCustom, R"({"IRT": 1, "irr": 10})", {},
+        {"custom answer with only Iranian units",
+         kCustom,
+         R"({"IRT": 1, "irr": 10})",
+         {},
          "هیچ نرخ معتبری در پاسخ سرویس پیدا نشد."},
-        {"custom answer with nothing usable", kCustom, R"({"USD": "n/a", "EUR": 0, "AED": null})", {},
+        {"custom answer with nothing usable",
+         kCustom,
+         R"({"USD": "n/a", "EUR": 0, "AED": null})",
+         {},
          "هیچ نرخ معتبری در پاسخ سرویس پیدا نشد."},
-        {"an answer that is JSON but not an object", kCustom, R"([{"USD": 1}])", {},
+        {"an answer that is JSON but not an object",
+         kCustom,
+         R"([{"USD": 1}])",
+         {},
          "پاسخ سرویس ساختار JSON مورد انتظار را ندارد."},
-        {"a dollar answer that is JSON but not an object", kOpen, R"("rates")", {},
+        {"a dollar answer that is JSON but not an object",
+         kOpen,
+         R"("rates")",
+         {},
          "پاسخ سرویس ساختار JSON مورد انتظار را ندارد."},
         {"an answer that is not JSON", kCustom, "<html>", {}, "پاسخ سرویس JSON خوانا نیست."},
         {"a number beyond doubles", kCustom, R"({"USD": 1e999})", {}, "پاسخ سرویس JSON خوانا نیست."},
@@ -81,15 +103,15 @@ TEST(ParseRatesResponseTest, ReadsBothKindsOfAnswer) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         TomanRates parsed;
-        const QString failure =
-            failureOf([&] { parsed = ExchangeRates::parseRatesResponse(c.provider, QString::fromUtf8(c.body)); });
+        const QString failure = failureOf(
+            [&] { parsed = ExchangeRates::parseRatesResponse(c.provider, QString::fromUtf8(c.body)); });
         EXPECT_EQ(failure, c.failure ? QString::fromUtf8(c.failure) : QString());
         EXPECT_EQ(parsed, c.expected);
     }
 }
 
 class RateBooksTest : public BooksFixture {
-protected:
+  protected:
     FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(10, 0))};
 
     void SetUp() override {
@@ -148,7 +170,8 @@ TEST_F(RateBooksTest, TheRecordIsWrittenWholeInItsMemberOrder) {
     EXPECT_EQ(rates().lastFetchAt(), 0);
 
     // Nothing to store: an Iranian unit, or a rate not above zero.
-    for (const auto& [unit, rate] : std::vector<std::pair<QString, double>>{{"IRR", 5}, {"Toman", 5}, {"USD", 0}, {"USD", -1}}) {
+    for (const auto& [unit, rate] :
+         std::vector<std::pair<QString, double>>{{"IRR", 5}, {"Toman", 5}, {"USD", 0}, {"USD", -1}}) {
         const WriteOutcome outcome = await(rates().setRate(unit, rate));
         EXPECT_FALSE(outcome.isStored());
         EXPECT_EQ(stored(), nullptr);
@@ -208,7 +231,8 @@ TEST_F(RateBooksTest, TheReportConverterFallsBackToTomanWithoutAMainRate) {
         rates().load();
         await(Database::expenceCTRL().write("ExpencesList",
                                             c.foreignInUse ? records("Currency", {"EUR"}) : Json::array()));
-        for (const auto& [unit, rate] : c.rates) await(rates().setRate(unit, rate));
+        for (const auto& [unit, rate] : c.rates)
+            await(rates().setRate(unit, rate));
         await(rates().setMainCurrency(c.main));
         CurrencyConverter converter = ExchangeRates::reportConverter();
         EXPECT_EQ(converter.target(), c.target);

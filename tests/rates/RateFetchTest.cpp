@@ -33,7 +33,7 @@ QString failureOf(const std::function<void()>& run) {
 } // namespace
 
 class RateFetchTest : public BooksFixture {
-protected:
+  protected:
     FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(10, 0))};
     LoopbackHttpServer server;
     QStringList lines;
@@ -94,8 +94,8 @@ TEST_F(RateFetchTest, AFetchStoresWhatTheServiceHadAndNamesWhatItLacked) {
     EXPECT_EQ(result.missing, QStringList({"EUR", "GBP"}));
     EXPECT_EQ(server.requests().back().path, "/rates.json?key=" + kSecret.toUtf8());
     const Json& stored = storedRates();
-    EXPECT_EQ(stored.at("USD").dump(),
-              R"({"Rate":1050000.0,"UpdatedAt":)" + std::to_string(clock.nowMillis()) + R"(,"Source":"api"})");
+    EXPECT_EQ(stored.at("USD").dump(), R"({"Rate":1050000.0,"UpdatedAt":)" +
+                                           std::to_string(clock.nowMillis()) + R"(,"Source":"api"})");
     EXPECT_EQ(stored.at("GBP").at("Rate"), 55000.0);
     EXPECT_EQ(stored.at("GBP").at("Source"), "manual");
 

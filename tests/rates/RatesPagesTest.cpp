@@ -54,8 +54,9 @@ bool shows(const QWidget* root, const QString& text) {
 
 bool showsStart(const QWidget* root, const QString& start) {
     const QList<TextBlock*> blocks = root->findChildren<TextBlock*>();
-    return std::any_of(blocks.begin(), blocks.end(),
-                       [&](const TextBlock* t) { return t->text().startsWith(start) && t->isVisibleTo(root); });
+    return std::any_of(blocks.begin(), blocks.end(), [&](const TextBlock* t) {
+        return t->text().startsWith(start) && t->isVisibleTo(root);
+    });
 }
 
 Json withCurrency(const char* field, const char* unit) {
@@ -69,7 +70,7 @@ Json withCurrency(const char* field, const char* unit) {
 
 class RatesPagesTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
@@ -84,7 +85,7 @@ private Q_SLOTS:
     void theBannerShowsOnlyForAForeignConversion();
     void screens();
 
-private:
+  private:
     ExchangeRateController& rates() { return ControllerRegistry::get<ExchangeRateController>(); }
     // The dialog on top; one that closed goes a little later.
     AppDialogWindow* openDialog() const {
@@ -133,7 +134,8 @@ private:
         for (int row = 0; row < list->count(); ++row)
             if (list->item(row)->text().endsWith(QStringLiteral("(") + code + QStringLiteral(")"))) {
                 list->scrollToItem(list->item(row));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(row)).center());
                 return;
             }
         QFAIL("no such unit");
@@ -149,7 +151,9 @@ private:
     Navigator* nav_ = nullptr;
 };
 
-void RatesPagesTest::initTestCase() { AppFonts::load(); }
+void RatesPagesTest::initTestCase() {
+    AppFonts::load();
+}
 
 void RatesPagesTest::init() {
     tmp_ = std::make_unique<QTemporaryDir>();
@@ -202,9 +206,11 @@ void RatesPagesTest::cleanup() {
 
 void RatesPagesTest::aFreshBookShowsTheFirstDescriptionAndNoRates() {
     ExchangeRatesPanel* panel = openPanel();
-    QVERIFY(shows(panel, QStringLiteral("تا وقتی همه اسناد تومان یا ریال باشند، گزارشها مثل همیشه به تومان هستند. با "
-                                        "ثبت اولین سند ارزی، گزارشها به این واحد تبدیل میشوند.")));
-    QCOMPARE(panel->findChild<RoundedDropdownField*>("mainCurrency")->value().toString(), QStringLiteral("IRT"));
+    QVERIFY(shows(
+        panel, QStringLiteral("تا وقتی همه اسناد تومان یا ریال باشند، گزارشها مثل همیشه به تومان هستند. با "
+                              "ثبت اولین سند ارزی، گزارشها به این واحد تبدیل میشوند.")));
+    QCOMPARE(panel->findChild<RoundedDropdownField*>("mainCurrency")->value().toString(),
+             QStringLiteral("IRT"));
     QVERIFY(shows(panel, QStringLiteral("هنوز ارزی اضافه نشده است.")));
     QVERIFY(!panel->findChild<QAbstractButton*>("apiEnabled")->isChecked());
     QVERIFY(!panel->findChild<PrimaryButton*>("fetchRates"));
@@ -213,8 +219,9 @@ void RatesPagesTest::aFreshBookShowsTheFirstDescriptionAndNoRates() {
     // A document in dollars: the second description names it.
     await(Database::expenceCTRL().write("ExpencesList", withCurrency("Currency", "USD")));
     QCoreApplication::processEvents();
-    QVERIFY(shows(panel, QStringLiteral("در اسناد این کسبوکار ارز غیر ریالی هست (دلار آمریکا)؛ سود و زیان، وضعیت مالی، "
-                                        "گزارش ریز و مانده اشخاص به این واحد تبدیل میشوند.")));
+    QVERIFY(shows(
+        panel, QStringLiteral("در اسناد این کسبوکار ارز غیر ریالی هست (دلار آمریکا)؛ سود و زیان، وضعیت مالی، "
+                              "گزارش ریز و مانده اشخاص به این واحد تبدیل میشوند.")));
     QCOMPARE(panel->listedUnits(), QStringList{"USD"});
 }
 
@@ -299,7 +306,8 @@ void RatesPagesTest::aCancelledAddedUnitStaysListed() {
     click(panel, "addCurrency");
     QTRY_VERIFY(openDialog());
     list = openDialog()->findChild<QListWidget*>("currencyChoices");
-    for (int row = 0; row < list->count(); ++row) QVERIFY(list->item(row)->data(Qt::UserRole) != QStringLiteral("EUR"));
+    for (int row = 0; row < list->count(); ++row)
+        QVERIFY(list->item(row)->data(Qt::UserRole) != QStringLiteral("EUR"));
     // Closed without a choice: nothing is added.
     QTest::keyClick(openDialog(), Qt::Key_Escape);
     QTRY_VERIFY(!openDialog());
@@ -413,19 +421,22 @@ void RatesPagesTest::fetchToastsTellWhatCameAndNeverTheQuery() {
 
     server.answer(500, "{}");
     QCoreApplication::processEvents();
-    QTRY_VERIFY(panel->findChild<PrimaryButton*>("fetchRates") && panel->findChild<PrimaryButton*>("fetchRates")->isEnabled());
+    QTRY_VERIFY(panel->findChild<PrimaryButton*>("fetchRates") &&
+                panel->findChild<PrimaryButton*>("fetchRates")->isEnabled());
     click(panel, "fetchRates");
-    const QString expected = QStringLiteral("دریافت نرخ ناموفق بود: سرویس نرخ ارز پاسخ نداد (کد 500), uri = ") +
-                             server.url(QStringLiteral("/r.json"));
+    const QString expected =
+        QStringLiteral("دریافت نرخ ناموفق بود: سرویس نرخ ارز پاسخ نداد (کد 500), uri = ") +
+        server.url(QStringLiteral("/r.json"));
     QTRY_VERIFY(GlassToast::current() && GlassToast::current()->message() == expected);
     QCOMPARE(rates().rateOf("USD"), 1050000.0);
 
     server.answer(200, R"({"CHF": 5})");
     QCoreApplication::processEvents();
-    QTRY_VERIFY(panel->findChild<PrimaryButton*>("fetchRates") && panel->findChild<PrimaryButton*>("fetchRates")->isEnabled());
+    QTRY_VERIFY(panel->findChild<PrimaryButton*>("fetchRates") &&
+                panel->findChild<PrimaryButton*>("fetchRates")->isEnabled());
     click(panel, "fetchRates");
-    QTRY_VERIFY(GlassToast::current() &&
-                GlassToast::current()->message() == QStringLiteral("سرویس هیچکدام از ارزهای مورد نیاز را نداشت."));
+    QTRY_VERIFY(GlassToast::current() && GlassToast::current()->message() ==
+                                             QStringLiteral("سرویس هیچکدام از ارزهای مورد نیاز را نداشت."));
 }
 
 void RatesPagesTest::theBannerShowsOnlyForAForeignConversion() {
@@ -451,7 +462,8 @@ void RatesPagesTest::theBannerShowsOnlyForAForeignConversion() {
     QVERIFY(banner->shown());
     QCOMPARE(banner->findChild<TextBlock*>("headline")->text(),
              QStringLiteral("مبالغ این گزارش به «تومان ایران» تبدیل شدهاند — با نرخ فعلی"));
-    QCOMPARE(banner->findChild<QPushButton*>("rate-USD")->text(), QStringLiteral("۱ دلار آمریکا = 42,000 تومان"));
+    QCOMPARE(banner->findChild<QPushButton*>("rate-USD")->text(),
+             QStringLiteral("۱ دلار آمریکا = 42,000 تومان"));
     QCOMPARE(banner->findChild<QPushButton*>("missing-EUR")->text(),
              QStringLiteral("نرخ یورو ثبت نشده — 2 مبلغ در جمع نیامده"));
     QCOMPARE(banner->findChild<QPushButton*>("unavailableMain")->text(),
@@ -483,7 +495,8 @@ void RatesPagesTest::screens() {
     await(rates().setApiEnabled(true));
     QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/gallery")};
     if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
-    for (const QString& folder : folders) QVERIFY(QDir().mkpath(folder));
+    for (const QString& folder : folders)
+        QVERIFY(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         AppTheme::setDarkMode(dark);
         nav_->push(new ExchangeRatesPage);

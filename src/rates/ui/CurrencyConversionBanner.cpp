@@ -17,11 +17,11 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
-#include <cmath>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <cmath>
 
 using namespace ExchangeRatesUi;
 
@@ -34,7 +34,7 @@ QColor toneOf(const CurrencyConverter& converter) {
 // A compact chip that opens the rate dialog of its unit; its text is laid
 // out right to left whatever it starts with (a digit, here).
 class ToneChip final : public QPushButton {
-public:
+  public:
     ToneChip(const QString& label, std::function<QColor()> tone, bool warning)
         : m_tone(std::move(tone)), m_warning(warning) {
         setText(label);
@@ -48,7 +48,7 @@ public:
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const QColor tone = m_tone();
         QPainter painter(this);
@@ -59,8 +59,8 @@ protected:
         const QColor ink = toneText(tone);
         qreal right = width() - 12;
         if (m_warning) {
-            ElementStyle::drawGlyph(painter, QRectF(right - 16, (height() - 16) / 2.0, 16, 16), Glyphs::warning, 16,
-                                    ink);
+            ElementStyle::drawGlyph(painter, QRectF(right - 16, (height() - 16) / 2.0, 16, 16),
+                                    Glyphs::warning, 16, ink);
             right -= 20;
         }
         const QFontMetricsF metrics(font());
@@ -69,7 +69,7 @@ protected:
         ElementStyle::drawRun(painter, right - textWidth, baseline, text(), font(), ink, Qt::RightToLeft);
     }
 
-private:
+  private:
     std::function<QColor()> m_tone;
     bool m_warning;
 };
@@ -86,7 +86,7 @@ void openRatesPage(QWidget* from, std::function<void()> after) {
 }
 
 class HintTile final : public QAbstractButton {
-public:
+  public:
     HintTile(const CurrencyConverter& converter, bool compact)
         : m_incomplete(conversionIsIncomplete(converter)) {
         setObjectName(QStringLiteral("conversionHint"));
@@ -102,7 +102,7 @@ public:
         ElementStyle::followTheme(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const QColor tone = m_incomplete ? orangeTone() : amberTone();
         QPainter painter(this);
@@ -111,12 +111,13 @@ protected:
         painter.setBrush(ElementStyle::withAlpha(tone, underMouse() ? 50 : 32));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         const qreal side = std::min(width(), height()) * 0.5;
-        ElementStyle::drawGlyph(painter, QRectF(QPointF(0, 0), QSizeF(side, side)).translated(
-                                             (width() - side) / 2, (height() - side) / 2),
-                                m_incomplete ? Glyphs::warning : Glyphs::currencyExchange, side, toneText(tone));
+        ElementStyle::drawGlyph(
+            painter,
+            QRectF(QPointF(0, 0), QSizeF(side, side)).translated((width() - side) / 2, (height() - side) / 2),
+            m_incomplete ? Glyphs::warning : Glyphs::currencyExchange, side, toneText(tone));
     }
 
-private:
+  private:
     bool m_incomplete;
 };
 
@@ -130,20 +131,21 @@ QWidget* _conversionHintTile(const CurrencyConverter& converter, bool compact) {
     return new HintTile(converter, compact);
 }
 
-CurrencyConversionBanner::CurrencyConversionBanner(CurrencyConverter converter, std::function<void()> recompute,
-                                                   QWidget* parent)
+CurrencyConversionBanner::CurrencyConversionBanner(CurrencyConverter converter,
+                                                   std::function<void()> recompute, QWidget* parent)
     : QWidget(parent), m_converter(std::move(converter)), m_recompute(std::move(recompute)) {
     setObjectName(QStringLiteral("CurrencyConversionBanner"));
     setLayoutDirection(Qt::RightToLeft);
     rebuild();
     if (ExchangeRateController* rates = _rates())
-        connect(rates, &ExchangeRateController::changed, this, [this, fetching = rates->fetching()]() mutable {
-            // Only the fetch control follows the store; the rest is the report's.
-            if (_rates() && _rates()->fetching() != fetching) {
-                fetching = _rates()->fetching();
-                rebuild();
-            }
-        });
+        connect(rates, &ExchangeRateController::changed, this,
+                [this, fetching = rates->fetching()]() mutable {
+                    // Only the fetch control follows the store; the rest is the report's.
+                    if (_rates() && _rates()->fetching() != fetching) {
+                        fetching = _rates()->fetching();
+                        rebuild();
+                    }
+                });
 }
 
 void CurrencyConversionBanner::rebuild() {
@@ -182,18 +184,20 @@ void CurrencyConversionBanner::rebuild() {
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->setSpacing(6);
     headRow->addWidget(new IconBox(Glyphs::currencyExchange, toneText(tone), {.box = 20, .glyphSize = 18}));
-    TextBlock* title = TextBuilders::text(QStringLiteral("مبالغ این گزارش به «") + unitName(m_converter.target()) +
-                                              QStringLiteral("» تبدیل شدهاند — با نرخ فعلی"),
-                                          13, QFont::Bold, 1);
+    TextBlock* title =
+        TextBuilders::text(QStringLiteral("مبالغ این گزارش به «") + unitName(m_converter.target()) +
+                               QStringLiteral("» تبدیل شدهاند — با نرخ فعلی"),
+                           13, QFont::Bold, 1);
     title->setObjectName(QStringLiteral("headline"));
     title->setPaint([tone](const QRectF&) { return QBrush(toneText(tone)); });
     headRow->addWidget(title);
     wrap->addWidget(headline);
     for (const QString& code : m_converter.ratesUsed()) {
-        QPushButton* button = chip(QStringLiteral("۱ ") + unitName(code) + QStringLiteral(" = ") +
-                                       AmountText::formatNumber(rateIn(m_converter.tomanPerUnit(), code).value_or(0)) +
-                                       QStringLiteral(" تومان"),
-                                   amberTone, false);
+        QPushButton* button =
+            chip(QStringLiteral("۱ ") + unitName(code) + QStringLiteral(" = ") +
+                     AmountText::formatNumber(rateIn(m_converter.tomanPerUnit(), code).value_or(0)) +
+                     QStringLiteral(" تومان"),
+                 amberTone, false);
         button->setObjectName(QStringLiteral("rate-") + code);
         opensDialog(button, code);
         wrap->addWidget(button);
@@ -218,12 +222,14 @@ void CurrencyConversionBanner::rebuild() {
 
     if (rates->apiEnabled()) {
         if (rates->fetching()) {
-            auto* busy = new IconBox(Glyphs::cloudDownload, AppTheme::current().disabledText(), {.box = 28, .glyphSize = 20});
+            auto* busy = new IconBox(Glyphs::cloudDownload, AppTheme::current().disabledText(),
+                                     {.box = 28, .glyphSize = 20});
             busy->setObjectName(QStringLiteral("fetching"));
             row->addWidget(busy, 0, Qt::AlignTop);
         } else {
-            QAbstractButton* fetch = ButtonBuilders::iconButton(Glyphs::cloudDownload, QStringLiteral("دریافت نرخ از API"),
-                                                                [tone] { return toneText(tone); });
+            QAbstractButton* fetch =
+                ButtonBuilders::iconButton(Glyphs::cloudDownload, QStringLiteral("دریافت نرخ از API"),
+                                           [tone] { return toneText(tone); });
             fetch->setObjectName(QStringLiteral("fetch"));
             connect(fetch, &QAbstractButton::clicked, this, [self] {
                 [](QPointer<CurrencyConversionBanner> banner) -> QCoro::Task<void> {
@@ -234,8 +240,8 @@ void CurrencyConversionBanner::rebuild() {
             row->addWidget(fetch, 0, Qt::AlignTop);
         }
     }
-    QAbstractButton* settings = ButtonBuilders::iconButton(Glyphs::settings, QStringLiteral("تنظیمات نرخ ارز"),
-                                                           [tone] { return toneText(tone); });
+    QAbstractButton* settings = ButtonBuilders::iconButton(
+        Glyphs::settings, QStringLiteral("تنظیمات نرخ ارز"), [tone] { return toneText(tone); });
     settings->setObjectName(QStringLiteral("settings"));
     connect(settings, &QAbstractButton::clicked, this, [self] {
         if (!self) return;

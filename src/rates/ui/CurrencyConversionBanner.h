@@ -10,7 +10,7 @@
 
 class CurrencyConversionBanner final : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `recompute` runs after a rate changed here, so the report can build a
     // new converter.
     CurrencyConversionBanner(CurrencyConverter converter, std::function<void()> recompute,
@@ -20,10 +20,10 @@ public:
     // Whether the banner shows anything at all.
     bool shown() const { return m_shown; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void rebuild();
 
     CurrencyConverter m_converter;

@@ -8,10 +8,10 @@ class ExchangeRatesPanel;
 
 class ExchangeRatesPage final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ExchangeRatesPage(QWidget* parent = nullptr);
     ExchangeRatesPanel* panel() const { return m_panel; }
 
-private:
+  private:
     ExchangeRatesPanel* m_panel;
 };

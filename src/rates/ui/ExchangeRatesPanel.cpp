@@ -45,13 +45,15 @@ const QString kCaption = QStringLiteral("نرخ ارز");
 // A section of the panel: a rounded card with an icon, a bold title, a short
 // muted description and its controls.
 class SectionCard final : public QWidget {
-public:
-    SectionCard(char32_t icon, const QString& title, const QString& description) : m_body(new QVBoxLayout(this)) {
+  public:
+    SectionCard(char32_t icon, const QString& title, const QString& description)
+        : m_body(new QVBoxLayout(this)) {
         m_body->setContentsMargins(16, 14, 16, 14);
         m_body->setSpacing(8);
         auto* head = new QHBoxLayout;
         head->setSpacing(8);
-        head->addWidget(new IconBox(icon, accent(), {.box = 32, .glyphSize = 20, .tintAlpha = 40, .radius = 10}));
+        head->addWidget(
+            new IconBox(icon, accent(), {.box = 32, .glyphSize = 20, .tintAlpha = 40, .radius = 10}));
         head->addWidget(text(title, 15, QFont::Bold, 1), 1);
         m_body->addLayout(head);
         TextBlock* about = mutedText(description, 12);
@@ -61,7 +63,7 @@ public:
     }
     QVBoxLayout* body() const { return m_body; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const AppTheme& theme = AppTheme::current();
         QPainter painter(this);
@@ -71,13 +73,13 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     }
 
-private:
+  private:
     QVBoxLayout* m_body;
 };
 
 // A box tinted in a tone (a rate row without a rate, the service's note).
 class TintBox : public QAbstractButton {
-public:
+  public:
     explicit TintBox(std::function<std::optional<QColor>()> tone) : m_tone(std::move(tone)) {
         // A button keeps one line's height; a box of wrapped text needs its own.
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -86,7 +88,7 @@ public:
         ElementStyle::followTheme(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const AppTheme& theme = AppTheme::current();
         QPainter painter(this);
@@ -99,16 +101,16 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 
-public:
+  public:
     bool hasClick = false;
 
-private:
+  private:
     std::function<std::optional<QColor>()> m_tone;
 };
 
 // The service switch: a painted track with a thumb.
 class RateSwitch final : public QAbstractButton {
-public:
+  public:
     explicit RateSwitch(bool on) {
         setCheckable(true);
         setChecked(on);
@@ -117,7 +119,7 @@ public:
         ElementStyle::followTheme(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const AppTheme& theme = AppTheme::current();
         QPainter painter(this);
@@ -150,7 +152,9 @@ QCoro::Task<void> storeUrl(QPointer<QWidget> context, QString url) {
     warnIfNotStored(context, outcome);
 }
 
-QString publicHost() { return QUrl(ExchangeRates::publicServiceAddress()).host(); }
+QString publicHost() {
+    return QUrl(ExchangeRates::publicServiceAddress()).host();
+}
 
 } // namespace
 
@@ -168,7 +172,8 @@ ExchangeRatesPanel::ExchangeRatesPanel(QWidget* parent)
     m_urlPause.setObjectName(QStringLiteral("urlPause"));
     m_urlPause.setSingleShot(true);
     m_urlPause.setInterval(kUrlPauseMs);
-    connect(&m_urlPause, &QTimer::timeout, this, [this] { storeUrl(this, m_urlCtrl ? m_urlCtrl->text() : QString()); });
+    connect(&m_urlPause, &QTimer::timeout, this,
+            [this] { storeUrl(this, m_urlCtrl ? m_urlCtrl->text() : QString()); });
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
     connect(&m_rebuild, &QTimer::timeout, this, &ExchangeRatesPanel::rebuild);
@@ -178,9 +183,11 @@ ExchangeRatesPanel::ExchangeRatesPanel(QWidget* parent)
     // Icon boxes and tints take their colours when built.
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, &ExchangeRatesPanel::scheduleRebuild);
     // The lists whose money units make a unit "in use".
-    static const QStringList scanned = {"AccSellFactorsList", "AccSellReturnFactorsList", "AccBuyFactorsList",
-                                        "AccBuyReturnFactorsList", "ReceiptList", "PaymentList", "ExpencesList",
-                                        "PersonsList", "BanksList", "SandoghList"};
+    static const QStringList scanned = {"AccSellFactorsList", "AccSellReturnFactorsList",
+                                        "AccBuyFactorsList",  "AccBuyReturnFactorsList",
+                                        "ReceiptList",        "PaymentList",
+                                        "ExpencesList",       "PersonsList",
+                                        "BanksList",          "SandoghList"};
     for (const Database::SectionEntry& section : Database::_sections())
         connect(&section.controller(), &DataController::changed, this, [this](const QString& key) {
             if (scanned.contains(key)) scheduleRebuild();
@@ -188,7 +195,9 @@ ExchangeRatesPanel::ExchangeRatesPanel(QWidget* parent)
     rebuild();
 }
 
-ExchangeRatesPanel::~ExchangeRatesPanel() { flushUrl(); }
+ExchangeRatesPanel::~ExchangeRatesPanel() {
+    flushUrl();
+}
 
 void ExchangeRatesPanel::hideEvent(QHideEvent* event) {
     flushUrl();
@@ -202,7 +211,9 @@ void ExchangeRatesPanel::flushUrl() {
     storeUrl(window, m_urlCtrl ? m_urlCtrl->text() : QString());
 }
 
-void ExchangeRatesPanel::scheduleRebuild() { m_rebuild.start(); }
+void ExchangeRatesPanel::scheduleRebuild() {
+    m_rebuild.start();
+}
 
 QStringList ExchangeRatesPanel::listedUnits() const {
     ExchangeRateController* rates = _rates();
@@ -235,15 +246,19 @@ QWidget* ExchangeRatesPanel::mainSection() {
     const QStringList inUse = ExchangeRates::foreignCurrenciesInUse();
     QString description;
     if (inUse.isEmpty()) {
-        description = QStringLiteral("تا وقتی همه اسناد تومان یا ریال باشند، گزارشها مثل همیشه به تومان هستند. با ثبت "
-                                     "اولین سند ارزی، گزارشها به این واحد تبدیل میشوند.");
+        description =
+            QStringLiteral("تا وقتی همه اسناد تومان یا ریال باشند، گزارشها مثل همیشه به تومان هستند. با ثبت "
+                           "اولین سند ارزی، گزارشها به این واحد تبدیل میشوند.");
     } else {
         QStringList names;
-        for (const QString& code : inUse) names.push_back(unitName(code));
-        description = QStringLiteral("در اسناد این کسبوکار ارز غیر ریالی هست (") + names.join(QStringLiteral("، ")) +
-                      QStringLiteral(")؛ سود و زیان، وضعیت مالی، گزارش ریز و مانده اشخاص به این واحد تبدیل میشوند.");
+        for (const QString& code : inUse)
+            names.push_back(unitName(code));
+        description =
+            QStringLiteral("در اسناد این کسبوکار ارز غیر ریالی هست (") + names.join(QStringLiteral("، ")) +
+            QStringLiteral(")؛ سود و زیان، وضعیت مالی، گزارش ریز و مانده اشخاص به این واحد تبدیل میشوند.");
     }
-    auto* card = new SectionCard(Glyphs::accountBalanceWallet, QStringLiteral("واحد اصلی گزارشها"), description);
+    auto* card =
+        new SectionCard(Glyphs::accountBalanceWallet, QStringLiteral("واحد اصلی گزارشها"), description);
     card->setObjectName(QStringLiteral("mainSection"));
 
     QList<RoundedDropdownField::Choice> choices;
@@ -251,16 +266,18 @@ QWidget* ExchangeRatesPanel::mainSection() {
     for (const auto& [code, unit] : Database::theMoniesUnit().items()) {
         const QString id = QString::fromStdString(code);
         known = known || id == rates->mainCurrency();
-        choices.push_back({JsonFields::textOf(unit, "NamePr", id) + QStringLiteral("  (") + id + QStringLiteral(")"),
-                           QVariant(id)});
+        choices.push_back(
+            {JsonFields::textOf(unit, "NamePr", id) + QStringLiteral("  (") + id + QStringLiteral(")"),
+             QVariant(id)});
     }
     QPointer<ExchangeRatesPanel> self(this);
     auto* field = new RoundedDropdownField({
         .value = QVariant(known ? rates->mainCurrency() : QStringLiteral("IRT")),
         .choices = choices,
-        .onChanged = [self](const QVariant& value) {
-            if (self) self->chooseMainCurrency(value.toString());
-        },
+        .onChanged =
+            [self](const QVariant& value) {
+                if (self) self->chooseMainCurrency(value.toString());
+            },
         .label = QStringLiteral("واحد اصلی گزارشها"),
         .icon = Glyphs::currencyExchange,
         .colour = accent(),
@@ -278,15 +295,15 @@ QCoro::Task<void> ExchangeRatesPanel::chooseMainCurrency(QString code) {
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
     warnIfNotStored(this, outcome);
-    if (!ExchangeRates::isIranianUnit(code) && !rates->rateOf(code) && isVisible())
-        co_await editRate(code);
+    if (!ExchangeRates::isIranianUnit(code) && !rates->rateOf(code) && isVisible()) co_await editRate(code);
 }
 
 QWidget* ExchangeRatesPanel::ratesSection() {
     auto* card = new SectionCard(
         Glyphs::currencyExchange, QStringLiteral("نرخها"),
-        QStringLiteral("هر نرخ به صورت «۱ واحد = چند تومان» ثبت میشود. ریال نیاز به نرخ ندارد (۱ تومان = ۱۰ ریال). "
-                       "روی هر ردیف بزنید تا نرخ را تغییر دهید."));
+        QStringLiteral(
+            "هر نرخ به صورت «۱ واحد = چند تومان» ثبت میشود. ریال نیاز به نرخ ندارد (۱ تومان = ۱۰ ریال). "
+            "روی هر ردیف بزنید تا نرخ را تغییر دهید."));
     card->setObjectName(QStringLiteral("ratesSection"));
     const QStringList units = listedUnits();
     const QStringList inUse = ExchangeRates::foreignCurrenciesInUse();
@@ -296,7 +313,8 @@ QWidget* ExchangeRatesPanel::ratesSection() {
         none->setHorizontalAlignment(Qt::AlignHCenter);
         card->body()->addWidget(none);
     }
-    for (const QString& code : units) card->body()->addWidget(rateRow(code, inUse.contains(code)));
+    for (const QString& code : units)
+        card->body()->addWidget(rateRow(code, inUse.contains(code)));
     QPushButton* add = ButtonBuilders::tonalButton(QStringLiteral("افزودن ارز"), accent());
     add->setObjectName(QStringLiteral("addCurrency"));
     add->setIcon(ElementStyle::glyphIcon(Glyphs::add, accent()));
@@ -338,7 +356,7 @@ QWidget* ExchangeRatesPanel::rateRow(const QString& code, bool inUse) {
         const double updated = JsonFields::numberOf(*entry, "UpdatedAt");
         if (updated != 0)
             parts.push_back((JsonFields::textOf(*entry, "Source") == u"api" ? QStringLiteral("API")
-                                                                               : QStringLiteral("دستی")) +
+                                                                            : QStringLiteral("دستی")) +
                             QStringLiteral(" • ") + _updatedLabel(static_cast<qint64>(updated)));
     }
     if (!parts.isEmpty()) {
@@ -362,7 +380,8 @@ QWidget* ExchangeRatesPanel::rateRow(const QString& code, bool inUse) {
         });
         line->addWidget(remove);
     } else {
-        line->addWidget(new IconBox(Glyphs::edit, AppTheme::current().onSurfaceVariant(), {.box = 24, .glyphSize = 18}));
+        line->addWidget(
+            new IconBox(Glyphs::edit, AppTheme::current().onSurfaceVariant(), {.box = 24, .glyphSize = 18}));
     }
     connect(row, &QAbstractButton::clicked, this, [self, code] {
         if (self) self->editRate(code);
@@ -391,7 +410,8 @@ QCoro::Task<void> ExchangeRatesPanel::addCurrency() {
     for (const auto& [code, unit] : Database::theMoniesUnit().items()) {
         const QString id = QString::fromStdString(code);
         if (ExchangeRates::isIranianUnit(id) || relevant.contains(id) || m_added.contains(id)) continue;
-        auto* item = new QListWidgetItem(JsonFields::textOf(unit, "NamePr", id) + QStringLiteral("  ") + id, list);
+        auto* item =
+            new QListWidgetItem(JsonFields::textOf(unit, "NamePr", id) + QStringLiteral("  ") + id, list);
         item->setData(Qt::UserRole, id);
     }
     connect(list, &QListWidget::itemClicked, list,
@@ -409,9 +429,10 @@ QCoro::Task<void> ExchangeRatesPanel::addCurrency() {
 
 QWidget* ExchangeRatesPanel::serviceSection() {
     ExchangeRateController* rates = _rates();
-    auto* card = new SectionCard(Glyphs::cloudDownload, QStringLiteral("دریافت نرخ از API"),
-                                 QStringLiteral("اگر فعال باشد، دکمه دریافت نرخ در همین صفحه و روی گزارشها نمایش داده "
-                                                "میشود. نرخها فقط با زدن دکمه بهروز میشوند، نه خودکار."));
+    auto* card =
+        new SectionCard(Glyphs::cloudDownload, QStringLiteral("دریافت نرخ از API"),
+                        QStringLiteral("اگر فعال باشد، دکمه دریافت نرخ در همین صفحه و روی گزارشها نمایش داده "
+                                       "میشود. نرخها فقط با زدن دکمه بهروز میشوند، نه خودکار."));
     card->setObjectName(QStringLiteral("serviceSection"));
     QPointer<ExchangeRatesPanel> self(this);
 
@@ -461,8 +482,9 @@ QWidget* ExchangeRatesPanel::serviceSection() {
         auto* noteLine = new QVBoxLayout(note);
         noteLine->setContentsMargins(12, 8, 12, 8);
         TextBlock* noteText = text(
-            QStringLiteral("این سرویس نرخ رسمی را برمیگرداند. نرخ رسمی ریال با نرخ بازار آزاد فاصله زیادی دارد؛ پس از "
-                           "دریافت، نرخها را بررسی کنید یا از «آدرس دلخواه» با نرخ بازار استفاده کنید."),
+            QStringLiteral(
+                "این سرویس نرخ رسمی را برمیگرداند. نرخ رسمی ریال با نرخ بازار آزاد فاصله زیادی دارد؛ پس از "
+                "دریافت، نرخها را بررسی کنید یا از «آدرس دلخواه» با نرخ بازار استفاده کنید."),
             12);
         noteText->setPaint([](const QRectF&) { return QBrush(toneText(orangeTone())); });
         noteLine->addWidget(noteText);
@@ -488,8 +510,9 @@ QWidget* ExchangeRatesPanel::serviceSection() {
                 field->setCursorPosition(caret);
             });
         card->body()->addWidget(mutedText(
-            QStringLiteral("پاسخ باید JSON باشد و مقادیر «تومان برای ۱ واحد» باشند، مثلاً {\"USD\": 1050000, \"AED\": "
-                           "286000} یا {\"rates\": {...}}."),
+            QStringLiteral(
+                "پاسخ باید JSON باشد و مقادیر «تومان برای ۱ واحد» باشند، مثلاً {\"USD\": 1050000, \"AED\": "
+                "286000} یا {\"rates\": {...}}."),
             11));
     }
 
@@ -502,7 +525,8 @@ QWidget* ExchangeRatesPanel::serviceSection() {
     });
     card->body()->addWidget(fetch);
     if (rates->lastFetchAt() != 0) {
-        TextBlock* last = mutedText(QStringLiteral("آخرین دریافت: ") + _updatedLabel(rates->lastFetchAt()), 11, 1);
+        TextBlock* last =
+            mutedText(QStringLiteral("آخرین دریافت: ") + _updatedLabel(rates->lastFetchAt()), 11, 1);
         last->setObjectName(QStringLiteral("lastFetch"));
         last->setHorizontalAlignment(Qt::AlignHCenter);
         card->body()->addWidget(last);

@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 class ExchangeRatesPanel final : public QWidget {
     Q_OBJECT
-public:
+  public:
     // How long typing in the address field must pause before it is stored.
     static constexpr int kUrlPauseMs = 800;
 
@@ -34,10 +34,10 @@ public:
     QCoro::Task<void> addCurrency();
     QCoro::Task<void> editRate(QString code);
 
-protected:
+  protected:
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void scheduleRebuild();
     void rebuild();
     QWidget* mainSection();

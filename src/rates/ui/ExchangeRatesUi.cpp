@@ -77,24 +77,32 @@ QColor accent() {
     return QColor::fromRgba(AppTheme::current().isDark() ? kAccentDark : kAccentLight);
 }
 
-QColor orangeTone() { return LedgerTones::of().warning(); }
+QColor orangeTone() {
+    return LedgerTones::of().warning();
+}
 
-QColor amberTone() { return QColor::fromRgba(AppTheme::current().isDark() ? 0xFFFFD54F : 0xFFB28704); }
+QColor amberTone() {
+    return QColor::fromRgba(AppTheme::current().isDark() ? 0xFFFFD54F : 0xFFB28704);
+}
 
 QColor toneText(const QColor& tone) {
     return AppTheme::current().isDark() ? tone.lighter(115) : tone.darker(135);
 }
 
-ExchangeRateController* _rates() { return ControllerRegistry::find<ExchangeRateController>(); }
+ExchangeRateController* _rates() {
+    return ControllerRegistry::find<ExchangeRateController>();
+}
 
-QString unitName(const QString& code) { return Database::moneyUnitName(code); }
+QString unitName(const QString& code) {
+    return Database::moneyUnitName(code);
+}
 
 QString _updatedLabel(std::optional<qint64> millis) {
     if (!millis || *millis == 0) return {};
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(*millis);
     const JalaliDate date = Jalali::fromGregorian(local.date());
-    return QString::asprintf("%04d/%02d/%02d  %02d:%02d", date.year, date.month, date.day, local.time().hour(),
-                             local.time().minute());
+    return QString::asprintf("%04d/%02d/%02d  %02d:%02d", date.year, date.month, date.day,
+                             local.time().hour(), local.time().minute());
 }
 
 QString fetchFailureText(std::exception_ptr failure) {
@@ -137,7 +145,8 @@ QCoro::Task<bool> fetchRatesInteractive(QWidget* context) {
     QString missing;
     if (!result.missing.isEmpty()) {
         QStringList names;
-        for (const QString& code : result.missing) names.push_back(unitName(code));
+        for (const QString& code : result.missing)
+            names.push_back(unitName(code));
         missing = QStringLiteral(" — در دسترس نبود: ") + names.join(QStringLiteral("، "));
     }
     const QString count = QString::number(result.updated.size());
@@ -166,7 +175,8 @@ QCoro::Task<bool> showRateEditDialog(QWidget* context, QString unit) {
     column->setSpacing(6);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    TextBlock* before = TextBuilders::text(QStringLiteral("۱ ") + name + QStringLiteral(" ="), 14, QFont::Medium, 1);
+    TextBlock* before =
+        TextBuilders::text(QStringLiteral("۱ ") + name + QStringLiteral(" ="), 14, QFont::Medium, 1);
     TextBlock* after = TextBuilders::text(QStringLiteral("تومان"), 14, QFont::Medium, 1);
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("rate"));
@@ -194,7 +204,8 @@ QCoro::Task<bool> showRateEditDialog(QWidget* context, QString unit) {
     QPushButton* save = AppDialogShell::filledButton(QStringLiteral("ذخیره"), colour);
     save->setObjectName(QStringLiteral("save"));
     form.save = save;
-    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { AppDialog::close(cancel, QVariant(false)); });
+    QObject::connect(cancel, &QPushButton::clicked, cancel,
+                     [cancel] { AppDialog::close(cancel, QVariant(false)); });
     QObject::connect(save, &QPushButton::clicked, save, [form] { submitRate(form); });
     QObject::connect(field, &QLineEdit::returnPressed, field, [form] { submitRate(form); });
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
