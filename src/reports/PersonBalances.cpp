@@ -17,10 +17,13 @@ Decimal opening(const Json& person, CurrencyConverter& converter) {
 // unit is counted as used or missing); a sum with more digits than a double
 // keeps is converted by the same rule on its exact value.
 Decimal convertSum(CurrencyConverter& converter, const Decimal& sum, const QString& unit) {
+    if (unit == converter.target()) return sum;
     const double rounded = sum.toDouble();
     const Decimal converted = converter.dec(rounded, unit);
-    if (DecimalMath::decOf(rounded) == sum) return converted;
-    if (unit == converter.target()) return sum;
+    // Whole numbers below 2^53 are doubles exactly; anything else is checked.
+    static const Decimal exactLimit = Decimal::fromInt(1LL << 53);
+    const bool exact = sum.isInteger() ? (sum < exactLimit && -sum < exactLimit) : DecimalMath::decOf(rounded) == sum;
+    if (exact) return converted;
     const std::optional<Decimal> from = converter.tomanRate(unit);
     const std::optional<Decimal> to = converter.tomanRate(converter.target());
     if (!from || !to) return Decimal();
@@ -74,7 +77,12 @@ void PersonBalanceIndex::add(std::size_t list, const Json& record, int sign) {
     if (!source.debit) value = -value;
     if (sign < 0) value = -value;
     const QString unit = Database::normalizeMoneyUnit(PersonMovements::unitOf(source, record));
-    std::vector<UnitSum>& sums = m_sums[list][person.toStdString()];
+    const std::string key = person.toStdString();
+    addTo(m_sums[list][key], unit, value);
+    addTo(m_total[key], unit, value);
+}
+
+void PersonBalanceIndex::addTo(std::vector<UnitSum>& sums, const QString& unit, const Decimal& value) {
     for (UnitSum& entry : sums)
         if (entry.unit == unit) {
             entry.sum = entry.sum + value;
@@ -84,6 +92,11 @@ void PersonBalanceIndex::add(std::size_t list, const Json& record, int sign) {
 }
 
 void PersonBalanceIndex::readList(std::size_t list) {
+    // What the list gave so far leaves the totals first.
+    for (const auto& [person, sums] : m_sums[list]) {
+        std::vector<UnitSum>& total = m_total[person];
+        for (const UnitSum& entry : sums) addTo(total, entry.unit, -entry.sum);
+    }
     m_sums[list].clear();
     m_unaccounted[list] = 0;
     const Json& records = PersonMovements::listOf(PersonMovements::sources[list]);
@@ -114,23 +127,13 @@ void PersonBalanceIndex::catchUp() {
 
 double PersonBalanceIndex::balance(const Json& person, CurrencyConverter& converter) {
     catchUp();
-    const std::string tag = JsonFields::textOf(person, "Tag").toStdString();
-    if (tag.empty()) return 0;
+    const auto tagField = person.is_object() ? person.find("Tag") : person.end();
+    if (tagField == person.end() || !tagField->is_string() || tagField->get_ref<const std::string&>().empty()) return 0;
     // One exact sum per unit over the six lists, then one conversion each.
-    std::vector<UnitSum> total;
-    for (const Sums& list : m_sums) {
-        const auto found = list.find(tag);
-        if (found == list.end()) continue;
-        for (const UnitSum& entry : found->second) {
-            auto same = std::find_if(total.begin(), total.end(), [&](const UnitSum& t) { return t.unit == entry.unit; });
-            if (same == total.end())
-                total.push_back(entry);
-            else
-                same->sum = same->sum + entry.sum;
-        }
-    }
     Decimal balance = opening(person, converter);
-    for (const UnitSum& entry : total) balance = balance + convertSum(converter, entry.sum, entry.unit);
+    const auto found = m_total.find(tagField->get_ref<const std::string&>());
+    if (found != m_total.end())
+        for (const UnitSum& entry : found->second) balance = balance + convertSum(converter, entry.sum, entry.unit);
     return balance.toDouble();
 }
 

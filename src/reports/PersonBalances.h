@@ -59,10 +59,13 @@ class PersonBalanceIndex {
     static constexpr std::size_t kLists = 6;
 
     void add(std::size_t list, const Json& record, int sign);
+    static void addTo(std::vector<UnitSum>& sums, const QString& unit, const Decimal& value);
     void readList(std::size_t list);
     void catchUp();
 
     std::array<Sums, kLists> m_sums;
+    // The six lists together, what a balance reads.
+    Sums m_total;
     // Changes of each list announced by its controller and not yet accounted for.
     std::array<int, kLists> m_unaccounted{};
     QObject m_guard;
