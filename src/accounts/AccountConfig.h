@@ -80,7 +80,14 @@ class AccountConfig {
         QString name;
         double balance = 0;
         double after = 0;
+        // The block's first line: the name between guillemets.
+        QString heading() const { return QStringLiteral("«") + name + QStringLiteral("»"); }
     };
+    // The warning's fixed texts.
+    static QString outflowTitle() { return QStringLiteral("موجودی صندوق کافی نیست"); }
+    static QString currentBalanceLabel() { return QStringLiteral("موجودی فعلی:"); }
+    static QString afterBalanceLabel() { return QStringLiteral("موجودی پس از ثبت:"); }
+    static QString outflowQuestion() { return QStringLiteral("موجودی صندوق منفی خواهد شد. ادامه میدهید؟"); }
     using Outflows = std::vector<std::pair<QString, double>>;
     static std::vector<OutflowWarning> sandoghOutflowWarnings(const Outflows& outflows,
                                                               const QString& replacingRefTag = QString());

@@ -246,8 +246,8 @@ TEST_F(AccountConfigTest, CashBoxOutflowWarnings) {
             EXPECT_EQ(asked[0][i].after, c.warned[i].second) << c.name;
         }
     }
-    EXPECT_EQ(asked[0][0].name, "صندوق اصلی");
-    EXPECT_EQ(asked[0][1].name, "");
+    EXPECT_EQ(asked[0][0].heading(), "«صندوق اصلی»");
+    EXPECT_EQ(asked[0][1].heading(), "«»");
     // Declined, and nobody to ask: the caller stops.
     answer = false;
     const AccountConfig::Outflows tooMuch{{"C1", 150}};
