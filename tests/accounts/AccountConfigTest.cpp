@@ -292,3 +292,27 @@ TEST(AccountMovementErrorTest, RulesInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+class AccountsWithoutBooksTest : public BooksFixture {};
+
+// Before any books are open the list still changes and its readers redraw;
+// nothing is written and the outcome says so.
+TEST_F(AccountsWithoutBooksTest, PersistRedrawsAndWritesNothing) {
+    int redraws = 0;
+    QObject::connect(&Database::sandoghCTRL(), &DataController::changed, &Database::sandoghCTRL(),
+                     [&](const QString& key) { redraws += key == "SandoghList"; });
+    const AccountConfig boxes = AccountConfig::sandogh();
+    EXPECT_EQ(boxes.db(), nullptr);
+    const WriteOutcome outcome = await(boxes.persist(Json::array({account("C1", "صندوق", 5)})));
+    EXPECT_EQ(outcome.status, WriteOutcome::Status::refused);
+    EXPECT_EQ(boxes.list().size(), 1u);
+    EXPECT_EQ(await(boxes.persist()).status, WriteOutcome::Status::refused);
+    EXPECT_EQ(redraws, 2);
+    const auto posted = await(AccountConfig::postAccountMovement("1405/01/01", "", "C1", "deposit", 5));
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(AccountConfig::accountBalance(boxes.list()[0]), 10.0);
+}
+
+} // namespace
