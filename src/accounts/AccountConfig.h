@@ -1,0 +1,109 @@
+// Bank accounts ("BanksList" of "BanksDB") and cash boxes ("SandoghList" of
+// "SandoghDB"): one record layout, lists of signed movements, and the
+// posting interface through which every other area moves money. A balance
+// is always "OpeningBalance" plus the movements, added exactly; "Balance" is
+// a cache written with every change and only printed.
+#pragma once
+
+#include "container/Json.h"
+#include "core/Tags.h"
+#include "storage/WriteOutcome.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <utility>
+#include <vector>
+
+class BooksStore;
+class DataController;
+
+class AccountConfig {
+  public:
+    bool isBank = false;
+    std::uint32_t accentLight = 0;
+    std::uint32_t accentDark = 0;
+    std::uint32_t accentFill = 0;
+    std::uint32_t movementLight = 0;
+    std::uint32_t movementDark = 0;
+    std::uint32_t movementFill = 0;
+    QString pluralTitle;
+    QString newLabel;
+    QString singular;
+    char32_t icon = 0;
+    QString listKey;
+    TagPrefix tagPrefix = TagPrefix::bankAccount;
+    std::function<const Json&()> listAccessor;
+    std::function<BooksStore*()> storeAccessor;
+
+    static AccountConfig banks();
+    static AccountConfig sandogh();
+
+    std::uint32_t tone(bool dark) const { return dark ? accentDark : accentLight; }
+    std::uint32_t movementTone(bool dark) const { return dark ? movementDark : movementLight; }
+    const Json& list() const { return listAccessor(); }
+    BooksStore* db() const { return storeAccessor(); }
+    // Writes the whole list (when the books are open) and redraws its readers.
+    QCoro::Task<WriteOutcome> persist() const;
+    // Replaces the kind's list with `accounts` and persists it; keys that
+    // start with "_" never reach it.
+    QCoro::Task<WriteOutcome> persist(Json accounts) const;
+
+    // The posting interface.
+    static std::optional<Json> findAccountByTag(const QString& tag);
+    // Copies of every bank account ("_kind" "bank"), then of every cash box ("cash").
+    static Json allAccounts();
+    static double accountBalance(const Json& account);
+    // "بانک", "صندوق" or "".
+    static QString accountKindLabel(const QString& tag);
+
+    // Appends a movement; nullopt when no account has the tag (nothing
+    // changes), else what became of the write. The in-memory list changes
+    // before the first pause, so postings that do not await each other all stay.
+    static QCoro::Task<std::optional<WriteOutcome>> postAccountMovement(QString date, QString note,
+                                                                        QString accountTag, QString type,
+                                                                        double amount, Json extra = Json::object(),
+                                                                        QString refTag = QString());
+    // Both halves in one group of writes; the shared "RefTag", or nullopt
+    // when the transfer is not stored (then neither half stays anywhere).
+    static QCoro::Task<std::optional<QString>> postAccountTransfer(QString date, QString sourceTag, QString note,
+                                                                   QString destinationTag, double amount);
+    // Drops the account's movements with the reference (never for an empty one).
+    static QCoro::Task<std::optional<WriteOutcome>> removeAccountMovementByRef(QString accountTag, QString refTag);
+    static QCoro::Task<void> removeAccountTransfer(QString refTag);
+
+    // One cash box a payment would take below zero (or lower still).
+    struct OutflowWarning {
+        QString tag;
+        QString name;
+        double balance = 0;
+        double after = 0;
+        // The block's first line: the name between guillemets.
+        QString heading() const { return QStringLiteral("«") + name + QStringLiteral("»"); }
+    };
+    // The warning's fixed texts.
+    static QString outflowTitle() { return QStringLiteral("موجودی صندوق کافی نیست"); }
+    static QString currentBalanceLabel() { return QStringLiteral("موجودی فعلی:"); }
+    static QString afterBalanceLabel() { return QStringLiteral("موجودی پس از ثبت:"); }
+    static QString outflowQuestion() { return QStringLiteral("موجودی صندوق منفی خواهد شد. ادامه میدهید؟"); }
+    using Outflows = std::vector<std::pair<QString, double>>;
+    static std::vector<OutflowWarning> sandoghOutflowWarnings(const Outflows& outflows,
+                                                              const QString& replacingRefTag = QString());
+    // True when nothing warns, else the answer of the installed prompt
+    // (false when none is installed).
+    static QCoro::Task<bool> confirmSandoghOutflow(Outflows outflows, QString replacingRefTag = QString());
+    // Asks the user about the warnings; the account screens install it.
+    using OutflowPrompt = std::function<QCoro::Task<bool>(std::vector<OutflowWarning>)>;
+    static OutflowPrompt& outflowPrompt();
+    // A balance as the warning shows it: "−" (U+2212) for a negative value,
+    // then the magnitude rounded to a whole number with separators.
+    static QString balanceFigure(double value);
+
+    // The first message that keeps a movement from being made, or nullopt.
+    // kind is "deposit", "withdraw" or "transfer".
+    static std::optional<QString> accountMovementError(const std::optional<Json>& source,
+                                                       const std::optional<Json>& destination, const QString& kind,
+                                                       double amount);
+};

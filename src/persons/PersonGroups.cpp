@@ -1,0 +1,150 @@
+#include "persons/PersonGroups.h"
+
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "core/Tags.h"
+#include "persons/PersonsService.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace PersonGroups {
+
+namespace {
+const QString kPersons = QStringLiteral("PersonsList");
+const QString kGroups = QStringLiteral("PersonsGroup");
+
+Json groupsNow() {
+    const Json& groups = Database::personCTRL().get(kGroups);
+    return groups.is_object() ? groups : Json::object();
+}
+
+Json personsNow() {
+    const Json& persons = Database::personCTRL().get(kPersons);
+    return persons.is_array() ? persons : Json::array();
+}
+
+Json rebuilt(const std::vector<std::pair<std::string, Json>>& entries) {
+    Json map = Json::object();
+    int position = 0;
+    for (const auto& [key, record] : entries) {
+        Json copy = record;
+        if (!copy.is_object()) copy = Json::object();
+        copy["Order"] = position++;
+        map[key] = std::move(copy);
+    }
+    return map;
+}
+
+WriteOutcome firstFailure(const WriteOutcome& a, const WriteOutcome& b) { return a.isStored() ? b : a; }
+} // namespace
+
+QString _groupName(const Json& person, const Json& groups) {
+    const QString tag = JsonFields::anyTextOf(person, "GroupTag");
+    if (tag.isEmpty() || !groups.is_object()) return QString();
+    const auto found = groups.find(tag.toStdString());
+    if (found == groups.end()) return QString();
+    return JsonFields::anyTextOf(*found, "Name");
+}
+
+std::vector<std::pair<std::string, Json>> listedGroups(const Json& groups) {
+    std::vector<std::pair<std::string, Json>> out;
+    if (!groups.is_object()) return out;
+    for (const auto& [key, record] : groups.items())
+        if (key != allKey) out.emplace_back(key, record);
+    return out;
+}
+
+int _countForGroup(const Json& persons, const QString& key) {
+    if (!persons.is_array()) return 0;
+    if (key == QLatin1String(allKey)) return int(persons.size());
+    return int(std::count_if(persons.begin(), persons.end(), [&](const Json& person) {
+        return JsonFields::anyTextOf(person, "GroupTag") == key;
+    }));
+}
+
+std::optional<Json> _reorder(const Json& groups, int oldIndex, int newIndex) {
+    auto entries = listedGroups(groups);
+    if (oldIndex < 0 || oldIndex >= int(entries.size())) return std::nullopt;
+    auto moved = entries[std::size_t(oldIndex)];
+    entries.erase(entries.begin() + oldIndex);
+    newIndex = std::clamp(newIndex, 0, int(entries.size()));
+    entries.insert(entries.begin() + newIndex, std::move(moved));
+    return rebuilt(entries);
+}
+
+std::optional<Json> _reorderGroups(const Json& groups, int oldIndex, int newIndex) {
+    if (oldIndex == 0 || newIndex == 0) return std::nullopt;
+    return _reorder(groups, oldIndex - 1, newIndex - 1);
+}
+
+QCoro::Task<Created> create(QString name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) co_return Created{};
+    const Json groups = groupsNow();
+    const auto listed = listedGroups(groups);
+    for (const auto& [key, record] : listed)
+        if (JsonFields::anyTextOf(record, "Name") == trimmed) co_return Created{CreateResult::duplicate, {}, {}};
+    const QString tag = Database::generateTag(TagPrefix::group);
+    Json next = groups;
+    Json record = Json::object();
+    record["Name"] = trimmed.toStdString();
+    record["Key"] = tag.toStdString();
+    record["Order"] = int(listed.size());
+    next[tag.toStdString()] = std::move(record);
+    WriteOutcome outcome = co_await PersonsService::_saveGroups(std::move(next));
+    co_return Created{CreateResult::created, tag, outcome};
+}
+
+QCoro::Task<std::optional<WriteOutcome>> rename(QString tag, QString currentName, QString newName) {
+    const QString trimmed = newName.trimmed();
+    if (trimmed.isEmpty() || trimmed == currentName) co_return std::nullopt;
+    Json groups = groupsNow();
+    const auto found = groups.find(tag.toStdString());
+    if (found == groups.end()) co_return std::nullopt;
+    if (!found->is_object()) *found = Json::object();
+    (*found)["Name"] = trimmed.toStdString();
+    WriteOutcome outcome = co_await PersonsService::_saveGroups(std::move(groups));
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> remove(QString tag) {
+    Json persons = personsNow();
+    for (Json& person : persons)
+        if (JsonFields::anyTextOf(person, "GroupTag") == tag && person.is_object()) person["GroupTag"] = "";
+    Json groups = groupsNow();
+    groups.erase(tag.toStdString());
+    // Both values change at once; the persons reach the store first, so the
+    // books never hold members of a group that is gone.
+    QCoro::Task<WriteOutcome> personsWrite = PersonsService::_savePersons(std::move(persons));
+    QCoro::Task<WriteOutcome> groupsWrite = PersonsService::_saveGroups(std::move(groups));
+    const WriteOutcome first = co_await std::move(personsWrite);
+    const WriteOutcome second = co_await std::move(groupsWrite);
+    co_return firstFailure(first, second);
+}
+
+QCoro::Task<std::optional<WriteOutcome>> reorderChips(int oldIndex, int newIndex) {
+    std::optional<Json> next = _reorderGroups(groupsNow(), oldIndex, newIndex);
+    if (!next) co_return std::nullopt;
+    WriteOutcome outcome = co_await PersonsService::_saveGroups(std::move(*next));
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> reorderInManager(int oldIndex, int newIndex) {
+    std::optional<Json> next = _reorder(groupsNow(), oldIndex, newIndex);
+    if (!next) co_return std::nullopt;
+    WriteOutcome outcome = co_await PersonsService::_saveGroups(std::move(*next));
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> moveToGroup(QStringList personTags, QString groupTag) {
+    const QSet<QString> chosen(personTags.begin(), personTags.end());
+    Json persons = personsNow();
+    for (Json& person : persons)
+        if (person.is_object() && chosen.contains(JsonFields::textOf(person, "Tag")))
+            person["GroupTag"] = groupTag.toStdString();
+    WriteOutcome outcome = co_await PersonsService::_savePersons(std::move(persons));
+    co_return outcome;
+}
+
+} // namespace PersonGroups

@@ -1,0 +1,159 @@
+#include "persons/PersonLedger.h"
+
+#include "core/DecimalMath.h"
+#include "core/JalaliDates.h"
+#include "core/JsonFields.h"
+#include "core/Units.h"
+#include "persons/PersonMovements.h"
+#include "rates/CurrencyConverter.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace PersonLedger {
+
+namespace {
+Decimal amountDec(const Json& entry) {
+    const double amount = JsonFields::numberOf(entry, "amount", 0);
+    return DecimalMath::decOf(std::isfinite(amount) ? amount : 0.0);
+}
+} // namespace
+
+bool _isDebit(const QString& kind) {
+    const PersonMovements::Source* source = PersonMovements::sourceOfKind(kind);
+    return source && source->debit;
+}
+
+std::int64_t _parseVoucherDate(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 3) return 0;
+    int numbers[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const int value = JalaliDates::latinDigits(parts[i]).trimmed().toInt(&ok);
+        numbers[i] = ok ? value : 0;
+    }
+    const std::optional<JalaliDate> date = Jalali::make(numbers[0], numbers[1], numbers[2]);
+    if (!date) return 0;
+    const QDateTime start = Jalali::startOfDay(*date);
+    return start.isValid() ? start.toMSecsSinceEpoch() : 0;
+}
+
+QString _jalali(std::int64_t millis) {
+    const QString none = QStringLiteral("—");
+    if (millis == 0) return none;
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(millis);
+    if (!moment.isValid()) return none;
+    const JalaliDate date = Jalali::fromGregorian(moment.date());
+    if (date == JalaliDate{}) return none;
+    return JalaliDates::formatJalali(date);
+}
+
+Json _invoiceItems(const QString& kind, const QString& tag) {
+    const PersonMovements::Source* source = PersonMovements::sourceOfKind(kind);
+    if (tag.isEmpty() || !source || source->voucher) return Json::array();
+    const Json& list = PersonMovements::listOf(*source);
+    if (!list.is_array()) return Json::array();
+    for (const Json& invoice : list) {
+        if (JsonFields::textOf(invoice, "Tag") != tag) continue;
+        Json items = Json::array();
+        if (invoice.contains("Items") && invoice["Items"].is_array())
+            for (const Json& row : invoice["Items"]) items.push_back(row);
+        return items;
+    }
+    return Json::array();
+}
+
+Ledger _buildLedger(const Json& person, CurrencyConverter& converter) {
+    const std::string tag = JsonFields::textOf(person, "Tag").toStdString();
+    Ledger ledger;
+    std::vector<Json> entries;
+    if (!tag.empty()) {
+        for (const PersonMovements::Source& source : PersonMovements::sources) {
+            const Json& list = PersonMovements::listOf(source);
+            if (!list.is_array()) continue;
+            for (const Json& record : list) {
+                if (!PersonMovements::belongsTo(source, record, tag)) continue;
+                Json entry = Json::object();
+                entry["type"] = source.kind;
+                if (source.voucher) {
+                    entry["date"] = _parseVoucherDate(JsonFields::textOf(record, "date"));
+                    entry["amount"] = PersonMovements::amountOf(source, record);
+                    entry["voucherType"] = JsonFields::textOf(record, "voucherType").toStdString();
+                    entry["currency"] = PersonMovements::unitOf(source, record).toStdString();
+                    entry["tag"] = JsonFields::textOf(record, "voucherTag").toStdString();
+                } else {
+                    entry["invoiceID"] = record.contains("ID") && record["ID"].is_number() ? record["ID"] : Json(0);
+                    entry["date"] = static_cast<std::int64_t>(JsonFields::numberOf(record, "CreateDate", 0));
+                    entry["amount"] = PersonMovements::amountOf(source, record);
+                    entry["currency"] = PersonMovements::unitOf(source, record).toStdString();
+                    entry["tag"] = JsonFields::textOf(record, "Tag").toStdString();
+                }
+                entries.push_back(std::move(entry));
+            }
+        }
+    }
+    // Equal dates keep the order of gathering.
+    std::stable_sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) {
+        return a["date"].get<std::int64_t>() < b["date"].get<std::int64_t>();
+    });
+
+    const QString target = converter.target();
+    for (Json& entry : entries) {
+        const QString currency = JsonFields::textOf(entry, "currency");
+        const QString unit = Database::normalizeMoneyUnit(currency);
+        const double amount = entry["amount"].get<double>();
+        if (unit != target) {
+            entry["originalAmount"] = amount;
+            entry["originalUnit"] = unit.toStdString();
+        }
+        entry["amount"] = converter.dec(amount, currency).toDouble();
+    }
+
+    const Decimal opening =
+        converter.dec(JsonFields::numberOf(person, "StartBalance", 0),
+                      JsonFields::textOf(person, "StartBalanceCurrency", QStringLiteral("IRT")));
+    Decimal balance = opening;
+    for (Json& entry : entries) {
+        const Decimal amount = amountDec(entry);
+        balance = _isDebit(JsonFields::textOf(entry, "type")) ? balance + amount : balance - amount;
+        entry["balanceAfter"] = balance.toDouble();
+    }
+    ledger.closing = balance.toDouble();
+    ledger.opening = opening.toDouble();
+    for (Json& entry : entries) ledger.entries.push_back(std::move(entry));
+    return ledger;
+}
+
+Figures figuresOf(const Ledger& ledger) {
+    Decimal sums[PersonMovements::sources.size()];
+    Decimal debit;
+    Decimal credit;
+    const Decimal opening = DecimalMath::decOf(ledger.opening);
+    if (opening > Decimal()) debit = opening;
+    if (opening < Decimal()) credit = -opening;
+    Figures figures;
+    for (const Json& entry : ledger.entries) {
+        const QString kind = JsonFields::textOf(entry, "type");
+        const Decimal amount = amountDec(entry);
+        for (std::size_t i = 0; i < PersonMovements::sources.size(); ++i)
+            if (kind == QLatin1String(PersonMovements::sources[i].kind)) sums[i] = sums[i] + amount;
+        if (_isDebit(kind))
+            debit = debit + amount;
+        else
+            credit = credit + amount;
+        ++figures.count;
+    }
+    figures.received = sums[0].toDouble();
+    figures.paid = sums[1].toDouble();
+    figures.netSales = (sums[2] - sums[4]).toDouble();
+    figures.netPurchases = (sums[3] - sums[5]).toDouble();
+    figures.debitTotal = debit.toDouble();
+    figures.creditTotal = credit.toDouble();
+    figures.balance = ledger.closing;
+    return figures;
+}
+
+} // namespace PersonLedger

@@ -1,0 +1,48 @@
+// The account statement of one person: every counted voucher made out to
+// them and every accounting invoice and return whose buyer they are,
+// converted into the report currency, in date order, with the running
+// balance from the opening balance. Computed from the loaded lists; nothing
+// of it is stored.
+#pragma once
+
+#include "container/Json.h"
+
+#include <QString>
+#include <cstdint>
+
+class CurrencyConverter;
+
+namespace PersonLedger {
+
+struct Ledger {
+    double closing = 0;
+    Json entries = Json::array();
+    double opening = 0;
+};
+
+// Converts with `converter`, whose counts then describe this ledger.
+Ledger _buildLedger(const Json& person, CurrencyConverter& converter);
+
+bool _isDebit(const QString& kind);
+// Local midnight of a Jalali "yyyy/mm/dd" in milliseconds; 0 when unreadable.
+std::int64_t _parseVoucherDate(const QString& text);
+// The Jalali date of a moment, "—" for 0 or a moment out of range.
+QString _jalali(std::int64_t millis);
+// Copies of the rows of the invoice entry; empty for a voucher kind, an
+// empty tag or an invoice that is gone.
+Json _invoiceItems(const QString& kind, const QString& tag);
+
+// What the dialog shows above and below the table.
+struct Figures {
+    double netSales = 0;
+    double netPurchases = 0;
+    double received = 0;
+    double paid = 0;
+    int count = 0;
+    double debitTotal = 0;
+    double creditTotal = 0;
+    double balance = 0;
+};
+Figures figuresOf(const Ledger& ledger);
+
+} // namespace PersonLedger

@@ -1,0 +1,51 @@
+// One person of "PersonsList": customers and suppliers share the record and
+// are told apart only by the sign of their balance. Pure functions over the
+// stored records; the writes are PersonsService's.
+#pragma once
+
+#include "container/Json.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace PersonRecord {
+
+// The thirteen keys the person form writes, in their stored order.
+inline constexpr const char* formKeys[] = {"ID",     "Name",        "Family", "ParentName", "GroupTag",
+                                           "StartBalance", "StartBalanceCurrency", "Mobiles", "Phones",
+                                           "Emails", "PostalCodes", "Addresses", "BankAccounts"};
+
+// A record's "ID"; 0 when it has none (older data).
+long long idOf(const Json& person);
+// The largest "ID" plus 1; 1 for an empty list.
+long long _nextPersonId(const Json& persons);
+// The smallest number from 1 that no record holds (the edited one included).
+long long _firstFreeId(const Json& persons);
+
+// The state of a typed number: "auto" (empty, or the edited person's own
+// number), "taken" (not a whole number, or another record's) or "valid".
+enum class IdStatus { automatic, taken, valid };
+IdStatus checkId(const Json& persons, const QString& typed, std::optional<long long> numberWhenOpened);
+
+// The opening balance the form stores: the amount text read as typed
+// (Persian digits, separators), negated for a creditor; a real number.
+Json startBalanceOf(const QString& amountText, bool creditor);
+
+// A new record: "Tag", "CreatedAt", then the form's thirteen keys in their
+// order (missing ones take their defaults; "StartBalance" a real number).
+Json newPersonRecord(const QString& tag, std::int64_t createdAt, const Json& form);
+// An edit: every key stays where it stands, the form's keys take their new
+// values and "UpdatedAt" is set (appended the first time).
+Json mergePersonEdit(const Json& stored, const Json& form, std::int64_t now);
+
+// "Name" and "Family" joined by a space, trimmed as a whole.
+QString fullName(const Json& person);
+// First letters of the trimmed names; "?" when both are empty.
+QString initials(const Json& person);
+// 0xAARRGGBB picked by the first UTF-16 unit of "Name" + "Family".
+std::uint32_t avatarColor(const Json& person);
+// The palette index avatarColor picks; nullopt for the grey of no name.
+std::optional<int> avatarIndex(const Json& person);
+
+} // namespace PersonRecord

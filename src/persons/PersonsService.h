@@ -1,0 +1,32 @@
+// The writes of the persons section: the whole "PersonsList" and
+// "PersonsGroup" handed back to the store, and the person form's saves.
+// Each answers whether the store took it. Runs on the window's thread.
+#pragma once
+
+#include "container/Json.h"
+#include "storage/WriteOutcome.h"
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace PersonsService {
+
+// Replace the controller's value and write it when the books are open.
+QCoro::Task<WriteOutcome> _savePersons(Json persons);
+QCoro::Task<WriteOutcome> _saveGroups(Json groups);
+
+// The form's thirteen keys become a new record appended to the list; its
+// tag is made here (four random groups).
+struct Added {
+    QString tag;
+    WriteOutcome outcome;
+};
+QCoro::Task<Added> addPerson(Json form);
+// Merges the form into the record with the tag, in place. nullopt when the
+// tag is gone: nothing is written (and the log says so).
+QCoro::Task<std::optional<WriteOutcome>> savePersonEdit(QString tag, Json form);
+// Removes every record with the tag.
+QCoro::Task<WriteOutcome> deletePerson(QString tag);
+
+} // namespace PersonsService
