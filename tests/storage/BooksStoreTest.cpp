@@ -459,8 +459,9 @@ TEST(FailureTexts, UsersSeePersianAndTheLogKeepsTheTechnicalText) {
         bool latin = false;
         for (const QChar c : shown) latin = latin || (c.unicode() < 0x80 && c.isLetter());
         EXPECT_FALSE(latin) << shown.toStdString();
-        if (!technical.isEmpty() && !shown.contains(technical))
+        if (!technical.isEmpty() && !shown.contains(technical)) {
             EXPECT_TRUE(logged.join('\n').contains(technical)) << logged.join('\n').toStdString();
+        }
     }
     DevLog::installSink(previous);
 }
