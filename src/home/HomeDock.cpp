@@ -310,6 +310,7 @@ void HomeDock::rebuildPanel() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
     auto* heading = new QWidget;
+    heading->setFixedHeight(28);
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->addStretch(1);
@@ -329,6 +330,8 @@ void HomeDock::rebuildPanel() {
     panelScroll_->setFrameShape(QFrame::NoFrame);
     panelScroll_->setWidgetResizable(true);
     panelScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A bar would narrow the tiles; the wheel and the keys still scroll.
+    panelScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panelScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* list = new QWidget;
     auto* tiles = new QVBoxLayout(list);
@@ -367,7 +370,9 @@ void HomeDock::placePanel() {
     const qreal iconBottom = icon && icon->isVisible() ? icon->mapTo(this, QPointF(0, icon->height())).y()
                                                        : height() - 10.0;
     const qreal maxHeight = std::max(120.0, height() - 132.4);
-    const int wanted = panelWidget_->layout() ? panelWidget_->layout()->sizeHint().height() : 120;
+    // The whole list when it fits; beyond that it scrolls.
+    const QWidget* list = panelScroll_ ? panelScroll_->widget() : nullptr;
+    const int wanted = 12 + 28 + 10 + (list ? list->sizeHint().height() : 0) + 12;
     const qreal h = std::min<qreal>(wanted, maxHeight);
     const qreal bottom = iconBottom - 101.4;
     panelWidget_->setGeometry(QRectF(left, std::max(0.0, bottom - h), kPanelWidth, h).toRect());

@@ -171,7 +171,9 @@ int HomeFlowLayout::place(const QRect& rect, bool apply) const {
             y += runHeight + runSpacing_;
             runHeight = 0;
         }
-        const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        // A widget whose own layout has no height-for-width answers -1.
+        int height = item->hasHeightForWidth() ? item->heightForWidth(width) : -1;
+        if (height < 0) height = item->sizeHint().height();
         if (apply) {
             const int left = rtl ? inner.right() + 1 - x - width : inner.left() + x;
             item->setGeometry(QRect(left, inner.top() + y, width, height));
@@ -469,8 +471,6 @@ public:
         }
         ElementStyle::followTheme(this);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return layout()->sizeHint().height(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -174,7 +174,8 @@ HomePage::HomePage(HomeServices services, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
+    // The page paints its own background under the scrolling body.
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QWidget#homeBody { background: transparent; }"));
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("homeBody"));
     column_ = new QVBoxLayout(body_);

@@ -56,10 +56,10 @@ void HomeMetricCard::paintEvent(QPaintEvent*) {
     // Amounts read left to right on either side.
     ElementStyle::drawRun(painter, start, baseline, value_, valueFont, colour_, Qt::LeftToRight);
     if (!unit_.isEmpty()) {
-        const qreal unitWidth = QFontMetricsF(unitFont).horizontalAdvance(gap + unit_);
-        ElementStyle::drawRun(painter, rtl ? start - unitWidth : start + valueWidth, baseline,
-                              rtl ? unit_ + gap : gap + unit_, unitFont, ElementStyle::withAlpha(colour_, 200),
-                              layoutDirection());
+        const qreal gapWidth = QFontMetricsF(unitFont).horizontalAdvance(gap);
+        const qreal unitWidth = QFontMetricsF(unitFont).horizontalAdvance(unit_);
+        ElementStyle::drawRun(painter, rtl ? start - gapWidth - unitWidth : start + valueWidth + gapWidth, baseline,
+                              unit_, unitFont, ElementStyle::withAlpha(colour_, 200), layoutDirection());
     }
 }
 
