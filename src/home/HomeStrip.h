@@ -35,13 +35,16 @@ private:
     QString unit_;
 };
 
-// Stands in for the exchange rates' own hint tile until they are built: a
-// small tinted box with a warning sign whose tooltip says that some amounts
-// were left out for want of a rate; pressing it opens the rates page.
+// Stands in for the exchange rates' own hint tile until their screens are
+// built: a small box, orange with a warning sign when amounts were left out
+// for want of a rate, amber with a money sign when they were only converted;
+// its tooltip says which and lists the converter's notes; pressing it opens
+// the rates page.
 class HomeHintTile final : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit HomeHintTile(bool compact, QWidget* parent = nullptr);
+    HomeHintTile(bool compact, bool leftOut, const QStringList& notes, QWidget* parent = nullptr);
+    bool leftOut() const { return leftOut_; }
     QSize sizeHint() const override { return compact_ ? QSize(40, 54) : QSize(48, 78); }
 
 protected:
@@ -49,6 +52,7 @@ protected:
 
 private:
     bool compact_;
+    bool leftOut_;
 };
 
 class HomeStrip final : public QWidget {

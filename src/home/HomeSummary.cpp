@@ -6,19 +6,14 @@
 #include "core/JsonFields.h"
 #include "core/Units.h"
 #include "platform/Clock.h"
+#include "rates/ExchangeRates.h"
 #include "storage/Jalali.h"
 
 #include <QDateTime>
 #include <cmath>
 #include <vector>
 
-double TomanConverter::dec(double amount, const QString& unit) {
-    const QString code = Database::normalizeMoneyUnit(unit);
-    if (code == QLatin1String("IRT")) return amount;
-    if (code == QLatin1String("IRR")) return DecimalMath::decQuotient(amount, 10);
-    if (amount != 0) foreign_ = true;
-    return 0;
-}
+ReportConverter::ReportConverter() : converter_(ExchangeRates::reportConverter()) {}
 
 namespace HomeSummary {
 
@@ -87,6 +82,8 @@ Figures compute(const HomeFigures& services) {
         figures.payables = DecimalMath::decTotal(owed);
     }
     figures.hint = converter->hasForeignConversion();
+    figures.notes = converter->notes();
+    figures.leftOut = converter->leftOut();
     return figures;
 }
 

@@ -8,9 +8,11 @@
 #pragma once
 
 #include "container/Json.h"
+#include "rates/CurrencyConverter.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,22 +28,32 @@ public:
     // The amount in the target unit; 0 when the unit has no rate.
     virtual double dec(double amount, const QString& unit) = 0;
     virtual bool hasForeignConversion() const = 0;
+    // What the hint's tooltip lists: the conversions made and the units left out.
+    virtual QStringList notes() const { return {}; }
+    // Some amount was left out for want of a rate (not only converted).
+    virtual bool leftOut() const { return hasForeignConversion(); }
 };
 
-// Until the exchange rates are read: toman is the report currency, rial is a
-// tenth of it, and every other unit counts as lacking a rate.
-class TomanConverter final : public HomeConverter {
+// The rates' report converter behind that interface: into the main report
+// currency when it can be reached, else toman.
+class ReportConverter final : public HomeConverter {
 public:
-    QString target() const override { return QStringLiteral("IRT"); }
-    double dec(double amount, const QString& unit) override;
-    bool hasForeignConversion() const override { return foreign_; }
+    ReportConverter();
+    explicit ReportConverter(CurrencyConverter converter) : converter_(std::move(converter)) {}
+    QString target() const override { return converter_.target(); }
+    double dec(double amount, const QString& unit) override { return converter_.convert(amount, unit); }
+    bool hasForeignConversion() const override { return converter_.hasForeignConversion(); }
+    QStringList notes() const override { return converter_.notes(); }
+    bool leftOut() const override {
+        return !converter_.missingCounts().empty() || converter_.unavailableMain().has_value();
+    }
 
 private:
-    bool foreign_ = false;
+    CurrencyConverter converter_;
 };
 
 struct HomeFigures {
-    std::function<std::unique_ptr<HomeConverter>()> converter = [] { return std::make_unique<TomanConverter>(); };
+    std::function<std::unique_ptr<HomeConverter>()> converter = [] { return std::make_unique<ReportConverter>(); };
     // An account record's balance in its own unit ("Currency").
     std::function<double(const Json& account)> accountBalance;
     // A person's balance in the converter's unit; above 0 when they owe.
@@ -62,6 +74,8 @@ struct Figures {
     std::optional<double> monthProfit;
     QString target;
     bool hint = false;
+    QStringList notes;
+    bool leftOut = false;
 };
 
 // True for a moment (epoch ms) on `today`'s local date; false for 0 or less.

@@ -4,6 +4,8 @@
 // amounts without a rate.
 #include "HomeTestSupport.h"
 
+#include "core/ControllerRegistry.h"
+#include "core/ExchangeRateController.h"
 #include "home/HomeStrip.h"
 #include "home/HomeSummary.h"
 #include "platform/testing/FakeClock.h"
@@ -81,6 +83,7 @@ private Q_SLOTS:
     void missingRateShowsTheHint_data();
     void missingRateShowsTheHint();
     void stripFollowsItsLists();
+    void booksRatesReachTheStrip();
 
 private:
     std::unique_ptr<FakeClock> clock_;
@@ -124,7 +127,7 @@ void HomeStripTest::todaysSales() {
     setList(Database::sellCTRL(), "AccSellFactorsList", accSell);
     setList(Database::sellCTRL(), "FastSellFactorsList", fastSell);
     setList(Database::sellCTRL(), "AccSellReturnFactorsList", accSellReturn);
-    TomanConverter converter;
+    ReportConverter converter;
     QCOMPARE(HomeSummary::todaySales(converter, kNow.date()), sales);
     QCOMPARE(converter.hasForeignConversion(), foreign);
 }
@@ -277,6 +280,25 @@ void HomeStripTest::stripFollowsItsLists() {
     QVERIFY(!w.home->strip());
     setSetting("homeSummaryMode", "live");
     QVERIFY(w.home->strip());
+}
+
+// With the books' own rates: a rate converts and the hint says so; the
+// strip follows a changed rate.
+void HomeStripTest::booksRatesReachTheStrip() {
+    auto* rates = ControllerRegistry::find<ExchangeRateController>();
+    QVERIFY(rates);
+    setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({invoice(kNow, 2, "USD"), invoice(kNow, 100)}));
+    Window w;
+    HomeStrip* strip = w.home->strip();
+    QCOMPARE(strip->cards()[0]->value(), QStringLiteral("۱۰۰"));
+    QVERIFY(strip->hint());
+    QVERIFY(strip->hint()->leftOut());
+    await(rates->setRate(QStringLiteral("USD"), 60000));
+    strip = w.home->strip();
+    QCOMPARE(strip->cards()[0]->value(), QStringLiteral("۱۲۰,۱۰۰"));
+    QVERIFY(strip->hint());
+    QVERIFY(!strip->hint()->leftOut());
+    QVERIFY(strip->hint()->toolTip().startsWith(QStringLiteral("در محاسبه این ارقام تبدیل ارز انجام شده است.")));
 }
 
 QTEST_MAIN(HomeStripTest)
