@@ -57,6 +57,9 @@ public:
         text_ = TextBuilders::text(text, 14, 600);
         text_->setColor(Qt::white);
         text_->setObjectName(QStringLiteral("bannerText"));
+        // It wraps on a narrow window rather than widening the page.
+        text_->setMinimumWidth(80);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         row->addWidget(text_, 1);
         row_ = row;
     }

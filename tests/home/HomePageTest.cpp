@@ -15,6 +15,7 @@
 #include "widgets/GlassToast.h"
 #include "widgets/TextBlock.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void bannersFollowTheirState_data();
     void bannersFollowTheirState();
     void syncBoxTurnsOncePerStep();
+    void narrowWindowKeepsToItsWidth();
 
 private:
     std::unique_ptr<FakeClock> clock_;
@@ -443,6 +445,22 @@ void HomePageTest::syncBoxTurnsOncePerStep() {
     QCOMPARE(w.nav->count(), 2);
     storage.setConflict(QString());
     storage.setKind(StorageKind::files);
+}
+
+// Below 600 wide: compact strip cards, the name off the user button, and
+// nothing (a banner's text, a button row) widens the body past the window.
+void HomePageTest::narrowWindowKeepsToItsWidth() {
+    setRequireLogin(true);
+    signIn(user("boss", true, true));
+    Window w({}, QSize(420, 800));
+    QCoreApplication::processEvents();
+    QVERIFY(w.home->body()->width() <= w.home->width());
+    QCOMPARE(w.home->strip()->cards()[0]->height(), 54);
+    QVERIFY(!w.home->userButton()->findChild<QLabel*>(QStringLiteral("userName")));
+    w.window->resize(1000, 800);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.home->strip()->cards()[0]->height(), 78);
+    QVERIFY(w.home->userButton()->findChild<QLabel*>(QStringLiteral("userName")));
 }
 
 QTEST_MAIN(HomePageTest)
