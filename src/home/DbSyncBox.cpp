@@ -17,10 +17,10 @@ namespace {
 
 // The glyph, its ring while turning and the status dot.
 class SyncGlyph final : public QWidget {
-public:
+  public:
     explicit SyncGlyph(const DbSyncBox* box) : box_(box) { setFixedSize(40, 40); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -34,13 +34,14 @@ protected:
             const qreal radius = 6 + 4 * v;
             painter.setPen(QPen(ElementStyle::withAlpha(colour, int(std::lround((1 - v) * 200))), 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), radius, radius);
+            painter.drawRoundedRect(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), radius,
+                                    radius);
         }
         painter.save();
         painter.translate(centre);
         painter.rotate(-360.0 * QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(v));
-        ElementStyle::drawGlyph(painter, QRectF(-11, -11, 22, 22), box_->healthy() ? 0xE627 : 0xE629, 22, colour,
-                                700);
+        ElementStyle::drawGlyph(painter, QRectF(-11, -11, 22, 22), box_->healthy() ? 0xE627 : 0xE629, 22,
+                                colour, 700);
         painter.restore();
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
@@ -48,7 +49,7 @@ protected:
         painter.drawEllipse(QRectF(rtl ? 6 : width() - 6 - 7, height() - 6 - 7, 7, 7));
     }
 
-private:
+  private:
     const DbSyncBox* box_;
 };
 
@@ -66,7 +67,10 @@ DbSyncBox::DbSyncBox(QWidget* parent)
     row->setSpacing(0);
     glyph_ = new SyncGlyph(this);
     button_ = new HeaderButton(
-        glyph_, [this] { HomePages::open(this, QString::fromLatin1(HomePages::storagePage), QStringLiteral("دیتابیس")); },
+        glyph_,
+        [this] {
+            HomePages::open(this, QString::fromLatin1(HomePages::storagePage), QStringLiteral("دیتابیس"));
+        },
         QString(), 42);
     row->addWidget(button_);
     row->addSpacing(8);

@@ -11,7 +11,7 @@ class QVariantAnimation;
 
 class DbSyncBox final : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTurnMs = 900;
 
     explicit DbSyncBox(QWidget* parent = nullptr);
@@ -23,10 +23,10 @@ public:
     QVariantAnimation* turn() const { return turn_; }
     int turnsOwed() const { return owed_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void follow();
     void pulse(int revision);
     void startTurn();

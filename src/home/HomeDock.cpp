@@ -26,13 +26,13 @@ constexpr qreal kIconSide = 52;
 
 // The translucent strip that holds the icons.
 class DockBar final : public QWidget {
-public:
+  public:
     DockBar() {
         setObjectName(QStringLiteral("dockBar"));
         ElementStyle::followTheme(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -45,13 +45,13 @@ protected:
 
 // The panel of one section's tiles over its icon.
 class DockPanel final : public QWidget {
-public:
+  public:
     DockPanel() {
         setObjectName(QStringLiteral("dockPanel"));
         ElementStyle::followTheme(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -67,7 +67,8 @@ protected:
 // ---------------------------------------------------------------- icon
 
 HomeDockIcon::HomeDockIcon(const HomeSectionData& section, QWidget* parent)
-    : QAbstractButton(parent), colour_(section.color()), glyph_(section.icon), size_(new QVariantAnimation(this)) {
+    : QAbstractButton(parent), colour_(section.color()), glyph_(section.icon),
+      size_(new QVariantAnimation(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(section.title);
@@ -144,7 +145,8 @@ void HomeDockIcon::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- dock
 
 HomeDock::HomeDock(const QList<HomeSectionData>& sections, QWidget* parent)
-    : QWidget(parent), sections_(sections), closeTimer_(new QTimer(this)), panel_(new QVariantAnimation(this)) {
+    : QWidget(parent), sections_(sections), closeTimer_(new QTimer(this)),
+      panel_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("HomeDock"));
     closeTimer_->setSingleShot(true);
     closeTimer_->setInterval(kCloseDelayMs);
@@ -170,7 +172,8 @@ HomeDock::HomeDock(const QList<HomeSectionData>& sections, QWidget* parent)
     barScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     barScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     barScroll_->setWidgetResizable(true);
-    barScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    barScroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* row = new QWidget;
     auto* icons = new QHBoxLayout(row);
     icons->setContentsMargins(8, 0, 8, 0);
@@ -205,10 +208,14 @@ HomeDock::~HomeDock() = default;
 qreal HomeDock::scaleFor(int index, std::optional<int> hovered) {
     if (!hovered) return 1.0;
     switch (std::abs(index - *hovered)) {
-    case 0: return 1.45;
-    case 1: return 1.2;
-    case 2: return 1.06;
-    default: return 1.0;
+    case 0:
+        return 1.45;
+    case 1:
+        return 1.2;
+    case 2:
+        return 1.06;
+    default:
+        return 1.0;
     }
 }
 
@@ -247,7 +254,8 @@ void HomeDock::_show(int index) {
     panelWidget_->show();
     placePanel();
     panelWidget_->raise();
-    if (panel_->direction() != QAbstractAnimation::Forward || panel_->state() != QAbstractAnimation::Running) {
+    if (panel_->direction() != QAbstractAnimation::Forward ||
+        panel_->state() != QAbstractAnimation::Running) {
         const qreal from = panelFade_->opacity();
         panel_->stop();
         panel_->setDirection(QAbstractAnimation::Forward);
@@ -304,7 +312,8 @@ void HomeDock::rebuildPanel() {
     if (panelBuiltFor_ == shownIndex_) return;
     panelBuiltFor_ = shownIndex_;
     delete panelWidget_->layout();
-    for (QWidget* child : panelWidget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
+    for (QWidget* child : panelWidget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->deleteLater();
     const HomeSectionData& section = sections_[*shownIndex_];
     auto* column = new QVBoxLayout(panelWidget_);
     column->setContentsMargins(12, 12, 12, 12);
@@ -332,7 +341,8 @@ void HomeDock::rebuildPanel() {
     panelScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A bar would narrow the tiles; the wheel and the keys still scroll.
     panelScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panelScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    panelScroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* list = new QWidget;
     auto* tiles = new QVBoxLayout(list);
     tiles->setContentsMargins(0, 0, 0, 0);
@@ -367,8 +377,8 @@ void HomeDock::placePanel() {
     const qreal centre = _iconCentre(*shownIndex_);
     const qreal left = panelLeft(centre, width());
     HomeDockIcon* icon = icons_.value(*shownIndex_);
-    const qreal iconBottom = icon && icon->isVisible() ? icon->mapTo(this, QPointF(0, icon->height())).y()
-                                                       : height() - 10.0;
+    const qreal iconBottom =
+        icon && icon->isVisible() ? icon->mapTo(this, QPointF(0, icon->height())).y() : height() - 10.0;
     const qreal maxHeight = std::max(120.0, height() - 132.4);
     // The whole list when it fits; beyond that it scrolls.
     const QWidget* list = panelScroll_ ? panelScroll_->widget() : nullptr;
@@ -376,7 +386,8 @@ void HomeDock::placePanel() {
     const qreal h = std::min<qreal>(wanted, maxHeight);
     const qreal bottom = iconBottom - 101.4;
     panelWidget_->setGeometry(QRectF(left, std::max(0.0, bottom - h), kPanelWidth, h).toRect());
-    if (panelScroll_) panelScroll_->verticalScrollBar()->setValue(panelScroll_->verticalScrollBar()->maximum());
+    if (panelScroll_)
+        panelScroll_->verticalScrollBar()->setValue(panelScroll_->verticalScrollBar()->maximum());
 }
 
 void HomeDock::updateMask() {

@@ -87,9 +87,10 @@ void drawLines(QPainter& painter, const QRectF& box, const QString& text, const 
     painter.setLayoutDirection(direction);
     qreal y = box.top();
     for (const QString& line : shown) {
-        painter.drawText(QRectF(box.left(), y, box.width(), metrics.height()),
-                         int(Qt::AlignVCenter | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
-                         line.trimmed());
+        painter.drawText(
+            QRectF(box.left(), y, box.width(), metrics.height()),
+            int(Qt::AlignVCenter | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
+            line.trimmed());
         y += metrics.height();
     }
     painter.restore();
@@ -118,7 +119,8 @@ HomeWidths::TableColumns HomeWidths::tableColumns(qreal width) {
 
 // ---------------------------------------------------------------- flow
 
-HomeFlowLayout::HomeFlowLayout(std::function<qreal(qreal)> itemWidth, int spacing, int runSpacing, QWidget* parent)
+HomeFlowLayout::HomeFlowLayout(std::function<qreal(qreal)> itemWidth, int spacing, int runSpacing,
+                               QWidget* parent)
     : QLayout(parent), itemWidth_(std::move(itemWidth)), spacing_(spacing), runSpacing_(runSpacing) {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -452,7 +454,7 @@ namespace {
 
 // A section card of the table arrangement.
 class TableCard final : public QWidget {
-public:
+  public:
     explicit TableCard(const HomeSectionData& section) : section_(section) {
         setObjectName(QStringLiteral("tableCard"));
         auto* column = new QVBoxLayout(this);
@@ -472,7 +474,7 @@ public:
         ElementStyle::followTheme(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -484,44 +486,49 @@ protected:
         painter.fillPath(outline, theme.surface());
         painter.save();
         painter.setClipPath(outline);
-        painter.fillRect(QRectF(0, 0, width(), 46), ElementStyle::withAlpha(section_.color(), isDark ? 70 : 36));
-        for (QWidget* divider : dividers_) painter.fillRect(divider->geometry(), theme.outlineVariant());
+        painter.fillRect(QRectF(0, 0, width(), 46),
+                         ElementStyle::withAlpha(section_.color(), isDark ? 70 : 36));
+        for (QWidget* divider : dividers_)
+            painter.fillRect(divider->geometry(), theme.outlineVariant());
         painter.restore();
         painter.setPen(QPen(theme.outlineVariant(), 1));
         painter.drawPath(outline);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRectF band(12, 0, width() - 24, 46);
         const QRectF icon(rtl ? band.right() - 22 : band.left(), band.center().y() - 11, 22, 22);
-        ElementStyle::drawGlyph(painter, icon, section_.icon, 22, isDark ? QColor(Qt::white) : section_.color());
+        ElementStyle::drawGlyph(painter, icon, section_.icon, 22,
+                                isDark ? QColor(Qt::white) : section_.color());
         const QFont font = ElementStyle::font(15, 700);
         painter.setFont(font);
         painter.setPen(theme.text());
         const QString count = AmountText::localizeDigits(QString::number(section_.tiles.size()));
         const QRectF title = rtl ? QRectF(band.left() + 30, 0, band.width() - 60, 46)
                                  : QRectF(icon.right() + 8, 0, band.width() - 60, 46);
-        painter.drawText(title, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)), section_.title);
+        painter.drawText(title, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
+                         section_.title);
         painter.drawText(band, int(Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight)), count);
     }
 
-private:
+  private:
     HomeSectionData section_;
     QList<QWidget*> dividers_;
 };
 
 // A section column of the columns arrangement.
 class SectionColumn final : public QWidget {
-public:
+  public:
     explicit SectionColumn(const HomeSectionData& section) : section_(section) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 28, 0, 0);
         column->setSpacing(12);
-        for (const HomeTileData& tile : section.tiles) column->addWidget(new HomeTileCard(tile));
+        for (const HomeTileData& tile : section.tiles)
+            column->addWidget(new HomeTileCard(tile));
         ElementStyle::followTheme(this);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return layout()->sizeHint().height(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -538,7 +545,7 @@ protected:
                          QFontMetricsF(font).elidedText(section_.title, Qt::ElideRight, title.width()));
     }
 
-private:
+  private:
     HomeSectionData section_;
 };
 
@@ -546,17 +553,20 @@ private:
 
 HomeTableLayout::HomeTableLayout(const QList<HomeSectionData>& sections, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomeTableLayout"));
-    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::tableColumns(available).width; }, 12,
-                                    12, this);
+    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::tableColumns(available).width; },
+                                    12, 12, this);
     flow->setContentsMargins(16, 8, 16, 24);
-    for (const HomeSectionData& section : sections) flow->addWidget(new TableCard(section));
+    for (const HomeSectionData& section : sections)
+        flow->addWidget(new TableCard(section));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-HomeColumnsLayout::HomeColumnsLayout(const QList<HomeSectionData>& sections, QWidget* parent) : QWidget(parent) {
+HomeColumnsLayout::HomeColumnsLayout(const QList<HomeSectionData>& sections, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("HomeColumnsLayout"));
-    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available, 18); }, 18,
-                                    22, this);
+    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available, 18); },
+                                    18, 22, this);
     flow->setContentsMargins(16, 8, 16, 24);
-    for (const HomeSectionData& section : sections) flow->addWidget(new SectionColumn(section));
+    for (const HomeSectionData& section : sections)
+        flow->addWidget(new SectionColumn(section));
 }

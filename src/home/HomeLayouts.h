@@ -33,7 +33,7 @@ TableColumns tableColumns(qreal width);
 // the widget's direction; each item as high as it wants for that width.
 class HomeFlowLayout final : public QLayout {
     Q_OBJECT
-public:
+  public:
     HomeFlowLayout(std::function<qreal(qreal available)> itemWidth, int spacing, int runSpacing,
                    QWidget* parent = nullptr);
     ~HomeFlowLayout() override;
@@ -48,7 +48,7 @@ public:
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
-private:
+  private:
     int place(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> items_;
     std::function<qreal(qreal)> itemWidth_;
@@ -60,7 +60,7 @@ private:
 // and title; it lifts and brightens while hovered or focused.
 class HomeTileCard final : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit HomeTileCard(const HomeTileData& tile, QWidget* parent = nullptr);
     const HomeTileData& tile() const { return tile_; }
     bool isHighlighted() const { return hovered_ || focused_; }
@@ -69,7 +69,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return 112; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -77,7 +77,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void follow();
     HomeTileData tile_;
     bool hovered_ = false;
@@ -89,14 +89,14 @@ private:
 // amber while hovered or focused.
 class HeaderButton final : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     HeaderButton(QWidget* content, std::function<void()> action, const QString& tooltip,
                  std::optional<int> width = std::nullopt, QWidget* parent = nullptr);
     QWidget* content() const { return content_; }
     qreal tint() const; // 0 … 1 over 140 ms
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -104,7 +104,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void follow();
     QWidget* content_;
     std::optional<int> width_;
@@ -116,14 +116,14 @@ private:
 // One tile as a row of a section card of the table arrangement.
 class HomeTableRow final : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     HomeTableRow(const HomeTileData& tile, bool odd, QWidget* parent = nullptr);
     const HomeTileData& tile() const { return tile_; }
     bool isHighlighted() const { return highlighted_; }
     qreal chevronOpacity() const;
     QSize sizeHint() const override { return {220, 46}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -131,7 +131,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void setHighlighted(bool on);
     HomeTileData tile_;
     bool odd_;
@@ -142,14 +142,14 @@ private:
 // "list": one table card per section, one row per tile.
 class HomeTableLayout final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HomeTableLayout(const QList<HomeSectionData>& sections, QWidget* parent = nullptr);
 };
 
 // "ttb": one column per section, its tiles stacked under its name.
 class HomeColumnsLayout final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HomeColumnsLayout(const QList<HomeSectionData>& sections, QWidget* parent = nullptr);
 };
 
@@ -160,7 +160,7 @@ class HomeDockIcon;
 // the pointer through wherever it draws nothing.
 class HomeDock final : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kCloseDelayMs = 220;
     static constexpr int kPanelWidth = 209;
 
@@ -192,14 +192,14 @@ public:
     void _keepOpen();
     qreal _iconCentre(int index) const;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void closeTimerFired();
     void rebuildPanel();
     void placeBar();
@@ -226,7 +226,7 @@ private:
 // One section's icon in the dock.
 class HomeDockIcon final : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     HomeDockIcon(const HomeSectionData& section, QWidget* parent = nullptr);
     void setScale(qreal scale);
     qreal targetScale() const { return target_; }
@@ -234,11 +234,11 @@ public:
     bool isOpenDot() const { return open_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QColor colour_;
     char32_t glyph_;
     qreal shown_ = 1.0;

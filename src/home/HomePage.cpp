@@ -44,7 +44,7 @@ bool can(const char* key) {
 
 // A card that opens a page when chosen anywhere but on its own buttons.
 class BannerCard final : public QAbstractButton {
-public:
+  public:
     BannerCard(QRgb colour, char32_t glyph, const QString& text) : colour_(QColor::fromRgba(colour)) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -69,7 +69,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return layout()->heightForWidth(width); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -85,14 +85,15 @@ protected:
         }
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+            event->key() == Qt::Key_Space) {
             click();
             return;
         }
         QAbstractButton::keyPressEvent(event);
     }
 
-private:
+  private:
     QColor colour_;
     TextBlock* text_;
     QHBoxLayout* row_;
@@ -100,7 +101,7 @@ private:
 
 // The white compact button of the backup banner.
 class QuickBackupButton final : public QAbstractButton {
-public:
+  public:
     QuickBackupButton() {
         setObjectName(QStringLiteral("quickBackup"));
         setText(QStringLiteral("پشتیبان بگیر"));
@@ -112,7 +113,7 @@ public:
         return {int(ElementStyle::advance(text(), ElementStyle::font(13, 700))) + 46, 34};
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -126,11 +127,13 @@ protected:
         ElementStyle::drawGlyph(painter, glyph, 0xE149, 18, ink, 700);
         painter.setFont(ElementStyle::font(13, 700));
         painter.setPen(ink);
-        const QRectF label = rtl ? QRectF(10, 0, width() - 44, height()) : QRectF(34, 0, width() - 44, height());
+        const QRectF label =
+            rtl ? QRectF(10, 0, width() - 44, height()) : QRectF(34, 0, width() - 44, height());
         painter.drawText(label, Qt::AlignCenter, text());
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+            event->key() == Qt::Key_Space) {
             click();
             return;
         }
@@ -178,7 +181,8 @@ HomePage::HomePage(HomeServices services, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The page paints its own background under the scrolling body.
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QWidget#homeBody { background: transparent; }"));
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget, QWidget#homeBody { background: transparent; }"));
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("homeBody"));
     column_ = new QVBoxLayout(body_);
@@ -210,11 +214,12 @@ HomePage::HomePage(HomeServices services, QWidget* parent)
         rebuildStrip();
         rebuildBanners();
     });
-    for (DataController* figures :
-         {static_cast<DataController*>(&Database::sellCTRL()), static_cast<DataController*>(&Database::buyCTRL()),
-          static_cast<DataController*>(&Database::bankCTRL()), static_cast<DataController*>(&Database::sandoghCTRL()),
-          static_cast<DataController*>(&Database::personCTRL()),
-          static_cast<DataController*>(&Database::transferCTRL())})
+    for (DataController* figures : {static_cast<DataController*>(&Database::sellCTRL()),
+                                    static_cast<DataController*>(&Database::buyCTRL()),
+                                    static_cast<DataController*>(&Database::bankCTRL()),
+                                    static_cast<DataController*>(&Database::sandoghCTRL()),
+                                    static_cast<DataController*>(&Database::personCTRL()),
+                                    static_cast<DataController*>(&Database::transferCTRL())})
         connect(figures, &DataController::changed, this, &HomePage::rebuildStrip);
     if (auto* rates = ControllerRegistry::find<ExchangeRateController>())
         connect(rates, &ExchangeRateController::changed, this, &HomePage::rebuildStrip);
@@ -237,10 +242,10 @@ qreal HomePage::homeTileWidth(qreal maxWidth, qreal spacing) {
 }
 
 QString HomePage::todayJalali(const QDate& today) {
-    static const char* const weekdays[] = {"شنبه",       "یک شنبه",    "دو شنبه", "سه شنبه",
+    static const char* const weekdays[] = {"شنبه",      "یک شنبه",  "دو شنبه", "سه شنبه",
                                            "چهار شنبه", "پنج شنبه", "جمعه"};
-    static const char* const months[] = {"فروردین", "اردیبهشت", "خرداد", "تیر",   "مرداد", "شهریور",
-                                         "مهر",     "آبان",     "آذر",   "دی",    "بهمن",  "اسفند"};
+    static const char* const months[] = {"فروردین", "اردیبهشت", "خرداد", "تیر", "مرداد", "شهریور",
+                                         "مهر",     "آبان",     "آذر",   "دی",  "بهمن",  "اسفند"};
     const JalaliDate date = Jalali::fromGregorian(today);
     const int weekday = Jalali::weekday(date);
     if (weekday < 1 || date.month < 1 || date.month > 12) return QString();
@@ -316,7 +321,8 @@ QWidget* HomePage::buildHeader(bool narrow) {
     const QColor teal = QColor::fromRgba(0xFF009688);
     auto* badge = new IconBox(0xE850, teal, {.box = 46, .glyphSize = 26, .tintAlpha = 40, .radius = 14});
     const Json& spec = Database::mainCTRL().jobSpec();
-    title_ = TextBuilders::text(JsonFields::textOf(spec, "Title", QStringLiteral("توینل")), 20, 800, narrow ? 4 : 2);
+    title_ = TextBuilders::text(JsonFields::textOf(spec, "Title", QStringLiteral("توینل")), 20, 800,
+                                narrow ? 4 : 2);
     title_->setObjectName(QStringLiteral("homeTitle"));
     date_ = TextBuilders::mutedText(todayJalali(shownDay_), 13, 1);
     date_->setObjectName(QStringLiteral("homeDate"));
@@ -347,8 +353,8 @@ QWidget* HomePage::buildHeader(bool narrow) {
             label->setMaximumWidth(90);
             row->addWidget(label);
         }
-        userButton_ = new HeaderButton(content, [this] { _openUserMenu(); },
-                                       QStringLiteral("حساب کاربری — ") + name);
+        userButton_ = new HeaderButton(
+            content, [this] { _openUserMenu(); }, QStringLiteral("حساب کاربری — ") + name);
         userButton_->setObjectName(QStringLiteral("userButton"));
         buttons->addWidget(userButton_);
     }
@@ -357,7 +363,9 @@ QWidget* HomePage::buildHeader(bool narrow) {
         buttons->addSpacing(8);
         backupButton_ = new HeaderButton(
             glyphLabel(0xF20E, 22),
-            [this] { openPage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبانگیری و بازیابی")); },
+            [this] {
+                openPage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبانگیری و بازیابی"));
+            },
             QStringLiteral("پشتیبانگیری و بازیابی"), 42);
         backupButton_->setObjectName(QStringLiteral("backupButton"));
         buttons->addWidget(backupButton_);
@@ -409,9 +417,10 @@ QWidget* HomePage::buildStacked(const QList<HomeSectionData>& sections) {
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
         auto* tiles = new QWidget;
-        auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available); }, 12, 12,
-                                        tiles);
-        for (const HomeTileData& tile : section.tiles) flow->addWidget(new HomeTileCard(tile));
+        auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available); },
+                                        12, 12, tiles);
+        for (const HomeTileData& tile : section.tiles)
+            flow->addWidget(new HomeTileCard(tile));
         column->addWidget(tiles);
     }
     return stacked;
@@ -448,10 +457,11 @@ void HomePage::rebuildBanners() {
 QWidget* HomePage::buildStorageBanner() {
     const QString failure = StorageService::storageCTRL().saveError();
     if (failure.isEmpty()) return nullptr;
-    auto* card = new BannerCard(0xFFD32F2F, 0xE2C1,
-                                QStringLiteral("تغییرات روی سرور ذخیره نمیشود؛ هر چند ثانیه دوباره تلاش میشود. تا وصل "
-                                               "شدن سرور برنامه را نبندید.\n") +
-                                    failure);
+    auto* card =
+        new BannerCard(0xFFD32F2F, 0xE2C1,
+                       QStringLiteral("تغییرات روی سرور ذخیره نمیشود؛ هر چند ثانیه دوباره تلاش میشود. تا وصل "
+                                      "شدن سرور برنامه را نبندید.\n") +
+                           failure);
     card->setObjectName(QStringLiteral("storageBanner"));
     connect(card, &QAbstractButton::clicked, this,
             [this] { openPage(QString::fromLatin1(HomePages::storagePage), QStringLiteral("دیتابیس")); });
@@ -474,8 +484,9 @@ QWidget* HomePage::buildBackupBanner() {
                                   : QStringLiteral("هنوز از اطلاعات شما پشتیبان گرفته نشده است");
     auto* card = new BannerCard(0xFFF57C00, 0xE864, text);
     card->setObjectName(QStringLiteral("backupBanner"));
-    connect(card, &QAbstractButton::clicked, this,
-            [this] { openPage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبانگیری و بازیابی")); });
+    connect(card, &QAbstractButton::clicked, this, [this] {
+        openPage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبانگیری و بازیابی"));
+    });
     auto* quick = new QuickBackupButton;
     quick->setEnabled(!backupRunning_);
     connect(quick, &QAbstractButton::clicked, this, [this] { _runQuickBackup(); });
@@ -557,9 +568,9 @@ QCoro::Task<void> HomePage::_runQuickBackup() {
     }
     // The file's name, whichever separator its path uses.
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    GlassToast::showGlassToast(path.mid(cut + 1), {.caption = QStringLiteral("پشتیبان ساخته شد"),
-                                                  .context = this,
-                                                  .kind = GlassToastKind::success});
+    GlassToast::showGlassToast(
+        path.mid(cut + 1),
+        {.caption = QStringLiteral("پشتیبان ساخته شد"), .context = this, .kind = GlassToastKind::success});
 }
 
 void HomePage::armMidnight() {

@@ -34,7 +34,7 @@ struct HomeServices {
 
 class HomePage final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HomePage(HomeServices services = {}, QWidget* parent = nullptr);
     ~HomePage() override;
 
@@ -68,11 +68,11 @@ public:
     QCoro::Task<void> _confirmLogout();
     QCoro::Task<void> _runQuickBackup();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void rebuildBody();
     void rebuildHeader();
     void rebuildStrip();

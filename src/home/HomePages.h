@@ -33,11 +33,11 @@ void open(const QWidget* from, const QString& key, const QString& title);
 // says the part is not ready yet.
 class PlaceholderPage final : public QWidget {
     Q_OBJECT
-public:
+  public:
     static QString notReadyText();
     explicit PlaceholderPage(const QString& title, QWidget* parent = nullptr);
     const QString& title() const { return title_; }
 
-private:
+  private:
     QString title_;
 };

@@ -9,9 +9,10 @@
 #include <QPainter>
 #include <cmath>
 
-HomeMetricCard::HomeMetricCard(const QString& title, const QString& value, char32_t icon, const QColor& colour,
-                               bool compact, const QString& unit, QWidget* parent)
-    : QWidget(parent), title_(title), value_(value), icon_(icon), colour_(colour), compact_(compact), unit_(unit) {
+HomeMetricCard::HomeMetricCard(const QString& title, const QString& value, char32_t icon,
+                               const QColor& colour, bool compact, const QString& unit, QWidget* parent)
+    : QWidget(parent), title_(title), value_(value), icon_(icon), colour_(colour), compact_(compact),
+      unit_(unit) {
     setObjectName(QStringLiteral("metricCard"));
     setAccessibleName(title + QLatin1Char(' ') + value);
     setFixedHeight(compact ? 54 : 78);
@@ -33,7 +34,8 @@ void HomeMetricCard::paintEvent(QPaintEvent*) {
     const QFont titleFont = ElementStyle::font(compact_ ? 11 : 13, 600);
     painter.setFont(titleFont);
     painter.setPen(colour_);
-    const QRectF titleBox(rtl ? iconBox.right() + 4 : inner.left(), inner.top(), inner.width() - iconSide - 4, iconSide);
+    const QRectF titleBox(rtl ? iconBox.right() + 4 : inner.left(), inner.top(), inner.width() - iconSide - 4,
+                          iconSide);
     painter.drawText(titleBox, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
                      QFontMetricsF(titleFont).elidedText(title_, Qt::ElideRight, titleBox.width()));
     // The value line shrinks to the card's width and never wraps.
@@ -58,8 +60,9 @@ void HomeMetricCard::paintEvent(QPaintEvent*) {
     if (!unit_.isEmpty()) {
         const qreal gapWidth = QFontMetricsF(unitFont).horizontalAdvance(gap);
         const qreal unitWidth = QFontMetricsF(unitFont).horizontalAdvance(unit_);
-        ElementStyle::drawRun(painter, rtl ? start - gapWidth - unitWidth : start + valueWidth + gapWidth, baseline,
-                              unit_, unitFont, ElementStyle::withAlpha(colour_, 200), layoutDirection());
+        ElementStyle::drawRun(painter, rtl ? start - gapWidth - unitWidth : start + valueWidth + gapWidth,
+                              baseline, unit_, unitFont, ElementStyle::withAlpha(colour_, 200),
+                              layoutDirection());
     }
 }
 
@@ -115,12 +118,13 @@ HomeStrip::HomeStrip(const std::optional<HomeSummary::Figures>& figures, bool na
          live && figures->monthProfit ? valueText(std::abs(*figures->monthProfit) + 0.0) : valueText(none)},
     };
     for (const auto& [card, value] : cards)
-        cards_ << new HomeMetricCard(QString::fromUtf8(card.title), value, card.icon, QColor::fromRgba(card.colour),
-                                     narrow, unit);
+        cards_ << new HomeMetricCard(QString::fromUtf8(card.title), value, card.icon,
+                                     QColor::fromRgba(card.colour), narrow, unit);
     if (live && figures->hint) hint_ = new HomeHintTile(narrow, figures->leftOut, figures->notes);
     if (!narrow) {
         auto* flow = new HomeFlowLayout([](qreal) { return 185.0; }, 12, 12, this);
-        for (HomeMetricCard* card : cards_) flow->addWidget(card);
+        for (HomeMetricCard* card : cards_)
+            flow->addWidget(card);
         if (hint_) {
             // The hint keeps its own width: it stands in a box of a card's width.
             auto* holder = new QWidget;
@@ -136,7 +140,8 @@ HomeStrip::HomeStrip(const std::optional<HomeSummary::Figures>& figures, bool na
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
-    for (int i = 0; i < 4; ++i) grid->addWidget(cards_[i], i / 2, i % 2);
+    for (int i = 0; i < 4; ++i)
+        grid->addWidget(cards_[i], i / 2, i % 2);
     auto* last = new QHBoxLayout;
     last->setSpacing(8);
     last->addWidget(cards_[4], 1);

@@ -11,9 +11,9 @@
 // One figure: title and icon on top, the value and its unit below.
 class HomeMetricCard final : public QWidget {
     Q_OBJECT
-public:
-    HomeMetricCard(const QString& title, const QString& value, char32_t icon, const QColor& colour, bool compact,
-                   const QString& unit, QWidget* parent = nullptr);
+  public:
+    HomeMetricCard(const QString& title, const QString& value, char32_t icon, const QColor& colour,
+                   bool compact, const QString& unit, QWidget* parent = nullptr);
     const QString& title() const { return title_; }
     const QString& value() const { return value_; }
     const QString& unit() const { return unit_; }
@@ -23,10 +23,10 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return compact_ ? 54 : 78; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString title_;
     QString value_;
     char32_t icon_;
@@ -42,28 +42,28 @@ private:
 // the rates page.
 class HomeHintTile final : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     HomeHintTile(bool compact, bool leftOut, const QStringList& notes, QWidget* parent = nullptr);
     bool leftOut() const { return leftOut_; }
     QSize sizeHint() const override { return compact_ ? QSize(40, 54) : QSize(48, 78); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool compact_;
     bool leftOut_;
 };
 
 class HomeStrip final : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Live figures, or the placeholder strip ("---" everywhere) when null.
     HomeStrip(const std::optional<HomeSummary::Figures>& figures, bool narrow, QWidget* parent = nullptr);
     QList<HomeMetricCard*> cards() const { return cards_; }
     HomeHintTile* hint() const { return hint_; }
 
-private:
+  private:
     QList<HomeMetricCard*> cards_;
     HomeHintTile* hint_ = nullptr;
 };

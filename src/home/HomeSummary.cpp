@@ -43,7 +43,8 @@ double todaySales(HomeConverter& converter, const QDate& today) {
         for (const Json& invoice : listOf(Database::sellCTRL(), key)) {
             const qint64 created = qint64(std::trunc(JsonFields::numberOf(invoice, "CreateDate")));
             if (!isToday(created, today)) continue;
-            amounts.push_back(converter.dec(JsonFields::numberOf(invoice, "FinalValue"), unitOf(invoice, "FactorMoneyUnit")));
+            amounts.push_back(converter.dec(JsonFields::numberOf(invoice, "FinalValue"),
+                                            unitOf(invoice, "FactorMoneyUnit")));
         }
     }
     return DecimalMath::decTotal(amounts);
@@ -64,12 +65,15 @@ Figures compute(const HomeFigures& services) {
         std::vector<double> amounts;
         for (DataController* accounts : {static_cast<DataController*>(&Database::bankCTRL()),
                                          static_cast<DataController*>(&Database::sandoghCTRL())})
-            for (const Json& account : listOf(*accounts, accounts == &Database::bankCTRL() ? "BanksList" : "SandoghList"))
-                amounts.push_back(converter->dec(services.accountBalance(account), unitOf(account, "Currency")));
+            for (const Json& account :
+                 listOf(*accounts, accounts == &Database::bankCTRL() ? "BanksList" : "SandoghList"))
+                amounts.push_back(
+                    converter->dec(services.accountBalance(account), unitOf(account, "Currency")));
         figures.cash = DecimalMath::decTotal(amounts);
     }
     if (services.netProfit)
-        figures.monthProfit = services.netProfit(monthStartMillis(now.date()), now.toMSecsSinceEpoch(), *converter);
+        figures.monthProfit =
+            services.netProfit(monthStartMillis(now.date()), now.toMSecsSinceEpoch(), *converter);
     if (services.personBalance) {
         std::vector<double> owe;
         std::vector<double> owed;

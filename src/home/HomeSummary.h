@@ -21,7 +21,7 @@
 // computation, it converts into its target and remembers whether any amount
 // needed another unit's rate (or lacked one).
 class HomeConverter {
-public:
+  public:
     virtual ~HomeConverter() = default;
     // The money-unit code of every figure.
     virtual QString target() const = 0;
@@ -37,7 +37,7 @@ public:
 // The rates' report converter behind that interface: into the main report
 // currency when it can be reached, else toman.
 class ReportConverter final : public HomeConverter {
-public:
+  public:
     ReportConverter();
     explicit ReportConverter(CurrencyConverter converter) : converter_(std::move(converter)) {}
     QString target() const override { return converter_.target(); }
@@ -48,12 +48,14 @@ public:
         return !converter_.missingCounts().empty() || converter_.unavailableMain().has_value();
     }
 
-private:
+  private:
     CurrencyConverter converter_;
 };
 
 struct HomeFigures {
-    std::function<std::unique_ptr<HomeConverter>()> converter = [] { return std::make_unique<ReportConverter>(); };
+    std::function<std::unique_ptr<HomeConverter>()> converter = [] {
+        return std::make_unique<ReportConverter>();
+    };
     // An account record's balance in its own unit ("Currency").
     std::function<double(const Json& account)> accountBalance;
     // A person's balance in the converter's unit; above 0 when they owe.

@@ -4,7 +4,7 @@ namespace HomeTiles {
 
 const QList<SectionEntry>& sectionTable() {
     static const QList<SectionEntry> table = {
-        {"فروش", 0xF17E},          {"خرید", 0xE8CC},          {"حواله و چک", 0xEB70},
+        {"فروش", 0xF17E},           {"خرید", 0xE8CC},          {"حواله و چک", 0xEB70},
         {"هزینه و مالیات", 0xEF63}, {"اشخاص و خزانه", 0xF233}, {"کالا و تولید", 0xE1A1},
         {"گزارش مالی", 0xF190},
     };
@@ -45,8 +45,9 @@ const QList<TileEntry>& tileTable() {
     return table;
 }
 
-QList<HomeSectionData> visibleSections(const std::function<bool(const QString& key)>& can,
-                                       const std::function<void(const QString& key, const QString& title)>& open) {
+QList<HomeSectionData>
+visibleSections(const std::function<bool(const QString& key)>& can,
+                const std::function<void(const QString& key, const QString& title)>& open) {
     QList<HomeSectionData> sections;
     for (int s = 0; s < sectionTable().size(); ++s) {
         HomeSectionData section{QString::fromUtf8(sectionTable()[s].title), sectionTable()[s].icon, {}};
@@ -58,7 +59,8 @@ QList<HomeSectionData> visibleSections(const std::function<bool(const QString& k
             tile.icon = entry.icon;
             tile.color = QColor::fromRgba(entry.color);
             if (entry.gradientFrom)
-                tile.gradient = std::pair{QColor::fromRgba(entry.gradientFrom), QColor::fromRgba(entry.gradientTo)};
+                tile.gradient =
+                    std::pair{QColor::fromRgba(entry.gradientFrom), QColor::fromRgba(entry.gradientTo)};
             tile.filledIcon = entry.filled;
             tile.permissionKey = key;
             tile.onTap = [open, key, title = tile.title] { open(key, title); };

@@ -51,7 +51,8 @@ const QList<TileEntry>& tileTable();
 
 // The sections in table order with the tiles `can` grants, in table order;
 // a section left without a tile is dropped. `open` gives each tile's action.
-QList<HomeSectionData> visibleSections(const std::function<bool(const QString& key)>& can,
-                                       const std::function<void(const QString& key, const QString& title)>& open);
+QList<HomeSectionData>
+visibleSections(const std::function<bool(const QString& key)>& can,
+                const std::function<void(const QString& key, const QString& title)>& open);
 
 } // namespace HomeTiles

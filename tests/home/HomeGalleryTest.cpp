@@ -12,7 +12,7 @@ using namespace HomeTest;
 
 class HomeGalleryTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void screens_data();
     void screens();
 };
@@ -21,11 +21,16 @@ void HomeGalleryTest::screens_data() {
     QTest::addColumn<QString>("direction");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("stacked") << "rtl" << "home-stacked" << QSize(1100, 860);
-    QTest::newRow("list") << "list" << "home-list" << QSize(1100, 860);
-    QTest::newRow("dock") << "btt" << "home-dock" << QSize(1100, 860);
-    QTest::newRow("columns") << "ttb" << "home-columns" << QSize(1100, 860);
-    QTest::newRow("narrow") << "rtl" << "home-narrow" << QSize(420, 860);
+    QTest::newRow("stacked") << "rtl"
+                             << "home-stacked" << QSize(1100, 860);
+    QTest::newRow("list") << "list"
+                          << "home-list" << QSize(1100, 860);
+    QTest::newRow("dock") << "btt"
+                          << "home-dock" << QSize(1100, 860);
+    QTest::newRow("columns") << "ttb"
+                             << "home-columns" << QSize(1100, 860);
+    QTest::newRow("narrow") << "rtl"
+                            << "home-narrow" << QSize(420, 860);
 }
 
 void HomeGalleryTest::screens() {
@@ -43,7 +48,8 @@ void HomeGalleryTest::screens() {
     setSetting("homeDirection", direction.toStdString());
     setSetting("lastBackupAt", now.addDays(-3).toMSecsSinceEpoch());
     setList(Database::sellCTRL(), "AccSellFactorsList",
-            Json::array({Json{{"CreateDate", now.addSecs(-3600).toMSecsSinceEpoch()}, {"FinalValue", 18450000}}}));
+            Json::array(
+                {Json{{"CreateDate", now.addSecs(-3600).toMSecsSinceEpoch()}, {"FinalValue", 18450000}}}));
     HomeServices services;
     services.figures.accountBalance = [](const Json&) { return 0.0; };
     services.figures.personBalance = [](const Json&, HomeConverter&) { return 0.0; };

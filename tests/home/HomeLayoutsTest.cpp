@@ -29,7 +29,7 @@ QList<HomeSectionData> sampleSections(int count, int tilesEach = 2) {
 }
 
 struct DockState {
-    int open;    // -1: none
+    int open; // -1: none
     bool pinned;
     int shown;   // -1: none
     int hovered; // -1: none
@@ -41,7 +41,7 @@ Q_DECLARE_METATYPE(DockState)
 
 class HomeLayoutsTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { run_ = std::make_unique<Run>(); }
     void cleanup() { run_.reset(); }
     void tileWidth_data();
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void dockTilePressClosesThePanelFirst();
     void emptyArrangementsDrawNothing();
 
-private:
+  private:
     std::unique_ptr<Run> run_;
 };
 
@@ -161,7 +161,8 @@ void HomeLayoutsTest::rowHighlightFadesTheChevronIn() {
 void HomeLayoutsTest::headerButtonTintFollowsHoverAndFocus() {
     AnimationClock animations;
     int pressed = 0;
-    HeaderButton button(new QWidget, [&] { ++pressed; }, QStringLiteral("تنظیمات"), 42);
+    HeaderButton button(
+        new QWidget, [&] { ++pressed; }, QStringLiteral("تنظیمات"), 42);
     button.setAttribute(Qt::WA_DontShowOnScreen);
     button.show();
     QCOMPARE(button.width(), 42);
@@ -181,7 +182,8 @@ void HomeLayoutsTest::headerButtonTintFollowsHoverAndFocus() {
     QCoreApplication::sendEvent(&button, &out);
     animations.advance(160);
     QCOMPARE(button.tint(), 0.0);
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(&button, key);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(&button, key);
     QCOMPARE(pressed, 3);
 }
 
@@ -220,11 +222,14 @@ void HomeLayoutsTest::dockTransitions_data() {
 
     QTest::newRow("closed") << QStringList() << DockState{-1, false, -1, -1};
     QTest::newRow("hover opens") << QStringList{"hover 2"} << DockState{2, false, 2, 2};
-    QTest::newRow("hover moves to another icon") << QStringList{"hover 2", "hover 4"} << DockState{4, false, 4, 4};
+    QTest::newRow("hover moves to another icon")
+        << QStringList{"hover 2", "hover 4"} << DockState{4, false, 4, 4};
     QTest::newRow("click pins") << QStringList{"click 1"} << DockState{1, true, 1, -1};
-    QTest::newRow("click pins a hover-opened panel") << QStringList{"hover 1", "click 1"} << DockState{1, true, 1, 1};
+    QTest::newRow("click pins a hover-opened panel")
+        << QStringList{"hover 1", "click 1"} << DockState{1, true, 1, 1};
     QTest::newRow("second click closes") << QStringList{"click 1", "click 1"} << DockState{-1, false, 1, -1};
-    QTest::newRow("closing ends") << QStringList{"click 1", "click 1", "finish"} << DockState{-1, false, -1, -1};
+    QTest::newRow("closing ends") << QStringList{"click 1", "click 1", "finish"}
+                                  << DockState{-1, false, -1, -1};
     QTest::newRow("click on another icon moves the pin")
         << QStringList{"click 1", "click 3"} << DockState{3, true, 3, -1};
     QTest::newRow("hover over a pinned panel only magnifies")
@@ -235,15 +240,16 @@ void HomeLayoutsTest::dockTransitions_data() {
         << QStringList{"hover 2", "leave-early", "keep", "wait"} << DockState{2, false, 2, 2};
     QTest::newRow("leaving a pinned panel keeps it, unmagnified")
         << QStringList{"click 1", "hover 3", "leave"} << DockState{1, true, 1, -1};
-    QTest::newRow("escape closes a pinned panel") << QStringList{"click 1", "escape"} << DockState{-1, false, 1, -1};
+    QTest::newRow("escape closes a pinned panel")
+        << QStringList{"click 1", "escape"} << DockState{-1, false, 1, -1};
     QTest::newRow("escape closes a hover-opened panel")
         << QStringList{"hover 0", "escape", "finish"} << DockState{-1, false, -1, 0};
     QTest::newRow("a tap outside closes a pinned panel")
         << QStringList{"click 2", "outside", "finish"} << DockState{-1, false, -1, -1};
     QTest::newRow("hover during closing reopens")
         << QStringList{"click 2", "click 2", "hover 5"} << DockState{5, false, 5, 5};
-    QTest::newRow("click during closing pins") << QStringList{"hover 2", "leave", "click 2"}
-                                               << DockState{2, true, 2, -1};
+    QTest::newRow("click during closing pins")
+        << QStringList{"hover 2", "leave", "click 2"} << DockState{2, true, 2, -1};
 }
 
 void HomeLayoutsTest::dockTransitions() {
@@ -293,7 +299,8 @@ void HomeLayoutsTest::dockTransitions() {
     QCOMPARE(asInt(dock.shownIndex()), state.shown);
     QCOMPARE(asInt(dock.hoveredIndex()), state.hovered);
     QCOMPARE(dock.panel()->isVisible(), state.shown >= 0);
-    for (int i = 0; i < 6; ++i) QCOMPARE(dock.icon(i)->isOpenDot(), i == state.open);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(dock.icon(i)->isOpenDot(), i == state.open);
     // Only a pinned panel covers the page; elsewhere the pointer goes through.
     QCOMPARE(dock.mask().contains(QPoint(5, 5)), state.pinned);
 }
@@ -316,9 +323,8 @@ void HomeLayoutsTest::dockTilePressClosesThePanelFirst() {
     QList<HomeTileCard*> cards = dock.panel()->findChildren<HomeTileCard*>();
     QCOMPARE(cards.size(), 2);
     // Stacked from the bottom up: the first tile lowest.
-    auto first = std::find_if(cards.begin(), cards.end(), [&](HomeTileCard* c) {
-        return c->tile().title == sections[1].tiles[0].title;
-    });
+    auto first = std::find_if(cards.begin(), cards.end(),
+                              [&](HomeTileCard* c) { return c->tile().title == sections[1].tiles[0].title; });
     auto second = std::find_if(cards.begin(), cards.end(), [&](HomeTileCard* c) {
         return c->tile().title == sections[1].tiles[1].title;
     });

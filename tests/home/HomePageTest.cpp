@@ -28,13 +28,15 @@ const QDateTime kNoon(QDate(2026, 3, 10), QTime(12, 0));
 
 QStringList titlesOf(const QList<HomeSectionData>& sections) {
     QStringList titles;
-    for (const HomeSectionData& section : sections) titles << section.title;
+    for (const HomeSectionData& section : sections)
+        titles << section.title;
     return titles;
 }
 
 QStringList tileTitles(const QWidget* arrangement) {
     QStringList titles;
-    for (const HomeTileCard* card : arrangement->findChildren<HomeTileCard*>()) titles << card->tile().title;
+    for (const HomeTileCard* card : arrangement->findChildren<HomeTileCard*>())
+        titles << card->tile().title;
     return titles;
 }
 
@@ -48,9 +50,9 @@ QStringList menuTexts(const QMenu* menu) {
 // Opens when the test says so.
 class Gate final : public QObject {
     Q_OBJECT
-public:
+  public:
     void open() { Q_EMIT opened(); }
-Q_SIGNALS:
+  Q_SIGNALS:
     void opened();
 };
 
@@ -58,7 +60,7 @@ Q_SIGNALS:
 
 class HomePageTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         clock_ = std::make_unique<FakeClock>(kNoon);
         run_ = std::make_unique<Run>();
@@ -84,7 +86,7 @@ private Q_SLOTS:
     void syncBoxTurnsOncePerStep();
     void narrowWindowKeepsToItsWidth();
 
-private:
+  private:
     std::unique_ptr<FakeClock> clock_;
     std::unique_ptr<Run> run_;
 };
@@ -98,8 +100,8 @@ void HomePageTest::signInStates_data() {
     QTest::addColumn<bool>("strip");
     QTest::addColumn<QStringList>("menu"); // empty: no user button
 
-    const QStringList all = {"فروش", "خرید", "حواله و چک", "هزینه و مالیات", "اشخاص و خزانه", "کالا و تولید",
-                             "گزارش مالی"};
+    const QStringList all = {"فروش",          "خرید",         "حواله و چک", "هزینه و مالیات",
+                             "اشخاص و خزانه", "کالا و تولید", "گزارش مالی"};
     const QString manage = QStringLiteral("مدیریت کاربران");
     const QString password = QStringLiteral("تغییر گذرواژه");
     const QString leave = QStringLiteral("خروج از حساب");
@@ -107,24 +109,27 @@ void HomePageTest::signInStates_data() {
 
     QTest::newRow("signing in not required, nobody signed in")
         << false << nobody << all << 26 << true << true << QStringList();
-    QTest::newRow("active administrator") << true << std::optional(user("boss", true, true)) << all << 26 << true
-                                          << true << QStringList{"boss N  ·  مدیر", manage, password, leave};
+    QTest::newRow("active administrator")
+        << true << std::optional(user("boss", true, true)) << all << 26 << true << true
+        << QStringList{"boss N  ·  مدیر", manage, password, leave};
     // Switched off while signed in: an administrator's flag gives nothing.
     QTest::newRow("inactive administrator")
         << true << std::optional(user("old", true, false)) << QStringList() << 0 << false << false
         << QStringList{"old N  ·  کاربر", password, leave};
     QTest::newRow("inactive user") << true
-                                   << std::optional(user("gone", false, false, {"sell.factor", "tool.summary"}))
+                                   << std::optional(
+                                          user("gone", false, false, {"sell.factor", "tool.summary"}))
                                    << QStringList() << 0 << false << false
                                    << QStringList{"gone N  ·  کاربر", password, leave};
     QTest::newRow("user with some keys")
         << true
-        << std::optional(user("sara", false, true, {"sell.factor", "sell.fast", "report.ledger", "tool.summary"}))
+        << std::optional(
+               user("sara", false, true, {"sell.factor", "sell.fast", "report.ledger", "tool.summary"}))
         << QStringList{"فروش", "گزارش مالی"} << 3 << false << true
         << QStringList{"sara N  ·  کاربر", password, leave};
     QTest::newRow("user with the tools but no tile")
-        << true << std::optional(user("ali", false, true, {"tool.backup", "tool.settings"})) << QStringList() << 0
-        << true << false << QStringList{"ali N  ·  کاربر", password, leave};
+        << true << std::optional(user("ali", false, true, {"tool.backup", "tool.settings"})) << QStringList()
+        << 0 << true << false << QStringList{"ali N  ·  کاربر", password, leave};
 }
 
 void HomePageTest::signInStates() {
@@ -168,14 +173,22 @@ void HomePageTest::arrangementFollowsTheSetting_data() {
     QTest::addColumn<QString>("arrangement");
     QTest::addColumn<Qt::LayoutDirection>("layout");
 
-    QTest::newRow("list") << "list" << "HomeTableLayout" << Qt::RightToLeft;
-    QTest::newRow("ttb") << "ttb" << "HomeColumnsLayout" << Qt::RightToLeft;
-    QTest::newRow("btt") << "btt" << "HomeDock" << Qt::RightToLeft;
-    QTest::newRow("ltr mirrors the body") << "ltr" << "HomeStacked" << Qt::LeftToRight;
-    QTest::newRow("rtl") << "rtl" << "HomeStacked" << Qt::RightToLeft;
-    QTest::newRow("RTL in capitals is another value") << "RTL" << "HomeStacked" << Qt::RightToLeft;
-    QTest::newRow("LIST in capitals is another value") << "LIST" << "HomeStacked" << Qt::RightToLeft;
-    QTest::newRow("empty") << "" << "HomeStacked" << Qt::RightToLeft;
+    QTest::newRow("list") << "list"
+                          << "HomeTableLayout" << Qt::RightToLeft;
+    QTest::newRow("ttb") << "ttb"
+                         << "HomeColumnsLayout" << Qt::RightToLeft;
+    QTest::newRow("btt") << "btt"
+                         << "HomeDock" << Qt::RightToLeft;
+    QTest::newRow("ltr mirrors the body") << "ltr"
+                                          << "HomeStacked" << Qt::LeftToRight;
+    QTest::newRow("rtl") << "rtl"
+                         << "HomeStacked" << Qt::RightToLeft;
+    QTest::newRow("RTL in capitals is another value") << "RTL"
+                                                      << "HomeStacked" << Qt::RightToLeft;
+    QTest::newRow("LIST in capitals is another value") << "LIST"
+                                                       << "HomeStacked" << Qt::RightToLeft;
+    QTest::newRow("empty") << ""
+                           << "HomeStacked" << Qt::RightToLeft;
 }
 
 void HomePageTest::arrangementFollowsTheSetting() {
@@ -195,7 +208,8 @@ void HomePageTest::arrangementFollowsTheSetting() {
         QCOMPARE(home->dock()->sectionCount(), 7);
         QCOMPARE(home->dock()->geometry(), home->rect());
     } else {
-        QCOMPARE(tileTitles(home->arrangement()).size() + home->arrangement()->findChildren<HomeTableRow*>().size(),
+        QCOMPARE(tileTitles(home->arrangement()).size() +
+                     home->arrangement()->findChildren<HomeTableRow*>().size(),
                  26);
     }
 }
@@ -212,8 +226,9 @@ void HomePageTest::titleAndItsFallback() {
 void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
     Window w;
     QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
-    auto found = std::find_if(cards.begin(), cards.end(),
-                              [](HomeTileCard* card) { return card->tile().title == QStringLiteral("پیش\u200c خرید"); });
+    auto found = std::find_if(cards.begin(), cards.end(), [](HomeTileCard* card) {
+        return card->tile().title == QStringLiteral("پیش\u200c خرید");
+    });
     QVERIFY(found != cards.end());
     QTest::mouseClick(*found, Qt::LeftButton);
     QCOMPARE(w.nav->count(), 2);
@@ -254,8 +269,9 @@ void HomePageTest::midnightRenewsTheDateAndTheStrip() {
     // The last minute of 1404 and the first day of 1405.
     const QDateTime evening(QDate(2026, 3, 20), QTime(23, 59, 0));
     clock_->set(evening);
-    setList(Database::sellCTRL(), "AccSellFactorsList",
-            Json::array({Json{{"CreateDate", evening.addSecs(-600).toMSecsSinceEpoch()}, {"FinalValue", 1500}}}));
+    setList(
+        Database::sellCTRL(), "AccSellFactorsList",
+        Json::array({Json{{"CreateDate", evening.addSecs(-600).toMSecsSinceEpoch()}, {"FinalValue", 1500}}}));
     std::vector<qint64> profitFrom;
     HomeServices services;
     services.figures.netProfit = [&](qint64 from, qint64, HomeConverter&) {
@@ -284,8 +300,8 @@ void HomePageTest::midnightRenewsTheDateAndTheStrip() {
     QCOMPARE(home->strip()->cards()[0]->value(), QStringLiteral("۰"));
     QCOMPARE(profitFrom.back(), Jalali::startOfDay({1405, 1, 1}).toMSecsSinceEpoch());
     QVERIFY(home->midnightTimer()->isActive());
-    QCOMPARE(home->midnightTimer()->interval(), int(QDateTime(QDate(2026, 3, 21), QTime(0, 0, 1))
-                                                         .msecsTo(QDate(2026, 3, 22).startOfDay())));
+    QCOMPARE(home->midnightTimer()->interval(),
+             int(QDateTime(QDate(2026, 3, 21), QTime(0, 0, 1)).msecsTo(QDate(2026, 3, 22).startOfDay())));
 }
 
 void HomePageTest::signOutAsksFirst() {
@@ -377,11 +393,16 @@ void HomePageTest::bannersFollowTheirState_data() {
     QTest::addColumn<QString>("backupText"); // empty: no backup banner
     QTest::addColumn<bool>("storage");
 
-    QTest::newRow("never backed up") << qint64(-1) << "" << "هنوز از اطلاعات شما پشتیبان گرفته نشده است" << false;
-    QTest::newRow("three days ago") << qint64(3 * 24 + 5) << "" << "آخرین پشتیبان 3 روز پیش گرفته شده است" << false;
-    QTest::newRow("exactly a day ago") << qint64(24) << "" << "آخرین پشتیبان 1 روز پیش گرفته شده است" << false;
-    QTest::newRow("23 hours ago") << qint64(23) << "" << "" << false;
-    QTest::newRow("a failed save") << qint64(2) << "اتصال قطع شد" << "" << true;
+    QTest::newRow("never backed up") << qint64(-1) << ""
+                                     << "هنوز از اطلاعات شما پشتیبان گرفته نشده است" << false;
+    QTest::newRow("three days ago") << qint64(3 * 24 + 5) << ""
+                                    << "آخرین پشتیبان 3 روز پیش گرفته شده است" << false;
+    QTest::newRow("exactly a day ago") << qint64(24) << ""
+                                       << "آخرین پشتیبان 1 روز پیش گرفته شده است" << false;
+    QTest::newRow("23 hours ago") << qint64(23) << ""
+                                  << "" << false;
+    QTest::newRow("a failed save") << qint64(2) << "اتصال قطع شد"
+                                   << "" << true;
 }
 
 void HomePageTest::bannersFollowTheirState() {
@@ -395,16 +416,19 @@ void HomePageTest::bannersFollowTheirState() {
     StorageService::storageCTRL().setSaveError(saveError);
     QCOMPARE(w.home->storageBanner() != nullptr, storage);
     if (storage) {
-        const QString text = w.home->storageBanner()->findChild<TextBlock*>(QStringLiteral("bannerText"))->text();
+        const QString text =
+            w.home->storageBanner()->findChild<TextBlock*>(QStringLiteral("bannerText"))->text();
         // The failure stands on a line of its own.
         QVERIFY(text.endsWith(QChar(QChar::LineSeparator) + saveError));
-        QTest::mouseClick(w.home->storageBanner()->findChild<QAbstractButton*>(QStringLiteral("storageBanner")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            w.home->storageBanner()->findChild<QAbstractButton*>(QStringLiteral("storageBanner")),
+            Qt::LeftButton);
         QCOMPARE(w.nav->count(), 2);
     }
     QCOMPARE(w.home->backupBanner() != nullptr, !backupText.isEmpty());
     if (!backupText.isEmpty())
-        QCOMPARE(w.home->backupBanner()->findChild<TextBlock*>(QStringLiteral("bannerText"))->text(), backupText);
+        QCOMPARE(w.home->backupBanner()->findChild<TextBlock*>(QStringLiteral("bannerText"))->text(),
+                 backupText);
     // A recorded backup takes the banner away at once.
     setSetting("lastBackupAt", clock_->nowMillis());
     QVERIFY(!w.home->backupBanner());

@@ -27,7 +27,7 @@ Json invoice(std::optional<QDateTime> created, double value, const char* unit = 
 
 // Converts into a chosen target with fixed rates; a unit without one is missing.
 class FixedConverter final : public HomeConverter {
-public:
+  public:
     explicit FixedConverter(QString target, QMap<QString, double> rates) : target_(target), rates_(rates) {}
     QString target() const override { return target_; }
     double dec(double amount, const QString& unit) override {
@@ -41,7 +41,7 @@ public:
     }
     bool hasForeignConversion() const override { return foreign_; }
 
-private:
+  private:
     QString target_;
     QMap<QString, double> rates_;
     bool foreign_ = false;
@@ -49,13 +49,15 @@ private:
 
 QStringList titles(const HomeStrip* strip) {
     QStringList list;
-    for (const HomeMetricCard* card : strip->cards()) list << card->title();
+    for (const HomeMetricCard* card : strip->cards())
+        list << card->title();
     return list;
 }
 
 QStringList values(const HomeStrip* strip) {
     QStringList list;
-    for (const HomeMetricCard* card : strip->cards()) list << card->value();
+    for (const HomeMetricCard* card : strip->cards())
+        list << card->value();
     return list;
 }
 
@@ -63,7 +65,7 @@ QStringList values(const HomeStrip* strip) {
 
 class HomeStripTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         clock_ = std::make_unique<FakeClock>(kNow);
         run_ = std::make_unique<Run>();
@@ -85,7 +87,7 @@ private Q_SLOTS:
     void stripFollowsItsLists();
     void booksRatesReachTheStrip();
 
-private:
+  private:
     std::unique_ptr<FakeClock> clock_;
     std::unique_ptr<Run> run_;
 };
@@ -101,7 +103,8 @@ void HomeStripTest::todaysSales_data() {
     const QDateTime yesterdayLate(kNow.date().addDays(-1), QTime(23, 59));
     const QDateTime tomorrowEarly(kNow.date().addDays(1), QTime(0, 0));
     const Json none = Json::array();
-    QTest::newRow("an invoice of today") << Json::array({invoice(today, 1200)}) << none << none << 1200.0 << false;
+    QTest::newRow("an invoice of today")
+        << Json::array({invoice(today, 1200)}) << none << none << 1200.0 << false;
     QTest::newRow("yesterday at 23:59 is not today")
         << Json::array({invoice(yesterdayLate, 900), invoice(today, 100)}) << none << none << 100.0 << false;
     QTest::newRow("tomorrow at 00:00 is not today")
@@ -109,11 +112,13 @@ void HomeStripTest::todaysSales_data() {
     QTest::newRow("without a creation time never counts")
         << Json::array({invoice(std::nullopt, 700)}) << none << none << 0.0 << false;
     QTest::newRow("a fast sell of today counts")
-        << Json::array({invoice(today, 100.1)}) << Json::array({invoice(today, 0.2)}) << none << 100.3 << false;
+        << Json::array({invoice(today, 100.1)}) << Json::array({invoice(today, 0.2)}) << none << 100.3
+        << false;
     QTest::newRow("a return is neither counted nor subtracted")
         << Json::array({invoice(today, 500)}) << none << Json::array({invoice(today, 200)}) << 500.0 << false;
     QTest::newRow("rial is a tenth of a toman")
-        << Json::array({invoice(today, 5000, "IRR"), invoice(today, 10, "Toman")}) << none << none << 510.0 << false;
+        << Json::array({invoice(today, 5000, "IRR"), invoice(today, 10, "Toman")}) << none << none << 510.0
+        << false;
     QTest::newRow("a unit without a rate counts 0")
         << Json::array({invoice(today, 30, "USD"), invoice(today, 40)}) << none << none << 40.0 << true;
 }
@@ -146,7 +151,8 @@ void HomeStripTest::figuresOfLaterAreasShowADashUntilThere() {
     Window w;
     HomeStrip* strip = w.home->strip();
     QVERIFY(strip);
-    QCOMPARE(titles(strip), (QStringList{"فروش امروز", "موجودی نقد", "بدهکاران", "بستانکاران", "سود این ماه"}));
+    QCOMPARE(titles(strip),
+             (QStringList{"فروش امروز", "موجودی نقد", "بدهکاران", "بستانکاران", "سود این ماه"}));
     QCOMPARE(values(strip), (QStringList{"۲,۵۰۰", "---", "---", "---", "---"}));
     QCOMPARE(strip->cards()[0]->unit(), QStringLiteral("تومان"));
     QVERIFY(!strip->hint());
@@ -157,10 +163,14 @@ void HomeStripTest::figuresFromTheServices_data() {
     QTest::addColumn<QString>("profitTitle");
     QTest::addColumn<QString>("profitValue");
     QTest::addColumn<QColor>("profitColour");
-    QTest::newRow("a loss") << -1250000.0 << "زیان این ماه" << "۱,۲۵۰,۰۰۰" << QColor::fromRgba(0xFFCA7558);
-    QTest::newRow("exactly 0") << 0.0 << "سود این ماه" << "۰" << QColor::fromRgba(0xFF74A854);
-    QTest::newRow("minus zero is no loss") << -0.0 << "سود این ماه" << "۰" << QColor::fromRgba(0xFF74A854);
-    QTest::newRow("a profit") << 1234.5 << "سود این ماه" << "۱,۲۳۴.۵" << QColor::fromRgba(0xFF74A854);
+    QTest::newRow("a loss") << -1250000.0 << "زیان این ماه"
+                            << "۱,۲۵۰,۰۰۰" << QColor::fromRgba(0xFFCA7558);
+    QTest::newRow("exactly 0") << 0.0 << "سود این ماه"
+                               << "۰" << QColor::fromRgba(0xFF74A854);
+    QTest::newRow("minus zero is no loss") << -0.0 << "سود این ماه"
+                                           << "۰" << QColor::fromRgba(0xFF74A854);
+    QTest::newRow("a profit") << 1234.5 << "سود این ماه"
+                              << "۱,۲۳۴.۵" << QColor::fromRgba(0xFF74A854);
 }
 
 void HomeStripTest::figuresFromTheServices() {
@@ -170,7 +180,8 @@ void HomeStripTest::figuresFromTheServices() {
     QFETCH(QColor, profitColour);
 
     setList(Database::bankCTRL(), "BanksList",
-            Json::array({Json{{"Balance", 1000}, {"Currency", "IRT"}}, Json{{"Balance", 20000}, {"Currency", "IRR"}}}));
+            Json::array({Json{{"Balance", 1000}, {"Currency", "IRT"}},
+                         Json{{"Balance", 20000}, {"Currency", "IRR"}}}));
     setList(Database::sandoghCTRL(), "SandoghList", Json::array({Json{{"Balance", 300}}}));
     setList(Database::personCTRL(), "PersonsList",
             Json::array({Json{{"Tag", "P1"}, {"B", 500}}, Json{{"Tag", "P2"}, {"B", -200}},
@@ -178,7 +189,9 @@ void HomeStripTest::figuresFromTheServices() {
     std::pair<qint64, qint64> period;
     HomeServices services;
     services.figures.accountBalance = [](const Json& account) { return account.value("Balance", 0.0); };
-    services.figures.personBalance = [](const Json& person, HomeConverter&) { return person.value("B", 0.0); };
+    services.figures.personBalance = [](const Json& person, HomeConverter&) {
+        return person.value("B", 0.0);
+    };
     services.figures.netProfit = [&](qint64 from, qint64 to, HomeConverter&) {
         period = {from, to};
         return profit;
@@ -243,9 +256,15 @@ void HomeStripTest::missingRateShowsTheHint_data() {
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("sales");
     QTest::addColumn<bool>("narrow");
-    QTest::newRow("toman strip, a dollar sale without a rate") << "IRT" << "تومان" << "۱۰" << false;
-    QTest::newRow("the same on a narrow window") << "IRT" << "تومان" << "۱۰" << true;
-    QTest::newRow("a dollar strip names its unit") << "USD" << "دلار آمریکا" << "۳۰" << false;
+    QTest::newRow("toman strip, a dollar sale without a rate") << "IRT"
+                                                               << "تومان"
+                                                               << "۱۰" << false;
+    QTest::newRow("the same on a narrow window") << "IRT"
+                                                 << "تومان"
+                                                 << "۱۰" << true;
+    QTest::newRow("a dollar strip names its unit") << "USD"
+                                                   << "دلار آمریکا"
+                                                   << "۳۰" << false;
 }
 
 void HomeStripTest::missingRateShowsTheHint() {
@@ -287,7 +306,8 @@ void HomeStripTest::stripFollowsItsLists() {
 void HomeStripTest::booksRatesReachTheStrip() {
     auto* rates = ControllerRegistry::find<ExchangeRateController>();
     QVERIFY(rates);
-    setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({invoice(kNow, 2, "USD"), invoice(kNow, 100)}));
+    setList(Database::sellCTRL(), "AccSellFactorsList",
+            Json::array({invoice(kNow, 2, "USD"), invoice(kNow, 100)}));
     Window w;
     HomeStrip* strip = w.home->strip();
     QCOMPARE(strip->cards()[0]->value(), QStringLiteral("۱۰۰"));
@@ -298,7 +318,8 @@ void HomeStripTest::booksRatesReachTheStrip() {
     QCOMPARE(strip->cards()[0]->value(), QStringLiteral("۱۲۰,۱۰۰"));
     QVERIFY(strip->hint());
     QVERIFY(!strip->hint()->leftOut());
-    QVERIFY(strip->hint()->toolTip().startsWith(QStringLiteral("در محاسبه این ارقام تبدیل ارز انجام شده است.")));
+    QVERIFY(
+        strip->hint()->toolTip().startsWith(QStringLiteral("در محاسبه این ارقام تبدیل ارز انجام شده است.")));
 }
 
 QTEST_MAIN(HomeStripTest)

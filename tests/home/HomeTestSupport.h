@@ -23,7 +23,8 @@ namespace HomeTest {
 
 inline Json keyList(const QStringList& keys) {
     Json list = Json::array();
-    for (const QString& key : keys) list.push_back(key.toStdString());
+    for (const QString& key : keys)
+        list.push_back(key.toStdString());
     return list;
 }
 
