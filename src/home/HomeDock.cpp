@@ -425,7 +425,7 @@ void HomeDock::keyPressEvent(QKeyEvent* event) {
 }
 
 bool HomeDock::eventFilter(QObject* watched, QEvent* event) {
-    const int index = icons_.indexOf(static_cast<HomeDockIcon*>(qobject_cast<QWidget*>(watched)));
+    const int index = icons_.indexOf(qobject_cast<HomeDockIcon*>(watched));
     if (index >= 0) {
         if (event->type() == QEvent::Enter) _openByHover(index);
         if (event->type() == QEvent::FocusIn) {
