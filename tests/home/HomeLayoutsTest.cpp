@@ -7,6 +7,7 @@
 #include "support/AnimationClock.h"
 
 #include <QScrollArea>
+#include <cmath>
 
 using namespace HomeTest;
 
@@ -51,6 +52,8 @@ class HomeLayoutsTest : public QObject {
     void tableCardsAndRows();
     void rowHighlightFadesTheChevronIn();
     void headerButtonTintFollowsHoverAndFocus();
+    void tileCardLiftsWhileHoveredOrFocused();
+    void dockIconsGrowInAnimationTime();
     void dockMagnification();
     void dockPanelPosition_data();
     void dockPanelPosition();
@@ -185,6 +188,60 @@ void HomeLayoutsTest::headerButtonTintFollowsHoverAndFocus() {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
         QTest::keyClick(&button, key);
     QCOMPARE(pressed, 3);
+}
+
+void HomeLayoutsTest::tileCardLiftsWhileHoveredOrFocused() {
+    AnimationClock animations;
+    HomeTileData tile = sampleSections(1)[0].tiles[0];
+    int tapped = 0;
+    tile.onTap = [&] { ++tapped; };
+    HomeTileCard card(tile);
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.show();
+    QCOMPARE(card.highlight(), 0.0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&card, &enter);
+    QVERIFY(card.isHighlighted());
+    animations.advance(80);
+    QVERIFY(card.highlight() > 0.0 && card.highlight() < 1.0);
+    animations.advance(100);
+    QCOMPARE(card.highlight(), 1.0);
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&card, &in);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&card, &leave);
+    animations.advance(200);
+    QCOMPARE(card.highlight(), 1.0); // focus keeps it
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&card, &out);
+    animations.advance(200);
+    QCOMPARE(card.highlight(), 0.0);
+    card.click();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(&card, key);
+    QCOMPARE(tapped, 4);
+}
+
+void HomeLayoutsTest::dockIconsGrowInAnimationTime() {
+    AnimationClock animations;
+    QWidget page;
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1000, 700);
+    HomeDock dock(sampleSections(6), &page);
+    dock.setGeometry(page.rect());
+    page.show();
+    const int restWidth = dock.icon(3)->width();
+    dock._openByHover(3);
+    animations.advance(70);
+    QVERIFY(dock.icon(3)->width() > restWidth);
+    animations.advance(100);
+    QCOMPARE(dock.icon(3)->width(), int(std::ceil(52 * 1.45)) + 10);
+    QCOMPARE(dock.icon(2)->width(), int(std::ceil(52 * 1.2)) + 10);
+    QCOMPARE(dock.icon(0)->width(), restWidth);
+    // The panel rises over its icon: its bottom centre above the icon's.
+    QCOMPARE(dock._iconCentre(3), dock.icon(3)->mapTo(&dock, QPointF(dock.icon(3)->width() / 2.0, 0)).x());
+    QVERIFY(dock.panel()->geometry().bottom() < dock.bar()->geometry().top() + 10);
+    QVERIFY(std::abs(dock.panel()->geometry().center().x() - dock._iconCentre(3)) <= 1.0);
 }
 
 void HomeLayoutsTest::dockMagnification() {
