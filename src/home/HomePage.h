@@ -1,11 +1,115 @@
-// The home screen. A placeholder until the home hub is built: it says so and
-// nothing else.
+// The home screen: the business header with today's Jalali date, the server
+// sync box, the user, backup and settings buttons; the summary strip; the
+// storage and backup banners; and the sections of tiles the signed-in user
+// may use, in the arrangement "homeDirection" chooses. Every tile and header
+// action opens its page through HomePages.
 #pragma once
 
+#include "home/DbSyncBox.h"
+#include "home/HomeLayouts.h"
+#include "home/HomeStrip.h"
+#include "home/HomeSummary.h"
+#include "home/HomeTiles.h"
+#include "widgets/TextBlock.h"
+
+#include <QAbstractButton>
+
+#include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include <QMenu>
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+// What the page asks of areas built apart from it.
+struct HomeServices {
+    HomeFigures figures;
+    // Makes a manual backup and answers its file's path; a failure is
+    // thrown. Empty: the quick backup opens the backup page instead.
+    std::function<QCoro::Task<QString>()> createBackup;
+};
 
 class HomePage final : public QWidget {
     Q_OBJECT
-public:
-    explicit HomePage(QWidget* parent = nullptr);
+  public:
+    explicit HomePage(HomeServices services = {}, QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    static qreal homeTileWidth(qreal maxWidth, qreal spacing = 12);
+    // Today's date as the header writes it: weekday, day, month name, year.
+    static QString todayJalali(const QDate& today);
+
+    // The visible sections, in table order.
+    QList<HomeSectionData> _sections() const;
+
+    // What is on screen now, for tests.
+    QString titleText() const;
+    QString dateText() const;
+    QWidget* arrangement() const { return arrangement_; }
+    HomeDock* dock() const { return dock_; }
+    HomeStrip* strip() const { return strip_; }
+    DbSyncBox* syncBox() const { return syncBox_; }
+    HeaderButton* userButton() const { return userButton_; }
+    HeaderButton* backupButton() const { return backupButton_; }
+    HeaderButton* settingsButton() const { return settingsButton_; }
+    QWidget* storageBanner() const { return storageBanner_; }
+    QWidget* backupBanner() const { return backupBanner_; }
+    QAbstractButton* quickBackupButton() const { return quickBackup_; }
+    QWidget* body() const { return body_; }
+    QMenu* userMenu() const { return menu_; }
+    // Fires at the next local midnight by the installed clock.
+    QTimer* midnightTimer() const { return midnight_; }
+    bool backupRunning() const { return backupRunning_; }
+
+    void _openUserMenu();
+    QCoro::Task<void> _confirmLogout();
+    QCoro::Task<void> _runQuickBackup();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void rebuildBody();
+    void rebuildHeader();
+    void rebuildStrip();
+    void rebuildBanners();
+    void armMidnight();
+    void onMidnight();
+    QWidget* buildHeader(bool narrow);
+    QWidget* buildStacked(const QList<HomeSectionData>& sections);
+    QWidget* buildStorageBanner();
+    QWidget* buildBackupBanner();
+    void openPage(const QString& key, const QString& title);
+    static void replace(QVBoxLayout* column, QPointer<QWidget>& slot, QWidget* fresh, int index);
+
+    HomeServices services_;
+    QScrollArea* scroll_;
+    QWidget* body_;
+    QVBoxLayout* column_;
+    QPointer<QWidget> header_;
+    QPointer<QWidget> stripHolder_;
+    QPointer<QWidget> storageBannerHolder_;
+    QPointer<QWidget> backupBannerHolder_;
+    QPointer<QWidget> arrangement_;
+    QPointer<QWidget> dockSpace_;
+    QPointer<HomeDock> dock_;
+    QPointer<HomeStrip> strip_;
+    QPointer<DbSyncBox> syncBox_;
+    QPointer<HeaderButton> userButton_;
+    QPointer<HeaderButton> backupButton_;
+    QPointer<HeaderButton> settingsButton_;
+    QPointer<QWidget> storageBanner_;
+    QPointer<QWidget> backupBanner_;
+    QPointer<QAbstractButton> quickBackup_;
+    QPointer<TextBlock> title_;
+    QPointer<TextBlock> date_;
+    QPointer<QMenu> menu_;
+    QTimer* midnight_;
+    QDate shownDay_;
+    bool narrow_ = false;
+    bool backupRunning_ = false;
 };

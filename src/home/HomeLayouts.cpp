@@ -1,0 +1,572 @@
+#include "home/HomeLayouts.h"
+
+#include "core/AmountText.h"
+#include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
+
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool dark() {
+    return AppTheme::current().isDark();
+}
+
+// Runs the action on Enter, the numpad's Enter or Space; true when it did.
+bool activates(QKeyEvent* event) {
+    const int key = event->key();
+    return !event->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+}
+
+QVariantAnimation* makeAnimation(QObject* owner, int ms, QWidget* repaint) {
+    auto* animation = new QVariantAnimation(owner);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(ms);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, repaint, [repaint] { repaint->update(); });
+    return animation;
+}
+
+// Runs an animation towards 1 (on) or 0 (off) from where it stands.
+void runTowards(QVariantAnimation* animation, bool on) {
+    const auto direction = on ? QAbstractAnimation::Forward : QAbstractAnimation::Backward;
+    if (animation->state() == QAbstractAnimation::Running && animation->direction() == direction) return;
+    const qreal now = animation->currentValue().toReal();
+    if ((on && now >= 1.0) || (!on && now <= 0.0)) return;
+    const int at = animation->currentTime();
+    animation->stop();
+    animation->setDirection(direction);
+    animation->start();
+    animation->setCurrentTime(at);
+}
+
+qreal valueOf(const QVariantAnimation* animation) {
+    const QVariant value = animation->currentValue();
+    return value.isValid() ? value.toReal() : 0.0;
+}
+
+// A title on at most `lines` lines, the last one cut with an ellipsis.
+void drawLines(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, int lines,
+               Qt::LayoutDirection direction) {
+    QTextLayout layout(text, font, painter.device());
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeading | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    int lastStart = 0;
+    layout.beginLayout();
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(box.width());
+        lastStart = line.textStart();
+        shown << text.mid(line.textStart(), line.textLength());
+    }
+    const bool more = layout.createLine().isValid();
+    layout.endLayout();
+    const QFontMetricsF metrics(font, painter.device());
+    if (more && !shown.isEmpty())
+        shown.last() = metrics.elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, box.width());
+    painter.save();
+    painter.setFont(font);
+    painter.setLayoutDirection(direction);
+    qreal y = box.top();
+    for (const QString& line : shown) {
+        painter.drawText(
+            QRectF(box.left(), y, box.width(), metrics.height()),
+            int(Qt::AlignVCenter | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
+            line.trimmed());
+        y += metrics.height();
+    }
+    painter.restore();
+}
+
+// Filled glyphs are drawn heavier: the font's fill axis is out of reach here.
+int glyphWeight(bool filled) {
+    return filled ? 700 : 400;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- widths
+
+qreal HomeWidths::homeTileWidth(qreal maxWidth, qreal spacing) {
+    if (maxWidth >= 460 + spacing) return 185;
+    const qreal half = (maxWidth - spacing) / 2;
+    if (half >= 150) return std::clamp(half, 150.0, 230.0);
+    return std::clamp(maxWidth, 0.0, 230.0);
+}
+
+HomeWidths::TableColumns HomeWidths::tableColumns(qreal width) {
+    const int count = std::max(1, int((width + 12) / 248));
+    return {count, count > 1 ? (width - 12.0 * (count - 1)) / count : width};
+}
+
+// ---------------------------------------------------------------- flow
+
+HomeFlowLayout::HomeFlowLayout(std::function<qreal(qreal)> itemWidth, int spacing, int runSpacing,
+                               QWidget* parent)
+    : QLayout(parent), itemWidth_(std::move(itemWidth)), spacing_(spacing), runSpacing_(runSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+HomeFlowLayout::~HomeFlowLayout() {
+    qDeleteAll(items_);
+}
+
+void HomeFlowLayout::addItem(QLayoutItem* item) {
+    items_.append(item);
+}
+
+QLayoutItem* HomeFlowLayout::takeAt(int index) {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+int HomeFlowLayout::heightForWidth(int width) const {
+    return place(QRect(0, 0, width, 0), false);
+}
+
+QSize HomeFlowLayout::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const int width = int(itemWidth_(1000)) + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize HomeFlowLayout::minimumSize() const {
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right(), 0};
+}
+
+void HomeFlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int HomeFlowLayout::place(const QRect& rect, bool apply) const {
+    const QRect inner = rect.marginsRemoved(contentsMargins());
+    const int available = std::max(0, inner.width());
+    const int width = std::max(0, int(std::floor(itemWidth_(available))));
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    int x = 0;
+    int y = 0;
+    int runHeight = 0;
+    bool any = false;
+    for (QLayoutItem* item : items_) {
+        if (item->isEmpty()) continue;
+        if (any && x + width > available) {
+            x = 0;
+            y += runHeight + runSpacing_;
+            runHeight = 0;
+        }
+        // A widget whose own layout has no height-for-width answers -1.
+        int height = item->hasHeightForWidth() ? item->heightForWidth(width) : -1;
+        if (height < 0) height = item->sizeHint().height();
+        if (apply) {
+            const int left = rtl ? inner.right() + 1 - x - width : inner.left() + x;
+            item->setGeometry(QRect(left, inner.top() + y, width, height));
+        }
+        x += width + spacing_;
+        runHeight = std::max(runHeight, height);
+        any = true;
+    }
+    const QMargins m = contentsMargins();
+    return (any ? y + runHeight : 0) + m.top() + m.bottom();
+}
+
+// ---------------------------------------------------------------- tile card
+
+HomeTileCard::HomeTileCard(const HomeTileData& tile, QWidget* parent)
+    : QAbstractButton(parent), tile_(tile), lift_(makeAnimation(this, 170, this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(tile.title);
+    setText(tile.title);
+    setMinimumHeight(112);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (tile_.onTap) tile_.onTap();
+    });
+}
+
+qreal HomeTileCard::highlight() const {
+    return valueOf(lift_);
+}
+
+void HomeTileCard::follow() {
+    runTowards(lift_, isHighlighted());
+}
+
+void HomeTileCard::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    follow();
+    QAbstractButton::enterEvent(event);
+}
+void HomeTileCard::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    follow();
+    QAbstractButton::leaveEvent(event);
+}
+void HomeTileCard::focusInEvent(QFocusEvent* event) {
+    focused_ = true;
+    follow();
+    QAbstractButton::focusInEvent(event);
+}
+void HomeTileCard::focusOutEvent(QFocusEvent* event) {
+    focused_ = false;
+    follow();
+    QAbstractButton::focusOutEvent(event);
+}
+void HomeTileCard::keyPressEvent(QKeyEvent* event) {
+    if (activates(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void HomeTileCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal h = highlight();
+    const qreal scale = 1.0 + 0.035 * h;
+    QRectF card = QRectF(rect()).adjusted(4, 4, -4, -6);
+    const QPointF centre = card.center();
+    painter.translate(centre.x(), centre.y() - 0.018 * card.height() * h);
+    painter.scale(scale, scale);
+    painter.translate(-centre.x(), -centre.y());
+    // The shadow deepens with the elevation.
+    QColor shadow = tile_.color;
+    shadow.setAlpha(int(40 + 50 * h));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shadow);
+    painter.drawRoundedRect(card.translated(0, 2 + 3 * h), 18, 18);
+    if (tile_.gradient) {
+        QLinearGradient paint(card.topRight(), card.bottomLeft());
+        paint.setColorAt(0, tile_.gradient->first);
+        paint.setColorAt(1, tile_.gradient->second);
+        painter.setBrush(paint);
+    } else {
+        painter.setBrush(tile_.color);
+    }
+    painter.drawRoundedRect(card, 18, 18);
+    if (h > 0) {
+        QLinearGradient sheen(card.topRight(), card.bottomLeft());
+        sheen.setColorAt(0, QColor(255, 255, 255, int(70 * h)));
+        sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
+        painter.setBrush(sheen);
+        painter.drawRoundedRect(card, 18, 18);
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF inner = card.adjusted(12, 12, -12, -12);
+    const QRectF box(rtl ? inner.right() - 44 : inner.left(), inner.top(), 44, 44);
+    painter.setBrush(QColor(255, 255, 255, int(48 + 30 * h)));
+    painter.drawRoundedRect(box, 14, 14);
+    ElementStyle::drawGlyph(painter, box, tile_.icon, 24, Qt::white, glyphWeight(tile_.filledIcon));
+    painter.setPen(Qt::white);
+    const QRectF titleBox(inner.left(), box.bottom() + 10, inner.width(), inner.bottom() - box.bottom() - 10);
+    drawLines(painter, titleBox, tile_.title, ElementStyle::font(14, 700), 2, layoutDirection());
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), 17, 17);
+    }
+}
+
+// ---------------------------------------------------------------- header button
+
+HeaderButton::HeaderButton(QWidget* content, std::function<void()> action, const QString& tooltip,
+                           std::optional<int> width, QWidget* parent)
+    : QAbstractButton(parent), content_(content), width_(width), tint_(makeAnimation(this, 140, this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(width ? 0 : 10, 0, width ? 0 : 10, 0);
+    row->addWidget(content, 0, Qt::AlignCenter);
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedHeight(42);
+    if (width) setFixedWidth(*width);
+    if (action) connect(this, &QAbstractButton::clicked, this, std::move(action));
+}
+
+qreal HeaderButton::tint() const {
+    return valueOf(tint_);
+}
+
+QSize HeaderButton::sizeHint() const {
+    const QSize inner = layout() ? layout()->sizeHint() : QSize(42, 42);
+    return {width_.value_or(inner.width()), 42};
+}
+
+void HeaderButton::follow() {
+    runTowards(tint_, hovered_ || focused_);
+}
+void HeaderButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    follow();
+    QAbstractButton::enterEvent(event);
+}
+void HeaderButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    follow();
+    QAbstractButton::leaveEvent(event);
+}
+void HeaderButton::focusInEvent(QFocusEvent* event) {
+    focused_ = true;
+    follow();
+    QAbstractButton::focusInEvent(event);
+}
+void HeaderButton::focusOutEvent(QFocusEvent* event) {
+    focused_ = false;
+    follow();
+    QAbstractButton::focusOutEvent(event);
+}
+void HeaderButton::keyPressEvent(QKeyEvent* event) {
+    if (activates(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void HeaderButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool isDark = dark();
+    const qreal t = tint();
+    const QColor amber(0xFF, 0xC1, 0x07);
+    QColor base = isDark ? QColor(255, 255, 255, 18) : QColor(Qt::white);
+    if (!isEnabled()) base.setAlpha(base.alpha() / 2);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(base);
+    painter.drawRoundedRect(box, 12, 12);
+    if (t > 0) {
+        painter.setBrush(ElementStyle::withAlpha(amber, int((isDark ? 70 : 90) * t)));
+        painter.drawRoundedRect(box, 12, 12);
+    }
+    QColor border = isDark ? QColor(255, 255, 255, 0) : QColor(0, 0, 0, 14);
+    if (t > 0) border = ElementStyle::withAlpha(amber, int((isDark ? 150 : 180) * t));
+    painter.setPen(QPen(border, focused_ ? 2 : 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box, 12, 12);
+}
+
+// ---------------------------------------------------------------- table row
+
+HomeTableRow::HomeTableRow(const HomeTileData& tile, bool odd, QWidget* parent)
+    : QAbstractButton(parent), tile_(tile), odd_(odd), chevron_(makeAnimation(this, 150, this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(tile.title);
+    setText(tile.title);
+    setFixedHeight(46);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (tile_.onTap) tile_.onTap();
+    });
+}
+
+qreal HomeTableRow::chevronOpacity() const {
+    return 0.35 + 0.65 * valueOf(chevron_);
+}
+
+void HomeTableRow::setHighlighted(bool on) {
+    highlighted_ = on;
+    runTowards(chevron_, on);
+    update();
+}
+void HomeTableRow::enterEvent(QEnterEvent* event) {
+    setHighlighted(true);
+    QAbstractButton::enterEvent(event);
+}
+void HomeTableRow::leaveEvent(QEvent* event) {
+    setHighlighted(false);
+    QAbstractButton::leaveEvent(event);
+}
+void HomeTableRow::focusInEvent(QFocusEvent* event) {
+    setHighlighted(true);
+    QAbstractButton::focusInEvent(event);
+}
+void HomeTableRow::focusOutEvent(QFocusEvent* event) {
+    setHighlighted(false);
+    QAbstractButton::focusOutEvent(event);
+}
+void HomeTableRow::keyPressEvent(QKeyEvent* event) {
+    if (activates(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void HomeTableRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool isDark = dark();
+    painter.setPen(Qt::NoPen);
+    if (odd_) painter.fillRect(rect(), isDark ? QColor(255, 255, 255, 6) : QColor(0, 0, 0, 5));
+    if (highlighted_) painter.fillRect(rect(), ElementStyle::withAlpha(tile_.color, isDark ? 60 : 30));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF inner = QRectF(rect()).adjusted(12, 0, -12, 0);
+    const QRectF box(rtl ? inner.right() - 30 : inner.left(), inner.center().y() - 15, 30, 30);
+    if (tile_.gradient) {
+        QLinearGradient paint(box.topRight(), box.bottomLeft());
+        paint.setColorAt(0, tile_.gradient->first);
+        paint.setColorAt(1, tile_.gradient->second);
+        painter.setBrush(paint);
+    } else {
+        painter.setBrush(tile_.color);
+    }
+    painter.drawRoundedRect(box, 9, 9);
+    ElementStyle::drawGlyph(painter, box, tile_.icon, 18, Qt::white, glyphWeight(tile_.filledIcon));
+    const QRectF chevron(rtl ? inner.left() : inner.right() - 18, inner.center().y() - 9, 18, 18);
+    painter.setOpacity(chevronOpacity());
+    ElementStyle::drawGlyph(painter, chevron, rtl ? 0xE5CB : 0xE5CC, 18, AppTheme::current().text());
+    painter.setOpacity(1);
+    const QRectF title(rtl ? chevron.right() + 8 : box.right() + 10, inner.top(),
+                       inner.width() - 30 - 18 - 18, inner.height());
+    const QFont font = ElementStyle::font(14, highlighted_ ? 700 : 400);
+    painter.setFont(font);
+    painter.setPen(AppTheme::current().text());
+    const QString elided = QFontMetricsF(font).elidedText(tile_.title, Qt::ElideRight, title.width());
+    painter.drawText(title, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)), elided);
+}
+
+// ---------------------------------------------------------------- table
+
+namespace {
+
+// A section card of the table arrangement.
+class TableCard final : public QWidget {
+  public:
+    explicit TableCard(const HomeSectionData& section) : section_(section) {
+        setObjectName(QStringLiteral("tableCard"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(1, 46, 1, 1);
+        column->setSpacing(0);
+        for (int i = 0; i < section.tiles.size(); ++i) {
+            if (i > 0) {
+                auto* divider = new QWidget;
+                divider->setObjectName(QStringLiteral("divider"));
+                divider->setFixedHeight(1);
+                divider->setAutoFillBackground(false);
+                column->addWidget(divider);
+                dividers_ << divider;
+            }
+            column->addWidget(new HomeTableRow(section.tiles[i], i % 2 == 1));
+        }
+        ElementStyle::followTheme(this);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool isDark = dark();
+        const AppTheme& theme = AppTheme::current();
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath outline;
+        outline.addRoundedRect(frame, 14, 14);
+        painter.fillPath(outline, theme.surface());
+        painter.save();
+        painter.setClipPath(outline);
+        painter.fillRect(QRectF(0, 0, width(), 46),
+                         ElementStyle::withAlpha(section_.color(), isDark ? 70 : 36));
+        for (QWidget* divider : dividers_)
+            painter.fillRect(divider->geometry(), theme.outlineVariant());
+        painter.restore();
+        painter.setPen(QPen(theme.outlineVariant(), 1));
+        painter.drawPath(outline);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF band(12, 0, width() - 24, 46);
+        const QRectF icon(rtl ? band.right() - 22 : band.left(), band.center().y() - 11, 22, 22);
+        ElementStyle::drawGlyph(painter, icon, section_.icon, 22,
+                                isDark ? QColor(Qt::white) : section_.color());
+        const QFont font = ElementStyle::font(15, 700);
+        painter.setFont(font);
+        painter.setPen(theme.text());
+        const QString count = AmountText::localizeDigits(QString::number(section_.tiles.size()));
+        const QRectF title = rtl ? QRectF(band.left() + 30, 0, band.width() - 60, 46)
+                                 : QRectF(icon.right() + 8, 0, band.width() - 60, 46);
+        painter.drawText(title, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
+                         section_.title);
+        painter.drawText(band, int(Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight)), count);
+    }
+
+  private:
+    HomeSectionData section_;
+    QList<QWidget*> dividers_;
+};
+
+// A section column of the columns arrangement.
+class SectionColumn final : public QWidget {
+  public:
+    explicit SectionColumn(const HomeSectionData& section) : section_(section) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 28, 0, 0);
+        column->setSpacing(12);
+        for (const HomeTileData& tile : section.tiles)
+            column->addWidget(new HomeTileCard(tile));
+        ElementStyle::followTheme(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return layout()->sizeHint().height(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF bar(rtl ? width() - 4 : 0, 2, 4, 16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(section_.color());
+        painter.drawRoundedRect(bar, 2, 2);
+        const QFont font = ElementStyle::font(15, 700);
+        painter.setFont(font);
+        painter.setPen(AppTheme::current().text());
+        const QRectF title(rtl ? 0 : 12, 0, width() - 12, 20);
+        painter.drawText(title, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
+                         QFontMetricsF(font).elidedText(section_.title, Qt::ElideRight, title.width()));
+    }
+
+  private:
+    HomeSectionData section_;
+};
+
+} // namespace
+
+HomeTableLayout::HomeTableLayout(const QList<HomeSectionData>& sections, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("HomeTableLayout"));
+    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::tableColumns(available).width; },
+                                    12, 12, this);
+    flow->setContentsMargins(16, 8, 16, 24);
+    for (const HomeSectionData& section : sections)
+        flow->addWidget(new TableCard(section));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+HomeColumnsLayout::HomeColumnsLayout(const QList<HomeSectionData>& sections, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("HomeColumnsLayout"));
+    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available, 18); },
+                                    18, 22, this);
+    flow->setContentsMargins(16, 8, 16, 24);
+    for (const HomeSectionData& section : sections)
+        flow->addWidget(new SectionColumn(section));
+}

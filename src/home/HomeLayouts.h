@@ -1,0 +1,248 @@
+// The arrangements of the home sections ("list", "ttb", "btt"), the elements
+// they are built from (tile card, table row, header button), the width rules
+// they share with the stacked arrangement, and the flow layout under them.
+#pragma once
+
+#include "home/HomeTiles.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QVariantAnimation;
+class QGraphicsOpacityEffect;
+
+namespace HomeWidths {
+// Width of one tile (spacing 12) or of one section column (spacing 18).
+qreal homeTileWidth(qreal maxWidth, qreal spacing = 12);
+// Section cards of the table arrangement: how many per run, and their width.
+struct TableColumns {
+    int count;
+    qreal width;
+};
+TableColumns tableColumns(qreal width);
+} // namespace HomeWidths
+
+// Items of one width (a rule of the available width) in runs that wrap, in
+// the widget's direction; each item as high as it wants for that width.
+class HomeFlowLayout final : public QLayout {
+    Q_OBJECT
+  public:
+    HomeFlowLayout(std::function<qreal(qreal available)> itemWidth, int spacing, int runSpacing,
+                   QWidget* parent = nullptr);
+    ~HomeFlowLayout() override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+  private:
+    int place(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> items_;
+    std::function<qreal(qreal)> itemWidth_;
+    int spacing_;
+    int runSpacing_;
+};
+
+// A tile: a rounded card in the tile's colour or gradient with its icon box
+// and title; it lifts and brightens while hovered or focused.
+class HomeTileCard final : public QAbstractButton {
+    Q_OBJECT
+  public:
+    explicit HomeTileCard(const HomeTileData& tile, QWidget* parent = nullptr);
+    const HomeTileData& tile() const { return tile_; }
+    bool isHighlighted() const { return hovered_ || focused_; }
+    qreal highlight() const; // 0 … 1, animated over 170 ms
+    QSize sizeHint() const override { return {185, 112}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return 112; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void follow();
+    HomeTileData tile_;
+    bool hovered_ = false;
+    bool focused_ = false;
+    QVariantAnimation* lift_;
+};
+
+// The rounded button of the home header: a box around its content, tinted
+// amber while hovered or focused.
+class HeaderButton final : public QAbstractButton {
+    Q_OBJECT
+  public:
+    HeaderButton(QWidget* content, std::function<void()> action, const QString& tooltip,
+                 std::optional<int> width = std::nullopt, QWidget* parent = nullptr);
+    QWidget* content() const { return content_; }
+    qreal tint() const; // 0 … 1 over 140 ms
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void follow();
+    QWidget* content_;
+    std::optional<int> width_;
+    bool hovered_ = false;
+    bool focused_ = false;
+    QVariantAnimation* tint_;
+};
+
+// One tile as a row of a section card of the table arrangement.
+class HomeTableRow final : public QAbstractButton {
+    Q_OBJECT
+  public:
+    HomeTableRow(const HomeTileData& tile, bool odd, QWidget* parent = nullptr);
+    const HomeTileData& tile() const { return tile_; }
+    bool isHighlighted() const { return highlighted_; }
+    qreal chevronOpacity() const;
+    QSize sizeHint() const override { return {220, 46}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void setHighlighted(bool on);
+    HomeTileData tile_;
+    bool odd_;
+    bool highlighted_ = false;
+    QVariantAnimation* chevron_;
+};
+
+// "list": one table card per section, one row per tile.
+class HomeTableLayout final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit HomeTableLayout(const QList<HomeSectionData>& sections, QWidget* parent = nullptr);
+};
+
+// "ttb": one column per section, its tiles stacked under its name.
+class HomeColumnsLayout final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit HomeColumnsLayout(const QList<HomeSectionData>& sections, QWidget* parent = nullptr);
+};
+
+class HomeDockIcon;
+
+// "btt": a dock at the bottom of the page, one icon per section; the section's
+// tiles rise above it on hover or click. It lies over the whole page and lets
+// the pointer through wherever it draws nothing.
+class HomeDock final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kCloseDelayMs = 220;
+    static constexpr int kPanelWidth = 209;
+
+    explicit HomeDock(const QList<HomeSectionData>& sections, QWidget* parent = nullptr);
+    ~HomeDock() override;
+
+    // The state, for tests and for drawing.
+    std::optional<int> openIndex() const { return openIndex_; }
+    bool pinned() const { return pinned_; }
+    std::optional<int> hoveredIndex() const { return hoveredIndex_; }
+    std::optional<int> shownIndex() const { return shownIndex_; }
+    QTimer* closeTimer() const { return closeTimer_; }
+    QVariantAnimation* panelAnimation() const { return panel_; }
+    // The magnification of icon i for the hovered icon.
+    static qreal scaleFor(int index, std::optional<int> hovered);
+    qreal scaleOf(int index) const { return scaleFor(index, hoveredIndex_); }
+    // The left edge of the panel over a centre c in a dock w wide.
+    static qreal panelLeft(qreal centre, qreal width);
+    HomeDockIcon* icon(int index) const { return icons_.value(index); }
+    QWidget* panel() const { return panelWidget_; }
+    QWidget* bar() const { return barFrame_; }
+    int sectionCount() const { return int(sections_.size()); }
+
+    void _openByHover(int index);
+    void _toggle(int index);
+    void _show(int index);
+    void close();
+    void _leave();
+    void _keepOpen();
+    qreal _iconCentre(int index) const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void closeTimerFired();
+    void rebuildPanel();
+    void placeBar();
+    void placePanel();
+    void updateMask();
+    void updateIcons();
+
+    QList<HomeSectionData> sections_;
+    std::optional<int> openIndex_;
+    bool pinned_ = false;
+    std::optional<int> hoveredIndex_;
+    std::optional<int> shownIndex_;
+    QTimer* closeTimer_;
+    QVariantAnimation* panel_;
+    QWidget* barFrame_ = nullptr;
+    QScrollArea* barScroll_ = nullptr;
+    QList<HomeDockIcon*> icons_;
+    QWidget* panelWidget_ = nullptr;
+    QGraphicsOpacityEffect* panelFade_ = nullptr;
+    QScrollArea* panelScroll_ = nullptr;
+    std::optional<int> panelBuiltFor_;
+};
+
+// One section's icon in the dock.
+class HomeDockIcon final : public QAbstractButton {
+    Q_OBJECT
+  public:
+    HomeDockIcon(const HomeSectionData& section, QWidget* parent = nullptr);
+    void setScale(qreal scale);
+    qreal targetScale() const { return target_; }
+    void setOpen(bool open);
+    bool isOpenDot() const { return open_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QColor colour_;
+    char32_t glyph_;
+    qreal shown_ = 1.0;
+    qreal target_ = 1.0;
+    bool open_ = false;
+    QVariantAnimation* size_;
+};

@@ -1,0 +1,64 @@
+// Pictures of the home page for a reviewer, in the light and the dark theme:
+// stacked sections, the table ("list"), the dock with a section open, the
+// columns ("ttb") and a narrow window.
+#include "HomeTestSupport.h"
+
+#include "home/HomeLayouts.h"
+#include "platform/testing/FakeClock.h"
+#include "support/AnimationClock.h"
+#include "support/Gallery.h"
+
+using namespace HomeTest;
+
+class HomeGalleryTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void screens_data();
+    void screens();
+};
+
+void HomeGalleryTest::screens_data() {
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("stacked") << "rtl"
+                             << "home-stacked" << QSize(1100, 860);
+    QTest::newRow("list") << "list"
+                          << "home-list" << QSize(1100, 860);
+    QTest::newRow("dock") << "btt"
+                          << "home-dock" << QSize(1100, 860);
+    QTest::newRow("columns") << "ttb"
+                             << "home-columns" << QSize(1100, 860);
+    QTest::newRow("narrow") << "rtl"
+                            << "home-narrow" << QSize(420, 860);
+}
+
+void HomeGalleryTest::screens() {
+    QFETCH(QString, direction);
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    const QDateTime now(QDate(2026, 5, 12), QTime(11, 20));
+    FakeClock clock(now);
+    Run run;
+    AnimationClock animations;
+    Gallery::WarningCatcher catcher;
+    setRequireLogin(true);
+    signIn(user("مریم", true, true));
+    setSetting("jobSpec", Json{{"Title", "فروشگاه لوازم خانگی سپهر"}});
+    setSetting("homeDirection", direction.toStdString());
+    setSetting("lastBackupAt", now.addDays(-3).toMSecsSinceEpoch());
+    setList(Database::sellCTRL(), "AccSellFactorsList",
+            Json::array(
+                {Json{{"CreateDate", now.addSecs(-3600).toMSecsSinceEpoch()}, {"FinalValue", 18450000}}}));
+    HomeServices services;
+    services.figures.accountBalance = [](const Json&) { return 0.0; };
+    services.figures.personBalance = [](const Json&, HomeConverter&) { return 0.0; };
+    services.figures.netProfit = [](qint64, qint64, HomeConverter&) { return 42750000.0; };
+    Window w(services, size);
+    if (direction == QLatin1String("btt")) w.home->dock()->_toggle(1);
+    QVERIFY(Gallery::shootWindow(*w.window, name, [&] { animations.advance(400); }));
+    QVERIFY2(catcher.warnings.isEmpty(), qPrintable(catcher.warnings.join('\n')));
+}
+
+QTEST_MAIN(HomeGalleryTest)
+#include "HomeGalleryTest.moc"
