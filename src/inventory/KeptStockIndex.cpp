@@ -2,6 +2,8 @@
 
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "inventory/StockSums.h"
+#include "storage/Background.h"
 
 #include <deque>
 #include <set>
@@ -66,20 +68,21 @@ bool KeptStockIndex::sameSources(const Sources& kept, const Json& product) {
     const Json& log = field(product, "ProductionLog");
     const std::size_t logSize = log.is_array() ? log.size() : 0;
     if (logSize != kept.log.size()) return false;
-    for (std::size_t i = 0; i < logSize; ++i)
-        if (!same(kept.log[i].delta, field(log[i], "Delta")) ||
-            !same(kept.log[i].warehouse, field(log[i], "Warehouse")))
+    for (std::size_t i = 0; i < logSize; ++i) {
+        const WarehouseService::EntryFields fields = WarehouseService::productionFields(log[i]);
+        if (!same(kept.log[i].delta, *fields.quantity) || !same(kept.log[i].warehouse, *fields.warehouse))
             return false;
+    }
     const Json& exchange = field(product, "Exchange");
     std::size_t next = 0;
     if (exchange.is_array())
         for (const Json& entry : exchange) {
-            const int sign = Database::exchangeSign(field(entry, "mode"));
+            const WarehouseService::EntryFields fields = WarehouseService::exchangeFields(entry);
+            const int sign = Database::exchangeSign(*fields.mode);
             if (sign == 0) continue;
             if (next == kept.exchange.size()) return false;
             const Entry& k = kept.exchange[next++];
-            if (k.sign != sign || !same(k.quantity, field(entry, "quantity")) ||
-                !same(k.warehouse, field(entry, "warehouse")))
+            if (k.sign != sign || !same(k.quantity, *fields.quantity) || !same(k.warehouse, *fields.warehouse))
                 return false;
         }
     return next == kept.exchange.size();
@@ -162,31 +165,40 @@ std::vector<QString> KeptStockIndex::update(const Json& products, const Json& tr
     }
 
     // Products: those whose sources differ from the kept ones, or whose
-    // transfers changed, are summed again.
+    // transfers changed, are summed again. Comparing walks every stock entry
+    // of every product, which is bound by memory rather than arithmetic, so
+    // it is spread over a few threads; only reading happens there.
     std::vector<QString> changed;
     const Latest latest = latestByTag(products);
-    std::size_t trackedSeen = 0;
-    for (const auto& [key, product] : latest.byTag) {
-        const bool tracked = Database::productTracksStock(*product);
-        auto kept = m_sources.find(std::string(key));
-        if (!tracked) {
-            if (kept != m_sources.end()) {
-                const QString tag = QString::fromUtf8(key.data(), qsizetype(key.size()));
-                m_sources.erase(kept);
-                m_index.erase(tag);
-                changed.push_back(tag);
-            }
-            continue;
+    std::vector<std::pair<std::string_view, const Json*>> all(latest.byTag.begin(), latest.byTag.end());
+    std::vector<char> differs(all.size(), 0);
+    const std::size_t parts = all.size() < 512 ? 1 : partsFor(4);
+    runInParts(parts, [&](std::size_t part) {
+        for (std::size_t i = part; i < all.size(); i += parts) {
+            const auto& [key, product] = all[i];
+            auto kept = m_sources.find(std::string(key));
+            const bool tracked = Database::productTracksStock(*product);
+            if (!tracked)
+                differs[i] = kept != m_sources.end();
+            else if (kept == m_sources.end() || !sameSources(kept->second, *product))
+                differs[i] = 1;
         }
-        ++trackedSeen;
-        const QString tag = touched.empty() && kept != m_sources.end()
-                                ? QString()
-                                : QString::fromUtf8(key.data(), qsizetype(key.size()));
-        if (kept != m_sources.end() && (touched.empty() || !touched.count(tag)) && sameSources(kept->second, *product))
-            continue;
-        const QString name = tag.isNull() ? QString::fromUtf8(key.data(), qsizetype(key.size())) : tag;
-        recompute(name, *product);
-        changed.push_back(name);
+    });
+    std::size_t trackedSeen = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto& [key, product] = all[i];
+        const bool tracked = Database::productTracksStock(*product);
+        trackedSeen += tracked ? 1 : 0;
+        if (!differs[i] && (touched.empty() || !tracked)) continue;
+        const QString tag = QString::fromUtf8(key.data(), qsizetype(key.size()));
+        if (!differs[i] && !touched.count(tag)) continue;
+        if (!tracked) {
+            m_sources.erase(std::string(key));
+            m_index.erase(tag);
+        } else {
+            recompute(tag, *product);
+        }
+        changed.push_back(tag);
     }
     // Products gone from the list.
     if (m_sources.size() > trackedSeen)

@@ -2,7 +2,48 @@
 
 #include "inventory/WarehouseService.h"
 
+#include <cstring>
+
 namespace WarehouseService {
+namespace {
+const Json kAbsent;
+
+bool is(const std::string& key, const char* name, std::size_t size) {
+    return key.size() == size && std::memcmp(key.data(), name, size) == 0;
+}
+} // namespace
+
+EntryFields exchangeFields(const Json& entry) {
+    EntryFields fields{&kAbsent, &kAbsent, &kAbsent};
+    if (!entry.is_object()) return fields;
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        const std::string& key = it.key();
+        if (is(key, "mode", 4))
+            fields.mode = &*it;
+        else if (is(key, "quantity", 8))
+            fields.quantity = &*it;
+        else if (is(key, "warehouse", 9))
+            fields.warehouse = &*it;
+        else
+            continue;
+        // Keys are unique: once all three are found the rest can be skipped.
+        if (fields.mode != &kAbsent && fields.quantity != &kAbsent && fields.warehouse != &kAbsent) break;
+    }
+    return fields;
+}
+
+EntryFields productionFields(const Json& entry) {
+    EntryFields fields{&kAbsent, &kAbsent, &kAbsent};
+    if (!entry.is_object()) return fields;
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        const std::string& key = it.key();
+        if (is(key, "Delta", 5))
+            fields.quantity = &*it;
+        else if (is(key, "Warehouse", 9))
+            fields.warehouse = &*it;
+    }
+    return fields;
+}
 
 std::string_view StockSums::tagOf(const Json& value) {
     if (value.is_null()) return kCentral;

@@ -14,6 +14,17 @@
 
 namespace WarehouseService {
 
+// The fields of a stock entry the sums read, found in one pass over its keys
+// (finding each by name walks the keys again). Absent fields are null.
+struct EntryFields {
+    const Json* mode;
+    const Json* quantity;
+    const Json* warehouse;
+};
+EntryFields exchangeFields(const Json& entry);
+// "Delta" and "Warehouse" of a production entry, in mode's place unused.
+EntryFields productionFields(const Json& entry);
+
 class StockSums {
 public:
     void addCentral(const Decimal& quantity) { at(kCentral) = at(kCentral) + quantity; }

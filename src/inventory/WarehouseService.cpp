@@ -394,15 +394,18 @@ WarehouseStock _sumByWarehouse(const Json& product, const std::vector<StockMove>
     sums.addCentral(productOpeningStock(product));
     const Json& log = field(product, "ProductionLog");
     if (log.is_array())
-        for (const Json& entry : log)
-            sums.add(field(entry, "Warehouse"), Database::quantityDec(field(entry, "Delta")));
+        for (const Json& entry : log) {
+            const EntryFields fields = productionFields(entry);
+            sums.add(*fields.warehouse, Database::quantityDec(*fields.quantity));
+        }
     const Json& exchange = field(product, "Exchange");
     if (exchange.is_array())
         for (const Json& entry : exchange) {
-            const int sign = Database::exchangeSign(field(entry, "mode"));
+            const EntryFields fields = exchangeFields(entry);
+            const int sign = Database::exchangeSign(*fields.mode);
             if (sign == 0) continue;
-            const Decimal quantity = Database::quantityDec(field(entry, "quantity"));
-            sums.add(field(entry, "warehouse"), sign > 0 ? quantity : -quantity);
+            const Decimal quantity = Database::quantityDec(*fields.quantity);
+            sums.add(*fields.warehouse, sign > 0 ? quantity : -quantity);
         }
     if (moves)
         for (const StockMove& move : *moves) sums.add(move.warehouse, move.quantity);

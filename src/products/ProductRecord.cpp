@@ -400,14 +400,18 @@ QCoro::Task<WriteOutcome> saveNewProduct(Json record) {
 
 QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields) {
     const std::int64_t now = Clock::current().nowMillis();
-    std::optional<WriteOutcome> outcome =
-        co_await changeProducts([tag, fields, now](Json& products) { return applyEdit(products, tag, fields, now); });
+    // Built before the call: GCC 12 mishandles a temporary closure's lifetime
+    // as an argument of an awaited coroutine.
+    std::function<bool(Json&)> change = [tag, fields, now](Json& products) {
+        return applyEdit(products, tag, fields, now);
+    };
+    std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
     co_return outcome;
 }
 
 QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag) {
-    std::optional<WriteOutcome> outcome =
-        co_await changeProducts([tag](Json& products) { return removeProduct(products, tag); });
+    std::function<bool(Json&)> change = [tag](Json& products) { return removeProduct(products, tag); };
+    std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
     co_return outcome;
 }
 

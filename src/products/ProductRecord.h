@@ -67,7 +67,8 @@ bool updateProductPurchasePrice(Json& products, const QString& currency, const Q
                                 std::int64_t now);
 
 // Applies a rule to the live list; nothing when it changed nothing, else the
-// outcome of writing the list.
+// outcome of writing the list. Callers inside a coroutine pass a named
+// std::function (GCC 12 mishandles a temporary closure there).
 QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&)> change);
 QCoro::Task<WriteOutcome> saveNewProduct(Json record);
 // Nothing when no stored record has the tag any more.
