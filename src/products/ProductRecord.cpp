@@ -242,7 +242,9 @@ bool reconcileFactorExchanges(Json& products, const Json& invoice, const QString
         if (!tracks)
             for (Json& entry : wanted) entry.erase("warehouse");
         Json merged = reconcileExchangeEntries(current, wanted, tag);
-        if (merged.dump() == (current.is_array() ? current : Json::array()).dump()) continue;
+        // Compared as stored text (5 and 5.0 differ); a stray byte must not throw.
+        const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+        if (text(merged) == text(current.is_array() ? current : Json::array())) continue;
         const Decimal base = Database::productBase(product);
         product["Exchange"] = std::move(merged);
         if (tracks) storeStock(product, base, true);
