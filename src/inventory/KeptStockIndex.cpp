@@ -48,6 +48,26 @@ Latest latestByTag(const Json& products) {
     return latest;
 }
 
+// Entries lie scattered over the heap, two pointers deep: the walk waits on
+// memory, so the records a few steps ahead are asked for early.
+void prefetchAhead(const Json& list, std::size_t i, std::size_t size) {
+    if (i + 8 < size)
+        if (const Json::object_t* far = list[i + 8].get_ptr<const Json::object_t*>()) __builtin_prefetch(far);
+    if (i + 4 < size)
+        if (const Json::object_t* near = list[i + 4].get_ptr<const Json::object_t*>()) {
+            // An entry's first eight keys (up to "warehouse") span six lines.
+            const char* pairs = reinterpret_cast<const char*>(near->data());
+            for (int line = 0; line < 6; ++line) __builtin_prefetch(pairs + 64 * line);
+        }
+    // The texts of "mode" and "warehouse", where the invoice writer puts them.
+    if (i + 2 < size)
+        if (const Json::object_t* close = list[i + 2].get_ptr<const Json::object_t*>())
+            for (std::size_t at : {std::size_t(5), std::size_t(7)})
+                if (at < close->size())
+                    if (const std::string* text = close->data()[at].second.get_ptr<const std::string*>())
+                        __builtin_prefetch(text);
+}
+
 } // namespace
 
 KeptStockIndex::Sources KeptStockIndex::sourcesOf(const Json& product) {
@@ -59,11 +79,18 @@ KeptStockIndex::Sources KeptStockIndex::sourcesOf(const Json& product) {
     if (exchange.is_array())
         for (const Json& entry : exchange)
             if (const int sign = Database::exchangeSign(field(entry, "mode")))
-                sources.exchange.push_back({sign, field(entry, "quantity"), field(entry, "warehouse")});
+                sources.exchange.push_back({sign, warehouseId(field(entry, "warehouse")), field(entry, "quantity")});
     return sources;
 }
 
-bool KeptStockIndex::sameSources(const Sources& kept, const Json& product) {
+int KeptStockIndex::warehouseId(const Json& value) {
+    for (std::size_t i = 0; i < m_warehouses.size(); ++i)
+        if (same(m_warehouses[i], value)) return int(i);
+    m_warehouses.push_back(value);
+    return int(m_warehouses.size() - 1);
+}
+
+bool KeptStockIndex::sameSources(const Sources& kept, const Json& product) const {
     if (!same(kept.base, field(product, "BaseStock")) || !same(kept.stock, field(product, "Stock"))) return false;
     const Json& log = field(product, "ProductionLog");
     const std::size_t logSize = log.is_array() ? log.size() : 0;
@@ -76,13 +103,16 @@ bool KeptStockIndex::sameSources(const Sources& kept, const Json& product) {
     const Json& exchange = field(product, "Exchange");
     std::size_t next = 0;
     if (exchange.is_array())
-        for (const Json& entry : exchange) {
+        for (std::size_t i = 0, size = exchange.size(); i < size; ++i) {
+            prefetchAhead(exchange, i, size);
+            const Json& entry = exchange[i];
             const WarehouseService::EntryFields fields = WarehouseService::exchangeFields(entry);
             const int sign = Database::exchangeSign(*fields.mode);
             if (sign == 0) continue;
             if (next == kept.exchange.size()) return false;
             const Entry& k = kept.exchange[next++];
-            if (k.sign != sign || !same(k.quantity, *fields.quantity) || !same(k.warehouse, *fields.warehouse))
+            if (k.sign != sign || !same(k.quantity, *fields.quantity) ||
+                !same(m_warehouses[std::size_t(k.warehouse)], *fields.warehouse))
                 return false;
         }
     return next == kept.exchange.size();
@@ -122,6 +152,7 @@ void KeptStockIndex::rebuild(const Json& products, const Json& transfers) {
     m_index.clear();
     m_sources.clear();
     m_transfers.clear();
+    m_warehouses.clear();
     if (transfers.is_array())
         for (const Json& transfer : transfers) m_transfers.push_back(transferOf(transfer));
     m_moves = WarehouseService::_transferSumMoves(transfers);
@@ -172,12 +203,14 @@ std::vector<QString> KeptStockIndex::update(const Json& products, const Json& tr
     const Latest latest = latestByTag(products);
     std::vector<std::pair<std::string_view, const Json*>> all(latest.byTag.begin(), latest.byTag.end());
     std::vector<char> differs(all.size(), 0);
+    std::vector<char> trackedAt(all.size(), 0);
     const std::size_t parts = all.size() < 512 ? 1 : partsFor(4);
     runInParts(parts, [&](std::size_t part) {
         for (std::size_t i = part; i < all.size(); i += parts) {
             const auto& [key, product] = all[i];
             auto kept = m_sources.find(std::string(key));
             const bool tracked = Database::productTracksStock(*product);
+            trackedAt[i] = tracked;
             if (!tracked)
                 differs[i] = kept != m_sources.end();
             else if (kept == m_sources.end() || !sameSources(kept->second, *product))
@@ -187,7 +220,7 @@ std::vector<QString> KeptStockIndex::update(const Json& products, const Json& tr
     std::size_t trackedSeen = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto& [key, product] = all[i];
-        const bool tracked = Database::productTracksStock(*product);
+        const bool tracked = trackedAt[i];
         trackedSeen += tracked ? 1 : 0;
         if (!differs[i] && (touched.empty() || !tracked)) continue;
         const QString tag = QString::fromUtf8(key.data(), qsizetype(key.size()));

@@ -21,10 +21,12 @@ public:
 private:
     // What of a product the sums read; numbers are kept as stored so that
     // comparing them makes no decimals.
+    // The warehouse is kept as its place in a small table of the values met,
+    // which stays in cache while every entry is compared.
     struct Entry {
         int sign = 0;
+        int warehouse = -1;
         Json quantity;
-        Json warehouse;
     };
     struct LogEntry {
         Json delta;
@@ -46,8 +48,9 @@ private:
         std::vector<TransferItem> items;
     };
 
-    static Sources sourcesOf(const Json& product);
-    static bool sameSources(const Sources& kept, const Json& product);
+    Sources sourcesOf(const Json& product);
+    int warehouseId(const Json& value);
+    bool sameSources(const Sources& kept, const Json& product) const;
     static Transfer transferOf(const Json& transfer);
     static bool sameTransfer(const Transfer& kept, const Json& transfer);
     static void addProductsOf(const Transfer& transfer, std::vector<QString>& tags);
@@ -57,4 +60,5 @@ private:
     std::unordered_map<std::string, Sources> m_sources;
     std::vector<Transfer> m_transfers;
     WarehouseService::TransferMoves m_moves;
+    std::vector<Json> m_warehouses; // the values entries name, absent included
 };

@@ -15,7 +15,15 @@ bool is(const std::string& key, const char* name, std::size_t size) {
 
 EntryFields exchangeFields(const Json& entry) {
     EntryFields fields{&kAbsent, &kAbsent, &kAbsent};
-    if (!entry.is_object()) return fields;
+    const Json::object_t* object = entry.get_ptr<const Json::object_t*>();
+    if (!object) return fields;
+    // Where the invoice writer puts them; keys are unique, so finding all
+    // three there settles it without reading the keys before them.
+    if (object->size() > 7) {
+        const auto* pairs = object->data();
+        if (is(pairs[5].first, "mode", 4) && is(pairs[6].first, "quantity", 8) && is(pairs[7].first, "warehouse", 9))
+            return {&pairs[5].second, &pairs[6].second, &pairs[7].second};
+    }
     for (auto it = entry.begin(); it != entry.end(); ++it) {
         const std::string& key = it.key();
         if (is(key, "mode", 4))

@@ -21,7 +21,7 @@ public:
 
     void changeProduct(Json& products) {
         Json& product = products[std::size_t(below(int(products.size())))];
-        switch (below(7)) {
+        switch (below(8)) {
         case 0:
             product["BaseStock"] = double(below(100)) + 0.5;
             break;
@@ -49,9 +49,38 @@ public:
             products.push_back(std::move(copy)); // sometimes a second record of a tag
             break;
         }
-        default:
+        case 6:
             products.erase(products.begin() + below(int(products.size())));
             break;
+        default:
+            changeEntry(product);
+            break;
+        }
+    }
+
+    // An entry changed in place, its keys moved out of the writer's order.
+    void changeEntry(Json& product) {
+        if (!product.contains("Exchange") || product["Exchange"].empty()) return;
+        Json& entry = product["Exchange"][std::size_t(below(int(product["Exchange"].size())))];
+        switch (below(5)) {
+        case 0:
+            entry["warehouse"] = "WHS_000003"; // appended when the entry had none
+            break;
+        case 1:
+            entry.erase("warehouse");
+            break;
+        case 2:
+            entry["mode"] = below(2) ? "AccBuy" : "Sell";
+            break;
+        case 3:
+            entry["quantity"] = below(2) ? Json(5) : Json(5.0);
+            break;
+        default: {
+            const Json moved = entry["mode"];
+            entry.erase("mode");
+            entry["mode"] = moved;
+            break;
+        }
         }
     }
 
