@@ -225,6 +225,24 @@ TEST(ProductRecord, TheCostBecomesTheDefaultPurchasePrice) {
     EXPECT_FALSE(updateProductPurchasePrice(products, "IRT", "G", 1, 4));
 }
 
+TEST(ProductRecord, APersonChangeAndACategoryMoveTouchOnlyTheirKeys) {
+    Json products = Json::array({good("P", 1.0, 0.0, Json::array({sale("R1", 1, "INV_1"), sale("R2", 1, "INV_2")})),
+                                 good("Q", 1.0, 1.0, Json::array())});
+    const Json before = products;
+    ASSERT_TRUE(syncBuyerToExchanges(products, "INV_1", "مریم", "PRS_9", 40));
+    EXPECT_EQ(products[0]["Exchange"][0]["personName"], "مریم");
+    EXPECT_EQ(products[0]["Exchange"][0]["personTag"], "PRS_9");
+    EXPECT_EQ(products[0]["Exchange"][0]["updatedAt"], 40);
+    EXPECT_EQ(products[0]["Exchange"][1], before[0]["Exchange"][1]);
+    EXPECT_EQ(products[0]["Stock"], 0.0);
+    EXPECT_EQ(products[1], before[1]);
+
+    ASSERT_TRUE(moveToCategory(products, {"Q", "GONE"}, "GRP_1"));
+    EXPECT_EQ(products[1]["CategoryTag"], "GRP_1");
+    EXPECT_FALSE(products[0].contains("CategoryTag"));
+    EXPECT_FALSE(moveToCategory(products, {"GONE"}, "GRP_1"));
+}
+
 namespace {
 class ProductWrites : public BooksFixture {
 protected:
