@@ -357,21 +357,26 @@ TransferMoves transferMoves(const Json& transfers, bool withDates, const std::se
     TransferMoves moves;
     if (!transfers.is_array()) return moves;
     for (const Json& transfer : transfers) {
-        const QString from = normalizeWarehouseTag(field(transfer, "FromTag"));
-        const QString to = normalizeWarehouseTag(field(transfer, "ToTag"));
-        if (from == to) continue;
         const Json& items = field(transfer, "Items");
         if (!items.is_array()) continue;
-        QString date;
-        std::int64_t at = 0;
-        if (withDates) {
-            date = textOf(field(transfer, "Date"));
-            at = momentOf(field(transfer, "Date"), field(transfer, "CreatedAt"));
-        }
-        const std::int64_t number = integerOf(field(transfer, "ID"));
+        // The rest of a transfer is read once one of its items counts.
+        bool known = false;
+        QString from, to, date;
+        std::int64_t at = 0, number = 0;
         for (const Json& item : items) {
             const QString product = textOf(field(item, "ProductTag"));
             if (product.isEmpty() || (only && !only->count(product))) continue;
+            if (!known) {
+                known = true;
+                from = normalizeWarehouseTag(field(transfer, "FromTag"));
+                to = normalizeWarehouseTag(field(transfer, "ToTag"));
+                if (withDates) {
+                    date = textOf(field(transfer, "Date"));
+                    at = momentOf(field(transfer, "Date"), field(transfer, "CreatedAt"));
+                }
+                number = integerOf(field(transfer, "ID"));
+            }
+            if (from == to) break;
             const Decimal quantity = Database::quantityDec(field(item, "Quantity"));
             if (quantity == Decimal()) continue;
             std::vector<StockMove>& list = moves[product];
@@ -457,8 +462,9 @@ std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates
                              integerOf(field(entry, "invoiceID")), textOf(field(entry, "personName")),
                              at > 0 ? _jalaliOfMs(at) : QString(), at});
         }
-    const TransferMoves byProduct = transferMoves(transfers, true);
-    if (auto found = byProduct.find(textOf(field(product, "Tag"))); found != byProduct.end())
+    const std::set<QString> only = {textOf(field(product, "Tag"))};
+    const TransferMoves byProduct = transferMoves(transfers, true, &only);
+    if (auto found = byProduct.find(*only.begin()); found != byProduct.end())
         moves.insert(moves.end(), found->second.begin(), found->second.end());
     std::stable_sort(moves.begin(), moves.end(), [](const StockMove& a, const StockMove& b) { return a.at < b.at; });
     return moves;
@@ -483,8 +489,9 @@ StockIndex stockIndex(const Json& products, const Json& transfers) {
 
 WarehouseStock stockByWarehouse(const Json& product, const Json& transfers) {
     if (!Database::productTracksStock(product)) return {};
-    const TransferMoves moves = transferMoves(transfers, false);
-    auto found = moves.find(textOf(field(product, "Tag")));
+    const std::set<QString> only = {textOf(field(product, "Tag"))};
+    const TransferMoves moves = transferMoves(transfers, false, &only);
+    auto found = moves.find(*only.begin());
     return _sumByWarehouse(product, found == moves.end() ? nullptr : &found->second);
 }
 
