@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
 
     // (c) one product by warehouse; (d) the busiest product's moves.
     const Json& one = products[products.size() / 3];
-    const double byWarehouseMs = medianMs(5, [&] { (void)WarehouseService::stockByWarehouse(one, transfers); });
+    const double byWarehouseMs =
+        medianMs(5, [&] { (void)WarehouseService::stockByWarehouse(one, transfers); });
     const Json* busiest = &products[0];
     for (const Json& product : products)
         if (product["Exchange"].size() > (*busiest)["Exchange"].size()) busiest = &product;
@@ -81,21 +82,23 @@ int main(int argc, char** argv) {
     for (const Json& inv : books.invoices)
         dates[QString::fromStdString(inv["Tag"].get<std::string>())] = inv["CreateDate"].get<std::int64_t>();
     std::size_t moveCount = 0;
-    const double movesMs = medianMs(5, [&] {
-        moveCount = WarehouseService::productStockMoves(*busiest, dates, transfers).size();
-    });
+    const double movesMs = medianMs(
+        5, [&] { moveCount = WarehouseService::productStockMoves(*busiest, dates, transfers).size(); });
 
     std::ofstream file(out, std::ios::app);
     file << "stock: fresh stockIndex of " << products.size() << " products, " << transfers.size()
          << " transfers: " << freshMs << " ms\n";
-    file << "stock: kept index updated after one invoice (" << rowProducts.size() << " products): " << updateMs
-         << " ms (" << (updateMs / freshMs * 100) << "% of fresh; found " << (foundAll ? "all" : "NOT all")
-         << "; equal to fresh " << (startsEqual && updatedEqual ? "yes" : "NO") << ")\n";
+    file << "stock: kept index updated after one invoice (" << rowProducts.size()
+         << " products): " << updateMs << " ms (" << (updateMs / freshMs * 100) << "% of fresh; found "
+         << (foundAll ? "all" : "NOT all") << "; equal to fresh "
+         << (startsEqual && updatedEqual ? "yes" : "NO") << ")\n";
     file << "stock: stockByWarehouse of one product: " << byWarehouseMs << " ms\n";
-    file << "stock: productStockMoves of the busiest product (" << moveCount << " moves): " << movesMs << " ms\n";
-    std::printf("fresh %.2f ms, kept update %.3f ms (%.2f%%, found %s, equal %s), byWarehouse %.3f ms, moves %.3f ms "
-                "(%zu)\n",
-                freshMs, updateMs, updateMs / freshMs * 100, foundAll ? "all" : "NOT all",
-                startsEqual && updatedEqual ? "yes" : "NO", byWarehouseMs, movesMs, moveCount);
+    file << "stock: productStockMoves of the busiest product (" << moveCount << " moves): " << movesMs
+         << " ms\n";
+    std::printf(
+        "fresh %.2f ms, kept update %.3f ms (%.2f%%, found %s, equal %s), byWarehouse %.3f ms, moves %.3f ms "
+        "(%zu)\n",
+        freshMs, updateMs, updateMs / freshMs * 100, foundAll ? "all" : "NOT all",
+        startsEqual && updatedEqual ? "yes" : "NO", byWarehouseMs, movesMs, moveCount);
     return foundAll && startsEqual && updatedEqual ? 0 : 1;
 }

@@ -12,7 +12,7 @@ namespace StockBooks {
 namespace {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : m_state(seed) {}
     std::uint64_t next() {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
@@ -22,7 +22,7 @@ public:
     }
     int below(int n) { return int(next() % std::uint64_t(n)); }
 
-private:
+  private:
     std::uint64_t m_state;
 };
 
@@ -144,7 +144,8 @@ Books make(const Config& config) {
         }
         invoice["Items"] = std::move(items);
         for (const Json& item : invoice["Items"]) {
-            Json& product = books.products[std::size_t(std::stoi(item["ProductTag"].get<std::string>().substr(4)))];
+            Json& product =
+                books.products[std::size_t(std::stoi(item["ProductTag"].get<std::string>().substr(4)))];
             Json entry = ProductRecord::exchangeEntryFromFactorItem(invoice, item, mode, 0);
             if (!Database::productTracksStock(product)) entry.erase("warehouse");
             product["Exchange"].push_back(std::move(entry));
@@ -154,7 +155,8 @@ Books make(const Config& config) {
 
     for (std::size_t p = 0; p < books.products.size(); ++p) {
         Json& product = books.products[p];
-        const Decimal stock = Database::quantityDec(product["BaseStock"]) + Database::exchangeNetDec(product["Exchange"]);
+        const Decimal stock =
+            Database::quantityDec(product["BaseStock"]) + Database::exchangeNetDec(product["Exchange"]);
         product["Stock"] = stock.toDouble();
         if (!keepsBase[p]) product.erase("BaseStock");
     }

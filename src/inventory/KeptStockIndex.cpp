@@ -19,9 +19,13 @@ const Json& field(const Json& record, const char* key) {
 }
 
 // Equal as stored: the same kind and value, so equal numbers give equal decimals.
-bool same(const Json& a, const Json& b) { return a.type() == b.type() && a == b; }
+bool same(const Json& a, const Json& b) {
+    return a.type() == b.type() && a == b;
+}
 
-QString textOf(const Json& value) { return value.is_null() ? QString() : JsonFields::asText(value); }
+QString textOf(const Json& value) {
+    return value.is_null() ? QString() : JsonFields::asText(value);
+}
 
 // The products of a list by tag, the last record of a tag winning as in a
 // fresh index; tags are viewed in place, so finding them copies nothing.
@@ -57,7 +61,8 @@ void prefetchAhead(const Json& list, std::size_t i, std::size_t size) {
         if (const Json::object_t* near = list[i + 4].get_ptr<const Json::object_t*>()) {
             // An entry's first eight keys (up to "warehouse") span six lines.
             const char* pairs = reinterpret_cast<const char*>(near->data());
-            for (int line = 0; line < 6; ++line) __builtin_prefetch(pairs + 64 * line);
+            for (int line = 0; line < 6; ++line)
+                __builtin_prefetch(pairs + 64 * line);
         }
     // The texts of "mode" and "warehouse", where the invoice writer puts them.
     if (i + 2 < size)
@@ -74,12 +79,14 @@ KeptStockIndex::Sources KeptStockIndex::sourcesOf(const Json& product) {
     Sources sources{field(product, "BaseStock"), field(product, "Stock"), {}, {}};
     const Json& log = field(product, "ProductionLog");
     if (log.is_array())
-        for (const Json& entry : log) sources.log.push_back({field(entry, "Delta"), field(entry, "Warehouse")});
+        for (const Json& entry : log)
+            sources.log.push_back({field(entry, "Delta"), field(entry, "Warehouse")});
     const Json& exchange = field(product, "Exchange");
     if (exchange.is_array())
         for (const Json& entry : exchange)
             if (const int sign = Database::exchangeSign(field(entry, "mode")))
-                sources.exchange.push_back({sign, warehouseId(field(entry, "warehouse")), field(entry, "quantity")});
+                sources.exchange.push_back(
+                    {sign, warehouseId(field(entry, "warehouse")), field(entry, "quantity")});
     return sources;
 }
 
@@ -91,7 +98,8 @@ int KeptStockIndex::warehouseId(const Json& value) {
 }
 
 bool KeptStockIndex::sameSources(const Sources& kept, const Json& product) const {
-    if (!same(kept.base, field(product, "BaseStock")) || !same(kept.stock, field(product, "Stock"))) return false;
+    if (!same(kept.base, field(product, "BaseStock")) || !same(kept.stock, field(product, "Stock")))
+        return false;
     const Json& log = field(product, "ProductionLog");
     const std::size_t logSize = log.is_array() ? log.size() : 0;
     if (logSize != kept.log.size()) return false;
@@ -122,12 +130,14 @@ KeptStockIndex::Transfer KeptStockIndex::transferOf(const Json& transfer) {
     Transfer kept{field(transfer, "FromTag"), field(transfer, "ToTag"), {}};
     const Json& items = field(transfer, "Items");
     if (items.is_array())
-        for (const Json& item : items) kept.items.push_back({field(item, "ProductTag"), field(item, "Quantity")});
+        for (const Json& item : items)
+            kept.items.push_back({field(item, "ProductTag"), field(item, "Quantity")});
     return kept;
 }
 
 bool KeptStockIndex::sameTransfer(const Transfer& kept, const Json& transfer) {
-    if (!same(kept.from, field(transfer, "FromTag")) || !same(kept.to, field(transfer, "ToTag"))) return false;
+    if (!same(kept.from, field(transfer, "FromTag")) || !same(kept.to, field(transfer, "ToTag")))
+        return false;
     const Json& items = field(transfer, "Items");
     const std::size_t size = items.is_array() ? items.size() : 0;
     if (size != kept.items.size()) return false;
@@ -139,13 +149,15 @@ bool KeptStockIndex::sameTransfer(const Transfer& kept, const Json& transfer) {
 }
 
 void KeptStockIndex::addProductsOf(const Transfer& transfer, std::vector<QString>& tags) {
-    for (const TransferItem& item : transfer.items) tags.push_back(textOf(item.product));
+    for (const TransferItem& item : transfer.items)
+        tags.push_back(textOf(item.product));
 }
 
 void KeptStockIndex::recompute(const QString& tag, const Json& product) {
     m_sources[tag.toStdString()] = sourcesOf(product);
     auto moves = m_moves.find(tag);
-    m_index[tag] = WarehouseService::_sumByWarehouse(product, moves == m_moves.end() ? nullptr : &moves->second);
+    m_index[tag] =
+        WarehouseService::_sumByWarehouse(product, moves == m_moves.end() ? nullptr : &moves->second);
 }
 
 void KeptStockIndex::rebuild(const Json& products, const Json& transfers) {
@@ -154,7 +166,8 @@ void KeptStockIndex::rebuild(const Json& products, const Json& transfers) {
     m_transfers.clear();
     m_warehouses.clear();
     if (transfers.is_array())
-        for (const Json& transfer : transfers) m_transfers.push_back(transferOf(transfer));
+        for (const Json& transfer : transfers)
+            m_transfers.push_back(transferOf(transfer));
     m_moves = WarehouseService::_transferSumMoves(transfers);
     const Latest latest = latestByTag(products);
     for (const auto& [key, product] : latest.byTag)
@@ -168,19 +181,22 @@ std::vector<QString> KeptStockIndex::update(const Json& products, const Json& tr
     const std::size_t newSize = transfers.is_array() ? transfers.size() : 0;
     const std::size_t oldSize = m_transfers.size();
     std::size_t prefix = 0;
-    while (prefix < oldSize && prefix < newSize && sameTransfer(m_transfers[prefix], transfers[prefix])) ++prefix;
+    while (prefix < oldSize && prefix < newSize && sameTransfer(m_transfers[prefix], transfers[prefix]))
+        ++prefix;
     std::size_t suffix = 0;
     while (suffix < oldSize - prefix && suffix < newSize - prefix &&
            sameTransfer(m_transfers[oldSize - 1 - suffix], transfers[newSize - 1 - suffix]))
         ++suffix;
     std::vector<QString> touchedTags;
-    for (std::size_t i = prefix; i < oldSize - suffix; ++i) addProductsOf(m_transfers[i], touchedTags);
+    for (std::size_t i = prefix; i < oldSize - suffix; ++i)
+        addProductsOf(m_transfers[i], touchedTags);
     std::vector<Transfer> middle;
     for (std::size_t i = prefix; i < newSize - suffix; ++i) {
         middle.push_back(transferOf(transfers[i]));
         addProductsOf(middle.back(), touchedTags);
     }
-    m_transfers.erase(m_transfers.begin() + std::ptrdiff_t(prefix), m_transfers.begin() + std::ptrdiff_t(oldSize - suffix));
+    m_transfers.erase(m_transfers.begin() + std::ptrdiff_t(prefix),
+                      m_transfers.begin() + std::ptrdiff_t(oldSize - suffix));
     m_transfers.insert(m_transfers.begin() + std::ptrdiff_t(prefix), std::make_move_iterator(middle.begin()),
                        std::make_move_iterator(middle.end()));
     const std::set<QString> touched(touchedTags.begin(), touchedTags.end());

@@ -11,14 +11,14 @@
 #include <vector>
 
 class KeptStockIndex {
-public:
+  public:
     void rebuild(const Json& products, const Json& transfers);
     // The tags of the products whose stock was worked out again (changed,
     // added, removed, or touched by a changed transfer), in no fixed order.
     std::vector<QString> update(const Json& products, const Json& transfers);
     const WarehouseService::StockIndex& index() const { return m_index; }
 
-private:
+  private:
     // What of a product the sums read; numbers are kept as stored so that
     // comparing them makes no decimals.
     // The warehouse is kept as its place in a small table of the values met,

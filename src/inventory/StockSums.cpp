@@ -21,7 +21,8 @@ EntryFields exchangeFields(const Json& entry) {
     // three there settles it without reading the keys before them.
     if (object->size() > 7) {
         const auto* pairs = object->data();
-        if (is(pairs[5].first, "mode", 4) && is(pairs[6].first, "quantity", 8) && is(pairs[7].first, "warehouse", 9))
+        if (is(pairs[5].first, "mode", 4) && is(pairs[6].first, "quantity", 8) &&
+            is(pairs[7].first, "warehouse", 9))
             return {&pairs[5].second, &pairs[6].second, &pairs[7].second};
     }
     for (auto it = entry.begin(); it != entry.end(); ++it) {
@@ -57,8 +58,10 @@ std::string_view StockSums::tagOf(const Json& value) {
     if (value.is_null()) return kCentral;
     if (value.is_string()) {
         std::string_view text = value.get_ref<const std::string&>();
-        while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
-        while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
+        while (!text.empty() && isAsciiSpace(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && isAsciiSpace(text.back()))
+            text.remove_suffix(1);
         if (text.empty()) return kCentral;
         if (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80)
             return text == kCentral ? kCentral : text;

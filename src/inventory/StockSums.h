@@ -26,7 +26,7 @@ EntryFields exchangeFields(const Json& entry);
 EntryFields productionFields(const Json& entry);
 
 class StockSums {
-public:
+  public:
     void addCentral(const Decimal& quantity) { at(kCentral) = at(kCentral) + quantity; }
     // The warehouse value as a document stores it (absent, blank and
     // "WHS_CENTRAL" are the central warehouse).
@@ -42,13 +42,14 @@ public:
     std::vector<std::pair<QString, Decimal>> take() {
         std::vector<std::pair<QString, Decimal>> result;
         result.reserve(m_sums.size());
-        for (auto& [tag, sum] : m_sums) result.emplace_back(QString::fromStdString(tag), std::move(sum));
+        for (auto& [tag, sum] : m_sums)
+            result.emplace_back(QString::fromStdString(tag), std::move(sum));
         return result;
     }
 
     static constexpr std::string_view kCentral = "WHS_CENTRAL";
 
-private:
+  private:
     Decimal& at(std::string_view tag) {
         for (auto& [known, sum] : m_sums)
             if (known == tag) return sum;

@@ -58,8 +58,12 @@ const QString kCentral = QString::fromLatin1(centralTag);
 
 } // namespace
 
-QString centralName() { return QStringLiteral("انبار مرکزی"); }
-QString deletedWarehouseName() { return QStringLiteral("انبار حذفشده"); }
+QString centralName() {
+    return QStringLiteral("انبار مرکزی");
+}
+QString deletedWarehouseName() {
+    return QStringLiteral("انبار حذفشده");
+}
 
 // --- Warehouses -----------------------------------------------------------
 
@@ -101,7 +105,8 @@ Json allWarehouses(const Json& stored, bool activeOnly) {
     record["Name"] = centralName().toStdString();
     record["IsActive"] = true;
     if (central && central->is_object())
-        for (auto it = central->begin(); it != central->end(); ++it) record[it.key()] = it.value();
+        for (auto it = central->begin(); it != central->end(); ++it)
+            record[it.key()] = it.value();
     record["Tag"] = centralTag;
     record["Name"] = centralName().toStdString();
     record["IsActive"] = true;
@@ -155,17 +160,24 @@ Json warehouseChoices(const Json& current) {
     return warehouseChoices(Database::productCTRL().get(QStringLiteral("Warehouses")), current);
 }
 
-bool hasSeveralWarehouses(const Json& stored) { return allWarehouses(stored, true).size() > 1; }
-bool hasSeveralWarehouses() { return allWarehouses(true).size() > 1; }
+bool hasSeveralWarehouses(const Json& stored) {
+    return allWarehouses(stored, true).size() > 1;
+}
+bool hasSeveralWarehouses() {
+    return allWarehouses(true).size() > 1;
+}
 
 std::int64_t nextWarehouseId(const Json& stored) {
     std::int64_t largest = 1;
     if (stored.is_array())
-        for (const Json& record : stored) largest = std::max(largest, integerOf(field(record, "ID")));
+        for (const Json& record : stored)
+            largest = std::max(largest, integerOf(field(record, "ID")));
     return largest + 1;
 }
 
-std::int64_t nextWarehouseId() { return nextWarehouseId(Database::productCTRL().get(QStringLiteral("Warehouses"))); }
+std::int64_t nextWarehouseId() {
+    return nextWarehouseId(Database::productCTRL().get(QStringLiteral("Warehouses")));
+}
 
 Json withWarehouse(const Json& stored, const Json& record) {
     Json copy = record.is_object() ? record : Json::object();
@@ -197,11 +209,12 @@ Documents currentDocuments() {
     const ProductsController& products = Database::productCTRL();
     const SellController& sell = Database::sellCTRL();
     const BuyController& buy = Database::buyCTRL();
-    return Documents{products.get(QStringLiteral("WarehouseTransfers")),
-                     products.get(QStringLiteral("ProductsList")),
-                     {sell.get(QStringLiteral("AccSellFactorsList")), sell.get(QStringLiteral("AccSellReturnFactorsList")),
-                      buy.get(QStringLiteral("AccBuyFactorsList")), buy.get(QStringLiteral("AccBuyReturnFactorsList"))},
-                     Database::productionCTRL().get(QStringLiteral("ProductionsList"))};
+    return Documents{
+        products.get(QStringLiteral("WarehouseTransfers")),
+        products.get(QStringLiteral("ProductsList")),
+        {sell.get(QStringLiteral("AccSellFactorsList")), sell.get(QStringLiteral("AccSellReturnFactorsList")),
+         buy.get(QStringLiteral("AccBuyFactorsList")), buy.get(QStringLiteral("AccBuyReturnFactorsList"))},
+        Database::productionCTRL().get(QStringLiteral("ProductionsList"))};
 }
 
 std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const QString& tag) {
@@ -216,7 +229,9 @@ std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const 
             if (auto reason = visit(record)) return reason;
         return std::nullopt;
     };
-    auto present = [](const Json& record, const char* key) { return record.is_object() && record.contains(key); };
+    auto present = [](const Json& record, const char* key) {
+        return record.is_object() && record.contains(key);
+    };
 
     if (auto reason = each(documents.transfers, [&](const Json& transfer) -> std::optional<QString> {
             if ((present(transfer, "FromTag") && names(field(transfer, "FromTag"))) ||
@@ -232,12 +247,14 @@ std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const 
             if (exchange.is_array())
                 for (const Json& entry : exchange)
                     if (present(entry, "warehouse") && names(field(entry, "warehouse")))
-                        return QStringLiteral("در فاکتورهای کالای «") + name + QStringLiteral("» به کار رفته است.");
+                        return QStringLiteral("در فاکتورهای کالای «") + name +
+                               QStringLiteral("» به کار رفته است.");
             const Json& log = field(product, "ProductionLog");
             if (log.is_array())
                 for (const Json& entry : log)
                     if (present(entry, "Warehouse") && names(field(entry, "Warehouse")))
-                        return QStringLiteral("در تولید کالای «") + name + QStringLiteral("» به کار رفته است.");
+                        return QStringLiteral("در تولید کالای «") + name +
+                               QStringLiteral("» به کار رفته است.");
             return std::nullopt;
         }))
         return reason;
@@ -252,7 +269,8 @@ std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const 
     return each(documents.productions, [&](const Json& run) -> std::optional<QString> {
         if ((present(run, "MaterialsWarehouse") && names(field(run, "MaterialsWarehouse"))) ||
             (present(run, "OutputWarehouse") && names(field(run, "OutputWarehouse"))))
-            return QStringLiteral("در تولید شماره ") + textOf(field(run, "ID")) + QStringLiteral(" به کار رفته است.");
+            return QStringLiteral("در تولید شماره ") + textOf(field(run, "ID")) +
+                   QStringLiteral(" به کار رفته است.");
         return std::nullopt;
     });
 }
@@ -281,7 +299,8 @@ QString formatQuantity(const Decimal& value) {
     const auto point = text.find('.');
     const std::string whole = text.substr(0, point);
     std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
     std::string grouped;
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
@@ -293,7 +312,9 @@ QString formatQuantity(const Decimal& value) {
     return QString::fromStdString(result);
 }
 
-QString formatQuantity(const Json& value) { return formatQuantity(Database::quantityDec(value)); }
+QString formatQuantity(const Json& value) {
+    return formatQuantity(Database::quantityDec(value));
+}
 
 // --- Stock by warehouse -----------------------------------------------------
 
@@ -333,7 +354,8 @@ Decimal productOpeningStock(const Json& product) {
     Decimal opening = Database::productBase(product);
     const Json& log = field(product, "ProductionLog");
     if (log.is_array())
-        for (const Json& entry : log) opening = opening - Database::quantityDec(field(entry, "Delta"));
+        for (const Json& entry : log)
+            opening = opening - Database::quantityDec(field(entry, "Delta"));
     return opening;
 }
 
@@ -388,7 +410,9 @@ TransferMoves transferMoves(const Json& transfers, bool withDates, const std::se
 }
 } // namespace
 
-TransferMoves _transferMovesByProduct(const Json& transfers) { return transferMoves(transfers, true); }
+TransferMoves _transferMovesByProduct(const Json& transfers) {
+    return transferMoves(transfers, true);
+}
 
 TransferMoves _transferSumMoves(const Json& transfers, const std::set<QString>* only) {
     return transferMoves(transfers, false, only);
@@ -413,7 +437,8 @@ WarehouseStock _sumByWarehouse(const Json& product, const std::vector<StockMove>
             sums.add(*fields.warehouse, sign > 0 ? quantity : -quantity);
         }
     if (moves)
-        for (const StockMove& move : *moves) sums.add(move.warehouse, move.quantity);
+        for (const StockMove& move : *moves)
+            sums.add(move.warehouse, move.quantity);
     return sums.take();
 }
 
@@ -431,7 +456,9 @@ InvoiceDates accountingInvoiceDates(const std::vector<Json>& invoiceLists) {
     return dates;
 }
 
-InvoiceDates accountingInvoiceDates() { return accountingInvoiceDates(currentDocuments().invoiceLists); }
+InvoiceDates accountingInvoiceDates() {
+    return accountingInvoiceDates(currentDocuments().invoiceLists);
+}
 
 std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates,
                                          const Json& transfers) {
@@ -444,9 +471,13 @@ std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates
         for (const Json& entry : log) {
             const Decimal delta = Database::quantityDec(field(entry, "Delta"));
             if (delta == Decimal()) continue;
-            moves.push_back({normalizeWarehouseTag(field(entry, "Warehouse")), delta,
-                             delta < Decimal() ? StockMoveKind::productionOut : StockMoveKind::productionIn, 0, {},
-                             textOf(field(entry, "Date")), momentOf(field(entry, "Date"), field(entry, "At"))});
+            moves.push_back({normalizeWarehouseTag(field(entry, "Warehouse")),
+                             delta,
+                             delta < Decimal() ? StockMoveKind::productionOut : StockMoveKind::productionIn,
+                             0,
+                             {},
+                             textOf(field(entry, "Date")),
+                             momentOf(field(entry, "Date"), field(entry, "At"))});
         }
     const Json& exchange = field(product, "Exchange");
     if (exchange.is_array())
@@ -456,22 +487,25 @@ std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates
             const Decimal quantity = Database::quantityDec(field(entry, "quantity"));
             if (sign == 0 || !kind || quantity == Decimal()) continue;
             std::int64_t at = integerOf(field(entry, "updatedAt"));
-            if (auto found = invoiceDates.find(textOf(field(entry, "invoiceTag"))); found != invoiceDates.end())
+            if (auto found = invoiceDates.find(textOf(field(entry, "invoiceTag")));
+                found != invoiceDates.end())
                 at = found->second;
-            moves.push_back({normalizeWarehouseTag(field(entry, "warehouse")), sign > 0 ? quantity : -quantity, *kind,
-                             integerOf(field(entry, "invoiceID")), textOf(field(entry, "personName")),
-                             at > 0 ? _jalaliOfMs(at) : QString(), at});
+            moves.push_back({normalizeWarehouseTag(field(entry, "warehouse")),
+                             sign > 0 ? quantity : -quantity, *kind, integerOf(field(entry, "invoiceID")),
+                             textOf(field(entry, "personName")), at > 0 ? _jalaliOfMs(at) : QString(), at});
         }
     const std::set<QString> only = {textOf(field(product, "Tag"))};
     const TransferMoves byProduct = transferMoves(transfers, true, &only);
     if (auto found = byProduct.find(*only.begin()); found != byProduct.end())
         moves.insert(moves.end(), found->second.begin(), found->second.end());
-    std::stable_sort(moves.begin(), moves.end(), [](const StockMove& a, const StockMove& b) { return a.at < b.at; });
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const StockMove& a, const StockMove& b) { return a.at < b.at; });
     return moves;
 }
 
 std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates) {
-    return productStockMoves(product, invoiceDates, Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
+    return productStockMoves(product, invoiceDates,
+                             Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
 }
 
 StockIndex stockIndex(const Json& products, const Json& transfers) {
@@ -509,14 +543,17 @@ Decimal warehouseStockDec(const Json& product, const Json& tag) {
     return stockIn(stockByWarehouse(product), normalizeWarehouseTag(tag));
 }
 
-double warehouseStockOf(const Json& product, const Json& tag) { return warehouseStockDec(product, tag).toDouble(); }
+double warehouseStockOf(const Json& product, const Json& tag) {
+    return warehouseStockDec(product, tag).toDouble();
+}
 
 // --- Transfers --------------------------------------------------------------
 
 std::int64_t nextTransferId(const Json& transfers) {
     std::int64_t largest = 0;
     if (transfers.is_array())
-        for (const Json& transfer : transfers) largest = std::max(largest, integerOf(field(transfer, "ID")));
+        for (const Json& transfer : transfers)
+            largest = std::max(largest, integerOf(field(transfer, "ID")));
     return largest + 1;
 }
 
@@ -561,7 +598,8 @@ QCoro::Task<WriteOutcome> deleteTransfer(QString tag) {
     co_return outcome;
 }
 
-QStringList transferProblems(const TransferBooks& books, const QString& tag, const std::optional<Json>& transfer) {
+QStringList transferProblems(const TransferBooks& books, const QString& tag,
+                             const std::optional<Json>& transfer) {
     QStringList problems;
     auto productOf = [&books](const QString& productTag) -> const Json* {
         if (!books.products.is_array()) return nullptr;
@@ -578,7 +616,8 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag, con
         if (!textOf(from).isEmpty() && normalizeWarehouseTag(from) == normalizeWarehouseTag(to))
             problems << QStringLiteral("انبار مبدأ و مقصد نمیتوانند یکی باشند.");
         const Json& items = field(*transfer, "Items");
-        if (!items.is_array() || items.empty()) problems << QStringLiteral("هیچ کالایی برای انتقال وارد نشده است.");
+        if (!items.is_array() || items.empty())
+            problems << QStringLiteral("هیچ کالایی برای انتقال وارد نشده است.");
         if (items.is_array()) {
             int row = 0;
             for (const Json& item : items) {
@@ -622,7 +661,8 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag, con
             const QString product = textOf(field(item, "ProductTag"));
             for (const QString& warehouse : {from, to}) {
                 std::pair<QString, QString> pair{product, warehouse};
-                if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(std::move(pair));
+                if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
+                    pairs.push_back(std::move(pair));
             }
         }
     };
@@ -631,14 +671,16 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag, con
     if (pairs.empty()) return problems;
 
     std::set<QString> tags;
-    for (const auto& pair : pairs) tags.insert(pair.first);
+    for (const auto& pair : pairs)
+        tags.insert(pair.first);
     Json counted = Json::array();
     if (books.products.is_array())
         for (const Json& product : books.products)
             if (Database::productTracksStock(product) && tags.count(textOf(field(product, "Tag"))))
                 counted.push_back(product);
     const Json emptyTransfers = Json::array();
-    const StockIndex before = stockIndex(counted, books.transfers.is_array() ? books.transfers : emptyTransfers);
+    const StockIndex before =
+        stockIndex(counted, books.transfers.is_array() ? books.transfers : emptyTransfers);
     const StockIndex afterIndex = stockIndex(counted, after);
 
     for (const auto& [productTag, warehouse] : pairs) {
@@ -655,18 +697,21 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag, con
         const Json* product = productOf(productTag);
         const QString unitCode = product ? textOf(field(*product, "Unit")) : QString();
         problems << QStringLiteral("«") + (product ? textOf(field(*product, "Name")) : QString()) +
-                        QStringLiteral("» در «") + warehouseName(books.warehouses, Json(warehouse.toStdString())) +
-                        QStringLiteral("» کافی نیست: موجودی ") + formatQuantity(stockBefore) + QStringLiteral(" ") +
-                        Database::unitLabel(unitCode) + QStringLiteral(" است و با این حواله به ") +
-                        formatQuantity(stockAfter) + QStringLiteral(" میرسد.");
+                        QStringLiteral("» در «") +
+                        warehouseName(books.warehouses, Json(warehouse.toStdString())) +
+                        QStringLiteral("» کافی نیست: موجودی ") + formatQuantity(stockBefore) +
+                        QStringLiteral(" ") + Database::unitLabel(unitCode) +
+                        QStringLiteral(" است و با این حواله به ") + formatQuantity(stockAfter) +
+                        QStringLiteral(" میرسد.");
     }
     return problems;
 }
 
 QStringList transferProblems(const QString& tag, const std::optional<Json>& transfer) {
     const ProductsController& products = Database::productCTRL();
-    TransferBooks books{products.get(QStringLiteral("ProductsList")), products.get(QStringLiteral("WarehouseTransfers")),
-                        products.get(QStringLiteral("Warehouses")), Database::mainCTRL().allowNegativeStock()};
+    TransferBooks books{
+        products.get(QStringLiteral("ProductsList")), products.get(QStringLiteral("WarehouseTransfers")),
+        products.get(QStringLiteral("Warehouses")), Database::mainCTRL().allowNegativeStock()};
     return transferProblems(books, tag, transfer);
 }
 

@@ -15,15 +15,15 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <qcoro/qcorotask.h>
+#include <set>
 #include <utility>
 #include <vector>
 
 namespace WarehouseService {
 
 inline constexpr const char* centralTag = "WHS_CENTRAL";
-QString centralName();       // "انبار مرکزی"
+QString centralName();          // "انبار مرکزی"
 QString deletedWarehouseName(); // "انبار حذفشده"
 
 // --- Warehouses ---------------------------------------------------------
@@ -61,10 +61,10 @@ QCoro::Task<WriteOutcome> saveWarehouse(Json record);
 
 // The lists the delete check searches.
 struct Documents {
-    Json transfers;         // "WarehouseTransfers"
-    Json products;          // "ProductsList"
+    Json transfers;                 // "WarehouseTransfers"
+    Json products;                  // "ProductsList"
     std::vector<Json> invoiceLists; // the four accounting lists, in their order
-    Json productions;       // "ProductionsList"
+    Json productions;               // "ProductionsList"
 };
 Documents currentDocuments();
 // Why the warehouse cannot be deleted (the first document that names it), or
@@ -160,7 +160,8 @@ struct TransferBooks {
 // Empty when the change may be made. `tag` names the stored transfer the
 // change replaces or removes (empty for a new one); `transfer` is the new
 // version, none for a delete.
-QStringList transferProblems(const TransferBooks& books, const QString& tag, const std::optional<Json>& transfer);
+QStringList transferProblems(const TransferBooks& books, const QString& tag,
+                             const std::optional<Json>& transfer);
 QStringList transferProblems(const QString& tag, const std::optional<Json>& transfer);
 
 } // namespace WarehouseService

@@ -19,15 +19,21 @@ const Json& field(const Json& record, const char* key) {
     return it == record.end() ? absent : *it;
 }
 
-QString textOf(const Json& value) { return value.is_null() ? QString() : JsonFields::asText(value); }
+QString textOf(const Json& value) {
+    return value.is_null() ? QString() : JsonFields::asText(value);
+}
 
 const QString kAll = QStringLiteral("All");
 
 } // namespace
 
-bool _isService(const Json& product) { return field(product, "Type") == "service"; }
+bool _isService(const Json& product) {
+    return field(product, "Type") == "service";
+}
 
-double _stock(const Json& product) { return Database::quantityDec(field(product, "Stock")).toDouble(); }
+double _stock(const Json& product) {
+    return Database::quantityDec(field(product, "Stock")).toDouble();
+}
 
 bool _isLowStock(const Json& product) {
     if (!Database::productTracksStock(product)) return false;
@@ -37,8 +43,9 @@ bool _isLowStock(const Json& product) {
 
 QString _unitName(const Json& product) {
     const Json& unit = field(product, "Unit");
-    const QString code = unit.is_null() ? (_isService(product) ? QStringLiteral("NOUNIT") : QStringLiteral("PCS"))
-                                        : textOf(unit);
+    const QString code = unit.is_null()
+                             ? (_isService(product) ? QStringLiteral("NOUNIT") : QStringLiteral("PCS"))
+                             : textOf(unit);
     const Json& units = Database::theUnits();
     auto found = units.find(code.toStdString());
     if (found == units.end()) return QString();
@@ -96,7 +103,8 @@ std::uint32_t avatarColor(const QString& name) {
 }
 
 QCoro::Task<WriteOutcome> _saveProducts(Json products) {
-    WriteOutcome outcome = co_await Database::productCTRL().write(QStringLiteral("ProductsList"), std::move(products));
+    WriteOutcome outcome =
+        co_await Database::productCTRL().write(QStringLiteral("ProductsList"), std::move(products));
     co_return outcome;
 }
 
@@ -193,7 +201,8 @@ QCoro::Task<std::optional<WriteOutcome>> _reorderCategories(int oldIndex, int ne
 }
 
 QCoro::Task<std::optional<WriteOutcome>> reorderCategoriesInManager(int oldIndex, int newIndex) {
-    Json map = managerReordered(Database::productCTRL().get(QStringLiteral("ProductCategories")), oldIndex, newIndex);
+    Json map = managerReordered(Database::productCTRL().get(QStringLiteral("ProductCategories")), oldIndex,
+                                newIndex);
     WriteOutcome outcome = co_await _saveCategories(std::move(map));
     std::optional<WriteOutcome> result = outcome;
     co_return result;
@@ -229,7 +238,8 @@ QCoro::Task<WriteOutcome> deleteCategory(QString tag) {
         productsOutcome = co_await _saveProducts(std::move(products));
         // Refused by open books (read only): the products kept their category,
         // so the category stays too.
-        if (productsOutcome.status == WriteOutcome::Status::refused && controller.store()) co_return productsOutcome;
+        if (productsOutcome.status == WriteOutcome::Status::refused && controller.store())
+            co_return productsOutcome;
     }
     const Json& stored = controller.get(QStringLiteral("ProductCategories"));
     Json map = stored.is_object() ? stored : Json::object();

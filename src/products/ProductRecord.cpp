@@ -22,9 +22,13 @@ const Json& field(const Json& record, const char* key) {
     return it == record.end() ? absent : *it;
 }
 
-QString textOf(const Json& value) { return value.is_null() ? QString() : JsonFields::asText(value); }
+QString textOf(const Json& value) {
+    return value.is_null() ? QString() : JsonFields::asText(value);
+}
 
-double realOf(const Json& value) { return Database::quantityDec(value).toDouble(); }
+double realOf(const Json& value) {
+    return Database::quantityDec(value).toDouble();
+}
 
 Json* productIn(Json& products, const QString& tag) {
     if (tag.isEmpty() || !products.is_array()) return nullptr;
@@ -46,7 +50,9 @@ Json& listIn(Json& product, const char* key) {
     return list;
 }
 
-bool isEntryOf(const Json& entry, const char* key, const std::string& value) { return field(entry, key) == value; }
+bool isEntryOf(const Json& entry, const char* key, const std::string& value) {
+    return field(entry, key) == value;
+}
 
 // Removes the entries of a list that match; true when any went.
 template <typename Match> bool removeEntries(Json& list, Match match) {
@@ -81,8 +87,9 @@ Json formValue(const char* key, const Json& fields) {
 
 const std::vector<const char*>& formKeys() {
     static const std::vector<const char*> keys = {
-        "ID",        "Type",     "Name", "Code",       "Barcode",    "Description", "SalePrices",  "PurchasePrices",
-        "BaseStock", "MinStock", "Unit", "TrackStock", "CategoryTag", "ImageUrls",  "CustomFields"};
+        "ID",          "Type",       "Name",           "Code",      "Barcode",
+        "Description", "SalePrices", "PurchasePrices", "BaseStock", "MinStock",
+        "Unit",        "TrackStock", "CategoryTag",    "ImageUrls", "CustomFields"};
     return keys;
 }
 
@@ -90,7 +97,8 @@ Json newProduct(const QString& tag, std::int64_t now, const Json& fields) {
     Json record = Json::object();
     record["Tag"] = tag.toStdString();
     record["CreatedAt"] = now;
-    for (const char* key : formKeys()) record[key] = formValue(key, fields);
+    for (const char* key : formKeys())
+        record[key] = formValue(key, fields);
     record["Stock"] = record["BaseStock"];
     record["Exchange"] = Json::array();
     return record;
@@ -151,7 +159,8 @@ bool syncStockExchange(Json& products, const QString& productTag, Json entry, st
     return true;
 }
 
-Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode, std::int64_t now) {
+Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode,
+                                 std::int64_t now) {
     auto text = [](const Json& record, const char* key) { return textOf(field(record, key)).toStdString(); };
     Json entry = Json::object();
     entry["linkedTag"] = text(item, "Tag");
@@ -163,7 +172,8 @@ Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QS
     entry["mode"] = mode.toStdString();
     entry["quantity"] = realOf(field(item, "Quantity"));
     const Json& rowWarehouse = field(item, "Warehouse");
-    const Json& warehouse = textOf(rowWarehouse).trimmed().isEmpty() ? field(invoice, "Warehouse") : rowWarehouse;
+    const Json& warehouse =
+        textOf(rowWarehouse).trimmed().isEmpty() ? field(invoice, "Warehouse") : rowWarehouse;
     if (std::optional<QString> tag = WarehouseService::warehouseFieldFor(warehouse))
         entry["warehouse"] = tag->toStdString();
     entry["unit"] = text(item, "Unit");
@@ -187,7 +197,8 @@ Json reconcileExchangeEntries(const Json& current, const Json& desired, const QS
     const std::string tag = invoiceTag.toStdString();
     std::set<std::string> wanted;
     if (desired.is_array())
-        for (const Json& entry : desired) wanted.insert(textOf(field(entry, "linkedTag")).toStdString());
+        for (const Json& entry : desired)
+            wanted.insert(textOf(field(entry, "linkedTag")).toStdString());
     Json merged = Json::array();
     if (current.is_array())
         for (const Json& entry : current) {
@@ -236,14 +247,18 @@ bool reconcileFactorExchanges(Json& products, const Json& invoice, const QString
         const Json& current = field(product, "Exchange");
         bool hasEntries = false;
         if (current.is_array())
-            for (const Json& entry : current) hasEntries = hasEntries || isEntryOf(entry, "invoiceTag", invoiceTag);
+            for (const Json& entry : current)
+                hasEntries = hasEntries || isEntryOf(entry, "invoiceTag", invoiceTag);
         if (wanted.empty() && !hasEntries) continue;
         const bool tracks = Database::productTracksStock(product);
         if (!tracks)
-            for (Json& entry : wanted) entry.erase("warehouse");
+            for (Json& entry : wanted)
+                entry.erase("warehouse");
         Json merged = reconcileExchangeEntries(current, wanted, tag);
         // Compared as stored text (5 and 5.0 differ); a stray byte must not throw.
-        const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+        const auto text = [](const Json& value) {
+            return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        };
         if (text(merged) == text(current.is_array() ? current : Json::array())) continue;
         const Decimal base = Database::productBase(product);
         product["Exchange"] = std::move(merged);
@@ -266,12 +281,14 @@ template <typename Match> bool removeFrom(Json& product, Match match, std::int64
 }
 } // namespace
 
-bool cleanExchangeForItem(Json& products, const QString& rowTag, const QString& productTag, std::int64_t now) {
+bool cleanExchangeForItem(Json& products, const QString& rowTag, const QString& productTag,
+                          std::int64_t now) {
     if (rowTag.isEmpty()) return false;
     Json* product = productIn(products, productTag);
     if (!product) return false;
     const std::string row = rowTag.toStdString();
-    return removeFrom(*product, [&](const Json& e) { return isEntryOf(e, "linkedTag", row); }, now);
+    return removeFrom(
+        *product, [&](const Json& e) { return isEntryOf(e, "linkedTag", row); }, now);
 }
 
 bool removeInvoiceExchanges(Json& products, const QString& invoiceTag, std::int64_t now) {
@@ -279,7 +296,9 @@ bool removeInvoiceExchanges(Json& products, const QString& invoiceTag, std::int6
     const std::string tag = invoiceTag.toStdString();
     bool changed = false;
     for (Json& product : products)
-        changed = removeFrom(product, [&](const Json& e) { return isEntryOf(e, "invoiceTag", tag); }, now) || changed;
+        changed = removeFrom(
+                      product, [&](const Json& e) { return isEntryOf(e, "invoiceTag", tag); }, now) ||
+                  changed;
     return changed;
 }
 
@@ -313,8 +332,9 @@ bool syncBuyerToExchanges(Json& products, const QString& invoiceTag, const QStri
     return changed;
 }
 
-bool adjustProductBaseStock(Json& products, const QString& date, const QString& productTag, const QString& reason,
-                            const QString& runTag, const Json& warehouse, const Decimal& delta, std::int64_t now) {
+bool adjustProductBaseStock(Json& products, const QString& date, const QString& productTag,
+                            const QString& reason, const QString& runTag, const Json& warehouse,
+                            const Decimal& delta, std::int64_t now) {
     Json* product = productIn(products, productTag);
     if (!product || !Database::productTracksStock(*product)) return false;
     const Decimal base = Database::productBase(*product) + delta;
@@ -356,8 +376,8 @@ bool reverseProductionStock(Json& products, const QString& runTag, std::int64_t 
     return changed;
 }
 
-bool updateProductPurchasePrice(Json& products, const QString& currency, const QString& productTag, double unitCost,
-                                std::int64_t now) {
+bool updateProductPurchasePrice(Json& products, const QString& currency, const QString& productTag,
+                                double unitCost, std::int64_t now) {
     Json* product = productIn(products, productTag);
     if (!product || !Database::productTracksStock(*product)) return false;
     Json& prices = listIn(*product, "PurchasePrices");

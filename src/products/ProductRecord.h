@@ -42,7 +42,8 @@ bool moveToCategory(Json& products, const QStringList& productTags, const QStrin
 // "warehouse").
 bool syncStockExchange(Json& products, const QString& productTag, Json entry, std::int64_t now);
 // The entry one row of a saved invoice asks for.
-Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode, std::int64_t now);
+Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode,
+                                 std::int64_t now);
 // The current entries with this invoice's entries brought to the desired ones.
 Json reconcileExchangeEntries(const Json& current, const Json& desired, const QString& invoiceTag);
 // Every product's entries of one saved invoice; false when nothing changed.
@@ -59,12 +60,13 @@ bool syncBuyerToExchanges(Json& products, const QString& invoiceTag, const QStri
                           const QString& personTag, std::int64_t now);
 
 // A production run's change of a product that keeps stock.
-bool adjustProductBaseStock(Json& products, const QString& date, const QString& productTag, const QString& reason,
-                            const QString& runTag, const Json& warehouse, const Decimal& delta, std::int64_t now);
+bool adjustProductBaseStock(Json& products, const QString& date, const QString& productTag,
+                            const QString& reason, const QString& runTag, const Json& warehouse,
+                            const Decimal& delta, std::int64_t now);
 // Takes back every change of a run, whether the product keeps stock or not.
 bool reverseProductionStock(Json& products, const QString& runTag, std::int64_t now);
-bool updateProductPurchasePrice(Json& products, const QString& currency, const QString& productTag, double unitCost,
-                                std::int64_t now);
+bool updateProductPurchasePrice(Json& products, const QString& currency, const QString& productTag,
+                                double unitCost, std::int64_t now);
 
 // Applies a rule to the live list; nothing when it changed nothing, else the
 // outcome of writing the list. Callers inside a coroutine pass a named

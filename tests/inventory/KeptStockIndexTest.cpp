@@ -14,7 +14,7 @@ namespace {
 // removed or switched off; invoice rows saved again; transfers edited, added,
 // removed.
 class Changes {
-public:
+  public:
     explicit Changes(unsigned seed) : m_random(seed) {}
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
@@ -33,7 +33,8 @@ public:
             break;
         case 3:
             if (product.contains("Exchange") && !product["Exchange"].empty())
-                product["Exchange"].erase(product["Exchange"].begin() + below(int(product["Exchange"].size())));
+                product["Exchange"].erase(product["Exchange"].begin() +
+                                          below(int(product["Exchange"].size())));
             break;
         case 4: {
             Json log = Json::object();
@@ -92,7 +93,8 @@ public:
             items[std::size_t(below(int(items.size())))]["Quantity"] = double(below(40)) * 0.25;
             break;
         case 1:
-            items[std::size_t(below(int(items.size())))]["Warehouse"] = "WHS_00000" + std::to_string(2 + below(3));
+            items[std::size_t(below(int(items.size())))]["Warehouse"] =
+                "WHS_00000" + std::to_string(2 + below(3));
             break;
         default:
             if (items.size() > 1) items.erase(items.begin() + below(int(items.size())));
@@ -126,7 +128,7 @@ public:
         }
     }
 
-private:
+  private:
     std::mt19937 m_random;
     int m_added = 0;
 };
@@ -154,7 +156,8 @@ TEST(KeptStockIndex, EveryUpdateEqualsAFreshIndex) {
         else
             changes.changeTransfer(books.transfers, books.products);
         kept.update(books.products, books.transfers);
-        ASSERT_EQ(kept.index(), stockIndex(books.products, books.transfers)) << "step " << step << ", kind " << kind;
+        ASSERT_EQ(kept.index(), stockIndex(books.products, books.transfers))
+            << "step " << step << ", kind " << kind;
     }
 }
 
@@ -181,7 +184,8 @@ TEST(KeptStockIndex, AnUpdateRecomputesOnlyWhatChanged) {
     items[0]["Quantity"] = 99.0;
     std::vector<QString> changed = kept.update(books.products, books.transfers);
     for (const Json& item : items)
-        EXPECT_NE(std::find(changed.begin(), changed.end(), QString::fromStdString(item["ProductTag"])), changed.end());
+        EXPECT_NE(std::find(changed.begin(), changed.end(), QString::fromStdString(item["ProductTag"])),
+                  changed.end());
     EXPECT_LE(changed.size(), items.size());
     EXPECT_EQ(kept.index(), stockIndex(books.products, books.transfers));
 }

@@ -9,7 +9,9 @@ using namespace WarehouseService;
 
 namespace {
 
-Decimal dec(const char* text) { return *Decimal::parse(text); }
+Decimal dec(const char* text) {
+    return *Decimal::parse(text);
+}
 
 Json entry(const char* mode, Json quantity, const char* warehouse = nullptr) {
     Json e = Json::object();
@@ -44,7 +46,8 @@ Json transfer(int id, const char* date, Json from, Json to, const char* productT
 
 WarehouseStock stock(std::initializer_list<std::pair<const char*, const char*>> entries) {
     WarehouseStock result;
-    for (const auto& [tag, quantity] : entries) result.emplace_back(QString::fromUtf8(tag), dec(quantity));
+    for (const auto& [tag, quantity] : entries)
+        result.emplace_back(QString::fromUtf8(tag), dec(quantity));
     return result;
 }
 
@@ -110,17 +113,17 @@ TEST(StockByWarehouse, SourcesAddUpPerWarehouse) {
 TEST(StockByWarehouse, TransfersMoveBetweenTheirWarehouses) {
     const Json p = product("P", 10.0);
     const Json transfers = Json::array({
-        transfer(1, "1404/02/01", "", "WHS_CENTRAL", "P", 4),   // to itself: nothing
-        transfer(2, "1404/02/01", nullptr, "W", "P", 3),
-        transfer(3, "1404/02/01", "W", " W2 ", "P", 1),
-        transfer(4, "1404/02/02", "W", "W2", "", 1),           // no product: ignored
+        transfer(1, "1404/02/01", "", "WHS_CENTRAL", "P", 4), // to itself: nothing
+        transfer(2, "1404/02/01", nullptr, "W", "P", 3), transfer(3, "1404/02/01", "W", " W2 ", "P", 1),
+        transfer(4, "1404/02/02", "W", "W2", "", 1), // no product: ignored
     });
     EXPECT_EQ(stockByWarehouse(p, transfers), stock({{"WHS_CENTRAL", "7"}, {"W", "2"}, {"W2", "1"}}));
     EXPECT_EQ(stockIndex(Json::array({p}), transfers).at("P"), stockByWarehouse(p, transfers));
 }
 
 TEST(StockByWarehouse, MovesAreInTimeOrderAndTiesKeepTheirOrder) {
-    Json p = product("P", 10.0, Json::array({entry("AccSell", 2, "W"), entry("AccBuy", 1), entry("AccSell", 0, "W")}));
+    Json p = product("P", 10.0,
+                     Json::array({entry("AccSell", 2, "W"), entry("AccBuy", 1), entry("AccSell", 0, "W")}));
     p["Exchange"][0]["invoiceTag"] = "INV1";
     p["Exchange"][0]["invoiceID"] = 7;
     p["Exchange"][0]["personName"] = "علی";
@@ -134,11 +137,14 @@ TEST(StockByWarehouse, MovesAreInTimeOrderAndTiesKeepTheirOrder) {
     ASSERT_EQ(moves.size(), 7u);
     EXPECT_EQ(moves[0], (StockMove{"WHS_CENTRAL", dec("10"), StockMoveKind::opening, 0, "", "", -1}));
     EXPECT_EQ(moves[1], (StockMove{"WHS_CENTRAL", dec("1"), StockMoveKind::purchase, 0, "", "", 0}));
-    EXPECT_EQ(moves[2], (StockMove{"WHS_CENTRAL", dec("-3"), StockMoveKind::transferOut, 1, "W", "1404/02/01", day}));
-    EXPECT_EQ(moves[3], (StockMove{"W", dec("3"), StockMoveKind::transferIn, 1, "WHS_CENTRAL", "1404/02/01", day}));
+    EXPECT_EQ(moves[2],
+              (StockMove{"WHS_CENTRAL", dec("-3"), StockMoveKind::transferOut, 1, "W", "1404/02/01", day}));
+    EXPECT_EQ(moves[3],
+              (StockMove{"W", dec("3"), StockMoveKind::transferIn, 1, "WHS_CENTRAL", "1404/02/01", day}));
     EXPECT_EQ(moves[4], (StockMove{"W", dec("-1"), StockMoveKind::transferOut, 2, "W2", "1404/02/01", day}));
     EXPECT_EQ(moves[5], (StockMove{"W2", dec("1"), StockMoveKind::transferIn, 2, "W", "1404/02/01", day}));
-    EXPECT_EQ(moves[6], (StockMove{"W", dec("-2"), StockMoveKind::sale, 7, "علی", "1404/02/01", day + 3'600'000}));
+    EXPECT_EQ(moves[6],
+              (StockMove{"W", dec("-2"), StockMoveKind::sale, 7, "علی", "1404/02/01", day + 3'600'000}));
     EXPECT_EQ(label(moves[6].kind), QStringLiteral("فروش"));
 
     // Without the invoice in the lists its own moment counts.
@@ -159,7 +165,8 @@ TEST(StockByWarehouse, OverGeneratedBooksEveryProductsWarehousesSumToItsStock) {
     for (const Json& p : books.products) {
         if (!Database::productTracksStock(p)) continue;
         Decimal sum;
-        for (const auto& [warehouse, quantity] : index.at(QString::fromStdString(p["Tag"].get<std::string>())))
+        for (const auto& [warehouse, quantity] :
+             index.at(QString::fromStdString(p["Tag"].get<std::string>())))
             sum = sum + quantity;
         EXPECT_EQ(sum, Database::quantityDec(p["Stock"])) << p["Tag"];
         ++checked;

@@ -21,7 +21,8 @@ Json warehouse(const char* tag, int id, const char* name, Json active = nullptr)
 
 std::vector<std::string> tagsOf(const Json& list) {
     std::vector<std::string> tags;
-    for (const Json& w : list) tags.push_back(w["Tag"].get<std::string>());
+    for (const Json& w : list)
+        tags.push_back(w["Tag"].get<std::string>());
     return tags;
 }
 
@@ -55,13 +56,16 @@ TEST(Warehouses, TheCentralRecordIsBuiltInAndStoredKeysLieOverIt) {
 }
 
 TEST(Warehouses, ChoicesAreTheActiveOnesAndTheDocumentsOwnSwitchedOffOneLast) {
-    const Json stored = Json::array({warehouse("W4", 4, "چهارم"), warehouse("W3", 3, "سوم", false),
-                                     warehouse("W2", 2, "دوم", true)});
-    EXPECT_EQ(tagsOf(warehouseChoices(stored, "W3")), (std::vector<std::string>{"WHS_CENTRAL", "W2", "W4", "W3"}));
-    EXPECT_EQ(tagsOf(warehouseChoices(stored, " W3 ")), (std::vector<std::string>{"WHS_CENTRAL", "W2", "W4", "W3"}));
+    const Json stored = Json::array(
+        {warehouse("W4", 4, "چهارم"), warehouse("W3", 3, "سوم", false), warehouse("W2", 2, "دوم", true)});
+    EXPECT_EQ(tagsOf(warehouseChoices(stored, "W3")),
+              (std::vector<std::string>{"WHS_CENTRAL", "W2", "W4", "W3"}));
+    EXPECT_EQ(tagsOf(warehouseChoices(stored, " W3 ")),
+              (std::vector<std::string>{"WHS_CENTRAL", "W2", "W4", "W3"}));
     EXPECT_EQ(tagsOf(warehouseChoices(stored, "W2")), (std::vector<std::string>{"WHS_CENTRAL", "W2", "W4"}));
     EXPECT_EQ(tagsOf(warehouseChoices(stored, "W9")), (std::vector<std::string>{"WHS_CENTRAL", "W2", "W4"}));
-    EXPECT_EQ(tagsOf(warehouseChoices(stored, nullptr)), (std::vector<std::string>{"WHS_CENTRAL", "W2", "W4"}));
+    EXPECT_EQ(tagsOf(warehouseChoices(stored, nullptr)),
+              (std::vector<std::string>{"WHS_CENTRAL", "W2", "W4"}));
     EXPECT_TRUE(hasSeveralWarehouses(stored));
     EXPECT_FALSE(hasSeveralWarehouses(Json::array({warehouse("W3", 3, "سوم", false)})));
 }
@@ -119,13 +123,18 @@ TEST(Warehouses, TheDeleteBlockerNamesTheFirstDocumentInItsSearchOrder) {
     run["ID"] = 3;
     run["OutputWarehouse"] = "W2";
 
-    Documents documents{Json::array({transfer}), Json::array({product}), {Json::array(), Json::array(),
-                        Json::array({invoice}), Json::array()}, Json::array({run})};
-    EXPECT_EQ(warehouseDeleteBlocker(documents, "W2"), QStringLiteral("در حواله انتقال شماره 12 به کار رفته است."));
+    Documents documents{Json::array({transfer}),
+                        Json::array({product}),
+                        {Json::array(), Json::array(), Json::array({invoice}), Json::array()},
+                        Json::array({run})};
+    EXPECT_EQ(warehouseDeleteBlocker(documents, "W2"),
+              QStringLiteral("در حواله انتقال شماره 12 به کار رفته است."));
     documents.transfers = Json::array();
-    EXPECT_EQ(warehouseDeleteBlocker(documents, "W2"), QStringLiteral("در فاکتورهای کالای «پیچ» به کار رفته است."));
+    EXPECT_EQ(warehouseDeleteBlocker(documents, "W2"),
+              QStringLiteral("در فاکتورهای کالای «پیچ» به کار رفته است."));
     documents.products = Json::array({producer});
-    EXPECT_EQ(warehouseDeleteBlocker(documents, "W2"), QStringLiteral("در تولید کالای «مهره» به کار رفته است."));
+    EXPECT_EQ(warehouseDeleteBlocker(documents, "W2"),
+              QStringLiteral("در تولید کالای «مهره» به کار رفته است."));
     documents.products = Json::array();
     EXPECT_EQ(warehouseDeleteBlocker(documents, "W2"), QStringLiteral("در فاکتور شماره 40 به کار رفته است."));
     documents.invoiceLists = {};
@@ -141,16 +150,26 @@ TEST(Warehouses, FormatQuantity) {
         Json value;
         const char* text;
     } cases[] = {
-        {999.9995, "1,000"}, {-0.0005, "-0.001"}, {0.0004, "0"},       {1234.5, "1,234.5"},
-        {2, "2"},            {-0.25, "-0.25"},    {3.14159, "3.142"},  {-1.23456, "-1.235"},
-        {1234567.0, "1,234,567"}, {-0.0004, "0"}, {nullptr, "0"},      {"12", "0"},
+        {999.9995, "1,000"},
+        {-0.0005, "-0.001"},
+        {0.0004, "0"},
+        {1234.5, "1,234.5"},
+        {2, "2"},
+        {-0.25, "-0.25"},
+        {3.14159, "3.142"},
+        {-1.23456, "-1.235"},
+        {1234567.0, "1,234,567"},
+        {-0.0004, "0"},
+        {nullptr, "0"},
+        {"12", "0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatQuantity(c.value), QString::fromUtf8(c.text)) << c.value.dump();
+    for (const auto& c : cases)
+        EXPECT_EQ(formatQuantity(c.value), QString::fromUtf8(c.text)) << c.value.dump();
 }
 
 namespace {
 class WarehouseWrites : public BooksFixture {
-protected:
+  protected:
     void SetUp() override {
         BooksFixture::SetUp();
         await(Database::databaseInit(QStringLiteral("+989121234567")));

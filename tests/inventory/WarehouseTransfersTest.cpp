@@ -70,8 +70,9 @@ TransferBooks books(Json products, Json transfers = Json::array(), bool allowNeg
 }
 
 QString shortage(const char* warehouse, const char* before, const char* after) {
-    return QStringLiteral("«پیچ» در «") + QString::fromUtf8(warehouse) + QStringLiteral("» کافی نیست: موجودی ") +
-           QString::fromUtf8(before) + QStringLiteral(" عدد است و با این حواله به ") + QString::fromUtf8(after) +
+    return QStringLiteral("«پیچ» در «") + QString::fromUtf8(warehouse) +
+           QStringLiteral("» کافی نیست: موجودی ") + QString::fromUtf8(before) +
+           QStringLiteral(" عدد است و با این حواله به ") + QString::fromUtf8(after) +
            QStringLiteral(" میرسد.");
 }
 
@@ -100,9 +101,10 @@ TEST(WarehouseTransfers, TheNewVersionIsCheckedFirstInItsOrder) {
                            "هیچ کالایی برای انتقال وارد نشده است."}));
     EXPECT_EQ(transferProblems(b, "", transfer("T", "WHS_CENTRAL", "", Json::array({item("P", 1)}))),
               (QStringList{"انبار مقصد انتخاب نشده است.", "انبار مبدأ و مقصد نمیتوانند یکی باشند."}));
-    EXPECT_EQ(transferProblems(b, "", transfer("T", "WHS_CENTRAL", "W",
-                                               Json::array({item("GONE", 1), item("S", 5), item("P", 0),
-                                                            item("P", "x"), item("P", -1)}))),
+    EXPECT_EQ(transferProblems(b, "",
+                               transfer("T", "WHS_CENTRAL", "W",
+                                        Json::array({item("GONE", 1), item("S", 5), item("P", 0),
+                                                     item("P", "x"), item("P", -1)}))),
               (QStringList{"ردیف 1: کالا از فهرست انتخاب نشده است.",
                            "ردیف 2: «نصب» موجودی انبار ندارد و جابهجا نمیشود.",
                            "ردیف 3: مقدار باید بیشتر از صفر باشد.", "ردیف 4: مقدار باید بیشتر از صفر باشد.",
@@ -119,30 +121,66 @@ TEST(WarehouseTransfers, NoChangeMayLeaveAWarehouseShortOrShorter) {
         std::optional<Json> transfer;
         QStringList problems;
     } cases[] = {
-        {"all ten", books(Json::array({good(10)})), "", transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 10)})),
+        {"all ten",
+         books(Json::array({good(10)})),
+         "",
+         transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 10)})),
          {}},
-        {"eleven of ten", books(Json::array({good(10)})), "",
-         transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 11)})), {shortage("انبار مرکزی", "10", "-1")}},
-        {"eleven, negative stock allowed", books(Json::array({good(10)}), Json::array(), true), "",
-         transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 11)})), {}},
-        {"negative stock allowed, still checked", books(Json::array({good(10)}), Json::array(), true), "",
-         transfer("N", "WHS_CENTRAL", "W", Json::array()), {"هیچ کالایی برای انتقال وارد نشده است."}},
-        {"central at -3 rises", books(Json::array({centralAtMinus3})), "",
-         transfer("N", "W", "WHS_CENTRAL", Json::array({item("P", 2)})), {}},
-        {"central at -3 falls", books(Json::array({centralAtMinus3})), "",
-         transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 1)})), {shortage("انبار مرکزی", "-3", "-4")}},
-        {"two items of one product", books(Json::array({good(10)})), "",
+        {"eleven of ten",
+         books(Json::array({good(10)})),
+         "",
+         transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 11)})),
+         {shortage("انبار مرکزی", "10", "-1")}},
+        {"eleven, negative stock allowed",
+         books(Json::array({good(10)}), Json::array(), true),
+         "",
+         transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 11)})),
+         {}},
+        {"negative stock allowed, still checked",
+         books(Json::array({good(10)}), Json::array(), true),
+         "",
+         transfer("N", "WHS_CENTRAL", "W", Json::array()),
+         {"هیچ کالایی برای انتقال وارد نشده است."}},
+        {"central at -3 rises",
+         books(Json::array({centralAtMinus3})),
+         "",
+         transfer("N", "W", "WHS_CENTRAL", Json::array({item("P", 2)})),
+         {}},
+        {"central at -3 falls",
+         books(Json::array({centralAtMinus3})),
+         "",
+         transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 1)})),
+         {shortage("انبار مرکزی", "-3", "-4")}},
+        {"two items of one product",
+         books(Json::array({good(10)})),
+         "",
          transfer("N", "WHS_CENTRAL", "W", Json::array({item("P", 6), item("P", 5)})),
          {shortage("انبار مرکزی", "10", "-1")}},
-        {"delete before the sale", books(Json::array({good(5)}), Json::array({stored})), "T", std::nullopt, {}},
-        {"delete after the sale", books(Json::array({good(5, Json::array({sale(4, "W")}))}), Json::array({stored})),
-         "T", std::nullopt, {shortage("شعبه", "1", "-4")}},
-        {"edit from 5 to 6 with 1 to spare", books(Json::array({good(6)}), Json::array({stored})), "T",
-         transfer("T", "WHS_CENTRAL", "W", Json::array({item("P", 6)})), {}},
-        {"edit from 5 to 6 with none to spare", books(Json::array({good(5)}), Json::array({stored})), "T",
-         transfer("T", "WHS_CENTRAL", "W", Json::array({item("P", 6)})), {shortage("انبار مرکزی", "0", "-1")}},
-        {"edit to another destination", books(Json::array({good(5, Json::array({sale(4, "W")}))}), Json::array({stored})),
-         "T", transfer("T", "WHS_CENTRAL", "W2", Json::array({item("P", 5)})), {shortage("شعبه", "1", "-4")}},
+        {"delete before the sale",
+         books(Json::array({good(5)}), Json::array({stored})),
+         "T",
+         std::nullopt,
+         {}},
+        {"delete after the sale",
+         books(Json::array({good(5, Json::array({sale(4, "W")}))}), Json::array({stored})),
+         "T",
+         std::nullopt,
+         {shortage("شعبه", "1", "-4")}},
+        {"edit from 5 to 6 with 1 to spare",
+         books(Json::array({good(6)}), Json::array({stored})),
+         "T",
+         transfer("T", "WHS_CENTRAL", "W", Json::array({item("P", 6)})),
+         {}},
+        {"edit from 5 to 6 with none to spare",
+         books(Json::array({good(5)}), Json::array({stored})),
+         "T",
+         transfer("T", "WHS_CENTRAL", "W", Json::array({item("P", 6)})),
+         {shortage("انبار مرکزی", "0", "-1")}},
+        {"edit to another destination",
+         books(Json::array({good(5, Json::array({sale(4, "W")}))}), Json::array({stored})),
+         "T",
+         transfer("T", "WHS_CENTRAL", "W2", Json::array({item("P", 5)})),
+         {shortage("شعبه", "1", "-4")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +190,7 @@ TEST(WarehouseTransfers, NoChangeMayLeaveAWarehouseShortOrShorter) {
 
 namespace {
 class TransferWrites : public BooksFixture {
-protected:
+  protected:
     void SetUp() override {
         BooksFixture::SetUp();
         await(Database::databaseInit(QStringLiteral("+989121234567")));
@@ -163,7 +201,8 @@ protected:
 TEST_F(TransferWrites, SavingReplacesByTagAndRedrawsTheProducts) {
     ProductsController& products = Database::productCTRL();
     std::vector<QString> changes;
-    QObject::connect(&products, &DataController::changed, [&](const QString& key) { changes.push_back(key); });
+    QObject::connect(&products, &DataController::changed,
+                     [&](const QString& key) { changes.push_back(key); });
     Json first = transfer("T1", "WHS_CENTRAL", "W", Json::array({item("P", 1)}));
     first["Extra"] = "kept";
     EXPECT_TRUE(await(saveTransfer(first)).isStored());

@@ -31,18 +31,20 @@ Json threeCategories() {
 
 std::vector<std::string> keysOf(const Json& map) {
     std::vector<std::string> keys;
-    for (auto it = map.begin(); it != map.end(); ++it) keys.push_back(it.key());
+    for (auto it = map.begin(); it != map.end(); ++it)
+        keys.push_back(it.key());
     return keys;
 }
 
 std::vector<int> ordersOf(const Json& map) {
     std::vector<int> orders;
-    for (auto it = map.begin(); it != map.end(); ++it) orders.push_back(it.value()["Order"].get<int>());
+    for (auto it = map.begin(); it != map.end(); ++it)
+        orders.push_back(it.value()["Order"].get<int>());
     return orders;
 }
 
 class Categories : public BooksFixture {
-protected:
+  protected:
     std::vector<std::pair<QString, QString>> toasts;
 
     void SetUp() override {
@@ -150,7 +152,8 @@ TEST_F(Categories, RenameReorderAndDeleteAreWrittenAndSurviveReopening) {
     EXPECT_TRUE(await(deleteCategory(a)).isStored());
     EXPECT_EQ(writes, (std::vector<QString>{"ProductsList", "ProductCategories"}));
     const Json& after = Database::productCTRL().get("ProductsList");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i]["CategoryTag"], "");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(after[i]["CategoryTag"], "");
     EXPECT_EQ(after[3]["CategoryTag"], c.toStdString());
     EXPECT_EQ(keysOf(map()), (std::vector<std::string>{b.toStdString(), c.toStdString()}));
     // The others keep their numbers until the next reorder.

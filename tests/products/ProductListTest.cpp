@@ -7,7 +7,8 @@ using namespace ProductList;
 namespace {
 Json product(std::initializer_list<std::pair<const char*, Json>> fields) {
     Json p = Json::object();
-    for (const auto& [key, value] : fields) p[key] = value;
+    for (const auto& [key, value] : fields)
+        p[key] = value;
     return p;
 }
 Json salePrice(Json amount, Json currency, Json isDefault = nullptr) {
@@ -25,17 +26,12 @@ TEST(ProductHelpers, Initials) {
         QString name;
         QString initials;
     } cases[] = {
-        {"", "?"},
-        {"   ", "?"},
-        {"a", "a"},
-        {" Ab ", "Ab"},
-        {"Abc", "Ab"},
-        {"علی رضا محمدی", "عم"},
-        {"x \t  y", "xy"},
-        {face + "x", face},
-        {"x " + face, "x" + face.left(1)},
+        {"", "?"},         {"   ", "?"},       {"a", "a"},
+        {" Ab ", "Ab"},    {"Abc", "Ab"},      {"علی رضا محمدی", "عم"},
+        {"x \t  y", "xy"}, {face + "x", face}, {"x " + face, "x" + face.left(1)},
     };
-    for (const auto& c : cases) EXPECT_EQ(productInitials(c.name), c.initials) << c.name.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(productInitials(c.name), c.initials) << c.name.toStdString();
 }
 
 TEST(ProductHelpers, LowStock) {
@@ -55,7 +51,8 @@ TEST(ProductHelpers, LowStock) {
         {"not tracked", product({{"TrackStock", false}, {"Stock", 0.0}, {"MinStock", 5.0}}), false},
         {"odd values", product({{"Stock", "x"}, {"MinStock", "5"}}), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(_isLowStock(c.product), c.low) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(_isLowStock(c.product), c.low) << c.name;
 }
 
 TEST(ProductHelpers, DefaultSalePrice) {
@@ -66,11 +63,15 @@ TEST(ProductHelpers, DefaultSalePrice) {
     } cases[] = {
         {"absent", nullptr, std::nullopt},
         {"empty", Json::array(), std::nullopt},
-        {"first without a default", Json::array({salePrice(10, "USD"), salePrice(20, "IRT")}), SalePrice{10, "USD"}},
-        {"the default", Json::array({salePrice(10, "USD"), salePrice(20, nullptr, true)}), SalePrice{20, "IRT"}},
-        {"a default of 0 gives none", Json::array({salePrice(10, "USD"), salePrice(0, "IRT", true)}), std::nullopt},
+        {"first without a default", Json::array({salePrice(10, "USD"), salePrice(20, "IRT")}),
+         SalePrice{10, "USD"}},
+        {"the default", Json::array({salePrice(10, "USD"), salePrice(20, nullptr, true)}),
+         SalePrice{20, "IRT"}},
+        {"a default of 0 gives none", Json::array({salePrice(10, "USD"), salePrice(0, "IRT", true)}),
+         std::nullopt},
         {"no amount", Json::array({salePrice(nullptr, "IRT")}), std::nullopt},
-        {"entries that are not maps are skipped", Json::array({5, salePrice(3.5, "EUR")}), SalePrice{3.5, "EUR"}},
+        {"entries that are not maps are skipped", Json::array({5, salePrice(3.5, "EUR")}),
+         SalePrice{3.5, "EUR"}},
         {"a default only when exactly true", Json::array({salePrice(1, "A"), salePrice(2, "B", "true")}),
          SalePrice{1, "A"}},
     };

@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::string> keysOf(const Json& record) {
     std::vector<std::string> keys;
-    for (auto it = record.begin(); it != record.end(); ++it) keys.push_back(it.key());
+    for (auto it = record.begin(); it != record.end(); ++it)
+        keys.push_back(it.key());
     return keys;
 }
 
@@ -71,9 +72,10 @@ TEST(ProductRecord, ANewRecordHasItsKeysInOrderAndRealStocks) {
     fields["Unit"] = "KG";
     const Json record = newProduct("PRD_1", 77, fields);
     EXPECT_EQ(keysOf(record),
-              (std::vector<std::string>{"Tag", "CreatedAt", "ID", "Type", "Name", "Code", "Barcode", "Description",
-                                        "SalePrices", "PurchasePrices", "BaseStock", "MinStock", "Unit", "TrackStock",
-                                        "CategoryTag", "ImageUrls", "CustomFields", "Stock", "Exchange"}));
+              (std::vector<std::string>{"Tag", "CreatedAt", "ID", "Type", "Name", "Code", "Barcode",
+                                        "Description", "SalePrices", "PurchasePrices", "BaseStock",
+                                        "MinStock", "Unit", "TrackStock", "CategoryTag", "ImageUrls",
+                                        "CustomFields", "Stock", "Exchange"}));
     const std::string text = record.dump();
     EXPECT_NE(text.find("\"BaseStock\":5.0,\"MinStock\":2.0"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Stock\":5.0,\"Exchange\":[]"), std::string::npos) << text;
@@ -102,7 +104,8 @@ TEST(ProductRecord, EveryWriterStartsFromTheSameBase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const double entries = c.product.contains("Exchange") ? Database::exchangeNet(c.product["Exchange"]) : 0;
+        const double entries =
+            c.product.contains("Exchange") ? Database::exchangeNet(c.product["Exchange"]) : 0;
         Json list = Json::array({c.product});
         ASSERT_TRUE(syncStockExchange(list, "P", sale("R1", 1), 5));
         EXPECT_EQ(list[0]["BaseStock"], c.base);
@@ -139,9 +142,9 @@ TEST(ProductRecord, ReconcilingAnInvoiceChangesOnlyWhatItsRowsAsk) {
     EXPECT_EQ(entries[0]["currency"], "IRT");
     EXPECT_EQ(entries[0]["updatedAt"], 1000);
     EXPECT_EQ(keysOf(entries[0]),
-              (std::vector<std::string>{"linkedTag", "invoiceTag", "invoiceID", "personName", "personTag", "mode",
-                                        "quantity", "warehouse", "unit", "price", "totalPrice", "discount",
-                                        "finalPrice", "currency", "note", "updatedAt"}));
+              (std::vector<std::string>{"linkedTag", "invoiceTag", "invoiceID", "personName", "personTag",
+                                        "mode", "quantity", "warehouse", "unit", "price", "totalPrice",
+                                        "discount", "finalPrice", "currency", "note", "updatedAt"}));
     EXPECT_EQ(products[0]["Stock"], 5.0);
     EXPECT_EQ(products[0]["Extra"], "kept");
     // A service keeps entries but no warehouse, and no stock is written.
@@ -173,16 +176,17 @@ TEST(ProductRecord, ReconcilingAnInvoiceChangesOnlyWhatItsRowsAsk) {
 }
 
 TEST(ProductRecord, AProductionRunAndItsReversalLeaveEveryStockAsItWas) {
-    Json products = Json::array({good("G", 2.0, 1.0, Json::array({sale("R1", 1)})),
-                                 good("M1", 10.0, 10.0, Json::array()),
-                                 good("M2", nullptr, 5.5, Json::array({sale("R2", 0.5)}))});
+    Json products =
+        Json::array({good("G", 2.0, 1.0, Json::array({sale("R1", 1)})), good("M1", 10.0, 10.0, Json::array()),
+                     good("M2", nullptr, 5.5, Json::array({sale("R2", 0.5)}))});
     const Json before = products;
     const Decimal multiplier = Decimal::fromInt(3);
-    ASSERT_TRUE(adjustProductBaseStock(products, "1404/01/10", "M1", "production-consume", "RUN", "WHS_CENTRAL",
-                                       -(*Decimal::parse("0.3") * multiplier), 10));
+    ASSERT_TRUE(adjustProductBaseStock(products, "1404/01/10", "M1", "production-consume", "RUN",
+                                       "WHS_CENTRAL", -(*Decimal::parse("0.3") * multiplier), 10));
     ASSERT_TRUE(adjustProductBaseStock(products, "1404/01/10", "M2", "production-consume", "RUN", "W2",
                                        -(*Decimal::parse("1.5") * multiplier), 10));
-    ASSERT_TRUE(adjustProductBaseStock(products, "1404/01/10", "G", "production-output", "RUN", " W3 ", multiplier, 10));
+    ASSERT_TRUE(adjustProductBaseStock(products, "1404/01/10", "G", "production-output", "RUN", " W3 ",
+                                       multiplier, 10));
     EXPECT_EQ(products[1]["BaseStock"], 9.1);
     EXPECT_EQ(products[1]["Stock"], 9.1);
     EXPECT_EQ(products[2]["BaseStock"], 1.5);
@@ -226,8 +230,9 @@ TEST(ProductRecord, TheCostBecomesTheDefaultPurchasePrice) {
 }
 
 TEST(ProductRecord, APersonChangeAndACategoryMoveTouchOnlyTheirKeys) {
-    Json products = Json::array({good("P", 1.0, 0.0, Json::array({sale("R1", 1, "INV_1"), sale("R2", 1, "INV_2")})),
-                                 good("Q", 1.0, 1.0, Json::array())});
+    Json products =
+        Json::array({good("P", 1.0, 0.0, Json::array({sale("R1", 1, "INV_1"), sale("R2", 1, "INV_2")})),
+                     good("Q", 1.0, 1.0, Json::array())});
     const Json before = products;
     ASSERT_TRUE(syncBuyerToExchanges(products, "INV_1", "مریم", "PRS_9", 40));
     EXPECT_EQ(products[0]["Exchange"][0]["personName"], "مریم");
@@ -245,7 +250,7 @@ TEST(ProductRecord, APersonChangeAndACategoryMoveTouchOnlyTheirKeys) {
 
 namespace {
 class ProductWrites : public BooksFixture {
-protected:
+  protected:
     void SetUp() override {
         BooksFixture::SetUp();
         await(Database::databaseInit(QStringLiteral("+989121234567")));

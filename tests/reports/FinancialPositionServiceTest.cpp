@@ -28,7 +28,8 @@ TEST(FinancialPosition, TheCostOfAGoodIsItsDefaultPurchasePrice) {
     } cases[] = {
         {"no list", product(nullptr), 0, std::nullopt},
         {"empty list", product(Json::array()), 0, std::nullopt},
-        {"first without a default", product(Json::array({price(120.5, "USD"), price(7, "IRT")})), 120.5, "USD"},
+        {"first without a default", product(Json::array({price(120.5, "USD"), price(7, "IRT")})), 120.5,
+         "USD"},
         {"the default one", product(Json::array({price(120.5, "USD"), price(7, "IRT", true)})), 7, "IRT"},
         {"negative taken positive", product(Json::array({price(-40, "EUR", true)})), 40, "EUR"},
         {"no amount", product(Json::array({price(nullptr, "IRT")})), 0, "IRT"},
