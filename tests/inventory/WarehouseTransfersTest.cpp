@@ -217,3 +217,16 @@ TEST_F(TransferWrites, SavingReplacesByTagAndRedrawsTheProducts) {
     EXPECT_TRUE(await(deleteTransfer(QStringLiteral("T1"))).isStored());
     EXPECT_EQ(products.get("WarehouseTransfers").size(), 1u);
 }
+
+namespace {
+class TransferWithoutBooks : public BooksFixture {};
+} // namespace
+
+// A page must not say "saved" for a write that no books took.
+TEST_F(TransferWithoutBooks, AWriteWithoutOpenBooksIsNotStored) {
+    const WriteOutcome outcome =
+        await(saveTransfer(transfer("T1", "WHS_CENTRAL", "W", Json::array({item("P", 1)}))));
+    EXPECT_FALSE(outcome.isStored());
+    EXPECT_EQ(outcome.reason, WriteOutcome::notOpenText());
+    EXPECT_EQ(Database::productCTRL().get("WarehouseTransfers").size(), 1u);
+}
