@@ -60,25 +60,39 @@ const Json& Database::pairedUnits() {
     return table;
 }
 
-double Database::exchangeNet(const Json& entries) {
-    if (entries.is_null()) return 0;
-    if (!entries.is_array())
-        throw std::invalid_argument(std::string("stock movements must be a list, got ") +
-                                    entries.type_name());
+Decimal Database::quantityDec(const Json& value) {
+    if (value.is_number_float()) return DecimalMath::decOf(value.get<double>());
+    if (value.is_number()) return DecimalMath::decOf(value);
+    return Decimal();
+}
+
+int Database::exchangeSign(const Json& mode) {
+    if (!mode.is_string()) return 0;
+    const auto& text = mode.get_ref<const std::string&>();
+    if (text == "AccSell" || text == "AccBuyReturn") return -1;
+    if (text == "AccBuy" || text == "AccSellReturn") return 1;
+    return 0;
+}
+
+Decimal Database::exchangeNetDec(const Json& entries) {
     Decimal sum;
+    if (!entries.is_array()) return sum;
     for (const Json& entry : entries) {
-        if (!entry.is_object())
-            throw std::invalid_argument(std::string("stock movement must be a record, got ") +
-                                        entry.type_name());
-        const Json& quantityField = field(entry, "quantity");
-        const Decimal quantity = quantityField.is_null() ? Decimal() : DecimalMath::decOf(quantityField);
-        const Json& mode = field(entry, "mode");
-        if (mode == "AccSell" || mode == "AccBuyReturn")
-            sum = sum - quantity;
-        else if (mode == "AccBuy" || mode == "AccSellReturn")
-            sum = sum + quantity;
+        const int sign = exchangeSign(field(entry, "mode"));
+        if (sign == 0) continue;
+        const Decimal quantity = quantityDec(field(entry, "quantity"));
+        sum = sign > 0 ? sum + quantity : sum - quantity;
     }
-    return sum.toDouble();
+    return sum;
+}
+
+double Database::exchangeNet(const Json& entries) { return exchangeNetDec(entries).toDouble(); }
+
+Decimal Database::productBase(const Json& product) {
+    const Json& base = field(product, "BaseStock");
+    if (base.is_number()) return quantityDec(base);
+    const Decimal stock = quantityDec(field(product, "Stock"));
+    return stock - exchangeNetDec(field(product, "Exchange"));
 }
 
 bool Database::productTracksStock(const Json& product) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "core/DecimalMath.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,12 +19,27 @@ namespace Database {
 // turns a price per this unit into a price per the paired unit.
 const Json& pairedUnits();
 
+// A stored quantity as a decimal: a number through its shortest text; absent,
+// null, non-numeric or non-finite values count 0. Stock data comes from other
+// versions and computers, so no reader of it may fail on an odd value.
+Decimal quantityDec(const Json& value);
+
+// +1 for AccBuy and AccSellReturn, -1 for AccSell and AccBuyReturn, 0 for any
+// other mode (or none).
+int exchangeSign(const Json& mode);
+
 // Net stock change of movement entries ({"mode", "quantity"}): AccSell and
 // AccBuyReturn take stock out, AccBuy and AccSellReturn bring it in, other
-// modes do not count. Summed exactly. Null gives 0. Throws
-// std::invalid_argument for a non-array, an entry that is not a record, or a
-// quantity that is not a number.
+// modes do not count. Summed exactly. Anything but a list gives 0; entries
+// that are not records and quantities that are not numbers count 0.
+Decimal exchangeNetDec(const Json& entries);
 double exchangeNet(const Json& entries);
+
+// The stock a product had before its invoices: "BaseStock"; without it,
+// "Stock" less the net of "Exchange", since older records that never stored
+// a base already count their entries in "Stock"; 0 when neither is stored.
+// Every writer that recomputes "Stock" and every stock reader starts here.
+Decimal productBase(const Json& product);
 
 // False for services; otherwise whether "TrackStock" is absent or true.
 bool productTracksStock(const Json& product);

@@ -1,6 +1,8 @@
 #include "core/ProductHelpers.h"
+
 #include "core/Units.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace Database;
@@ -78,11 +80,42 @@ TEST(ProductHelpers, ExchangeNetSignsAndSumsExactly) {
         EXPECT_EQ(exchangeNet(c.entries), c.net) << c.entries.dump();
 }
 
-TEST(ProductHelpers, ExchangeNetRefusesWhatIsNotAMovement) {
-    EXPECT_THROW(exchangeNet(Json::array({5})), std::invalid_argument);
-    EXPECT_THROW(exchangeNet(Json::array({move("AccBuy", "3")})), std::invalid_argument);
-    EXPECT_THROW(exchangeNet(Json::array({move("AccSell", true)})), std::invalid_argument);
-    EXPECT_THROW(exchangeNet(Json::object()), std::invalid_argument);
+TEST(ProductHelpers, ExchangeNetCountsOddDataAsZero) {
+    const struct {
+        Json entries;
+        double net;
+    } cases[] = {
+        {Json::array({5, move("AccBuy", 2)}), 2},
+        {Json::array({move("AccBuy", "3"), move("AccSell", 1)}), -1},
+        {Json::array({move("AccSell", true)}), 0},
+        {Json::array({move("AccSell", std::nan(""))}), 0},
+        {Json::object(), 0},
+        {"AccBuy", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exchangeNet(c.entries), c.net) << c.entries.dump();
+}
+
+// Older records without "BaseStock" already count their entries in "Stock".
+TEST(ProductHelpers, BaseOfARecord) {
+    const Json entries = Json::array({move("AccSell", 2), move("AccBuy", 0.5)});
+    const struct {
+        Json product;
+        const char* base;
+    } cases[] = {
+        {{{"BaseStock", 10.0}, {"Stock", 8.5}, {"Exchange", entries}}, "10"},
+        {{{"BaseStock", 10.0}, {"Stock", 3.0}}, "10"},
+        {{{"BaseStock", 10.0}, {"Stock", 3.0}, {"Exchange", Json::array()}}, "10"},
+        {{{"Stock", 8.5}, {"Exchange", entries}}, "10"},
+        {{{"Stock", 7.0}}, "7"},
+        {{{"Stock", 7.0}, {"Exchange", Json::array()}}, "7"},
+        {{{"Exchange", entries}}, "1.5"},
+        {Json::object(), "0"},
+        {{{"BaseStock", "x"}, {"Stock", 4}}, "4"},
+        {{{"Stock", 0.3}, {"Exchange", Json::array({move("AccBuy", 0.1), move("AccBuy", 0.2)})}}, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(productBase(c.product).toString(), c.base) << c.product.dump();
 }
 
 TEST(ProductHelpers, StockKeeping) {

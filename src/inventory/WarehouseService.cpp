@@ -1,0 +1,718 @@
+#include "inventory/WarehouseService.h"
+
+#include "core/Database.h"
+#include "core/JalaliDates.h"
+#include "core/JsonFields.h"
+#include "core/ProductHelpers.h"
+#include "core/Units.h"
+#include "inventory/StockSums.h"
+#include "platform/Clock.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace WarehouseService {
+namespace {
+
+const Json& field(const Json& record, const char* key) {
+    static const Json absent;
+    if (!record.is_object()) return absent;
+    auto it = record.find(key);
+    return it == record.end() ? absent : *it;
+}
+
+QString textOf(const Json& value) {
+    if (value.is_null()) return QString();
+    return JsonFields::asText(value);
+}
+
+// A number truncated to an integer; absent, odd or out of range: 0.
+std::int64_t integerOf(const Json& value) {
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        return v > std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? 0 : std::int64_t(v);
+    }
+    if (value.is_number_float()) {
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return 0;
+        return std::int64_t(d);
+    }
+    return 0;
+}
+
+std::optional<std::int64_t> integerIfNumber(const Json& value) {
+    if (!value.is_number()) return std::nullopt;
+    return integerOf(value);
+}
+
+std::int64_t momentOf(const Json& date, const Json& fallback) {
+    if (auto ms = _jalaliMs(textOf(date))) return *ms;
+    return integerOf(fallback);
+}
+
+const QString kCentral = QString::fromLatin1(centralTag);
+
+} // namespace
+
+QString centralName() {
+    return QStringLiteral("انبار مرکزی");
+}
+QString deletedWarehouseName() {
+    return QStringLiteral("انبار حذفشده");
+}
+
+// --- Warehouses -----------------------------------------------------------
+
+bool isCentralWarehouse(const Json& value) {
+    if (value.is_null()) return true;
+    if (!value.is_string()) return false;
+    const QString text = QString::fromStdString(value.get_ref<const std::string&>()).trimmed();
+    return text.isEmpty() || text == kCentral;
+}
+
+QString normalizeWarehouseTag(const Json& value) {
+    if (isCentralWarehouse(value)) return kCentral;
+    return JsonFields::asText(value).trimmed();
+}
+
+std::optional<QString> warehouseFieldFor(const Json& value) {
+    if (isCentralWarehouse(value)) return std::nullopt;
+    return JsonFields::asText(value).trimmed();
+}
+
+Json allWarehouses(const Json& stored, bool activeOnly) {
+    const Json* central = nullptr;
+    std::vector<const Json*> others;
+    if (stored.is_array())
+        for (const Json& record : stored) {
+            const Json& tag = field(record, "Tag");
+            if (isCentralWarehouse(tag)) {
+                if (!central) central = &record;
+            } else {
+                others.push_back(&record);
+            }
+        }
+    std::stable_sort(others.begin(), others.end(), [](const Json* a, const Json* b) {
+        return JsonFields::numberOf(*a, "ID") < JsonFields::numberOf(*b, "ID");
+    });
+    Json record = Json::object();
+    record["Tag"] = centralTag;
+    record["ID"] = 1;
+    record["Name"] = centralName().toStdString();
+    record["IsActive"] = true;
+    if (central && central->is_object())
+        for (auto it = central->begin(); it != central->end(); ++it)
+            record[it.key()] = it.value();
+    record["Tag"] = centralTag;
+    record["Name"] = centralName().toStdString();
+    record["IsActive"] = true;
+    Json result = Json::array({std::move(record)});
+    for (const Json* other : others) {
+        if (activeOnly) {
+            const Json& active = field(*other, "IsActive");
+            if (!(active.is_null() || active == true)) continue;
+        }
+        result.push_back(*other);
+    }
+    return result;
+}
+
+Json allWarehouses(bool activeOnly) {
+    return allWarehouses(Database::productCTRL().get(QStringLiteral("Warehouses")), activeOnly);
+}
+
+std::optional<Json> warehouseByTag(const Json& stored, const Json& tag) {
+    const std::string wanted = normalizeWarehouseTag(tag).toStdString();
+    for (const Json& record : allWarehouses(stored))
+        if (field(record, "Tag") == wanted) return record;
+    return std::nullopt;
+}
+
+std::optional<Json> warehouseByTag(const Json& tag) {
+    return warehouseByTag(Database::productCTRL().get(QStringLiteral("Warehouses")), tag);
+}
+
+QString warehouseName(const Json& stored, const Json& tag) {
+    const std::optional<Json> record = warehouseByTag(stored, tag);
+    if (!record) return deletedWarehouseName();
+    const QString name = textOf(field(*record, "Name"));
+    return name.isEmpty() ? deletedWarehouseName() : name;
+}
+
+QString warehouseName(const Json& tag) {
+    return warehouseName(Database::productCTRL().get(QStringLiteral("Warehouses")), tag);
+}
+
+Json warehouseChoices(const Json& stored, const Json& current) {
+    Json choices = allWarehouses(stored, true);
+    const std::string wanted = normalizeWarehouseTag(current).toStdString();
+    for (const Json& record : choices)
+        if (field(record, "Tag") == wanted) return choices;
+    if (std::optional<Json> record = warehouseByTag(stored, current)) choices.push_back(std::move(*record));
+    return choices;
+}
+
+Json warehouseChoices(const Json& current) {
+    return warehouseChoices(Database::productCTRL().get(QStringLiteral("Warehouses")), current);
+}
+
+bool hasSeveralWarehouses(const Json& stored) {
+    return allWarehouses(stored, true).size() > 1;
+}
+bool hasSeveralWarehouses() {
+    return allWarehouses(true).size() > 1;
+}
+
+std::int64_t nextWarehouseId(const Json& stored) {
+    std::int64_t largest = 1;
+    if (stored.is_array())
+        for (const Json& record : stored)
+            largest = std::max(largest, integerOf(field(record, "ID")));
+    return largest + 1;
+}
+
+std::int64_t nextWarehouseId() {
+    return nextWarehouseId(Database::productCTRL().get(QStringLiteral("Warehouses")));
+}
+
+Json withWarehouse(const Json& stored, const Json& record) {
+    Json copy = record.is_object() ? record : Json::object();
+    if (isCentralWarehouse(field(copy, "Tag"))) {
+        copy["Tag"] = centralTag;
+        copy["Name"] = centralName().toStdString();
+        copy["ID"] = 1;
+        copy["IsActive"] = true;
+    }
+    const QString tag = normalizeWarehouseTag(field(copy, "Tag"));
+    Json list = stored.is_array() ? stored : Json::array();
+    for (Json& existing : list)
+        if (normalizeWarehouseTag(field(existing, "Tag")) == tag) {
+            existing = std::move(copy);
+            return list;
+        }
+    list.push_back(std::move(copy));
+    return list;
+}
+
+QCoro::Task<WriteOutcome> saveWarehouse(Json record) {
+    ProductsController& products = Database::productCTRL();
+    Json list = withWarehouse(products.get(QStringLiteral("Warehouses")), record);
+    WriteOutcome outcome = co_await products.write(QStringLiteral("Warehouses"), std::move(list));
+    co_return outcome;
+}
+
+Documents currentDocuments() {
+    const ProductsController& products = Database::productCTRL();
+    const SellController& sell = Database::sellCTRL();
+    const BuyController& buy = Database::buyCTRL();
+    return Documents{
+        products.get(QStringLiteral("WarehouseTransfers")),
+        products.get(QStringLiteral("ProductsList")),
+        {sell.get(QStringLiteral("AccSellFactorsList")), sell.get(QStringLiteral("AccSellReturnFactorsList")),
+         buy.get(QStringLiteral("AccBuyFactorsList")), buy.get(QStringLiteral("AccBuyReturnFactorsList"))},
+        Database::productionCTRL().get(QStringLiteral("ProductionsList"))};
+}
+
+std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const QString& tag) {
+    if (isCentralWarehouse(Json(tag.toStdString())))
+        return QStringLiteral("«انبار مرکزی» انبار پیشفرض است و حذف نمیشود.");
+    auto names = [&tag](const Json& value) {
+        return !isCentralWarehouse(value) && JsonFields::asText(value).trimmed() == tag;
+    };
+    auto each = [](const Json& list, auto&& visit) -> std::optional<QString> {
+        if (!list.is_array()) return std::nullopt;
+        for (const Json& record : list)
+            if (auto reason = visit(record)) return reason;
+        return std::nullopt;
+    };
+    auto present = [](const Json& record, const char* key) {
+        return record.is_object() && record.contains(key);
+    };
+
+    if (auto reason = each(documents.transfers, [&](const Json& transfer) -> std::optional<QString> {
+            if ((present(transfer, "FromTag") && names(field(transfer, "FromTag"))) ||
+                (present(transfer, "ToTag") && names(field(transfer, "ToTag"))))
+                return QStringLiteral("در حواله انتقال شماره ") + textOf(field(transfer, "ID")) +
+                       QStringLiteral(" به کار رفته است.");
+            return std::nullopt;
+        }))
+        return reason;
+    if (auto reason = each(documents.products, [&](const Json& product) -> std::optional<QString> {
+            const QString name = textOf(field(product, "Name"));
+            const Json& exchange = field(product, "Exchange");
+            if (exchange.is_array())
+                for (const Json& entry : exchange)
+                    if (present(entry, "warehouse") && names(field(entry, "warehouse")))
+                        return QStringLiteral("در فاکتورهای کالای «") + name +
+                               QStringLiteral("» به کار رفته است.");
+            const Json& log = field(product, "ProductionLog");
+            if (log.is_array())
+                for (const Json& entry : log)
+                    if (present(entry, "Warehouse") && names(field(entry, "Warehouse")))
+                        return QStringLiteral("در تولید کالای «") + name +
+                               QStringLiteral("» به کار رفته است.");
+            return std::nullopt;
+        }))
+        return reason;
+    for (const Json& invoices : documents.invoiceLists)
+        if (auto reason = each(invoices, [&](const Json& invoice) -> std::optional<QString> {
+                if (present(invoice, "Warehouse") && names(field(invoice, "Warehouse")))
+                    return QStringLiteral("در فاکتور شماره ") + textOf(field(invoice, "ID")) +
+                           QStringLiteral(" به کار رفته است.");
+                return std::nullopt;
+            }))
+            return reason;
+    return each(documents.productions, [&](const Json& run) -> std::optional<QString> {
+        if ((present(run, "MaterialsWarehouse") && names(field(run, "MaterialsWarehouse"))) ||
+            (present(run, "OutputWarehouse") && names(field(run, "OutputWarehouse"))))
+            return QStringLiteral("در تولید شماره ") + textOf(field(run, "ID")) +
+                   QStringLiteral(" به کار رفته است.");
+        return std::nullopt;
+    });
+}
+
+std::optional<QString> warehouseDeleteBlocker(const QString& tag) {
+    return warehouseDeleteBlocker(currentDocuments(), tag);
+}
+
+QCoro::Task<std::optional<WriteOutcome>> deleteWarehouse(QString tag) {
+    if (warehouseDeleteBlocker(tag)) co_return std::nullopt;
+    ProductsController& products = Database::productCTRL();
+    const Json& stored = products.get(QStringLiteral("Warehouses"));
+    Json list = Json::array();
+    if (stored.is_array())
+        for (const Json& record : stored)
+            if (normalizeWarehouseTag(field(record, "Tag")) != tag) list.push_back(record);
+    WriteOutcome outcome = co_await products.write(QStringLiteral("Warehouses"), std::move(list));
+    std::optional<WriteOutcome> result = outcome;
+    co_return result;
+}
+
+QString formatQuantity(const Decimal& value) {
+    const Decimal rounded = DecimalMath::decRoundTo(value, *Decimal::parse("0.001"));
+    const bool negative = rounded < Decimal();
+    const std::string text = (negative ? -rounded : rounded).toString();
+    const auto point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
+        grouped += whole[i];
+    }
+    std::string result = negative ? "-" : "";
+    result += grouped;
+    if (!fraction.empty()) result += "." + fraction;
+    return QString::fromStdString(result);
+}
+
+QString formatQuantity(const Json& value) {
+    return formatQuantity(Database::quantityDec(value));
+}
+
+// --- Stock by warehouse -----------------------------------------------------
+
+QString label(StockMoveKind kind) {
+    switch (kind) {
+    case StockMoveKind::opening:
+        return QStringLiteral("موجودی اول دوره");
+    case StockMoveKind::purchase:
+        return QStringLiteral("خرید");
+    case StockMoveKind::sale:
+        return QStringLiteral("فروش");
+    case StockMoveKind::saleReturn:
+        return QStringLiteral("برگشت از فروش");
+    case StockMoveKind::purchaseReturn:
+        return QStringLiteral("برگشت از خرید");
+    case StockMoveKind::productionIn:
+        return QStringLiteral("تولید");
+    case StockMoveKind::productionOut:
+        return QStringLiteral("مصرف در تولید");
+    case StockMoveKind::transferIn:
+        return QStringLiteral("انتقال از انبار دیگر");
+    case StockMoveKind::transferOut:
+        return QStringLiteral("انتقال به انبار دیگر");
+    }
+    return QString();
+}
+
+std::optional<StockMoveKind> _kindOfMode(const Json& mode) {
+    if (mode == "AccBuy") return StockMoveKind::purchase;
+    if (mode == "AccSell") return StockMoveKind::sale;
+    if (mode == "AccSellReturn") return StockMoveKind::saleReturn;
+    if (mode == "AccBuyReturn") return StockMoveKind::purchaseReturn;
+    return std::nullopt;
+}
+
+Decimal productOpeningStock(const Json& product) {
+    Decimal opening = Database::productBase(product);
+    const Json& log = field(product, "ProductionLog");
+    if (log.is_array())
+        for (const Json& entry : log)
+            opening = opening - Database::quantityDec(field(entry, "Delta"));
+    return opening;
+}
+
+std::optional<std::int64_t> _jalaliMs(const QString& date) {
+    if (date.trimmed().isEmpty()) return std::nullopt;
+    const std::optional<JalaliDate> parsed = JalaliDates::parseJalali(date);
+    if (!parsed) return std::nullopt;
+    const QDateTime start = Jalali::startOfDay(*parsed);
+    if (!start.isValid()) return std::nullopt;
+    return start.toMSecsSinceEpoch();
+}
+
+QString _jalaliOfMs(std::int64_t ms) {
+    const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();
+    return JalaliDates::formatJalali(Jalali::fromGregorian(day));
+}
+
+namespace {
+// The transfer moves of every product; dates only when the moves are shown.
+TransferMoves transferMoves(const Json& transfers, bool withDates, const std::set<QString>* only = nullptr) {
+    TransferMoves moves;
+    if (!transfers.is_array()) return moves;
+    for (const Json& transfer : transfers) {
+        const Json& items = field(transfer, "Items");
+        if (!items.is_array()) continue;
+        // The rest of a transfer is read once one of its items counts.
+        bool known = false;
+        QString from, to, date;
+        std::int64_t at = 0, number = 0;
+        for (const Json& item : items) {
+            const QString product = textOf(field(item, "ProductTag"));
+            if (product.isEmpty() || (only && !only->count(product))) continue;
+            if (!known) {
+                known = true;
+                from = normalizeWarehouseTag(field(transfer, "FromTag"));
+                to = normalizeWarehouseTag(field(transfer, "ToTag"));
+                if (withDates) {
+                    date = textOf(field(transfer, "Date"));
+                    at = momentOf(field(transfer, "Date"), field(transfer, "CreatedAt"));
+                }
+                number = integerOf(field(transfer, "ID"));
+            }
+            if (from == to) break;
+            const Decimal quantity = Database::quantityDec(field(item, "Quantity"));
+            if (quantity == Decimal()) continue;
+            std::vector<StockMove>& list = moves[product];
+            list.push_back({from, -quantity, StockMoveKind::transferOut, number, to, date, at});
+            list.push_back({to, quantity, StockMoveKind::transferIn, number, from, date, at});
+        }
+    }
+    return moves;
+}
+} // namespace
+
+TransferMoves _transferMovesByProduct(const Json& transfers) {
+    return transferMoves(transfers, true);
+}
+
+TransferMoves _transferSumMoves(const Json& transfers, const std::set<QString>* only) {
+    return transferMoves(transfers, false, only);
+}
+
+WarehouseStock _sumByWarehouse(const Json& product, const std::vector<StockMove>* moves) {
+    StockSums sums;
+    sums.addCentral(productOpeningStock(product));
+    const Json& log = field(product, "ProductionLog");
+    if (log.is_array())
+        for (const Json& entry : log) {
+            const EntryFields fields = productionFields(entry);
+            sums.add(*fields.warehouse, Database::quantityDec(*fields.quantity));
+        }
+    const Json& exchange = field(product, "Exchange");
+    if (exchange.is_array())
+        for (const Json& entry : exchange) {
+            const EntryFields fields = exchangeFields(entry);
+            const int sign = Database::exchangeSign(*fields.mode);
+            if (sign == 0) continue;
+            const Decimal quantity = Database::quantityDec(*fields.quantity);
+            sums.add(*fields.warehouse, sign > 0 ? quantity : -quantity);
+        }
+    if (moves)
+        for (const StockMove& move : *moves)
+            sums.add(move.warehouse, move.quantity);
+    return sums.take();
+}
+
+InvoiceDates accountingInvoiceDates(const std::vector<Json>& invoiceLists) {
+    InvoiceDates dates;
+    for (const Json& list : invoiceLists) {
+        if (!list.is_array()) continue;
+        for (const Json& invoice : list) {
+            const Json& tag = field(invoice, "Tag");
+            const std::optional<std::int64_t> created = integerIfNumber(field(invoice, "CreateDate"));
+            if (tag.is_null() || !created) continue;
+            dates[textOf(tag)] = *created;
+        }
+    }
+    return dates;
+}
+
+InvoiceDates accountingInvoiceDates() {
+    return accountingInvoiceDates(currentDocuments().invoiceLists);
+}
+
+std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates,
+                                         const Json& transfers) {
+    std::vector<StockMove> moves;
+    if (!Database::productTracksStock(product)) return moves;
+    const Decimal opening = productOpeningStock(product);
+    if (opening != Decimal()) moves.push_back({kCentral, opening, StockMoveKind::opening, 0, {}, {}, -1});
+    const Json& log = field(product, "ProductionLog");
+    if (log.is_array())
+        for (const Json& entry : log) {
+            const Decimal delta = Database::quantityDec(field(entry, "Delta"));
+            if (delta == Decimal()) continue;
+            moves.push_back({normalizeWarehouseTag(field(entry, "Warehouse")),
+                             delta,
+                             delta < Decimal() ? StockMoveKind::productionOut : StockMoveKind::productionIn,
+                             0,
+                             {},
+                             textOf(field(entry, "Date")),
+                             momentOf(field(entry, "Date"), field(entry, "At"))});
+        }
+    const Json& exchange = field(product, "Exchange");
+    if (exchange.is_array())
+        for (const Json& entry : exchange) {
+            const int sign = Database::exchangeSign(field(entry, "mode"));
+            const std::optional<StockMoveKind> kind = _kindOfMode(field(entry, "mode"));
+            const Decimal quantity = Database::quantityDec(field(entry, "quantity"));
+            if (sign == 0 || !kind || quantity == Decimal()) continue;
+            std::int64_t at = integerOf(field(entry, "updatedAt"));
+            if (auto found = invoiceDates.find(textOf(field(entry, "invoiceTag")));
+                found != invoiceDates.end())
+                at = found->second;
+            moves.push_back({normalizeWarehouseTag(field(entry, "warehouse")),
+                             sign > 0 ? quantity : -quantity, *kind, integerOf(field(entry, "invoiceID")),
+                             textOf(field(entry, "personName")), at > 0 ? _jalaliOfMs(at) : QString(), at});
+        }
+    const std::set<QString> only = {textOf(field(product, "Tag"))};
+    const TransferMoves byProduct = transferMoves(transfers, true, &only);
+    if (auto found = byProduct.find(*only.begin()); found != byProduct.end())
+        moves.insert(moves.end(), found->second.begin(), found->second.end());
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const StockMove& a, const StockMove& b) { return a.at < b.at; });
+    return moves;
+}
+
+std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates) {
+    return productStockMoves(product, invoiceDates,
+                             Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
+}
+
+StockIndex stockIndex(const Json& products, const Json& transfers) {
+    StockIndex index;
+    if (!products.is_array()) return index;
+    const TransferMoves moves = transferMoves(transfers, false);
+    for (const Json& product : products) {
+        if (!Database::productTracksStock(product)) continue;
+        const QString tag = textOf(field(product, "Tag"));
+        auto found = moves.find(tag);
+        index[tag] = _sumByWarehouse(product, found == moves.end() ? nullptr : &found->second);
+    }
+    return index;
+}
+
+WarehouseStock stockByWarehouse(const Json& product, const Json& transfers) {
+    if (!Database::productTracksStock(product)) return {};
+    const std::set<QString> only = {textOf(field(product, "Tag"))};
+    const TransferMoves moves = transferMoves(transfers, false, &only);
+    auto found = moves.find(*only.begin());
+    return _sumByWarehouse(product, found == moves.end() ? nullptr : &found->second);
+}
+
+WarehouseStock stockByWarehouse(const Json& product) {
+    return stockByWarehouse(product, Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
+}
+
+Decimal stockIn(const WarehouseStock& stock, const QString& tag) {
+    for (const auto& [warehouse, quantity] : stock)
+        if (warehouse == tag) return quantity;
+    return Decimal();
+}
+
+Decimal warehouseStockDec(const Json& product, const Json& tag) {
+    return stockIn(stockByWarehouse(product), normalizeWarehouseTag(tag));
+}
+
+double warehouseStockOf(const Json& product, const Json& tag) {
+    return warehouseStockDec(product, tag).toDouble();
+}
+
+// --- Transfers --------------------------------------------------------------
+
+std::int64_t nextTransferId(const Json& transfers) {
+    std::int64_t largest = 0;
+    if (transfers.is_array())
+        for (const Json& transfer : transfers)
+            largest = std::max(largest, integerOf(field(transfer, "ID")));
+    return largest + 1;
+}
+
+std::int64_t nextTransferId() {
+    return nextTransferId(Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
+}
+
+namespace {
+QCoro::Task<WriteOutcome> writeTransfers(Json list) {
+    ProductsController& products = Database::productCTRL();
+    WriteOutcome outcome = co_await products.write(QStringLiteral("WarehouseTransfers"), std::move(list));
+    // Stock per warehouse follows the transfers: pages showing products redraw.
+    Q_EMIT products.changed(QStringLiteral("ProductsList"));
+    co_return outcome;
+}
+} // namespace
+
+QCoro::Task<WriteOutcome> saveTransfer(Json transfer) {
+    const Json& stored = Database::productCTRL().get(QStringLiteral("WarehouseTransfers"));
+    Json list = stored.is_array() ? stored : Json::array();
+    const Json& tag = field(transfer, "Tag");
+    bool replaced = false;
+    for (Json& existing : list)
+        if (field(existing, "Tag") == tag) {
+            existing = std::move(transfer);
+            replaced = true;
+            break;
+        }
+    if (!replaced) list.push_back(std::move(transfer));
+    WriteOutcome outcome = co_await writeTransfers(std::move(list));
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> deleteTransfer(QString tag) {
+    const Json& stored = Database::productCTRL().get(QStringLiteral("WarehouseTransfers"));
+    const Json wanted = tag.toStdString();
+    Json list = Json::array();
+    if (stored.is_array())
+        for (const Json& transfer : stored)
+            if (field(transfer, "Tag") != wanted) list.push_back(transfer);
+    WriteOutcome outcome = co_await writeTransfers(std::move(list));
+    co_return outcome;
+}
+
+QStringList transferProblems(const TransferBooks& books, const QString& tag,
+                             const std::optional<Json>& transfer) {
+    QStringList problems;
+    auto productOf = [&books](const QString& productTag) -> const Json* {
+        if (!books.products.is_array()) return nullptr;
+        const std::string wanted = productTag.toStdString();
+        for (const Json& product : books.products)
+            if (field(product, "Tag") == wanted) return &product;
+        return nullptr;
+    };
+    if (transfer) {
+        const Json& from = field(*transfer, "FromTag");
+        const Json& to = field(*transfer, "ToTag");
+        if (textOf(from).isEmpty()) problems << QStringLiteral("انبار مبدأ انتخاب نشده است.");
+        if (textOf(to).isEmpty()) problems << QStringLiteral("انبار مقصد انتخاب نشده است.");
+        if (!textOf(from).isEmpty() && normalizeWarehouseTag(from) == normalizeWarehouseTag(to))
+            problems << QStringLiteral("انبار مبدأ و مقصد نمیتوانند یکی باشند.");
+        const Json& items = field(*transfer, "Items");
+        if (!items.is_array() || items.empty())
+            problems << QStringLiteral("هیچ کالایی برای انتقال وارد نشده است.");
+        if (items.is_array()) {
+            int row = 0;
+            for (const Json& item : items) {
+                ++row;
+                const QString prefix = QStringLiteral("ردیف ") + QString::number(row) + QStringLiteral(": ");
+                const Json* product = productOf(textOf(field(item, "ProductTag")));
+                if (!product)
+                    problems << prefix + QStringLiteral("کالا از فهرست انتخاب نشده است.");
+                else if (!Database::productTracksStock(*product))
+                    problems << prefix + QStringLiteral("«") + textOf(field(*product, "Name")) +
+                                    QStringLiteral("» موجودی انبار ندارد و جابهجا نمیشود.");
+                else if (Database::quantityDec(field(item, "Quantity")) <= Decimal())
+                    problems << prefix + QStringLiteral("مقدار باید بیشتر از صفر باشد.");
+            }
+        }
+        if (!problems.isEmpty()) return problems;
+    }
+    if (books.allowNegativeStock) return problems;
+
+    const Json* old = nullptr;
+    Json after = Json::array();
+    const Json wanted = tag.toStdString();
+    if (books.transfers.is_array())
+        for (const Json& stored : books.transfers) {
+            if (!tag.isEmpty() && field(stored, "Tag") == wanted) {
+                if (!old) old = &stored;
+                continue;
+            }
+            after.push_back(stored);
+        }
+    if (transfer) after.push_back(*transfer);
+
+    std::vector<std::pair<QString, QString>> pairs;
+    auto touch = [&pairs](const Json* version) {
+        if (!version) return;
+        const QString from = normalizeWarehouseTag(field(*version, "FromTag"));
+        const QString to = normalizeWarehouseTag(field(*version, "ToTag"));
+        const Json& items = field(*version, "Items");
+        if (!items.is_array()) return;
+        for (const Json& item : items) {
+            const QString product = textOf(field(item, "ProductTag"));
+            for (const QString& warehouse : {from, to}) {
+                std::pair<QString, QString> pair{product, warehouse};
+                if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
+                    pairs.push_back(std::move(pair));
+            }
+        }
+    };
+    touch(old);
+    touch(transfer ? &*transfer : nullptr);
+    if (pairs.empty()) return problems;
+
+    std::set<QString> tags;
+    for (const auto& pair : pairs)
+        tags.insert(pair.first);
+    Json counted = Json::array();
+    if (books.products.is_array())
+        for (const Json& product : books.products)
+            if (Database::productTracksStock(product) && tags.count(textOf(field(product, "Tag"))))
+                counted.push_back(product);
+    const Json emptyTransfers = Json::array();
+    const StockIndex before =
+        stockIndex(counted, books.transfers.is_array() ? books.transfers : emptyTransfers);
+    const StockIndex afterIndex = stockIndex(counted, after);
+
+    for (const auto& [productTag, warehouse] : pairs) {
+        auto productStock = afterIndex.find(productTag);
+        if (productStock == afterIndex.end()) continue;
+        auto entry = std::find_if(productStock->second.begin(), productStock->second.end(),
+                                  [&](const auto& e) { return e.first == warehouse; });
+        if (entry == productStock->second.end()) continue;
+        const Decimal stockAfter = entry->second;
+        if (!(stockAfter < Decimal())) continue;
+        Decimal stockBefore;
+        if (auto b = before.find(productTag); b != before.end()) stockBefore = stockIn(b->second, warehouse);
+        if (!(stockAfter < stockBefore)) continue;
+        const Json* product = productOf(productTag);
+        const QString unitCode = product ? textOf(field(*product, "Unit")) : QString();
+        problems << QStringLiteral("«") + (product ? textOf(field(*product, "Name")) : QString()) +
+                        QStringLiteral("» در «") +
+                        warehouseName(books.warehouses, Json(warehouse.toStdString())) +
+                        QStringLiteral("» کافی نیست: موجودی ") + formatQuantity(stockBefore) +
+                        QStringLiteral(" ") + Database::unitLabel(unitCode) +
+                        QStringLiteral(" است و با این حواله به ") + formatQuantity(stockAfter) +
+                        QStringLiteral(" میرسد.");
+    }
+    return problems;
+}
+
+QStringList transferProblems(const QString& tag, const std::optional<Json>& transfer) {
+    const ProductsController& products = Database::productCTRL();
+    TransferBooks books{
+        products.get(QStringLiteral("ProductsList")), products.get(QStringLiteral("WarehouseTransfers")),
+        products.get(QStringLiteral("Warehouses")), Database::mainCTRL().allowNegativeStock()};
+    return transferProblems(books, tag, transfer);
+}
+
+} // namespace WarehouseService

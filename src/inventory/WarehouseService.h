@@ -1,0 +1,167 @@
+// Warehouses, the stock of each product in each warehouse, and warehouse
+// transfers. Stock per warehouse is never stored: it is summed afresh from the
+// product records and the transfers. Every reader takes odd data (absent
+// fields, texts where numbers belong) as 0 or the central warehouse and never
+// throws. The functions taking lists are the computations; the others read the
+// controllers' current lists and write through them.
+#pragma once
+
+#include "container/Json.h"
+#include "core/DecimalMath.h"
+#include "storage/WriteOutcome.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace WarehouseService {
+
+inline constexpr const char* centralTag = "WHS_CENTRAL";
+QString centralName();          // "انبار مرکزی"
+QString deletedWarehouseName(); // "انبار حذفشده"
+
+// --- Warehouses ---------------------------------------------------------
+
+// Absent, null, blank and "WHS_CENTRAL" (blanks around it allowed) all mean the
+// central warehouse.
+bool isCentralWarehouse(const Json& value);
+// "WHS_CENTRAL" for the central warehouse, else the value's text trimmed.
+QString normalizeWarehouseTag(const Json& value);
+// What a stock entry stores: nothing for the central warehouse (the key is
+// left out), else the trimmed text.
+std::optional<QString> warehouseFieldFor(const Json& value);
+
+// The built-in central record, with any stored central record laid over it,
+// first; then the other stored records by "ID". Copies.
+Json allWarehouses(const Json& stored, bool activeOnly = false);
+Json allWarehouses(bool activeOnly = false);
+std::optional<Json> warehouseByTag(const Json& stored, const Json& tag);
+std::optional<Json> warehouseByTag(const Json& tag);
+QString warehouseName(const Json& stored, const Json& tag);
+QString warehouseName(const Json& tag);
+// Active warehouses, plus the document's own warehouse last when it exists
+// but is switched off.
+Json warehouseChoices(const Json& stored, const Json& current);
+Json warehouseChoices(const Json& current);
+bool hasSeveralWarehouses(const Json& stored);
+bool hasSeveralWarehouses();
+std::int64_t nextWarehouseId(const Json& stored);
+std::int64_t nextWarehouseId();
+
+// The stored list with the record put in place (a central record always
+// becomes "WHS_CENTRAL", "انبار مرکزی", "ID" 1, active).
+Json withWarehouse(const Json& stored, const Json& record);
+QCoro::Task<WriteOutcome> saveWarehouse(Json record);
+
+// The lists the delete check searches.
+struct Documents {
+    Json transfers;                 // "WarehouseTransfers"
+    Json products;                  // "ProductsList"
+    std::vector<Json> invoiceLists; // the four accounting lists, in their order
+    Json productions;               // "ProductionsList"
+};
+Documents currentDocuments();
+// Why the warehouse cannot be deleted (the first document that names it), or
+// nothing when none does.
+std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const QString& tag);
+std::optional<QString> warehouseDeleteBlocker(const QString& tag);
+// Nothing, with nothing changed, when a blocker stands in the way; else the
+// outcome of writing the list without it.
+QCoro::Task<std::optional<WriteOutcome>> deleteWarehouse(QString tag);
+
+// Rounded to 0.001 (halves away from zero), thousands grouped with ",", no
+// trailing fraction zeros.
+QString formatQuantity(const Decimal& value);
+QString formatQuantity(const Json& value);
+
+// --- Stock by warehouse -------------------------------------------------
+
+// Normalised warehouse tag -> quantity: "WHS_CENTRAL" first, then the
+// warehouses in the order the sources first name them.
+using WarehouseStock = std::vector<std::pair<QString, Decimal>>;
+// Product tag -> its stock by warehouse, for the products that track stock.
+using StockIndex = std::map<QString, WarehouseStock>;
+
+enum class StockMoveKind {
+    opening,
+    purchase,
+    sale,
+    saleReturn,
+    purchaseReturn,
+    productionIn,
+    productionOut,
+    transferIn,
+    transferOut,
+};
+QString label(StockMoveKind kind);
+std::optional<StockMoveKind> _kindOfMode(const Json& mode);
+
+struct StockMove {
+    QString warehouse;
+    Decimal quantity;
+    StockMoveKind kind = StockMoveKind::opening;
+    std::int64_t number = 0;
+    QString counterpart;
+    QString date;
+    std::int64_t at = 0;
+
+    friend bool operator==(const StockMove&, const StockMove&) = default;
+};
+
+using InvoiceDates = std::map<QString, std::int64_t>;
+using TransferMoves = std::map<QString, std::vector<StockMove>>;
+
+Decimal productOpeningStock(const Json& product);
+// Milliseconds of 00:00 local time of a Jalali date text; nothing when blank
+// or not a date.
+std::optional<std::int64_t> _jalaliMs(const QString& date);
+QString _jalaliOfMs(std::int64_t ms);
+TransferMoves _transferMovesByProduct(const Json& transfers);
+// The same moves without dates (enough for sums), only for the given product
+// tags when `only` is given.
+TransferMoves _transferSumMoves(const Json& transfers, const std::set<QString>* only = nullptr);
+WarehouseStock _sumByWarehouse(const Json& product, const std::vector<StockMove>* transferMoves);
+
+// Invoice tag -> "CreateDate" over the four accounting lists.
+InvoiceDates accountingInvoiceDates(const std::vector<Json>& invoiceLists);
+InvoiceDates accountingInvoiceDates();
+// One product's moves in time order (ties keep their made order).
+std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates,
+                                         const Json& transfers);
+std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates);
+StockIndex stockIndex(const Json& products, const Json& transfers);
+WarehouseStock stockByWarehouse(const Json& product, const Json& transfers);
+WarehouseStock stockByWarehouse(const Json& product);
+Decimal warehouseStockDec(const Json& product, const Json& tag);
+double warehouseStockOf(const Json& product, const Json& tag);
+// The entry of a stock map for a normalised tag; 0 when absent.
+Decimal stockIn(const WarehouseStock& stock, const QString& tag);
+
+// --- Transfers ----------------------------------------------------------
+
+std::int64_t nextTransferId(const Json& transfers);
+std::int64_t nextTransferId();
+QCoro::Task<WriteOutcome> saveTransfer(Json transfer);
+QCoro::Task<WriteOutcome> deleteTransfer(QString tag);
+
+// What the rule reads besides the change itself.
+struct TransferBooks {
+    Json products;
+    Json transfers;
+    Json warehouses;
+    bool allowNegativeStock = false;
+};
+// Empty when the change may be made. `tag` names the stored transfer the
+// change replaces or removes (empty for a new one); `transfer` is the new
+// version, none for a delete.
+QStringList transferProblems(const TransferBooks& books, const QString& tag,
+                             const std::optional<Json>& transfer);
+QStringList transferProblems(const QString& tag, const std::optional<Json>& transfer);
+
+} // namespace WarehouseService

@@ -1,0 +1,252 @@
+#include "products/ProductList.h"
+
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "core/ProductHelpers.h"
+#include "core/Tags.h"
+#include "core/Units.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace ProductList {
+namespace {
+
+const Json& field(const Json& record, const char* key) {
+    static const Json absent;
+    if (!record.is_object()) return absent;
+    auto it = record.find(key);
+    return it == record.end() ? absent : *it;
+}
+
+QString textOf(const Json& value) {
+    return value.is_null() ? QString() : JsonFields::asText(value);
+}
+
+const QString kAll = QStringLiteral("All");
+
+} // namespace
+
+bool _isService(const Json& product) {
+    return field(product, "Type") == "service";
+}
+
+double _stock(const Json& product) {
+    return Database::quantityDec(field(product, "Stock")).toDouble();
+}
+
+bool _isLowStock(const Json& product) {
+    if (!Database::productTracksStock(product)) return false;
+    const Decimal minimum = Database::quantityDec(field(product, "MinStock"));
+    return minimum > Decimal() && Database::quantityDec(field(product, "Stock")) <= minimum;
+}
+
+QString _unitName(const Json& product) {
+    const Json& unit = field(product, "Unit");
+    const QString code = unit.is_null()
+                             ? (_isService(product) ? QStringLiteral("NOUNIT") : QStringLiteral("PCS"))
+                             : textOf(unit);
+    const Json& units = Database::theUnits();
+    auto found = units.find(code.toStdString());
+    if (found == units.end()) return QString();
+    return textOf(field(*found, "NamePr")).trimmed();
+}
+
+std::optional<SalePrice> _defaultSalePrice(const Json& product) {
+    const Json& prices = field(product, "SalePrices");
+    if (!prices.is_array()) return std::nullopt;
+    const Json* chosen = nullptr;
+    for (const Json& entry : prices) {
+        if (!entry.is_object()) continue;
+        if (!chosen) chosen = &entry;
+        if (field(entry, "IsDefault") == true) {
+            chosen = &entry;
+            break;
+        }
+    }
+    if (!chosen) return std::nullopt;
+    const double amount = Database::quantityDec(field(*chosen, "Amount")).toDouble();
+    if (amount == 0) return std::nullopt;
+    const Json& currency = field(*chosen, "Currency");
+    return SalePrice{amount, currency.is_null() ? QStringLiteral("IRT") : textOf(currency)};
+}
+
+QString productCategoryName(const Json& product, const Json& categories) {
+    const QString tag = textOf(field(product, "CategoryTag"));
+    if (tag.isEmpty() || tag == kAll) return QString();
+    return textOf(field(field(categories, tag.toStdString().c_str()), "Name"));
+}
+
+QString productCategoryName(const Json& product) {
+    return productCategoryName(product, Database::productCTRL().get(QStringLiteral("ProductCategories")));
+}
+
+QString productInitials(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return QStringLiteral("?");
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = trimmed.split(blanks, Qt::SkipEmptyParts);
+    if (words.size() == 1) return words.front().left(2);
+    return words.front().left(1) + words.back().left(1);
+}
+
+const std::array<std::uint32_t, 16>& avatarPalette() {
+    static const std::array<std::uint32_t, 16> palette = {
+        0xFF2A416A, 0xFF1699BA, 0xFF305955, 0xFF258786, 0xFFCA7558, 0xFFF07075, 0xFF907CCA, 0xFF604E94,
+        0xFFDC9E2B, 0xFFD28A58, 0xFFA86034, 0xFFA07C60, 0xFF5C483C, 0xFF74A854, 0xFF42702C, 0xFF454545};
+    return palette;
+}
+
+std::uint32_t avatarColor(const QString& name) {
+    if (name.isEmpty()) return avatarGrey;
+    return avatarPalette()[name.at(0).unicode() % 16];
+}
+
+QCoro::Task<WriteOutcome> _saveProducts(Json products) {
+    WriteOutcome outcome =
+        co_await Database::productCTRL().write(QStringLiteral("ProductsList"), std::move(products));
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> _saveCategories(Json categories) {
+    WriteOutcome outcome =
+        co_await Database::productCTRL().write(QStringLiteral("ProductCategories"), std::move(categories));
+    co_return outcome;
+}
+
+std::vector<Category> _categories(const Json& categories) {
+    std::vector<Category> entries;
+    if (!categories.is_object()) return entries;
+    for (auto it = categories.begin(); it != categories.end(); ++it)
+        if (it.key() != "All") entries.emplace_back(QString::fromStdString(it.key()), it.value());
+    return entries;
+}
+
+std::vector<Category> _categories() {
+    return _categories(Database::productCTRL().get(QStringLiteral("ProductCategories")));
+}
+
+int _members(const Json& products, const QString& tag) {
+    if (!products.is_array()) return 0;
+    const std::string wanted = tag.toStdString();
+    return int(std::count_if(products.begin(), products.end(), [&](const Json& product) {
+        return textOf(field(product, "CategoryTag")).toStdString() == wanted;
+    }));
+}
+
+Json categoriesInOrder(const std::vector<Category>& categories) {
+    Json map = Json::object();
+    int place = 0;
+    for (const auto& [tag, record] : categories) {
+        Json copy = record.is_object() ? record : Json::object();
+        copy["Order"] = place++;
+        map[tag.toStdString()] = std::move(copy);
+    }
+    return map;
+}
+
+std::optional<Json> chipsReordered(const Json& categories, int oldIndex, int newIndex) {
+    if (oldIndex <= 0 || newIndex <= 0) return std::nullopt;
+    std::vector<Category> entries = _categories(categories);
+    if (std::size_t(oldIndex - 1) >= entries.size()) return std::nullopt;
+    Category moved = std::move(entries[std::size_t(oldIndex - 1)]);
+    entries.erase(entries.begin() + (oldIndex - 1));
+    const int place = std::clamp(newIndex - 1, 0, int(entries.size()));
+    entries.insert(entries.begin() + place, std::move(moved));
+    return categoriesInOrder(entries);
+}
+
+Json managerReordered(const Json& categories, int oldIndex, int newIndex) {
+    std::vector<Category> entries = _categories(categories);
+    if (oldIndex >= 0 && std::size_t(oldIndex) < entries.size()) {
+        Category moved = std::move(entries[std::size_t(oldIndex)]);
+        entries.erase(entries.begin() + oldIndex);
+        const int place = std::clamp(newIndex, 0, int(entries.size()));
+        entries.insert(entries.begin() + place, std::move(moved));
+    }
+    return categoriesInOrder(entries);
+}
+
+QCoro::Task<std::optional<AddedCategory>> addProductCategory(QString name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) co_return std::nullopt;
+    const Json& stored = Database::productCTRL().get(QStringLiteral("ProductCategories"));
+    const std::vector<Category> existing = _categories(stored);
+    for (const auto& [tag, record] : existing)
+        if (textOf(field(record, "Name")) == trimmed) {
+            if (const auto& toast = Database::hooks().warningToast)
+                toast(QStringLiteral("تکراری"),
+                      QStringLiteral("دستهبندی «") + trimmed + QStringLiteral("» از قبل وجود دارد"), 3000);
+            co_return std::nullopt;
+        }
+    const QString tag = Database::generateTag(TagPrefix::group, 3);
+    Json map = stored.is_object() ? stored : Json::object();
+    Json record = Json::object();
+    record["Name"] = trimmed.toStdString();
+    record["Key"] = tag.toStdString();
+    record["Order"] = int(existing.size());
+    map[tag.toStdString()] = std::move(record);
+    WriteOutcome outcome = co_await _saveCategories(std::move(map));
+    std::optional<AddedCategory> added = AddedCategory{tag, outcome};
+    co_return added;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> _reorderCategories(int oldIndex, int newIndex) {
+    std::optional<Json> map =
+        chipsReordered(Database::productCTRL().get(QStringLiteral("ProductCategories")), oldIndex, newIndex);
+    if (!map) co_return std::nullopt;
+    WriteOutcome outcome = co_await _saveCategories(std::move(*map));
+    std::optional<WriteOutcome> result = outcome;
+    co_return result;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> reorderCategoriesInManager(int oldIndex, int newIndex) {
+    Json map = managerReordered(Database::productCTRL().get(QStringLiteral("ProductCategories")), oldIndex,
+                                newIndex);
+    WriteOutcome outcome = co_await _saveCategories(std::move(map));
+    std::optional<WriteOutcome> result = outcome;
+    co_return result;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> renameCategory(QString tag, QString currentName, QString newName) {
+    const QString name = newName.trimmed();
+    if (name.isEmpty() || name == currentName) co_return std::nullopt;
+    const Json& stored = Database::productCTRL().get(QStringLiteral("ProductCategories"));
+    const std::string key = tag.toStdString();
+    if (!stored.is_object() || !stored.contains(key)) co_return std::nullopt;
+    Json map = stored;
+    if (!map[key].is_object()) map[key] = Json::object();
+    map[key]["Name"] = name.toStdString();
+    WriteOutcome outcome = co_await _saveCategories(std::move(map));
+    std::optional<WriteOutcome> result = outcome;
+    co_return result;
+}
+
+QCoro::Task<WriteOutcome> deleteCategory(QString tag) {
+    ProductsController& controller = Database::productCTRL();
+    const std::string key = tag.toStdString();
+    const Json& live = controller.get(QStringLiteral("ProductsList"));
+    Json products = live.is_array() ? live : Json::array();
+    bool moved = false;
+    for (Json& product : products)
+        if (product.is_object() && textOf(field(product, "CategoryTag")).toStdString() == key) {
+            product["CategoryTag"] = "";
+            moved = true;
+        }
+    WriteOutcome productsOutcome = WriteOutcome::stored();
+    if (moved) {
+        productsOutcome = co_await _saveProducts(std::move(products));
+        // Refused by open books (read only): the products kept their category,
+        // so the category stays too.
+        if (productsOutcome.status == WriteOutcome::Status::refused && controller.store())
+            co_return productsOutcome;
+    }
+    const Json& stored = controller.get(QStringLiteral("ProductCategories"));
+    Json map = stored.is_object() ? stored : Json::object();
+    map.erase(key);
+    WriteOutcome outcome = co_await _saveCategories(std::move(map));
+    if (!productsOutcome.isStored()) co_return productsOutcome;
+    co_return outcome;
+}
+
+} // namespace ProductList

@@ -1,0 +1,92 @@
+// What the product pages share: small questions asked of one product record,
+// the product colours, the categories map and its operations, and writing the
+// products list. No widgets: the pages draw what these give.
+#pragma once
+
+#include "container/Json.h"
+#include "storage/WriteOutcome.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <utility>
+#include <vector>
+
+namespace ProductList {
+
+// --- One product -----------------------------------------------------------
+
+bool _isService(const Json& product);
+double _stock(const Json& product);
+bool _isLowStock(const Json& product);
+// Persian name of the unit, trimmed; empty for an unknown code.
+QString _unitName(const Json& product);
+struct SalePrice {
+    double amount = 0;
+    QString currency;
+    friend bool operator==(const SalePrice&, const SalePrice&) = default;
+};
+// The default sale price; nothing when there is none or it is 0.
+std::optional<SalePrice> _defaultSalePrice(const Json& product);
+QString productCategoryName(const Json& product, const Json& categories);
+QString productCategoryName(const Json& product);
+// "?" for a blank name; the first two UTF-16 code units of a single word;
+// else the first unit of the first and of the last word.
+QString productInitials(const QString& name);
+
+// --- Colours (0xAARRGGBB) ----------------------------------------------------
+
+const std::array<std::uint32_t, 16>& avatarPalette();
+inline constexpr std::uint32_t avatarGrey = 0xFF9C9C9C;
+// By the first UTF-16 code unit of the name; grey for an empty name.
+std::uint32_t avatarColor(const QString& name);
+
+struct Tone {
+    std::uint32_t light;
+    std::uint32_t dark;
+    std::uint32_t of(bool darkMode) const { return darkMode ? dark : light; }
+};
+inline constexpr Tone productsTone{0xFF604E94, 0xFFC4B8E8};
+inline constexpr Tone purchaseTone{0xFF1E6FA8, 0xFF8CC4F0};
+inline constexpr Tone saleTone{0xFFB23A48, 0xFFF28B96};
+
+// --- Writing -----------------------------------------------------------------
+
+// Writes the whole list under "ProductsList"; with no open books it stays in
+// memory and the outcome says it was not stored.
+QCoro::Task<WriteOutcome> _saveProducts(Json products);
+QCoro::Task<WriteOutcome> _saveCategories(Json categories);
+
+// --- Categories ----------------------------------------------------------------
+
+using Category = std::pair<QString, Json>;
+// The entries of the map in key order, without "All".
+std::vector<Category> _categories(const Json& categories);
+std::vector<Category> _categories();
+// Number of products in a category.
+int _members(const Json& products, const QString& tag);
+
+// A map of these categories in this order, each "Order" its place.
+Json categoriesInOrder(const std::vector<Category>& categories);
+// A chips-bar reorder ("All" holds place 0); nothing when nothing moves.
+std::optional<Json> chipsReordered(const Json& categories, int oldIndex, int newIndex);
+// A reorder in the categories manager's list.
+Json managerReordered(const Json& categories, int oldIndex, int newIndex);
+
+struct AddedCategory {
+    QString tag;
+    WriteOutcome outcome;
+};
+// Nothing for a blank name, or a name taken (a warning toast says so).
+QCoro::Task<std::optional<AddedCategory>> addProductCategory(QString name);
+QCoro::Task<std::optional<WriteOutcome>> _reorderCategories(int oldIndex, int newIndex);
+QCoro::Task<std::optional<WriteOutcome>> reorderCategoriesInManager(int oldIndex, int newIndex);
+// Nothing when the new name is blank or unchanged.
+QCoro::Task<std::optional<WriteOutcome>> renameCategory(QString tag, QString currentName, QString newName);
+// Its products lose the category first, then the map loses it. A refused
+// products write leaves the map as it was.
+QCoro::Task<WriteOutcome> deleteCategory(QString tag);
+
+} // namespace ProductList

@@ -1,0 +1,440 @@
+#include "products/ProductRecord.h"
+
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "core/ProductHelpers.h"
+#include "core/Units.h"
+#include "inventory/WarehouseService.h"
+#include "platform/Clock.h"
+#include "products/ProductList.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace ProductRecord {
+namespace {
+
+const Json& field(const Json& record, const char* key) {
+    static const Json absent;
+    if (!record.is_object()) return absent;
+    auto it = record.find(key);
+    return it == record.end() ? absent : *it;
+}
+
+QString textOf(const Json& value) {
+    return value.is_null() ? QString() : JsonFields::asText(value);
+}
+
+double realOf(const Json& value) {
+    return Database::quantityDec(value).toDouble();
+}
+
+Json* productIn(Json& products, const QString& tag) {
+    if (tag.isEmpty() || !products.is_array()) return nullptr;
+    const std::string wanted = tag.toStdString();
+    for (Json& product : products)
+        if (field(product, "Tag") == wanted) return &product;
+    return nullptr;
+}
+
+// "Stock" from a base taken before the change, and the base itself when asked.
+void storeStock(Json& product, const Decimal& base, bool writeBase) {
+    if (writeBase) product["BaseStock"] = base.toDouble();
+    product["Stock"] = (base + Database::exchangeNetDec(field(product, "Exchange"))).toDouble();
+}
+
+Json& listIn(Json& product, const char* key) {
+    Json& list = product[key];
+    if (!list.is_array()) list = Json::array();
+    return list;
+}
+
+bool isEntryOf(const Json& entry, const char* key, const std::string& value) {
+    return field(entry, key) == value;
+}
+
+// Removes the entries of a list that match; true when any went.
+template <typename Match> bool removeEntries(Json& list, Match match) {
+    if (!list.is_array()) return false;
+    Json kept = Json::array();
+    bool removed = false;
+    for (Json& entry : list) {
+        if (match(entry))
+            removed = true;
+        else
+            kept.push_back(std::move(entry));
+    }
+    list = std::move(kept);
+    return removed;
+}
+
+Json formValue(const char* key, const Json& fields) {
+    const Json& given = field(fields, key);
+    const std::string name = key;
+    if (name == "BaseStock" || name == "MinStock") return realOf(given);
+    if (!given.is_null()) return given;
+    if (name == "ID") return 0;
+    if (name == "Type") return "product";
+    if (name == "SalePrices" || name == "PurchasePrices" || name == "ImageUrls" || name == "CustomFields")
+        return Json::array();
+    if (name == "Unit") return field(fields, "Type") == "service" ? "NOUNIT" : "PCS";
+    if (name == "TrackStock") return true;
+    return "";
+}
+
+} // namespace
+
+const std::vector<const char*>& formKeys() {
+    static const std::vector<const char*> keys = {
+        "ID",          "Type",       "Name",           "Code",      "Barcode",
+        "Description", "SalePrices", "PurchasePrices", "BaseStock", "MinStock",
+        "Unit",        "TrackStock", "CategoryTag",    "ImageUrls", "CustomFields"};
+    return keys;
+}
+
+Json newProduct(const QString& tag, std::int64_t now, const Json& fields) {
+    Json record = Json::object();
+    record["Tag"] = tag.toStdString();
+    record["CreatedAt"] = now;
+    for (const char* key : formKeys())
+        record[key] = formValue(key, fields);
+    record["Stock"] = record["BaseStock"];
+    record["Exchange"] = Json::array();
+    return record;
+}
+
+Json editedProduct(const Json& stored, const Json& fields, std::int64_t now) {
+    Json record = stored.is_object() ? stored : Json::object();
+    for (const char* key : formKeys())
+        if (fields.is_object() && fields.contains(key)) record[key] = formValue(key, fields);
+    const Decimal base = fields.is_object() && fields.contains("BaseStock")
+                             ? Database::quantityDec(field(fields, "BaseStock"))
+                             : Database::productBase(stored);
+    storeStock(record, base, false);
+    record["UpdatedAt"] = now;
+    return record;
+}
+
+bool applyEdit(Json& products, const QString& tag, const Json& fields, std::int64_t now) {
+    Json* product = productIn(products, tag);
+    if (!product) return false;
+    *product = editedProduct(*product, fields, now);
+    return true;
+}
+
+bool removeProduct(Json& products, const QString& tag) {
+    const std::string wanted = tag.toStdString();
+    return removeEntries(products, [&](const Json& p) { return isEntryOf(p, "Tag", wanted); });
+}
+
+bool moveToCategory(Json& products, const QStringList& productTags, const QString& categoryTag) {
+    bool changed = false;
+    for (const QString& tag : productTags)
+        if (Json* product = productIn(products, tag)) {
+            (*product)["CategoryTag"] = categoryTag.toStdString();
+            changed = true;
+        }
+    return changed;
+}
+
+bool syncStockExchange(Json& products, const QString& productTag, Json entry, std::int64_t now) {
+    Json* product = productIn(products, productTag);
+    if (!product) return false;
+    const bool tracks = Database::productTracksStock(*product);
+    const Decimal base = Database::productBase(*product);
+    if (!tracks && entry.is_object()) entry.erase("warehouse");
+    const Json linked = field(entry, "linkedTag");
+    Json& exchange = listIn(*product, "Exchange");
+    bool replaced = false;
+    for (Json& existing : exchange)
+        if (field(existing, "linkedTag") == linked) {
+            existing = entry;
+            replaced = true;
+            break;
+        }
+    if (!replaced) exchange.push_back(std::move(entry));
+    if (tracks) storeStock(*product, base, true);
+    (*product)["UpdatedAt"] = now;
+    return true;
+}
+
+Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode,
+                                 std::int64_t now) {
+    auto text = [](const Json& record, const char* key) { return textOf(field(record, key)).toStdString(); };
+    Json entry = Json::object();
+    entry["linkedTag"] = text(item, "Tag");
+    entry["invoiceTag"] = text(invoice, "Tag");
+    const Json& id = field(invoice, "ID");
+    entry["invoiceID"] = id.is_number() ? id : Json(0);
+    entry["personName"] = text(invoice, "BuyerName");
+    entry["personTag"] = text(invoice, "BuyerTag");
+    entry["mode"] = mode.toStdString();
+    entry["quantity"] = realOf(field(item, "Quantity"));
+    const Json& rowWarehouse = field(item, "Warehouse");
+    const Json& warehouse =
+        textOf(rowWarehouse).trimmed().isEmpty() ? field(invoice, "Warehouse") : rowWarehouse;
+    if (std::optional<QString> tag = WarehouseService::warehouseFieldFor(warehouse))
+        entry["warehouse"] = tag->toStdString();
+    entry["unit"] = text(item, "Unit");
+    entry["price"] = realOf(field(item, "Price"));
+    entry["totalPrice"] = realOf(field(item, "Total Price"));
+    entry["discount"] = realOf(field(item, "Discount"));
+    entry["finalPrice"] = realOf(field(item, "Final Price"));
+    const Json& rowCurrency = field(item, "Currency");
+    entry["currency"] = Database::normalizeMoneyUnit(textOf(rowCurrency).trimmed().isEmpty()
+                                                         ? field(invoice, "FactorMoneyUnit")
+                                                         : rowCurrency)
+                            .toStdString();
+    entry["note"] = text(item, "Note");
+    const Json& edited = field(invoice, "EditDate");
+    const Json& created = field(invoice, "CreateDate");
+    entry["updatedAt"] = edited.is_number() ? edited : created.is_number() ? created : Json(now);
+    return entry;
+}
+
+Json reconcileExchangeEntries(const Json& current, const Json& desired, const QString& invoiceTag) {
+    const std::string tag = invoiceTag.toStdString();
+    std::set<std::string> wanted;
+    if (desired.is_array())
+        for (const Json& entry : desired)
+            wanted.insert(textOf(field(entry, "linkedTag")).toStdString());
+    Json merged = Json::array();
+    if (current.is_array())
+        for (const Json& entry : current) {
+            if (isEntryOf(entry, "invoiceTag", tag) &&
+                !wanted.count(textOf(field(entry, "linkedTag")).toStdString()))
+                continue;
+            merged.push_back(entry);
+        }
+    if (desired.is_array())
+        for (const Json& entry : desired) {
+            const Json& linked = field(entry, "linkedTag");
+            bool replaced = false;
+            for (Json& kept : merged)
+                if (field(kept, "linkedTag") == linked) {
+                    Json replacement = entry;
+                    const Json& oldMoment = field(kept, "updatedAt");
+                    if (!oldMoment.is_null()) replacement["updatedAt"] = oldMoment;
+                    kept = std::move(replacement);
+                    replaced = true;
+                    break;
+                }
+            if (!replaced) merged.push_back(entry);
+        }
+    return merged;
+}
+
+bool reconcileFactorExchanges(Json& products, const Json& invoice, const QString& tag, const QString& mode,
+                              std::int64_t now) {
+    if (tag.isEmpty() || !products.is_array()) return false;
+    const std::string invoiceTag = tag.toStdString();
+    std::map<std::string, Json> desired;
+    const Json& items = field(invoice, "Items");
+    if (items.is_array())
+        for (const Json& item : items) {
+            const QString productTag = textOf(field(item, "ProductTag"));
+            if (productTag.isEmpty() || textOf(field(item, "Tag")).isEmpty()) continue;
+            Json& list = desired[productTag.toStdString()];
+            if (!list.is_array()) list = Json::array();
+            list.push_back(exchangeEntryFromFactorItem(invoice, item, mode, now));
+        }
+    bool changed = false;
+    for (Json& product : products) {
+        const std::string productTag = textOf(field(product, "Tag")).toStdString();
+        auto found = desired.find(productTag);
+        Json wanted = found == desired.end() ? Json::array() : found->second;
+        const Json& current = field(product, "Exchange");
+        bool hasEntries = false;
+        if (current.is_array())
+            for (const Json& entry : current)
+                hasEntries = hasEntries || isEntryOf(entry, "invoiceTag", invoiceTag);
+        if (wanted.empty() && !hasEntries) continue;
+        const bool tracks = Database::productTracksStock(product);
+        if (!tracks)
+            for (Json& entry : wanted)
+                entry.erase("warehouse");
+        Json merged = reconcileExchangeEntries(current, wanted, tag);
+        // Compared as stored text (5 and 5.0 differ); a stray byte must not throw.
+        const auto text = [](const Json& value) {
+            return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        };
+        if (text(merged) == text(current.is_array() ? current : Json::array())) continue;
+        const Decimal base = Database::productBase(product);
+        product["Exchange"] = std::move(merged);
+        if (tracks) storeStock(product, base, true);
+        product["UpdatedAt"] = now;
+        changed = true;
+    }
+    return changed;
+}
+
+namespace {
+// Removes matching entries of one product, keeping "Stock" on its base.
+template <typename Match> bool removeFrom(Json& product, Match match, std::int64_t now) {
+    if (!product.is_object() || !field(product, "Exchange").is_array()) return false;
+    const Decimal base = Database::productBase(product);
+    if (!removeEntries(product["Exchange"], match)) return false;
+    if (Database::productTracksStock(product)) storeStock(product, base, false);
+    product["UpdatedAt"] = now;
+    return true;
+}
+} // namespace
+
+bool cleanExchangeForItem(Json& products, const QString& rowTag, const QString& productTag,
+                          std::int64_t now) {
+    if (rowTag.isEmpty()) return false;
+    Json* product = productIn(products, productTag);
+    if (!product) return false;
+    const std::string row = rowTag.toStdString();
+    return removeFrom(
+        *product, [&](const Json& e) { return isEntryOf(e, "linkedTag", row); }, now);
+}
+
+bool removeInvoiceExchanges(Json& products, const QString& invoiceTag, std::int64_t now) {
+    if (invoiceTag.isEmpty() || !products.is_array()) return false;
+    const std::string tag = invoiceTag.toStdString();
+    bool changed = false;
+    for (Json& product : products)
+        changed = removeFrom(
+                      product, [&](const Json& e) { return isEntryOf(e, "invoiceTag", tag); }, now) ||
+                  changed;
+    return changed;
+}
+
+bool removeExchangeEntries(Json& products, const QString& productTag, const QStringList& linkedTags,
+                           std::int64_t now) {
+    Json* product = productIn(products, productTag);
+    if (!product) return false;
+    return removeFrom(
+        *product, [&](const Json& e) { return linkedTags.contains(textOf(field(e, "linkedTag"))); }, now);
+}
+
+bool syncBuyerToExchanges(Json& products, const QString& invoiceTag, const QString& personName,
+                          const QString& personTag, std::int64_t now) {
+    if (invoiceTag.isEmpty() || !products.is_array()) return false;
+    const std::string tag = invoiceTag.toStdString();
+    bool changed = false;
+    for (Json& product : products) {
+        if (!product.is_object() || !field(product, "Exchange").is_array()) continue;
+        bool touched = false;
+        for (Json& entry : product["Exchange"])
+            if (isEntryOf(entry, "invoiceTag", tag)) {
+                entry["personName"] = personName.toStdString();
+                entry["personTag"] = personTag.toStdString();
+                entry["updatedAt"] = now;
+                touched = true;
+            }
+        if (!touched) continue;
+        product["UpdatedAt"] = now;
+        changed = true;
+    }
+    return changed;
+}
+
+bool adjustProductBaseStock(Json& products, const QString& date, const QString& productTag,
+                            const QString& reason, const QString& runTag, const Json& warehouse,
+                            const Decimal& delta, std::int64_t now) {
+    Json* product = productIn(products, productTag);
+    if (!product || !Database::productTracksStock(*product)) return false;
+    const Decimal base = Database::productBase(*product) + delta;
+    Json entry = Json::object();
+    entry["Delta"] = delta.toDouble();
+    entry["Reason"] = reason.toStdString();
+    entry["RefTag"] = runTag.toStdString();
+    entry["Date"] = date.toStdString();
+    entry["At"] = now;
+    if (std::optional<QString> tag = WarehouseService::warehouseFieldFor(warehouse))
+        entry["Warehouse"] = tag->toStdString();
+    listIn(*product, "ProductionLog").push_back(std::move(entry));
+    storeStock(*product, base, true);
+    (*product)["UpdatedAt"] = now;
+    return true;
+}
+
+bool reverseProductionStock(Json& products, const QString& runTag, std::int64_t now) {
+    if (runTag.isEmpty() || !products.is_array()) return false;
+    const std::string tag = runTag.toStdString();
+    bool changed = false;
+    for (Json& product : products) {
+        const Json& log = field(product, "ProductionLog");
+        if (!log.is_array()) continue;
+        Decimal undone;
+        bool found = false;
+        for (const Json& entry : log)
+            if (isEntryOf(entry, "RefTag", tag)) {
+                undone = undone + Database::quantityDec(field(entry, "Delta"));
+                found = true;
+            }
+        if (!found) continue;
+        const Decimal base = Database::productBase(product) - undone;
+        removeEntries(product["ProductionLog"], [&](const Json& e) { return isEntryOf(e, "RefTag", tag); });
+        storeStock(product, base, true);
+        product["UpdatedAt"] = now;
+        changed = true;
+    }
+    return changed;
+}
+
+bool updateProductPurchasePrice(Json& products, const QString& currency, const QString& productTag,
+                                double unitCost, std::int64_t now) {
+    Json* product = productIn(products, productTag);
+    if (!product || !Database::productTracksStock(*product)) return false;
+    Json& prices = listIn(*product, "PurchasePrices");
+    if (prices.empty()) {
+        Json entry = Json::object();
+        entry["Name"] = "بهای تمامشده";
+        entry["Amount"] = unitCost;
+        entry["Currency"] = currency.toStdString();
+        entry["IsDefault"] = true;
+        prices.push_back(std::move(entry));
+    } else {
+        Json* chosen = &prices.front();
+        for (Json& entry : prices)
+            if (field(entry, "IsDefault") == true) {
+                chosen = &entry;
+                break;
+            }
+        if (!chosen->is_object()) *chosen = Json::object();
+        (*chosen)["Amount"] = unitCost;
+        (*chosen)["Currency"] = currency.toStdString();
+    }
+    (*product)["UpdatedAt"] = now;
+    return true;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&)> change) {
+    const Json& live = Database::productCTRL().get(QStringLiteral("ProductsList"));
+    Json products = live.is_array() ? live : Json::array();
+    if (!change(products)) co_return std::nullopt;
+    WriteOutcome outcome = co_await ProductList::_saveProducts(std::move(products));
+    std::optional<WriteOutcome> result = outcome;
+    co_return result;
+}
+
+QCoro::Task<WriteOutcome> saveNewProduct(Json record) {
+    const Json& live = Database::productCTRL().get(QStringLiteral("ProductsList"));
+    Json products = live.is_array() ? live : Json::array();
+    products.push_back(std::move(record));
+    WriteOutcome outcome = co_await ProductList::_saveProducts(std::move(products));
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields) {
+    const std::int64_t now = Clock::current().nowMillis();
+    // Built before the call: GCC 12 mishandles a temporary closure's lifetime
+    // as an argument of an awaited coroutine.
+    std::function<bool(Json&)> change = [tag, fields, now](Json& products) {
+        return applyEdit(products, tag, fields, now);
+    };
+    std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag) {
+    std::function<bool(Json&)> change = [tag](Json& products) { return removeProduct(products, tag); };
+    std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
+    co_return outcome;
+}
+
+} // namespace ProductRecord

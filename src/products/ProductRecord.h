@@ -1,0 +1,80 @@
+// The rules by which each writer changes a product record. Each pure rule
+// works on a copy of the products list, finds its records by "Tag", edits them
+// in place so that keys no writer knows survive, and says whether anything
+// changed; the tasks apply a rule to the live list at the moment of the change
+// and write the list once when it changed.
+//
+// Stock: "Stock" is the base (Database::productBase) plus the net of
+// "Exchange"; the base is taken from the record as it stood before the change.
+// "BaseStock", "MinStock" and "Stock" are always stored as real numbers.
+#pragma once
+
+#include "container/Json.h"
+#include "core/DecimalMath.h"
+#include "storage/WriteOutcome.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace ProductRecord {
+
+// The form's keys, in the order a new record stores them.
+const std::vector<const char*>& formKeys();
+
+// A new record: "Tag", "CreatedAt", the form's keys (defaults for those not
+// given), "Stock" = "BaseStock" and an empty "Exchange".
+Json newProduct(const QString& tag, std::int64_t now, const Json& fields);
+// The stored record overlaid with the form's keys; "Stock" = the form's
+// "BaseStock" + the net of the stored "Exchange"; "UpdatedAt" = now.
+Json editedProduct(const Json& stored, const Json& fields, std::int64_t now);
+bool applyEdit(Json& products, const QString& tag, const Json& fields, std::int64_t now);
+bool removeProduct(Json& products, const QString& tag);
+bool moveToCategory(Json& products, const QStringList& productTags, const QString& categoryTag);
+
+// One invoice row's entry: replaces the entry of its "linkedTag" in place or
+// appends it. A product that keeps stock stores its base and the new
+// "Stock"; one that does not changes only "Exchange" (and takes no
+// "warehouse").
+bool syncStockExchange(Json& products, const QString& productTag, Json entry, std::int64_t now);
+// The entry one row of a saved invoice asks for.
+Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode,
+                                 std::int64_t now);
+// The current entries with this invoice's entries brought to the desired ones.
+Json reconcileExchangeEntries(const Json& current, const Json& desired, const QString& invoiceTag);
+// Every product's entries of one saved invoice; false when nothing changed.
+bool reconcileFactorExchanges(Json& products, const Json& invoice, const QString& tag, const QString& mode,
+                              std::int64_t now);
+// Removes a row's entries; "Stock" follows for a product that keeps stock.
+bool cleanExchangeForItem(Json& products, const QString& rowTag, const QString& productTag, std::int64_t now);
+// Removes every entry of a deleted invoice.
+bool removeInvoiceExchanges(Json& products, const QString& invoiceTag, std::int64_t now);
+// Removes the entries of one product with these row tags (movement history).
+bool removeExchangeEntries(Json& products, const QString& productTag, const QStringList& linkedTags,
+                           std::int64_t now);
+bool syncBuyerToExchanges(Json& products, const QString& invoiceTag, const QString& personName,
+                          const QString& personTag, std::int64_t now);
+
+// A production run's change of a product that keeps stock.
+bool adjustProductBaseStock(Json& products, const QString& date, const QString& productTag,
+                            const QString& reason, const QString& runTag, const Json& warehouse,
+                            const Decimal& delta, std::int64_t now);
+// Takes back every change of a run, whether the product keeps stock or not.
+bool reverseProductionStock(Json& products, const QString& runTag, std::int64_t now);
+bool updateProductPurchasePrice(Json& products, const QString& currency, const QString& productTag,
+                                double unitCost, std::int64_t now);
+
+// Applies a rule to the live list; nothing when it changed nothing, else the
+// outcome of writing the list. Callers inside a coroutine pass a named
+// std::function (GCC 12 mishandles a temporary closure there).
+QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&)> change);
+QCoro::Task<WriteOutcome> saveNewProduct(Json record);
+// Nothing when no stored record has the tag any more.
+QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields);
+QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag);
+
+} // namespace ProductRecord
