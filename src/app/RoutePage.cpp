@@ -1,5 +1,6 @@
 #include "app/RoutePage.h"
 
+#include "home/HomeFiguresWiring.h"
 #include "app/OpeningPage.h"
 #include "auth/ui/AuthGate.h"
 #include "auth/ui/Gate.h"
@@ -29,7 +30,7 @@ void RoutePage::showGates() {
     // backups; until then closing the window ends the program as it is.
     QWidget* gates =
         new PhoneGate([] { return new PhoneLoginPage; },
-                      [] { return new AuthGate([] { return new LoginPage; }, [] { return new HomePage; }); });
+                      [] { return new AuthGate([] { return new LoginPage; }, [] { return new HomePage(standardHomeServices()); }); });
     m_layout->addWidget(gates);
     gates->show();
     // The page the gates show takes the focus, as a pushed page would.

@@ -32,6 +32,9 @@ class HomeConverter {
     virtual QStringList notes() const { return {}; }
     // Some amount was left out for want of a rate (not only converted).
     virtual bool leftOut() const { return hasForeignConversion(); }
+    // The rates' converter underneath, for services that convert with it
+    // directly (the person balances); none for a test double.
+    virtual CurrencyConverter* currencyConverter() { return nullptr; }
 };
 
 // The rates' report converter behind that interface: into the main report
@@ -47,6 +50,7 @@ class ReportConverter final : public HomeConverter {
     bool leftOut() const override {
         return !converter_.missingCounts().empty() || converter_.unavailableMain().has_value();
     }
+    CurrencyConverter* currencyConverter() override { return &converter_; }
 
   private:
     CurrencyConverter converter_;

@@ -25,6 +25,13 @@ const Json& listOf(const Source& source) {
     return Database::buyCTRL().get(key);
 }
 
+std::shared_ptr<const Json> sharedListOf(const Source& source) {
+    const QString key = QLatin1String(source.listKey);
+    if (source.voucher) return Database::transferCTRL().shared(key);
+    if (key.startsWith(QLatin1String("AccSell"))) return Database::sellCTRL().shared(key);
+    return Database::buyCTRL().shared(key);
+}
+
 bool voucherCounts(const Json& voucher) { return voucher.is_object(); }
 
 QString personOf(const Source& source, const Json& record) {

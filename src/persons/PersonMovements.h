@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <array>
+#include <memory>
 #include <string>
 
 namespace PersonMovements {
@@ -34,6 +35,8 @@ const Source* sourceOfList(const QString& listKey);
 const Source* sourceOfKind(const QString& kind);
 // The list as its controller holds it now.
 const Json& listOf(const Source& source);
+// The same, shared: a new object after every change of the list.
+std::shared_ptr<const Json> sharedListOf(const Source& source);
 
 // Whether a voucher enters a person's balance and ledger at all.
 bool voucherCounts(const Json& voucher);

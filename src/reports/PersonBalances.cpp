@@ -60,12 +60,18 @@ PersonBalanceIndex::PersonBalanceIndex() {
     const auto follow = [this](DataController& controller) {
         QObject::connect(&controller, &DataController::changed, &m_guard, [this](const QString& key) {
             const std::size_t i = indexOfList(key);
-            if (i < kLists) ++m_unaccounted[i];
+            // A listener before this one may have asked already and read it.
+            if (i < kLists && !accounted(i)) ++m_unaccounted[i];
         });
     };
     follow(Database::sellCTRL());
     follow(Database::buyCTRL());
     follow(Database::transferCTRL());
+}
+
+bool PersonBalanceIndex::accounted(std::size_t list) const {
+    const std::shared_ptr<const Json> seen = m_seen[list].lock();
+    return seen && seen == PersonMovements::sharedListOf(PersonMovements::sources[list]);
 }
 
 void PersonBalanceIndex::add(std::size_t list, const Json& record, int sign) {
@@ -99,9 +105,10 @@ void PersonBalanceIndex::readList(std::size_t list) {
     }
     m_sums[list].clear();
     m_unaccounted[list] = 0;
-    const Json& records = PersonMovements::listOf(PersonMovements::sources[list]);
-    if (!records.is_array()) return;
-    for (const Json& record : records) add(list, record, +1);
+    const std::shared_ptr<const Json> records = PersonMovements::sharedListOf(PersonMovements::sources[list]);
+    m_seen[list] = records;
+    if (!records || !records->is_array()) return;
+    for (const Json& record : *records) add(list, record, +1);
 }
 
 void PersonBalanceIndex::update(const QString& listKey, const Json* old, const Json* fresh) {
@@ -113,6 +120,7 @@ void PersonBalanceIndex::update(const QString& listKey, const Json* old, const J
     if (old) add(i, *old, -1);
     if (fresh) add(i, *fresh, +1);
     m_unaccounted[i] = 0;
+    m_seen[i] = PersonMovements::sharedListOf(PersonMovements::sources[i]);
 }
 
 void PersonBalanceIndex::replaceList(const QString& listKey) {
@@ -122,7 +130,7 @@ void PersonBalanceIndex::replaceList(const QString& listKey) {
 
 void PersonBalanceIndex::catchUp() {
     for (std::size_t i = 0; i < kLists; ++i)
-        if (m_unaccounted[i] > 0) readList(i);
+        if (m_unaccounted[i] > 0 || !accounted(i)) readList(i);
 }
 
 double PersonBalanceIndex::balance(const Json& person, CurrencyConverter& converter) {

@@ -4,6 +4,8 @@
 // every changed document.
 #pragma once
 
+#include <memory>
+
 #include "container/Json.h"
 #include "core/DecimalMath.h"
 
@@ -68,5 +70,10 @@ class PersonBalanceIndex {
     Sums m_total;
     // Changes of each list announced by its controller and not yet accounted for.
     std::array<int, kLists> m_unaccounted{};
+    // The list object the sums stand for. A controller's list is never
+    // changed in place, so another object means changes not yet counted,
+    // whichever of the change's listeners asks first.
+    std::array<std::weak_ptr<const Json>, kLists> m_seen;
+    bool accounted(std::size_t list) const;
     QObject m_guard;
 };

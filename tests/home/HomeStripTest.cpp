@@ -6,6 +6,7 @@
 
 #include "core/ControllerRegistry.h"
 #include "core/ExchangeRateController.h"
+#include "home/HomeFiguresWiring.h"
 #include "home/HomeStrip.h"
 #include "home/HomeSummary.h"
 #include "platform/testing/FakeClock.h"
@@ -86,6 +87,7 @@ class HomeStripTest : public QObject {
     void missingRateShowsTheHint();
     void stripFollowsItsLists();
     void booksRatesReachTheStrip();
+    void standardFiguresComeFromAccountsAndPersons();
 
   private:
     std::unique_ptr<FakeClock> clock_;
@@ -299,6 +301,29 @@ void HomeStripTest::stripFollowsItsLists() {
     QVERIFY(!w.home->strip());
     setSetting("homeSummaryMode", "live");
     QVERIFY(w.home->strip());
+}
+
+// The program's own figures: cash from the accounts' movements, debtors and
+// creditors from the persons' balance index, which follows a later invoice.
+void HomeStripTest::standardFiguresComeFromAccountsAndPersons() {
+    setList(Database::bankCTRL(), "BanksList",
+            Json::array({Json{{"Tag", "B1"}, {"OpeningBalance", 1000.0},
+                              {"Movements", Json::array({Json{{"Amount", -200.0}}})}}}));
+    setList(Database::sandoghCTRL(), "SandoghList", Json::array({Json{{"Tag", "S1"}, {"OpeningBalance", 300.0}}}));
+    setList(Database::personCTRL(), "PersonsList",
+            Json::array({Json{{"Tag", "P1"}, {"StartBalance", 0.0}}, Json{{"Tag", "P2"}, {"StartBalance", 0.0}},
+                         Json{{"Tag", "P3"}, {"StartBalance", 50.0}}}));
+    Json sale = invoice(kNow, 700);
+    sale["BuyerTag"] = "P1";
+    setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({sale}));
+    setList(Database::transferCTRL(), "ReceiptList",
+            Json::array({Json{{"personTag", "P2"}, {"price", "۴۰۰"}, {"moneyUnit", "IRT"}}}));
+    Window w(standardHomeServices());
+    QCOMPARE(values(w.home->strip()).mid(1, 3), (QStringList{"۱,۱۰۰", "۷۵۰", "۴۰۰"}));
+    Json later = invoice(kNow, 100);
+    later["BuyerTag"] = "P1";
+    setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({sale, later}));
+    QCOMPARE(values(w.home->strip()).mid(0, 4), (QStringList{"۸۰۰", "۱,۱۰۰", "۸۵۰", "۴۰۰"}));
 }
 
 // With the books' own rates: a rate converts and the hint says so; the
