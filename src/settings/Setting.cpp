@@ -81,8 +81,31 @@ Setting::Setting(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
     if (!chooseSvgFile) chooseSvgFile = defaultSvgDialog;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    build();
 
-    auto* column = new QVBoxLayout(this);
+    connect(&mainCTRL(), &DataController::changed, this, &Setting::follow);
+    connect(&Database::usersCTRL(), &DataController::changed, this, [this](const QString& key) {
+        if (key == QLatin1String("currentUser") || key == QLatin1String("RequireLogin")) refreshTabs();
+    });
+    // Colours are taken when the controls are made: a theme switch makes
+    // them again. What is typed lives in the settings, so nothing is lost.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        const QString tab = currentTab();
+        QWidget* old = m_content;
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+        build();
+        selectTab(tab);
+    });
+}
+
+void Setting::build() {
+    m_fields.clear();
+    m_content = new QWidget;
+    auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(titleBar());
@@ -92,9 +115,18 @@ Setting::Setting(QWidget* parent) : QWidget(parent) {
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(false);
-    m_tabs->setDocumentMode(true);
+    m_tabs->setCursor(Qt::PointingHandCursor);
+    const QColor tint = accent();
+    m_tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 7px 16px; margin: 0 2px; border: none; border-radius: 10px;"
+                       " color: %1; background: transparent; font-size: 14px; }"
+                       "QTabBar::tab:selected { color: %2; background: %3; font-weight: bold; }"
+                       "QTabBar::tab:hover:!selected { background: %4; }")
+            .arg(AppTheme::current().onSurfaceVariant().name(), tint.name(),
+                 ElementStyle::withAlpha(tint, 38).name(QColor::HexArgb),
+                 ElementStyle::withAlpha(tint, 16).name(QColor::HexArgb)));
     auto* tabRow = new QHBoxLayout;
-    tabRow->setContentsMargins(8, 0, 8, 4);
+    tabRow->setContentsMargins(8, 0, 8, 8);
     tabRow->addStretch(1);
     tabRow->addWidget(m_tabs, 0);
     tabRow->addStretch(1);
@@ -110,28 +142,23 @@ Setting::Setting(QWidget* parent) : QWidget(parent) {
         {kAccount, accountTab(), false}, {kAbout, _aboutTab(), false},
     };
     for (const Tab& tab : m_allTabs) {
-        tab.body->setObjectName(tab.body->objectName().isEmpty() ? QStringLiteral("tab_") + tab.name
-                                                                 : tab.body->objectName());
+        if (tab.body->objectName().isEmpty()) tab.body->setObjectName(QStringLiteral("tab_") + tab.name);
         m_stack->addWidget(tab.body);
     }
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (index < 0) return;
-        if (QWidget* body = tabBody(m_tabs->tabText(index))) m_stack->setCurrentWidget(body);
+    QTabBar* tabs = m_tabs;
+    connect(tabs, &QTabBar::currentChanged, tabs, [this, tabs](int index) {
+        if (index < 0 || tabs != m_tabs) return;
+        if (QWidget* body = tabBody(tabs->tabText(index))) m_stack->setCurrentWidget(body);
     });
     refreshTabs();
     m_tabs->setCurrentIndex(0);
     m_stack->setCurrentWidget(m_allTabs.first().body);
+    layout()->addWidget(m_content);
 
-    connect(&mainCTRL(), &DataController::changed, this, &Setting::follow);
-    connect(&Database::usersCTRL(), &DataController::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("currentUser") || key == QLatin1String("RequireLogin")) refreshTabs();
-    });
-    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
-        refreshThemeButton();
-        refreshBackupLine();
-    });
     refreshLogo();
     refreshBackupLine();
+    if (m_version && !m_versionText.isEmpty()) m_version->setText(m_versionText);
+    m_arrangement->setChips(LedgerUi::isPhoneWidth(this));
 }
 
 QWidget* Setting::titleBar() {
@@ -197,7 +224,7 @@ QWidget* Setting::_field(const QString& caption, const QString& key) {
     column->setSpacing(4);
     auto* edit = new QLineEdit(jobSpecText(key));
     edit->setObjectName(QStringLiteral("field_") + key);
-    edit->setAlignment(Qt::AlignRight);
+    edit->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
     edit->setMinimumHeight(36);
     connect(edit, &QLineEdit::textEdited, this, [key](const QString& value) {
         // Memory only: whatever shows the details follows at once; the books
@@ -336,7 +363,7 @@ QWidget* Setting::_operationsTab() {
         PageKit::openPage(this, ComingLater::page(QStringLiteral("BackupPage"), QStringLiteral("پشتیبان‌گیری"),
                                                   Glyphs::backup));
     });
-    backup->body()->addWidget(open, 0, Qt::AlignRight);
+    backup->body()->addWidget(open, 0, Qt::AlignLeading);
     column->addWidget(backup);
 
     column->addWidget(_dangerZone());
@@ -362,7 +389,7 @@ QWidget* Setting::_dangerZone() {
         PageKit::openPage(this, ComingLater::page(QStringLiteral("FactoryResetPage"),
                                                   QStringLiteral("بازگردانی به تنظیمات کارخانه"), Glyphs::restartAlt));
     });
-    card->body()->addWidget(reset, 0, Qt::AlignRight);
+    card->body()->addWidget(reset, 0, Qt::AlignLeading);
     m_danger = card;
     return card;
 }
@@ -489,7 +516,8 @@ void Setting::refreshBackupLine() {
         line = QStringLiteral("آخرین پشتیبان: امروز");
     m_backupLine->setText(line);
     const LedgerTones tones = LedgerTones::of();
-    m_backupLine->setColor(BackupService::isBackupDue() ? tones.warning() : tones.inflow());
+    m_backupColour = BackupService::isBackupDue() ? tones.warning() : tones.inflow();
+    m_backupLine->setColor(m_backupColour);
 }
 
 void Setting::showEvent(QShowEvent* event) {
@@ -597,5 +625,6 @@ void Setting::_loadVersion() {
         Database::logError(QStringLiteral("Could not read package info: no version is set"));
         return;
     }
+    m_versionText = version;
     m_version->setText(version);
 }

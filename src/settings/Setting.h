@@ -8,6 +8,7 @@
 
 #include "storage/WriteOutcome.h"
 
+#include <QColor>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,7 @@ class Setting final : public QWidget {
     SettingsUi::Choice* arrangementChoice() const { return m_arrangement; }
     SettingsUi::Switch* negativeStockSwitch() const { return m_negativeStock; }
     TextBlock* backupLine() const { return m_backupLine; }
+    QColor backupLineColour() const { return m_backupColour; }
     TextBlock* aboutTitle() const { return m_aboutTitle; }
     TextBlock* versionText() const { return m_version; }
     QWidget* dangerZone() const { return m_danger; }
@@ -82,6 +84,7 @@ class Setting final : public QWidget {
         bool adminOnly;
     };
 
+    void build();
     QWidget* titleBar();
     QWidget* _tabBody(QWidget* content) const;
     QWidget* _businessTab();
@@ -103,6 +106,8 @@ class Setting final : public QWidget {
     // stored.
     void tell(const WriteOutcome& outcome, const QString& success, const QString& failureCaption);
 
+    QWidget* m_content = nullptr;
+    QString m_versionText;
     QList<Tab> m_allTabs;
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_stack = nullptr;
@@ -116,6 +121,7 @@ class Setting final : public QWidget {
     TextBlock* m_aboutTitle = nullptr;
     TextBlock* m_version = nullptr;
     QWidget* m_danger = nullptr;
+    QColor m_backupColour;
     class QAbstractButton* m_themeButton = nullptr;
     bool m_saving = false;
     bool m_savingLogo = false;
