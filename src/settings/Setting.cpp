@@ -486,6 +486,13 @@ void Setting::refreshTabs() {
 void Setting::follow(const QString& key) {
     if (key == QLatin1String("jobSpec")) {
         m_aboutTitle->setText(jobSpecText(QStringLiteral("Title")));
+        // Books read again (another computer saved them) show in the fields,
+        // so that what is saved next is what they show; the field being typed
+        // in keeps its text.
+        for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+            const QString value = jobSpecText(it.key());
+            if (!it.value()->hasFocus() && it.value()->text() != value) it.value()->setText(value);
+        }
     } else if (key == QLatin1String("logoPath")) {
         refreshLogo();
     } else if (key == QLatin1String("homeSummaryMode")) {

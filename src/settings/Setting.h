@@ -17,6 +17,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -50,6 +51,7 @@ class Setting final : public QWidget {
     // The text field of a "jobSpec" key.
     QLineEdit* field(const QString& key) const;
     QPushButton* saveButton() const { return m_save; }
+    QAbstractButton* themeButton() const { return m_themeButton; }
     SettingsUi::LogoArea* logoArea() const { return m_logo; }
     SettingsUi::Choice* summaryChoice() const { return m_summary; }
     SettingsUi::Choice* arrangementChoice() const { return m_arrangement; }
@@ -122,7 +124,7 @@ class Setting final : public QWidget {
     TextBlock* m_version = nullptr;
     QWidget* m_danger = nullptr;
     QColor m_backupColour;
-    class QAbstractButton* m_themeButton = nullptr;
+    QAbstractButton* m_themeButton = nullptr;
     bool m_saving = false;
     bool m_savingLogo = false;
     bool m_started = false;

@@ -102,6 +102,10 @@ class SettingTest : public QObject {
     void tabsFollowTheRole();
     void backupLineFollowsTheLastBackup_data();
     void backupLineFollowsTheLastBackup();
+    void choicesAndTheSwitchWriteTheirKeys_data();
+    void choicesAndTheSwitchWriteTheirKeys();
+    void choosingAndRemovingTheLogo();
+    void aThemeSwitchKeepsTheEdits();
     void shootsEveryTab();
 
   private:
@@ -368,6 +372,98 @@ void SettingTest::backupLineFollowsTheLastBackup() {
     const LedgerTones tones = LedgerTones::of();
     QCOMPARE(page.backupLineColour(), due ? tones.warning() : tones.inflow());
     QCOMPARE(BackupService::isBackupDue(), due);
+}
+
+void SettingTest::choicesAndTheSwitchWriteTheirKeys_data() {
+    QTest::addColumn<QString>("control"); // a choice's object name, or the switch
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored"); // the stored value as JSON text
+    QTest::newRow("summary strip static") << "summaryChoice" << "static" << "homeSummaryMode" << "\"static\"";
+    QTest::newRow("summary strip off") << "summaryChoice" << "off" << "homeSummaryMode" << "\"off\"";
+    QTest::newRow("arrangement as a dock") << "arrangementChoice" << "btt" << "homeDirection" << "\"btt\"";
+    QTest::newRow("arrangement as a list") << "arrangementChoice" << "list" << "homeDirection" << "\"list\"";
+    QTest::newRow("negative stock in production") << "allowNegativeStock" << "" << "allowNegativeStock" << "true";
+}
+
+void SettingTest::choicesAndTheSwitchWriteTheirKeys() {
+    QFETCH(QString, control);
+    QFETCH(QString, option);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    openBooks();
+    Setting page;
+    page.resize(900, 700);
+    page.show();
+    page.selectTab(control == QLatin1String("allowNegativeStock") ? QStringLiteral("عملکرد") : QStringLiteral("نمایش"));
+    QAbstractButton* button = option.isEmpty()
+                                  ? static_cast<QAbstractButton*>(page.negativeStockSwitch())
+                                  : page.findChild<QAbstractButton*>(QStringLiteral("choice_") + option);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    const Json want = Json::parse(stored.toStdString());
+    QTRY_COMPARE(storedSetting(key.toLatin1().constData()), std::optional<Json>(want));
+    if (option.isEmpty()) {
+        QVERIFY(mainCTRL().allowNegativeStock());
+        QVERIFY(page.negativeStockSwitch()->isOn());
+    } else {
+        auto* choice = page.findChild<SettingsUi::Choice*>(control);
+        QCOMPARE(choice->selected(), option);
+        QCOMPARE(key == QLatin1String("homeDirection") ? mainCTRL().homeDirection() : mainCTRL().homeSummaryMode(),
+                 option);
+    }
+    // Nothing is toasted for a stored choice.
+    QVERIFY(!GlassToast::current());
+}
+
+void SettingTest::choosingAndRemovingTheLogo() {
+    openBooks();
+    Setting page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(!page.logoArea()->showsLogo());
+    QString offered;
+    Setting::chooseSvgFile = [&](QWidget*) { return offered; };
+    // A cancelled choice does nothing.
+    QTest::mouseClick(page.logoArea(), Qt::LeftButton, {}, QPoint(40, 40));
+    QVERIFY(!page.isSavingLogo());
+    QVERIFY(!GlassToast::current());
+    QVERIFY(!QFile::exists(BusinessLogo::target()));
+
+    offered = source(QStringLiteral("chosen.svg"), kNewLogo);
+    QTest::mouseClick(page.logoArea(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTRY_VERIFY(!page.isSavingLogo());
+    QCOMPARE(toastText(), QStringLiteral("لوگو با موفقیت ذخیره شد"));
+    QCOMPARE(readFile(BusinessLogo::target()), kNewLogo);
+    QCOMPARE(*storedSetting("logoPath"), Json(BusinessLogo::target().toStdString()));
+    QVERIFY(page.logoArea()->showsLogo());
+    QVERIFY(page.logoArea()->removeButton()->isVisible());
+
+    // Removing forgets the path; the file stays for the factory reset.
+    QTest::mouseClick(page.logoArea()->removeButton(), Qt::LeftButton);
+    QTRY_COMPARE(*storedSetting("logoPath"), Json(""));
+    QVERIFY(!page.logoArea()->showsLogo());
+    QCOMPARE(readFile(BusinessLogo::target()), kNewLogo);
+}
+
+void SettingTest::aThemeSwitchKeepsTheEdits() {
+    openBooks();
+    MainController::onThemeMode = [](bool dark) { AppTheme::setDarkMode(dark); };
+    Setting page;
+    page.resize(900, 700);
+    page.show();
+    page.selectTab(QStringLiteral("فروشگاه"));
+    typeText(page.field(QStringLiteral("Address")), QStringLiteral("، کوچه دوم"));
+    const QString typed = page.field(QStringLiteral("Address"))->text();
+    QCOMPARE(page.themeButton()->toolTip(), QStringLiteral("پوسته تیره"));
+    QTest::mouseClick(page.themeButton(), Qt::LeftButton);
+    QTRY_COMPARE(storedSetting("darkMode"), std::optional<Json>(Json(true)));
+    QVERIFY(AppTheme::current().isDark());
+    QCOMPARE(page.currentTab(), QStringLiteral("فروشگاه"));
+    QCOMPARE(page.field(QStringLiteral("Address"))->text(), typed);
+    QCOMPARE(page.themeButton()->toolTip(), QStringLiteral("پوسته روشن"));
+    // The typed text is still unsaved.
+    QCOMPARE(storedSetting("jobSpec"), std::nullopt);
 }
 
 void SettingTest::shootsEveryTab() {
