@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace SettingsUi;
 using TextBuilders::mutedText;
@@ -61,7 +62,7 @@ QString defaultSvgDialog(QWidget* context) {
                                         QStringLiteral("SVG (*.svg)"));
 }
 
-// A pressable note line: a small icon and a line of text.
+// A note of the danger zone: a small icon and a line of text.
 QWidget* _dangerNote(char32_t icon, const QColor& colour, const QString& line) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -120,7 +121,7 @@ void Setting::build() {
     m_tabs->setStyleSheet(
         QStringLiteral("QTabBar::tab { padding: 7px 16px; margin: 0 2px; border: none; border-radius: 10px;"
                        " color: %1; background: transparent; font-size: 14px; }"
-                       "QTabBar::tab:selected { color: %2; background: %3; font-weight: bold; }"
+                       "QTabBar::tab:selected { color: %2; background: %3; }"
                        "QTabBar::tab:hover:!selected { background: %4; }")
             .arg(AppTheme::current().onSurfaceVariant().name(), tint.name(),
                  ElementStyle::withAlpha(tint, 38).name(QColor::HexArgb),
@@ -167,15 +168,31 @@ QWidget* Setting::titleBar() {
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 8, 4);
-    row->addWidget(new AppBackButton);
-    row->addStretch(1);
+
+    auto* start = new QWidget;
+    auto* startRow = new QHBoxLayout(start);
+    startRow->setContentsMargins(0, 0, 0, 0);
+    startRow->addWidget(new AppBackButton);
+    startRow->addStretch(1);
+
+    auto* middle = new QWidget;
+    auto* middleRow = new QHBoxLayout(middle);
+    middleRow->setContentsMargins(0, 0, 0, 0);
+    middleRow->setSpacing(6);
+    middleRow->addStretch(1);
     auto* icon = new QLabel;
     icon->setPixmap(ElementStyle::glyphIcon(Glyphs::settings, accent(), 22).pixmap(22, 22));
-    row->addWidget(icon);
+    middleRow->addWidget(icon);
     TextBlock* heading = text(QStringLiteral("تنظیمات"), 18, QFont::Bold, 1);
     heading->setObjectName(QStringLiteral("pageTitle"));
-    row->addWidget(heading, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    middleRow->addWidget(heading, 0, Qt::AlignVCenter);
+    middleRow->addStretch(1);
+
+    auto* end = new QWidget;
+    auto* endRow = new QHBoxLayout(end);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    endRow->setSpacing(4);
+    endRow->addStretch(1);
     auto* theme = new QPushButton;
     theme->setObjectName(QStringLiteral("themeButton"));
     theme->setFlat(true);
@@ -184,7 +201,7 @@ QWidget* Setting::titleBar() {
     connect(theme, &QPushButton::clicked, this, [this] { _setDarkMode(!AppTheme::current().isDark()); });
     m_themeButton = theme;
     refreshThemeButton();
-    row->addWidget(theme);
+    endRow->addWidget(theme);
     QAbstractButton* update = ButtonBuilders::iconButton(Glyphs::update, QStringLiteral("بررسی به‌روزرسانی"),
                                                          [] { return AppTheme::current().onSurfaceVariant(); });
     update->setObjectName(QStringLiteral("updateButton"));
@@ -192,7 +209,15 @@ QWidget* Setting::titleBar() {
         PageKit::openPage(this, ComingLater::page(QStringLiteral("UpdatePage"), QStringLiteral("بررسی به‌روزرسانی"),
                                                   Glyphs::update));
     });
-    row->addWidget(update);
+    endRow->addWidget(update);
+
+    // The title stays in the middle: both sides take the same room.
+    const int side = std::max(start->sizeHint().width(), end->sizeHint().width());
+    start->setFixedWidth(side);
+    end->setFixedWidth(side);
+    row->addWidget(start);
+    row->addWidget(middle, 1);
+    row->addWidget(end);
     return bar;
 }
 
