@@ -21,6 +21,8 @@ int daysSinceLastBackup() {
     return daysSinceLastBackup(Database::mainCTRL().lastBackupAt(), Clock::current().nowMillis());
 }
 
-bool isBackupDue() { return isBackupDue(Database::mainCTRL().lastBackupAt(), Clock::current().nowMillis()); }
+bool isBackupDue() {
+    return isBackupDue(Database::mainCTRL().lastBackupAt(), Clock::current().nowMillis());
+}
 
 } // namespace BackupService

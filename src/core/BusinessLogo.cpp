@@ -11,7 +11,9 @@
 namespace BusinessLogo {
 
 namespace {
-QString normalised(const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
+QString normalised(const QString& path) {
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
 
 constexpr Qt::CaseSensitivity kPathCase =
 #ifdef Q_OS_WIN
@@ -21,9 +23,13 @@ constexpr Qt::CaseSensitivity kPathCase =
 #endif
 } // namespace
 
-QString folder() { return normalised(Folders::current().documents() + QStringLiteral("/Accounting/Logo")); }
+QString folder() {
+    return normalised(Folders::current().documents() + QStringLiteral("/Accounting/Logo"));
+}
 
-QString target() { return folder() + QStringLiteral("/Logo.svg"); }
+QString target() {
+    return folder() + QStringLiteral("/Logo.svg");
+}
 
 bool isOwnPath(const QString& path) {
     const QString clean = normalised(path);
@@ -44,13 +50,16 @@ std::optional<QByteArray> read(const QString& logoPath) {
     }
 }
 
-bool isSvgName(const QString& path) { return path.toLower().endsWith(QLatin1String(".svg")); }
+bool isSvgName(const QString& path) {
+    return path.toLower().endsWith(QLatin1String(".svg"));
+}
 
 void copyIn(const QString& source) {
     FileSystem& files = FileSystem::current();
     const std::optional<QByteArray> bytes = files.readAll(source);
     if (!bytes)
-        throw UserFailure(QStringLiteral("فایل انتخاب‌شده پیدا نشد."), QStringLiteral("No logo file at ") + source);
+        throw UserFailure(QStringLiteral("فایل انتخاب‌شده پیدا نشد."),
+                          QStringLiteral("No logo file at ") + source);
     files.makeFolders(folder());
     files.writeAtomic(target(), *bytes);
 }

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace ComingLater {
 
-inline const QString kNote = QStringLiteral("این بخش در نسخه‌های بعدی آماده می‌شود");
+inline const QString kNote =
+    QStringLiteral("این بخش در نسخه‌های بعدی آماده می‌شود");
 
 QWidget* panel(char32_t icon);
 // A page with the back button and the title; its objectName is `name`.

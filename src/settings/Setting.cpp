@@ -53,9 +53,13 @@ const QString kAbout = QStringLiteral("درباره");
 
 constexpr int kBodyWidth = 800;
 
-MainController& mainCTRL() { return Database::mainCTRL(); }
+MainController& mainCTRL() {
+    return Database::mainCTRL();
+}
 
-QString jobSpecText(const QString& key) { return JsonFields::textOf(mainCTRL().jobSpec(), key.toUtf8().constData()); }
+QString jobSpecText(const QString& key) {
+    return JsonFields::textOf(mainCTRL().jobSpec(), key.toUtf8().constData());
+}
 
 QString defaultSvgDialog(QWidget* context) {
     return QFileDialog::getOpenFileName(context, QStringLiteral("انتخاب لوگو"), QString(),
@@ -137,10 +141,14 @@ void Setting::build() {
     column->addWidget(m_stack, 1);
 
     m_allTabs = {
-        {kBusiness, _businessTab(), false}, {kAppearance, _appearanceTab(), false},
-        {kOperations, _operationsTab(), false}, {kRates, ratesTab(), false},
-        {kStorage, ComingLater::panel(Glyphs::database), true}, {kUsers, new UsersPanel(true), true},
-        {kAccount, accountTab(), false}, {kAbout, _aboutTab(), false},
+        {kBusiness, _businessTab(), false},
+        {kAppearance, _appearanceTab(), false},
+        {kOperations, _operationsTab(), false},
+        {kRates, ratesTab(), false},
+        {kStorage, ComingLater::panel(Glyphs::database), true},
+        {kUsers, new UsersPanel(true), true},
+        {kAccount, accountTab(), false},
+        {kAbout, _aboutTab(), false},
     };
     for (const Tab& tab : m_allTabs) {
         if (tab.body->objectName().isEmpty()) tab.body->setObjectName(QStringLiteral("tab_") + tab.name);
@@ -202,11 +210,13 @@ QWidget* Setting::titleBar() {
     m_themeButton = theme;
     refreshThemeButton();
     endRow->addWidget(theme);
-    QAbstractButton* update = ButtonBuilders::iconButton(Glyphs::update, QStringLiteral("بررسی به‌روزرسانی"),
-                                                         [] { return AppTheme::current().onSurfaceVariant(); });
+    QAbstractButton* update =
+        ButtonBuilders::iconButton(Glyphs::update, QStringLiteral("بررسی به‌روزرسانی"),
+                                   [] { return AppTheme::current().onSurfaceVariant(); });
     update->setObjectName(QStringLiteral("updateButton"));
     connect(update, &QAbstractButton::clicked, this, [this] {
-        PageKit::openPage(this, ComingLater::page(QStringLiteral("UpdatePage"), QStringLiteral("بررسی به‌روزرسانی"),
+        PageKit::openPage(this, ComingLater::page(QStringLiteral("UpdatePage"),
+                                                  QStringLiteral("بررسی به‌روزرسانی"),
                                                   Glyphs::update));
     });
     endRow->addWidget(update);
@@ -271,10 +281,12 @@ QWidget* Setting::_businessTab() {
     column->setSpacing(16);
 
     auto* details = new SectionCard(Glyphs::storefront, QStringLiteral("مشخصات فروشگاه"),
-                                    QStringLiteral("این اطلاعات در سربرگ فاکتورها و گزارش‌ها چاپ می‌شود."));
+                                    QStringLiteral("این اطلاعات در سربرگ فاکتورها و گزارش‌ها چاپ "
+                                                   "می‌شود."));
     const std::pair<const char*, const char*> fields[] = {
-        {"عنوان شغل/فروشگاه", "Title"}, {"توضیح شغل/فروشگاه", "Description"}, {"آدرس خدمات/فروشگاه", "Address"},
-        {"تلفن های تماس", "Phones"},    {"شماره های همراه", "Mobiles"},        {"نام مسئول", "Manager"},
+        {"عنوان شغل/فروشگاه", "Title"},    {"توضیح شغل/فروشگاه", "Description"},
+        {"آدرس خدمات/فروشگاه", "Address"}, {"تلفن های تماس", "Phones"},
+        {"شماره های همراه", "Mobiles"},    {"نام مسئول", "Manager"},
     };
     for (const auto& [caption, key] : fields)
         details->body()->addWidget(_field(QString::fromUtf8(caption), QString::fromLatin1(key)));
@@ -306,7 +318,8 @@ QWidget* Setting::_appearanceTab() {
     column->setSpacing(16);
 
     auto* strip = new SectionCard(Glyphs::dashboard, QStringLiteral("نوار خلاصه صفحه اصلی"),
-                                  QStringLiteral("نمایش کارت‌های فروش امروز، موجودی و بدهکاران در بالای صفحه اصلی."));
+                                  QStringLiteral("نمایش کارت‌های فروش امروز، موجودی و بدهکاران در بالای "
+                                                 "صفحه اصلی."));
     m_summary = new Choice({{QStringLiteral("live"), QStringLiteral("زنده")},
                             {QStringLiteral("static"), QStringLiteral("ثابت")},
                             {QStringLiteral("off"), QStringLiteral("خاموش")}},
@@ -324,15 +337,18 @@ QWidget* Setting::_appearanceTab() {
 
     auto* arrangement = new SectionCard(
         Glyphs::tune, QStringLiteral("جهت چیدمان صفحه اصلی"),
-        QStringLiteral("کاشی‌ها از راست یا از چپ؛ لیستی به شکل جدول، هر بخش یک ستون از ردیف‌ها؛ بالا به پایین هر بخش "
-                       "یک ستون از کاشی‌ها زیر نام آن؛ پایین به بالا به شکل داک پایین صفحه مانند مک، که هر بخش با "
+        QStringLiteral("کاشی‌ها از راست یا از چپ؛ لیستی به شکل جدول، هر بخش یک ستون از ردیف‌ها؛ بالا به "
+                       "پایین هر بخش "
+                       "یک ستون از کاشی‌ها زیر نام آن؛ پایین به بالا به شکل داک پایین صفحه مانند مک، که هر "
+                       "بخش با "
                        "بردن نشانگر روی آن یا کلیک باز می‌شود."));
-    m_arrangement = new Choice({{QStringLiteral("rtl"), QStringLiteral("راست به چپ"), Glyphs::arrowBack},
-                                {QStringLiteral("ltr"), QStringLiteral("چپ به راست"), Glyphs::arrowForward},
-                                {QStringLiteral("ttb"), QStringLiteral("بالا به پایین"), Glyphs::arrowDownward},
-                                {QStringLiteral("list"), QStringLiteral("لیستی"), Glyphs::viewList},
-                                {QStringLiteral("btt"), QStringLiteral("پایین به بالا"), Glyphs::arrowUpward}},
-                               mainCTRL().homeDirection());
+    m_arrangement =
+        new Choice({{QStringLiteral("rtl"), QStringLiteral("راست به چپ"), Glyphs::arrowBack},
+                    {QStringLiteral("ltr"), QStringLiteral("چپ به راست"), Glyphs::arrowForward},
+                    {QStringLiteral("ttb"), QStringLiteral("بالا به پایین"), Glyphs::arrowDownward},
+                    {QStringLiteral("list"), QStringLiteral("لیستی"), Glyphs::viewList},
+                    {QStringLiteral("btt"), QStringLiteral("پایین به بالا"), Glyphs::arrowUpward}},
+                   mainCTRL().homeDirection());
     m_arrangement->setObjectName(QStringLiteral("arrangementChoice"));
     connect(m_arrangement, &Choice::chosen, this, [this](const QString& value) {
         [](QPointer<Setting> self, QString value) -> QCoro::Task<void> {
@@ -353,22 +369,25 @@ QWidget* Setting::_operationsTab() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto* production = new SectionCard(Glyphs::precisionManufacturing, QStringLiteral("تولید کالا"), QString());
+    auto* production =
+        new SectionCard(Glyphs::precisionManufacturing, QStringLiteral("تولید کالا"), QString());
     auto* row = new QWidget;
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(text(QStringLiteral("اجازه موجودی منفی در تولید"), 14, QFont::Medium));
-    texts->addWidget(mutedText(
-        QStringLiteral("اگر فعال باشد، تولید با وجود کمبود اجزا انجام می‌شود (موجودی منفی می‌شود)."), 12));
+    texts->addWidget(mutedText(QStringLiteral("اگر فعال باشد، تولید با وجود کمبود اجزا انجام می‌شود "
+                                              "(موجودی منفی می‌شود)."),
+                               12));
     rowLayout->addLayout(texts, 1);
     m_negativeStock = new Switch(mainCTRL().allowNegativeStock());
     m_negativeStock->setObjectName(QStringLiteral("allowNegativeStock"));
     connect(m_negativeStock, &Switch::flipped, this, [this](bool wanted) {
         m_negativeStock->setOn(wanted);
         [](QPointer<Setting> self, bool wanted) -> QCoro::Task<void> {
-            QCoro::Task<WriteOutcome> writing = mainCTRL().writeSetting(QStringLiteral("allowNegativeStock"), wanted);
+            QCoro::Task<WriteOutcome> writing =
+                mainCTRL().writeSetting(QStringLiteral("allowNegativeStock"), wanted);
             const WriteOutcome outcome = co_await std::move(writing);
             if (self) self->tell(outcome, QString(), QStringLiteral("تنظیم تولید ذخیره نشد"));
         }(this, wanted);
@@ -382,11 +401,13 @@ QWidget* Setting::_operationsTab() {
     m_backupLine = text(QString(), 14, QFont::Medium);
     m_backupLine->setObjectName(QStringLiteral("backupLine"));
     backup->body()->addWidget(m_backupLine);
-    QPushButton* open = ButtonBuilders::outlinedButton(QStringLiteral("باز کردن صفحه پشتیبان‌گیری"), accent());
+    QPushButton* open = ButtonBuilders::outlinedButton(
+        QStringLiteral("باز کردن صفحه پشتیبان‌گیری"), accent());
     open->setObjectName(QStringLiteral("openBackupPage"));
     connect(open, &QPushButton::clicked, this, [this] {
-        PageKit::openPage(this, ComingLater::page(QStringLiteral("BackupPage"), QStringLiteral("پشتیبان‌گیری"),
-                                                  Glyphs::backup));
+        PageKit::openPage(this,
+                          ComingLater::page(QStringLiteral("BackupPage"),
+                                            QStringLiteral("پشتیبان‌گیری"), Glyphs::backup));
     });
     backup->body()->addWidget(open, 0, Qt::AlignLeading);
     column->addWidget(backup);
@@ -398,21 +419,28 @@ QWidget* Setting::_operationsTab() {
 
 QWidget* Setting::_dangerZone() {
     const LedgerTones tones = LedgerTones::of();
-    auto* card = new SectionCard(Glyphs::warning, QStringLiteral("عملیات خطرناک"),
-                                 QStringLiteral("پاک کردن کامل اطلاعات و بازگشت برنامه به حالت روز نصب"), true);
+    auto* card =
+        new SectionCard(Glyphs::warning, QStringLiteral("عملیات خطرناک"),
+                        QStringLiteral("پاک کردن کامل اطلاعات و بازگشت برنامه به حالت روز نصب"), true);
     card->setObjectName(QStringLiteral("dangerZone"));
-    card->body()->addWidget(_dangerNote(Glyphs::checkCircle, tones.inflow(),
-                                        QStringLiteral("پیش از پاکسازی یک نسخه پشتیبان کامل ساخته می‌شود")));
+    card->body()->addWidget(_dangerNote(
+        Glyphs::checkCircle, tones.inflow(),
+        QStringLiteral(
+            "پیش از پاکسازی یک نسخه پشتیبان کامل ساخته می‌شود")));
     card->body()->addWidget(
-        _dangerNote(Glyphs::checkCircle, tones.inflow(), QStringLiteral("نسخه‌های پشتیبان قبلی حذف نمی‌شوند")));
+        _dangerNote(Glyphs::checkCircle, tones.inflow(),
+                    QStringLiteral("نسخه‌های پشتیبان قبلی حذف نمی‌شوند")));
     card->body()->addWidget(_dangerNote(Glyphs::error, tones.danger(),
-                                        QStringLiteral("همه فاکتورها، اشخاص، کالاها و حساب‌ها پاک می‌شوند")));
-    QPushButton* reset = ButtonBuilders::filledButton(QStringLiteral("بازگردانی به تنظیمات کارخانه"), tones.danger());
+                                        QStringLiteral("همه فاکتورها، اشخاص، کالاها و حساب‌ها پاک "
+                                                       "می‌شوند")));
+    QPushButton* reset =
+        ButtonBuilders::filledButton(QStringLiteral("بازگردانی به تنظیمات کارخانه"), tones.danger());
     reset->setObjectName(QStringLiteral("factoryReset"));
     reset->setIcon(ElementStyle::glyphIcon(Glyphs::restartAlt, Qt::white, 18));
     connect(reset, &QPushButton::clicked, this, [this] {
         PageKit::openPage(this, ComingLater::page(QStringLiteral("FactoryResetPage"),
-                                                  QStringLiteral("بازگردانی به تنظیمات کارخانه"), Glyphs::restartAlt));
+                                                  QStringLiteral("بازگردانی به تنظیمات کارخانه"),
+                                                  Glyphs::restartAlt));
     });
     card->body()->addWidget(reset, 0, Qt::AlignLeading);
     m_danger = card;
@@ -449,7 +477,8 @@ QWidget* Setting::_aboutTab() {
     QPushButton* check = ButtonBuilders::tonalButton(QStringLiteral("بررسی به روز رسانی برنامه"), accent());
     check->setObjectName(QStringLiteral("checkForUpdate"));
     connect(check, &QPushButton::clicked, this, [this] {
-        PageKit::openPage(this, ComingLater::page(QStringLiteral("UpdatePage"), QStringLiteral("بررسی به‌روزرسانی"),
+        PageKit::openPage(this, ComingLater::page(QStringLiteral("UpdatePage"),
+                                                  QStringLiteral("بررسی به‌روزرسانی"),
                                                   Glyphs::update));
     });
     version->body()->addWidget(check, 0, Qt::AlignHCenter);
@@ -470,11 +499,14 @@ QWidget* Setting::_aboutTab() {
 
 QStringList Setting::tabNames() const {
     QStringList names;
-    for (int i = 0; i < m_tabs->count(); ++i) names << m_tabs->tabText(i);
+    for (int i = 0; i < m_tabs->count(); ++i)
+        names << m_tabs->tabText(i);
     return names;
 }
 
-QString Setting::currentTab() const { return m_tabs->tabText(m_tabs->currentIndex()); }
+QString Setting::currentTab() const {
+    return m_tabs->tabText(m_tabs->currentIndex());
+}
 
 void Setting::selectTab(const QString& name) {
     const int index = int(tabNames().indexOf(name));
@@ -487,7 +519,9 @@ QWidget* Setting::tabBody(const QString& name) const {
     return nullptr;
 }
 
-QLineEdit* Setting::field(const QString& key) const { return m_fields.value(key); }
+QLineEdit* Setting::field(const QString& key) const {
+    return m_fields.value(key);
+}
 
 void Setting::refreshTabs() {
     const bool admin = UserService::isAdmin();
@@ -499,8 +533,10 @@ void Setting::refreshTabs() {
     if (wanted == tabNames()) return;
     {
         const QSignalBlocker blocker(m_tabs);
-        while (m_tabs->count()) m_tabs->removeTab(0);
-        for (const QString& name : wanted) m_tabs->addTab(name);
+        while (m_tabs->count())
+            m_tabs->removeTab(0);
+        for (const QString& name : wanted)
+            m_tabs->addTab(name);
     }
     // The tab shown stays when it still may be; otherwise the first.
     const int index = std::max(0, int(wanted.indexOf(current)));
@@ -571,16 +607,19 @@ void Setting::resizeEvent(QResizeEvent* event) {
 void Setting::tell(const WriteOutcome& outcome, const QString& success, const QString& failureCaption) {
     if (outcome.isStored()) {
         if (!success.isEmpty())
-            GlassToast::showGlassToast(success, {.caption = QString(), .context = this, .kind = GlassToastKind::success});
+            GlassToast::showGlassToast(
+                success, {.caption = QString(), .context = this, .kind = GlassToastKind::success});
         return;
     }
     if (outcome.status == WriteOutcome::Status::queued) {
         if (!success.isEmpty())
-            GlassToast::showGlassToast(outcome.reason, {.caption = QString(), .context = this, .kind = GlassToastKind::info});
+            GlassToast::showGlassToast(outcome.reason,
+                                       {.caption = QString(), .context = this, .kind = GlassToastKind::info});
         return;
     }
     Database::logWarning(failureCaption + QStringLiteral(": ") + outcome.reason);
-    GlassToast::showGlassToast(outcome.reason, {.caption = failureCaption, .context = this, .kind = GlassToastKind::warning});
+    GlassToast::showGlassToast(outcome.reason,
+                               {.caption = failureCaption, .context = this, .kind = GlassToastKind::warning});
 }
 
 QCoro::Task<void> Setting::_saveJobSpec() {
@@ -590,12 +629,14 @@ QCoro::Task<void> Setting::_saveJobSpec() {
     QPointer<Setting> self(this);
     // The details hold phone numbers: the log names the key, not the values.
     Database::logNotice(QStringLiteral("Saving the business details (jobSpec)"));
-    QCoro::Task<WriteOutcome> writing = mainCTRL().writeSetting(QStringLiteral("jobSpec"), mainCTRL().jobSpec());
+    QCoro::Task<WriteOutcome> writing =
+        mainCTRL().writeSetting(QStringLiteral("jobSpec"), mainCTRL().jobSpec());
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
     m_saving = false;
     m_save->setEnabled(true);
-    tell(outcome, QStringLiteral("ذخیره‌سازی با موفقیت انجام شد"), QStringLiteral("مشخصات ذخیره نشد"));
+    tell(outcome, QStringLiteral("ذخیره‌سازی با موفقیت انجام شد"),
+         QStringLiteral("مشخصات ذخیره نشد"));
 }
 
 void Setting::_pickSvgFile() {
@@ -620,9 +661,9 @@ QCoro::Task<void> Setting::_saveLogo(QString source) {
         BusinessLogo::copyIn(source);
     } catch (...) {
         m_savingLogo = false;
-        GlassToast::showGlassToast(failureText(std::current_exception()),
-                                   {.caption = QStringLiteral("خطا در ذخیره لوگو"), .context = this,
-                                    .kind = GlassToastKind::error});
+        GlassToast::showGlassToast(
+            failureText(std::current_exception()),
+            {.caption = QStringLiteral("خطا در ذخیره لوگو"), .context = this, .kind = GlassToastKind::error});
         co_return;
     }
     QPointer<Setting> self(this);

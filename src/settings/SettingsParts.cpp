@@ -49,7 +49,8 @@ class RemoveButton final : public QAbstractButton {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(0xFFD32F2F));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        ElementStyle::drawGlyph(painter, QRectF(rect()).adjusted(5, 5, -5, -5), Glyphs::close, 16, Qt::white, 700);
+        ElementStyle::drawGlyph(painter, QRectF(rect()).adjusted(5, 5, -5, -5), Glyphs::close, 16, Qt::white,
+                                700);
     }
 };
 } // namespace
@@ -105,7 +106,9 @@ void Switch::setOn(bool on) {
     update();
 }
 
-QSize Switch::sizeHint() const { return {kTrackWidth, kTrackHeight}; }
+QSize Switch::sizeHint() const {
+    return {kTrackWidth, kTrackHeight};
+}
 
 void Switch::paintEvent(QPaintEvent*) {
     const AppTheme& theme = AppTheme::current();
@@ -118,15 +121,17 @@ void Switch::paintEvent(QPaintEvent*) {
     const qreal knob = m_on ? track.height() - 6 : track.height() - 10;
     // On sits at the end of the row: the left in a right-to-left page.
     const bool atLeft = m_on == (layoutDirection() == Qt::RightToLeft);
-    const qreal x = atLeft ? track.left() + (track.height() - knob) / 2
-                           : track.right() - (track.height() + knob) / 2;
+    const qreal x =
+        atLeft ? track.left() + (track.height() - knob) / 2 : track.right() - (track.height() + knob) / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_on ? (theme.isDark() ? QColor(0x10, 0x30, 0x2C) : QColor(Qt::white)) : theme.outline());
+    painter.setBrush(m_on ? (theme.isDark() ? QColor(0x10, 0x30, 0x2C) : QColor(Qt::white))
+                          : theme.outline());
     painter.drawEllipse(QRectF(x, track.center().y() - knob / 2, knob, knob));
     if (hasFocus()) {
         painter.setPen(QPen(ElementStyle::withAlpha(accent(), 140), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0,
+                                height() / 2.0);
     }
 }
 
@@ -215,7 +220,8 @@ void Choice::restyle() {
         button->setChecked(on);
         QFont font = ElementStyle::font(13, on ? QFont::Bold : QFont::Normal);
         button->setFont(font);
-        if (option.icon) button->setIcon(ElementStyle::glyphIcon(option.icon, on ? tint : theme.onSurfaceVariant(), 18));
+        if (option.icon)
+            button->setIcon(ElementStyle::glyphIcon(option.icon, on ? tint : theme.onSurfaceVariant(), 18));
         QString radius;
         if (m_chips) {
             radius = QStringLiteral("border-radius: 17px;");
@@ -229,9 +235,11 @@ void Choice::restyle() {
                          .arg(last ? 10 : 0);
         }
         button->setStyleSheet(
-            QStringLiteral("QPushButton { padding: 6px 14px; color: %1; background: %2; border: %3px solid %4; %5 }")
+            QStringLiteral(
+                "QPushButton { padding: 6px 14px; color: %1; background: %2; border: %3px solid %4; %5 }")
                 .arg(on ? tint.name() : theme.text().name(),
-                     on ? ElementStyle::withAlpha(tint, 40).name(QColor::HexArgb) : QStringLiteral("transparent"))
+                     on ? ElementStyle::withAlpha(tint, 40).name(QColor::HexArgb)
+                        : QStringLiteral("transparent"))
                 .arg(on ? 2 : 1)
                 .arg(on ? tint.name() : line, radius));
         ++index;
@@ -272,7 +280,8 @@ void LogoArea::paintEvent(QPaintEvent*) {
     const QColor primary = theme.primary();
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     painter.setPen(QPen(m_dragging ? primary : LedgerTones::line(theme), m_dragging ? 2 : 1));
-    painter.setBrush(ElementStyle::withAlpha(m_dragging ? primary : theme.onSurfaceVariant(), m_dragging ? 36 : 12));
+    painter.setBrush(
+        ElementStyle::withAlpha(m_dragging ? primary : theme.onSurfaceVariant(), m_dragging ? 36 : 12));
     painter.drawRoundedRect(box, 14, 14);
     if (!m_svg.isEmpty()) {
         QSvgRenderer renderer(m_svg);
@@ -282,12 +291,14 @@ void LogoArea::paintEvent(QPaintEvent*) {
             const qreal scale = kLogoDrawn / size.height();
             const QSizeF drawn(std::min(size.width() * scale, box.width() - 24), kLogoDrawn);
             renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-            renderer.render(&painter, QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn));
+            renderer.render(&painter,
+                            QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn));
         }
         return;
     }
     const QColor ink = m_dragging ? primary : theme.onSurfaceVariant();
-    ElementStyle::drawGlyph(painter, QRectF(box.center().x() - 18, box.top() + 22, 36, 36), Glyphs::upload, 36, ink);
+    ElementStyle::drawGlyph(painter, QRectF(box.center().x() - 18, box.top() + 22, 36, 36), Glyphs::upload,
+                            36, ink);
     painter.setPen(theme.text());
     painter.setFont(ElementStyle::font(14, QFont::Medium));
     painter.drawText(QRectF(box.left(), box.top() + 66, box.width(), 24), Qt::AlignCenter,
@@ -299,7 +310,8 @@ void LogoArea::paintEvent(QPaintEvent*) {
 }
 
 void LogoArea::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT pickRequested();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT pickRequested();
 }
 
 void LogoArea::dragEnterEvent(QDragEnterEvent* event) {
@@ -308,7 +320,9 @@ void LogoArea::dragEnterEvent(QDragEnterEvent* event) {
     setDragging(true);
 }
 
-void LogoArea::dragLeaveEvent(QDragLeaveEvent*) { setDragging(false); }
+void LogoArea::dragLeaveEvent(QDragLeaveEvent*) {
+    setDragging(false);
+}
 
 void LogoArea::dropEvent(QDropEvent* event) {
     setDragging(false);

@@ -35,7 +35,9 @@ const QByteArray kOldLogo = "<svg xmlns='http://www.w3.org/2000/svg' width='40' 
 const QByteArray kNewLogo = "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'>"
                             "<circle cx='10' cy='10' r='9' fill='#C62828'/></svg>";
 
-MainController& mainCTRL() { return Database::mainCTRL(); }
+MainController& mainCTRL() {
+    return Database::mainCTRL();
+}
 
 std::optional<Json> storedSetting(const char* key) {
     if (!mainCTRL().store()) return std::nullopt;
@@ -44,8 +46,12 @@ std::optional<Json> storedSetting(const char* key) {
     return *stored;
 }
 
-QString toastText() { return GlassToast::current() ? GlassToast::current()->message() : QString(); }
-QString toastCaption() { return GlassToast::current() ? GlassToast::current()->caption() : QString(); }
+QString toastText() {
+    return GlassToast::current() ? GlassToast::current()->message() : QString();
+}
+QString toastCaption() {
+    return GlassToast::current() ? GlassToast::current()->caption() : QString();
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -63,7 +69,8 @@ QByteArray readFile(const QString& path) {
 void dropOn(QWidget* target, const QStringList& paths) {
     QMimeData data;
     QList<QUrl> urls;
-    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
     data.setUrls(urls);
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -132,7 +139,7 @@ void SettingTest::typingTheTitleChangesTheHeaderNotTheBooks() {
     // Fresh books: the placeholders are the fields' texts, the blank kept.
     const std::pair<const char*, const char*> defaults[] = {
         {"Title", "عنوان فروشگاه"}, {"Description", "توضیحات شغل شما"}, {"Address", "آدرس شما"},
-        {"Phones", "شماره تلفن "},  {"Mobiles", "شماره همراه"},        {"Manager", "نام مدیر"},
+        {"Phones", "شماره تلفن "},  {"Mobiles", "شماره همراه"},         {"Manager", "نام مدیر"},
     };
     for (const auto& [key, text] : defaults)
         QCOMPARE(page.field(QString::fromLatin1(key))->text(), QString::fromUtf8(text));
@@ -142,7 +149,8 @@ void SettingTest::typingTheTitleChangesTheHeaderNotTheBooks() {
     QLineEdit* title = page.field(QStringLiteral("Title"));
     title->selectAll();
     typeText(title, QStringLiteral("نان سنگک"));
-    QCOMPARE(QString::fromStdString(mainCTRL().jobSpec()["Title"].get<std::string>()), QStringLiteral("نان سنگک"));
+    QCOMPARE(QString::fromStdString(mainCTRL().jobSpec()["Title"].get<std::string>()),
+             QStringLiteral("نان سنگک"));
     QVERIFY(changes.count() >= 1);
     QCOMPARE(changes.last().first().toString(), QStringLiteral("jobSpec"));
     QCOMPARE(page.aboutTitle()->text(), QStringLiteral("نان سنگک"));
@@ -229,14 +237,16 @@ void SettingTest::droppedFiles() {
     QVERIFY(page.logoArea()->showsLogo());
     QStringList paths;
     for (const QString& name : dropped)
-        paths << (name == QLatin1String("@") ? BusinessLogo::target()
-                                             : source(name, name.endsWith(QLatin1String("png"), Qt::CaseInsensitive)
-                                                                ? QByteArray("\x89PNG not a logo")
-                                                                : kNewLogo));
+        paths << (name == QLatin1String("@")
+                      ? BusinessLogo::target()
+                      : source(name, name.endsWith(QLatin1String("png"), Qt::CaseInsensitive)
+                                         ? QByteArray("\x89PNG not a logo")
+                                         : kNewLogo));
     dropOn(page.logoArea(), paths);
     QVERIFY(!page.logoArea()->isDragging());
     QTRY_VERIFY(!page.isSavingLogo());
-    QCOMPARE(toastText(), taken ? QStringLiteral("لوگو با موفقیت ذخیره شد") : QStringLiteral("فقط فایل SVG قابل قبول است"));
+    QCOMPARE(toastText(), taken ? QStringLiteral("لوگو با موفقیت ذخیره شد")
+                                : QStringLiteral("فقط فایل SVG قابل قبول است"));
     QCOMPARE(readFile(BusinessLogo::target()), logo);
     QCOMPARE(mainCTRL().logoPath(), BusinessLogo::target());
     QCOMPARE(*storedSetting("logoPath"), Json(BusinessLogo::target().toStdString()));
@@ -353,8 +363,8 @@ void SettingTest::backupLineFollowsTheLastBackup_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("due");
     QTest::newRow("never") << qint64(-1) << "تا کنون پشتیبانی گرفته نشده است." << true;
-    QTest::newRow("three days ago") << qint64(3 * BackupService::kDayMillis + 60'000) << "آخرین پشتیبان: 3 روز پیش"
-                                    << true;
+    QTest::newRow("three days ago") << qint64(3 * BackupService::kDayMillis + 60'000)
+                                    << "آخرین پشتیبان: 3 روز پیش" << true;
     QTest::newRow("an hour ago") << qint64(3'600'000) << "آخرین پشتیبان: امروز" << false;
 }
 
@@ -379,11 +389,26 @@ void SettingTest::choicesAndTheSwitchWriteTheirKeys_data() {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored"); // the stored value as JSON text
-    QTest::newRow("summary strip static") << "summaryChoice" << "static" << "homeSummaryMode" << "\"static\"";
-    QTest::newRow("summary strip off") << "summaryChoice" << "off" << "homeSummaryMode" << "\"off\"";
-    QTest::newRow("arrangement as a dock") << "arrangementChoice" << "btt" << "homeDirection" << "\"btt\"";
-    QTest::newRow("arrangement as a list") << "arrangementChoice" << "list" << "homeDirection" << "\"list\"";
-    QTest::newRow("negative stock in production") << "allowNegativeStock" << "" << "allowNegativeStock" << "true";
+    QTest::newRow("summary strip static") << "summaryChoice"
+                                          << "static"
+                                          << "homeSummaryMode"
+                                          << "\"static\"";
+    QTest::newRow("summary strip off") << "summaryChoice"
+                                       << "off"
+                                       << "homeSummaryMode"
+                                       << "\"off\"";
+    QTest::newRow("arrangement as a dock") << "arrangementChoice"
+                                           << "btt"
+                                           << "homeDirection"
+                                           << "\"btt\"";
+    QTest::newRow("arrangement as a list") << "arrangementChoice"
+                                           << "list"
+                                           << "homeDirection"
+                                           << "\"list\"";
+    QTest::newRow("negative stock in production") << "allowNegativeStock"
+                                                  << ""
+                                                  << "allowNegativeStock"
+                                                  << "true";
 }
 
 void SettingTest::choicesAndTheSwitchWriteTheirKeys() {
@@ -395,7 +420,8 @@ void SettingTest::choicesAndTheSwitchWriteTheirKeys() {
     Setting page;
     page.resize(900, 700);
     page.show();
-    page.selectTab(control == QLatin1String("allowNegativeStock") ? QStringLiteral("عملکرد") : QStringLiteral("نمایش"));
+    page.selectTab(control == QLatin1String("allowNegativeStock") ? QStringLiteral("عملکرد")
+                                                                  : QStringLiteral("نمایش"));
     QAbstractButton* button = option.isEmpty()
                                   ? static_cast<QAbstractButton*>(page.negativeStockSwitch())
                                   : page.findChild<QAbstractButton*>(QStringLiteral("choice_") + option);
@@ -409,7 +435,8 @@ void SettingTest::choicesAndTheSwitchWriteTheirKeys() {
     } else {
         auto* choice = page.findChild<SettingsUi::Choice*>(control);
         QCOMPARE(choice->selected(), option);
-        QCOMPARE(key == QLatin1String("homeDirection") ? mainCTRL().homeDirection() : mainCTRL().homeSummaryMode(),
+        QCOMPARE(key == QLatin1String("homeDirection") ? mainCTRL().homeDirection()
+                                                       : mainCTRL().homeSummaryMode(),
                  option);
     }
     // Nothing is toasted for a stored choice.
@@ -476,17 +503,20 @@ void SettingTest::shootsEveryTab() {
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     Gallery::WarningCatcher catcher;
-    const QStringList names = {"business", "appearance", "operations", "rates", "storage", "users", "account", "about"};
+    const QStringList names = {"business", "appearance", "operations", "rates",
+                               "storage",  "users",      "account",    "about"};
     const QStringList tabs = page.tabNames();
     QCOMPARE(tabs.size(), names.size());
     for (int i = 0; i < tabs.size(); ++i) {
         page.selectTab(tabs[i]);
-        QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-") + names[i], [] { QCoreApplication::processEvents(); }));
+        QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-") + names[i],
+                                     [] { QCoreApplication::processEvents(); }));
     }
     page.resize(420, 820);
     page.selectTab(QStringLiteral("نمایش"));
     QVERIFY(page.arrangementChoice()->chips());
-    QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-appearance-narrow"), [] { QCoreApplication::processEvents(); }));
+    QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-appearance-narrow"),
+                                 [] { QCoreApplication::processEvents(); }));
     // The offscreen platform says this whenever a window's size hints change,
     // as they do when a theme switch makes the controls again.
     catcher.warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
