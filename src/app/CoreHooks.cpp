@@ -6,6 +6,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
+#include "rates/ExchangeRates.h"
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Navigator.h"
@@ -17,6 +18,7 @@
 void registerControllers() {
     Database::registerDataControllers();
     ControllerRegistry::make<ExchangeRateController>();
+    ExchangeRates::install();
     ControllerRegistry::make<AccountController>();
 }
 

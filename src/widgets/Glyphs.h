@@ -21,7 +21,9 @@ inline constexpr char32_t checklist = 0xE6B1;            // checklist
 inline constexpr char32_t chevronLeft = 0xE5CB;          // chevron_left
 inline constexpr char32_t chevronRight = 0xE5CC;         // chevron_right
 inline constexpr char32_t close = 0xE5CD;                // close
+inline constexpr char32_t cloudDownload = 0xE2C0;        // cloud_download
 inline constexpr char32_t cloudOff = 0xE2C1;             // cloud_off
+inline constexpr char32_t currencyExchange = 0xEB70;     // currency_exchange
 inline constexpr char32_t dateRange = 0xE916;            // date_range
 inline constexpr char32_t deleteIcon = 0xE872;           // delete (the name is a C++ keyword)
 inline constexpr char32_t dns = 0xE875;                  // dns
@@ -65,7 +67,6 @@ inline constexpr char32_t arrowDownward = 0xE5DB;          // arrow_downward
 inline constexpr char32_t arrowForward = 0xE5C8;           // arrow_forward
 inline constexpr char32_t arrowUpward = 0xE5D8;            // arrow_upward
 inline constexpr char32_t backup = 0xE864;                 // backup
-inline constexpr char32_t currencyExchange = 0xEB70;       // currency_exchange
 inline constexpr char32_t darkMode = 0xE51C;               // dark_mode
 inline constexpr char32_t dashboard = 0xE871;              // dashboard
 inline constexpr char32_t database = 0xF20E;               // database
@@ -86,11 +87,11 @@ inline constexpr char32_t viewList = 0xE8EF;               // view_list
 // clang-format off
 inline constexpr std::array all = {
     accountBalanceWallet, add, adminPanelSettings, arrowBackIosNew, arrowDropDown, badge, calendarToday,
-    check, checkCircle, checklist, chevronLeft, chevronRight, close, cloudOff, dateRange, deleteIcon, dns,
+    check, checkCircle, checklist, chevronLeft, chevronRight, close, cloudDownload, cloudOff, currencyExchange, dateRange, deleteIcon, dns,
     dragIndicator, edit, editCalendar, error, expandLess, expandMore, folderZip, group, help, info, key,
     lightbulb, lock, lockOpen, lockPerson, login, logout, mobile3, person, personAdd, priorityHigh, remove,
     save, schedule, search, settings, verifiedUser, visibility, visibilityOff, warning,
-    accountCircle, arrowBack, arrowDownward, arrowForward, arrowUpward, backup, currencyExchange,
+    accountCircle, arrowBack, arrowDownward, arrowForward, arrowUpward, backup,
     darkMode, dashboard, database, deleteForever, factory, lightMode, manageAccounts, palette,
     precisionManufacturing, restartAlt, storefront, tune, update, upload, viewList,
 };

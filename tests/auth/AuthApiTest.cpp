@@ -2,9 +2,9 @@
 // request it sends, the answer envelope, its failures and their Persian
 // messages, and that no secret reaches the developer log.
 #include "auth/AuthApi.h"
-#include "LoopbackHttpServer.h"
 #include "platform/DevLog.h"
 #include "support/Await.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QStringList>
 #include <QTcpSocket>

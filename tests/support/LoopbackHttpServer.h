@@ -1,6 +1,6 @@
-// A small HTTP/1.1 server on 127.0.0.1 for the account service client's
-// tests: it records each request and gives the answer it was told to, or
-// none at all.
+// A small HTTP/1.1 server on 127.0.0.1 for the tests of network clients:
+// it records each request and gives the answer it was told to, or none at
+// all.
 #pragma once
 
 #include <QByteArray>

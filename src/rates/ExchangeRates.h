@@ -1,0 +1,65 @@
+// The rates area's free functions: which foreign units the books use, reading
+// a rate service's answer, getting it over HTTP, and the converters reports
+// use.
+#pragma once
+
+#include "core/ExchangeRateController.h"
+#include "rates/CurrencyConverter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+#include <qcoro/qcorotask.h>
+
+// The service's answer could not be read as rates.
+class RatesFormatError : public RatesFailure {
+public:
+    using RatesFailure::RatesFailure;
+};
+
+// The service answered with another status than 200.
+class RatesHttpError : public RatesFailure {
+public:
+    RatesHttpError(int status, QString address);
+    int status() const { return m_status; }
+    // The address asked, without its query and user info.
+    const QString& address() const { return m_address; }
+
+private:
+    int m_status;
+    QString m_address;
+};
+
+namespace ExchangeRates {
+
+bool isIranianUnit(const QString& unit);
+// Foreign units used anywhere in the books, in the order found.
+QStringList foreignCurrenciesInUse();
+
+// The service's JSON body as toman rates. "open-er" answers units per one US
+// dollar (rial included); any other provider answers toman per unit. Fails
+// with RatesFormatError (or the JSON reader's own error).
+TomanRates parseRatesResponse(const QString& provider, const QString& body);
+
+// The registered controller, or nullptr.
+ExchangeRateController* _rateCtrl();
+// For reports: the main currency when it can be reached, else toman (and
+// the main currency noted as given up). Toman when no foreign unit is used.
+CurrencyConverter reportConverter();
+// Into the unit, with the books' rates.
+CurrencyConverter converterTo(const QString& unit);
+
+// The public service's address (a build setting).
+QString publicServiceAddress();
+// How long each step of a request may take; tests shorten it.
+inline std::chrono::milliseconds stepLimit = std::chrono::seconds(15);
+// The address for messages and the log: no query, no user info.
+QString shownAddress(const QUrl& url);
+// The body of one GET, strict UTF-8; only http and https are asked.
+QCoro::Task<QString> _getString(QString address);
+// Gives the registered controller its fetcher and the public service's
+// address (tests point it at a loopback server).
+void install(QString publicAddress = publicServiceAddress());
+
+} // namespace ExchangeRates
