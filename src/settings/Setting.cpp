@@ -9,6 +9,7 @@
 #include "core/JsonFields.h"
 #include "core/Log.h"
 #include "core/MainController.h"
+#include "rates/ui/ExchangeRatesPanel.h"
 #include "settings/ComingLater.h"
 #include "settings/SettingsParts.h"
 #include "widgets/AppBackButton.h"
@@ -280,9 +281,10 @@ QWidget* Setting::_businessTab() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto* details = new SectionCard(Glyphs::storefront, QStringLiteral("مشخصات فروشگاه"),
-                                    QStringLiteral("این اطلاعات در سربرگ فاکتورها و گزارش‌ها چاپ "
-                                                   "می‌شود."));
+    auto* details = new SectionCard(
+        Glyphs::storefront, QStringLiteral("مشخصات فروشگاه"),
+        QStringLiteral("این اطلاعات در سربرگ فاکتورها و گزارش‌ها چاپ "
+                       "می‌شود."));
     const std::pair<const char*, const char*> fields[] = {
         {"عنوان شغل/فروشگاه", "Title"},    {"توضیح شغل/فروشگاه", "Description"},
         {"آدرس خدمات/فروشگاه", "Address"}, {"تلفن های تماس", "Phones"},
@@ -318,7 +320,8 @@ QWidget* Setting::_appearanceTab() {
     column->setSpacing(16);
 
     auto* strip = new SectionCard(Glyphs::dashboard, QStringLiteral("نوار خلاصه صفحه اصلی"),
-                                  QStringLiteral("نمایش کارت‌های فروش امروز، موجودی و بدهکاران در بالای "
+                                  QStringLiteral("نمایش کارت‌های فروش امروز، موجودی و بدهکاران در "
+                                                 "بالای "
                                                  "صفحه اصلی."));
     m_summary = new Choice({{QStringLiteral("live"), QStringLiteral("زنده")},
                             {QStringLiteral("static"), QStringLiteral("ثابت")},
@@ -337,9 +340,11 @@ QWidget* Setting::_appearanceTab() {
 
     auto* arrangement = new SectionCard(
         Glyphs::tune, QStringLiteral("جهت چیدمان صفحه اصلی"),
-        QStringLiteral("کاشی‌ها از راست یا از چپ؛ لیستی به شکل جدول، هر بخش یک ستون از ردیف‌ها؛ بالا به "
+        QStringLiteral("کاشی‌ها از راست یا از چپ؛ لیستی به شکل جدول، هر بخش یک ستون از ردیف‌ها؛ بالا "
+                       "به "
                        "پایین هر بخش "
-                       "یک ستون از کاشی‌ها زیر نام آن؛ پایین به بالا به شکل داک پایین صفحه مانند مک، که هر "
+                       "یک ستون از کاشی‌ها زیر نام آن؛ پایین به بالا به شکل داک پایین صفحه مانند مک، که "
+                       "هر "
                        "بخش با "
                        "بردن نشانگر روی آن یا کلیک باز می‌شود."));
     m_arrangement =
@@ -377,7 +382,8 @@ QWidget* Setting::_operationsTab() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(text(QStringLiteral("اجازه موجودی منفی در تولید"), 14, QFont::Medium));
-    texts->addWidget(mutedText(QStringLiteral("اگر فعال باشد، تولید با وجود کمبود اجزا انجام می‌شود "
+    texts->addWidget(mutedText(QStringLiteral("اگر فعال باشد، تولید با وجود کمبود اجزا انجام "
+                                              "می‌شود "
                                               "(موجودی منفی می‌شود)."),
                                12));
     rowLayout->addLayout(texts, 1);
@@ -430,9 +436,10 @@ QWidget* Setting::_dangerZone() {
     card->body()->addWidget(
         _dangerNote(Glyphs::checkCircle, tones.inflow(),
                     QStringLiteral("نسخه‌های پشتیبان قبلی حذف نمی‌شوند")));
-    card->body()->addWidget(_dangerNote(Glyphs::error, tones.danger(),
-                                        QStringLiteral("همه فاکتورها، اشخاص، کالاها و حساب‌ها پاک "
-                                                       "می‌شوند")));
+    card->body()->addWidget(_dangerNote(
+        Glyphs::error, tones.danger(),
+        QStringLiteral("همه فاکتورها، اشخاص، کالاها و حساب‌ها پاک "
+                       "می‌شوند")));
     QPushButton* reset =
         ButtonBuilders::filledButton(QStringLiteral("بازگردانی به تنظیمات کارخانه"), tones.danger());
     reset->setObjectName(QStringLiteral("factoryReset"));
@@ -448,8 +455,7 @@ QWidget* Setting::_dangerZone() {
 }
 
 QWidget* Setting::ratesTab() {
-    if (ratesPanelFactory) return ratesPanelFactory();
-    return ComingLater::panel(Glyphs::currencyExchange);
+    return new ExchangeRatesPanel;
 }
 
 QWidget* Setting::accountTab() {

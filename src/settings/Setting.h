@@ -35,9 +35,6 @@ class Setting final : public QWidget {
   public:
     explicit Setting(QWidget* parent = nullptr);
 
-    // Builds the exchange-rate panel of the tab "نرخ ارز"; until it is set,
-    // the tab says the panel comes later.
-    static inline std::function<QWidget*()> ratesPanelFactory;
     // Asks for one SVG file; an empty path when cancelled. The system's file
     // dialog unless replaced (tests).
     static inline std::function<QString(QWidget* context)> chooseSvgFile;

@@ -5,10 +5,12 @@
 // read only from this computer's own logo folder; the tabs follow the role.
 #include "settings/Setting.h"
 
+#include "auth/ui/UsersPanel.h"
 #include "backup/BackupService.h"
 #include "core/BusinessLogo.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FaultyFileSystem.h"
+#include "rates/ui/ExchangeRatesPanel.h"
 #include "settings/SettingsParts.h"
 #include "storage/testing/FakeServer.h"
 #include "support/Gallery.h"
@@ -336,6 +338,8 @@ void SettingTest::tabsFollowTheRole() {
     const QStringList all = {"فروشگاه", "نمایش", "عملکرد", "نرخ ارز", "دیتابیس", "کاربران", "حساب", "درباره"};
     QCOMPARE(page.tabNames(), all);
     QCOMPARE(page.currentTab(), QStringLiteral("فروشگاه"));
+    QVERIFY(qobject_cast<ExchangeRatesPanel*>(page.tabBody(QStringLiteral("نرخ ارز"))));
+    QVERIFY(qobject_cast<UsersPanel*>(page.tabBody(QStringLiteral("کاربران")))->embedded());
     page.selectTab(QStringLiteral("حساب"));
 
     // The page follows the switch and the signed-in user as they change.
