@@ -57,6 +57,9 @@ public:
     // "allowNegativeStock", "lastBackupAt", "VatPayments"): the field is
     // read again from the written value by the same rule as at opening.
     QCoro::Task<WriteOutcome> writeSetting(QString key, Json value);
+    // Changes a setting in memory only, by the same rule: what a page shows
+    // while it is edited, before (or without) being saved.
+    void setInMemory(const QString& key, Json value) { readSetting(key, &value); }
 
     // Opens "MainDB" of phone() and reads every setting.
     QCoro::Task<void> reloadMain(QString folder);

@@ -1,5 +1,7 @@
 #include "home/HomePage.h"
 
+#include "backup/BackupService.h"
+
 #include "auth/UserService.h"
 #include "auth/ui/UsersList.h"
 #include "core/ControllerRegistry.h"
@@ -474,14 +476,11 @@ QWidget* HomePage::buildStorageBanner() {
 
 QWidget* HomePage::buildBackupBanner() {
     quickBackup_ = nullptr;
-    const qint64 last = Database::mainCTRL().lastBackupAt();
-    const qint64 now = Clock::current().nowMillis();
-    constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
-    const bool due = last <= 0 || now - last >= kDay;
-    if (!due || !can("tool.backup")) return nullptr;
-    const QString text = last > 0 ? QStringLiteral("آخرین پشتیبان ") + QString::number((now - last) / kDay) +
-                                        QStringLiteral(" روز پیش گرفته شده است")
-                                  : QStringLiteral("هنوز از اطلاعات شما پشتیبان گرفته نشده است");
+    if (!BackupService::isBackupDue() || !can("tool.backup")) return nullptr;
+    const int days = BackupService::daysSinceLastBackup();
+    const QString text = days >= 0 ? QStringLiteral("آخرین پشتیبان ") + QString::number(days) +
+                                         QStringLiteral(" روز پیش گرفته شده است")
+                                   : QStringLiteral("هنوز از اطلاعات شما پشتیبان گرفته نشده است");
     auto* card = new BannerCard(0xFFF57C00, 0xE864, text);
     card->setObjectName(QStringLiteral("backupBanner"));
     connect(card, &QAbstractButton::clicked, this, [this] {

@@ -1,6 +1,8 @@
 #include "home/HomePages.h"
 
 #include "auth/ui/UsersList.h"
+#include "rates/ui/ExchangeRatesPage.h"
+#include "settings/Setting.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/PageKit.h"
@@ -46,8 +48,8 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("report.financial"), {}},
         {QString::fromLatin1(backupPage), {}},
         {QString::fromLatin1(storagePage), {}},
-        {QString::fromLatin1(settingsPage), {}},
-        {QString::fromLatin1(ratesPage), {}},
+        {QString::fromLatin1(settingsPage), [] { return new Setting; }},
+        {QString::fromLatin1(ratesPage), [] { return new ExchangeRatesPage; }},
         {QStringLiteral("page.users"), [] { return new UsersList; }},
     };
     return factories;

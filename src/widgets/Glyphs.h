@@ -60,6 +60,29 @@ inline constexpr char32_t visibility = 0xE8F4;    // visibility
 inline constexpr char32_t visibilityOff = 0xE8F5; // visibility_off
 inline constexpr char32_t warning = 0xE002;       // warning
 
+// The settings page.
+inline constexpr char32_t accountCircle = 0xE853;          // account_circle
+inline constexpr char32_t arrowBack = 0xE5C4;              // arrow_back
+inline constexpr char32_t arrowDownward = 0xE5DB;          // arrow_downward
+inline constexpr char32_t arrowForward = 0xE5C8;           // arrow_forward
+inline constexpr char32_t arrowUpward = 0xE5D8;            // arrow_upward
+inline constexpr char32_t backup = 0xE864;                 // backup
+inline constexpr char32_t darkMode = 0xE51C;               // dark_mode
+inline constexpr char32_t dashboard = 0xE871;              // dashboard
+inline constexpr char32_t database = 0xF20E;               // database
+inline constexpr char32_t deleteForever = 0xE92B;          // delete_forever
+inline constexpr char32_t factory = 0xEBBC;                // factory
+inline constexpr char32_t lightMode = 0xE518;              // light_mode
+inline constexpr char32_t manageAccounts = 0xF02E;         // manage_accounts
+inline constexpr char32_t palette = 0xE40A;                // palette
+inline constexpr char32_t precisionManufacturing = 0xF049; // precision_manufacturing
+inline constexpr char32_t restartAlt = 0xF053;             // restart_alt
+inline constexpr char32_t storefront = 0xEA12;             // storefront
+inline constexpr char32_t tune = 0xE429;                   // tune
+inline constexpr char32_t update = 0xE923;                 // update
+inline constexpr char32_t upload = 0xF09B;                 // upload
+inline constexpr char32_t viewList = 0xE8EF;               // view_list
+
 // Every constant above, for the font subset and its test.
 // clang-format off
 inline constexpr std::array all = {
@@ -68,6 +91,9 @@ inline constexpr std::array all = {
     dragIndicator, edit, editCalendar, error, expandLess, expandMore, folderZip, group, help, info, key,
     lightbulb, lock, lockOpen, lockPerson, login, logout, mobile3, person, personAdd, priorityHigh, remove,
     save, schedule, search, settings, verifiedUser, visibility, visibilityOff, warning,
+    accountCircle, arrowBack, arrowDownward, arrowForward, arrowUpward, backup,
+    darkMode, dashboard, database, deleteForever, factory, lightMode, manageAccounts, palette,
+    precisionManufacturing, restartAlt, storefront, tune, update, upload, viewList,
 };
 // clang-format on
 
