@@ -3,6 +3,9 @@
 // the quick backup.
 #include "HomeTestSupport.h"
 
+#include "auth/AccountService.h"
+#include "core/ControllerRegistry.h"
+
 #include "home/DbSyncBox.h"
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
@@ -252,9 +255,11 @@ void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
 }
 
 void HomePageTest::headerActionsOpenTheirPages() {
+    // The settings page hosts the phone account panel.
+    ControllerRegistry::make<AccountController>();
     Window w;
     QTest::mouseClick(w.home->settingsButton(), Qt::LeftButton);
-    QCOMPARE(qobject_cast<PlaceholderPage*>(w.nav->top())->title(), QStringLiteral("تنظیمات"));
+    QCOMPARE(w.nav->top()->objectName(), QStringLiteral("Setting"));
     w.nav->pop();
     QTest::mouseClick(w.home->backupButton(), Qt::LeftButton);
     QCOMPARE(qobject_cast<PlaceholderPage*>(w.nav->top())->title(), QStringLiteral("پشتیبانگیری و بازیابی"));
