@@ -22,4 +22,10 @@ QString asText(const Json& value);
 // null. For fields older versions stored as numbers ("Unit": 5).
 QString anyTextOf(const Json& record, const char* key, const QString& fallback = QString());
 
+// The field itself, or a null for an absent field and for any field of a
+// value that is not a record.
+const Json& field(const Json& record, const char* key);
+// A value as text (see asText); empty for a null.
+QString textOrEmpty(const Json& value);
+
 } // namespace JsonFields

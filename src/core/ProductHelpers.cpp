@@ -9,14 +9,7 @@
 #include <stdexcept>
 
 namespace {
-// A stored null reads as an absent field; so does any field of a non-record.
-const Json& field(const Json& record, const char* key) {
-    static const Json absent;
-    if (!record.is_object()) return absent;
-    auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
+using JsonFields::field;
 Json absoluteNumber(const Json& amount) {
     if (amount.is_null()) return 0;
     if (amount.is_number_unsigned()) return amount;

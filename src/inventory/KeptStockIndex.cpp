@@ -10,21 +10,12 @@
 #include <string_view>
 
 namespace {
-
-const Json& field(const Json& record, const char* key) {
-    static const Json absent;
-    if (!record.is_object()) return absent;
-    auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
+using JsonFields::field;
+using JsonFields::textOrEmpty;
 
 // Equal as stored: the same kind and value, so equal numbers give equal decimals.
 bool same(const Json& a, const Json& b) {
     return a.type() == b.type() && a == b;
-}
-
-QString textOf(const Json& value) {
-    return value.is_null() ? QString() : JsonFields::asText(value);
 }
 
 // The products of a list by tag, the last record of a tag winning as in a
@@ -44,7 +35,7 @@ Latest latestByTag(const Json& products) {
         if (tag.is_string()) {
             key = tag.get_ref<const std::string&>();
         } else {
-            latest.owned.push_back(textOf(tag).toStdString());
+            latest.owned.push_back(textOrEmpty(tag).toStdString());
             key = latest.owned.back();
         }
         latest.byTag[key] = &product;
@@ -150,7 +141,7 @@ bool KeptStockIndex::sameTransfer(const Transfer& kept, const Json& transfer) {
 
 void KeptStockIndex::addProductsOf(const Transfer& transfer, std::vector<QString>& tags) {
     for (const TransferItem& item : transfer.items)
-        tags.push_back(textOf(item.product));
+        tags.push_back(textOrEmpty(item.product));
 }
 
 void KeptStockIndex::recompute(const QString& tag, const Json& product) {

@@ -16,18 +16,8 @@
 
 namespace WarehouseService {
 namespace {
-
-const Json& field(const Json& record, const char* key) {
-    static const Json absent;
-    if (!record.is_object()) return absent;
-    auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
-QString textOf(const Json& value) {
-    if (value.is_null()) return QString();
-    return JsonFields::asText(value);
-}
+using JsonFields::field;
+using JsonFields::textOrEmpty;
 
 // A number truncated to an integer; absent, odd or out of range: 0.
 std::int64_t integerOf(const Json& value) {
@@ -50,7 +40,7 @@ std::optional<std::int64_t> integerIfNumber(const Json& value) {
 }
 
 std::int64_t momentOf(const Json& date, const Json& fallback) {
-    if (auto ms = _jalaliMs(textOf(date))) return *ms;
+    if (auto ms = _jalaliMs(textOrEmpty(date))) return *ms;
     return integerOf(fallback);
 }
 
@@ -139,7 +129,7 @@ std::optional<Json> warehouseByTag(const Json& tag) {
 QString warehouseName(const Json& stored, const Json& tag) {
     const std::optional<Json> record = warehouseByTag(stored, tag);
     if (!record) return deletedWarehouseName();
-    const QString name = textOf(field(*record, "Name"));
+    const QString name = textOrEmpty(field(*record, "Name"));
     return name.isEmpty() ? deletedWarehouseName() : name;
 }
 
@@ -236,13 +226,13 @@ std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const 
     if (auto reason = each(documents.transfers, [&](const Json& transfer) -> std::optional<QString> {
             if ((present(transfer, "FromTag") && names(field(transfer, "FromTag"))) ||
                 (present(transfer, "ToTag") && names(field(transfer, "ToTag"))))
-                return QStringLiteral("در حواله انتقال شماره ") + textOf(field(transfer, "ID")) +
+                return QStringLiteral("در حواله انتقال شماره ") + textOrEmpty(field(transfer, "ID")) +
                        QStringLiteral(" به کار رفته است.");
             return std::nullopt;
         }))
         return reason;
     if (auto reason = each(documents.products, [&](const Json& product) -> std::optional<QString> {
-            const QString name = textOf(field(product, "Name"));
+            const QString name = textOrEmpty(field(product, "Name"));
             const Json& exchange = field(product, "Exchange");
             if (exchange.is_array())
                 for (const Json& entry : exchange)
@@ -261,7 +251,7 @@ std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const 
     for (const Json& invoices : documents.invoiceLists)
         if (auto reason = each(invoices, [&](const Json& invoice) -> std::optional<QString> {
                 if (present(invoice, "Warehouse") && names(field(invoice, "Warehouse")))
-                    return QStringLiteral("در فاکتور شماره ") + textOf(field(invoice, "ID")) +
+                    return QStringLiteral("در فاکتور شماره ") + textOrEmpty(field(invoice, "ID")) +
                            QStringLiteral(" به کار رفته است.");
                 return std::nullopt;
             }))
@@ -269,7 +259,7 @@ std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const 
     return each(documents.productions, [&](const Json& run) -> std::optional<QString> {
         if ((present(run, "MaterialsWarehouse") && names(field(run, "MaterialsWarehouse"))) ||
             (present(run, "OutputWarehouse") && names(field(run, "OutputWarehouse"))))
-            return QStringLiteral("در تولید شماره ") + textOf(field(run, "ID")) +
+            return QStringLiteral("در تولید شماره ") + textOrEmpty(field(run, "ID")) +
                    QStringLiteral(" به کار رفته است.");
         return std::nullopt;
     });
@@ -386,14 +376,14 @@ TransferMoves transferMoves(const Json& transfers, bool withDates, const std::se
         QString from, to, date;
         std::int64_t at = 0, number = 0;
         for (const Json& item : items) {
-            const QString product = textOf(field(item, "ProductTag"));
+            const QString product = textOrEmpty(field(item, "ProductTag"));
             if (product.isEmpty() || (only && !only->count(product))) continue;
             if (!known) {
                 known = true;
                 from = normalizeWarehouseTag(field(transfer, "FromTag"));
                 to = normalizeWarehouseTag(field(transfer, "ToTag"));
                 if (withDates) {
-                    date = textOf(field(transfer, "Date"));
+                    date = textOrEmpty(field(transfer, "Date"));
                     at = momentOf(field(transfer, "Date"), field(transfer, "CreatedAt"));
                 }
                 number = integerOf(field(transfer, "ID"));
@@ -450,7 +440,7 @@ InvoiceDates accountingInvoiceDates(const std::vector<Json>& invoiceLists) {
             const Json& tag = field(invoice, "Tag");
             const std::optional<std::int64_t> created = integerIfNumber(field(invoice, "CreateDate"));
             if (tag.is_null() || !created) continue;
-            dates[textOf(tag)] = *created;
+            dates[textOrEmpty(tag)] = *created;
         }
     }
     return dates;
@@ -476,7 +466,7 @@ std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates
                              delta < Decimal() ? StockMoveKind::productionOut : StockMoveKind::productionIn,
                              0,
                              {},
-                             textOf(field(entry, "Date")),
+                             textOrEmpty(field(entry, "Date")),
                              momentOf(field(entry, "Date"), field(entry, "At"))});
         }
     const Json& exchange = field(product, "Exchange");
@@ -487,14 +477,14 @@ std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates
             const Decimal quantity = Database::quantityDec(field(entry, "quantity"));
             if (sign == 0 || !kind || quantity == Decimal()) continue;
             std::int64_t at = integerOf(field(entry, "updatedAt"));
-            if (auto found = invoiceDates.find(textOf(field(entry, "invoiceTag")));
+            if (auto found = invoiceDates.find(textOrEmpty(field(entry, "invoiceTag")));
                 found != invoiceDates.end())
                 at = found->second;
             moves.push_back({normalizeWarehouseTag(field(entry, "warehouse")),
                              sign > 0 ? quantity : -quantity, *kind, integerOf(field(entry, "invoiceID")),
-                             textOf(field(entry, "personName")), at > 0 ? _jalaliOfMs(at) : QString(), at});
+                             textOrEmpty(field(entry, "personName")), at > 0 ? _jalaliOfMs(at) : QString(), at});
         }
-    const std::set<QString> only = {textOf(field(product, "Tag"))};
+    const std::set<QString> only = {textOrEmpty(field(product, "Tag"))};
     const TransferMoves byProduct = transferMoves(transfers, true, &only);
     if (auto found = byProduct.find(*only.begin()); found != byProduct.end())
         moves.insert(moves.end(), found->second.begin(), found->second.end());
@@ -514,7 +504,7 @@ StockIndex stockIndex(const Json& products, const Json& transfers) {
     const TransferMoves moves = transferMoves(transfers, false);
     for (const Json& product : products) {
         if (!Database::productTracksStock(product)) continue;
-        const QString tag = textOf(field(product, "Tag"));
+        const QString tag = textOrEmpty(field(product, "Tag"));
         auto found = moves.find(tag);
         index[tag] = _sumByWarehouse(product, found == moves.end() ? nullptr : &found->second);
     }
@@ -523,7 +513,7 @@ StockIndex stockIndex(const Json& products, const Json& transfers) {
 
 WarehouseStock stockByWarehouse(const Json& product, const Json& transfers) {
     if (!Database::productTracksStock(product)) return {};
-    const std::set<QString> only = {textOf(field(product, "Tag"))};
+    const std::set<QString> only = {textOrEmpty(field(product, "Tag"))};
     const TransferMoves moves = transferMoves(transfers, false, &only);
     auto found = moves.find(*only.begin());
     return _sumByWarehouse(product, found == moves.end() ? nullptr : &found->second);
@@ -611,9 +601,9 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
     if (transfer) {
         const Json& from = field(*transfer, "FromTag");
         const Json& to = field(*transfer, "ToTag");
-        if (textOf(from).isEmpty()) problems << QStringLiteral("انبار مبدأ انتخاب نشده است.");
-        if (textOf(to).isEmpty()) problems << QStringLiteral("انبار مقصد انتخاب نشده است.");
-        if (!textOf(from).isEmpty() && normalizeWarehouseTag(from) == normalizeWarehouseTag(to))
+        if (textOrEmpty(from).isEmpty()) problems << QStringLiteral("انبار مبدأ انتخاب نشده است.");
+        if (textOrEmpty(to).isEmpty()) problems << QStringLiteral("انبار مقصد انتخاب نشده است.");
+        if (!textOrEmpty(from).isEmpty() && normalizeWarehouseTag(from) == normalizeWarehouseTag(to))
             problems << QStringLiteral("انبار مبدأ و مقصد نمیتوانند یکی باشند.");
         const Json& items = field(*transfer, "Items");
         if (!items.is_array() || items.empty())
@@ -623,11 +613,11 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
             for (const Json& item : items) {
                 ++row;
                 const QString prefix = QStringLiteral("ردیف ") + QString::number(row) + QStringLiteral(": ");
-                const Json* product = productOf(textOf(field(item, "ProductTag")));
+                const Json* product = productOf(textOrEmpty(field(item, "ProductTag")));
                 if (!product)
                     problems << prefix + QStringLiteral("کالا از فهرست انتخاب نشده است.");
                 else if (!Database::productTracksStock(*product))
-                    problems << prefix + QStringLiteral("«") + textOf(field(*product, "Name")) +
+                    problems << prefix + QStringLiteral("«") + textOrEmpty(field(*product, "Name")) +
                                     QStringLiteral("» موجودی انبار ندارد و جابهجا نمیشود.");
                 else if (Database::quantityDec(field(item, "Quantity")) <= Decimal())
                     problems << prefix + QStringLiteral("مقدار باید بیشتر از صفر باشد.");
@@ -658,7 +648,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
         const Json& items = field(*version, "Items");
         if (!items.is_array()) return;
         for (const Json& item : items) {
-            const QString product = textOf(field(item, "ProductTag"));
+            const QString product = textOrEmpty(field(item, "ProductTag"));
             for (const QString& warehouse : {from, to}) {
                 std::pair<QString, QString> pair{product, warehouse};
                 if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
@@ -676,7 +666,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
     Json counted = Json::array();
     if (books.products.is_array())
         for (const Json& product : books.products)
-            if (Database::productTracksStock(product) && tags.count(textOf(field(product, "Tag"))))
+            if (Database::productTracksStock(product) && tags.count(textOrEmpty(field(product, "Tag"))))
                 counted.push_back(product);
     const Json emptyTransfers = Json::array();
     const StockIndex before =
@@ -695,8 +685,8 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
         if (auto b = before.find(productTag); b != before.end()) stockBefore = stockIn(b->second, warehouse);
         if (!(stockAfter < stockBefore)) continue;
         const Json* product = productOf(productTag);
-        const QString unitCode = product ? textOf(field(*product, "Unit")) : QString();
-        problems << QStringLiteral("«") + (product ? textOf(field(*product, "Name")) : QString()) +
+        const QString unitCode = product ? textOrEmpty(field(*product, "Unit")) : QString();
+        problems << QStringLiteral("«") + (product ? textOrEmpty(field(*product, "Name")) : QString()) +
                         QStringLiteral("» در «") +
                         warehouseName(books.warehouses, Json(warehouse.toStdString())) +
                         QStringLiteral("» کافی نیست: موجودی ") + formatQuantity(stockBefore) +

@@ -11,17 +11,8 @@
 
 namespace ProductList {
 namespace {
-
-const Json& field(const Json& record, const char* key) {
-    static const Json absent;
-    if (!record.is_object()) return absent;
-    auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
-QString textOf(const Json& value) {
-    return value.is_null() ? QString() : JsonFields::asText(value);
-}
+using JsonFields::field;
+using JsonFields::textOrEmpty;
 
 const QString kAll = QStringLiteral("All");
 
@@ -45,11 +36,11 @@ QString _unitName(const Json& product) {
     const Json& unit = field(product, "Unit");
     const QString code = unit.is_null()
                              ? (_isService(product) ? QStringLiteral("NOUNIT") : QStringLiteral("PCS"))
-                             : textOf(unit);
+                             : textOrEmpty(unit);
     const Json& units = Database::theUnits();
     auto found = units.find(code.toStdString());
     if (found == units.end()) return QString();
-    return textOf(field(*found, "NamePr")).trimmed();
+    return textOrEmpty(field(*found, "NamePr")).trimmed();
 }
 
 std::optional<SalePrice> _defaultSalePrice(const Json& product) {
@@ -68,13 +59,13 @@ std::optional<SalePrice> _defaultSalePrice(const Json& product) {
     const double amount = Database::quantityDec(field(*chosen, "Amount")).toDouble();
     if (amount == 0) return std::nullopt;
     const Json& currency = field(*chosen, "Currency");
-    return SalePrice{amount, currency.is_null() ? QStringLiteral("IRT") : textOf(currency)};
+    return SalePrice{amount, currency.is_null() ? QStringLiteral("IRT") : textOrEmpty(currency)};
 }
 
 QString productCategoryName(const Json& product, const Json& categories) {
-    const QString tag = textOf(field(product, "CategoryTag"));
+    const QString tag = textOrEmpty(field(product, "CategoryTag"));
     if (tag.isEmpty() || tag == kAll) return QString();
-    return textOf(field(field(categories, tag.toStdString().c_str()), "Name"));
+    return textOrEmpty(field(field(categories, tag.toStdString().c_str()), "Name"));
 }
 
 QString productCategoryName(const Json& product) {
@@ -130,7 +121,7 @@ int _members(const Json& products, const QString& tag) {
     if (!products.is_array()) return 0;
     const std::string wanted = tag.toStdString();
     return int(std::count_if(products.begin(), products.end(), [&](const Json& product) {
-        return textOf(field(product, "CategoryTag")).toStdString() == wanted;
+        return textOrEmpty(field(product, "CategoryTag")).toStdString() == wanted;
     }));
 }
 
@@ -173,7 +164,7 @@ QCoro::Task<std::optional<AddedCategory>> addProductCategory(QString name) {
     const Json& stored = Database::productCTRL().get(QStringLiteral("ProductCategories"));
     const std::vector<Category> existing = _categories(stored);
     for (const auto& [tag, record] : existing)
-        if (textOf(field(record, "Name")) == trimmed) {
+        if (textOrEmpty(field(record, "Name")) == trimmed) {
             if (const auto& toast = Database::hooks().warningToast)
                 toast(QStringLiteral("تکراری"),
                       QStringLiteral("دستهبندی «") + trimmed + QStringLiteral("» از قبل وجود دارد"), 3000);
@@ -229,7 +220,7 @@ QCoro::Task<WriteOutcome> deleteCategory(QString tag) {
     Json products = live.is_array() ? live : Json::array();
     bool moved = false;
     for (Json& product : products)
-        if (product.is_object() && textOf(field(product, "CategoryTag")).toStdString() == key) {
+        if (product.is_object() && textOrEmpty(field(product, "CategoryTag")).toStdString() == key) {
             product["CategoryTag"] = "";
             moved = true;
         }

@@ -14,17 +14,8 @@
 
 namespace ProductRecord {
 namespace {
-
-const Json& field(const Json& record, const char* key) {
-    static const Json absent;
-    if (!record.is_object()) return absent;
-    auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
-QString textOf(const Json& value) {
-    return value.is_null() ? QString() : JsonFields::asText(value);
-}
+using JsonFields::field;
+using JsonFields::textOrEmpty;
 
 double realOf(const Json& value) {
     return Database::quantityDec(value).toDouble();
@@ -161,7 +152,7 @@ bool syncStockExchange(Json& products, const QString& productTag, Json entry, st
 
 Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode,
                                  std::int64_t now) {
-    auto text = [](const Json& record, const char* key) { return textOf(field(record, key)).toStdString(); };
+    auto text = [](const Json& record, const char* key) { return textOrEmpty(field(record, key)).toStdString(); };
     Json entry = Json::object();
     entry["linkedTag"] = text(item, "Tag");
     entry["invoiceTag"] = text(invoice, "Tag");
@@ -173,7 +164,7 @@ Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QS
     entry["quantity"] = realOf(field(item, "Quantity"));
     const Json& rowWarehouse = field(item, "Warehouse");
     const Json& warehouse =
-        textOf(rowWarehouse).trimmed().isEmpty() ? field(invoice, "Warehouse") : rowWarehouse;
+        textOrEmpty(rowWarehouse).trimmed().isEmpty() ? field(invoice, "Warehouse") : rowWarehouse;
     if (std::optional<QString> tag = WarehouseService::warehouseFieldFor(warehouse))
         entry["warehouse"] = tag->toStdString();
     entry["unit"] = text(item, "Unit");
@@ -182,7 +173,7 @@ Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QS
     entry["discount"] = realOf(field(item, "Discount"));
     entry["finalPrice"] = realOf(field(item, "Final Price"));
     const Json& rowCurrency = field(item, "Currency");
-    entry["currency"] = Database::normalizeMoneyUnit(textOf(rowCurrency).trimmed().isEmpty()
+    entry["currency"] = Database::normalizeMoneyUnit(textOrEmpty(rowCurrency).trimmed().isEmpty()
                                                          ? field(invoice, "FactorMoneyUnit")
                                                          : rowCurrency)
                             .toStdString();
@@ -198,12 +189,12 @@ Json reconcileExchangeEntries(const Json& current, const Json& desired, const QS
     std::set<std::string> wanted;
     if (desired.is_array())
         for (const Json& entry : desired)
-            wanted.insert(textOf(field(entry, "linkedTag")).toStdString());
+            wanted.insert(textOrEmpty(field(entry, "linkedTag")).toStdString());
     Json merged = Json::array();
     if (current.is_array())
         for (const Json& entry : current) {
             if (isEntryOf(entry, "invoiceTag", tag) &&
-                !wanted.count(textOf(field(entry, "linkedTag")).toStdString()))
+                !wanted.count(textOrEmpty(field(entry, "linkedTag")).toStdString()))
                 continue;
             merged.push_back(entry);
         }
@@ -233,15 +224,15 @@ bool reconcileFactorExchanges(Json& products, const Json& invoice, const QString
     const Json& items = field(invoice, "Items");
     if (items.is_array())
         for (const Json& item : items) {
-            const QString productTag = textOf(field(item, "ProductTag"));
-            if (productTag.isEmpty() || textOf(field(item, "Tag")).isEmpty()) continue;
+            const QString productTag = textOrEmpty(field(item, "ProductTag"));
+            if (productTag.isEmpty() || textOrEmpty(field(item, "Tag")).isEmpty()) continue;
             Json& list = desired[productTag.toStdString()];
             if (!list.is_array()) list = Json::array();
             list.push_back(exchangeEntryFromFactorItem(invoice, item, mode, now));
         }
     bool changed = false;
     for (Json& product : products) {
-        const std::string productTag = textOf(field(product, "Tag")).toStdString();
+        const std::string productTag = textOrEmpty(field(product, "Tag")).toStdString();
         auto found = desired.find(productTag);
         Json wanted = found == desired.end() ? Json::array() : found->second;
         const Json& current = field(product, "Exchange");
@@ -307,7 +298,7 @@ bool removeExchangeEntries(Json& products, const QString& productTag, const QStr
     Json* product = productIn(products, productTag);
     if (!product) return false;
     return removeFrom(
-        *product, [&](const Json& e) { return linkedTags.contains(textOf(field(e, "linkedTag"))); }, now);
+        *product, [&](const Json& e) { return linkedTags.contains(textOrEmpty(field(e, "linkedTag"))); }, now);
 }
 
 bool syncBuyerToExchanges(Json& products, const QString& invoiceTag, const QString& personName,

@@ -5,13 +5,7 @@
 
 namespace FinancialPositionService {
 namespace {
-
-const Json& field(const Json& record, const char* key) {
-    static const Json absent;
-    if (!record.is_object()) return absent;
-    auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
+using JsonFields::field;
 
 // The entry marked default, else the first; nothing for an empty list.
 const Json* defaultEntry(const Json& product) {
