@@ -339,18 +339,19 @@ QCoro::Task<PgResult> PgConnection::exec(QString sql, PgParams params) {
 QCoro::Task<void> PgConnection::transaction(std::function<QCoro::Task<void>(PgTransaction&)> work) {
     co_await acquire();
     std::exception_ptr failure;
+    const PgParams none;
     try {
-        co_await run(QStringLiteral("BEGIN"), {});
+        co_await run(QStringLiteral("BEGIN"), none);
         PgTransaction tx(*this);
         try {
             co_await work(tx);
-            co_await run(QStringLiteral("COMMIT"), {});
+            co_await run(QStringLiteral("COMMIT"), none);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure && isOpen()) {
             try {
-                co_await run(QStringLiteral("ROLLBACK"), {});
+                co_await run(QStringLiteral("ROLLBACK"), none);
             } catch (...) {
             }
         }

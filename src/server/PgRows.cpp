@@ -21,7 +21,39 @@ const PgRow* findRow(const PgRowMap& rows, const QString& rid) {
     return nullptr;
 }
 
+void appendCanonical(const Json& value, std::string& out) {
+    if (value.is_object()) {
+        std::vector<std::pair<const std::string*, const Json*>> members;
+        members.reserve(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(&it.key(), &it.value());
+        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        out += '{';
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i) out += ',';
+            out += Json(*members[i].first).dump();
+            out += ':';
+            appendCanonical(*members[i].second, out);
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i) out += ',';
+            appendCanonical(value[i], out);
+        }
+        out += ']';
+    } else {
+        out += value.dump();
+    }
+}
+
 } // namespace
+
+std::string PgRows::canonicalText(const Json& value) {
+    std::string out;
+    appendCanonical(value, out);
+    return out;
+}
 
 bool PgRows::isShellMarker(const Json& value) {
     return value.is_object() && value.size() == 1 && value.contains(markerKey);

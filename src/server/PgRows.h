@@ -36,6 +36,10 @@ class PgRows {
     // The '' row holds a shell marker.
     static bool storedAsRecords(const PgRowMap& rows);
     static bool isShellMarker(const Json& value);
+    // The value's text with every object's members sorted by name. The server
+    // keeps values as jsonb, which does not keep member order, so a row read
+    // back is compared with what is written through this text.
+    static std::string canonicalText(const Json& value);
 
     static inline const std::string markerKey = "__tovinelRows";
     static constexpr double gap = 1024;

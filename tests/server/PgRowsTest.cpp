@@ -125,3 +125,12 @@ TEST(PgRows, RebuildingOrdersByPositionThenIdAndHonoursTheShellRow) {
     EXPECT_TRUE(PgRows::isShellMarker(nullMarker));
     EXPECT_FALSE(PgRows::isShellMarker({{"__tovinelRows", "list"}, {"x", 1}}));
 }
+
+TEST(PgRows, CanonicalTextIgnoresMemberOrderOnly) {
+    const Json a = Json::parse(R"({"b": 1, "a": [{"y": "ی", "x": null}], "aa": 2.5})");
+    const Json b = Json::parse(R"({"aa": 2.5, "a": [{"x": null, "y": "ی"}], "b": 1})");
+    EXPECT_EQ(PgRows::canonicalText(a), PgRows::canonicalText(b));
+    EXPECT_EQ(PgRows::canonicalText(a), R"({"a":[{"x":null,"y":"ی"}],"aa":2.5,"b":1})");
+    EXPECT_NE(PgRows::canonicalText(Json::parse("[1, 2]")), PgRows::canonicalText(Json::parse("[2, 1]")));
+    EXPECT_NE(PgRows::canonicalText(Json::parse("5")), PgRows::canonicalText(Json::parse("5.0")));
+}

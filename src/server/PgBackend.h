@@ -1,0 +1,138 @@
+// The books of one phone on the shared PostgreSQL server. Writes handed over
+// while one event is handled (or inside a batch) are committed together in
+// one transaction, each row guarded by the update time this computer last saw
+// of it, so a change another computer made meanwhile is refused as a
+// conflict instead of overwritten. Every server task (commits, loads, number
+// claims) runs one at a time on a serial queue over the main connection.
+#pragma once
+
+#include "server/PgConnection.h"
+#include "server/PgRows.h"
+#include "storage/ServerBackends.h"
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class Completion;
+
+class PgBackend final : public PostgresBackend {
+  public:
+    // One row as last seen on the server; `json` is the opened value's
+    // canonical text (PgRows::canonicalText).
+    struct Known {
+        PgMoment at;
+        double pos = 0;
+        std::string json;
+        friend bool operator==(const Known&, const Known&) = default;
+    };
+    using KnownRows = std::map<QString, Known>; // by record id
+    struct Address {
+        QString section;
+        QString key;
+        int year = 0;
+        friend auto operator<=>(const Address& a, const Address& b) {
+            if (auto c = a.section.compare(b.section); c != 0) return c <=> 0;
+            if (auto c = a.key.compare(b.key); c != 0) return c <=> 0;
+            return a.year <=> b.year;
+        }
+        friend bool operator==(const Address&, const Address&) = default;
+    };
+
+    // Makes the login's database when it is missing (SQLSTATE 3D000).
+    static QCoro::Task<void> ensureDatabase(PgSettings login);
+    // Creates the two tables, and migrates the older one-table layout once,
+    // in one transaction under an advisory lock.
+    static QCoro::Task<void> ensureTable(PgConnection& connection);
+    // The database, the tables and the books' key settled; the mirror is not
+    // kept yet.
+    static QCoro::Task<std::shared_ptr<PgBackend>> connect(PgSettings login, QString phone, KeyCallback keyFor);
+
+    PgBackend(PgSettings settings, QString phone, std::unique_ptr<PgConnection> connection);
+    ~PgBackend() override;
+
+    // SliceBackend
+    QCoro::Task<SectionSlices> load(QString section) override;
+    QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;
+    QCoro::Task<void> eraseSection(QString section) override;
+    QCoro::Task<void> flush() override;
+    bool readOnly() const override { return m_readOnly; }
+    bool holdsCommits() const override { return m_holds > 0; }
+    std::optional<int> unsentCount() const override { return static_cast<int>(m_outbox.size()); }
+
+    // PostgresBackend
+    QString phone() const override { return m_phone; }
+    std::optional<BooksCipher> cipher() const override { return m_cipher; }
+    void setReadOnly(bool readOnly) override { m_readOnly = readOnly; }
+    std::vector<UnsentChange> conflictedUnsent() const override { return {}; }
+    QCoro::Task<void> close() override;
+    QCoro::Task<void> watch(RemoteChange onChange) override;
+    QCoro::Task<void> catchUp() override;
+    QCoro::Task<void> batch(std::function<QCoro::Task<void>()> work) override;
+    QCoro::Task<std::optional<Json>> encryptionMeta() override;
+    QCoro::Task<void> setCipher(std::optional<BooksCipher> cipher) override;
+    QCoro::Task<void> useLogin(PgSettings login) override;
+    int writesTo(const QString& section) const override;
+    // Not patched row by row yet: the caller reads the whole section again.
+    QCoro::Task<std::optional<RowPatches>> refreshRows(QString section, RowRefs rows,
+                                                       std::optional<qint64> version) override;
+
+    // Reserves a document number of a list on the server: the preferred one
+    // when it is free, else the smallest free (fillGaps) or one past the
+    // largest taken. Claims older than a day, by the server's clock, lapse.
+    QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used, int preferred);
+
+    const PgSettings& settings() const { return m_settings; }
+    // The section's version as last loaded or committed here.
+    qint64 versionOf(const QString& section) const;
+    const std::map<Address, KnownRows>& known() const { return m_known; }
+    PgConnection* connection() const { return m_conn.get(); }
+
+    // How long a claim holds its number.
+    static constexpr qint64 claimLifeMicros = 86'400'000'000LL;
+
+    // One writeSlices call waiting for its commit.
+    struct Pending;
+
+  private:
+    struct OutboxEntry {
+        KnownRows base;
+        std::string json;
+        qint64 seq = 0;
+    };
+
+    QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> task);
+    QCoro::Task<void> serial(std::function<QCoro::Task<void>()> task);
+    void scheduleDrain();
+    void drain();
+    QCoro::Task<void> commit(std::vector<std::shared_ptr<Pending>> batch);
+    void settle(const std::vector<std::shared_ptr<Pending>>& batch, std::exception_ptr failure);
+    QCoro::Task<std::optional<Json>> readMeta(PgTransaction* tx);
+    QCoro::Task<std::map<QString, qint64>> bump(PgTransaction& tx, std::vector<QString> sections);
+
+    PgSettings m_settings;
+    QString m_phone;
+    std::unique_ptr<PgConnection> m_conn;
+    bool m_readOnly = false;
+    std::optional<BooksCipher> m_cipher;
+    bool m_closed = false;
+    int m_busy = 0;
+    bool m_queueBusy = false;
+    std::vector<std::shared_ptr<Completion>> m_queue;
+    std::vector<std::shared_ptr<Pending>> m_pending;
+    bool m_drainScheduled = false;
+    std::vector<std::shared_ptr<Pending>> m_inFlight;
+    int m_holds = 0;
+    std::map<Address, KnownRows> m_known;
+    std::map<Address, OutboxEntry> m_outbox;
+    qint64 m_outboxSeq = 0;
+    std::set<QString> m_sections;
+    std::map<QString, int> m_writeCounts;
+    std::map<QString, qint64> m_versions;
+    // Timers of this backend die with it.
+    QObject m_context;
+};

@@ -1,0 +1,247 @@
+#include "server/PgBackend.h"
+#include "server/PgErrors.h"
+#include "server/testing/PgTestServer.h"
+#include "storage/StorageErrors.h"
+#include "support/Await.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPhone = QStringLiteral("+989121234567");
+
+Json rec(const char* tag, int n = 0) { return {{"Tag", tag}, {"n", n}}; }
+
+// The server keeps values as jsonb, which orders object members its own way.
+std::string same(const Json& value) { return PgRows::canonicalText(value); }
+
+SliceMap slices(const char* key, int year, std::optional<Json> value) {
+    SliceChange change;
+    change.slice = {QString::fromUtf8(key), year};
+    change.value = std::move(value);
+    return {change};
+}
+
+class PgBackendTest : public ::testing::Test {
+  protected:
+    void SetUp() override { database = server().createDatabase(); }
+    static PgTestServer& server() { return PgTestServer::shared(); }
+    PgSettings login() const { return server().settings(database); }
+
+    std::shared_ptr<PgBackend> connect() {
+        return await(PgBackend::connect(login(), kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> {
+            ADD_FAILURE() << "books without a record ask for no key";
+            co_return std::nullopt;
+        }));
+    }
+    std::unique_ptr<PgConnection> open() const { return await(PgConnection::open(PgConnectOptions::of(login(), database))); }
+    static Json sliceOf(const SectionSlices& section, const char* key, int year = 0) {
+        const auto* years = section.find(key);
+        if (!years || !years->count(year)) return Json();
+        return years->at(year).value;
+    }
+    // The failure of a task, or nullptr.
+    template <typename T>
+    static std::exception_ptr failureOf(QCoro::Task<T>&& task) {
+        try {
+            await(std::move(task));
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+    template <typename E>
+    static bool is(std::exception_ptr failure) {
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const E&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
+
+    QString database;
+};
+
+} // namespace
+
+TEST_F(PgBackendTest, TablesArePreparedOnceAndTheOlderLayoutMigratedOnce) {
+    server().execAdmin(database,
+                       "CREATE TABLE tovinel_books (phone text, section text, key text, year integer, value jsonb, "
+                       "updated_at timestamptz, extra text);"
+                       "INSERT INTO tovinel_books VALUES ('p', 'SellDB', 'Invoices', 1403, '[{\"Tag\": \"a\"}]', "
+                       "'2024-01-02 03:04:05.123456+00', 'x'), ('p', 'MainDB', 'jobSpec', 0, '{\"Title\": \"ش\"}', "
+                       "'2024-01-02 03:04:05+00', 'y');"
+                       "CREATE TABLE tovinel_books_v1 (keep int)");
+    auto a = open();
+    auto b = open();
+    // Two computers at once: one waits for the other's lock, then finds the view.
+    QCoro::Task<void> first = PgBackend::ensureTable(*a);
+    QCoro::Task<void> second = PgBackend::ensureTable(*b);
+    await(std::move(first));
+    await(std::move(second));
+    await(PgBackend::ensureTable(*a));
+
+    const PgResult rows = await(a->exec(QStringLiteral(
+        "SELECT section, key, year, rid, pos, value::text, updated_at FROM tovinel_rows ORDER BY section")));
+    ASSERT_EQ(rows.rows(), 2);
+    EXPECT_EQ(rows.text(1, 0), "SellDB");
+    EXPECT_EQ(rows.text(1, 3), "");
+    EXPECT_EQ(rows.toDouble(1, 4), 0);
+    EXPECT_EQ(Json::parse(rows.bytes(1, 5).toStdString()), Json::array({{{"Tag", "a"}}}));
+    EXPECT_EQ(rows.toMoment(1, 6), *PgMoment::parse("2024-01-02 03:04:05.123456+00"));
+
+    // The archive took a new name beside the existing one; the old name is a
+    // view that tells an older program to update.
+    const PgResult archives = await(a->exec(QStringLiteral(
+        "SELECT relname, relkind::text FROM pg_class WHERE relname LIKE 'tovinel_books%' ORDER BY relname")));
+    ASSERT_EQ(archives.rows(), 3);
+    EXPECT_EQ(archives.text(0, 0), "tovinel_books");
+    EXPECT_EQ(archives.text(0, 1), "v");
+    EXPECT_EQ(archives.text(1, 0), "tovinel_books_v1");
+    EXPECT_TRUE(archives.text(2, 0).startsWith(QStringLiteral("tovinel_books_v1_"))) << archives.text(2, 0).toStdString();
+    std::exception_ptr failure = failureOf(a->exec(QStringLiteral("SELECT * FROM tovinel_books")));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PgServerError& e) {
+        EXPECT_EQ(e.sqlState(), "P0001");
+        EXPECT_TRUE(e.serverMessage().contains(QStringLiteral("توینل را در این دستگاه"))) << e.what();
+    }
+    EXPECT_EQ(await(a->exec(QStringLiteral("SELECT count(*) FROM tovinel_versions"))).toInt(0, 0), 0);
+}
+
+TEST_F(PgBackendTest, WritesLoadBackOnAnotherComputerRecordByRecord) {
+    auto a = connect();
+    auto b = connect();
+    const Json invoices = Json::array({rec("i1"), rec("i2"), rec("i3")});
+    const Json spec = {{"Title", "فروشگاه 'ما'"}};
+    await(a->batch([&]() -> QCoro::Task<void> {
+        QCoro::Task<void> w1 = a->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, invoices));
+        QCoro::Task<void> w2 = a->writeSlices(QStringLiteral("MainDB"), slices("jobSpec", 0, spec));
+        co_return;
+    }));
+    await(a->flush());
+    EXPECT_EQ(a->writesTo(QStringLiteral("SellDB")), 1);
+    EXPECT_EQ(a->versionOf(QStringLiteral("SellDB")), 1);
+    EXPECT_EQ(a->unsentCount(), 0);
+
+    const SectionSlices sell = await(b->load(QStringLiteral("SellDB")));
+    EXPECT_EQ(same(sliceOf(sell, "AccSellInvoices", 1403)), same(invoices));
+    EXPECT_EQ(sliceOf(await(b->load(QStringLiteral("MainDB"))), "jobSpec"), spec);
+    EXPECT_EQ(b->versionOf(QStringLiteral("SellDB")), 1);
+    EXPECT_EQ(b->known().at({QStringLiteral("SellDB"), QStringLiteral("AccSellInvoices"), 1403}),
+              a->known().at({QStringLiteral("SellDB"), QStringLiteral("AccSellInvoices"), 1403}));
+
+    // Each computer changes another record of the same list: both stand.
+    Json fromA = invoices, fromB = invoices;
+    fromA[0]["n"] = 10;
+    fromB[2]["n"] = 30;
+    await(a->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, fromA)));
+    await(b->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, fromB)));
+    Json both = invoices;
+    both[0]["n"] = 10;
+    both[2]["n"] = 30;
+    EXPECT_EQ(sliceOf(await(a->load(QStringLiteral("SellDB"))), "AccSellInvoices", 1403), both);
+    EXPECT_EQ(a->versionOf(QStringLiteral("SellDB")), 3);
+
+    // Both change the same record: the second is refused and stores nothing.
+    Json again = both;
+    again[1]["n"] = 20;
+    await(a->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, again)));
+    Json stale = fromB;
+    stale[1]["n"] = 99;
+    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, stale)))));
+    EXPECT_EQ(b->unsentCount(), 0);
+    EXPECT_EQ(sliceOf(await(b->load(QStringLiteral("SellDB"))), "AccSellInvoices", 1403), again);
+    EXPECT_EQ(b->versionOf(QStringLiteral("SellDB")), 4);
+}
+
+TEST_F(PgBackendTest, OnlyChangedRowsAreWrittenAndRemovalsAreGuarded) {
+    auto a = connect();
+    auto b = connect();
+    const QString sell = QStringLiteral("SellDB");
+    await(a->writeSlices(sell, slices("List", 0, Json::array({rec("a"), rec("b")}))));
+    await(b->load(sell));
+    const auto stampsBefore = a->known().at({sell, QStringLiteral("List"), 0});
+
+    // A record put between the two gets a position between theirs; nothing
+    // else is written.
+    await(a->writeSlices(sell, slices("List", 0, Json::array({rec("a"), rec("n"), rec("b")}))));
+    const auto after = a->known().at({sell, QStringLiteral("List"), 0});
+    EXPECT_EQ(after.at("n").pos, 1536);
+    EXPECT_EQ(after.at("a"), stampsBefore.at("a"));
+    EXPECT_EQ(after.at("b"), stampsBefore.at("b"));
+    EXPECT_EQ(after.at(""), stampsBefore.at(""));
+
+    // b removes the slice it saw; a has added a record since: conflict.
+    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(sell, slices("List", 0, std::nullopt)))));
+    // A record without a tag turns the list into one row: the record rows go.
+    await(a->writeSlices(sell, slices("List", 0, Json::array({rec("a"), {{"n", 1}}}))));
+    EXPECT_EQ(a->known().at({sell, QStringLiteral("List"), 0}).size(), 1u);
+    EXPECT_EQ(same(sliceOf(await(b->load(sell)), "List")), same(Json::array({rec("a"), {{"n", 1}}})));
+    await(b->writeSlices(sell, slices("List", 0, std::nullopt)));
+    EXPECT_TRUE(await(a->load(sell)).empty());
+
+    // A write to a closed backend fails at once and leaves nothing behind.
+    await(a->close());
+    EXPECT_TRUE(is<BooksClosed>(failureOf(a->writeSlices(sell, slices("List", 0, Json::array())))));
+    EXPECT_EQ(a->unsentCount(), 0);
+}
+
+TEST_F(PgBackendTest, NumberClaimsHoldNumbersByTheServersClock) {
+    auto a = connect();
+    auto b = connect();
+    const QString key = QStringLiteral("AccSellInvoices");
+    struct Case {
+        const char* what;
+        PgBackend* backend;
+        bool fillGaps;
+        const char* tag;
+        std::set<int> used;
+        int preferred;
+        int expected;
+    } cases[] = {
+        {"free preferred", a.get(), true, "t1", {}, 1, 1},
+        {"a preferred 0 gives 1 past t1's claim", a.get(), true, "t0", {}, 0, 2},
+        {"another's fresh claim moves the number", b.get(), true, "t2", {}, 1, 3},
+        {"gaps filled", b.get(), true, "t3", {1, 2, 3, 5}, 5, 4},
+        {"no gaps", b.get(), false, "t4", {1, 2, 3, 5}, 5, 6},
+        {"the same tag keeps its number", a.get(), true, "t1", {}, 1, 1},
+        {"the same tag moves to another", a.get(), true, "t1", {}, 8, 8},
+        {"the number it left is free", b.get(), true, "t5", {}, 1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(await(c.backend->claimNumber(c.fillGaps, key, QString::fromUtf8(c.tag), c.used, c.preferred)), c.expected)
+            << c.what;
+
+    auto sql = open();
+    // t1 holds 8 only; each claim's moment is its transaction's time on the server.
+    const PgResult rows = await(sql->exec(QStringLiteral(
+        "SELECT rid, value->>'at', updated_at FROM tovinel_rows WHERE section = '__claims' AND value->>'tag' = 't1'")));
+    ASSERT_EQ(rows.rows(), 1);
+    EXPECT_EQ(rows.text(0, 0), "8");
+    EXPECT_EQ(PgMoment::parse(rows.bytes(0, 1)), rows.toMoment(0, 2));
+
+    // Claims a day old by the server's clock lapse, unless their number is used;
+    // unreadable rows are neither counted nor removed.
+    server().execAdmin(database,
+                       "UPDATE tovinel_rows SET value = jsonb_build_object('tag', value->>'tag', 'at', "
+                       "to_char((now() - interval '25 hours') AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"')) "
+                       "WHERE section = '__claims' AND rid IN ('2', '3');"
+                       "UPDATE tovinel_rows SET value = '{\"tag\": \"t6\", \"at\": \"yesterday\"}' "
+                       "WHERE section = '__claims' AND rid = '4';"
+                       "INSERT INTO tovinel_rows (phone, section, key, rid, value) VALUES "
+                       "('+989121234567', '__claims', 'AccSellInvoices', 'x', '{}'),"
+                       "('+989121234567', '__claims', 'AccSellInvoices', '7', '[]')");
+    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t7"), {3}, 2)), 2);
+    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t8"), {}, 3)), 3) << "3 was kept while used";
+    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t9"), {}, 4)), 4) << "the claim with an unreadable moment went";
+    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t10"), {}, 7)), 7) << "a claim that is not an object";
+    const PgResult left = await(sql->exec(QStringLiteral(
+        "SELECT rid, value->>'tag' FROM tovinel_rows WHERE section = '__claims' ORDER BY rid")));
+    std::vector<std::pair<QString, QString>> held;
+    for (int i = 0; i < left.rows(); ++i) held.emplace_back(left.text(i, 0), left.text(i, 1));
+    EXPECT_EQ(held, (std::vector<std::pair<QString, QString>>{
+                        {"1", "t5"}, {"2", "t7"}, {"3", "t8"}, {"4", "t9"}, {"6", "t4"}, {"7", "t10"}, {"8", "t1"}, {"x", ""}}));
+}
