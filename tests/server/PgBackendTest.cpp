@@ -4,6 +4,7 @@
 #include "storage/StorageErrors.h"
 #include "support/Await.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +33,13 @@ class PgBackendTest : public ::testing::Test {
         return await(PgBackend::connect(login(), kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> {
             ADD_FAILURE() << "books without a record ask for no key";
             co_return std::nullopt;
+        }));
+    }
+    std::shared_ptr<PgBackend> connectWith(std::optional<BooksCipher> key, int* asked = nullptr) {
+        return await(PgBackend::connect(login(), kPhone, [key, asked](Json) -> QCoro::Task<std::optional<BooksCipher>> {
+            if (asked) ++*asked;
+            std::optional<BooksCipher> copy = key;
+            co_return copy;
         }));
     }
     std::unique_ptr<PgConnection> open() const { return await(PgConnection::open(PgConnectOptions::of(login(), database))); }
@@ -244,4 +252,134 @@ TEST_F(PgBackendTest, NumberClaimsHoldNumbersByTheServersClock) {
     for (int i = 0; i < left.rows(); ++i) held.emplace_back(left.text(i, 0), left.text(i, 1));
     EXPECT_EQ(held, (std::vector<std::pair<QString, QString>>{
                         {"1", "t5"}, {"2", "t7"}, {"3", "t8"}, {"4", "t9"}, {"6", "t4"}, {"7", "t10"}, {"8", "t1"}, {"x", ""}}));
+}
+
+TEST_F(PgBackendTest, ABatchCommitsOnceAndAReadInsideItCommitsWhatCameBefore) {
+    auto a = connect();
+    auto sql = open();
+    const QString sell = QStringLiteral("SellDB");
+    const auto rowsOf = [&](const char* key) {
+        PgParams p;
+        p[QStringLiteral("k")] = QString::fromUtf8(key);
+        return await(sql->exec(QStringLiteral("SELECT count(*) FROM tovinel_rows WHERE key = @k"), p)).toInt(0, 0);
+    };
+    // A slice written twice before the drain is committed once, with the last value.
+    QCoro::Task<void> first = a->writeSlices(sell, slices("Twice", 0, Json("first")));
+    QCoro::Task<void> second = a->writeSlices(sell, slices("Twice", 0, Json("second")));
+    EXPECT_EQ(a->unsentCount(), 1);
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(a->writesTo(sell), 1);
+    EXPECT_EQ(same(sliceOf(await(connect()->load(sell)), "Twice")), same("second"));
+
+    int claimed = 0;
+    await(a->batch([&]() -> QCoro::Task<void> {
+        QCoro::Task<void> before = a->writeSlices(sell, slices("Before", 0, Json(1)));
+        QCoro::Task<void> inOther = a->writeSlices(QStringLiteral("BuyDB"), slices("Before", 0, Json(2)));
+        claimed = co_await a->claimNumber(true, QStringLiteral("FastSellInvoices"), QStringLiteral("t"), {}, 3);
+        EXPECT_EQ(rowsOf("Before"), 2) << "committed before the claim";
+        QCoro::Task<void> after = a->writeSlices(sell, slices("After", 0, Json(3)));
+        co_await a->encryptionMeta();
+        EXPECT_EQ(rowsOf("After"), 1) << "a read inside the batch commits what came before it";
+        QCoro::Task<void> last = a->writeSlices(sell, slices("Last", 0, Json(4)));
+        co_return;
+    }));
+    EXPECT_EQ(claimed, 3);
+    await(a->flush());
+    EXPECT_EQ(rowsOf("Last"), 1);
+    // Twice, the batch's first part (both sections together), the part after the claim, the last part.
+    EXPECT_EQ(a->writesTo(sell), 4);
+    EXPECT_EQ(a->writesTo(QStringLiteral("BuyDB")), 1);
+    EXPECT_EQ(a->versionOf(sell), 4);
+}
+
+TEST_F(PgBackendTest, TwoComputersMakingTheSameNewListShareItsShellRow) {
+    auto a = connect();
+    auto b = connect();
+    auto c = connect();
+    const QString sell = QStringLiteral("SellDB");
+    await(a->writeSlices(sell, slices("New", 1404, Json::array({rec("a1")}))));
+    // b never saw a's rows: its identical shell row is taken as done.
+    await(b->writeSlices(sell, slices("New", 1404, Json::array({rec("b1")}))));
+    EXPECT_EQ(b->known().at({sell, QStringLiteral("New"), 1404}).at(""),
+              a->known().at({sell, QStringLiteral("New"), 1404}).at(""));
+    EXPECT_EQ(same(sliceOf(await(a->load(sell)), "New", 1404)), same(Json::array({rec("a1"), rec("b1")})));
+    // A record both made is a conflict, and nothing of that write stays.
+    EXPECT_TRUE(is<BooksConflict>(failureOf(c->writeSlices(sell, slices("New", 1404, Json::array({rec("c1"), rec("a1")}))))));
+    EXPECT_EQ(same(sliceOf(await(c->load(sell)), "New", 1404)), same(Json::array({rec("a1"), rec("b1")})));
+    // A single-row slice written where another computer keeps records is a conflict too.
+    EXPECT_TRUE(is<BooksConflict>(failureOf(connect()->writeSlices(sell, slices("New", 1404, Json("plain"))))));
+}
+
+TEST_F(PgBackendTest, ALostConnectionIsReopenedAndAFailedWriteStaysUnsent) {
+    auto a = connect();
+    auto other = open();
+    const QString main = QStringLiteral("MainDB");
+    await(a->writeSlices(main, slices("k", 0, Json(1))));
+    QSignalSpy closed(a->connection(), &PgConnection::closed);
+    PgParams p;
+    p[QStringLiteral("pid")] = a->connection()->backendPid();
+    await(other->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), p));
+    ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
+    await(a->writeSlices(main, slices("k", 0, Json(2))));
+    EXPECT_EQ(same(sliceOf(await(a->load(main)), "k")), same(2));
+
+    // The server goes away: the write fails as out of reach and stays unsent.
+    other.reset();
+    server().kill();
+    const std::exception_ptr failure = failureOf(a->writeSlices(main, slices("k", 0, Json(3))));
+    server().start();
+    EXPECT_TRUE(is<ServerOutOfReach>(failure));
+    EXPECT_EQ(a->unsentCount(), 1);
+    await(a->writeSlices(main, slices("k", 0, Json(4))));
+    EXPECT_EQ(a->unsentCount(), 0);
+    EXPECT_EQ(same(sliceOf(await(connect()->load(main)), "k")), same(4));
+}
+
+TEST_F(PgBackendTest, SealedBooksOpenOnlyWithTheirKey) {
+    const BooksCipher key = await(BooksCipher::create(QStringLiteral("رمز")));
+    const BooksCipher other = await(BooksCipher::create(QStringLiteral("other")));
+    {
+        auto plain = connect();
+        auto sql = open();
+        PgParams p;
+        p[QStringLiteral("phone")] = kPhone;
+        p[QStringLiteral("v")] = QString::fromStdString(key.meta().dump());
+        await(sql->exec(QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
+                                       "(@phone, '__meta', 'encryption', 0, '', @v::jsonb)"),
+                        p));
+    }
+    struct Case {
+        const char* what;
+        std::optional<BooksCipher> offered;
+        bool wrong;
+    } refused[] = {{"no key", std::nullopt, false}, {"another key", other, true}};
+    for (const Case& c : refused) {
+        int asked = 0;
+        std::exception_ptr failure;
+        try {
+            connectWith(c.offered, &asked);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EXPECT_EQ(asked, 1) << c.what;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const BooksLocked& e) {
+            EXPECT_EQ(e.wrong(), c.wrong) << c.what;
+            EXPECT_EQ(e.meta().at("salt"), key.meta().at("salt")) << c.what;
+        } catch (...) {
+            ADD_FAILURE() << c.what << ": not BooksLocked";
+        }
+    }
+
+    auto a = connectWith(key);
+    const Json list = Json::array({rec("s1", 5)});
+    await(a->writeSlices(QStringLiteral("SellDB"), slices("Sealed", 0, list)));
+    auto sql = open();
+    const PgResult stored = await(sql->exec(QStringLiteral(
+        "SELECT count(*) FILTER (WHERE value->>'enc' = 'aes256gcm-v1'), count(*) FROM tovinel_rows WHERE key = 'Sealed'")));
+    EXPECT_EQ(stored.toInt(0, 0), 2) << "the shell row and the record are both sealed";
+    EXPECT_EQ(stored.toInt(0, 1), 2);
+    EXPECT_EQ(same(sliceOf(await(connectWith(key)->load(QStringLiteral("SellDB"))), "Sealed")), same(list));
 }

@@ -102,11 +102,21 @@ PgTestServer::PgTestServer() {
 
 PgTestServer::~PgTestServer() {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
+        // Immediate shutdown ends the server's own processes too, so none
+        // writes into the folder while it is removed.
+        try {
+            run(asOwner({kBin + "pg_ctl", "-D", m_data, "-m", "immediate", "-w", "-t", "10", "stop"}), true);
+        } catch (...) {
+        }
+        if (!processGone(m_pid)) ::kill(m_pid, SIGKILL);
         g_postmaster = 0;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::error_code failed;
+        std::filesystem::remove_all(m_folder, failed);
+        if (!failed && !std::filesystem::exists(m_folder)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::vector<std::string> PgTestServer::asOwner(std::vector<std::string> command) const {
@@ -138,7 +148,9 @@ void PgTestServer::run(const std::vector<std::string>& command, bool mayFail) co
 
 bool PgTestServer::tryStart() {
     const std::string options = "-p " + std::to_string(m_port) + " -c listen_addresses=127.0.0.1 -k '" + m_folder +
-                                "' -c fsync=off -c synchronous_commit=off -c full_page_writes=off" +
+                                // Commits reach the system's cache, so a killed server keeps them;
+                                // nothing waits for the disk.
+                                "' -c fsync=off -c full_page_writes=off" +
                                 " -c max_connections=60 -c shared_buffers=16MB";
     run(asOwner({kBin + "pg_ctl", "-D", m_data, "-l", m_folder + "/log", "-o", options, "-w", "-t", "30", "start"}),
         true);
@@ -172,6 +184,7 @@ void PgTestServer::kill() {
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGKILL);
     while (!processGone(m_pid)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The server's sessions leave as soon as they notice; the next start waits for them.
     m_pid = 0;
     g_postmaster = 0;
 }
