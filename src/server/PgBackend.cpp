@@ -885,8 +885,155 @@ QCoro::Task<void> PgBackend::setCipher(std::optional<BooksCipher> cipher) {
 
 QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, RowRefs rows,
                                                               std::optional<qint64> version) {
-    (void)section;
-    (void)rows;
-    (void)version;
-    co_return std::nullopt;
+    if (!m_sections.count(section) || rows.empty()) co_return std::nullopt;
+    std::optional<RowPatches> result;
+    std::function<QCoro::Task<void>()> refresh = [&]() -> QCoro::Task<void> {
+        PgParams p;
+        p[QStringLiteral("phone")] = m_phone;
+        p[QStringLiteral("section")] = section;
+        PgTextArray ks, rs;
+        std::vector<int> ys;
+        for (const RowRef& row : rows) {
+            ks.emplace_back(row.key);
+            ys.push_back(row.year);
+            rs.emplace_back(row.rid);
+        }
+        p[QStringLiteral("k")] = ks;
+        p[QStringLiteral("y")] = ys;
+        p[QStringLiteral("r")] = rs;
+        const PgResult fetched = co_await m_conn->exec(
+            QStringLiteral("SELECT t.key, t.year, t.rid, t.pos, t.updated_at, t.value::text FROM tovinel_rows t JOIN "
+                           "unnest(@k::_text, @y::_int4, @r::_text) AS u(k, y, r) ON t.key = u.k AND t.year = u.y AND "
+                           "t.rid = u.r WHERE t.phone = @phone AND t.section = @section"),
+            p);
+        std::map<RowRef, int> byRef;
+        for (int i = 0; i < fetched.rows(); ++i)
+            byRef[{fetched.text(i, 0), static_cast<int>(fetched.toInt(i, 1)), fetched.text(i, 2)}] = i;
+
+        struct Change {
+            std::set<QString> gone;
+            std::map<QString, Json> records;
+        };
+        std::map<std::pair<QString, int>, Change> changes;
+        bool whole = false;
+        for (const RowRef& row : rows) {
+            const Address address{section, row.key, row.year};
+            const auto group = m_known.find(address);
+            const Known* known = nullptr;
+            if (group != m_known.end())
+                if (auto k = group->second.find(row.rid); k != group->second.end()) known = &k->second;
+            const auto found = byRef.find(row);
+            if (found == byRef.end()) {
+                // Deleted on the server.
+                if (!known) continue;
+                group->second.erase(row.rid);
+                if (group->second.empty()) m_known.erase(group);
+                changes[{row.key, row.year}].gone.insert(row.rid);
+                if (row.rid.isEmpty()) whole = true;
+                continue;
+            }
+            const int i = found->second;
+            const PgMoment at = fetched.toMoment(i, 4);
+            if (known && known->at == at) continue;
+            std::optional<Json> opened = openValue(Json::parse(fetched.bytes(i, 5).toStdString()), m_cipher);
+            if (!opened) {
+                const std::optional<Json> meta = co_await readMeta(nullptr);
+                throw BooksLocked(meta.value_or(Json::object()), false);
+            }
+            m_known[address][row.rid] = Known{at, fetched.toDouble(i, 3), PgRows::canonicalText(*opened)};
+            changes[{row.key, row.year}].records[row.rid] = std::move(*opened);
+            if (row.rid.isEmpty()) whole = true;
+        }
+        if (version && *version > versionOf(section)) m_versions[section] = *version;
+        if (whole) co_return;
+
+        RowPatches patches;
+        for (auto& [slice, change] : changes) {
+            const auto group = m_known.find({section, slice.first, slice.second});
+            if (group == m_known.end()) co_return;
+            const auto shell = group->second.find(QString());
+            if (shell == group->second.end()) co_return;
+            const Json marker = Json::parse(shell->second.json);
+            if (!PgRows::isShellMarker(marker)) co_return;
+            const Json& kind = marker.at(PgRows::markerKey);
+            if (kind != "list" && kind != "map") co_return;
+            RowPatch patch;
+            patch.gone = change.gone;
+            patch.kind = QString::fromStdString(kind.get<std::string>());
+            for (const auto& [rid, k] : group->second)
+                if (!rid.isEmpty()) patch.positions[rid] = k.pos;
+            patch.records = std::move(change.records);
+            patches.emplace_back(SliceKey{slice.first, slice.second}, std::move(patch));
+        }
+        result = std::move(patches);
+    };
+    co_await serial(std::move(refresh));
+    co_return result;
+}
+
+QCoro::Task<std::vector<PgBackend::StoredRow>> PgBackend::storedRows() {
+    std::vector<StoredRow> out;
+    std::function<QCoro::Task<void>()> read = [&]() -> QCoro::Task<void> {
+        PgParams p;
+        p[QStringLiteral("phone")] = m_phone;
+        p[QStringLiteral("claims")] = QStringLiteral("__claims");
+        const PgResult r = co_await m_conn->exec(
+            QStringLiteral("SELECT section, key, year, rid, pos, value::text FROM tovinel_rows WHERE phone = @phone "
+                           "AND section <> @claims ORDER BY section, key, year, pos, rid"),
+            p);
+        out.reserve(static_cast<std::size_t>(r.rows()));
+        for (int i = 0; i < r.rows(); ++i)
+            out.push_back({r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2)), r.text(i, 3), r.toDouble(i, 4),
+                           Json::parse(r.bytes(i, 5).toStdString())});
+    };
+    co_await serial(std::move(read));
+    co_return out;
+}
+
+QCoro::Task<std::set<QString>> PgBackend::sections() {
+    std::set<QString> out;
+    std::function<QCoro::Task<void>()> read = [&]() -> QCoro::Task<void> {
+        PgParams p;
+        p[QStringLiteral("phone")] = m_phone;
+        const PgResult r = co_await m_conn->exec(
+            QStringLiteral("SELECT DISTINCT section FROM tovinel_rows WHERE phone = @phone AND section NOT IN "
+                           "('__meta', '__claims')"),
+            p);
+        for (int i = 0; i < r.rows(); ++i) out.insert(r.text(i, 0));
+    };
+    co_await serial(std::move(read));
+    co_return out;
+}
+
+QCoro::Task<std::vector<PgBackend::ForeignRow>> PgBackend::rowsOf(PgSettings settings, QString database, QString phone) {
+    std::vector<ForeignRow> out;
+    std::unique_ptr<PgConnection> conn;
+    try {
+        const PgConnectOptions options = PgConnectOptions::of(settings, database);
+        conn = co_await PgConnection::open(options);
+    } catch (const PgServerError& e) {
+        if (e.sqlState() != QLatin1String("3D000")) throw;
+    }
+    if (!conn) co_return out;
+    PgParams p;
+    p[QStringLiteral("phone")] = phone;
+    const PgResult rowsTable = co_await conn->exec(QStringLiteral("SELECT to_regclass('public.tovinel_rows')"));
+    PgResult r;
+    if (!rowsTable.isNull(0, 0)) {
+        r = co_await conn->exec(QStringLiteral("SELECT phone, section, key, year, rid, pos, value::text, updated_at "
+                                               "FROM tovinel_rows WHERE phone = @phone"),
+                                p);
+    } else {
+        const PgResult older = co_await conn->exec(QStringLiteral("SELECT to_regclass('public.tovinel_books')"));
+        if (older.isNull(0, 0)) co_return out;
+        r = co_await conn->exec(QStringLiteral("SELECT phone, section, key, year, '', 0::float8, value::text, "
+                                               "updated_at FROM tovinel_books WHERE phone = @phone"),
+                                p);
+    }
+    out.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), static_cast<int>(r.toInt(i, 3)), r.text(i, 4),
+                       r.toDouble(i, 5), r.text(i, 6), r.toMoment(i, 7)});
+    conn->close();
+    co_return out;
 }

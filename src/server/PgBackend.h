@@ -43,6 +43,27 @@ class PgBackend final : public PostgresBackend {
         friend bool operator==(const Address&, const Address&) = default;
     };
 
+    // One stored row as it is on the server (a sealed value stays sealed).
+    struct StoredRow {
+        QString section;
+        QString key;
+        int year = 0;
+        QString rid;
+        double pos = 0;
+        Json value;
+    };
+    // A phone's row read out of a database, in either layout.
+    struct ForeignRow {
+        QString phone;
+        QString section;
+        QString key;
+        int year = 0;
+        QString rid;
+        double pos = 0;
+        QString valueText;
+        PgMoment updatedAt;
+    };
+
     // Makes the login's database when it is missing (SQLSTATE 3D000).
     static QCoro::Task<void> ensureDatabase(PgSettings login);
     // Creates the two tables, and migrates the older one-table layout once,
@@ -77,9 +98,20 @@ class PgBackend final : public PostgresBackend {
     QCoro::Task<void> setCipher(std::optional<BooksCipher> cipher) override;
     QCoro::Task<void> useLogin(PgSettings login) override;
     int writesTo(const QString& section) const override;
-    // Not patched row by row yet: the caller reads the whole section again.
+    // The listed rows read again: a patch per changed slice, or nullopt when
+    // the caller must read the whole section (a slice stored as one row
+    // changed, or the section was never loaded here).
     QCoro::Task<std::optional<RowPatches>> refreshRows(QString section, RowRefs rows,
                                                        std::optional<qint64> version) override;
+
+    // Every row of the phone but the number claims, for a backup.
+    QCoro::Task<std::vector<StoredRow>> storedRows();
+    // The sections that hold rows.
+    QCoro::Task<std::set<QString>> sections();
+    // The phone's rows in another database, in the current or the older
+    // layout; empty when the database or both tables are missing. Opens and
+    // closes a connection of its own.
+    static QCoro::Task<std::vector<ForeignRow>> rowsOf(PgSettings settings, QString database, QString phone);
 
     // Reserves a document number of a list on the server: the preferred one
     // when it is free, else the smallest free (fillGaps) or one past the

@@ -1,4 +1,5 @@
 #include "server/PgBackend.h"
+#include "server/PgErrorText.h"
 #include "server/PgErrors.h"
 #include "server/testing/PgTestServer.h"
 #include "storage/StorageErrors.h"
@@ -382,4 +383,102 @@ TEST_F(PgBackendTest, SealedBooksOpenOnlyWithTheirKey) {
     EXPECT_EQ(stored.toInt(0, 0), 2) << "the shell row and the record are both sealed";
     EXPECT_EQ(stored.toInt(0, 1), 2);
     EXPECT_EQ(same(sliceOf(await(connectWith(key)->load(QStringLiteral("SellDB"))), "Sealed")), same(list));
+}
+
+TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
+    auto a = connect();
+    auto b = connect();
+    const QString sell = QStringLiteral("SellDB");
+    await(a->writeSlices(sell, slices("L", 1403, Json::array({rec("i1"), rec("i2"), rec("i3")}))));
+    await(a->writeSlices(sell, slices("Whole", 0, Json("v1"))));
+    await(b->load(sell));
+    const auto ref = [](const char* key, int year, const char* rid) {
+        return RowRef{QString::fromUtf8(key), year, QString::fromUtf8(rid)};
+    };
+
+    EXPECT_FALSE(await(b->refreshRows(QStringLiteral("BuyDB"), {ref("L", 1403, "i1")}, 9))) << "never loaded here";
+    EXPECT_EQ(await(b->refreshRows(sell, {}, std::nullopt)), std::nullopt);
+
+    await(a->writeSlices(sell, slices("L", 1403, Json::array({rec("i2", 2), rec("i3"), rec("i4")}))));
+    const std::optional<RowPatches> patches = await(b->refreshRows(
+        sell, {ref("L", 1403, "i1"), ref("L", 1403, "i2"), ref("L", 1403, "i3"), ref("L", 1403, "i4"), ref("L", 1403, "never")},
+        a->versionOf(sell)));
+    ASSERT_TRUE(patches);
+    ASSERT_EQ(patches->size(), 1u);
+    EXPECT_EQ(patches->at(0).first, (SliceKey{QStringLiteral("L"), 1403}));
+    const RowPatch& patch = patches->at(0).second;
+    EXPECT_EQ(patch.gone, std::set<QString>{QStringLiteral("i1")});
+    EXPECT_EQ(patch.kind, "list");
+    EXPECT_EQ(patch.positions,
+              (std::map<QString, double>{{QStringLiteral("i2"), 2048}, {QStringLiteral("i3"), 3072}, {QStringLiteral("i4"), 4096}}));
+    ASSERT_EQ(patch.records.size(), 2u);
+    EXPECT_EQ(same(patch.records.at(QStringLiteral("i2"))), same(rec("i2", 2)));
+    EXPECT_EQ(b->versionOf(sell), a->versionOf(sell));
+    EXPECT_EQ(b->known(), a->known());
+
+    // A row never seen and gone makes an empty patch set; a lower version changes nothing.
+    const std::optional<RowPatches> none = await(b->refreshRows(sell, {ref("L", 1403, "never")}, 1));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(b->versionOf(sell), a->versionOf(sell));
+
+    // A slice kept as one row changed: the section is read again whole.
+    await(a->writeSlices(sell, slices("Whole", 0, Json("v2"))));
+    EXPECT_FALSE(await(b->refreshRows(sell, {ref("Whole", 0, "")}, std::nullopt)));
+    EXPECT_EQ(b->known().at({sell, QStringLiteral("Whole"), 0}), a->known().at({sell, QStringLiteral("Whole"), 0}));
+}
+
+TEST_F(PgBackendTest, StoredRowsAndSectionsLeaveClaimsOutAndRowsOfReadsEitherLayout) {
+    auto a = connect();
+    await(a->writeSlices(QStringLiteral("SellDB"), slices("L", 0, Json::array({rec("x")}))));
+    await(a->writeSlices(QStringLiteral("MainDB"), slices("k", 0, Json(1))));
+    await(a->claimNumber(true, QStringLiteral("PaymentInvoices"), QStringLiteral("t"), {}, 1));
+    server().execAdmin(database, "INSERT INTO tovinel_rows (phone, section, key, value) VALUES "
+                                 "('+989121234567', '__meta', 'encryption', '{}')");
+    std::vector<QString> listed;
+    for (const PgBackend::StoredRow& row : await(a->storedRows()))
+        listed.push_back(row.section + QLatin1Char('/') + row.key + QLatin1Char('/') + row.rid);
+    EXPECT_EQ(listed, (std::vector<QString>{"MainDB/k/", "SellDB/L/", "SellDB/L/x", "__meta/encryption/"}));
+    EXPECT_EQ(await(a->sections()), (std::set<QString>{"MainDB", "SellDB"}));
+
+    const std::vector<PgBackend::ForeignRow> here = await(PgBackend::rowsOf(login(), database, kPhone));
+    EXPECT_EQ(here.size(), 5u); // the claim too
+    EXPECT_TRUE(await(PgBackend::rowsOf(login(), QStringLiteral("no_such_db"), kPhone)).empty());
+    const QString empty = server().createDatabase();
+    EXPECT_TRUE(await(PgBackend::rowsOf(login(), empty, kPhone)).empty());
+    server().execAdmin(empty, "CREATE TABLE tovinel_books (phone text, section text, key text, year integer, value "
+                              "jsonb, updated_at timestamptz);"
+                              "INSERT INTO tovinel_books VALUES ('+989121234567', 'MainDB', 'k', 0, '[1]', "
+                              "'2020-01-01 00:00:00+00'), ('other', 'MainDB', 'k', 0, '2', now())");
+    const std::vector<PgBackend::ForeignRow> old = await(PgBackend::rowsOf(login(), empty, kPhone));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].rid, "");
+    EXPECT_EQ(old[0].pos, 0);
+    EXPECT_EQ(old[0].valueText, "[1]");
+    EXPECT_EQ(old[0].updatedAt, *PgMoment::parse("2020-01-01 00:00:00+00"));
+}
+
+TEST_F(PgBackendTest, AMissingDatabaseIsMadeWhenTheLoginMay) {
+    PgSettings fresh = login();
+    fresh.database = QStringLiteral("Tovinel_\"98912\"");
+    auto a = await(PgBackend::connect(fresh, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
+    await(a->writeSlices(QStringLiteral("MainDB"), slices("k", 0, Json(1))));
+    await(a->close());
+
+    server().execAdmin(QStringLiteral("postgres"), "CREATE ROLE \"TovinelAcc_98912\" LOGIN PASSWORD 'secret'");
+    PgSettings phoneLogin = login();
+    phoneLogin.user = QStringLiteral("TovinelAcc_98912");
+    phoneLogin.password = QStringLiteral("secret");
+    phoneLogin.database = QStringLiteral("Tovinel_98912");
+    std::exception_ptr failure = failureOf(PgBackend::connect(phoneLogin, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> {
+        co_return std::nullopt;
+    }));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PgServerError& e) {
+        EXPECT_EQ(e.sqlState(), "42501");
+    } catch (...) {
+        ADD_FAILURE() << "not refused by the server";
+    }
+    EXPECT_TRUE(describePgError(failure, phoneLogin).startsWith(QStringLiteral("دفتر این شماره هنوز روی این سرور ساخته نشده است.")));
 }
