@@ -652,9 +652,11 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             rs.emplace_back(rid);
         }
         std::vector<Fetched> fetched;
+        m_lastLoad = {};
         if (!ks.empty()) {
             PgResult rows;
-            if (2 * ks.size() > static_cast<std::size_t>(listed.rows())) {
+            m_lastLoad.whole = 2 * ks.size() > static_cast<std::size_t>(listed.rows());
+            if (m_lastLoad.whole) {
                 rows = co_await m_conn->exec(
                     QStringLiteral("SELECT key, year, rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
                                    "phone = @phone AND section = @section"),
@@ -670,6 +672,7 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                     p);
             }
             fetched.reserve(static_cast<std::size_t>(rows.rows()));
+            m_lastLoad.fetched = rows.rows();
             for (int i = 0; i < rows.rows(); ++i)
                 fetched.push_back({{{section, rows.text(i, 0), static_cast<int>(rows.toInt(i, 1))}, rows.text(i, 2)},
                                    rows.toMoment(i, 4),

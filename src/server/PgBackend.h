@@ -123,6 +123,13 @@ class PgBackend final : public PostgresBackend {
     qint64 versionOf(const QString& section) const;
     const std::map<Address, KnownRows>& known() const { return m_known; }
     PgConnection* connection() const { return m_conn.get(); }
+    // What the last load read of values: how many rows, and whether it read
+    // the whole section instead of the changed rows by address.
+    struct LoadStats {
+        int fetched = 0;
+        bool whole = false;
+    };
+    const LoadStats& lastLoad() const { return m_lastLoad; }
 
     // How long a claim holds its number.
     static constexpr qint64 claimLifeMicros = 86'400'000'000LL;
@@ -165,6 +172,7 @@ class PgBackend final : public PostgresBackend {
     std::set<QString> m_sections;
     std::map<QString, int> m_writeCounts;
     std::map<QString, qint64> m_versions;
+    LoadStats m_lastLoad;
     // Timers of this backend die with it.
     QObject m_context;
 };

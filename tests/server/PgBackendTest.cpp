@@ -192,8 +192,12 @@ TEST_F(PgBackendTest, OnlyChangedRowsAreWrittenAndRemovalsAreGuarded) {
     await(b->writeSlices(sell, slices("List", 0, std::nullopt)));
     EXPECT_TRUE(await(a->load(sell)).empty());
 
-    // A write to a closed backend fails at once and leaves nothing behind.
+    // Closing waits for the writes handed over; later ones fail at once and
+    // leave nothing behind.
+    QCoro::Task<void> lastWrite = a->writeSlices(sell, slices("Closing", 0, Json(1)));
     await(a->close());
+    await(std::move(lastWrite));
+    EXPECT_EQ(same(sliceOf(await(b->load(sell)), "Closing")), same(1));
     EXPECT_TRUE(is<BooksClosed>(failureOf(a->writeSlices(sell, slices("List", 0, Json::array())))));
     EXPECT_EQ(a->unsentCount(), 0);
 }
@@ -481,4 +485,38 @@ TEST_F(PgBackendTest, AMissingDatabaseIsMadeWhenTheLoginMay) {
         ADD_FAILURE() << "not refused by the server";
     }
     EXPECT_TRUE(describePgError(failure, phoneLogin).startsWith(QStringLiteral("دفتر این شماره هنوز روی این سرور ساخته نشده است.")));
+}
+
+TEST_F(PgBackendTest, ALoadReadsOnlyRowsChangedSinceTheLastOne) {
+    auto a = connect();
+    auto b = connect();
+    const QString main = QStringLiteral("MainDB");
+    const auto write = [&](std::vector<const char*> keys, int value) {
+        SliceMap all;
+        for (const char* key : keys) all.push_back(slices(key, 0, Json(value)).front());
+        await(a->writeSlices(main, all));
+    };
+    write({"k1", "k2", "k3", "k4", "k5"}, 1);
+    struct Step {
+        const char* what;
+        std::vector<const char*> changed;
+        int fetched;
+        bool whole;
+    } steps[] = {
+        {"first load", {}, 5, true},
+        {"nothing changed", {}, 0, false},
+        {"two of five, by address", {"k1", "k2"}, 2, false},
+        {"three of five, the whole section", {"k1", "k2", "k3"}, 5, true},
+    };
+    int value = 1;
+    for (const Step& step : steps) {
+        if (!step.changed.empty()) write(step.changed, ++value);
+        const SectionSlices loaded = await(b->load(main));
+        EXPECT_EQ(b->lastLoad().fetched, step.fetched) << step.what;
+        EXPECT_EQ(b->lastLoad().whole, step.whole) << step.what;
+        EXPECT_EQ(loaded.size(), 5u) << step.what;
+        EXPECT_EQ(b->known(), a->known()) << step.what;
+    }
+    EXPECT_EQ(same(sliceOf(await(b->load(main)), "k3")), same(value));
+    EXPECT_EQ(same(sliceOf(await(b->load(main)), "k5")), same(1));
 }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Parameters built in a plain function: a coroutine is never handed a braced list.
+PgParams params(std::initializer_list<std::pair<const QString, PgValue>> values) { return PgParams(values); }
+
 // Shortens the client's time limits for one test.
 struct Limits {
     int connect = PgConnection::connectLimitMs, statement = PgConnection::statementLimitMs;
@@ -84,10 +87,10 @@ TEST_F(PgConnectionTest, TextsNumbersAndMomentsRoundTripExactly) {
     const std::vector<double> doubles = {0.1, 1.0 / 3, 1024 + 1024.0 / 3, 1e300, 5e-324, -1024, 0.000001};
     const std::vector<bool> bools = {true, false, true};
     const std::vector<PgMoment> moments = {{0}, {1}, {-1}, {1797288808123456}, {4102444800999999}};
-    const PgResult i = await(c->exec(QStringLiteral("SELECT unnest(@i::_int4)"), {{QStringLiteral("i"), ints}}));
-    const PgResult d = await(c->exec(QStringLiteral("SELECT unnest(@d::_float8)"), {{QStringLiteral("d"), doubles}}));
-    const PgResult b = await(c->exec(QStringLiteral("SELECT unnest(@b::_bool)"), {{QStringLiteral("b"), bools}}));
-    const PgResult m = await(c->exec(QStringLiteral("SELECT unnest(@m::_timestamptz)"), {{QStringLiteral("m"), moments}}));
+    const PgResult i = await(c->exec(QStringLiteral("SELECT unnest(@i::_int4)"), params({{QStringLiteral("i"), ints}})));
+    const PgResult d = await(c->exec(QStringLiteral("SELECT unnest(@d::_float8)"), params({{QStringLiteral("d"), doubles}})));
+    const PgResult b = await(c->exec(QStringLiteral("SELECT unnest(@b::_bool)"), params({{QStringLiteral("b"), bools}})));
+    const PgResult m = await(c->exec(QStringLiteral("SELECT unnest(@m::_timestamptz)"), params({{QStringLiteral("m"), moments}})));
     ASSERT_EQ(i.rows(), 5);
     ASSERT_EQ(d.rows(), 7);
     ASSERT_EQ(b.rows(), 3);
@@ -128,7 +131,7 @@ TEST_F(PgConnectionTest, RefusalsCarryTheirSqlState) {
     PgServerError error{QString(), QString()};
     std::exception_ptr failure;
     try {
-        await(c->exec(QStringLiteral("SELECT 1 / @zero::int"), {{QStringLiteral("zero"), 0}}));
+        await(c->exec(QStringLiteral("SELECT 1 / @zero::int"), params({{QStringLiteral("zero"), 0}})));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -215,7 +218,7 @@ TEST_F(PgConnectionTest, NotificationsAndTheServersGoodbyeArriveWhileIdle) {
     EXPECT_EQ(notified.at(0).at(1).toString(), "{\"s\":\"فروش\"}");
     EXPECT_EQ(notified.at(0).at(2).toInt(), other->backendPid());
 
-    await(other->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), {{QStringLiteral("pid"), listener->backendPid()}}));
+    await(other->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), params({{QStringLiteral("pid"), listener->backendPid()}})));
     ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
     EXPECT_FALSE(listener->isOpen());
     EXPECT_EQ(closed.count(), 1);
@@ -228,7 +231,7 @@ TEST_F(PgConnectionTest, ALargeParameterLeavesTheEventLoopRunning) {
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
     const QString big(60 * 1024 * 1024, QLatin1Char('x'));
-    const PgResult r = await(c->exec(QStringLiteral("SELECT length(@big)"), {{QStringLiteral("big"), big}}));
+    const PgResult r = await(c->exec(QStringLiteral("SELECT length(@big)"), params({{QStringLiteral("big"), big}})));
     timer.stop();
     EXPECT_EQ(r.toInt(0, 0), 60 * 1024 * 1024);
     EXPECT_GT(ticks, 0);
@@ -259,4 +262,17 @@ TEST_F(PgConnectionTest, ATransactionHoldsTheQueueAndRollsBackOnFailure) {
                  std::runtime_error);
     EXPECT_EQ(await(c->exec(QStringLiteral("SELECT count(*) FROM t"))).toInt(0, 0), 2);
     EXPECT_EQ(c->quoteIdentifier(QStringLiteral("a\"b")), "\"a\"\"b\"");
+}
+
+TEST_F(PgConnectionTest, AStoppedServerClosesIdleConnectionsAndAStartedOneTakesNewOnes) {
+    auto c = open();
+    QSignalSpy closed(c.get(), &PgConnection::closed);
+    server().stop();
+    ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
+    EXPECT_FALSE(c->isOpen());
+    ServerOutOfReach reach(ServerOutOfReach::Why::timeout, "");
+    EXPECT_TRUE(failureAs(openFailure(options()), reach));
+    EXPECT_EQ(reach.why(), ServerOutOfReach::Why::socket);
+    server().start();
+    EXPECT_EQ(await(open()->exec(QStringLiteral("SELECT 7"))).toInt(0, 0), 7);
 }
