@@ -2,6 +2,7 @@
 #include "server/PgErrorText.h"
 #include "server/PgErrors.h"
 #include "server/testing/PgTestServer.h"
+#include "storage/BooksStore.h"
 #include "storage/StorageErrors.h"
 #include "support/Await.h"
 
@@ -519,4 +520,33 @@ TEST_F(PgBackendTest, ALoadReadsOnlyRowsChangedSinceTheLastOne) {
     }
     EXPECT_EQ(same(sliceOf(await(b->load(main)), "k3")), same(value));
     EXPECT_EQ(same(sliceOf(await(b->load(main)), "k5")), same(1));
+}
+
+TEST_F(PgBackendTest, SectionStoresOfTwoComputersShareTheirRecords) {
+    auto a = connect();
+    auto b = connect();
+    std::unique_ptr<BooksStore> storeA(await(BooksStore::open(QStringLiteral("SellDB"), a)));
+    // Dated records go to the slice of their Jalali year.
+    const Json invoices = Json::array({{{"Tag", "s1"}, {"Date", "1403/05/01"}, {"Total", 10}},
+                                       {{"Tag", "s2"}, {"Date", "1404/01/15"}, {"Total", 20}}});
+    EXPECT_TRUE(await(storeA->write(QStringLiteral("AccSellInvoices"), invoices)).isStored());
+    EXPECT_TRUE(await(storeA->write(QStringLiteral("Settings"), Json{{"x", "ی"}})).isStored());
+
+    std::unique_ptr<BooksStore> storeB(await(BooksStore::open(QStringLiteral("SellDB"), b)));
+    ASSERT_TRUE(storeB->read(QStringLiteral("AccSellInvoices")));
+    EXPECT_EQ(same(*storeB->read(QStringLiteral("AccSellInvoices"))), same(invoices));
+    EXPECT_EQ(same(*storeB->read(QStringLiteral("Settings"))), same(Json{{"x", "ی"}}));
+
+    // b adds a record and a edits another at the same time: both stand.
+    Json fromB = *storeB->read(QStringLiteral("AccSellInvoices"));
+    fromB.push_back({{"Tag", "s3"}, {"Date", "1404/02/01"}, {"Total", 30}});
+    EXPECT_TRUE(await(storeB->write(QStringLiteral("AccSellInvoices"), fromB)).isStored());
+    Json fromA = invoices;
+    fromA[0]["Total"] = 11;
+    EXPECT_TRUE(await(storeA->write(QStringLiteral("AccSellInvoices"), fromA)).isStored());
+
+    std::unique_ptr<BooksStore> again(await(BooksStore::open(QStringLiteral("SellDB"), connect())));
+    Json both = fromB;
+    both[0]["Total"] = 11;
+    EXPECT_EQ(same(*again->read(QStringLiteral("AccSellInvoices"))), same(both));
 }
