@@ -1,6 +1,7 @@
 #include "server/PgBackend.h"
 
 #include "container/Completion.h"
+#include "platform/SecureRandom.h"
 #include "server/PgErrors.h"
 #include "storage/Background.h"
 #include "storage/StorageErrors.h"
@@ -163,7 +164,8 @@ QCoro::Task<std::shared_ptr<PgBackend>> PgBackend::connect(PgSettings login, QSt
 }
 
 PgBackend::PgBackend(PgSettings settings, QString phone, std::unique_ptr<PgConnection> connection)
-    : m_settings(std::move(settings)), m_phone(std::move(phone)), m_conn(std::move(connection)) {}
+    : m_settings(std::move(settings)), m_phone(std::move(phone)), m_conn(std::move(connection)),
+      m_instanceId(QString::fromLatin1(SecureRandom::current().bytes(16).toHex())) {}
 
 PgBackend::~PgBackend() = default;
 
@@ -250,7 +252,8 @@ void PgBackend::drain() {
     if (m_pending.empty()) return;
     std::vector<std::shared_ptr<Pending>> batch = std::exchange(m_pending, {});
     for (const auto& p : batch) m_inFlight.push_back(p);
-    [](PgBackend* self, std::vector<std::shared_ptr<Pending>> batch) -> QCoro::Task<void> {
+    // The commit keeps the backend alive until it ends.
+    [](std::shared_ptr<PgBackend> self, std::vector<std::shared_ptr<Pending>> batch) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
             std::function<QCoro::Task<void>()> commitTask = [self, batch]() { return self->commit(batch); };
@@ -263,7 +266,7 @@ void PgBackend::drain() {
             std::erase(self->m_inFlight, p);
             p->finish(failure);
         }
-    }(this, std::move(batch));
+    }(shared_from_this(), std::move(batch));
 }
 
 QCoro::Task<std::map<QString, qint64>> PgBackend::bump(PgTransaction& tx, std::vector<QString> sections) {
@@ -510,11 +513,17 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             if (extra.rows() > 0) throw BooksConflict();
         }
         versions = co_await bump(tx, sections);
+        std::vector<RowAtKey> named;
+        for (const Columns* c : {&inserts, &updates, &deletions})
+            for (std::size_t i = 0; i < c->size(); ++i)
+                named.push_back({*c->s[i], *c->k[i], c->y[i], *c->r[i]});
+        std::optional<std::vector<RowAtKey>> rows = std::move(named);
+        co_await announce(tx, sections, rows, versions);
     };
     co_await m_conn->transaction(std::move(writeRows));
 
     // Committed: remember the rows as now stored.
-    for (const auto& [section, version] : versions) m_versions[section] = version;
+    recordOwnVersions(versions);
     for (const Prepared& p : prepared) {
         KnownRows rows;
         const KnownRows* known = nullptr;
@@ -725,6 +734,7 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
     for (auto& [address, rows] : fresh) m_known[address] = rows;
     m_sections.insert(section);
     m_versions[section] = version;
+    advance(section);
 
     auto groups = std::make_shared<std::map<Address, KnownRows>>(std::move(fresh));
     std::function<SectionSlices()> assemble = [groups] {
@@ -755,11 +765,13 @@ QCoro::Task<void> PgBackend::eraseSection(QString section) {
             co_await tx.exec(QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @section"), p);
             std::vector<QString> names{section};
             versions = co_await bump(tx, names);
+            recordOwnVersions(versions);
+            const std::optional<std::vector<RowAtKey>> noRows;
+            co_await announce(tx, names, noRows, versions);
         };
         co_await m_conn->transaction(std::move(eraseRows));
     };
     co_await serial(std::move(erase));
-    for (const auto& [s, version] : versions) m_versions[s] = version;
     for (auto it = m_known.begin(); it != m_known.end();) {
         if (it->first.section == section)
             it = m_known.erase(it);
@@ -948,6 +960,7 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
             if (row.rid.isEmpty()) whole = true;
         }
         if (version && *version > versionOf(section)) m_versions[section] = *version;
+        advance(section);
         if (whole) co_return;
 
         RowPatches patches;
@@ -1039,4 +1052,57 @@ QCoro::Task<std::vector<PgBackend::ForeignRow>> PgBackend::rowsOf(PgSettings set
                        r.toDouble(i, 5), r.text(i, 6), r.toMoment(i, 7)});
     conn->close();
     co_return out;
+}
+
+// --- Change notices ----------------------------------------------------------------
+
+QCoro::Task<void> PgBackend::announce(PgTransaction& tx, std::vector<QString> sections,
+                                      std::optional<std::vector<RowAtKey>> rows, std::map<QString, qint64> versions) {
+    Json notice = Json::object();
+    notice["phone"] = m_phone.toStdString();
+    Json names = Json::array();
+    for (const QString& s : sections) names.push_back(s.toStdString());
+    notice["sections"] = std::move(names);
+    notice["from"] = m_instanceId.toStdString();
+    if (!versions.empty()) {
+        Json v = Json::object();
+        // In the order of the sections.
+        for (const QString& s : sections)
+            if (auto found = versions.find(s); found != versions.end()) v[s.toStdString()] = found->second;
+        notice["versions"] = std::move(v);
+    }
+    std::string text = notice.dump();
+    if (rows && rows->size() <= static_cast<std::size_t>(noticeMaxRows)) {
+        Json withRows = notice;
+        Json list = Json::array();
+        for (const RowAtKey& r : *rows)
+            list.push_back(Json::array({r.section.toStdString(), r.key.toStdString(), r.year, r.rid.toStdString()}));
+        withRows["rows"] = std::move(list);
+        std::string longer = withRows.dump();
+        if (longer.size() < static_cast<std::size_t>(noticeMaxBytes)) text = std::move(longer);
+    }
+    PgParams p;
+    p[QStringLiteral("c")] = noticeChannel;
+    p[QStringLiteral("p")] = QString::fromStdString(text);
+    co_await tx.exec(QStringLiteral("SELECT pg_notify(@c, @p)"), p);
+}
+
+void PgBackend::recordOwnVersions(const std::map<QString, qint64>& versions) {
+    for (const auto& [section, version] : versions) {
+        m_ownBumps[section].insert(version);
+        advance(section);
+    }
+}
+
+void PgBackend::advance(const QString& section) {
+    const auto own = m_ownBumps.find(section);
+    if (own == m_ownBumps.end()) return;
+    qint64 reached = versionOf(section);
+    while (own->second.count(reached + 1)) {
+        own->second.erase(reached + 1);
+        ++reached;
+    }
+    own->second.erase(own->second.begin(), own->second.upper_bound(reached));
+    m_versions[section] = reached;
+    if (own->second.empty()) m_ownBumps.erase(own);
 }

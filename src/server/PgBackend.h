@@ -20,8 +20,16 @@
 
 class Completion;
 
-class PgBackend final : public PostgresBackend {
+class PgBackend final : public PostgresBackend, public std::enable_shared_from_this<PgBackend> {
   public:
+    // A row's address with its section, as a notice names it.
+    struct RowAtKey {
+        QString section;
+        QString key;
+        int year = 0;
+        QString rid;
+    };
+
     // One row as last seen on the server; `json` is the opened value's
     // canonical text (PgRows::canonicalText).
     struct Known {
@@ -131,6 +139,13 @@ class PgBackend final : public PostgresBackend {
     };
     const LoadStats& lastLoad() const { return m_lastLoad; }
 
+    // Identifies this backend's own change notices.
+    const QString& instanceId() const { return m_instanceId; }
+    // The channel of change notices, and the limits of the rows a notice names.
+    static inline const QString noticeChannel = QStringLiteral("tovinel_books");
+    static constexpr int noticeMaxRows = 100;
+    static constexpr int noticeMaxBytes = 7500;
+
     // How long a claim holds its number.
     static constexpr qint64 claimLifeMicros = 86'400'000'000LL;
 
@@ -152,6 +167,12 @@ class PgBackend final : public PostgresBackend {
     void settle(const std::vector<std::shared_ptr<Pending>>& batch, std::exception_ptr failure);
     QCoro::Task<std::optional<Json>> readMeta(PgTransaction* tx);
     QCoro::Task<std::map<QString, qint64>> bump(PgTransaction& tx, std::vector<QString> sections);
+    // Sends one change notice inside the transaction; it reaches the others
+    // when the transaction commits.
+    QCoro::Task<void> announce(PgTransaction& tx, std::vector<QString> sections, std::optional<std::vector<RowAtKey>> rows,
+                               std::map<QString, qint64> versions);
+    void recordOwnVersions(const std::map<QString, qint64>& versions);
+    void advance(const QString& section);
 
     PgSettings m_settings;
     QString m_phone;
@@ -172,6 +193,8 @@ class PgBackend final : public PostgresBackend {
     std::set<QString> m_sections;
     std::map<QString, int> m_writeCounts;
     std::map<QString, qint64> m_versions;
+    std::map<QString, std::set<qint64>> m_ownBumps;
+    QString m_instanceId;
     LoadStats m_lastLoad;
     // Timers of this backend die with it.
     QObject m_context;

@@ -550,3 +550,64 @@ TEST_F(PgBackendTest, SectionStoresOfTwoComputersShareTheirRecords) {
     both[0]["Total"] = 11;
     EXPECT_EQ(same(*again->read(QStringLiteral("AccSellInvoices"))), same(both));
 }
+
+TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
+    auto a = connect();
+    auto b = connect();
+    auto listener = open();
+    QSignalSpy notices(listener.get(), &PgConnection::notification);
+    await(listener->exec(QStringLiteral("LISTEN tovinel_books")));
+    const auto next = [&]() -> Json {
+        // A round trip on the listener brings in what the server sent before it.
+        await(listener->exec(QStringLiteral("SELECT 1")));
+        if (notices.isEmpty() && !notices.wait(10000)) {
+            ADD_FAILURE() << "no notice";
+            return Json::object();
+        }
+        const QList<QVariant> n = notices.takeFirst();
+        EXPECT_EQ(n.at(0).toString(), "tovinel_books");
+        return Json::parse(n.at(1).toString().toStdString());
+    };
+
+    await(a->writeSlices(QStringLiteral("SellDB"), slices("L", 1403, Json::array({rec("x"), rec("y")}))));
+    Json n = next();
+    EXPECT_EQ(n.dump(), Json({{"phone", kPhone.toStdString()},
+                              {"sections", {"SellDB"}},
+                              {"from", a->instanceId().toStdString()},
+                              {"versions", {{"SellDB", 1}}},
+                              {"rows", {{"SellDB", "L", 1403, ""}, {"SellDB", "L", 1403, "x"}, {"SellDB", "L", 1403, "y"}}}})
+                          .dump());
+    EXPECT_EQ(a->instanceId().size(), 32);
+    EXPECT_NE(a->instanceId(), b->instanceId());
+
+    // Inserted rows first, then updated, then deleted.
+    SliceMap two = slices("L", 1403, Json::array({rec("y", 1), rec("z")}));
+    two.push_back(slices("M", 0, Json(5)).front());
+    await(a->batch([&]() -> QCoro::Task<void> {
+        QCoro::Task<void> main = a->writeSlices(QStringLiteral("MainDB"), slices("k", 0, Json(1)));
+        QCoro::Task<void> sell = a->writeSlices(QStringLiteral("SellDB"), two);
+        co_return;
+    }));
+    await(a->flush());
+    n = next();
+    EXPECT_EQ(n.at("sections"), Json({"MainDB", "SellDB"}));
+    EXPECT_EQ(n.at("versions").dump(), Json({{"MainDB", 1}, {"SellDB", 2}}).dump());
+    EXPECT_EQ(n.at("rows"), Json({{"MainDB", "k", 0, ""}, {"SellDB", "L", 1403, "z"}, {"SellDB", "M", 0, ""},
+                                  {"SellDB", "L", 1403, "y"}, {"SellDB", "L", 1403, "x"}}));
+
+    // A refused commit tells nobody; an erased section is told without rows.
+    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(QStringLiteral("SellDB"), slices("L", 1403, Json("plain"))))));
+    await(b->eraseSection(QStringLiteral("SellDB")));
+    n = next();
+    EXPECT_EQ(n.at("from"), b->instanceId().toStdString());
+    EXPECT_EQ(n.at("versions").dump(), Json({{"SellDB", 3}}).dump());
+    EXPECT_FALSE(n.contains("rows"));
+
+    // Too many rows to name: the notice goes without them.
+    Json many = Json::array();
+    for (int i = 0; i < PgBackend::noticeMaxRows; ++i) many.push_back(rec(std::to_string(i).c_str()));
+    await(a->writeSlices(QStringLiteral("BuyDB"), slices("Many", 0, many)));
+    n = next();
+    EXPECT_FALSE(n.contains("rows"));
+    EXPECT_EQ(n.at("versions").dump(), Json({{"BuyDB", 1}}).dump());
+}
