@@ -182,7 +182,8 @@ QCoro::Task<void> PgBackend::enqueue(std::function<QCoro::Task<void>()> task) {
     ++m_busy;
     std::exception_ptr failure;
     try {
-        if ((!m_conn || !m_conn->isOpen()) && !m_closed) {
+        if ((!m_conn || !m_conn->isOpen() || m_conn.get() == m_deadConn) && !m_closed) {
+            m_deadConn = nullptr;
             m_conn.reset();
             const PgConnectOptions options = optionsOf(m_settings);
             m_conn = co_await PgConnection::open(options);
@@ -732,8 +733,9 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             ++it;
     }
     for (auto& [address, rows] : fresh) m_known[address] = rows;
-    m_sections.insert(section);
+    if (m_sections.insert(section).second) m_sectionOrder.push_back(section);
     m_versions[section] = version;
+    m_seen.erase(section);
     advance(section);
 
     auto groups = std::make_shared<std::map<Address, KnownRows>>(std::move(fresh));
@@ -872,6 +874,13 @@ QCoro::Task<void> PgBackend::close() {
     } catch (...) {
     }
     m_closed = true;
+    if (m_listenRetry) m_listenRetry->stop();
+    if (m_heartbeat) m_heartbeat->stop();
+    if (m_listenConn) {
+        m_listenConn->disconnect();
+        m_listenConn->close();
+        m_listenConn.release()->deleteLater();
+    }
     if (m_conn) m_conn->close();
 }
 
@@ -886,11 +895,32 @@ QCoro::Task<void> PgBackend::useLogin(PgSettings login) {
 }
 
 QCoro::Task<void> PgBackend::watch(RemoteChange onChange) {
-    (void)onChange;
-    co_return;
+    m_onChange = std::move(onChange);
+    co_await listen();
+    if (!m_heartbeat && !m_closed) {
+        m_heartbeat = new QTimer(&m_context);
+        QObject::connect(m_heartbeat, &QTimer::timeout, &m_context, [this] { QCoro::Task<void> beat = heartbeat(); });
+        m_heartbeat->start(heartbeatMs);
+    }
 }
 
-QCoro::Task<void> PgBackend::catchUp() { co_return; }
+QCoro::Task<void> PgBackend::catchUp() {
+    if (!m_listenConn) co_return;
+    PgParams p;
+    p[QStringLiteral("phone")] = m_phone;
+    const PgResult r = co_await m_listenConn->exec(
+        QStringLiteral("SELECT section, version FROM tovinel_versions WHERE phone = @phone"), p, probeLimitMs);
+    std::map<QString, qint64> server;
+    for (int i = 0; i < r.rows(); ++i) server[r.text(i, 0)] = r.toInt(i, 1);
+    const std::vector<QString> order = m_sectionOrder;
+    for (const QString& section : order) {
+        const auto found = server.find(section);
+        const qint64 there = found == server.end() ? 0 : found->second;
+        const auto seen = m_seen.find(section);
+        if (there != versionOf(section) && !(seen != m_seen.end() && seen->second == there) && m_onChange)
+            m_onChange(section, std::nullopt, std::nullopt);
+    }
+}
 
 QCoro::Task<void> PgBackend::setCipher(std::optional<BooksCipher> cipher) {
     (void)cipher;
@@ -961,6 +991,8 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
         }
         if (version && *version > versionOf(section)) m_versions[section] = *version;
         advance(section);
+        if (const auto seen = m_seen.find(section); seen != m_seen.end() && versionOf(section) >= seen->second)
+            m_seen.erase(seen);
         if (whole) co_return;
 
         RowPatches patches;
@@ -1105,4 +1137,132 @@ void PgBackend::advance(const QString& section) {
     own->second.erase(own->second.begin(), own->second.upper_bound(reached));
     m_versions[section] = reached;
     if (own->second.empty()) m_ownBumps.erase(own);
+}
+
+QCoro::Task<void> PgBackend::listen() {
+    if (m_closed || !m_onChange) co_return;
+    std::shared_ptr<PgBackend> keep = shared_from_this();
+    try {
+        const PgConnectOptions options = optionsOf(m_settings);
+        std::unique_ptr<PgConnection> conn = co_await PgConnection::open(options);
+        if (m_closed) {
+            conn->close();
+            co_return;
+        }
+        m_listenConn = std::move(conn);
+        PgConnection* current = m_listenConn.get();
+        QObject::connect(current, &PgConnection::notification, &m_context,
+                         [this](const QString& channel, const QString& payload, int) {
+                             if (channel == noticeChannel) notice(payload);
+                         });
+        QObject::connect(current, &PgConnection::closed, &m_context, [this, current] {
+            if (m_listenConn.get() == current) lost();
+        });
+        const QString sql = QStringLiteral("LISTEN ") + noticeChannel;
+        co_await current->exec(sql);
+        // Changes made before the listening started.
+        co_await catchUp();
+    } catch (...) {
+        lost();
+    }
+}
+
+void PgBackend::lost() {
+    if (m_listenConn) {
+        // Possibly inside the connection's own signal: deleted later.
+        m_listenConn->disconnect(&m_context);
+        m_listenConn->close();
+        m_listenConn.release()->deleteLater();
+    }
+    if (m_closed || (m_listenRetry && m_listenRetry->isActive())) return;
+    if (!m_listenRetry) {
+        m_listenRetry = new QTimer(&m_context);
+        m_listenRetry->setSingleShot(true);
+        QObject::connect(m_listenRetry, &QTimer::timeout, &m_context, [this] { QCoro::Task<void> again = listen(); });
+    }
+    m_listenRetry->start(listenRetryMs);
+}
+
+qint64 PgBackend::expected(const QString& section) const {
+    const auto seen = m_seen.find(section);
+    qint64 next = (seen != m_seen.end() ? seen->second : versionOf(section)) + 1;
+    const auto own = m_ownBumps.find(section);
+    while (own != m_ownBumps.end() && own->second.count(next)) ++next;
+    return next;
+}
+
+void PgBackend::notice(const QString& payload) {
+    try {
+        const Json n = Json::parse(payload.toStdString());
+        if (!n.is_object()) return;
+        const auto text = [](const Json& v) { return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump()); };
+        if (!n.contains("phone") || text(n.at("phone")) != m_phone) return;
+        if (n.contains("from") && text(n.at("from")) == m_instanceId) return;
+        const Json versions = n.contains("versions") && n.at("versions").is_object() ? n.at("versions") : Json::object();
+        const std::optional<Json> rows =
+            n.contains("rows") && n.at("rows").is_array() ? std::optional<Json>(n.at("rows")) : std::nullopt;
+        const Json sections = n.contains("sections") && n.at("sections").is_array() ? n.at("sections") : Json::array();
+        for (const Json& entry : sections) {
+            const QString section = text(entry);
+            if (section == QLatin1String("*")) {
+                if (m_onChange) m_onChange(section, std::nullopt, std::nullopt);
+                continue;
+            }
+            if (!m_sections.count(section)) continue;
+            const auto version = versions.find(section.toStdString());
+            if (version != versions.end() && version->is_number() && rows &&
+                version->get<qint64>() == expected(section)) {
+                const qint64 v = version->get<qint64>();
+                m_seen[section] = v;
+                if (!m_onChange) continue;
+                RowRefs named;
+                for (const Json& row : *rows) {
+                    if (!row.is_array() || row.size() != 4 || text(row[0]) != section) continue;
+                    named.insert({text(row[1]), row[2].get<int>(), text(row[3])});
+                }
+                m_onChange(section, named, v);
+            } else {
+                m_seen.erase(section);
+                if (m_onChange) m_onChange(section, std::nullopt, std::nullopt);
+            }
+        }
+    } catch (...) {
+        // A malformed notice is dropped.
+    }
+}
+
+QCoro::Task<bool> PgBackend::probe(PgConnection* connection) {
+    try {
+        co_await connection->exec(QStringLiteral("SELECT 1"), PgParams(), probeLimitMs);
+        co_return true;
+    } catch (...) {
+    }
+    connection->close();
+    co_return false;
+}
+
+QCoro::Task<void> PgBackend::heartbeat() {
+    if (m_closed) co_return;
+    std::shared_ptr<PgBackend> keep = shared_from_this();
+    const int tick = ++m_ticks;
+    if (m_listenConn) {
+        PgConnection* listening = m_listenConn.get();
+        const bool alive = co_await probe(listening);
+        if (!alive && m_listenConn.get() == listening) {
+            lost();
+            if (m_conn) m_deadConn = m_conn.get();
+            co_return;
+        }
+    }
+    if (m_busy == 0 && m_conn && m_conn->isOpen() && m_conn.get() != m_deadConn) {
+        PgConnection* main = m_conn.get();
+        const bool alive = co_await probe(main);
+        if (!alive && m_conn.get() == main) m_deadConn = main;
+    }
+    if (tick % 3 == 0) {
+        try {
+            co_await catchUp();
+        } catch (...) {
+        }
+    }
 }

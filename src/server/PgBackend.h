@@ -11,6 +11,7 @@
 #include "storage/ServerBackends.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <map>
 #include <memory>
@@ -146,6 +147,16 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     static constexpr int noticeMaxRows = 100;
     static constexpr int noticeMaxBytes = 7500;
 
+    // Listening for other computers' notices: the retry after a lost
+    // listening, the heartbeat and the limit of its probes. Tests shorten them.
+    static inline int listenRetryMs = 1000;
+    static inline int heartbeatMs = 10000;
+    static inline int probeLimitMs = 5000;
+    bool listening() const { return m_listenConn != nullptr; }
+    PgConnection* listenConnection() const { return m_listenConn.get(); }
+    // One beat of the heartbeat (run by its timer; tests call it).
+    QCoro::Task<void> heartbeat();
+
     // How long a claim holds its number.
     static constexpr qint64 claimLifeMicros = 86'400'000'000LL;
 
@@ -172,6 +183,11 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<void> announce(PgTransaction& tx, std::vector<QString> sections, std::optional<std::vector<RowAtKey>> rows,
                                std::map<QString, qint64> versions);
     void recordOwnVersions(const std::map<QString, qint64>& versions);
+    QCoro::Task<void> listen();
+    void lost();
+    void notice(const QString& payload);
+    qint64 expected(const QString& section) const;
+    QCoro::Task<bool> probe(PgConnection* connection);
     void advance(const QString& section);
 
     PgSettings m_settings;
@@ -194,6 +210,14 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     std::map<QString, int> m_writeCounts;
     std::map<QString, qint64> m_versions;
     std::map<QString, std::set<qint64>> m_ownBumps;
+    std::map<QString, qint64> m_seen;
+    std::vector<QString> m_sectionOrder; // sections in the order first loaded
+    RemoteChange m_onChange;
+    std::unique_ptr<PgConnection> m_listenConn;
+    QTimer* m_listenRetry = nullptr;
+    QTimer* m_heartbeat = nullptr;
+    int m_ticks = 0;
+    PgConnection* m_deadConn = nullptr; // compared only, never used
     QString m_instanceId;
     LoadStats m_lastLoad;
     // Timers of this backend die with it.

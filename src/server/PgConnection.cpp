@@ -322,12 +322,12 @@ void PgConnection::release() {
     QTimer::singleShot(0, qApp, [next] { next->finish(); });
 }
 
-QCoro::Task<PgResult> PgConnection::exec(QString sql, PgParams params) {
+QCoro::Task<PgResult> PgConnection::exec(QString sql, PgParams params, int limitMs) {
     co_await acquire();
     std::exception_ptr failure;
     PgResult result;
     try {
-        result = co_await run(std::move(sql), std::move(params));
+        result = co_await run(std::move(sql), std::move(params), limitMs);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -366,7 +366,7 @@ QCoro::Task<PgResult> PgTransaction::exec(QString sql, PgParams params) {
     return m_connection.run(std::move(sql), std::move(params));
 }
 
-QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params) {
+QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitMs) {
     if (!m_conn) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
     const PgPositional positional = pgPositional(sql);
     std::vector<std::optional<QByteArray>> texts;
@@ -382,7 +382,7 @@ QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params) {
                            values.data(), nullptr, nullptr, 0))
         throwLost(QString::fromUtf8(PQerrorMessage(m_conn)));
     texts.clear();
-    startDeadline(statementLimitMs);
+    startDeadline(limitMs > 0 ? limitMs : statementLimitMs);
 
     // Send: a large parameter leaves in pieces as the socket takes them.
     for (;;) {

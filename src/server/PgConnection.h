@@ -82,9 +82,9 @@ class PgConnection final : public QObject {
 
     // Runs one statement with "@name" parameters after the statements queued
     // before it. Fails with PgServerError, or with ServerOutOfReach when the
-    // connection is lost or the statement limit runs out (the connection is
-    // then closed).
-    QCoro::Task<PgResult> exec(QString sql, PgParams params = {});
+    // connection is lost or the statement limit (or `limitMs`, when given)
+    // runs out (the connection is then closed).
+    QCoro::Task<PgResult> exec(QString sql, PgParams params = {}, int limitMs = 0);
     // Runs `work` between BEGIN and COMMIT, holding the queue; any failure
     // rolls back and passes on.
     QCoro::Task<void> transaction(std::function<QCoro::Task<void>(PgTransaction&)> work);
@@ -107,7 +107,7 @@ class PgConnection final : public QObject {
     PgConnection() = default;
     QCoro::Task<void> acquire();
     void release();
-    QCoro::Task<PgResult> run(QString sql, PgParams params);
+    QCoro::Task<PgResult> run(QString sql, PgParams params, int limitMs = 0);
     QCoro::Task<Wake> waitSocket(bool read, bool write);
     void watchSocket();
     void dropNotifiers();

@@ -6,7 +6,9 @@
 #include "storage/StorageErrors.h"
 #include "support/Await.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -610,4 +612,121 @@ TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
     n = next();
     EXPECT_FALSE(n.contains("rows"));
     EXPECT_EQ(n.at("versions").dump(), Json({{"BuyDB", 1}}).dump());
+}
+
+namespace {
+
+// The remote-change calls a backend makes, and a wait for the next ones.
+struct Calls {
+    struct Call {
+        QString section;
+        std::optional<RowRefs> rows;
+        std::optional<qint64> version;
+    };
+    std::vector<Call> seen;
+    std::function<void()> onCall;
+
+    RemoteChange callback() {
+        return [this](const QString& section, const std::optional<RowRefs>& rows, std::optional<qint64> version) {
+            seen.push_back({section, rows, version});
+            if (onCall) onCall();
+        };
+    }
+    // Waits (at most 10 s, as a guard) until there are `count` calls.
+    bool waitFor(std::size_t count) {
+        if (seen.size() >= count) return true;
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        onCall = [&] {
+            if (seen.size() >= count) loop.quit();
+        };
+        guard.start(10000);
+        loop.exec();
+        onCall = nullptr;
+        return seen.size() >= count;
+    }
+};
+
+} // namespace
+
+TEST_F(PgBackendTest, NoticesOfOtherComputersNameTheRowsToPatch) {
+    auto a = connect();
+    auto b = connect();
+    const QString sell = QStringLiteral("SellDB");
+    await(a->writeSlices(sell, slices("L", 0, Json::array({rec("x")}))));
+    await(b->load(sell));
+    Calls calls;
+    await(b->watch(calls.callback()));
+    ASSERT_TRUE(b->listening());
+    EXPECT_TRUE(calls.seen.empty()) << "nothing changed since the load";
+
+    // Another computer's commit comes with its rows and the expected version.
+    await(a->writeSlices(sell, slices("L", 0, Json::array({rec("x"), rec("y")}))));
+    ASSERT_TRUE(calls.waitFor(1));
+    EXPECT_EQ(calls.seen[0].section, sell);
+    EXPECT_EQ(calls.seen[0].rows, (RowRefs{{QStringLiteral("L"), 0, QStringLiteral("y")}}));
+    EXPECT_EQ(calls.seen[0].version, 2);
+    const std::optional<RowPatches> patch = await(b->refreshRows(sell, *calls.seen[0].rows, 2));
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(b->versionOf(sell), 2);
+
+    // Its own commits, other phones and sections never loaded here tell nothing;
+    // a notice that skips a version asks for the whole section.
+    await(b->writeSlices(sell, slices("L", 0, Json::array({rec("x"), rec("y"), rec("z")}))));
+    auto otherPhone = await(PgBackend::connect(login(), QStringLiteral("+98900"), [](Json) -> QCoro::Task<std::optional<BooksCipher>> {
+        co_return std::nullopt;
+    }));
+    await(otherPhone->writeSlices(sell, slices("L", 0, Json(1))));
+    await(a->writeSlices(QStringLiteral("BuyDB"), slices("L", 0, Json(1))));
+    server().execAdmin(database, "UPDATE tovinel_versions SET version = version + 1 WHERE section = 'SellDB'");
+    await(a->load(sell));
+    await(a->writeSlices(sell, slices("L", 0, Json::array({rec("w"), rec("x"), rec("y"), rec("z")}))));
+    ASSERT_TRUE(calls.waitFor(2));
+    EXPECT_EQ(calls.seen[1].section, sell);
+    EXPECT_FALSE(calls.seen[1].rows);
+    EXPECT_FALSE(calls.seen[1].version);
+
+    // "*" is always told.
+    PgParams p;
+    p[QStringLiteral("c")] = PgBackend::noticeChannel;
+    p[QStringLiteral("p")] = QStringLiteral("{\"phone\": \"+989121234567\", \"sections\": [\"*\"], \"from\": \"elsewhere\"}");
+    await(open()->exec(QStringLiteral("SELECT pg_notify(@c, @p)"), p));
+    ASSERT_TRUE(calls.waitFor(3));
+    EXPECT_EQ(calls.seen[2].section, "*");
+    EXPECT_EQ(calls.seen.size(), 3u);
+}
+
+TEST_F(PgBackendTest, ListeningAgainCatchesUpWithWhatWasMissed) {
+    auto a = connect();
+    auto b = connect();
+    const QString sell = QStringLiteral("SellDB"), main = QStringLiteral("MainDB");
+    await(a->writeSlices(sell, slices("L", 0, Json(1))));
+    await(a->writeSlices(main, slices("k", 0, Json(1))));
+    await(b->load(sell));
+    await(b->load(main));
+    Calls calls;
+    const int retry = PgBackend::listenRetryMs;
+    PgBackend::listenRetryMs = 600000; // no retry by itself in this test
+    await(b->watch(calls.callback()));
+    QSignalSpy closed(b->listenConnection(), &PgConnection::closed);
+    PgParams p;
+    p[QStringLiteral("pid")] = b->listenConnection()->backendPid();
+    await(open()->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), p));
+    ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
+    EXPECT_FALSE(b->listening());
+
+    await(a->writeSlices(sell, slices("L", 0, Json(2))));
+    await(b->watch(calls.callback()));
+    PgBackend::listenRetryMs = retry;
+    ASSERT_EQ(calls.seen.size(), 1u);
+    EXPECT_EQ(calls.seen[0].section, sell);
+    EXPECT_FALSE(calls.seen[0].rows);
+
+    // A beat with everything answering changes nothing.
+    await(b->heartbeat());
+    EXPECT_TRUE(b->listening());
+    await(b->close());
+    EXPECT_FALSE(b->listening());
 }
