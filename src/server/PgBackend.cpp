@@ -12,9 +12,13 @@
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-PgConnectOptions optionsOf(const PgSettings& login) { return PgConnectOptions::of(login, login.database); }
+PgConnectOptions optionsOf(const PgSettings& login) {
+    return PgConnectOptions::of(login, login.database);
+}
 
 // Column lists of one kind of row change, sent as parallel arrays.
 struct Columns {
@@ -58,7 +62,8 @@ struct PgBackend::Pending {
     void finish(std::exception_ptr f) {
         done = true;
         failure = f;
-        for (auto& w : std::exchange(waiters, {})) w->finish();
+        for (auto& w : std::exchange(waiters, {}))
+            w->finish();
     }
 };
 
@@ -86,7 +91,8 @@ QCoro::Task<void> PgBackend::ensureDatabase(PgSettings login) {
     if (!missing) co_return;
     const PgConnectOptions adminOptions = PgConnectOptions::of(login, QStringLiteral("postgres"));
     std::unique_ptr<PgConnection> admin = co_await PgConnection::open(adminOptions);
-    const QString sql = QStringLiteral("CREATE DATABASE ") + QString::fromUtf8(admin->quoteIdentifier(login.database)) +
+    const QString sql = QStringLiteral("CREATE DATABASE ") +
+                        QString::fromUtf8(admin->quoteIdentifier(login.database)) +
                         QStringLiteral(" ENCODING 'UTF8'");
     try {
         co_await admin->exec(sql);
@@ -102,11 +108,13 @@ QCoro::Task<void> PgBackend::ensureTable(PgConnection& connection) {
     std::function<QCoro::Task<void>(PgTransaction&)> prepare = [](PgTransaction& tx) -> QCoro::Task<void> {
         // Computers preparing the same database wait here for each other.
         co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tovinel_rows'))"));
-        co_await tx.exec(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS tovinel_rows (phone text NOT NULL, section text NOT NULL, key text NOT NULL, "
-            "year integer NOT NULL DEFAULT 0, rid text NOT NULL DEFAULT '', pos double precision NOT NULL DEFAULT 0, "
-            "value jsonb NOT NULL, updated_at timestamptz NOT NULL DEFAULT now(), "
-            "PRIMARY KEY (phone, section, key, year, rid))"));
+        co_await tx.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS tovinel_rows (phone text NOT NULL, section text NOT "
+                           "NULL, key text NOT NULL, "
+                           "year integer NOT NULL DEFAULT 0, rid text NOT NULL DEFAULT '', pos double "
+                           "precision NOT NULL DEFAULT 0, "
+                           "value jsonb NOT NULL, updated_at timestamptz NOT NULL DEFAULT now(), "
+                           "PRIMARY KEY (phone, section, key, year, rid))"));
         co_await tx.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS tovinel_versions (phone text NOT NULL, section text NOT NULL, "
             "version bigint NOT NULL DEFAULT 0, PRIMARY KEY (phone, section))"));
@@ -119,24 +127,29 @@ QCoro::Task<void> PgBackend::ensureTable(PgConnection& connection) {
         // table is archived, and a view in its place stops older programs.
         co_await tx.exec(QStringLiteral(
             "INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, updated_at) "
-            "SELECT phone, section, key, year, '', 0, value, updated_at FROM tovinel_books ON CONFLICT DO NOTHING"));
-        const PgResult taken = co_await tx.exec(QStringLiteral("SELECT to_regclass('public.tovinel_books_v1')"));
+            "SELECT phone, section, key, year, '', 0, value, updated_at FROM tovinel_books ON CONFLICT DO "
+            "NOTHING"));
+        const PgResult taken =
+            co_await tx.exec(QStringLiteral("SELECT to_regclass('public.tovinel_books_v1')"));
         QString archive = QStringLiteral("tovinel_books_v1");
-        if (!taken.isNull(0, 0)) archive += QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch());
+        if (!taken.isNull(0, 0))
+            archive += QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch());
         const QString rename = QStringLiteral("ALTER TABLE tovinel_books RENAME TO ") + archive;
         co_await tx.exec(rename);
-        co_await tx.exec(QStringLiteral(
-            "CREATE OR REPLACE FUNCTION tovinel_update_required() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
-            "RAISE EXCEPTION 'این دفتر با نسخهی تازهتر توینل کار میکند. برای باز کردن آن، توینل را در این دستگاه "
-            "بهروز کنید.'; END $$"));
-        const QString view = QStringLiteral("CREATE VIEW tovinel_books AS SELECT DISTINCT * FROM ") + archive +
-                             QStringLiteral(" WHERE tovinel_update_required()");
+        co_await tx.exec(QStringLiteral("CREATE OR REPLACE FUNCTION tovinel_update_required() RETURNS "
+                                        "boolean LANGUAGE plpgsql AS $$ BEGIN "
+                                        "RAISE EXCEPTION 'این دفتر با نسخهی تازهتر توینل کار میکند. برای باز "
+                                        "کردن آن، توینل را در این دستگاه "
+                                        "بهروز کنید.'; END $$"));
+        const QString view = QStringLiteral("CREATE VIEW tovinel_books AS SELECT DISTINCT * FROM ") +
+                             archive + QStringLiteral(" WHERE tovinel_update_required()");
         co_await tx.exec(view);
     };
     co_await connection.transaction(std::move(prepare));
 }
 
-QCoro::Task<std::shared_ptr<PgBackend>> PgBackend::connect(PgSettings login, QString phone, KeyCallback keyFor) {
+QCoro::Task<std::shared_ptr<PgBackend>> PgBackend::connect(PgSettings login, QString phone,
+                                                           KeyCallback keyFor) {
     co_await ensureDatabase(login);
     const PgConnectOptions options = optionsOf(login);
     std::unique_ptr<PgConnection> conn = co_await PgConnection::open(options);
@@ -252,7 +265,8 @@ void PgBackend::scheduleDrain() {
 void PgBackend::drain() {
     if (m_pending.empty()) return;
     std::vector<std::shared_ptr<Pending>> batch = std::exchange(m_pending, {});
-    for (const auto& p : batch) m_inFlight.push_back(p);
+    for (const auto& p : batch)
+        m_inFlight.push_back(p);
     // The commit keeps the backend alive until it ends.
     [](std::shared_ptr<PgBackend> self, std::vector<std::shared_ptr<Pending>> batch) -> QCoro::Task<void> {
         std::exception_ptr failure;
@@ -274,7 +288,8 @@ QCoro::Task<std::map<QString, qint64>> PgBackend::bump(PgTransaction& tx, std::v
     std::map<QString, qint64> versions;
     PgTextArray names;
     for (const QString& s : sections)
-        if (std::find(names.begin(), names.end(), std::optional<QString>(s)) == names.end()) names.emplace_back(s);
+        if (std::find(names.begin(), names.end(), std::optional<QString>(s)) == names.end())
+            names.emplace_back(s);
     if (names.empty()) co_return versions;
     PgParams p;
     p[QStringLiteral("phone")] = m_phone;
@@ -284,7 +299,8 @@ QCoro::Task<std::map<QString, qint64>> PgBackend::bump(PgTransaction& tx, std::v
                        "unnest(@s::_text) AS s ON CONFLICT (phone, section) DO UPDATE SET version = "
                        "tovinel_versions.version + 1 RETURNING section, version"),
         p);
-    for (int i = 0; i < r.rows(); ++i) versions[r.text(i, 0)] = r.toInt(i, 1);
+    for (int i = 0; i < r.rows(); ++i)
+        versions[r.text(i, 0)] = r.toInt(i, 1);
     co_return versions;
 }
 
@@ -294,7 +310,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     std::vector<Address> order;
     std::map<Address, SliceChange> last;
     for (const auto& p : batch) {
-        if (std::find(sections.begin(), sections.end(), p->section) == sections.end()) sections.push_back(p->section);
+        if (std::find(sections.begin(), sections.end(), p->section) == sections.end())
+            sections.push_back(p->section);
         for (const SliceChange& change : p->slices) {
             const Address address{p->section, change.slice.key, change.slice.year};
             if (!last.count(address)) order.push_back(address);
@@ -339,13 +356,15 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             p.removed = job.change.removes();
             if (!p.removed) {
                 PgPositions previous;
-                for (const auto& [rid, k] : job.known) previous[rid] = k.pos;
+                for (const auto& [rid, k] : job.known)
+                    previous[rid] = k.pos;
                 const PgRowMap rows = PgRows::rowsOfSlice(job.change.json(), previous);
                 p.records = PgRows::storedAsRecords(rows);
                 for (const auto& [rid, row] : rows) {
                     RowOut o{rid, row.pos, PgRows::canonicalText(row.value), {}, Kind::unchanged};
                     const auto known = job.known.find(rid);
-                    if (known == job.known.end() || known->second.json != o.json || known->second.pos != o.pos) {
+                    if (known == job.known.end() || known->second.json != o.json ||
+                        known->second.pos != o.pos) {
                         o.kind = known == job.known.end() ? Kind::insert : Kind::update;
                         o.stored = cipher ? cipher->seal(row.value).dump() : row.value.dump();
                     }
@@ -353,7 +372,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 }
             }
             for (const auto& [rid, k] : job.known) {
-                const bool kept = std::any_of(p.rows.begin(), p.rows.end(), [&](const RowOut& o) { return o.rid == rid; });
+                const bool kept =
+                    std::any_of(p.rows.begin(), p.rows.end(), [&](const RowOut& o) { return o.rid == rid; });
                 if (!kept) p.deletions.push_back(rid);
             }
             out.push_back(std::move(p));
@@ -413,25 +433,28 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             p[QStringLiteral("r")] = deletions.r;
             p[QStringLiteral("seen")] = deletions.seen;
             const PgResult gone = co_await tx.exec(
-                QStringLiteral("DELETE FROM tovinel_rows t USING unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
-                               "@seen::_timestamptz) AS u(s, k, y, r, seen) WHERE t.phone = @phone AND t.section = u.s "
-                               "AND t.key = u.k AND t.year = u.y AND t.rid = u.r AND t.updated_at = u.seen "
-                               "RETURNING t.section"),
+                QStringLiteral(
+                    "DELETE FROM tovinel_rows t USING unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
+                    "@seen::_timestamptz) AS u(s, k, y, r, seen) WHERE t.phone = @phone AND t.section = u.s "
+                    "AND t.key = u.k AND t.year = u.y AND t.rid = u.r AND t.updated_at = u.seen "
+                    "RETURNING t.section"),
                 p);
             if (static_cast<std::size_t>(gone.rows()) < deletions.size()) {
                 // A row deleted elsewhere is no conflict; one changed elsewhere is.
                 p.erase(QStringLiteral("seen"));
                 const PgResult still = co_await tx.exec(
-                    QStringLiteral("SELECT t.section FROM tovinel_rows t JOIN unnest(@s::_text, @k::_text, @y::_int4, "
-                                   "@r::_text) AS u(s, k, y, r) ON t.section = u.s AND t.key = u.k AND t.year = u.y "
-                                   "AND t.rid = u.r WHERE t.phone = @phone LIMIT 1"),
+                    QStringLiteral(
+                        "SELECT t.section FROM tovinel_rows t JOIN unnest(@s::_text, @k::_text, @y::_int4, "
+                        "@r::_text) AS u(s, k, y, r) ON t.section = u.s AND t.key = u.k AND t.year = u.y "
+                        "AND t.rid = u.r WHERE t.phone = @phone LIMIT 1"),
                     p);
                 if (still.rows() > 0) throw BooksConflict();
             }
         }
         const auto stamp = [&](const PgResult& r) {
             for (int i = 0; i < r.rows(); ++i)
-                stamped[{{r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2))}, r.text(i, 3)}] = r.toMoment(i, 4);
+                stamped[{{r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2))}, r.text(i, 3)}] =
+                    r.toMoment(i, 4);
         };
         if (!updates.empty()) {
             PgParams p;
@@ -444,11 +467,12 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             p[QStringLiteral("v")] = updates.v;
             p[QStringLiteral("seen")] = updates.seen;
             const PgResult changed = co_await tx.exec(
-                QStringLiteral("UPDATE tovinel_rows t SET value = u.v::jsonb, pos = u.pos, updated_at = "
-                               "clock_timestamp() FROM unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
-                               "@pos::_float8, @v::_text, @seen::_timestamptz) AS u(s, k, y, r, pos, v, seen) WHERE "
-                               "t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y AND t.rid = u.r "
-                               "AND t.updated_at = u.seen RETURNING t.section, t.key, t.year, t.rid, t.updated_at"),
+                QStringLiteral(
+                    "UPDATE tovinel_rows t SET value = u.v::jsonb, pos = u.pos, updated_at = "
+                    "clock_timestamp() FROM unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
+                    "@pos::_float8, @v::_text, @seen::_timestamptz) AS u(s, k, y, r, pos, v, seen) WHERE "
+                    "t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y AND t.rid = u.r "
+                    "AND t.updated_at = u.seen RETURNING t.section, t.key, t.year, t.rid, t.updated_at"),
                 p);
             if (static_cast<std::size_t>(changed.rows()) < updates.size()) throw BooksConflict();
             stamp(changed);
@@ -463,11 +487,12 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             p[QStringLiteral("pos")] = inserts.pos;
             p[QStringLiteral("v")] = inserts.v;
             const PgResult added = co_await tx.exec(
-                QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, updated_at) "
-                               "SELECT @phone, u.s, u.k, u.y, u.r, u.pos, u.v::jsonb, clock_timestamp() FROM "
-                               "unnest(@s::_text, @k::_text, @y::_int4, @r::_text, @pos::_float8, @v::_text) AS "
-                               "u(s, k, y, r, pos, v) ON CONFLICT DO NOTHING RETURNING section, key, year, rid, "
-                               "updated_at"),
+                QStringLiteral(
+                    "INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, updated_at) "
+                    "SELECT @phone, u.s, u.k, u.y, u.r, u.pos, u.v::jsonb, clock_timestamp() FROM "
+                    "unnest(@s::_text, @k::_text, @y::_int4, @r::_text, @pos::_float8, @v::_text) AS "
+                    "u(s, k, y, r, pos, v) ON CONFLICT DO NOTHING RETURNING section, key, year, rid, "
+                    "updated_at"),
                 p);
             stamp(added);
             if (static_cast<std::size_t>(added.rows()) < inserts.size()) {
@@ -485,11 +510,13 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     q[QStringLiteral("y")] = row.address.year;
                     q[QStringLiteral("r")] = QString();
                     const PgResult there = co_await tx.exec(
-                        QStringLiteral("SELECT value::text, updated_at FROM tovinel_rows WHERE phone = @phone AND "
-                                       "section = @s AND key = @k AND year = @y AND rid = @r"),
+                        QStringLiteral(
+                            "SELECT value::text, updated_at FROM tovinel_rows WHERE phone = @phone AND "
+                            "section = @s AND key = @k AND year = @y AND rid = @r"),
                         q);
                     if (there.rows() == 0) throw BooksConflict();
-                    std::optional<Json> opened = openValue(Json::parse(there.bytes(0, 0).toStdString()), m_cipher);
+                    std::optional<Json> opened =
+                        openValue(Json::parse(there.bytes(0, 0).toStdString()), m_cipher);
                     if (!opened) {
                         const std::optional<Json> meta = co_await readMeta(&tx);
                         throw BooksLocked(meta.value_or(Json::object()), false);
@@ -507,9 +534,10 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             p[QStringLiteral("y")] = checks.y;
             p[QStringLiteral("all")] = checks.all;
             const PgResult extra = co_await tx.exec(
-                QStringLiteral("SELECT t.section FROM tovinel_rows t JOIN unnest(@s::_text, @k::_text, @y::_int4, "
-                               "@all::_bool) AS u(s, k, y, a) ON t.section = u.s AND t.key = u.k AND t.year = u.y "
-                               "WHERE t.phone = @phone AND (u.a OR t.rid <> '') LIMIT 1"),
+                QStringLiteral(
+                    "SELECT t.section FROM tovinel_rows t JOIN unnest(@s::_text, @k::_text, @y::_int4, "
+                    "@all::_bool) AS u(s, k, y, a) ON t.section = u.s AND t.key = u.k AND t.year = u.y "
+                    "WHERE t.phone = @phone AND (u.a OR t.rid <> '') LIMIT 1"),
                 p);
             if (extra.rows() > 0) throw BooksConflict();
         }
@@ -541,7 +569,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         else
             m_known[p.address] = std::move(rows);
     }
-    for (const QString& s : sections) ++m_writeCounts[s];
+    for (const QString& s : sections)
+        ++m_writeCounts[s];
 }
 
 void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::exception_ptr failure) {
@@ -567,7 +596,8 @@ QCoro::Task<void> PgBackend::flush() {
     std::function<QCoro::Task<void>()> nothing = []() -> QCoro::Task<void> { co_return; };
     co_await serial(std::move(nothing));
     const std::vector<std::shared_ptr<Pending>> inFlight = m_inFlight;
-    for (const auto& p : inFlight) co_await waitDone(p);
+    for (const auto& p : inFlight)
+        co_await waitDone(p);
 }
 
 QCoro::Task<void> PgBackend::batch(std::function<QCoro::Task<void>()> work) {
@@ -601,9 +631,9 @@ QCoro::Task<std::optional<Json>> PgBackend::readMeta(PgTransaction* tx) {
     p[QStringLiteral("s")] = QStringLiteral("__meta");
     p[QStringLiteral("k")] = QStringLiteral("encryption");
     // Inside a running task, never as a further task of the queue.
-    const QString sql = QStringLiteral(
-        "SELECT value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND key = @k AND year = 0 AND "
-        "rid = ''");
+    const QString sql = QStringLiteral("SELECT value::text FROM tovinel_rows WHERE phone = @phone AND "
+                                       "section = @s AND key = @k AND year = 0 AND "
+                                       "rid = ''");
     PgResult r;
     if (tx)
         r = co_await tx->exec(sql, p);
@@ -617,7 +647,9 @@ QCoro::Task<std::optional<Json>> PgBackend::readMeta(PgTransaction* tx) {
 
 QCoro::Task<std::optional<Json>> PgBackend::encryptionMeta() {
     std::optional<Json> meta;
-    std::function<QCoro::Task<void>()> read = [&]() -> QCoro::Task<void> { meta = co_await readMeta(nullptr); };
+    std::function<QCoro::Task<void>()> read = [&]() -> QCoro::Task<void> {
+        meta = co_await readMeta(nullptr);
+    };
     co_await serial(std::move(read));
     co_return meta;
 }
@@ -640,11 +672,14 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         p[QStringLiteral("phone")] = m_phone;
         p[QStringLiteral("section")] = section;
         const PgResult v = co_await m_conn->exec(
-            QStringLiteral("SELECT version FROM tovinel_versions WHERE phone = @phone AND section = @section"), p);
+            QStringLiteral(
+                "SELECT version FROM tovinel_versions WHERE phone = @phone AND section = @section"),
+            p);
         version = v.rows() > 0 ? v.toInt(0, 0) : 0;
         const PgResult listed = co_await m_conn->exec(
-            QStringLiteral("SELECT key, year, rid, pos, updated_at FROM tovinel_rows WHERE phone = @phone AND "
-                           "section = @section"),
+            QStringLiteral(
+                "SELECT key, year, rid, pos, updated_at FROM tovinel_rows WHERE phone = @phone AND "
+                "section = @section"),
             p);
         // Only rows new or changed since they were last seen are fetched.
         PgTextArray ks, rs;
@@ -668,26 +703,29 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             m_lastLoad.whole = 2 * ks.size() > static_cast<std::size_t>(listed.rows());
             if (m_lastLoad.whole) {
                 rows = co_await m_conn->exec(
-                    QStringLiteral("SELECT key, year, rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
-                                   "phone = @phone AND section = @section"),
+                    QStringLiteral(
+                        "SELECT key, year, rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
+                        "phone = @phone AND section = @section"),
                     p);
             } else {
                 p[QStringLiteral("k")] = ks;
                 p[QStringLiteral("y")] = ys;
                 p[QStringLiteral("r")] = rs;
                 rows = co_await m_conn->exec(
-                    QStringLiteral("SELECT t.key, t.year, t.rid, t.pos, t.updated_at, t.value::text FROM tovinel_rows "
-                                   "t JOIN unnest(@k::_text, @y::_int4, @r::_text) AS u(k, y, r) ON t.key = u.k AND "
-                                   "t.year = u.y AND t.rid = u.r WHERE t.phone = @phone AND t.section = @section"),
+                    QStringLiteral(
+                        "SELECT t.key, t.year, t.rid, t.pos, t.updated_at, t.value::text FROM tovinel_rows "
+                        "t JOIN unnest(@k::_text, @y::_int4, @r::_text) AS u(k, y, r) ON t.key = u.k AND "
+                        "t.year = u.y AND t.rid = u.r WHERE t.phone = @phone AND t.section = @section"),
                     p);
             }
             fetched.reserve(static_cast<std::size_t>(rows.rows()));
             m_lastLoad.fetched = rows.rows();
             for (int i = 0; i < rows.rows(); ++i)
-                fetched.push_back({{{section, rows.text(i, 0), static_cast<int>(rows.toInt(i, 1))}, rows.text(i, 2)},
-                                   rows.toMoment(i, 4),
-                                   rows.toDouble(i, 3),
-                                   rows.bytes(i, 5)});
+                fetched.push_back(
+                    {{{section, rows.text(i, 0), static_cast<int>(rows.toInt(i, 1))}, rows.text(i, 2)},
+                     rows.toMoment(i, 4),
+                     rows.toDouble(i, 3),
+                     rows.bytes(i, 5)});
         }
         // Decoding and opening the values is pure work for a pool thread.
         auto shared = std::make_shared<std::vector<Fetched>>(std::move(fetched));
@@ -708,9 +746,11 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             throw BooksLocked(meta.value_or(Json::object()), false);
         }
         std::map<RowAt, std::size_t> byRow;
-        for (std::size_t i = 0; i < shared->size(); ++i) byRow[(*shared)[i].at] = i;
+        for (std::size_t i = 0; i < shared->size(); ++i)
+            byRow[(*shared)[i].at] = i;
         for (int i = 0; i < listed.rows(); ++i) {
-            const RowAt at{{section, listed.text(i, 0), static_cast<int>(listed.toInt(i, 1))}, listed.text(i, 2)};
+            const RowAt at{{section, listed.text(i, 0), static_cast<int>(listed.toInt(i, 1))},
+                           listed.text(i, 2)};
             if (auto f = byRow.find(at); f != byRow.end()) {
                 const Fetched& row = (*shared)[f->second];
                 fresh[at.address][at.rid] = Known{row.updated, row.pos, opened.json[f->second]};
@@ -732,7 +772,8 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         else
             ++it;
     }
-    for (auto& [address, rows] : fresh) m_known[address] = rows;
+    for (auto& [address, rows] : fresh)
+        m_known[address] = rows;
     if (m_sections.insert(section).second) m_sectionOrder.push_back(section);
     m_versions[section] = version;
     m_seen.erase(section);
@@ -744,7 +785,8 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         for (const auto& [address, rows] : *groups) {
             PgRowMap map;
             map.reserve(rows.size());
-            for (const auto& [rid, k] : rows) map.emplace_back(rid, PgRow{k.pos, Json::parse(k.json)});
+            for (const auto& [rid, k] : rows)
+                map.emplace_back(rid, PgRow{k.pos, Json::parse(k.json)});
             const std::string key = address.key.toStdString();
             std::map<int, StoredSlice>* years = out.find(key);
             if (!years) years = &out.set(key, {});
@@ -760,11 +802,13 @@ QCoro::Task<void> PgBackend::eraseSection(QString section) {
     if (m_closed) throw BooksClosed();
     std::map<QString, qint64> versions;
     std::function<QCoro::Task<void>()> erase = [&]() -> QCoro::Task<void> {
-        std::function<QCoro::Task<void>(PgTransaction&)> eraseRows = [&](PgTransaction& tx) -> QCoro::Task<void> {
+        std::function<QCoro::Task<void>(PgTransaction&)> eraseRows =
+            [&](PgTransaction& tx) -> QCoro::Task<void> {
             PgParams p;
             p[QStringLiteral("phone")] = m_phone;
             p[QStringLiteral("section")] = section;
-            co_await tx.exec(QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @section"), p);
+            co_await tx.exec(
+                QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @section"), p);
             std::vector<QString> names{section};
             versions = co_await bump(tx, names);
             recordOwnVersions(versions);
@@ -789,7 +833,8 @@ QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString
                                         int preferred) {
     int chosen = 0;
     std::function<QCoro::Task<void>()> claim = [&]() -> QCoro::Task<void> {
-        std::function<QCoro::Task<void>(PgTransaction&)> claimRow = [&](PgTransaction& tx) -> QCoro::Task<void> {
+        std::function<QCoro::Task<void>(PgTransaction&)> claimRow =
+            [&](PgTransaction& tx) -> QCoro::Task<void> {
             PgParams lock;
             lock[QStringLiteral("lock")] = m_phone + QLatin1Char('|') + claimKey;
             co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), lock);
@@ -802,8 +847,9 @@ QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString
             p[QStringLiteral("s")] = QStringLiteral("__claims");
             p[QStringLiteral("k")] = claimKey;
             const PgResult claims = co_await tx.exec(
-                QStringLiteral("SELECT rid, value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
-                               "key = @k"),
+                QStringLiteral(
+                    "SELECT rid, value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
+                    "key = @k"),
                 p);
             static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,9}$"));
             std::set<int> taken = used;
@@ -815,7 +861,8 @@ QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString
                 const Json value = Json::parse(claims.bytes(i, 1).toStdString(), nullptr, false);
                 if (!value.is_object()) continue;
                 const auto claimTag = value.find("tag");
-                if (claimTag != value.end() && claimTag->is_string() && qs(claimTag->get<std::string>()) == tag) {
+                if (claimTag != value.end() && claimTag->is_string() &&
+                    qs(claimTag->get<std::string>()) == tag) {
                     own.push_back(rid);
                     continue;
                 }
@@ -835,7 +882,8 @@ QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString
                 chosen = preferred;
             } else if (fillGaps) {
                 chosen = 1;
-                while (taken.count(chosen)) ++chosen;
+                while (taken.count(chosen))
+                    ++chosen;
             } else {
                 chosen = taken.empty() ? 1 : std::max(1, *taken.rbegin() + 1);
             }
@@ -845,9 +893,10 @@ QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString
             if (!drop.empty()) {
                 PgParams d = p;
                 d[QStringLiteral("r")] = drop;
-                co_await tx.exec(QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
-                                                "key = @k AND rid = ANY(@r::_text)"),
-                                 d);
+                co_await tx.exec(
+                    QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
+                                   "key = @k AND rid = ANY(@r::_text)"),
+                    d);
             }
             Json value = Json::object();
             value["tag"] = tag.toStdString();
@@ -855,10 +904,11 @@ QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString
             PgParams w = p;
             w[QStringLiteral("r")] = chosenId;
             w[QStringLiteral("v")] = QString::fromStdString(value.dump());
-            co_await tx.exec(QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
-                                            "(@phone, @s, @k, 0, @r, @v::jsonb) ON CONFLICT (phone, section, key, "
-                                            "year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = now()"),
-                             w);
+            co_await tx.exec(
+                QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
+                               "(@phone, @s, @k, 0, @r, @v::jsonb) ON CONFLICT (phone, section, key, "
+                               "year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = now()"),
+                w);
         };
         co_await m_conn->transaction(std::move(claimRow));
     };
@@ -876,10 +926,10 @@ QCoro::Task<void> PgBackend::close() {
     m_closed = true;
     if (m_listenRetry) m_listenRetry->stop();
     if (m_heartbeat) m_heartbeat->stop();
-    if (m_listenConn) {
-        m_listenConn->disconnect();
-        m_listenConn->close();
-        m_listenConn.release()->deleteLater();
+    if (PgConnection* listening = m_listenConn.release()) {
+        listening->disconnect(&m_context);
+        listening->close();
+        listening->deleteLater();
     }
     if (m_conn) m_conn->close();
 }
@@ -899,7 +949,8 @@ QCoro::Task<void> PgBackend::watch(RemoteChange onChange) {
     co_await listen();
     if (!m_heartbeat && !m_closed) {
         m_heartbeat = new QTimer(&m_context);
-        QObject::connect(m_heartbeat, &QTimer::timeout, &m_context, [this] { QCoro::Task<void> beat = heartbeat(); });
+        QObject::connect(m_heartbeat, &QTimer::timeout, &m_context,
+                         [this] { QCoro::Task<void> beat = heartbeat(); });
         m_heartbeat->start(heartbeatMs);
     }
 }
@@ -909,9 +960,11 @@ QCoro::Task<void> PgBackend::catchUp() {
     PgParams p;
     p[QStringLiteral("phone")] = m_phone;
     const PgResult r = co_await m_listenConn->exec(
-        QStringLiteral("SELECT section, version FROM tovinel_versions WHERE phone = @phone"), p, probeLimitMs);
+        QStringLiteral("SELECT section, version FROM tovinel_versions WHERE phone = @phone"), p,
+        probeLimitMs);
     std::map<QString, qint64> server;
-    for (int i = 0; i < r.rows(); ++i) server[r.text(i, 0)] = r.toInt(i, 1);
+    for (int i = 0; i < r.rows(); ++i)
+        server[r.text(i, 0)] = r.toInt(i, 1);
     const std::vector<QString> order = m_sectionOrder;
     for (const QString& section : order) {
         const auto found = server.find(section);
@@ -947,9 +1000,10 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
         p[QStringLiteral("y")] = ys;
         p[QStringLiteral("r")] = rs;
         const PgResult fetched = co_await m_conn->exec(
-            QStringLiteral("SELECT t.key, t.year, t.rid, t.pos, t.updated_at, t.value::text FROM tovinel_rows t JOIN "
-                           "unnest(@k::_text, @y::_int4, @r::_text) AS u(k, y, r) ON t.key = u.k AND t.year = u.y AND "
-                           "t.rid = u.r WHERE t.phone = @phone AND t.section = @section"),
+            QStringLiteral(
+                "SELECT t.key, t.year, t.rid, t.pos, t.updated_at, t.value::text FROM tovinel_rows t JOIN "
+                "unnest(@k::_text, @y::_int4, @r::_text) AS u(k, y, r) ON t.key = u.k AND t.year = u.y AND "
+                "t.rid = u.r WHERE t.phone = @phone AND t.section = @section"),
             p);
         std::map<RowRef, int> byRef;
         for (int i = 0; i < fetched.rows(); ++i)
@@ -991,7 +1045,8 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
         }
         if (version && *version > versionOf(section)) m_versions[section] = *version;
         advance(section);
-        if (const auto seen = m_seen.find(section); seen != m_seen.end() && versionOf(section) >= seen->second)
+        if (const auto seen = m_seen.find(section);
+            seen != m_seen.end() && versionOf(section) >= seen->second)
             m_seen.erase(seen);
         if (whole) co_return;
 
@@ -1026,13 +1081,14 @@ QCoro::Task<std::vector<PgBackend::StoredRow>> PgBackend::storedRows() {
         p[QStringLiteral("phone")] = m_phone;
         p[QStringLiteral("claims")] = QStringLiteral("__claims");
         const PgResult r = co_await m_conn->exec(
-            QStringLiteral("SELECT section, key, year, rid, pos, value::text FROM tovinel_rows WHERE phone = @phone "
-                           "AND section <> @claims ORDER BY section, key, year, pos, rid"),
+            QStringLiteral(
+                "SELECT section, key, year, rid, pos, value::text FROM tovinel_rows WHERE phone = @phone "
+                "AND section <> @claims ORDER BY section, key, year, pos, rid"),
             p);
         out.reserve(static_cast<std::size_t>(r.rows()));
         for (int i = 0; i < r.rows(); ++i)
-            out.push_back({r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2)), r.text(i, 3), r.toDouble(i, 4),
-                           Json::parse(r.bytes(i, 5).toStdString())});
+            out.push_back({r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2)), r.text(i, 3),
+                           r.toDouble(i, 4), Json::parse(r.bytes(i, 5).toStdString())});
     };
     co_await serial(std::move(read));
     co_return out;
@@ -1044,16 +1100,19 @@ QCoro::Task<std::set<QString>> PgBackend::sections() {
         PgParams p;
         p[QStringLiteral("phone")] = m_phone;
         const PgResult r = co_await m_conn->exec(
-            QStringLiteral("SELECT DISTINCT section FROM tovinel_rows WHERE phone = @phone AND section NOT IN "
-                           "('__meta', '__claims')"),
+            QStringLiteral(
+                "SELECT DISTINCT section FROM tovinel_rows WHERE phone = @phone AND section NOT IN "
+                "('__meta', '__claims')"),
             p);
-        for (int i = 0; i < r.rows(); ++i) out.insert(r.text(i, 0));
+        for (int i = 0; i < r.rows(); ++i)
+            out.insert(r.text(i, 0));
     };
     co_await serial(std::move(read));
     co_return out;
 }
 
-QCoro::Task<std::vector<PgBackend::ForeignRow>> PgBackend::rowsOf(PgSettings settings, QString database, QString phone) {
+QCoro::Task<std::vector<PgBackend::ForeignRow>> PgBackend::rowsOf(PgSettings settings, QString database,
+                                                                  QString phone) {
     std::vector<ForeignRow> out;
     std::unique_ptr<PgConnection> conn;
     try {
@@ -1065,23 +1124,27 @@ QCoro::Task<std::vector<PgBackend::ForeignRow>> PgBackend::rowsOf(PgSettings set
     if (!conn) co_return out;
     PgParams p;
     p[QStringLiteral("phone")] = phone;
-    const PgResult rowsTable = co_await conn->exec(QStringLiteral("SELECT to_regclass('public.tovinel_rows')"));
+    const PgResult rowsTable =
+        co_await conn->exec(QStringLiteral("SELECT to_regclass('public.tovinel_rows')"));
     PgResult r;
     if (!rowsTable.isNull(0, 0)) {
-        r = co_await conn->exec(QStringLiteral("SELECT phone, section, key, year, rid, pos, value::text, updated_at "
-                                               "FROM tovinel_rows WHERE phone = @phone"),
-                                p);
+        r = co_await conn->exec(
+            QStringLiteral("SELECT phone, section, key, year, rid, pos, value::text, updated_at "
+                           "FROM tovinel_rows WHERE phone = @phone"),
+            p);
     } else {
-        const PgResult older = co_await conn->exec(QStringLiteral("SELECT to_regclass('public.tovinel_books')"));
+        const PgResult older =
+            co_await conn->exec(QStringLiteral("SELECT to_regclass('public.tovinel_books')"));
         if (older.isNull(0, 0)) co_return out;
-        r = co_await conn->exec(QStringLiteral("SELECT phone, section, key, year, '', 0::float8, value::text, "
-                                               "updated_at FROM tovinel_books WHERE phone = @phone"),
-                                p);
+        r = co_await conn->exec(
+            QStringLiteral("SELECT phone, section, key, year, '', 0::float8, value::text, "
+                           "updated_at FROM tovinel_books WHERE phone = @phone"),
+            p);
     }
     out.reserve(static_cast<std::size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i)
-        out.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), static_cast<int>(r.toInt(i, 3)), r.text(i, 4),
-                       r.toDouble(i, 5), r.text(i, 6), r.toMoment(i, 7)});
+        out.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), static_cast<int>(r.toInt(i, 3)),
+                       r.text(i, 4), r.toDouble(i, 5), r.text(i, 6), r.toMoment(i, 7)});
     conn->close();
     co_return out;
 }
@@ -1089,11 +1152,13 @@ QCoro::Task<std::vector<PgBackend::ForeignRow>> PgBackend::rowsOf(PgSettings set
 // --- Change notices ----------------------------------------------------------------
 
 QCoro::Task<void> PgBackend::announce(PgTransaction& tx, std::vector<QString> sections,
-                                      std::optional<std::vector<RowAtKey>> rows, std::map<QString, qint64> versions) {
+                                      std::optional<std::vector<RowAtKey>> rows,
+                                      std::map<QString, qint64> versions) {
     Json notice = Json::object();
     notice["phone"] = m_phone.toStdString();
     Json names = Json::array();
-    for (const QString& s : sections) names.push_back(s.toStdString());
+    for (const QString& s : sections)
+        names.push_back(s.toStdString());
     notice["sections"] = std::move(names);
     notice["from"] = m_instanceId.toStdString();
     if (!versions.empty()) {
@@ -1108,7 +1173,8 @@ QCoro::Task<void> PgBackend::announce(PgTransaction& tx, std::vector<QString> se
         Json withRows = notice;
         Json list = Json::array();
         for (const RowAtKey& r : *rows)
-            list.push_back(Json::array({r.section.toStdString(), r.key.toStdString(), r.year, r.rid.toStdString()}));
+            list.push_back(
+                Json::array({r.section.toStdString(), r.key.toStdString(), r.year, r.rid.toStdString()}));
         withRows["rows"] = std::move(list);
         std::string longer = withRows.dump();
         if (longer.size() < static_cast<std::size_t>(noticeMaxBytes)) text = std::move(longer);
@@ -1168,17 +1234,20 @@ QCoro::Task<void> PgBackend::listen() {
 }
 
 void PgBackend::lost() {
-    if (m_listenConn) {
-        // Possibly inside the connection's own signal: deleted later.
-        m_listenConn->disconnect(&m_context);
-        m_listenConn->close();
-        m_listenConn.release()->deleteLater();
+    // Taken out first: closing may resume a statement waiting on it, whose
+    // failure comes back here. Possibly inside the connection's own signal,
+    // so it is deleted later.
+    if (PgConnection* gone = m_listenConn.release()) {
+        gone->disconnect(&m_context);
+        gone->close();
+        gone->deleteLater();
     }
     if (m_closed || (m_listenRetry && m_listenRetry->isActive())) return;
     if (!m_listenRetry) {
         m_listenRetry = new QTimer(&m_context);
         m_listenRetry->setSingleShot(true);
-        QObject::connect(m_listenRetry, &QTimer::timeout, &m_context, [this] { QCoro::Task<void> again = listen(); });
+        QObject::connect(m_listenRetry, &QTimer::timeout, &m_context,
+                         [this] { QCoro::Task<void> again = listen(); });
     }
     m_listenRetry->start(listenRetryMs);
 }
@@ -1187,7 +1256,8 @@ qint64 PgBackend::expected(const QString& section) const {
     const auto seen = m_seen.find(section);
     qint64 next = (seen != m_seen.end() ? seen->second : versionOf(section)) + 1;
     const auto own = m_ownBumps.find(section);
-    while (own != m_ownBumps.end() && own->second.count(next)) ++next;
+    while (own != m_ownBumps.end() && own->second.count(next))
+        ++next;
     return next;
 }
 
@@ -1195,13 +1265,17 @@ void PgBackend::notice(const QString& payload) {
     try {
         const Json n = Json::parse(payload.toStdString());
         if (!n.is_object()) return;
-        const auto text = [](const Json& v) { return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump()); };
+        const auto text = [](const Json& v) {
+            return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump());
+        };
         if (!n.contains("phone") || text(n.at("phone")) != m_phone) return;
         if (n.contains("from") && text(n.at("from")) == m_instanceId) return;
-        const Json versions = n.contains("versions") && n.at("versions").is_object() ? n.at("versions") : Json::object();
+        const Json versions =
+            n.contains("versions") && n.at("versions").is_object() ? n.at("versions") : Json::object();
         const std::optional<Json> rows =
             n.contains("rows") && n.at("rows").is_array() ? std::optional<Json>(n.at("rows")) : std::nullopt;
-        const Json sections = n.contains("sections") && n.at("sections").is_array() ? n.at("sections") : Json::array();
+        const Json sections =
+            n.contains("sections") && n.at("sections").is_array() ? n.at("sections") : Json::array();
         for (const Json& entry : sections) {
             const QString section = text(entry);
             if (section == QLatin1String("*")) {

@@ -11,8 +11,8 @@
 #include "storage/ServerBackends.h"
 
 #include <QObject>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,7 +80,8 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     static QCoro::Task<void> ensureTable(PgConnection& connection);
     // The database, the tables and the books' key settled; the mirror is not
     // kept yet.
-    static QCoro::Task<std::shared_ptr<PgBackend>> connect(PgSettings login, QString phone, KeyCallback keyFor);
+    static QCoro::Task<std::shared_ptr<PgBackend>> connect(PgSettings login, QString phone,
+                                                           KeyCallback keyFor);
 
     PgBackend(PgSettings settings, QString phone, std::unique_ptr<PgConnection> connection);
     ~PgBackend() override;
@@ -125,7 +126,8 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // Reserves a document number of a list on the server: the preferred one
     // when it is free, else the smallest free (fillGaps) or one past the
     // largest taken. Claims older than a day, by the server's clock, lapse.
-    QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used, int preferred);
+    QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
+                                 int preferred);
 
     const PgSettings& settings() const { return m_settings; }
     // The section's version as last loaded or committed here.
@@ -180,8 +182,8 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<std::map<QString, qint64>> bump(PgTransaction& tx, std::vector<QString> sections);
     // Sends one change notice inside the transaction; it reaches the others
     // when the transaction commits.
-    QCoro::Task<void> announce(PgTransaction& tx, std::vector<QString> sections, std::optional<std::vector<RowAtKey>> rows,
-                               std::map<QString, qint64> versions);
+    QCoro::Task<void> announce(PgTransaction& tx, std::vector<QString> sections,
+                               std::optional<std::vector<RowAtKey>> rows, std::map<QString, qint64> versions);
     void recordOwnVersions(const std::map<QString, qint64>& versions);
     QCoro::Task<void> listen();
     void lost();

@@ -24,17 +24,27 @@ namespace {
 // A refusal that carries the server's SQLSTATE: with verbose errors libpq
 // writes "FATAL:  28P01: message".
 std::optional<PgServerError> serverRefusal(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("(?:FATAL|ERROR|PANIC):  ([0-9A-Z]{5}): ([^\\n]*)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:FATAL|ERROR|PANIC):  ([0-9A-Z]{5}): ([^\\n]*)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch()) return std::nullopt;
     return PgServerError(m.captured(1), m.captured(2));
 }
 
 bool isNetworkFailure(const QString& text) {
-    static const char* const phrases[] = {"connection refused", "could not connect", "server closed the connection",
-                                          "no route to host",   "network is unreachable", "timed out", "timeout",
-                                          "could not receive",  "could not send", "connection reset",
-                                          "could not translate host", "broken pipe", "connection to server"};
+    static const char* const phrases[] = {"connection refused",
+                                          "could not connect",
+                                          "server closed the connection",
+                                          "no route to host",
+                                          "network is unreachable",
+                                          "timed out",
+                                          "timeout",
+                                          "could not receive",
+                                          "could not send",
+                                          "connection reset",
+                                          "could not translate host",
+                                          "broken pipe",
+                                          "connection to server"};
     const QString lower = text.toLower();
     for (const char* phrase : phrases)
         if (lower.contains(QLatin1String(phrase))) return true;
@@ -44,7 +54,8 @@ bool isNetworkFailure(const QString& text) {
 [[noreturn]] void throwConnectFailure(const QString& text) {
     if (std::optional<PgServerError> refusal = serverRefusal(text)) throw *refusal;
     const QString lower = text.toLower();
-    if (lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("ssl")) || !isNetworkFailure(text))
+    if (lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("ssl")) ||
+        !isNetworkFailure(text))
         throw PgClientError(text.trimmed());
     throw ServerOutOfReach(ServerOutOfReach::Why::socket, text.trimmed().toStdString());
 }
@@ -61,7 +72,9 @@ const QByteArray& PgResult::bytes(int row, int column) const {
     return cell ? *cell : empty;
 }
 
-qint64 PgResult::toInt(int row, int column) const { return bytes(row, column).toLongLong(); }
+qint64 PgResult::toInt(int row, int column) const {
+    return bytes(row, column).toLongLong();
+}
 double PgResult::toDouble(int row, int column) const {
     const QByteArray& b = bytes(row, column);
     if (b == "NaN") return std::numeric_limits<double>::quiet_NaN();
@@ -69,7 +82,9 @@ double PgResult::toDouble(int row, int column) const {
     if (b == "-Infinity") return -std::numeric_limits<double>::infinity();
     return b.toDouble();
 }
-bool PgResult::toBool(int row, int column) const { return bytes(row, column) == "t"; }
+bool PgResult::toBool(int row, int column) const {
+    return bytes(row, column) == "t";
+}
 PgMoment PgResult::toMoment(int row, int column) const {
     std::optional<PgMoment> m = PgMoment::parse(bytes(row, column));
     if (!m) throw std::runtime_error("not a moment: " + bytes(row, column).toStdString());
@@ -85,10 +100,11 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(PgConnectOptions o
     if (QHostAddress(options.host).isNull()) {
         auto found = std::make_shared<Completion>();
         auto addresses = std::make_shared<QList<QHostAddress>>();
-        const int lookup = QHostInfo::lookupHost(options.host, qApp, [found, addresses](const QHostInfo& info) {
-            *addresses = info.addresses();
-            found->finish();
-        });
+        const int lookup =
+            QHostInfo::lookupHost(options.host, qApp, [found, addresses](const QHostInfo& info) {
+                *addresses = info.addresses();
+                found->finish();
+            });
         QObject::connect(self->m_deadline, &QTimer::timeout, qApp, [found] { found->finish(); });
         co_await Completion::wait(found);
         if (self->m_timedOut) {
@@ -105,9 +121,19 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(PgConnectOptions o
                      port = QByteArray::number(options.port), db = options.database.toUtf8(),
                      user = options.user.toUtf8(), password = options.password.toUtf8();
     // No password file or service file is read: the login is only what is given.
-    const char* const keywords[] = {"host",    "hostaddr", "port",     "dbname",     "user",
-                                    "password", "sslmode", "gssencmode", "passfile", "options",
-                                    "client_encoding", "application_name", nullptr};
+    const char* const keywords[] = {"host",
+                                    "hostaddr",
+                                    "port",
+                                    "dbname",
+                                    "user",
+                                    "password",
+                                    "sslmode",
+                                    "gssencmode",
+                                    "passfile",
+                                    "options",
+                                    "client_encoding",
+                                    "application_name",
+                                    nullptr};
     const char* const values[] = {host.constData(),
                                   hostaddr.constData(),
                                   port.constData(),
@@ -127,8 +153,10 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(PgConnectOptions o
     PQsetErrorVerbosity(self->m_conn, PQERRORS_VERBOSE);
     // The server's notices (and the farewell of a terminated session) are not
     // printed on the standard error.
-    PQsetNoticeProcessor(self->m_conn, [](void*, const char*) {}, nullptr);
-    if (PQstatus(self->m_conn) == CONNECTION_BAD) throwConnectFailure(QString::fromUtf8(PQerrorMessage(self->m_conn)));
+    PQsetNoticeProcessor(
+        self->m_conn, [](void*, const char*) {}, nullptr);
+    if (PQstatus(self->m_conn) == CONNECTION_BAD)
+        throwConnectFailure(QString::fromUtf8(PQerrorMessage(self->m_conn)));
 
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
@@ -139,8 +167,10 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(PgConnectOptions o
         }
         // The socket can change between attempts (another address, TLS retry).
         self->watchSocket();
-        const Wake wake = co_await self->waitSocket(state == PGRES_POLLING_READING, state == PGRES_POLLING_WRITING);
-        if (wake == Wake::timeout) throw ServerOutOfReach(ServerOutOfReach::Why::timeout, "connection timed out");
+        const Wake wake =
+            co_await self->waitSocket(state == PGRES_POLLING_READING, state == PGRES_POLLING_WRITING);
+        if (wake == Wake::timeout)
+            throw ServerOutOfReach(ServerOutOfReach::Why::timeout, "connection timed out");
         if (wake == Wake::closed) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
         state = PQconnectPoll(self->m_conn);
     }
@@ -151,6 +181,8 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(PgConnectOptions o
 }
 
 PgConnection::~PgConnection() {
+    // A statement still waiting is not resumed into a connection being destroyed.
+    m_waiter.reset();
     close();
     if (m_deadline) {
         m_deadline->stop();
@@ -158,9 +190,13 @@ PgConnection::~PgConnection() {
     }
 }
 
-bool PgConnection::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+bool PgConnection::isOpen() const {
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
 
-int PgConnection::backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0; }
+int PgConnection::backendPid() const {
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
 
 QByteArray PgConnection::quoteIdentifier(const QString& name) const {
     if (!m_conn) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
@@ -377,7 +413,8 @@ QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitM
         texts.push_back(pgValueText(found->second));
     }
     std::vector<const char*> values;
-    for (const std::optional<QByteArray>& t : texts) values.push_back(t ? t->constData() : nullptr);
+    for (const std::optional<QByteArray>& t : texts)
+        values.push_back(t ? t->constData() : nullptr);
     if (!PQsendQueryParams(m_conn, positional.sql.constData(), static_cast<int>(values.size()), nullptr,
                            values.data(), nullptr, nullptr, 0))
         throwLost(QString::fromUtf8(PQerrorMessage(m_conn)));
@@ -390,8 +427,10 @@ QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitM
         if (flushed == 0) break;
         if (flushed < 0) throwLost(QString::fromUtf8(PQerrorMessage(m_conn)));
         const Wake wake = co_await waitSocket(true, true);
-        if (wake == Wake::timeout || wake == Wake::closed || !m_conn) throwLost(QStringLiteral("connection closed"));
-        if (wake == Wake::readable && !PQconsumeInput(m_conn)) throwLost(QString::fromUtf8(PQerrorMessage(m_conn)));
+        if (wake == Wake::timeout || wake == Wake::closed || !m_conn)
+            throwLost(QStringLiteral("connection closed"));
+        if (wake == Wake::readable && !PQconsumeInput(m_conn))
+            throwLost(QString::fromUtf8(PQerrorMessage(m_conn)));
     }
 
     // Receive every result; the last one counts, the first error wins.

@@ -78,8 +78,7 @@ void appendQuoted(QByteArray& out, QByteArrayView text) {
     out += '"';
 }
 
-template <typename T, typename F>
-QByteArray arrayText(const std::vector<T>& items, F&& elementText) {
+template <typename T, typename F> QByteArray arrayText(const std::vector<T>& items, F&& elementText) {
     QByteArray out = "{";
     bool first = true;
     for (const T& item : items) {
@@ -112,8 +111,9 @@ QString PgMoment::isoText() const {
     const Split s = split(micros);
     char buf[64];
     const long long fraction = s.micro % 1000 == 0 ? s.micro / 1000 : s.micro;
-    const int n = std::snprintf(buf, sizeof buf, s.micro % 1000 == 0 ? "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ"
-                                                                     : "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ",
+    const int n = std::snprintf(buf, sizeof buf,
+                                s.micro % 1000 == 0 ? "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ"
+                                                    : "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ",
                                 static_cast<long long>(s.date.y), s.date.m, s.date.d,
                                 static_cast<long long>(s.secondOfDay / 3600),
                                 static_cast<long long>(s.secondOfDay / 60 % 60),
@@ -124,12 +124,12 @@ QString PgMoment::isoText() const {
 std::optional<PgMoment> PgMoment::parse(QByteArrayView s) {
     qsizetype pos = 0;
     qint64 y, mo, d, h, mi, sec;
-    if (!digits(s, pos, y, 4, 9) || !expect(s, pos, '-') || !digits(s, pos, mo, 2, 2) || !expect(s, pos, '-') ||
-        !digits(s, pos, d, 2, 2))
+    if (!digits(s, pos, y, 4, 9) || !expect(s, pos, '-') || !digits(s, pos, mo, 2, 2) ||
+        !expect(s, pos, '-') || !digits(s, pos, d, 2, 2))
         return std::nullopt;
     if (!(expect(s, pos, ' ') || expect(s, pos, 'T'))) return std::nullopt;
-    if (!digits(s, pos, h, 2, 2) || !expect(s, pos, ':') || !digits(s, pos, mi, 2, 2) || !expect(s, pos, ':') ||
-        !digits(s, pos, sec, 2, 2))
+    if (!digits(s, pos, h, 2, 2) || !expect(s, pos, ':') || !digits(s, pos, mi, 2, 2) ||
+        !expect(s, pos, ':') || !digits(s, pos, sec, 2, 2))
         return std::nullopt;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 24 || mi > 59 || sec > 60) return std::nullopt;
     qint64 micro = 0;
@@ -141,7 +141,8 @@ std::optional<PgMoment> PgMoment::parse(QByteArrayView s) {
             ++pos;
         }
         if (n == 0) return std::nullopt;
-        for (; n < 6; ++n) micro *= 10;
+        for (; n < 6; ++n)
+            micro *= 10;
     }
     qint64 offset = 0;
     if (pos < s.size() && (s[pos] == 'Z')) {
@@ -173,7 +174,8 @@ QByteArray pgDoubleText(double value) {
 PgTextArray pgTextArray(const QStringList& texts) {
     PgTextArray out;
     out.reserve(texts.size());
-    for (const QString& t : texts) out.emplace_back(t);
+    for (const QString& t : texts)
+        out.emplace_back(t);
     return out;
 }
 
@@ -202,7 +204,8 @@ std::optional<QByteArray> pgValueText(const PgValue& value) {
             return arrayText(v, [](const PgMoment& m) -> std::optional<QByteArray> { return m.text(); });
         }
         std::optional<QByteArray> operator()(const std::vector<bool>& v) const {
-            return arrayText(v, [](bool b) -> std::optional<QByteArray> { return QByteArray(b ? "true" : "false"); });
+            return arrayText(
+                v, [](bool b) -> std::optional<QByteArray> { return QByteArray(b ? "true" : "false"); });
         }
     };
     return std::visit(Visitor{}, value);
@@ -212,7 +215,8 @@ PgPositional pgPositional(const QString& sqlText) {
     const QByteArray sql = sqlText.toUtf8();
     PgPositional out;
     const auto isIdentStart = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
     };
     const auto isIdent = [&](char c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; };
     const qsizetype n = sql.size();
@@ -266,7 +270,8 @@ PgPositional pgPositional(const QString& sqlText) {
         } else if (c == '$' && (i == 0 || !isIdent(sql[i - 1]))) {
             // A dollar quote: $$…$$ or $tag$…$tag$.
             qsizetype j = i + 1;
-            while (j < n && isIdent(sql[j]) && sql[j] != '$') ++j;
+            while (j < n && isIdent(sql[j]) && sql[j] != '$')
+                ++j;
             if (j < n && sql[j] == '$' && (j == i + 1 || isIdentStart(sql[i + 1]))) {
                 const QByteArray tag = sql.mid(i, j - i + 1);
                 const qsizetype close = sql.indexOf(tag, j + 1);
@@ -276,17 +281,20 @@ PgPositional pgPositional(const QString& sqlText) {
             }
         } else if (c == '@' && i + 1 < n && isIdentStart(sql[i + 1])) {
             qsizetype j = i + 1;
-            while (j < n && isIdent(sql[j]) && sql[j] != '$') ++j;
+            while (j < n && isIdent(sql[j]) && sql[j] != '$')
+                ++j;
             const QString name = QString::fromUtf8(sql.mid(i + 1, j - i - 1));
             std::size_t index = 0;
-            while (index < out.names.size() && out.names[index] != name) ++index;
+            while (index < out.names.size() && out.names[index] != name)
+                ++index;
             if (index == out.names.size()) out.names.push_back(name);
             out.sql += '$' + QByteArray::number(static_cast<qulonglong>(index + 1));
             i = j;
         } else if (isIdent(c)) {
             // A whole word, so a "$" inside a name starts no dollar quote.
             qsizetype j = i;
-            while (j < n && isIdent(sql[j])) ++j;
+            while (j < n && isIdent(sql[j]))
+                ++j;
             copyUntil(j);
         } else {
             copyUntil(i + 1);

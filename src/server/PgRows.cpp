@@ -25,8 +25,10 @@ void appendCanonical(const Json& value, std::string& out) {
     if (value.is_object()) {
         std::vector<std::pair<const std::string*, const Json*>> members;
         members.reserve(value.size());
-        for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(&it.key(), &it.value());
-        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        for (auto it = value.begin(); it != value.end(); ++it)
+            members.emplace_back(&it.key(), &it.value());
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return *a.first < *b.first; });
         out += '{';
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i) out += ',';
@@ -83,7 +85,8 @@ PgPositions PgRows::assignPositions(const std::vector<QString>& ids, const PgPos
             continue;
         }
         std::size_t end = i;
-        while (end < n && !kept[end]) ++end;
+        while (end < n && !kept[end])
+            ++end;
         const std::size_t run = end - i;
         const std::optional<double> lower = i > 0 ? std::optional<double>(pos[i - 1]) : std::nullopt;
         const std::optional<double> upper = end < n ? kept[end] : std::nullopt;
@@ -99,7 +102,8 @@ PgPositions PgRows::assignPositions(const std::vector<QString>& ids, const PgPos
                 const double step = (*upper - *lower) / static_cast<double>(run + 1);
                 if (step < 0.000001) {
                     // No room left between the neighbours: the whole slice is numbered afresh.
-                    for (std::size_t j = 0; j < n; ++j) out[ids[j]] = static_cast<double>(j + 1) * gap;
+                    for (std::size_t j = 0; j < n; ++j)
+                        out[ids[j]] = static_cast<double>(j + 1) * gap;
                     return out;
                 }
                 p = *lower + static_cast<double>(k) * step;
@@ -108,7 +112,8 @@ PgPositions PgRows::assignPositions(const std::vector<QString>& ids, const PgPos
         }
         i = end;
     }
-    for (std::size_t i = 0; i < n; ++i) out[ids[i]] = pos[i];
+    for (std::size_t i = 0; i < n; ++i)
+        out[ids[i]] = pos[i];
     return out;
 }
 
@@ -136,12 +141,14 @@ PgRowMap PgRows::rowsOfSlice(const Json& slice, const PgPositions& previous) {
             return rows;
         }
     } else if (slice.is_object() && !isShellMarker(slice)) {
-        const bool records = std::all_of(slice.items().begin(), slice.items().end(),
-                                         [](const auto& item) { return !item.key().empty() && item.value().is_object(); });
+        const bool records = std::all_of(slice.items().begin(), slice.items().end(), [](const auto& item) {
+            return !item.key().empty() && item.value().is_object();
+        });
         if (records) {
             std::vector<QString> ids;
             ids.reserve(slice.size());
-            for (const auto& item : slice.items()) ids.push_back(QString::fromStdString(item.key()));
+            for (const auto& item : slice.items())
+                ids.push_back(QString::fromStdString(item.key()));
             const PgPositions positions = assignPositions(ids, previous);
             PgRowMap rows;
             rows.reserve(ids.size() + 1);
@@ -171,10 +178,12 @@ Json PgRows::assembleSlice(const PgRowMap& rows) {
     });
     if (shell && shell->value.at(markerKey) == "map") {
         Json map = Json::object();
-        for (const auto* r : records) map[r->first.toStdString()] = r->second.value;
+        for (const auto* r : records)
+            map[r->first.toStdString()] = r->second.value;
         return map;
     }
     Json list = Json::array();
-    for (const auto* r : records) list.push_back(r->second.value);
+    for (const auto* r : records)
+        list.push_back(r->second.value);
     return list;
 }

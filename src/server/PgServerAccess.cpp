@@ -41,6 +41,7 @@ std::shared_ptr<MirrorBackend> PgServerAccess::mirrorBackend(std::shared_ptr<Fil
     return nullptr;
 }
 
-QString PgServerAccess::describePgError(std::exception_ptr error, const std::optional<PgSettings>& login) const {
+QString PgServerAccess::describePgError(std::exception_ptr error,
+                                        const std::optional<PgSettings>& login) const {
     return ::describePgError(error, login);
 }

@@ -15,10 +15,14 @@ namespace {
 
 const QString kPhone = QStringLiteral("+989121234567");
 
-Json rec(const char* tag, int n = 0) { return {{"Tag", tag}, {"n", n}}; }
+Json rec(const char* tag, int n = 0) {
+    return {{"Tag", tag}, {"n", n}};
+}
 
 // The server keeps values as jsonb, which orders object members its own way.
-std::string same(const Json& value) { return PgRows::canonicalText(value); }
+std::string same(const Json& value) {
+    return PgRows::canonicalText(value);
+}
 
 SliceMap slices(const char* key, int year, std::optional<Json> value) {
     SliceChange change;
@@ -40,21 +44,23 @@ class PgBackendTest : public ::testing::Test {
         }));
     }
     std::shared_ptr<PgBackend> connectWith(std::optional<BooksCipher> key, int* asked = nullptr) {
-        return await(PgBackend::connect(login(), kPhone, [key, asked](Json) -> QCoro::Task<std::optional<BooksCipher>> {
-            if (asked) ++*asked;
-            std::optional<BooksCipher> copy = key;
-            co_return copy;
-        }));
+        return await(PgBackend::connect(login(), kPhone,
+                                        [key, asked](Json) -> QCoro::Task<std::optional<BooksCipher>> {
+                                            if (asked) ++*asked;
+                                            std::optional<BooksCipher> copy = key;
+                                            co_return copy;
+                                        }));
     }
-    std::unique_ptr<PgConnection> open() const { return await(PgConnection::open(PgConnectOptions::of(login(), database))); }
+    std::unique_ptr<PgConnection> open() const {
+        return await(PgConnection::open(PgConnectOptions::of(login(), database)));
+    }
     static Json sliceOf(const SectionSlices& section, const char* key, int year = 0) {
         const auto* years = section.find(key);
         if (!years || !years->count(year)) return Json();
         return years->at(year).value;
     }
     // The failure of a task, or nullptr.
-    template <typename T>
-    static std::exception_ptr failureOf(QCoro::Task<T>&& task) {
+    template <typename T> static std::exception_ptr failureOf(QCoro::Task<T>&& task) {
         try {
             await(std::move(task));
         } catch (...) {
@@ -62,8 +68,7 @@ class PgBackendTest : public ::testing::Test {
         }
         return nullptr;
     }
-    template <typename E>
-    static bool is(std::exception_ptr failure) {
+    template <typename E> static bool is(std::exception_ptr failure) {
         try {
             if (failure) std::rethrow_exception(failure);
         } catch (const E&) {
@@ -79,13 +84,14 @@ class PgBackendTest : public ::testing::Test {
 } // namespace
 
 TEST_F(PgBackendTest, TablesArePreparedOnceAndTheOlderLayoutMigratedOnce) {
-    server().execAdmin(database,
-                       "CREATE TABLE tovinel_books (phone text, section text, key text, year integer, value jsonb, "
-                       "updated_at timestamptz, extra text);"
-                       "INSERT INTO tovinel_books VALUES ('p', 'SellDB', 'Invoices', 1403, '[{\"Tag\": \"a\"}]', "
-                       "'2024-01-02 03:04:05.123456+00', 'x'), ('p', 'MainDB', 'jobSpec', 0, '{\"Title\": \"ش\"}', "
-                       "'2024-01-02 03:04:05+00', 'y');"
-                       "CREATE TABLE tovinel_books_v1 (keep int)");
+    server().execAdmin(
+        database,
+        "CREATE TABLE tovinel_books (phone text, section text, key text, year integer, value jsonb, "
+        "updated_at timestamptz, extra text);"
+        "INSERT INTO tovinel_books VALUES ('p', 'SellDB', 'Invoices', 1403, '[{\"Tag\": \"a\"}]', "
+        "'2024-01-02 03:04:05.123456+00', 'x'), ('p', 'MainDB', 'jobSpec', 0, '{\"Title\": \"ش\"}', "
+        "'2024-01-02 03:04:05+00', 'y');"
+        "CREATE TABLE tovinel_books_v1 (keep int)");
     auto a = open();
     auto b = open();
     // Two computers at once: one waits for the other's lock, then finds the view.
@@ -112,7 +118,8 @@ TEST_F(PgBackendTest, TablesArePreparedOnceAndTheOlderLayoutMigratedOnce) {
     EXPECT_EQ(archives.text(0, 0), "tovinel_books");
     EXPECT_EQ(archives.text(0, 1), "v");
     EXPECT_EQ(archives.text(1, 0), "tovinel_books_v1");
-    EXPECT_TRUE(archives.text(2, 0).startsWith(QStringLiteral("tovinel_books_v1_"))) << archives.text(2, 0).toStdString();
+    EXPECT_TRUE(archives.text(2, 0).startsWith(QStringLiteral("tovinel_books_v1_")))
+        << archives.text(2, 0).toStdString();
     std::exception_ptr failure = failureOf(a->exec(QStringLiteral("SELECT * FROM tovinel_books")));
     try {
         std::rethrow_exception(failure);
@@ -129,7 +136,8 @@ TEST_F(PgBackendTest, WritesLoadBackOnAnotherComputerRecordByRecord) {
     const Json invoices = Json::array({rec("i1"), rec("i2"), rec("i3")});
     const Json spec = {{"Title", "فروشگاه 'ما'"}};
     await(a->batch([&]() -> QCoro::Task<void> {
-        QCoro::Task<void> w1 = a->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, invoices));
+        QCoro::Task<void> w1 =
+            a->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, invoices));
         QCoro::Task<void> w2 = a->writeSlices(QStringLiteral("MainDB"), slices("jobSpec", 0, spec));
         co_return;
     }));
@@ -163,7 +171,8 @@ TEST_F(PgBackendTest, WritesLoadBackOnAnotherComputerRecordByRecord) {
     await(a->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, again)));
     Json stale = fromB;
     stale[1]["n"] = 99;
-    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, stale)))));
+    EXPECT_TRUE(is<BooksConflict>(
+        failureOf(b->writeSlices(QStringLiteral("SellDB"), slices("AccSellInvoices", 1403, stale)))));
     EXPECT_EQ(b->unsentCount(), 0);
     EXPECT_EQ(sliceOf(await(b->load(QStringLiteral("SellDB"))), "AccSellInvoices", 1403), again);
     EXPECT_EQ(b->versionOf(QStringLiteral("SellDB")), 4);
@@ -228,38 +237,51 @@ TEST_F(PgBackendTest, NumberClaimsHoldNumbersByTheServersClock) {
         {"the number it left is free", b.get(), true, "t5", {}, 1, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(await(c.backend->claimNumber(c.fillGaps, key, QString::fromUtf8(c.tag), c.used, c.preferred)), c.expected)
+        EXPECT_EQ(
+            await(c.backend->claimNumber(c.fillGaps, key, QString::fromUtf8(c.tag), c.used, c.preferred)),
+            c.expected)
             << c.what;
 
     auto sql = open();
     // t1 holds 8 only; each claim's moment is its transaction's time on the server.
-    const PgResult rows = await(sql->exec(QStringLiteral(
-        "SELECT rid, value->>'at', updated_at FROM tovinel_rows WHERE section = '__claims' AND value->>'tag' = 't1'")));
+    const PgResult rows =
+        await(sql->exec(QStringLiteral("SELECT rid, value->>'at', updated_at FROM tovinel_rows WHERE section "
+                                       "= '__claims' AND value->>'tag' = 't1'")));
     ASSERT_EQ(rows.rows(), 1);
     EXPECT_EQ(rows.text(0, 0), "8");
     EXPECT_EQ(PgMoment::parse(rows.bytes(0, 1)), rows.toMoment(0, 2));
 
     // Claims a day old by the server's clock lapse, unless their number is used;
     // unreadable rows are neither counted nor removed.
-    server().execAdmin(database,
-                       "UPDATE tovinel_rows SET value = jsonb_build_object('tag', value->>'tag', 'at', "
-                       "to_char((now() - interval '25 hours') AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"')) "
-                       "WHERE section = '__claims' AND rid IN ('2', '3');"
-                       "UPDATE tovinel_rows SET value = '{\"tag\": \"t6\", \"at\": \"yesterday\"}' "
-                       "WHERE section = '__claims' AND rid = '4';"
-                       "INSERT INTO tovinel_rows (phone, section, key, rid, value) VALUES "
-                       "('+989121234567', '__claims', 'AccSellInvoices', 'x', '{}'),"
-                       "('+989121234567', '__claims', 'AccSellInvoices', '7', '[]')");
+    server().execAdmin(
+        database,
+        "UPDATE tovinel_rows SET value = jsonb_build_object('tag', value->>'tag', 'at', "
+        "to_char((now() - interval '25 hours') AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"')) "
+        "WHERE section = '__claims' AND rid IN ('2', '3');"
+        "UPDATE tovinel_rows SET value = '{\"tag\": \"t6\", \"at\": \"yesterday\"}' "
+        "WHERE section = '__claims' AND rid = '4';"
+        "INSERT INTO tovinel_rows (phone, section, key, rid, value) VALUES "
+        "('+989121234567', '__claims', 'AccSellInvoices', 'x', '{}'),"
+        "('+989121234567', '__claims', 'AccSellInvoices', '7', '[]')");
     EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t7"), {3}, 2)), 2);
     EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t8"), {}, 3)), 3) << "3 was kept while used";
-    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t9"), {}, 4)), 4) << "the claim with an unreadable moment went";
-    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t10"), {}, 7)), 7) << "a claim that is not an object";
+    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t9"), {}, 4)), 4)
+        << "the claim with an unreadable moment went";
+    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t10"), {}, 7)), 7)
+        << "a claim that is not an object";
     const PgResult left = await(sql->exec(QStringLiteral(
         "SELECT rid, value->>'tag' FROM tovinel_rows WHERE section = '__claims' ORDER BY rid")));
     std::vector<std::pair<QString, QString>> held;
-    for (int i = 0; i < left.rows(); ++i) held.emplace_back(left.text(i, 0), left.text(i, 1));
-    EXPECT_EQ(held, (std::vector<std::pair<QString, QString>>{
-                        {"1", "t5"}, {"2", "t7"}, {"3", "t8"}, {"4", "t9"}, {"6", "t4"}, {"7", "t10"}, {"8", "t1"}, {"x", ""}}));
+    for (int i = 0; i < left.rows(); ++i)
+        held.emplace_back(left.text(i, 0), left.text(i, 1));
+    EXPECT_EQ(held, (std::vector<std::pair<QString, QString>>{{"1", "t5"},
+                                                              {"2", "t7"},
+                                                              {"3", "t8"},
+                                                              {"4", "t9"},
+                                                              {"6", "t4"},
+                                                              {"7", "t10"},
+                                                              {"8", "t1"},
+                                                              {"x", ""}}));
 }
 
 TEST_F(PgBackendTest, ABatchCommitsOnceAndAReadInsideItCommitsWhatCameBefore) {
@@ -269,7 +291,8 @@ TEST_F(PgBackendTest, ABatchCommitsOnceAndAReadInsideItCommitsWhatCameBefore) {
     const auto rowsOf = [&](const char* key) {
         PgParams p;
         p[QStringLiteral("k")] = QString::fromUtf8(key);
-        return await(sql->exec(QStringLiteral("SELECT count(*) FROM tovinel_rows WHERE key = @k"), p)).toInt(0, 0);
+        return await(sql->exec(QStringLiteral("SELECT count(*) FROM tovinel_rows WHERE key = @k"), p))
+            .toInt(0, 0);
     };
     // A slice written twice before the drain is committed once, with the last value.
     QCoro::Task<void> first = a->writeSlices(sell, slices("Twice", 0, Json("first")));
@@ -284,7 +307,8 @@ TEST_F(PgBackendTest, ABatchCommitsOnceAndAReadInsideItCommitsWhatCameBefore) {
     await(a->batch([&]() -> QCoro::Task<void> {
         QCoro::Task<void> before = a->writeSlices(sell, slices("Before", 0, Json(1)));
         QCoro::Task<void> inOther = a->writeSlices(QStringLiteral("BuyDB"), slices("Before", 0, Json(2)));
-        claimed = co_await a->claimNumber(true, QStringLiteral("FastSellInvoices"), QStringLiteral("t"), {}, 3);
+        claimed =
+            co_await a->claimNumber(true, QStringLiteral("FastSellInvoices"), QStringLiteral("t"), {}, 3);
         EXPECT_EQ(rowsOf("Before"), 2) << "committed before the claim";
         QCoro::Task<void> after = a->writeSlices(sell, slices("After", 0, Json(3)));
         co_await a->encryptionMeta();
@@ -313,10 +337,12 @@ TEST_F(PgBackendTest, TwoComputersMakingTheSameNewListShareItsShellRow) {
               a->known().at({sell, QStringLiteral("New"), 1404}).at(""));
     EXPECT_EQ(same(sliceOf(await(a->load(sell)), "New", 1404)), same(Json::array({rec("a1"), rec("b1")})));
     // A record both made is a conflict, and nothing of that write stays.
-    EXPECT_TRUE(is<BooksConflict>(failureOf(c->writeSlices(sell, slices("New", 1404, Json::array({rec("c1"), rec("a1")}))))));
+    EXPECT_TRUE(is<BooksConflict>(
+        failureOf(c->writeSlices(sell, slices("New", 1404, Json::array({rec("c1"), rec("a1")}))))));
     EXPECT_EQ(same(sliceOf(await(c->load(sell)), "New", 1404)), same(Json::array({rec("a1"), rec("b1")})));
     // A single-row slice written where another computer keeps records is a conflict too.
-    EXPECT_TRUE(is<BooksConflict>(failureOf(connect()->writeSlices(sell, slices("New", 1404, Json("plain"))))));
+    EXPECT_TRUE(
+        is<BooksConflict>(failureOf(connect()->writeSlices(sell, slices("New", 1404, Json("plain"))))));
 }
 
 TEST_F(PgBackendTest, ALostConnectionIsReopenedAndAFailedWriteStaysUnsent) {
@@ -353,9 +379,10 @@ TEST_F(PgBackendTest, SealedBooksOpenOnlyWithTheirKey) {
         PgParams p;
         p[QStringLiteral("phone")] = kPhone;
         p[QStringLiteral("v")] = QString::fromStdString(key.meta().dump());
-        await(sql->exec(QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
-                                       "(@phone, '__meta', 'encryption', 0, '', @v::jsonb)"),
-                        p));
+        await(sql->exec(
+            QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
+                           "(@phone, '__meta', 'encryption', 0, '', @v::jsonb)"),
+            p));
     }
     struct Case {
         const char* what;
@@ -385,8 +412,9 @@ TEST_F(PgBackendTest, SealedBooksOpenOnlyWithTheirKey) {
     const Json list = Json::array({rec("s1", 5)});
     await(a->writeSlices(QStringLiteral("SellDB"), slices("Sealed", 0, list)));
     auto sql = open();
-    const PgResult stored = await(sql->exec(QStringLiteral(
-        "SELECT count(*) FILTER (WHERE value->>'enc' = 'aes256gcm-v1'), count(*) FROM tovinel_rows WHERE key = 'Sealed'")));
+    const PgResult stored =
+        await(sql->exec(QStringLiteral("SELECT count(*) FILTER (WHERE value->>'enc' = 'aes256gcm-v1'), "
+                                       "count(*) FROM tovinel_rows WHERE key = 'Sealed'")));
     EXPECT_EQ(stored.toInt(0, 0), 2) << "the shell row and the record are both sealed";
     EXPECT_EQ(stored.toInt(0, 1), 2);
     EXPECT_EQ(same(sliceOf(await(connectWith(key)->load(QStringLiteral("SellDB"))), "Sealed")), same(list));
@@ -403,13 +431,16 @@ TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
         return RowRef{QString::fromUtf8(key), year, QString::fromUtf8(rid)};
     };
 
-    EXPECT_FALSE(await(b->refreshRows(QStringLiteral("BuyDB"), {ref("L", 1403, "i1")}, 9))) << "never loaded here";
+    EXPECT_FALSE(await(b->refreshRows(QStringLiteral("BuyDB"), {ref("L", 1403, "i1")}, 9)))
+        << "never loaded here";
     EXPECT_EQ(await(b->refreshRows(sell, {}, std::nullopt)), std::nullopt);
 
     await(a->writeSlices(sell, slices("L", 1403, Json::array({rec("i2", 2), rec("i3"), rec("i4")}))));
-    const std::optional<RowPatches> patches = await(b->refreshRows(
-        sell, {ref("L", 1403, "i1"), ref("L", 1403, "i2"), ref("L", 1403, "i3"), ref("L", 1403, "i4"), ref("L", 1403, "never")},
-        a->versionOf(sell)));
+    const std::optional<RowPatches> patches =
+        await(b->refreshRows(sell,
+                             {ref("L", 1403, "i1"), ref("L", 1403, "i2"), ref("L", 1403, "i3"),
+                              ref("L", 1403, "i4"), ref("L", 1403, "never")},
+                             a->versionOf(sell)));
     ASSERT_TRUE(patches);
     ASSERT_EQ(patches->size(), 1u);
     EXPECT_EQ(patches->at(0).first, (SliceKey{QStringLiteral("L"), 1403}));
@@ -417,7 +448,8 @@ TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
     EXPECT_EQ(patch.gone, std::set<QString>{QStringLiteral("i1")});
     EXPECT_EQ(patch.kind, "list");
     EXPECT_EQ(patch.positions,
-              (std::map<QString, double>{{QStringLiteral("i2"), 2048}, {QStringLiteral("i3"), 3072}, {QStringLiteral("i4"), 4096}}));
+              (std::map<QString, double>{
+                  {QStringLiteral("i2"), 2048}, {QStringLiteral("i3"), 3072}, {QStringLiteral("i4"), 4096}}));
     ASSERT_EQ(patch.records.size(), 2u);
     EXPECT_EQ(same(patch.records.at(QStringLiteral("i2"))), same(rec("i2", 2)));
     EXPECT_EQ(b->versionOf(sell), a->versionOf(sell));
@@ -432,7 +464,8 @@ TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
     // A slice kept as one row changed: the section is read again whole.
     await(a->writeSlices(sell, slices("Whole", 0, Json("v2"))));
     EXPECT_FALSE(await(b->refreshRows(sell, {ref("Whole", 0, "")}, std::nullopt)));
-    EXPECT_EQ(b->known().at({sell, QStringLiteral("Whole"), 0}), a->known().at({sell, QStringLiteral("Whole"), 0}));
+    EXPECT_EQ(b->known().at({sell, QStringLiteral("Whole"), 0}),
+              a->known().at({sell, QStringLiteral("Whole"), 0}));
 }
 
 TEST_F(PgBackendTest, StoredRowsAndSectionsLeaveClaimsOutAndRowsOfReadsEitherLayout) {
@@ -453,10 +486,11 @@ TEST_F(PgBackendTest, StoredRowsAndSectionsLeaveClaimsOutAndRowsOfReadsEitherLay
     EXPECT_TRUE(await(PgBackend::rowsOf(login(), QStringLiteral("no_such_db"), kPhone)).empty());
     const QString empty = server().createDatabase();
     EXPECT_TRUE(await(PgBackend::rowsOf(login(), empty, kPhone)).empty());
-    server().execAdmin(empty, "CREATE TABLE tovinel_books (phone text, section text, key text, year integer, value "
-                              "jsonb, updated_at timestamptz);"
-                              "INSERT INTO tovinel_books VALUES ('+989121234567', 'MainDB', 'k', 0, '[1]', "
-                              "'2020-01-01 00:00:00+00'), ('other', 'MainDB', 'k', 0, '2', now())");
+    server().execAdmin(empty,
+                       "CREATE TABLE tovinel_books (phone text, section text, key text, year integer, value "
+                       "jsonb, updated_at timestamptz);"
+                       "INSERT INTO tovinel_books VALUES ('+989121234567', 'MainDB', 'k', 0, '[1]', "
+                       "'2020-01-01 00:00:00+00'), ('other', 'MainDB', 'k', 0, '2', now())");
     const std::vector<PgBackend::ForeignRow> old = await(PgBackend::rowsOf(login(), empty, kPhone));
     ASSERT_EQ(old.size(), 1u);
     EXPECT_EQ(old[0].rid, "");
@@ -468,18 +502,19 @@ TEST_F(PgBackendTest, StoredRowsAndSectionsLeaveClaimsOutAndRowsOfReadsEitherLay
 TEST_F(PgBackendTest, AMissingDatabaseIsMadeWhenTheLoginMay) {
     PgSettings fresh = login();
     fresh.database = QStringLiteral("Tovinel_\"98912\"");
-    auto a = await(PgBackend::connect(fresh, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
+    auto a = await(PgBackend::connect(
+        fresh, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
     await(a->writeSlices(QStringLiteral("MainDB"), slices("k", 0, Json(1))));
     await(a->close());
 
-    server().execAdmin(QStringLiteral("postgres"), "CREATE ROLE \"TovinelAcc_98912\" LOGIN PASSWORD 'secret'");
+    server().execAdmin(QStringLiteral("postgres"),
+                       "CREATE ROLE \"TovinelAcc_98912\" LOGIN PASSWORD 'secret'");
     PgSettings phoneLogin = login();
     phoneLogin.user = QStringLiteral("TovinelAcc_98912");
     phoneLogin.password = QStringLiteral("secret");
     phoneLogin.database = QStringLiteral("Tovinel_98912");
-    std::exception_ptr failure = failureOf(PgBackend::connect(phoneLogin, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> {
-        co_return std::nullopt;
-    }));
+    std::exception_ptr failure = failureOf(PgBackend::connect(
+        phoneLogin, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
     try {
         std::rethrow_exception(failure);
     } catch (const PgServerError& e) {
@@ -487,7 +522,8 @@ TEST_F(PgBackendTest, AMissingDatabaseIsMadeWhenTheLoginMay) {
     } catch (...) {
         ADD_FAILURE() << "not refused by the server";
     }
-    EXPECT_TRUE(describePgError(failure, phoneLogin).startsWith(QStringLiteral("دفتر این شماره هنوز روی این سرور ساخته نشده است.")));
+    EXPECT_TRUE(describePgError(failure, phoneLogin)
+                    .startsWith(QStringLiteral("دفتر این شماره هنوز روی این سرور ساخته نشده است.")));
 }
 
 TEST_F(PgBackendTest, ALoadReadsOnlyRowsChangedSinceTheLastOne) {
@@ -496,7 +532,8 @@ TEST_F(PgBackendTest, ALoadReadsOnlyRowsChangedSinceTheLastOne) {
     const QString main = QStringLiteral("MainDB");
     const auto write = [&](std::vector<const char*> keys, int value) {
         SliceMap all;
-        for (const char* key : keys) all.push_back(slices(key, 0, Json(value)).front());
+        for (const char* key : keys)
+            all.push_back(slices(key, 0, Json(value)).front());
         await(a->writeSlices(main, all));
     };
     write({"k1", "k2", "k3", "k4", "k5"}, 1);
@@ -573,12 +610,14 @@ TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
 
     await(a->writeSlices(QStringLiteral("SellDB"), slices("L", 1403, Json::array({rec("x"), rec("y")}))));
     Json n = next();
-    EXPECT_EQ(n.dump(), Json({{"phone", kPhone.toStdString()},
-                              {"sections", {"SellDB"}},
-                              {"from", a->instanceId().toStdString()},
-                              {"versions", {{"SellDB", 1}}},
-                              {"rows", {{"SellDB", "L", 1403, ""}, {"SellDB", "L", 1403, "x"}, {"SellDB", "L", 1403, "y"}}}})
-                          .dump());
+    EXPECT_EQ(
+        n.dump(),
+        Json({{"phone", kPhone.toStdString()},
+              {"sections", {"SellDB"}},
+              {"from", a->instanceId().toStdString()},
+              {"versions", {{"SellDB", 1}}},
+              {"rows", {{"SellDB", "L", 1403, ""}, {"SellDB", "L", 1403, "x"}, {"SellDB", "L", 1403, "y"}}}})
+            .dump());
     EXPECT_EQ(a->instanceId().size(), 32);
     EXPECT_NE(a->instanceId(), b->instanceId());
 
@@ -594,11 +633,15 @@ TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
     n = next();
     EXPECT_EQ(n.at("sections"), Json({"MainDB", "SellDB"}));
     EXPECT_EQ(n.at("versions").dump(), Json({{"MainDB", 1}, {"SellDB", 2}}).dump());
-    EXPECT_EQ(n.at("rows"), Json({{"MainDB", "k", 0, ""}, {"SellDB", "L", 1403, "z"}, {"SellDB", "M", 0, ""},
-                                  {"SellDB", "L", 1403, "y"}, {"SellDB", "L", 1403, "x"}}));
+    EXPECT_EQ(n.at("rows"), Json({{"MainDB", "k", 0, ""},
+                                  {"SellDB", "L", 1403, "z"},
+                                  {"SellDB", "M", 0, ""},
+                                  {"SellDB", "L", 1403, "y"},
+                                  {"SellDB", "L", 1403, "x"}}));
 
     // A refused commit tells nobody; an erased section is told without rows.
-    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(QStringLiteral("SellDB"), slices("L", 1403, Json("plain"))))));
+    EXPECT_TRUE(is<BooksConflict>(
+        failureOf(b->writeSlices(QStringLiteral("SellDB"), slices("L", 1403, Json("plain"))))));
     await(b->eraseSection(QStringLiteral("SellDB")));
     n = next();
     EXPECT_EQ(n.at("from"), b->instanceId().toStdString());
@@ -607,7 +650,8 @@ TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
 
     // Too many rows to name: the notice goes without them.
     Json many = Json::array();
-    for (int i = 0; i < PgBackend::noticeMaxRows; ++i) many.push_back(rec(std::to_string(i).c_str()));
+    for (int i = 0; i < PgBackend::noticeMaxRows; ++i)
+        many.push_back(rec(std::to_string(i).c_str()));
     await(a->writeSlices(QStringLiteral("BuyDB"), slices("Many", 0, many)));
     n = next();
     EXPECT_FALSE(n.contains("rows"));
@@ -627,7 +671,8 @@ struct Calls {
     std::function<void()> onCall;
 
     RemoteChange callback() {
-        return [this](const QString& section, const std::optional<RowRefs>& rows, std::optional<qint64> version) {
+        return [this](const QString& section, const std::optional<RowRefs>& rows,
+                      std::optional<qint64> version) {
             seen.push_back({section, rows, version});
             if (onCall) onCall();
         };
@@ -675,12 +720,13 @@ TEST_F(PgBackendTest, NoticesOfOtherComputersNameTheRowsToPatch) {
     // Its own commits, other phones and sections never loaded here tell nothing;
     // a notice that skips a version asks for the whole section.
     await(b->writeSlices(sell, slices("L", 0, Json::array({rec("x"), rec("y"), rec("z")}))));
-    auto otherPhone = await(PgBackend::connect(login(), QStringLiteral("+98900"), [](Json) -> QCoro::Task<std::optional<BooksCipher>> {
-        co_return std::nullopt;
-    }));
+    auto otherPhone = await(
+        PgBackend::connect(login(), QStringLiteral("+98900"),
+                           [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
     await(otherPhone->writeSlices(sell, slices("L", 0, Json(1))));
     await(a->writeSlices(QStringLiteral("BuyDB"), slices("L", 0, Json(1))));
-    server().execAdmin(database, "UPDATE tovinel_versions SET version = version + 1 WHERE section = 'SellDB'");
+    server().execAdmin(database,
+                       "UPDATE tovinel_versions SET version = version + 1 WHERE section = 'SellDB'");
     await(a->load(sell));
     await(a->writeSlices(sell, slices("L", 0, Json::array({rec("w"), rec("x"), rec("y"), rec("z")}))));
     ASSERT_TRUE(calls.waitFor(2));
@@ -691,7 +737,8 @@ TEST_F(PgBackendTest, NoticesOfOtherComputersNameTheRowsToPatch) {
     // "*" is always told.
     PgParams p;
     p[QStringLiteral("c")] = PgBackend::noticeChannel;
-    p[QStringLiteral("p")] = QStringLiteral("{\"phone\": \"+989121234567\", \"sections\": [\"*\"], \"from\": \"elsewhere\"}");
+    p[QStringLiteral("p")] =
+        QStringLiteral("{\"phone\": \"+989121234567\", \"sections\": [\"*\"], \"from\": \"elsewhere\"}");
     await(open()->exec(QStringLiteral("SELECT pg_notify(@c, @p)"), p));
     ASSERT_TRUE(calls.waitFor(3));
     EXPECT_EQ(calls.seen[2].section, "*");

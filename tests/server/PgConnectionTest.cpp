@@ -1,5 +1,5 @@
-#include "container/Completion.h"
 #include "server/PgConnection.h"
+#include "container/Completion.h"
 #include "server/PgErrors.h"
 #include "server/testing/PgTestServer.h"
 #include "storage/ServerBackends.h"
@@ -16,7 +16,9 @@
 namespace {
 
 // Parameters built in a plain function: a coroutine is never handed a braced list.
-PgParams params(std::initializer_list<std::pair<const QString, PgValue>> values) { return PgParams(values); }
+PgParams params(std::initializer_list<std::pair<const QString, PgValue>> values) {
+    return PgParams(values);
+}
 
 // Shortens the client's time limits for one test.
 struct Limits {
@@ -51,8 +53,7 @@ class PgConnectionTest : public ::testing::Test {
     QString database;
 };
 
-template <typename E>
-const E* failureAs(std::exception_ptr failure, E& holder) {
+template <typename E> const E* failureAs(std::exception_ptr failure, E& holder) {
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const E& e) {
@@ -67,13 +68,19 @@ const E* failureAs(std::exception_ptr failure, E& holder) {
 
 TEST_F(PgConnectionTest, TextsNumbersAndMomentsRoundTripExactly) {
     auto c = open();
-    const PgTextArray texts = {QStringLiteral("it's"),       QStringLiteral("back\\slash\\\\"),
-                               QStringLiteral("{braces},"), QStringLiteral("\"quoted\""),
-                               QStringLiteral("NULL"),       QString(),
-                               std::nullopt,                 QStringLiteral("فارسی ۱۲۳ ي ك"),
-                               QStringLiteral("@name"),      QStringLiteral("line\nbreak\ttab")};
-    const PgResult rows = await(c->exec(QStringLiteral("SELECT t, @one::text FROM unnest(@t::_text) WITH ORDINALITY AS u(t, i) ORDER BY i"),
-                                        {{QStringLiteral("t"), texts}, {QStringLiteral("one"), QStringLiteral("ای 'x' @y")}}));
+    const PgTextArray texts = {QStringLiteral("it's"),
+                               QStringLiteral("back\\slash\\\\"),
+                               QStringLiteral("{braces},"),
+                               QStringLiteral("\"quoted\""),
+                               QStringLiteral("NULL"),
+                               QString(),
+                               std::nullopt,
+                               QStringLiteral("فارسی ۱۲۳ ي ك"),
+                               QStringLiteral("@name"),
+                               QStringLiteral("line\nbreak\ttab")};
+    const PgResult rows = await(c->exec(
+        QStringLiteral("SELECT t, @one::text FROM unnest(@t::_text) WITH ORDINALITY AS u(t, i) ORDER BY i"),
+        {{QStringLiteral("t"), texts}, {QStringLiteral("one"), QStringLiteral("ای 'x' @y")}}));
     ASSERT_EQ(rows.rows(), static_cast<int>(texts.size()));
     for (int i = 0; i < rows.rows(); ++i) {
         ASSERT_EQ(rows.isNull(i, 0), !texts[i].has_value()) << i;
@@ -87,25 +94,35 @@ TEST_F(PgConnectionTest, TextsNumbersAndMomentsRoundTripExactly) {
     const std::vector<double> doubles = {0.1, 1.0 / 3, 1024 + 1024.0 / 3, 1e300, 5e-324, -1024, 0.000001};
     const std::vector<bool> bools = {true, false, true};
     const std::vector<PgMoment> moments = {{0}, {1}, {-1}, {1797288808123456}, {4102444800999999}};
-    const PgResult i = await(c->exec(QStringLiteral("SELECT unnest(@i::_int4)"), params({{QStringLiteral("i"), ints}})));
-    const PgResult d = await(c->exec(QStringLiteral("SELECT unnest(@d::_float8)"), params({{QStringLiteral("d"), doubles}})));
-    const PgResult b = await(c->exec(QStringLiteral("SELECT unnest(@b::_bool)"), params({{QStringLiteral("b"), bools}})));
-    const PgResult m = await(c->exec(QStringLiteral("SELECT unnest(@m::_timestamptz)"), params({{QStringLiteral("m"), moments}})));
+    const PgResult i =
+        await(c->exec(QStringLiteral("SELECT unnest(@i::_int4)"), params({{QStringLiteral("i"), ints}})));
+    const PgResult d = await(
+        c->exec(QStringLiteral("SELECT unnest(@d::_float8)"), params({{QStringLiteral("d"), doubles}})));
+    const PgResult b =
+        await(c->exec(QStringLiteral("SELECT unnest(@b::_bool)"), params({{QStringLiteral("b"), bools}})));
+    const PgResult m = await(
+        c->exec(QStringLiteral("SELECT unnest(@m::_timestamptz)"), params({{QStringLiteral("m"), moments}})));
     ASSERT_EQ(i.rows(), 5);
     ASSERT_EQ(d.rows(), 7);
     ASSERT_EQ(b.rows(), 3);
     ASSERT_EQ(m.rows(), 5);
-    for (int r = 0; r < 5; ++r) EXPECT_EQ(i.toInt(r, 0), ints[r]);
-    for (int r = 0; r < 7; ++r) EXPECT_EQ(d.toDouble(r, 0), doubles[r]) << r;
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(b.toBool(r, 0), bools[r]);
-    for (int r = 0; r < 5; ++r) EXPECT_EQ(m.toMoment(r, 0), moments[r]) << m.text(r, 0).toStdString();
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(i.toInt(r, 0), ints[r]);
+    for (int r = 0; r < 7; ++r)
+        EXPECT_EQ(d.toDouble(r, 0), doubles[r]) << r;
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(b.toBool(r, 0), bools[r]);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(m.toMoment(r, 0), moments[r]) << m.text(r, 0).toStdString();
 
     // A session in another time zone gives the same moments, to the microsecond.
     await(c->exec(QStringLiteral("SET TimeZone = 'Asia/Tehran'")));
-    const PgResult tehran = await(c->exec(QStringLiteral("SELECT unnest(@m::_timestamptz), @one::timestamptz"),
-                                          {{QStringLiteral("m"), moments}, {QStringLiteral("one"), moments[3]}}));
+    const PgResult tehran =
+        await(c->exec(QStringLiteral("SELECT unnest(@m::_timestamptz), @one::timestamptz"),
+                      {{QStringLiteral("m"), moments}, {QStringLiteral("one"), moments[3]}}));
     EXPECT_TRUE(tehran.text(3, 0).endsWith(QStringLiteral("+03:30"))) << tehran.text(3, 0).toStdString();
-    for (int r = 0; r < 5; ++r) EXPECT_EQ(tehran.toMoment(r, 0), moments[r]) << tehran.text(r, 0).toStdString();
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(tehran.toMoment(r, 0), moments[r]) << tehran.text(r, 0).toStdString();
     EXPECT_EQ(tehran.toMoment(0, 1), moments[3]);
     PgMoment inTehran, inUtc;
     await(c->transaction([&](PgTransaction& tx) -> QCoro::Task<void> {
@@ -118,8 +135,9 @@ TEST_F(PgConnectionTest, TextsNumbersAndMomentsRoundTripExactly) {
 
 TEST_F(PgConnectionTest, AtSignsInsideLiteralsStayText) {
     auto c = open();
-    const PgResult r = await(c->exec(QStringLiteral("SELECT '@a' AS \"x@y\", $$@b$$, E'\\'@c', @v::int -- @d\n"),
-                                     {{QStringLiteral("v"), 7}}));
+    const PgResult r =
+        await(c->exec(QStringLiteral("SELECT '@a' AS \"x@y\", $$@b$$, E'\\'@c', @v::int -- @d\n"),
+                      {{QStringLiteral("v"), 7}}));
     EXPECT_EQ(r.text(0, 0), "@a");
     EXPECT_EQ(r.text(0, 1), "@b");
     EXPECT_EQ(r.text(0, 2), "'@c");
@@ -149,7 +167,8 @@ TEST_F(PgConnectionTest, RefusalsCarryTheirSqlState) {
     PgConnectOptions wrongPassword = options(), noDatabase = options();
     wrongPassword.password = QStringLiteral("wrong");
     noDatabase.database = QStringLiteral("no such \"books\"");
-    for (const Case& k : {Case{"wrong password", wrongPassword, "28P01"}, Case{"no database", noDatabase, "3D000"}}) {
+    for (const Case& k :
+         {Case{"wrong password", wrongPassword, "28P01"}, Case{"no database", noDatabase, "3D000"}}) {
         ASSERT_TRUE(failureAs(openFailure(k.options), error)) << k.what;
         EXPECT_EQ(error.sqlState(), k.sqlState) << k.what;
     }
@@ -159,7 +178,8 @@ TEST_F(PgConnectionTest, RefusalsCarryTheirSqlState) {
     noPassword.password.clear();
     PgClientError client(QString{});
     ASSERT_TRUE(failureAs(openFailure(noPassword), client));
-    EXPECT_TRUE(QString::fromUtf8(client.what()).contains(QStringLiteral("no password supplied"))) << client.what();
+    EXPECT_TRUE(QString::fromUtf8(client.what()).contains(QStringLiteral("no password supplied")))
+        << client.what();
 }
 
 TEST_F(PgConnectionTest, AClosedPortOrASilentListenerIsOutOfReach) {
@@ -168,7 +188,8 @@ TEST_F(PgConnectionTest, AClosedPortOrASilentListenerIsOutOfReach) {
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     std::vector<std::unique_ptr<QTcpSocket>> accepted; // held open, never answered
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* s = silent.nextPendingConnection()) accepted.emplace_back(s);
+        while (QTcpSocket* s = silent.nextPendingConnection())
+            accepted.emplace_back(s);
     });
     PgConnectOptions o = options();
     o.port = silent.serverPort();
@@ -212,13 +233,15 @@ TEST_F(PgConnectionTest, NotificationsAndTheServersGoodbyeArriveWhileIdle) {
     QSignalSpy closed(listener.get(), &PgConnection::closed);
     await(listener->exec(QStringLiteral("LISTEN \"tovinel changes\"")));
     await(other->exec(QStringLiteral("SELECT pg_notify(@c, @p)"),
-                      {{QStringLiteral("c"), QStringLiteral("tovinel changes")}, {QStringLiteral("p"), QStringLiteral("{\"s\":\"فروش\"}")}}));
+                      {{QStringLiteral("c"), QStringLiteral("tovinel changes")},
+                       {QStringLiteral("p"), QStringLiteral("{\"s\":\"فروش\"}")}}));
     ASSERT_TRUE(notified.count() > 0 || notified.wait(10000));
     EXPECT_EQ(notified.at(0).at(0).toString(), "tovinel changes");
     EXPECT_EQ(notified.at(0).at(1).toString(), "{\"s\":\"فروش\"}");
     EXPECT_EQ(notified.at(0).at(2).toInt(), other->backendPid());
 
-    await(other->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), params({{QStringLiteral("pid"), listener->backendPid()}})));
+    await(other->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"),
+                      params({{QStringLiteral("pid"), listener->backendPid()}})));
     ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
     EXPECT_FALSE(listener->isOpen());
     EXPECT_EQ(closed.count(), 1);
@@ -231,7 +254,8 @@ TEST_F(PgConnectionTest, ALargeParameterLeavesTheEventLoopRunning) {
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
     const QString big(60 * 1024 * 1024, QLatin1Char('x'));
-    const PgResult r = await(c->exec(QStringLiteral("SELECT length(@big)"), params({{QStringLiteral("big"), big}})));
+    const PgResult r =
+        await(c->exec(QStringLiteral("SELECT length(@big)"), params({{QStringLiteral("big"), big}})));
     timer.stop();
     EXPECT_EQ(r.toInt(0, 0), 60 * 1024 * 1024);
     EXPECT_GT(ticks, 0);

@@ -11,7 +11,9 @@ TEST(PgParams, NamedParametersBecomePositionalOutsideQuotesAndComments) {
         std::vector<QString> names;
     } cases[] = {
         {"SELECT @a, @b, @a", "SELECT $1, $2, $1", {"a", "b"}},
-        {"WHERE phone = @phone AND k = ANY(@k::_text)", "WHERE phone = $1 AND k = ANY($2::_text)", {"phone", "k"}},
+        {"WHERE phone = @phone AND k = ANY(@k::_text)",
+         "WHERE phone = $1 AND k = ANY($2::_text)",
+         {"phone", "k"}},
         {"SELECT '@x', 'it''s @y', @z", "SELECT '@x', 'it''s @y', $1", {"z"}},
         {"SELECT E'\\'@x', @z", "SELECT E'\\'@x', $1", {"z"}},
         {"SELECT \"col@x\" FROM t WHERE a = @v", "SELECT \"col@x\" FROM t WHERE a = $1", {"v"}},

@@ -4,7 +4,9 @@
 
 namespace {
 
-Json rec(const char* tag, int n = 0) { return {{"Tag", tag}, {"n", n}}; }
+Json rec(const char* tag, int n = 0) {
+    return {{"Tag", tag}, {"n", n}};
+}
 
 PgPositions positionsOf(const PgRowMap& rows) {
     PgPositions out;
@@ -84,7 +86,10 @@ TEST(PgRows, PositionsKeepWhatStillRisesAndSpreadTheRest) {
          {"C", "A", "B"},
          {{"A", 1024}, {"B", 2048}, {"C", 3072}},
          {{"C", 3072}, {"A", 4096}, {"B", 5120}}},
-        {"one inserted between", {"a", "x", "b"}, {{"a", 1024}, {"b", 2048}}, {{"a", 1024}, {"x", 1536}, {"b", 2048}}},
+        {"one inserted between",
+         {"a", "x", "b"},
+         {{"a", 1024}, {"b", 2048}},
+         {{"a", 1024}, {"x", 1536}, {"b", 2048}}},
         {"two inserted between",
          {"a", "x", "y", "b"},
          {{"a", 1024}, {"b", 2048}},
@@ -98,17 +103,20 @@ TEST(PgRows, PositionsKeepWhatStillRisesAndSpreadTheRest) {
          {{"a", 1}, {"b", 1.0000001}, {"c", 9}},
          {{"a", 1024}, {"x", 2048}, {"b", 3072}, {"c", 4096}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(PgRows::assignPositions(c.ids, c.previous), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(PgRows::assignPositions(c.ids, c.previous), c.expected) << c.what;
 
     // Through rowsOfSlice: the kept records keep their rows' positions.
     const PgRowMap first = PgRows::rowsOfSlice(Json::array({rec("a"), rec("b")}), {});
-    const PgRowMap second = PgRows::rowsOfSlice(Json::array({rec("a"), rec("n"), rec("b")}), positionsOf(first));
+    const PgRowMap second =
+        PgRows::rowsOfSlice(Json::array({rec("a"), rec("n"), rec("b")}), positionsOf(first));
     EXPECT_EQ(positionsOf(second), (PgPositions{{"a", 1024}, {"n", 1536}, {"b", 2048}}));
 }
 
 TEST(PgRows, RebuildingOrdersByPositionThenIdAndHonoursTheShellRow) {
     const Json marker = {{"__tovinelRows", "list"}};
-    const PgRowMap tied = {{"", {0, marker}}, {"b", {5, rec("b")}}, {"a", {5, rec("a")}}, {"c", {1, rec("c")}}};
+    const PgRowMap tied = {
+        {"", {0, marker}}, {"b", {5, rec("b")}}, {"a", {5, rec("a")}}, {"c", {1, rec("c")}}};
     EXPECT_EQ(PgRows::assembleSlice(tied), Json::array({rec("c"), rec("a"), rec("b")}));
 
     const PgRowMap noShell = {{"b", {2, rec("b")}}, {"a", {1, rec("a")}}};

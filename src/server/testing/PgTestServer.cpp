@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <libpq-fe.h>
@@ -36,7 +36,8 @@ void killOnSignal(int sig) {
 
 void installCrashHandlers() {
     if (g_handlersInstalled.exchange(true)) return;
-    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGINT, SIGHUP}) std::signal(sig, killOnSignal);
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, killOnSignal);
 }
 
 // Gone, or a zombie nobody reaps (the postmaster is not our child).
@@ -91,7 +92,8 @@ PgTestServer::PgTestServer() {
                 throw std::runtime_error("cannot hand " + path + " to the postgres user");
     }
     run(asOwner({kBin + "initdb", "-D", m_data, "-U", "postgres", "--pwfile=" + m_folder + "/pw",
-                 "--auth-host=scram-sha-256", "--auth-local=trust", "-E", "UTF8", "--locale=C", "--no-sync"}));
+                 "--auth-host=scram-sha-256", "--auth-local=trust", "-E", "UTF8", "--locale=C",
+                 "--no-sync"}));
     std::filesystem::remove(m_folder + "/pw");
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freeLoopbackPort();
@@ -127,7 +129,8 @@ std::vector<std::string> PgTestServer::asOwner(std::vector<std::string> command)
 
 void PgTestServer::run(const std::vector<std::string>& command, bool mayFail) const {
     std::vector<char*> argv;
-    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -147,12 +150,13 @@ void PgTestServer::run(const std::vector<std::string>& command, bool mayFail) co
 }
 
 bool PgTestServer::tryStart() {
-    const std::string options = "-p " + std::to_string(m_port) + " -c listen_addresses=127.0.0.1 -k '" + m_folder +
-                                // Commits reach the system's cache, so a killed server keeps them;
-                                // nothing waits for the disk.
-                                "' -c fsync=off -c full_page_writes=off" +
-                                " -c max_connections=60 -c shared_buffers=16MB";
-    run(asOwner({kBin + "pg_ctl", "-D", m_data, "-l", m_folder + "/log", "-o", options, "-w", "-t", "30", "start"}),
+    const std::string options =
+        "-p " + std::to_string(m_port) + " -c listen_addresses=127.0.0.1 -k '" + m_folder +
+        // Commits reach the system's cache, so a killed server keeps them;
+        // nothing waits for the disk.
+        "' -c fsync=off -c full_page_writes=off" + " -c max_connections=60 -c shared_buffers=16MB";
+    run(asOwner({kBin + "pg_ctl", "-D", m_data, "-l", m_folder + "/log", "-o", options, "-w", "-t", "30",
+                 "start"}),
         true);
     std::ifstream pidFile(m_data + "/postmaster.pid");
     int pid = 0;
@@ -183,7 +187,8 @@ void PgTestServer::stop() {
 void PgTestServer::kill() {
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGKILL);
-    while (!processGone(m_pid)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!processGone(m_pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // The server's sessions leave as soon as they notice; the next start waits for them.
     m_pid = 0;
     g_postmaster = 0;
@@ -200,10 +205,13 @@ PgSettings PgTestServer::settings(const QString& database) const {
 }
 
 void PgTestServer::execAdmin(const QString& database, const QString& sql) const {
-    const std::string port = std::to_string(m_port), db = database.toStdString(), pw = password().toStdString();
-    const char* const keywords[] = {"hostaddr", "port", "dbname", "user", "password", "passfile", "gssencmode", nullptr};
-    const char* const values[] = {"127.0.0.1", port.c_str(), db.c_str(), "postgres", pw.c_str(),
-                                  "/nonexistent/tovinel-no-passfile", "disable", nullptr};
+    const std::string port = std::to_string(m_port), db = database.toStdString(),
+                      pw = password().toStdString();
+    const char* const keywords[] = {"hostaddr", "port",     "dbname",     "user",
+                                    "password", "passfile", "gssencmode", nullptr};
+    const char* const values[] = {"127.0.0.1", port.c_str(), db.c_str(),
+                                  "postgres",  pw.c_str(),   "/nonexistent/tovinel-no-passfile",
+                                  "disable",   nullptr};
     PGconn* conn = PQconnectdbParams(keywords, values, 0);
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string error = PQerrorMessage(conn);
@@ -222,9 +230,11 @@ void PgTestServer::execAdmin(const QString& database, const QString& sql) const 
 QString PgTestServer::createDatabase() {
     const QString name = QStringLiteral("test_%1").arg(++m_databases);
     const std::string port = std::to_string(m_port), pw = password().toStdString();
-    const char* const keywords[] = {"hostaddr", "port", "dbname", "user", "password", "passfile", "gssencmode", nullptr};
-    const char* const values[] = {"127.0.0.1", port.c_str(), "postgres", "postgres", pw.c_str(),
-                                  "/nonexistent/tovinel-no-passfile", "disable", nullptr};
+    const char* const keywords[] = {"hostaddr", "port",     "dbname",     "user",
+                                    "password", "passfile", "gssencmode", nullptr};
+    const char* const values[] = {"127.0.0.1", port.c_str(), "postgres",
+                                  "postgres",  pw.c_str(),   "/nonexistent/tovinel-no-passfile",
+                                  "disable",   nullptr};
     PGconn* conn = PQconnectdbParams(keywords, values, 0);
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string error = PQerrorMessage(conn);
