@@ -777,3 +777,19 @@ TEST_F(PgBackendTest, ListeningAgainCatchesUpWithWhatWasMissed) {
     await(b->close());
     EXPECT_FALSE(b->listening());
 }
+
+TEST_F(PgBackendTest, AnotherLoginIsUsedFromTheNextTaskOn) {
+    auto a = connect();
+    await(a->writeSlices(QStringLiteral("MainDB"), slices("k", 0, Json(1))));
+    const QString user = QStringLiteral("TovinelAcc_%1").arg(database.mid(5));
+    server().execAdmin(database, QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'p''w';"
+                                                "GRANT ALL ON tovinel_rows, tovinel_versions TO \"%1\"")
+                                     .arg(user));
+    PgSettings phoneLogin = login();
+    phoneLogin.user = user;
+    phoneLogin.password = QStringLiteral("p'w");
+    await(a->useLogin(phoneLogin));
+    EXPECT_EQ(same(sliceOf(await(a->load(QStringLiteral("MainDB"))), "k")), same(1));
+    EXPECT_EQ(await(a->connection()->exec(QStringLiteral("SELECT current_user"))).text(0, 0), user);
+    EXPECT_EQ(a->settings(), phoneLogin);
+}
