@@ -1,6 +1,7 @@
 #include "server/PgBackend.h"
 #include "server/PgErrorText.h"
 #include "server/PgErrors.h"
+#include "server/testing/PgForwarder.h"
 #include "server/testing/PgTestServer.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageErrors.h"
@@ -792,4 +793,26 @@ TEST_F(PgBackendTest, AnotherLoginIsUsedFromTheNextTaskOn) {
     EXPECT_EQ(same(sliceOf(await(a->load(QStringLiteral("MainDB"))), "k")), same(1));
     EXPECT_EQ(await(a->connection()->exec(QStringLiteral("SELECT current_user"))).text(0, 0), user);
     EXPECT_EQ(a->settings(), phoneLogin);
+}
+
+TEST_F(PgBackendTest, AWriteLostOnASilentLinkStaysUnsentAndGoesWithTheNext) {
+    PgForwarder link(server().port());
+    PgSettings through = login();
+    through.port = link.port();
+    auto a = await(PgBackend::connect(
+        through, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
+    const QString main = QStringLiteral("MainDB");
+    await(a->writeSlices(main, slices("k", 0, Json(1))));
+    const int limit = PgConnection::statementLimitMs;
+    PgConnection::statementLimitMs = 300;
+    link.setSilent(true);
+    const std::exception_ptr failure = failureOf(a->writeSlices(main, slices("k", 0, Json(2))));
+    PgConnection::statementLimitMs = limit;
+    link.setSilent(false);
+    EXPECT_TRUE(is<ServerOutOfReach>(failure));
+    EXPECT_EQ(a->unsentCount(), 1);
+    EXPECT_EQ(same(sliceOf(await(connect()->load(main)), "k")), same(1)) << "nothing of it was stored";
+    await(a->writeSlices(main, slices("k", 0, Json(3))));
+    EXPECT_EQ(a->unsentCount(), 0);
+    EXPECT_EQ(same(sliceOf(await(connect()->load(main)), "k")), same(3));
 }

@@ -1,6 +1,7 @@
 #include "server/PgConnection.h"
 #include "container/Completion.h"
 #include "server/PgErrors.h"
+#include "server/testing/PgForwarder.h"
 #include "server/testing/PgTestServer.h"
 #include "storage/ServerBackends.h"
 #include "support/Await.h"
@@ -299,4 +300,39 @@ TEST_F(PgConnectionTest, AStoppedServerClosesIdleConnectionsAndAStartedOneTakesN
     EXPECT_EQ(reach.why(), ServerOutOfReach::Why::socket);
     server().start();
     EXPECT_EQ(await(open()->exec(QStringLiteral("SELECT 7"))).toInt(0, 0), 7);
+}
+
+TEST_F(PgConnectionTest, ACutOrSilentLinkFailsTheStatementAsOutOfReach) {
+    PgForwarder link(server().port());
+    PgConnectOptions o = options();
+    o.port = link.port();
+    auto c = await(PgConnection::open(o));
+    EXPECT_EQ(await(c->exec(QStringLiteral("SELECT 1"))).toInt(0, 0), 1);
+    QSignalSpy closed(c.get(), &PgConnection::closed);
+    // The statement has left when exec returns its task; the link drops under it.
+    QCoro::Task<PgResult> sleeping = c->exec(QStringLiteral("SELECT pg_sleep(30)"));
+    link.cut();
+    std::exception_ptr failure;
+    try {
+        await(std::move(sleeping));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ServerOutOfReach reach(ServerOutOfReach::Why::timeout, "");
+    ASSERT_TRUE(failureAs(failure, reach));
+    EXPECT_EQ(reach.why(), ServerOutOfReach::Why::socket) << reach.what();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(c->isOpen());
+
+    Limits limits(5000, 300);
+    auto quiet = await(PgConnection::open(o));
+    link.setSilent(true);
+    failure = nullptr;
+    try {
+        await(quiet->exec(QStringLiteral("SELECT 1")));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failureAs(failure, reach));
+    EXPECT_EQ(reach.why(), ServerOutOfReach::Why::timeout);
 }
