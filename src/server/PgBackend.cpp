@@ -424,6 +424,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     std::map<QString, qint64> versions;
     std::function<QCoro::Task<void>(PgTransaction&)> writeRows = [&](PgTransaction& tx) -> QCoro::Task<void> {
         const QString phoneName = QStringLiteral("phone");
+        co_await checkCipher(tx);
         if (!deletions.empty()) {
             PgParams p;
             p[phoneName] = m_phone;
@@ -975,10 +976,136 @@ QCoro::Task<void> PgBackend::catchUp() {
     }
 }
 
+QCoro::Task<void> PgBackend::checkCipher(PgTransaction& tx) {
+    // Shared with other commits, exclusive for a change of the books' key: a
+    // commit never lands between the change's read and its rewrite, and one
+    // that waited for a change finds the new record and is refused instead of
+    // storing rows in the old form.
+    PgParams p;
+    p[QStringLiteral("lock")] = QStringLiteral("tovinel_cipher|") + m_phone;
+    p[QStringLiteral("phone")] = m_phone;
+    const PgResult r = co_await tx.exec(
+        QStringLiteral(
+            "SELECT pg_advisory_xact_lock_shared(hashtext(@lock)), (SELECT value::text FROM tovinel_rows "
+            "WHERE phone = @phone AND section = '__meta' AND key = 'encryption' AND year = 0 AND rid = '')"),
+        p);
+    if (r.isNull(0, 1)) {
+        if (m_cipher) throw BooksConflict();
+        co_return;
+    }
+    const Json meta = Json::parse(r.bytes(0, 1).toStdString(), nullptr, false);
+    if (!m_cipher || !m_cipher->fits(meta)) throw BooksConflict();
+}
+
 QCoro::Task<void> PgBackend::setCipher(std::optional<BooksCipher> cipher) {
-    (void)cipher;
-    throw std::logic_error("changing the books cipher on the server is not available yet");
-    co_return;
+    std::map<RowAt, PgMoment> stamped;
+    std::function<QCoro::Task<void>()> rewrite = [&]() -> QCoro::Task<void> {
+        std::function<QCoro::Task<void>(PgTransaction&)> pass = [&](PgTransaction& tx) -> QCoro::Task<void> {
+            PgParams p;
+            p[QStringLiteral("phone")] = m_phone;
+            p[QStringLiteral("lock")] = QStringLiteral("tovinel_cipher|") + m_phone;
+            co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), p);
+            const PgResult rows = co_await tx.exec(
+                QStringLiteral(
+                    "SELECT section, key, year, rid, value::text FROM tovinel_rows WHERE phone = @phone AND "
+                    "section NOT IN ('__meta', '__claims')"),
+                p);
+            // Opening and sealing every row is pure work for a pool thread.
+            auto texts = std::make_shared<std::vector<QByteArray>>();
+            texts->reserve(static_cast<std::size_t>(rows.rows()));
+            for (int i = 0; i < rows.rows(); ++i)
+                texts->push_back(rows.bytes(i, 4));
+            struct Resealed {
+                PgTextArray values;
+                bool locked = false;
+            };
+            const std::optional<BooksCipher> current = m_cipher;
+            std::function<Resealed()> reseal = [texts, current, cipher] {
+                Resealed out;
+                out.values.reserve(texts->size());
+                for (const QByteArray& text : *texts) {
+                    std::optional<Json> opened = openValue(Json::parse(text.toStdString()), current);
+                    if (!opened) return Resealed{{}, true};
+                    const Json stored = cipher ? cipher->seal(*opened) : *opened;
+                    out.values.emplace_back(QString::fromStdString(stored.dump()));
+                }
+                return out;
+            };
+            const Resealed resealed = co_await runInBackground<Resealed>(std::move(reseal));
+            if (resealed.locked) {
+                const std::optional<Json> meta = co_await readMeta(&tx);
+                throw BooksLocked(meta.value_or(Json::object()), false);
+            }
+            if (rows.rows() > 0) {
+                PgTextArray ss, ks, rs;
+                std::vector<int> ys;
+                for (int i = 0; i < rows.rows(); ++i) {
+                    ss.emplace_back(rows.text(i, 0));
+                    ks.emplace_back(rows.text(i, 1));
+                    ys.push_back(static_cast<int>(rows.toInt(i, 2)));
+                    rs.emplace_back(rows.text(i, 3));
+                }
+                PgParams u;
+                u[QStringLiteral("phone")] = m_phone;
+                u[QStringLiteral("s")] = ss;
+                u[QStringLiteral("k")] = ks;
+                u[QStringLiteral("y")] = ys;
+                u[QStringLiteral("r")] = rs;
+                u[QStringLiteral("v")] = resealed.values;
+                const PgResult done = co_await tx.exec(
+                    QStringLiteral(
+                        "UPDATE tovinel_rows t SET value = u.v::jsonb, updated_at = clock_timestamp() FROM "
+                        "unnest(@s::_text, @k::_text, @y::_int4, @r::_text, @v::_text) AS u(s, k, y, r, v) "
+                        "WHERE t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y AND "
+                        "t.rid = u.r RETURNING t.section, t.key, t.year, t.rid, t.updated_at"),
+                    u);
+                for (int i = 0; i < done.rows(); ++i)
+                    stamped[{{done.text(i, 0), done.text(i, 1), static_cast<int>(done.toInt(i, 2))},
+                             done.text(i, 3)}] = done.toMoment(i, 4);
+            }
+            PgParams m;
+            m[QStringLiteral("phone")] = m_phone;
+            m[QStringLiteral("s")] = QStringLiteral("__meta");
+            m[QStringLiteral("k")] = QStringLiteral("encryption");
+            if (cipher) {
+                m[QStringLiteral("v")] = QString::fromStdString(cipher->meta().dump());
+                co_await tx.exec(
+                    QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) "
+                                   "VALUES (@phone, @s, @k, 0, '', @v::jsonb) ON CONFLICT (phone, section, "
+                                   "key, year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = "
+                                   "now()"),
+                    m);
+            } else {
+                co_await tx.exec(
+                    QStringLiteral(
+                        "DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND key = @k"),
+                    m);
+            }
+            const PgResult names = co_await tx.exec(
+                QStringLiteral(
+                    "SELECT DISTINCT section FROM tovinel_rows WHERE phone = @phone AND section NOT IN "
+                    "('__meta', '__claims')"),
+                p);
+            std::vector<QString> sectionNames;
+            for (int i = 0; i < names.rows(); ++i)
+                sectionNames.push_back(names.text(i, 0));
+            const std::map<QString, qint64> versions = co_await bump(tx, sectionNames);
+            recordOwnVersions(versions);
+            const std::vector<QString> everything{QStringLiteral("*")};
+            const std::optional<std::vector<RowAtKey>> noRows;
+            const std::map<QString, qint64> noVersions;
+            co_await announce(tx, everything, noRows, noVersions);
+        };
+        co_await m_conn->transaction(std::move(pass));
+    };
+    co_await serial(std::move(rewrite));
+    m_cipher = cipher;
+    // The opened values did not change; only their update times did.
+    for (const auto& [row, at] : stamped) {
+        const auto group = m_known.find(row.address);
+        if (group == m_known.end()) continue;
+        if (auto known = group->second.find(row.rid); known != group->second.end()) known->second.at = at;
+    }
 }
 
 QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, RowRefs rows,

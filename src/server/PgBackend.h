@@ -185,6 +185,9 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<void> announce(PgTransaction& tx, std::vector<QString> sections,
                                std::optional<std::vector<RowAtKey>> rows, std::map<QString, qint64> versions);
     void recordOwnVersions(const std::map<QString, qint64>& versions);
+    // Inside a commit: waits for a change of the books' key under way and
+    // refuses the commit when the key is no longer this backend's.
+    QCoro::Task<void> checkCipher(PgTransaction& tx);
     QCoro::Task<void> listen();
     void lost();
     void notice(const QString& payload);

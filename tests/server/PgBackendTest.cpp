@@ -816,3 +816,55 @@ TEST_F(PgBackendTest, AWriteLostOnASilentLinkStaysUnsentAndGoesWithTheNext) {
     EXPECT_EQ(a->unsentCount(), 0);
     EXPECT_EQ(same(sliceOf(await(connect()->load(main)), "k")), same(3));
 }
+
+TEST_F(PgBackendTest, ChangingTheBooksKeyRewritesEveryRowAndStopsWritesInTheOldForm) {
+    const BooksCipher key = await(BooksCipher::create(QStringLiteral("first")));
+    const BooksCipher next = await(BooksCipher::create(QStringLiteral("second")));
+    auto empty = connect();
+    auto sql = open();
+    const auto count = [&](const char* where) {
+        return await(sql->exec(QStringLiteral("SELECT count(*) FROM tovinel_rows WHERE ") +
+                               QString::fromUtf8(where)))
+            .toInt(0, 0);
+    };
+    // No rows yet: only the record is written and no version is raised.
+    await(empty->setCipher(key));
+    EXPECT_EQ(count("section = '__meta'"), 1);
+    EXPECT_EQ(await(sql->exec(QStringLiteral("SELECT count(*) FROM tovinel_versions"))).toInt(0, 0), 0);
+    await(empty->setCipher(std::nullopt));
+    EXPECT_FALSE(await(empty->encryptionMeta()));
+
+    auto a = connect();
+    auto b = connect();
+    const QString sell = QStringLiteral("SellDB");
+    const Json list = Json::array({rec("r1"), rec("r2")});
+    await(a->writeSlices(sell, slices("L", 0, list)));
+    await(a->claimNumber(true, QStringLiteral("PaymentInvoices"), QStringLiteral("t"), {}, 1));
+    await(b->load(sell));
+
+    await(a->setCipher(key));
+    EXPECT_EQ(count("section = 'SellDB' AND value->>'enc' = 'aes256gcm-v1'"), 3);
+    EXPECT_EQ(count("section = '__claims' AND value ? 'tag'"), 1) << "claims stay plain";
+    EXPECT_TRUE(key.fits(*await(a->encryptionMeta())));
+    EXPECT_EQ(a->versionOf(sell), 2);
+    // Its own next write is no conflict; another computer still on the old
+    // form is refused.
+    await(a->writeSlices(sell, slices("L", 0, Json::array({rec("r1", 1), rec("r2")}))));
+    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(sell, slices("M", 0, Json(1))))));
+    EXPECT_EQ(count("key = 'M'"), 0);
+
+    // A new password seals again; the old key no longer opens the books.
+    await(a->setCipher(next));
+    EXPECT_TRUE(is<BooksLocked>(
+        failureOf(PgBackend::connect(login(), kPhone, [key](Json) -> QCoro::Task<std::optional<BooksCipher>> {
+            std::optional<BooksCipher> k = key;
+            co_return k;
+        }))));
+    EXPECT_EQ(same(sliceOf(await(connectWith(next)->load(sell)), "L")),
+              same(Json::array({rec("r1", 1), rec("r2")})));
+
+    await(a->setCipher(std::nullopt));
+    EXPECT_EQ(count("value ? 'enc'"), 0);
+    EXPECT_FALSE(await(a->encryptionMeta()));
+    EXPECT_EQ(same(sliceOf(await(connect()->load(sell)), "L")), same(Json::array({rec("r1", 1), rec("r2")})));
+}
