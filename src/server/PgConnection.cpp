@@ -63,6 +63,11 @@ bool isNetworkFailure(const QString& text) {
 } // namespace
 
 PgConnectOptions PgConnectOptions::of(const PgSettings& settings, const QString& database) {
+    // A pinned certificate is checked by a relay that does not exist yet;
+    // connecting without the check would trust any server.
+    if (settings.pinned())
+        throw PgClientError(
+            QStringLiteral("a server with a pinned certificate cannot be reached in this version"));
     return {settings.host, settings.port, database, settings.user, settings.password, settings.ssl};
 }
 

@@ -34,6 +34,8 @@ struct PgConnectOptions {
     QString password;
     bool ssl = false; // TLS without a certificate check ("require")
 
+    // Throws PgClientError for settings with a pinned certificate, which
+    // cannot be checked yet.
     static PgConnectOptions of(const PgSettings& settings, const QString& database);
 };
 

@@ -289,6 +289,15 @@ TEST_F(PgConnectionTest, ATransactionHoldsTheQueueAndRollsBackOnFailure) {
     EXPECT_EQ(c->quoteIdentifier(QStringLiteral("a\"b")), "\"a\"\"b\"");
 }
 
+TEST_F(PgConnectionTest, APinnedCertificateIsNeverSkipped) {
+    PgSettings pinned = server().settings(database);
+    pinned.ssl = true;
+    pinned.certSha256 = QStringLiteral("AB:CD");
+    EXPECT_THROW(PgConnectOptions::of(pinned, database), PgClientError);
+    pinned.certSha256.clear();
+    EXPECT_TRUE(PgConnectOptions::of(pinned, database).ssl);
+}
+
 TEST_F(PgConnectionTest, AStoppedServerClosesIdleConnectionsAndAStartedOneTakesNewOnes) {
     auto c = open();
     QSignalSpy closed(c.get(), &PgConnection::closed);
