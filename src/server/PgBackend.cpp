@@ -1,0 +1,1469 @@
+#include "server/PgBackend.h"
+
+#include "container/Completion.h"
+#include "platform/SecureRandom.h"
+#include "server/PgErrors.h"
+#include "storage/Background.h"
+#include "storage/StorageErrors.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+PgConnectOptions optionsOf(const PgSettings& login) {
+    return PgConnectOptions::of(login, login.database);
+}
+
+// Column lists of one kind of row change, sent as parallel arrays.
+struct Columns {
+    PgTextArray s, k, r, v;
+    std::vector<int> y;
+    std::vector<double> pos;
+    std::vector<PgMoment> seen;
+    std::vector<bool> all;
+    bool empty() const { return s.empty(); }
+    std::size_t size() const { return s.size(); }
+};
+
+struct RowAt {
+    PgBackend::Address address;
+    QString rid;
+    friend auto operator<=>(const RowAt& a, const RowAt& b) {
+        if (auto c = a.address <=> b.address; c != 0) return c;
+        return a.rid.compare(b.rid) <=> 0;
+    }
+    friend bool operator==(const RowAt&, const RowAt&) = default;
+};
+
+// The opened form of a stored value; nullopt when it is sealed and there is
+// no key.
+std::optional<Json> openValue(const Json& stored, const std::optional<BooksCipher>& cipher) {
+    if (!BooksCipher::isSealed(stored)) return stored;
+    if (!cipher) return std::nullopt;
+    return cipher->open(stored);
+}
+
+} // namespace
+
+struct PgBackend::Pending {
+    QString section;
+    SliceMap slices;
+    std::map<Address, qint64> seqs;
+    bool done = false;
+    std::exception_ptr failure;
+    std::vector<std::shared_ptr<Completion>> waiters;
+
+    void finish(std::exception_ptr f) {
+        done = true;
+        failure = f;
+        for (auto& w : std::exchange(waiters, {}))
+            w->finish();
+    }
+};
+
+namespace {
+QCoro::Task<void> waitDone(std::shared_ptr<PgBackend::Pending> p) {
+    if (p->done) co_return;
+    auto turn = std::make_shared<Completion>();
+    p->waiters.push_back(turn);
+    co_await Completion::wait(turn);
+}
+} // namespace
+
+// --- Database and tables ---------------------------------------------------
+
+QCoro::Task<void> PgBackend::ensureDatabase(PgSettings login) {
+    bool missing = false;
+    try {
+        const PgConnectOptions options = optionsOf(login);
+        std::unique_ptr<PgConnection> probe = co_await PgConnection::open(options);
+        probe->close();
+    } catch (const PgServerError& e) {
+        if (e.sqlState() != QLatin1String("3D000")) throw;
+        missing = true;
+    }
+    if (!missing) co_return;
+    const PgConnectOptions adminOptions = PgConnectOptions::of(login, QStringLiteral("postgres"));
+    std::unique_ptr<PgConnection> admin = co_await PgConnection::open(adminOptions);
+    const QString sql = QStringLiteral("CREATE DATABASE ") +
+                        QString::fromUtf8(admin->quoteIdentifier(login.database)) +
+                        QStringLiteral(" ENCODING 'UTF8'");
+    try {
+        co_await admin->exec(sql);
+    } catch (const PgServerError& e) {
+        // Another computer made it meanwhile.
+        if (e.sqlState() != QLatin1String("42P04")) throw;
+    }
+    admin->close();
+}
+
+QCoro::Task<void> PgBackend::ensureTable(PgConnection& connection) {
+    // Named: gcc 12 destroys a temporary argument of a co_await call twice.
+    std::function<QCoro::Task<void>(PgTransaction&)> prepare = [](PgTransaction& tx) -> QCoro::Task<void> {
+        // Computers preparing the same database wait here for each other.
+        co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tovinel_rows'))"));
+        co_await tx.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS tovinel_rows (phone text NOT NULL, section text NOT "
+                           "NULL, key text NOT NULL, "
+                           "year integer NOT NULL DEFAULT 0, rid text NOT NULL DEFAULT '', pos double "
+                           "precision NOT NULL DEFAULT 0, "
+                           "value jsonb NOT NULL, updated_at timestamptz NOT NULL DEFAULT now(), "
+                           "PRIMARY KEY (phone, section, key, year, rid))"));
+        co_await tx.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS tovinel_versions (phone text NOT NULL, section text NOT NULL, "
+            "version bigint NOT NULL DEFAULT 0, PRIMARY KEY (phone, section))"));
+        const PgResult kind = co_await tx.exec(QStringLiteral(
+            "SELECT c.relkind::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = 'public' AND c.relname = 'tovinel_books'"));
+        if (kind.rows() == 0 || kind.text(0, 0) != QLatin1String("r")) co_return;
+
+        // The older one-table layout: each slice becomes one row, the old
+        // table is archived, and a view in its place stops older programs.
+        co_await tx.exec(QStringLiteral(
+            "INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, updated_at) "
+            "SELECT phone, section, key, year, '', 0, value, updated_at FROM tovinel_books ON CONFLICT DO "
+            "NOTHING"));
+        const PgResult taken =
+            co_await tx.exec(QStringLiteral("SELECT to_regclass('public.tovinel_books_v1')"));
+        QString archive = QStringLiteral("tovinel_books_v1");
+        if (!taken.isNull(0, 0))
+            archive += QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString rename = QStringLiteral("ALTER TABLE tovinel_books RENAME TO ") + archive;
+        co_await tx.exec(rename);
+        co_await tx.exec(QStringLiteral("CREATE OR REPLACE FUNCTION tovinel_update_required() RETURNS "
+                                        "boolean LANGUAGE plpgsql AS $$ BEGIN "
+                                        "RAISE EXCEPTION 'این دفتر با نسخهی تازهتر توینل کار میکند. برای باز "
+                                        "کردن آن، توینل را در این دستگاه "
+                                        "بهروز کنید.'; END $$"));
+        const QString view = QStringLiteral("CREATE VIEW tovinel_books AS SELECT DISTINCT * FROM ") +
+                             archive + QStringLiteral(" WHERE tovinel_update_required()");
+        co_await tx.exec(view);
+    };
+    co_await connection.transaction(std::move(prepare));
+}
+
+QCoro::Task<std::shared_ptr<PgBackend>> PgBackend::connect(PgSettings login, QString phone,
+                                                           KeyCallback keyFor) {
+    co_await ensureDatabase(login);
+    const PgConnectOptions options = optionsOf(login);
+    std::unique_ptr<PgConnection> conn = co_await PgConnection::open(options);
+    co_await ensureTable(*conn);
+    auto backend = std::make_shared<PgBackend>(login, phone, std::move(conn));
+    std::optional<Json> meta;
+    try {
+        meta = co_await backend->encryptionMeta();
+    } catch (...) {
+        backend->m_closed = true;
+        backend->m_conn->close();
+        throw;
+    }
+    if (meta) {
+        QCoro::Task<std::optional<BooksCipher>> asking = keyFor(*meta);
+        std::optional<BooksCipher> cipher = co_await std::move(asking);
+        if (!cipher || !cipher->fits(*meta)) {
+            backend->m_closed = true;
+            if (backend->m_conn) backend->m_conn->close();
+            throw BooksLocked(*meta, cipher.has_value());
+        }
+        backend->m_cipher = cipher;
+    }
+    co_return backend;
+}
+
+PgBackend::PgBackend(PgSettings settings, QString phone, std::unique_ptr<PgConnection> connection)
+    : m_settings(std::move(settings)), m_phone(std::move(phone)), m_conn(std::move(connection)),
+      m_instanceId(QString::fromLatin1(SecureRandom::current().bytes(16).toHex())) {}
+
+PgBackend::~PgBackend() = default;
+
+// --- The serial queue --------------------------------------------------------
+
+QCoro::Task<void> PgBackend::enqueue(std::function<QCoro::Task<void>()> task) {
+    if (m_queueBusy) {
+        auto turn = std::make_shared<Completion>();
+        m_queue.push_back(turn);
+        co_await Completion::wait(turn);
+    } else {
+        m_queueBusy = true;
+    }
+    ++m_busy;
+    std::exception_ptr failure;
+    try {
+        if ((!m_conn || !m_conn->isOpen() || m_conn.get() == m_deadConn) && !m_closed) {
+            m_deadConn = nullptr;
+            m_conn.reset();
+            const PgConnectOptions options = optionsOf(m_settings);
+            m_conn = co_await PgConnection::open(options);
+        }
+        if (!m_conn || !m_conn->isOpen())
+            throw ServerOutOfReach(ServerOutOfReach::Why::socket, "the books' connection is closed");
+        co_await task();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --m_busy;
+    if (m_queue.empty()) {
+        m_queueBusy = false;
+    } else {
+        // The next task owns the queue now; it starts on a later turn of the loop.
+        std::shared_ptr<Completion> next = m_queue.front();
+        m_queue.erase(m_queue.begin());
+        QTimer::singleShot(0, &m_context, [next] { next->finish(); });
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> PgBackend::serial(std::function<QCoro::Task<void>()> task) {
+    drain();
+    co_await enqueue(std::move(task));
+}
+
+// --- Writes -------------------------------------------------------------------
+
+QCoro::Task<void> PgBackend::writeSlices(QString section, SliceMap slices) {
+    if (slices.empty()) co_return;
+    if (m_closed) throw BooksClosed();
+    auto pending = std::make_shared<Pending>();
+    pending->section = section;
+    pending->slices = slices;
+    for (const SliceChange& change : slices) {
+        const Address address{section, change.slice.key, change.slice.year};
+        const qint64 seq = ++m_outboxSeq;
+        pending->seqs[address] = seq;
+        OutboxEntry entry;
+        if (auto existing = m_outbox.find(address); existing != m_outbox.end()) {
+            entry.base = existing->second.base;
+        } else if (auto known = m_known.find(address); known != m_known.end()) {
+            entry.base = known->second;
+        }
+        entry.json = change.removes() ? std::string("null") : change.jsonText();
+        entry.seq = seq;
+        m_outbox[address] = std::move(entry);
+    }
+    m_pending.push_back(pending);
+    scheduleDrain();
+    co_await waitDone(pending);
+    if (pending->failure) std::rethrow_exception(pending->failure);
+}
+
+void PgBackend::scheduleDrain() {
+    if (m_drainScheduled || m_holds > 0) return;
+    m_drainScheduled = true;
+    // After the current event: the writes of one save reach one commit.
+    QTimer::singleShot(0, &m_context, [this] {
+        m_drainScheduled = false;
+        if (m_holds == 0) drain();
+    });
+}
+
+void PgBackend::drain() {
+    if (m_pending.empty()) return;
+    std::vector<std::shared_ptr<Pending>> batch = std::exchange(m_pending, {});
+    for (const auto& p : batch)
+        m_inFlight.push_back(p);
+    // The commit keeps the backend alive until it ends.
+    [](std::shared_ptr<PgBackend> self, std::vector<std::shared_ptr<Pending>> batch) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            std::function<QCoro::Task<void>()> commitTask = [self, batch]() { return self->commit(batch); };
+            co_await self->enqueue(std::move(commitTask));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        self->settle(batch, failure);
+        for (const auto& p : batch) {
+            std::erase(self->m_inFlight, p);
+            p->finish(failure);
+        }
+    }(shared_from_this(), std::move(batch));
+}
+
+QCoro::Task<std::map<QString, qint64>> PgBackend::bump(PgTransaction& tx, std::vector<QString> sections) {
+    std::map<QString, qint64> versions;
+    PgTextArray names;
+    for (const QString& s : sections)
+        if (std::find(names.begin(), names.end(), std::optional<QString>(s)) == names.end())
+            names.emplace_back(s);
+    if (names.empty()) co_return versions;
+    PgParams p;
+    p[QStringLiteral("phone")] = m_phone;
+    p[QStringLiteral("s")] = names;
+    const PgResult r = co_await tx.exec(
+        QStringLiteral("INSERT INTO tovinel_versions (phone, section, version) SELECT @phone, s, 1 FROM "
+                       "unnest(@s::_text) AS s ON CONFLICT (phone, section) DO UPDATE SET version = "
+                       "tovinel_versions.version + 1 RETURNING section, version"),
+        p);
+    for (int i = 0; i < r.rows(); ++i)
+        versions[r.text(i, 0)] = r.toInt(i, 1);
+    co_return versions;
+}
+
+QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch) {
+    // A slice written twice keeps its first place and its last value.
+    std::vector<QString> sections;
+    std::vector<Address> order;
+    std::map<Address, SliceChange> last;
+    for (const auto& p : batch) {
+        if (std::find(sections.begin(), sections.end(), p->section) == sections.end())
+            sections.push_back(p->section);
+        for (const SliceChange& change : p->slices) {
+            const Address address{p->section, change.slice.key, change.slice.year};
+            if (!last.count(address)) order.push_back(address);
+            last.insert_or_assign(address, change);
+        }
+    }
+
+    // The rows of every slice, their texts and sealed forms: pure work, done
+    // on a pool thread against a copy of what is known.
+    enum class Kind { unchanged, insert, update };
+    struct RowOut {
+        QString rid;
+        double pos = 0;
+        std::string json;
+        std::string stored;
+        Kind kind = Kind::unchanged;
+    };
+    struct Prepared {
+        Address address;
+        bool removed = false;
+        bool records = false;
+        std::vector<RowOut> rows;
+        std::vector<QString> deletions;
+    };
+    struct Job {
+        Address address;
+        SliceChange change;
+        KnownRows known;
+    };
+    auto jobs = std::make_shared<std::vector<Job>>();
+    for (const Address& a : order) {
+        auto k = m_known.find(a);
+        jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : k->second});
+    }
+    const std::optional<BooksCipher> cipher = m_cipher;
+    std::function<std::vector<Prepared>()> prepareRows = [jobs, cipher] {
+        std::vector<Prepared> out;
+        out.reserve(jobs->size());
+        for (const Job& job : *jobs) {
+            Prepared p;
+            p.address = job.address;
+            p.removed = job.change.removes();
+            if (!p.removed) {
+                PgPositions previous;
+                for (const auto& [rid, k] : job.known)
+                    previous[rid] = k.pos;
+                const PgRowMap rows = PgRows::rowsOfSlice(job.change.json(), previous);
+                p.records = PgRows::storedAsRecords(rows);
+                for (const auto& [rid, row] : rows) {
+                    RowOut o{rid, row.pos, PgRows::canonicalText(row.value), {}, Kind::unchanged};
+                    const auto known = job.known.find(rid);
+                    if (known == job.known.end() || known->second.json != o.json ||
+                        known->second.pos != o.pos) {
+                        o.kind = known == job.known.end() ? Kind::insert : Kind::update;
+                        o.stored = cipher ? cipher->seal(row.value).dump() : row.value.dump();
+                    }
+                    p.rows.push_back(std::move(o));
+                }
+            }
+            for (const auto& [rid, k] : job.known) {
+                const bool kept =
+                    std::any_of(p.rows.begin(), p.rows.end(), [&](const RowOut& o) { return o.rid == rid; });
+                if (!kept) p.deletions.push_back(rid);
+            }
+            out.push_back(std::move(p));
+        }
+        return out;
+    };
+    std::vector<Prepared> prepared = co_await runInBackground<std::vector<Prepared>>(std::move(prepareRows));
+
+    Columns deletions, updates, inserts, checks;
+    std::vector<RowAt> insertedOrder;
+    std::map<RowAt, std::string> shellInserts; // the '' rows inserted, by their plain text
+    for (const Prepared& p : prepared) {
+        const KnownRows* known = nullptr;
+        if (auto k = m_known.find(p.address); k != m_known.end()) known = &k->second;
+        const auto add = [&](Columns& c, const QString& rid) {
+            c.s.emplace_back(p.address.section);
+            c.k.emplace_back(p.address.key);
+            c.y.push_back(p.address.year);
+            c.r.emplace_back(rid);
+        };
+        for (const RowOut& o : p.rows) {
+            if (o.kind == Kind::insert) {
+                add(inserts, o.rid);
+                inserts.pos.push_back(o.pos);
+                inserts.v.emplace_back(QString::fromStdString(o.stored));
+                insertedOrder.push_back({p.address, o.rid});
+                if (o.rid.isEmpty()) shellInserts[{p.address, o.rid}] = o.json;
+            } else if (o.kind == Kind::update) {
+                add(updates, o.rid);
+                updates.pos.push_back(o.pos);
+                updates.v.emplace_back(QString::fromStdString(o.stored));
+                updates.seen.push_back(known->at(o.rid).at);
+            }
+        }
+        for (const QString& rid : p.deletions) {
+            add(deletions, rid);
+            deletions.seen.push_back(known->at(rid).at);
+        }
+        if (!(!p.removed && p.records)) {
+            checks.s.emplace_back(p.address.section);
+            checks.k.emplace_back(p.address.key);
+            checks.y.push_back(p.address.year);
+            checks.all.push_back(p.removed);
+        }
+    }
+
+    std::map<RowAt, PgMoment> stamped;
+    std::map<QString, qint64> versions;
+    std::function<QCoro::Task<void>(PgTransaction&)> writeRows = [&](PgTransaction& tx) -> QCoro::Task<void> {
+        const QString phoneName = QStringLiteral("phone");
+        co_await checkCipher(tx);
+        if (!deletions.empty()) {
+            PgParams p;
+            p[phoneName] = m_phone;
+            p[QStringLiteral("s")] = deletions.s;
+            p[QStringLiteral("k")] = deletions.k;
+            p[QStringLiteral("y")] = deletions.y;
+            p[QStringLiteral("r")] = deletions.r;
+            p[QStringLiteral("seen")] = deletions.seen;
+            const PgResult gone = co_await tx.exec(
+                QStringLiteral(
+                    "DELETE FROM tovinel_rows t USING unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
+                    "@seen::_timestamptz) AS u(s, k, y, r, seen) WHERE t.phone = @phone AND t.section = u.s "
+                    "AND t.key = u.k AND t.year = u.y AND t.rid = u.r AND t.updated_at = u.seen "
+                    "RETURNING t.section"),
+                p);
+            if (static_cast<std::size_t>(gone.rows()) < deletions.size()) {
+                // A row deleted elsewhere is no conflict; one changed elsewhere is.
+                p.erase(QStringLiteral("seen"));
+                const PgResult still = co_await tx.exec(
+                    QStringLiteral(
+                        "SELECT t.section FROM tovinel_rows t JOIN unnest(@s::_text, @k::_text, @y::_int4, "
+                        "@r::_text) AS u(s, k, y, r) ON t.section = u.s AND t.key = u.k AND t.year = u.y "
+                        "AND t.rid = u.r WHERE t.phone = @phone LIMIT 1"),
+                    p);
+                if (still.rows() > 0) throw BooksConflict();
+            }
+        }
+        const auto stamp = [&](const PgResult& r) {
+            for (int i = 0; i < r.rows(); ++i)
+                stamped[{{r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2))}, r.text(i, 3)}] =
+                    r.toMoment(i, 4);
+        };
+        if (!updates.empty()) {
+            PgParams p;
+            p[phoneName] = m_phone;
+            p[QStringLiteral("s")] = updates.s;
+            p[QStringLiteral("k")] = updates.k;
+            p[QStringLiteral("y")] = updates.y;
+            p[QStringLiteral("r")] = updates.r;
+            p[QStringLiteral("pos")] = updates.pos;
+            p[QStringLiteral("v")] = updates.v;
+            p[QStringLiteral("seen")] = updates.seen;
+            const PgResult changed = co_await tx.exec(
+                QStringLiteral(
+                    "UPDATE tovinel_rows t SET value = u.v::jsonb, pos = u.pos, updated_at = "
+                    "clock_timestamp() FROM unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
+                    "@pos::_float8, @v::_text, @seen::_timestamptz) AS u(s, k, y, r, pos, v, seen) WHERE "
+                    "t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y AND t.rid = u.r "
+                    "AND t.updated_at = u.seen RETURNING t.section, t.key, t.year, t.rid, t.updated_at"),
+                p);
+            if (static_cast<std::size_t>(changed.rows()) < updates.size()) throw BooksConflict();
+            stamp(changed);
+        }
+        if (!inserts.empty()) {
+            PgParams p;
+            p[phoneName] = m_phone;
+            p[QStringLiteral("s")] = inserts.s;
+            p[QStringLiteral("k")] = inserts.k;
+            p[QStringLiteral("y")] = inserts.y;
+            p[QStringLiteral("r")] = inserts.r;
+            p[QStringLiteral("pos")] = inserts.pos;
+            p[QStringLiteral("v")] = inserts.v;
+            const PgResult added = co_await tx.exec(
+                QStringLiteral(
+                    "INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, updated_at) "
+                    "SELECT @phone, u.s, u.k, u.y, u.r, u.pos, u.v::jsonb, clock_timestamp() FROM "
+                    "unnest(@s::_text, @k::_text, @y::_int4, @r::_text, @pos::_float8, @v::_text) AS "
+                    "u(s, k, y, r, pos, v) ON CONFLICT DO NOTHING RETURNING section, key, year, rid, "
+                    "updated_at"),
+                p);
+            stamp(added);
+            if (static_cast<std::size_t>(added.rows()) < inserts.size()) {
+                for (const RowAt& row : insertedOrder) {
+                    if (stamped.count(row)) continue;
+                    // Two computers turned the same new slice into records: the
+                    // same shell row is no conflict.
+                    const auto shell = shellInserts.find(row);
+                    if (shell == shellInserts.end() || !PgRows::isShellMarker(Json::parse(shell->second)))
+                        throw BooksConflict();
+                    PgParams q;
+                    q[phoneName] = m_phone;
+                    q[QStringLiteral("s")] = row.address.section;
+                    q[QStringLiteral("k")] = row.address.key;
+                    q[QStringLiteral("y")] = row.address.year;
+                    q[QStringLiteral("r")] = QString();
+                    const PgResult there = co_await tx.exec(
+                        QStringLiteral(
+                            "SELECT value::text, updated_at FROM tovinel_rows WHERE phone = @phone AND "
+                            "section = @s AND key = @k AND year = @y AND rid = @r"),
+                        q);
+                    if (there.rows() == 0) throw BooksConflict();
+                    std::optional<Json> opened =
+                        openValue(Json::parse(there.bytes(0, 0).toStdString()), m_cipher);
+                    if (!opened) {
+                        const std::optional<Json> meta = co_await readMeta(&tx);
+                        throw BooksLocked(meta.value_or(Json::object()), false);
+                    }
+                    if (PgRows::canonicalText(*opened) != shell->second) throw BooksConflict();
+                    stamped[row] = there.toMoment(0, 1);
+                }
+            }
+        }
+        if (!checks.empty()) {
+            PgParams p;
+            p[phoneName] = m_phone;
+            p[QStringLiteral("s")] = checks.s;
+            p[QStringLiteral("k")] = checks.k;
+            p[QStringLiteral("y")] = checks.y;
+            p[QStringLiteral("all")] = checks.all;
+            const PgResult extra = co_await tx.exec(
+                QStringLiteral(
+                    "SELECT t.section FROM tovinel_rows t JOIN unnest(@s::_text, @k::_text, @y::_int4, "
+                    "@all::_bool) AS u(s, k, y, a) ON t.section = u.s AND t.key = u.k AND t.year = u.y "
+                    "WHERE t.phone = @phone AND (u.a OR t.rid <> '') LIMIT 1"),
+                p);
+            if (extra.rows() > 0) throw BooksConflict();
+        }
+        versions = co_await bump(tx, sections);
+        std::vector<RowAtKey> named;
+        for (const Columns* c : {&inserts, &updates, &deletions})
+            for (std::size_t i = 0; i < c->size(); ++i)
+                named.push_back({*c->s[i], *c->k[i], c->y[i], *c->r[i]});
+        std::optional<std::vector<RowAtKey>> rows = std::move(named);
+        co_await announce(tx, sections, rows, versions);
+    };
+    co_await m_conn->transaction(std::move(writeRows));
+
+    // Committed: remember the rows as now stored.
+    recordOwnVersions(versions);
+    for (const Prepared& p : prepared) {
+        KnownRows rows;
+        const KnownRows* known = nullptr;
+        if (auto k = m_known.find(p.address); k != m_known.end()) known = &k->second;
+        for (const RowOut& o : p.rows) {
+            if (o.kind == Kind::unchanged) {
+                rows[o.rid] = known->at(o.rid);
+                continue;
+            }
+            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, o.json};
+        }
+        if (rows.empty())
+            m_known.erase(p.address);
+        else
+            m_known[p.address] = std::move(rows);
+    }
+    for (const QString& s : sections)
+        ++m_writeCounts[s];
+}
+
+void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::exception_ptr failure) {
+    bool conflict = false;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const BooksConflict&) {
+        conflict = true;
+    } catch (...) {
+    }
+    const bool failed = failure && !conflict;
+    if (!failed) {
+        for (const auto& p : batch)
+            for (const auto& [address, seq] : p->seqs) {
+                auto entry = m_outbox.find(address);
+                if (entry != m_outbox.end() && entry->second.seq <= seq) m_outbox.erase(entry);
+            }
+    }
+    // The outbox is kept in memory only until the offline mirror exists.
+}
+
+QCoro::Task<void> PgBackend::flush() {
+    std::function<QCoro::Task<void>()> nothing = []() -> QCoro::Task<void> { co_return; };
+    co_await serial(std::move(nothing));
+    const std::vector<std::shared_ptr<Pending>> inFlight = m_inFlight;
+    for (const auto& p : inFlight)
+        co_await waitDone(p);
+}
+
+QCoro::Task<void> PgBackend::batch(std::function<QCoro::Task<void>()> work) {
+    ++m_holds;
+    std::exception_ptr failure;
+    try {
+        co_await work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --m_holds;
+    if (m_holds == 0) drain();
+    if (failure) std::rethrow_exception(failure);
+}
+
+int PgBackend::writesTo(const QString& section) const {
+    const auto found = m_writeCounts.find(section);
+    return found == m_writeCounts.end() ? 0 : found->second;
+}
+
+qint64 PgBackend::versionOf(const QString& section) const {
+    const auto found = m_versions.find(section);
+    return found == m_versions.end() ? 0 : found->second;
+}
+
+// --- Reads ----------------------------------------------------------------------
+
+QCoro::Task<std::optional<Json>> PgBackend::readMeta(PgTransaction* tx) {
+    PgParams p;
+    p[QStringLiteral("phone")] = m_phone;
+    p[QStringLiteral("s")] = QStringLiteral("__meta");
+    p[QStringLiteral("k")] = QStringLiteral("encryption");
+    // Inside a running task, never as a further task of the queue.
+    const QString sql = QStringLiteral("SELECT value::text FROM tovinel_rows WHERE phone = @phone AND "
+                                       "section = @s AND key = @k AND year = 0 AND "
+                                       "rid = ''");
+    PgResult r;
+    if (tx)
+        r = co_await tx->exec(sql, p);
+    else
+        r = co_await m_conn->exec(sql, p);
+    if (r.rows() == 0) co_return std::nullopt;
+    Json meta = Json::parse(r.bytes(0, 0).toStdString(), nullptr, false);
+    if (!meta.is_object()) co_return std::nullopt;
+    co_return meta;
+}
+
+QCoro::Task<std::optional<Json>> PgBackend::encryptionMeta() {
+    std::optional<Json> meta;
+    std::function<QCoro::Task<void>()> read = [&]() -> QCoro::Task<void> {
+        meta = co_await readMeta(nullptr);
+    };
+    co_await serial(std::move(read));
+    co_return meta;
+}
+
+QCoro::Task<SectionSlices> PgBackend::load(QString section) {
+    struct Fetched {
+        RowAt at;
+        PgMoment updated;
+        double pos = 0;
+        QByteArray stored;
+    };
+    struct Opened {
+        std::vector<std::string> json; // by fetched row; empty with `locked`
+        bool locked = false;
+    };
+    std::map<Address, KnownRows> fresh;
+    qint64 version = 0;
+    std::function<QCoro::Task<void>()> readSection = [&]() -> QCoro::Task<void> {
+        PgParams p;
+        p[QStringLiteral("phone")] = m_phone;
+        p[QStringLiteral("section")] = section;
+        const PgResult v = co_await m_conn->exec(
+            QStringLiteral(
+                "SELECT version FROM tovinel_versions WHERE phone = @phone AND section = @section"),
+            p);
+        version = v.rows() > 0 ? v.toInt(0, 0) : 0;
+        const PgResult listed = co_await m_conn->exec(
+            QStringLiteral(
+                "SELECT key, year, rid, pos, updated_at FROM tovinel_rows WHERE phone = @phone AND "
+                "section = @section"),
+            p);
+        // Only rows new or changed since they were last seen are fetched.
+        PgTextArray ks, rs;
+        std::vector<int> ys;
+        for (int i = 0; i < listed.rows(); ++i) {
+            const Address a{section, listed.text(i, 0), static_cast<int>(listed.toInt(i, 1))};
+            const QString rid = listed.text(i, 2);
+            const auto group = m_known.find(a);
+            const Known* k = nullptr;
+            if (group != m_known.end())
+                if (auto r = group->second.find(rid); r != group->second.end()) k = &r->second;
+            if (k && k->at == listed.toMoment(i, 4)) continue;
+            ks.emplace_back(a.key);
+            ys.push_back(a.year);
+            rs.emplace_back(rid);
+        }
+        std::vector<Fetched> fetched;
+        m_lastLoad = {};
+        if (!ks.empty()) {
+            PgResult rows;
+            m_lastLoad.whole = 2 * ks.size() > static_cast<std::size_t>(listed.rows());
+            if (m_lastLoad.whole) {
+                rows = co_await m_conn->exec(
+                    QStringLiteral(
+                        "SELECT key, year, rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
+                        "phone = @phone AND section = @section"),
+                    p);
+            } else {
+                p[QStringLiteral("k")] = ks;
+                p[QStringLiteral("y")] = ys;
+                p[QStringLiteral("r")] = rs;
+                rows = co_await m_conn->exec(
+                    QStringLiteral(
+                        "SELECT t.key, t.year, t.rid, t.pos, t.updated_at, t.value::text FROM tovinel_rows "
+                        "t JOIN unnest(@k::_text, @y::_int4, @r::_text) AS u(k, y, r) ON t.key = u.k AND "
+                        "t.year = u.y AND t.rid = u.r WHERE t.phone = @phone AND t.section = @section"),
+                    p);
+            }
+            fetched.reserve(static_cast<std::size_t>(rows.rows()));
+            m_lastLoad.fetched = rows.rows();
+            for (int i = 0; i < rows.rows(); ++i)
+                fetched.push_back(
+                    {{{section, rows.text(i, 0), static_cast<int>(rows.toInt(i, 1))}, rows.text(i, 2)},
+                     rows.toMoment(i, 4),
+                     rows.toDouble(i, 3),
+                     rows.bytes(i, 5)});
+        }
+        // Decoding and opening the values is pure work for a pool thread.
+        auto shared = std::make_shared<std::vector<Fetched>>(std::move(fetched));
+        const std::optional<BooksCipher> cipher = m_cipher;
+        std::function<Opened()> openValues = [shared, cipher] {
+            Opened out;
+            out.json.reserve(shared->size());
+            for (const Fetched& f : *shared) {
+                std::optional<Json> value = openValue(Json::parse(f.stored.toStdString()), cipher);
+                if (!value) return Opened{{}, true};
+                out.json.push_back(PgRows::canonicalText(*value));
+            }
+            return out;
+        };
+        const Opened opened = co_await runInBackground<Opened>(std::move(openValues));
+        if (opened.locked) {
+            const std::optional<Json> meta = co_await readMeta(nullptr);
+            throw BooksLocked(meta.value_or(Json::object()), false);
+        }
+        std::map<RowAt, std::size_t> byRow;
+        for (std::size_t i = 0; i < shared->size(); ++i)
+            byRow[(*shared)[i].at] = i;
+        for (int i = 0; i < listed.rows(); ++i) {
+            const RowAt at{{section, listed.text(i, 0), static_cast<int>(listed.toInt(i, 1))},
+                           listed.text(i, 2)};
+            if (auto f = byRow.find(at); f != byRow.end()) {
+                const Fetched& row = (*shared)[f->second];
+                fresh[at.address][at.rid] = Known{row.updated, row.pos, opened.json[f->second]};
+                continue;
+            }
+            const auto group = m_known.find(at.address);
+            if (group == m_known.end()) continue;
+            const auto k = group->second.find(at.rid);
+            // Gone between the two reads: left out.
+            if (k == group->second.end() || k->second.at != listed.toMoment(i, 4)) continue;
+            fresh[at.address][at.rid] = Known{k->second.at, listed.toDouble(i, 3), k->second.json};
+        }
+    };
+    co_await serial(std::move(readSection));
+
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (it->first.section == section)
+            it = m_known.erase(it);
+        else
+            ++it;
+    }
+    for (auto& [address, rows] : fresh)
+        m_known[address] = rows;
+    if (m_sections.insert(section).second) m_sectionOrder.push_back(section);
+    m_versions[section] = version;
+    m_seen.erase(section);
+    advance(section);
+
+    auto groups = std::make_shared<std::map<Address, KnownRows>>(std::move(fresh));
+    std::function<SectionSlices()> assemble = [groups] {
+        SectionSlices out;
+        for (const auto& [address, rows] : *groups) {
+            PgRowMap map;
+            map.reserve(rows.size());
+            for (const auto& [rid, k] : rows)
+                map.emplace_back(rid, PgRow{k.pos, Json::parse(k.json)});
+            const std::string key = address.key.toStdString();
+            std::map<int, StoredSlice>* years = out.find(key);
+            if (!years) years = &out.set(key, {});
+            years->emplace(address.year, StoredSlice(PgRows::assembleSlice(map)));
+        }
+        return out;
+    };
+    SectionSlices slices = co_await runInBackground<SectionSlices>(std::move(assemble));
+    co_return slices;
+}
+
+QCoro::Task<void> PgBackend::eraseSection(QString section) {
+    if (m_closed) throw BooksClosed();
+    std::map<QString, qint64> versions;
+    std::function<QCoro::Task<void>()> erase = [&]() -> QCoro::Task<void> {
+        std::function<QCoro::Task<void>(PgTransaction&)> eraseRows =
+            [&](PgTransaction& tx) -> QCoro::Task<void> {
+            PgParams p;
+            p[QStringLiteral("phone")] = m_phone;
+            p[QStringLiteral("section")] = section;
+            co_await tx.exec(
+                QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @section"), p);
+            std::vector<QString> names{section};
+            versions = co_await bump(tx, names);
+            recordOwnVersions(versions);
+            const std::optional<std::vector<RowAtKey>> noRows;
+            co_await announce(tx, names, noRows, versions);
+        };
+        co_await m_conn->transaction(std::move(eraseRows));
+    };
+    co_await serial(std::move(erase));
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (it->first.section == section)
+            it = m_known.erase(it);
+        else
+            ++it;
+    }
+    ++m_writeCounts[section];
+}
+
+// --- Number claims ----------------------------------------------------------------
+
+QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
+                                        int preferred) {
+    int chosen = 0;
+    std::function<QCoro::Task<void>()> claim = [&]() -> QCoro::Task<void> {
+        std::function<QCoro::Task<void>(PgTransaction&)> claimRow =
+            [&](PgTransaction& tx) -> QCoro::Task<void> {
+            PgParams lock;
+            lock[QStringLiteral("lock")] = m_phone + QLatin1Char('|') + claimKey;
+            co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), lock);
+            // The claim's moment is the server's, so claims of computers whose
+            // clocks disagree lapse alike.
+            const PgResult clock = co_await tx.exec(QStringLiteral("SELECT now()"));
+            const PgMoment now = clock.toMoment(0, 0);
+            PgParams p;
+            p[QStringLiteral("phone")] = m_phone;
+            p[QStringLiteral("s")] = QStringLiteral("__claims");
+            p[QStringLiteral("k")] = claimKey;
+            const PgResult claims = co_await tx.exec(
+                QStringLiteral(
+                    "SELECT rid, value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
+                    "key = @k"),
+                p);
+            static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,9}$"));
+            std::set<int> taken = used;
+            PgTextArray drop;
+            std::vector<QString> own;
+            for (int i = 0; i < claims.rows(); ++i) {
+                const QString rid = claims.text(i, 0);
+                if (!decimal.match(rid).hasMatch()) continue;
+                const Json value = Json::parse(claims.bytes(i, 1).toStdString(), nullptr, false);
+                if (!value.is_object()) continue;
+                const auto claimTag = value.find("tag");
+                if (claimTag != value.end() && claimTag->is_string() &&
+                    qs(claimTag->get<std::string>()) == tag) {
+                    own.push_back(rid);
+                    continue;
+                }
+                const int number = rid.toInt();
+                std::optional<PgMoment> at;
+                if (const auto a = value.find("at"); a != value.end()) {
+                    const std::string text = a->is_string() ? a->get<std::string>() : a->dump();
+                    at = PgMoment::parse(QByteArray::fromStdString(text));
+                }
+                const bool stale = !at || now.micros - at->micros >= claimLifeMicros;
+                if (!stale)
+                    taken.insert(number);
+                else if (!used.count(number))
+                    drop.emplace_back(rid);
+            }
+            if (preferred >= 1 && !taken.count(preferred)) {
+                chosen = preferred;
+            } else if (fillGaps) {
+                chosen = 1;
+                while (taken.count(chosen))
+                    ++chosen;
+            } else {
+                chosen = taken.empty() ? 1 : std::max(1, *taken.rbegin() + 1);
+            }
+            const QString chosenId = QString::number(chosen);
+            for (const QString& rid : own)
+                if (rid != chosenId) drop.emplace_back(rid);
+            if (!drop.empty()) {
+                PgParams d = p;
+                d[QStringLiteral("r")] = drop;
+                co_await tx.exec(
+                    QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
+                                   "key = @k AND rid = ANY(@r::_text)"),
+                    d);
+            }
+            Json value = Json::object();
+            value["tag"] = tag.toStdString();
+            value["at"] = now.isoText().toStdString();
+            PgParams w = p;
+            w[QStringLiteral("r")] = chosenId;
+            w[QStringLiteral("v")] = QString::fromStdString(value.dump());
+            co_await tx.exec(
+                QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
+                               "(@phone, @s, @k, 0, @r, @v::jsonb) ON CONFLICT (phone, section, key, "
+                               "year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = now()"),
+                w);
+        };
+        co_await m_conn->transaction(std::move(claimRow));
+    };
+    co_await serial(std::move(claim));
+    co_return chosen;
+}
+
+// --- Lifecycle ----------------------------------------------------------------------
+
+QCoro::Task<void> PgBackend::close() {
+    try {
+        co_await flush();
+    } catch (...) {
+    }
+    m_closed = true;
+    if (m_listenRetry) m_listenRetry->stop();
+    if (m_heartbeat) m_heartbeat->stop();
+    if (PgConnection* listening = m_listenConn.release()) {
+        listening->disconnect(&m_context);
+        listening->close();
+        listening->deleteLater();
+    }
+    if (m_conn) m_conn->close();
+}
+
+QCoro::Task<void> PgBackend::useLogin(PgSettings login) {
+    m_settings = login;
+    // The queue opens a connection with the new login before its next task.
+    std::function<QCoro::Task<void>()> closeConnection = [this]() -> QCoro::Task<void> {
+        m_conn->close();
+        co_return;
+    };
+    co_await serial(std::move(closeConnection));
+}
+
+QCoro::Task<void> PgBackend::watch(RemoteChange onChange) {
+    m_onChange = std::move(onChange);
+    co_await listen();
+    if (!m_heartbeat && !m_closed) {
+        m_heartbeat = new QTimer(&m_context);
+        QObject::connect(m_heartbeat, &QTimer::timeout, &m_context,
+                         [this] { QCoro::Task<void> beat = heartbeat(); });
+        m_heartbeat->start(heartbeatMs);
+    }
+}
+
+QCoro::Task<void> PgBackend::catchUp() {
+    if (!m_listenConn) co_return;
+    PgParams p;
+    p[QStringLiteral("phone")] = m_phone;
+    const PgResult r = co_await m_listenConn->exec(
+        QStringLiteral("SELECT section, version FROM tovinel_versions WHERE phone = @phone"), p,
+        probeLimitMs);
+    std::map<QString, qint64> server;
+    for (int i = 0; i < r.rows(); ++i)
+        server[r.text(i, 0)] = r.toInt(i, 1);
+    const std::vector<QString> order = m_sectionOrder;
+    for (const QString& section : order) {
+        const auto found = server.find(section);
+        const qint64 there = found == server.end() ? 0 : found->second;
+        const auto seen = m_seen.find(section);
+        if (there != versionOf(section) && !(seen != m_seen.end() && seen->second == there) && m_onChange)
+            m_onChange(section, std::nullopt, std::nullopt);
+    }
+}
+
+QCoro::Task<void> PgBackend::checkCipher(PgTransaction& tx) {
+    // Shared with other commits, exclusive for a change of the books' key: a
+    // commit never lands between the change's read and its rewrite, and one
+    // that waited for a change finds the new record and is refused instead of
+    // storing rows in the old form.
+    PgParams p;
+    p[QStringLiteral("lock")] = QStringLiteral("tovinel_cipher|") + m_phone;
+    p[QStringLiteral("phone")] = m_phone;
+    const PgResult r = co_await tx.exec(
+        QStringLiteral(
+            "SELECT pg_advisory_xact_lock_shared(hashtext(@lock)), (SELECT value::text FROM tovinel_rows "
+            "WHERE phone = @phone AND section = '__meta' AND key = 'encryption' AND year = 0 AND rid = '')"),
+        p);
+    if (r.isNull(0, 1)) {
+        if (m_cipher) throw BooksConflict();
+        co_return;
+    }
+    const Json meta = Json::parse(r.bytes(0, 1).toStdString(), nullptr, false);
+    if (!m_cipher || !m_cipher->fits(meta)) throw BooksConflict();
+}
+
+QCoro::Task<void> PgBackend::setCipher(std::optional<BooksCipher> cipher) {
+    std::map<RowAt, PgMoment> stamped;
+    std::function<QCoro::Task<void>()> rewrite = [&]() -> QCoro::Task<void> {
+        std::function<QCoro::Task<void>(PgTransaction&)> pass = [&](PgTransaction& tx) -> QCoro::Task<void> {
+            PgParams p;
+            p[QStringLiteral("phone")] = m_phone;
+            p[QStringLiteral("lock")] = QStringLiteral("tovinel_cipher|") + m_phone;
+            co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), p);
+            const PgResult rows = co_await tx.exec(
+                QStringLiteral(
+                    "SELECT section, key, year, rid, value::text FROM tovinel_rows WHERE phone = @phone AND "
+                    "section NOT IN ('__meta', '__claims')"),
+                p);
+            // Opening and sealing every row is pure work for a pool thread.
+            auto texts = std::make_shared<std::vector<QByteArray>>();
+            texts->reserve(static_cast<std::size_t>(rows.rows()));
+            for (int i = 0; i < rows.rows(); ++i)
+                texts->push_back(rows.bytes(i, 4));
+            struct Resealed {
+                PgTextArray values;
+                bool locked = false;
+            };
+            const std::optional<BooksCipher> current = m_cipher;
+            std::function<Resealed()> reseal = [texts, current, cipher] {
+                Resealed out;
+                out.values.reserve(texts->size());
+                for (const QByteArray& text : *texts) {
+                    std::optional<Json> opened = openValue(Json::parse(text.toStdString()), current);
+                    if (!opened) return Resealed{{}, true};
+                    const Json stored = cipher ? cipher->seal(*opened) : *opened;
+                    out.values.emplace_back(QString::fromStdString(stored.dump()));
+                }
+                return out;
+            };
+            const Resealed resealed = co_await runInBackground<Resealed>(std::move(reseal));
+            if (resealed.locked) {
+                const std::optional<Json> meta = co_await readMeta(&tx);
+                throw BooksLocked(meta.value_or(Json::object()), false);
+            }
+            if (rows.rows() > 0) {
+                PgTextArray ss, ks, rs;
+                std::vector<int> ys;
+                for (int i = 0; i < rows.rows(); ++i) {
+                    ss.emplace_back(rows.text(i, 0));
+                    ks.emplace_back(rows.text(i, 1));
+                    ys.push_back(static_cast<int>(rows.toInt(i, 2)));
+                    rs.emplace_back(rows.text(i, 3));
+                }
+                PgParams u;
+                u[QStringLiteral("phone")] = m_phone;
+                u[QStringLiteral("s")] = ss;
+                u[QStringLiteral("k")] = ks;
+                u[QStringLiteral("y")] = ys;
+                u[QStringLiteral("r")] = rs;
+                u[QStringLiteral("v")] = resealed.values;
+                const PgResult done = co_await tx.exec(
+                    QStringLiteral(
+                        "UPDATE tovinel_rows t SET value = u.v::jsonb, updated_at = clock_timestamp() FROM "
+                        "unnest(@s::_text, @k::_text, @y::_int4, @r::_text, @v::_text) AS u(s, k, y, r, v) "
+                        "WHERE t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y AND "
+                        "t.rid = u.r RETURNING t.section, t.key, t.year, t.rid, t.updated_at"),
+                    u);
+                for (int i = 0; i < done.rows(); ++i)
+                    stamped[{{done.text(i, 0), done.text(i, 1), static_cast<int>(done.toInt(i, 2))},
+                             done.text(i, 3)}] = done.toMoment(i, 4);
+            }
+            PgParams m;
+            m[QStringLiteral("phone")] = m_phone;
+            m[QStringLiteral("s")] = QStringLiteral("__meta");
+            m[QStringLiteral("k")] = QStringLiteral("encryption");
+            if (cipher) {
+                m[QStringLiteral("v")] = QString::fromStdString(cipher->meta().dump());
+                co_await tx.exec(
+                    QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) "
+                                   "VALUES (@phone, @s, @k, 0, '', @v::jsonb) ON CONFLICT (phone, section, "
+                                   "key, year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = "
+                                   "now()"),
+                    m);
+            } else {
+                co_await tx.exec(
+                    QStringLiteral(
+                        "DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND key = @k"),
+                    m);
+            }
+            const PgResult names = co_await tx.exec(
+                QStringLiteral(
+                    "SELECT DISTINCT section FROM tovinel_rows WHERE phone = @phone AND section NOT IN "
+                    "('__meta', '__claims')"),
+                p);
+            std::vector<QString> sectionNames;
+            for (int i = 0; i < names.rows(); ++i)
+                sectionNames.push_back(names.text(i, 0));
+            const std::map<QString, qint64> versions = co_await bump(tx, sectionNames);
+            recordOwnVersions(versions);
+            const std::vector<QString> everything{QStringLiteral("*")};
+            const std::optional<std::vector<RowAtKey>> noRows;
+            const std::map<QString, qint64> noVersions;
+            co_await announce(tx, everything, noRows, noVersions);
+        };
+        co_await m_conn->transaction(std::move(pass));
+    };
+    co_await serial(std::move(rewrite));
+    m_cipher = cipher;
+    // The opened values did not change; only their update times did.
+    for (const auto& [row, at] : stamped) {
+        const auto group = m_known.find(row.address);
+        if (group == m_known.end()) continue;
+        if (auto known = group->second.find(row.rid); known != group->second.end()) known->second.at = at;
+    }
+}
+
+QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, RowRefs rows,
+                                                              std::optional<qint64> version) {
+    if (!m_sections.count(section) || rows.empty()) co_return std::nullopt;
+    std::optional<RowPatches> result;
+    std::function<QCoro::Task<void>()> refresh = [&]() -> QCoro::Task<void> {
+        PgParams p;
+        p[QStringLiteral("phone")] = m_phone;
+        p[QStringLiteral("section")] = section;
+        PgTextArray ks, rs;
+        std::vector<int> ys;
+        for (const RowRef& row : rows) {
+            ks.emplace_back(row.key);
+            ys.push_back(row.year);
+            rs.emplace_back(row.rid);
+        }
+        p[QStringLiteral("k")] = ks;
+        p[QStringLiteral("y")] = ys;
+        p[QStringLiteral("r")] = rs;
+        const PgResult fetched = co_await m_conn->exec(
+            QStringLiteral(
+                "SELECT t.key, t.year, t.rid, t.pos, t.updated_at, t.value::text FROM tovinel_rows t JOIN "
+                "unnest(@k::_text, @y::_int4, @r::_text) AS u(k, y, r) ON t.key = u.k AND t.year = u.y AND "
+                "t.rid = u.r WHERE t.phone = @phone AND t.section = @section"),
+            p);
+        std::map<RowRef, int> byRef;
+        for (int i = 0; i < fetched.rows(); ++i)
+            byRef[{fetched.text(i, 0), static_cast<int>(fetched.toInt(i, 1)), fetched.text(i, 2)}] = i;
+
+        struct Change {
+            std::set<QString> gone;
+            std::map<QString, Json> records;
+        };
+        std::map<std::pair<QString, int>, Change> changes;
+        bool whole = false;
+        for (const RowRef& row : rows) {
+            const Address address{section, row.key, row.year};
+            const auto group = m_known.find(address);
+            const Known* known = nullptr;
+            if (group != m_known.end())
+                if (auto k = group->second.find(row.rid); k != group->second.end()) known = &k->second;
+            const auto found = byRef.find(row);
+            if (found == byRef.end()) {
+                // Deleted on the server.
+                if (!known) continue;
+                group->second.erase(row.rid);
+                if (group->second.empty()) m_known.erase(group);
+                changes[{row.key, row.year}].gone.insert(row.rid);
+                if (row.rid.isEmpty()) whole = true;
+                continue;
+            }
+            const int i = found->second;
+            const PgMoment at = fetched.toMoment(i, 4);
+            if (known && known->at == at) continue;
+            std::optional<Json> opened = openValue(Json::parse(fetched.bytes(i, 5).toStdString()), m_cipher);
+            if (!opened) {
+                const std::optional<Json> meta = co_await readMeta(nullptr);
+                throw BooksLocked(meta.value_or(Json::object()), false);
+            }
+            m_known[address][row.rid] = Known{at, fetched.toDouble(i, 3), PgRows::canonicalText(*opened)};
+            changes[{row.key, row.year}].records[row.rid] = std::move(*opened);
+            if (row.rid.isEmpty()) whole = true;
+        }
+        if (version && *version > versionOf(section)) m_versions[section] = *version;
+        advance(section);
+        if (const auto seen = m_seen.find(section);
+            seen != m_seen.end() && versionOf(section) >= seen->second)
+            m_seen.erase(seen);
+        if (whole) co_return;
+
+        RowPatches patches;
+        for (auto& [slice, change] : changes) {
+            const auto group = m_known.find({section, slice.first, slice.second});
+            if (group == m_known.end()) co_return;
+            const auto shell = group->second.find(QString());
+            if (shell == group->second.end()) co_return;
+            const Json marker = Json::parse(shell->second.json);
+            if (!PgRows::isShellMarker(marker)) co_return;
+            const Json& kind = marker.at(PgRows::markerKey);
+            if (kind != "list" && kind != "map") co_return;
+            RowPatch patch;
+            patch.gone = change.gone;
+            patch.kind = QString::fromStdString(kind.get<std::string>());
+            for (const auto& [rid, k] : group->second)
+                if (!rid.isEmpty()) patch.positions[rid] = k.pos;
+            patch.records = std::move(change.records);
+            patches.emplace_back(SliceKey{slice.first, slice.second}, std::move(patch));
+        }
+        result = std::move(patches);
+    };
+    co_await serial(std::move(refresh));
+    co_return result;
+}
+
+QCoro::Task<std::vector<PgBackend::StoredRow>> PgBackend::storedRows() {
+    std::vector<StoredRow> out;
+    std::function<QCoro::Task<void>()> read = [&]() -> QCoro::Task<void> {
+        PgParams p;
+        p[QStringLiteral("phone")] = m_phone;
+        p[QStringLiteral("claims")] = QStringLiteral("__claims");
+        const PgResult r = co_await m_conn->exec(
+            QStringLiteral(
+                "SELECT section, key, year, rid, pos, value::text FROM tovinel_rows WHERE phone = @phone "
+                "AND section <> @claims ORDER BY section, key, year, pos, rid"),
+            p);
+        out.reserve(static_cast<std::size_t>(r.rows()));
+        for (int i = 0; i < r.rows(); ++i)
+            out.push_back({r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2)), r.text(i, 3),
+                           r.toDouble(i, 4), Json::parse(r.bytes(i, 5).toStdString())});
+    };
+    co_await serial(std::move(read));
+    co_return out;
+}
+
+QCoro::Task<std::set<QString>> PgBackend::sections() {
+    std::set<QString> out;
+    std::function<QCoro::Task<void>()> read = [&]() -> QCoro::Task<void> {
+        PgParams p;
+        p[QStringLiteral("phone")] = m_phone;
+        const PgResult r = co_await m_conn->exec(
+            QStringLiteral(
+                "SELECT DISTINCT section FROM tovinel_rows WHERE phone = @phone AND section NOT IN "
+                "('__meta', '__claims')"),
+            p);
+        for (int i = 0; i < r.rows(); ++i)
+            out.insert(r.text(i, 0));
+    };
+    co_await serial(std::move(read));
+    co_return out;
+}
+
+QCoro::Task<std::vector<PgBackend::ForeignRow>> PgBackend::rowsOf(PgSettings settings, QString database,
+                                                                  QString phone) {
+    std::vector<ForeignRow> out;
+    std::unique_ptr<PgConnection> conn;
+    try {
+        const PgConnectOptions options = PgConnectOptions::of(settings, database);
+        conn = co_await PgConnection::open(options);
+    } catch (const PgServerError& e) {
+        if (e.sqlState() != QLatin1String("3D000")) throw;
+    }
+    if (!conn) co_return out;
+    PgParams p;
+    p[QStringLiteral("phone")] = phone;
+    const PgResult rowsTable =
+        co_await conn->exec(QStringLiteral("SELECT to_regclass('public.tovinel_rows')"));
+    PgResult r;
+    if (!rowsTable.isNull(0, 0)) {
+        r = co_await conn->exec(
+            QStringLiteral("SELECT phone, section, key, year, rid, pos, value::text, updated_at "
+                           "FROM tovinel_rows WHERE phone = @phone"),
+            p);
+    } else {
+        const PgResult older =
+            co_await conn->exec(QStringLiteral("SELECT to_regclass('public.tovinel_books')"));
+        if (older.isNull(0, 0)) co_return out;
+        r = co_await conn->exec(
+            QStringLiteral("SELECT phone, section, key, year, '', 0::float8, value::text, "
+                           "updated_at FROM tovinel_books WHERE phone = @phone"),
+            p);
+    }
+    out.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), static_cast<int>(r.toInt(i, 3)),
+                       r.text(i, 4), r.toDouble(i, 5), r.text(i, 6), r.toMoment(i, 7)});
+    conn->close();
+    co_return out;
+}
+
+// --- Change notices ----------------------------------------------------------------
+
+QCoro::Task<void> PgBackend::announce(PgTransaction& tx, std::vector<QString> sections,
+                                      std::optional<std::vector<RowAtKey>> rows,
+                                      std::map<QString, qint64> versions) {
+    Json notice = Json::object();
+    notice["phone"] = m_phone.toStdString();
+    Json names = Json::array();
+    for (const QString& s : sections)
+        names.push_back(s.toStdString());
+    notice["sections"] = std::move(names);
+    notice["from"] = m_instanceId.toStdString();
+    if (!versions.empty()) {
+        Json v = Json::object();
+        // In the order of the sections.
+        for (const QString& s : sections)
+            if (auto found = versions.find(s); found != versions.end()) v[s.toStdString()] = found->second;
+        notice["versions"] = std::move(v);
+    }
+    std::string text = notice.dump();
+    if (rows && rows->size() <= static_cast<std::size_t>(noticeMaxRows)) {
+        Json withRows = notice;
+        Json list = Json::array();
+        for (const RowAtKey& r : *rows)
+            list.push_back(
+                Json::array({r.section.toStdString(), r.key.toStdString(), r.year, r.rid.toStdString()}));
+        withRows["rows"] = std::move(list);
+        std::string longer = withRows.dump();
+        if (longer.size() < static_cast<std::size_t>(noticeMaxBytes)) text = std::move(longer);
+    }
+    PgParams p;
+    p[QStringLiteral("c")] = noticeChannel;
+    p[QStringLiteral("p")] = QString::fromStdString(text);
+    co_await tx.exec(QStringLiteral("SELECT pg_notify(@c, @p)"), p);
+}
+
+void PgBackend::recordOwnVersions(const std::map<QString, qint64>& versions) {
+    for (const auto& [section, version] : versions) {
+        m_ownBumps[section].insert(version);
+        advance(section);
+    }
+}
+
+void PgBackend::advance(const QString& section) {
+    const auto own = m_ownBumps.find(section);
+    if (own == m_ownBumps.end()) return;
+    qint64 reached = versionOf(section);
+    while (own->second.count(reached + 1)) {
+        own->second.erase(reached + 1);
+        ++reached;
+    }
+    own->second.erase(own->second.begin(), own->second.upper_bound(reached));
+    m_versions[section] = reached;
+    if (own->second.empty()) m_ownBumps.erase(own);
+}
+
+QCoro::Task<void> PgBackend::listen() {
+    if (m_closed || !m_onChange) co_return;
+    std::shared_ptr<PgBackend> keep = shared_from_this();
+    try {
+        const PgConnectOptions options = optionsOf(m_settings);
+        std::unique_ptr<PgConnection> conn = co_await PgConnection::open(options);
+        if (m_closed) {
+            conn->close();
+            co_return;
+        }
+        m_listenConn = std::move(conn);
+        PgConnection* current = m_listenConn.get();
+        QObject::connect(current, &PgConnection::notification, &m_context,
+                         [this](const QString& channel, const QString& payload, int) {
+                             if (channel == noticeChannel) notice(payload);
+                         });
+        QObject::connect(current, &PgConnection::closed, &m_context, [this, current] {
+            if (m_listenConn.get() == current) lost();
+        });
+        const QString sql = QStringLiteral("LISTEN ") + noticeChannel;
+        co_await current->exec(sql);
+        // Changes made before the listening started.
+        co_await catchUp();
+    } catch (...) {
+        lost();
+    }
+}
+
+void PgBackend::lost() {
+    // Taken out first: closing may resume a statement waiting on it, whose
+    // failure comes back here. Possibly inside the connection's own signal,
+    // so it is deleted later.
+    if (PgConnection* gone = m_listenConn.release()) {
+        gone->disconnect(&m_context);
+        gone->close();
+        gone->deleteLater();
+    }
+    if (m_closed || (m_listenRetry && m_listenRetry->isActive())) return;
+    if (!m_listenRetry) {
+        m_listenRetry = new QTimer(&m_context);
+        m_listenRetry->setSingleShot(true);
+        QObject::connect(m_listenRetry, &QTimer::timeout, &m_context,
+                         [this] { QCoro::Task<void> again = listen(); });
+    }
+    m_listenRetry->start(listenRetryMs);
+}
+
+qint64 PgBackend::expected(const QString& section) const {
+    const auto seen = m_seen.find(section);
+    qint64 next = (seen != m_seen.end() ? seen->second : versionOf(section)) + 1;
+    const auto own = m_ownBumps.find(section);
+    while (own != m_ownBumps.end() && own->second.count(next))
+        ++next;
+    return next;
+}
+
+void PgBackend::notice(const QString& payload) {
+    try {
+        const Json n = Json::parse(payload.toStdString());
+        if (!n.is_object()) return;
+        const auto text = [](const Json& v) {
+            return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump());
+        };
+        if (!n.contains("phone") || text(n.at("phone")) != m_phone) return;
+        if (n.contains("from") && text(n.at("from")) == m_instanceId) return;
+        const Json versions =
+            n.contains("versions") && n.at("versions").is_object() ? n.at("versions") : Json::object();
+        const std::optional<Json> rows =
+            n.contains("rows") && n.at("rows").is_array() ? std::optional<Json>(n.at("rows")) : std::nullopt;
+        const Json sections =
+            n.contains("sections") && n.at("sections").is_array() ? n.at("sections") : Json::array();
+        for (const Json& entry : sections) {
+            const QString section = text(entry);
+            if (section == QLatin1String("*")) {
+                if (m_onChange) m_onChange(section, std::nullopt, std::nullopt);
+                continue;
+            }
+            if (!m_sections.count(section)) continue;
+            const auto version = versions.find(section.toStdString());
+            if (version != versions.end() && version->is_number() && rows &&
+                version->get<qint64>() == expected(section)) {
+                const qint64 v = version->get<qint64>();
+                m_seen[section] = v;
+                if (!m_onChange) continue;
+                RowRefs named;
+                for (const Json& row : *rows) {
+                    if (!row.is_array() || row.size() != 4 || text(row[0]) != section) continue;
+                    named.insert({text(row[1]), row[2].get<int>(), text(row[3])});
+                }
+                m_onChange(section, named, v);
+            } else {
+                m_seen.erase(section);
+                if (m_onChange) m_onChange(section, std::nullopt, std::nullopt);
+            }
+        }
+    } catch (...) {
+        // A malformed notice is dropped.
+    }
+}
+
+QCoro::Task<bool> PgBackend::probe(PgConnection* connection) {
+    try {
+        co_await connection->exec(QStringLiteral("SELECT 1"), PgParams(), probeLimitMs);
+        co_return true;
+    } catch (...) {
+    }
+    connection->close();
+    co_return false;
+}
+
+QCoro::Task<void> PgBackend::heartbeat() {
+    if (m_closed) co_return;
+    std::shared_ptr<PgBackend> keep = shared_from_this();
+    const int tick = ++m_ticks;
+    if (m_listenConn) {
+        PgConnection* listening = m_listenConn.get();
+        const bool alive = co_await probe(listening);
+        if (!alive && m_listenConn.get() == listening) {
+            lost();
+            if (m_conn) m_deadConn = m_conn.get();
+            co_return;
+        }
+    }
+    if (m_busy == 0 && m_conn && m_conn->isOpen() && m_conn.get() != m_deadConn) {
+        PgConnection* main = m_conn.get();
+        const bool alive = co_await probe(main);
+        if (!alive && m_conn.get() == main) m_deadConn = main;
+    }
+    if (tick % 3 == 0) {
+        try {
+            co_await catchUp();
+        } catch (...) {
+        }
+    }
+}

@@ -1,0 +1,230 @@
+// The books of one phone on the shared PostgreSQL server. Writes handed over
+// while one event is handled (or inside a batch) are committed together in
+// one transaction, each row guarded by the update time this computer last saw
+// of it, so a change another computer made meanwhile is refused as a
+// conflict instead of overwritten. Every server task (commits, loads, number
+// claims) runs one at a time on a serial queue over the main connection.
+#pragma once
+
+#include "server/PgConnection.h"
+#include "server/PgRows.h"
+#include "storage/ServerBackends.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class Completion;
+
+class PgBackend final : public PostgresBackend, public std::enable_shared_from_this<PgBackend> {
+  public:
+    // A row's address with its section, as a notice names it.
+    struct RowAtKey {
+        QString section;
+        QString key;
+        int year = 0;
+        QString rid;
+    };
+
+    // One row as last seen on the server; `json` is the opened value's
+    // canonical text (PgRows::canonicalText).
+    struct Known {
+        PgMoment at;
+        double pos = 0;
+        std::string json;
+        friend bool operator==(const Known&, const Known&) = default;
+    };
+    using KnownRows = std::map<QString, Known>; // by record id
+    struct Address {
+        QString section;
+        QString key;
+        int year = 0;
+        friend auto operator<=>(const Address& a, const Address& b) {
+            if (auto c = a.section.compare(b.section); c != 0) return c <=> 0;
+            if (auto c = a.key.compare(b.key); c != 0) return c <=> 0;
+            return a.year <=> b.year;
+        }
+        friend bool operator==(const Address&, const Address&) = default;
+    };
+
+    // One stored row as it is on the server (a sealed value stays sealed).
+    struct StoredRow {
+        QString section;
+        QString key;
+        int year = 0;
+        QString rid;
+        double pos = 0;
+        Json value;
+    };
+    // A phone's row read out of a database, in either layout.
+    struct ForeignRow {
+        QString phone;
+        QString section;
+        QString key;
+        int year = 0;
+        QString rid;
+        double pos = 0;
+        QString valueText;
+        PgMoment updatedAt;
+    };
+
+    // Makes the login's database when it is missing (SQLSTATE 3D000).
+    static QCoro::Task<void> ensureDatabase(PgSettings login);
+    // Creates the two tables, and migrates the older one-table layout once,
+    // in one transaction under an advisory lock.
+    static QCoro::Task<void> ensureTable(PgConnection& connection);
+    // The database, the tables and the books' key settled; the mirror is not
+    // kept yet.
+    static QCoro::Task<std::shared_ptr<PgBackend>> connect(PgSettings login, QString phone,
+                                                           KeyCallback keyFor);
+
+    PgBackend(PgSettings settings, QString phone, std::unique_ptr<PgConnection> connection);
+    ~PgBackend() override;
+
+    // SliceBackend
+    QCoro::Task<SectionSlices> load(QString section) override;
+    QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;
+    QCoro::Task<void> eraseSection(QString section) override;
+    QCoro::Task<void> flush() override;
+    bool readOnly() const override { return m_readOnly; }
+    bool holdsCommits() const override { return m_holds > 0; }
+    std::optional<int> unsentCount() const override { return static_cast<int>(m_outbox.size()); }
+
+    // PostgresBackend
+    QString phone() const override { return m_phone; }
+    std::optional<BooksCipher> cipher() const override { return m_cipher; }
+    void setReadOnly(bool readOnly) override { m_readOnly = readOnly; }
+    std::vector<UnsentChange> conflictedUnsent() const override { return {}; }
+    QCoro::Task<void> close() override;
+    QCoro::Task<void> watch(RemoteChange onChange) override;
+    QCoro::Task<void> catchUp() override;
+    QCoro::Task<void> batch(std::function<QCoro::Task<void>()> work) override;
+    QCoro::Task<std::optional<Json>> encryptionMeta() override;
+    QCoro::Task<void> setCipher(std::optional<BooksCipher> cipher) override;
+    QCoro::Task<void> useLogin(PgSettings login) override;
+    int writesTo(const QString& section) const override;
+    // The listed rows read again: a patch per changed slice, or nullopt when
+    // the caller must read the whole section (a slice stored as one row
+    // changed, or the section was never loaded here).
+    QCoro::Task<std::optional<RowPatches>> refreshRows(QString section, RowRefs rows,
+                                                       std::optional<qint64> version) override;
+
+    // Every row of the phone but the number claims, for a backup.
+    QCoro::Task<std::vector<StoredRow>> storedRows();
+    // The sections that hold rows.
+    QCoro::Task<std::set<QString>> sections();
+    // The phone's rows in another database, in the current or the older
+    // layout; empty when the database or both tables are missing. Opens and
+    // closes a connection of its own.
+    static QCoro::Task<std::vector<ForeignRow>> rowsOf(PgSettings settings, QString database, QString phone);
+
+    // Reserves a document number of a list on the server: the preferred one
+    // when it is free, else the smallest free (fillGaps) or one past the
+    // largest taken. Claims older than a day, by the server's clock, lapse.
+    QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
+                                 int preferred);
+
+    const PgSettings& settings() const { return m_settings; }
+    // The section's version as last loaded or committed here.
+    qint64 versionOf(const QString& section) const;
+    const std::map<Address, KnownRows>& known() const { return m_known; }
+    PgConnection* connection() const { return m_conn.get(); }
+    // What the last load read of values: how many rows, and whether it read
+    // the whole section instead of the changed rows by address.
+    struct LoadStats {
+        int fetched = 0;
+        bool whole = false;
+    };
+    const LoadStats& lastLoad() const { return m_lastLoad; }
+
+    // Identifies this backend's own change notices.
+    const QString& instanceId() const { return m_instanceId; }
+    // The channel of change notices, and the limits of the rows a notice names.
+    static inline const QString noticeChannel = QStringLiteral("tovinel_books");
+    static constexpr int noticeMaxRows = 100;
+    static constexpr int noticeMaxBytes = 7500;
+
+    // Listening for other computers' notices: the retry after a lost
+    // listening, the heartbeat and the limit of its probes. Tests shorten them.
+    static inline int listenRetryMs = 1000;
+    static inline int heartbeatMs = 10000;
+    static inline int probeLimitMs = 5000;
+    bool listening() const { return m_listenConn != nullptr; }
+    PgConnection* listenConnection() const { return m_listenConn.get(); }
+    // One beat of the heartbeat (run by its timer; tests call it).
+    QCoro::Task<void> heartbeat();
+
+    // How long a claim holds its number.
+    static constexpr qint64 claimLifeMicros = 86'400'000'000LL;
+
+    // One writeSlices call waiting for its commit.
+    struct Pending;
+
+  private:
+    struct OutboxEntry {
+        KnownRows base;
+        std::string json;
+        qint64 seq = 0;
+    };
+
+    QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> task);
+    QCoro::Task<void> serial(std::function<QCoro::Task<void>()> task);
+    void scheduleDrain();
+    void drain();
+    QCoro::Task<void> commit(std::vector<std::shared_ptr<Pending>> batch);
+    void settle(const std::vector<std::shared_ptr<Pending>>& batch, std::exception_ptr failure);
+    QCoro::Task<std::optional<Json>> readMeta(PgTransaction* tx);
+    QCoro::Task<std::map<QString, qint64>> bump(PgTransaction& tx, std::vector<QString> sections);
+    // Sends one change notice inside the transaction; it reaches the others
+    // when the transaction commits.
+    QCoro::Task<void> announce(PgTransaction& tx, std::vector<QString> sections,
+                               std::optional<std::vector<RowAtKey>> rows, std::map<QString, qint64> versions);
+    void recordOwnVersions(const std::map<QString, qint64>& versions);
+    // Inside a commit: waits for a change of the books' key under way and
+    // refuses the commit when the key is no longer this backend's.
+    QCoro::Task<void> checkCipher(PgTransaction& tx);
+    QCoro::Task<void> listen();
+    void lost();
+    void notice(const QString& payload);
+    qint64 expected(const QString& section) const;
+    QCoro::Task<bool> probe(PgConnection* connection);
+    void advance(const QString& section);
+
+    PgSettings m_settings;
+    QString m_phone;
+    std::unique_ptr<PgConnection> m_conn;
+    bool m_readOnly = false;
+    std::optional<BooksCipher> m_cipher;
+    bool m_closed = false;
+    int m_busy = 0;
+    bool m_queueBusy = false;
+    std::vector<std::shared_ptr<Completion>> m_queue;
+    std::vector<std::shared_ptr<Pending>> m_pending;
+    bool m_drainScheduled = false;
+    std::vector<std::shared_ptr<Pending>> m_inFlight;
+    int m_holds = 0;
+    std::map<Address, KnownRows> m_known;
+    std::map<Address, OutboxEntry> m_outbox;
+    qint64 m_outboxSeq = 0;
+    std::set<QString> m_sections;
+    std::map<QString, int> m_writeCounts;
+    std::map<QString, qint64> m_versions;
+    std::map<QString, std::set<qint64>> m_ownBumps;
+    std::map<QString, qint64> m_seen;
+    std::vector<QString> m_sectionOrder; // sections in the order first loaded
+    RemoteChange m_onChange;
+    std::unique_ptr<PgConnection> m_listenConn;
+    QTimer* m_listenRetry = nullptr;
+    QTimer* m_heartbeat = nullptr;
+    int m_ticks = 0;
+    PgConnection* m_deadConn = nullptr; // compared only, never used
+    QString m_instanceId;
+    LoadStats m_lastLoad;
+    // Timers of this backend die with it.
+    QObject m_context;
+};

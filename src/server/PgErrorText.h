@@ -1,0 +1,14 @@
+// The Persian text a user reads for a failure of the server, the network or
+// the books: refusals by SQLSTATE, the program's own logins, an unreachable
+// server. Never throws; an unknown failure is shown as its own text.
+#pragma once
+
+#include "storage/PgSettings.h"
+
+#include <QString>
+#include <exception>
+#include <optional>
+
+QString describePgError(std::exception_ptr error, const std::optional<PgSettings>& login = std::nullopt);
+// The base user "TovinelAcc" or a phone's own user ("TovinelAcc_" and digits).
+bool isTovinelPgUser(const QString& user);
