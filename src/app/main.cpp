@@ -1,6 +1,7 @@
 // Entry point: the toolkit and the bundled fonts, then the start-up sequence.
 #include "app/StartUp.h"
 #include "container/VeskSecureStorage.h"
+#include "server/PgServerAccess.h"
 #include "widgets/AppFonts.h"
 
 #include <QApplication>
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tovinel"));
     QApplication::setApplicationVersion(QStringLiteral(TOVINEL_VERSION));
     AppFonts::load();
+    // The shared server's books: choosing "postgres" connects through it.
+    PgServerAccess serverAccess;
+    ServerAccess::install(&serverAccess);
 
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) VeskSecureStorage::compactAll();
@@ -28,5 +32,6 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, [&window] { run(window); });
     const int code = QApplication::exec();
     window.reset();
+    ServerAccess::install(nullptr);
     return code;
 }
