@@ -7,7 +7,9 @@
 #include "core/Units.h"
 #include "products/ProductList.h"
 #include "products/ProductRecord.h"
+#include "products/ui/ExchangeHistoryDialog.h"
 #include "products/ui/Newproduct.h"
+#include "products/ui/ProductDetailDialog.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
@@ -655,6 +657,10 @@ void ProductsList::_openProductForm(std::optional<Json> editData) {
     PageKit::openPage(this, form);
 }
 
+void ProductsList::_openHistory(const Json& product) {
+    ExchangeHistory::showProductExchangeHistory(this, product);
+}
+
 QCoro::Task<void> ProductsList::_showMoveCategoryDialog() {
     if (m_selected.isEmpty()) co_return;
     QPointer<ProductsList> self(this);
@@ -1015,8 +1021,13 @@ QWidget* ProductsList::buildBody() {
             QPointer<ProductsList> self(this);
             actions.tap = [self, tag, product] {
                 if (!self) return;
-                if (self->m_selectionMode) self->_toggleSelect(tag);
-                else self->_openProductForm(product);
+                if (self->m_selectionMode) {
+                    self->_toggleSelect(tag);
+                    return;
+                }
+                ProductDetail::showProductDetailDialog(
+                    self, product, [self](const Json& p) { if (self) self->_openProductForm(p); },
+                    [self](const Json& p) { if (self) self->_openHistory(p); });
             };
             actions.longPress = [self, tag] {
                 if (!self) return;
@@ -1025,6 +1036,7 @@ QWidget* ProductsList::buildBody() {
             };
             actions.edit = [self, product] { if (self) self->_openProductForm(product); };
             actions.remove = [self, product] { if (self) self->_deleteProduct(product); };
+            actions.history = [self, product] { if (self) self->_openHistory(product); };
             m_grid->addCard(new _ProductCard(product, compact, phone, m_selected.contains(tag), m_selectionMode, actions));
         }
         body->addWidget(m_grid);

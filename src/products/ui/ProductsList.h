@@ -149,6 +149,7 @@ public:
     void _exitSelection();
     void _toggleSelectAll();
     void _openProductForm(std::optional<Json> editData = std::nullopt);
+    void _openHistory(const Json& product);
     QCoro::Task<void> _showMoveCategoryDialog();
     QCoro::Task<void> _deleteSelected();
     QCoro::Task<void> _deleteProduct(Json product);
