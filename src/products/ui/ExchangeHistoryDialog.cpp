@@ -302,6 +302,7 @@ void ExchangeHistoryView::rebuild() {
     m_layout->addWidget(frame, 1);
 
     auto* footer = new QHBoxLayout;
+    footer->setSpacing(16);
     footer->addStretch(1);
     auto* close = ButtonBuilders::textButton(QStringLiteral("بستن"), accent());
     close->setObjectName(QStringLiteral("closeHistory"));

@@ -341,7 +341,7 @@ void Newproduct::build() {
             _assignNextId();
     });
     idLine->addWidget(m_idButton);
-    idRow->addWidget(labelled(QStringLiteral("دسته‌بندی"), m_category), 3);
+    idRow->addWidget(m_category, 3, Qt::AlignTop);
     idRow->addWidget(labelled(QStringLiteral("شناسه"), idBox, m_idNote), 2);
     identity->addLayout(idRow);
 
@@ -478,7 +478,7 @@ void Newproduct::build() {
     connect(m_save, &QPushButton::clicked, this, [this] { _saveProduct(); });
     bottomRow->addWidget(m_cancel);
     bottomRow->addWidget(m_save);
-    if (!phone) bottomRow->addWidget(new ShortcutHint(QStringLiteral("Ctrl+S")));
+    if (!phone) bottomRow->addWidget(new ShortcutHint(QStringLiteral("S")));
     page->addWidget(bottom);
 
     PageOrderTraversalPolicy::install(m_columns);
@@ -834,7 +834,7 @@ void Newproduct::_preview() {
 void Newproduct::arrangeColumns() {
     const bool two = width() >= 1000;
     auto* row = static_cast<QHBoxLayout*>(m_columns->layout());
-    row->setDirection(two ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
+    row->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_columns->setMaximumWidth(two ? 1240 : 720);
     m_twoColumns = two;
 }

@@ -196,7 +196,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     main->addLayout(stockRow);
     if (const std::optional<ProductList::SalePrice> price = ProductList::_defaultSalePrice(product)) {
         auto* priceRow = new QHBoxLayout;
-        auto* amount = label(QStringLiteral("﷼ ") + AmountText::localizeDigits(AmountText::formatNumber(static_cast<long long>(std::llround(price->amount)))),
+        auto* amount = label(AmountText::localizeDigits(AmountText::formatNumber(static_cast<long long>(std::llround(price->amount)))),
                              13, true, saleTone());
         amount->setObjectName(QStringLiteral("cardPrice"));
         priceRow->addWidget(amount);
@@ -258,7 +258,7 @@ void _ProductCard::mouseReleaseEvent(QMouseEvent* event) {
 
 ProductGrid::ProductGrid(bool compact, bool phone, QWidget* parent) : QWidget(parent), m_compact(compact), m_phone(phone) {
     setObjectName(QStringLiteral("productGrid"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -278,7 +278,7 @@ int ProductGrid::heightForWidth(int width) const {
 }
 
 QSize ProductGrid::sizeHint() const {
-    return {600, heightForWidth(600)};
+    return {1280, heightForWidth(1280)};
 }
 
 void ProductGrid::resizeEvent(QResizeEvent* event) {
@@ -527,7 +527,7 @@ ProductsList::ProductsList(QWidget* parent) : QWidget(parent) {
     connect(&Database::mainCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QStringLiteral("productsCardSize")) _refresh();
     });
-    _refresh();
+    rebuildNow();
 }
 
 bool ProductsList::compactCards() const {
@@ -776,14 +776,16 @@ void ProductsList::_refresh() {
     // widget that the redraw replaces.
     if (m_refreshQueued) return;
     m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        PageKit::clearLayout(m_layout);
-        m_grid = nullptr;
-        m_layout->addWidget(buildHeader());
-        m_layout->addWidget(buildBody(), 1);
-        emit redrawn();
-    });
+    QTimer::singleShot(0, this, [this] { rebuildNow(); });
+}
+
+void ProductsList::rebuildNow() {
+    m_refreshQueued = false;
+    PageKit::clearLayout(m_layout);
+    m_grid = nullptr;
+    m_layout->addWidget(buildHeader());
+    m_layout->addWidget(buildBody(), 1);
+    emit redrawn();
 }
 
 QWidget* ProductsList::buildHeader() {
@@ -867,7 +869,8 @@ QWidget* ProductsList::buildHeader() {
     row->addWidget(direction);
     auto* sort = new QToolButton;
     sort->setObjectName(QStringLiteral("sortMenu"));
-    sort->setText(QStringLiteral("⇅"));
+    sort->setText(QStringLiteral("مرتب‌سازی"));
+    sort->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12px; border: none; padding: 4px 8px; }").arg(tone().name()));
     sort->setToolTip(QStringLiteral("مرتب‌سازی"));
     sort->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(sort);

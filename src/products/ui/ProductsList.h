@@ -160,6 +160,7 @@ Q_SIGNALS:
 
 private:
     void _refresh();
+    void rebuildNow();
     QWidget* buildHeader();
     QWidget* buildBody();
     QWidget* summary(const Json& products);
