@@ -1,6 +1,7 @@
 #include "home/HomePages.h"
 
 #include "auth/ui/UsersList.h"
+#include "products/ui/ProductsList.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
 #include "widgets/AppBackButton.h"
@@ -38,7 +39,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("people.report"), {}},
         {QStringLiteral("people.banks"), {}},
         {QStringLiteral("people.sandogh"), {}},
-        {QStringLiteral("product.products"), {}},
+        {QStringLiteral("product.products"), [] { return new ProductsList; }},
         {QStringLiteral("product.report"), {}},
         {QStringLiteral("product.inventory"), {}},
         {QStringLiteral("product.costMethod"), {}},

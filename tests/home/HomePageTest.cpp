@@ -79,6 +79,7 @@ class HomePageTest : public QObject {
     void arrangementFollowsTheSetting();
     void titleAndItsFallback();
     void tileOpensItsPlaceholderAndEscapeReturns();
+    void productsTileOpensTheProductsPage();
     void headerActionsOpenTheirPages();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
@@ -252,6 +253,18 @@ void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
     QTest::keyClick(cards.first(), Qt::Key_Return);
     QCOMPARE(w.nav->count(), 2);
     QCOMPARE(qobject_cast<PlaceholderPage*>(w.nav->top())->title(), QStringLiteral("فاکتور فروش"));
+}
+
+void HomePageTest::productsTileOpensTheProductsPage() {
+    Window w;
+    const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+    auto found = std::find_if(cards.begin(), cards.end(), [](HomeTileCard* card) {
+        return card->tile().title == QStringLiteral("کالا و خدمات");
+    });
+    QVERIFY(found != cards.end());
+    QTest::mouseClick(*found, Qt::LeftButton);
+    QCOMPARE(w.nav->count(), 2);
+    QCOMPARE(w.nav->top()->objectName(), QStringLiteral("ProductsList"));
 }
 
 void HomePageTest::headerActionsOpenTheirPages() {

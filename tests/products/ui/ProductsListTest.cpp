@@ -1,0 +1,371 @@
+// The products page over books in a temporary folder: which products the
+// filters keep and in which order (digits typed in Persian find ASCII codes),
+// the grid's columns, selection mode, the bulk move and both deletes through
+// their dialogs, the empty state, the stored card size, and the category
+// chips and manager.
+#include "products/ui/ProductsList.h"
+
+#include "ProductsUiSupport.h"
+#include "products/ProductList.h"
+#include "support/TypeText.h"
+#include "widgets/AppDialogWindow.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using namespace ProductsUi;
+
+namespace {
+
+Json category(const char* tag, const char* name, int order) {
+    Json c = Json::object();
+    c["Name"] = name;
+    c["Key"] = tag;
+    c["Order"] = order;
+    return c;
+}
+
+Json threeCategories() {
+    Json map = Json::object();
+    map["A"] = category("A", "الف", 0);
+    map["B"] = category("B", "ب", 1);
+    map["C"] = category("C", "پ", 2);
+    return map;
+}
+
+Json price(double amount) {
+    Json list = Json::array();
+    list.push_back(Json{{"Name", "x"}, {"Amount", amount}, {"Currency", "IRT"}, {"IsDefault", true}});
+    return list;
+}
+
+// Five records covering every sort key.
+Json catalogue() {
+    Json list = Json::array();
+    list.push_back(product("P1", 3, "Bolt", Json{{"Code", "ab-12"}, {"CategoryTag", "A"}, {"Stock", 5.0}, {"SalePrices", price(300)}, {"CreatedAt", 10}}));
+    list.push_back(product("P2", 1, "Nut", Json{{"Barcode", "9001"}, {"CategoryTag", "B"}, {"Stock", -2.0}, {"SalePrices", price(100)}, {"CreatedAt", 30}}));
+    list.push_back(product("P3", 2, "axle", Json{{"Type", "service"}, {"CategoryTag", "A"}, {"Stock", 9.0}, {"SalePrices", price(200)}, {"UpdatedAt", 50}, {"CreatedAt", 5}}));
+    list.push_back(product("P4", 5, "Cam", Json{{"Code", "XY"}, {"Stock", 1.0}, {"CreatedAt", 20}}));
+    return list;
+}
+
+QStringList tagsOf(const std::vector<Json>& products) {
+    QStringList tags;
+    for (const Json& p : products)
+        tags << QString::fromStdString(p["Tag"].get<std::string>());
+    return tags;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class ProductsListTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { AppFonts::load(); }
+    void init() {
+        run = std::make_unique<Run>();
+        run->show(1100, 800);
+    }
+    void cleanup() { run.reset(); }
+
+    void filtersAndOrder_data();
+    void filtersAndOrder();
+    void gridColumns_data();
+    void gridColumns();
+    void theGridOnThePage();
+    void selectionMode();
+    void selectAllWithHiddenSelectedProducts();
+    void bulkMoveThroughItsDialog();
+    void deletingOneAndSeveral();
+    void anEmptyListShowsOnlyTheEmptyState();
+    void theCardSizeIsStored();
+    void draggingTheFirstChipPastTheSecond();
+    void categoriesManager();
+
+  private:
+    std::unique_ptr<Run> run;
+    ProductsList* open() {
+        auto* page = new ProductsList;
+        run->nav->push(page);
+        settle();
+        return page;
+    }
+    AppDialogWindow* dialog() const { return run->window->findChild<AppDialogWindow*>(); }
+    void answer(const char* button) {
+        QTRY_VERIFY(dialog());
+        auto* b = dialog()->findChild<QAbstractButton*>(QString::fromLatin1(button));
+        QVERIFY(b);
+        b->click();
+        QTRY_VERIFY(!dialog());
+        settle();
+    }
+    _ProductCard* card(ProductsList* page, const char* tag) {
+        for (_ProductCard* c : page->cards())
+            if (c->tag() == QString::fromLatin1(tag)) return c;
+        return nullptr;
+    }
+};
+
+void ProductsListTest::filtersAndOrder_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("sortKey");
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<QStringList>("tags");
+    QTest::newRow("id ascending") << "all" << "All" << "" << "id" << true << QStringList{"P2", "P3", "P1", "P4"};
+    QTest::newRow("id descending") << "all" << "All" << "" << "id" << false << QStringList{"P4", "P1", "P3", "P2"};
+    QTest::newRow("name, case ignored") << "all" << "All" << "" << "name" << true << QStringList{"P3", "P1", "P4", "P2"};
+    QTest::newRow("price, none as 0") << "all" << "All" << "" << "price" << true << QStringList{"P4", "P2", "P3", "P1"};
+    QTest::newRow("stock") << "all" << "All" << "" << "stock" << true << QStringList{"P2", "P4", "P1", "P3"};
+    QTest::newRow("recent, newest first") << "all" << "All" << "" << "recent" << false << QStringList{"P3", "P2", "P4", "P1"};
+    QTest::newRow("goods only") << "product" << "All" << "" << "id" << true << QStringList{"P2", "P1", "P4"};
+    QTest::newRow("services only") << "service" << "All" << "" << "id" << true << QStringList{"P3"};
+    QTest::newRow("one category") << "all" << "A" << "" << "id" << true << QStringList{"P3", "P1"};
+    QTest::newRow("capitals find a small code") << "all" << "All" << "AB" << "id" << true << QStringList{"P1"};
+    QTest::newRow("persian digits find an ascii code") << "all" << "All" << "۱۲" << "id" << true << QStringList{"P1"};
+    QTest::newRow("arabic digits find a barcode") << "all" << "All" << "٩٠٠" << "id" << true << QStringList{"P2"};
+    QTest::newRow("nothing passes") << "service" << "B" << "" << "id" << true << QStringList{};
+}
+
+void ProductsListTest::filtersAndOrder() {
+    QFETCH(QString, type);
+    QFETCH(QString, category);
+    QFETCH(QString, query);
+    QFETCH(QString, sortKey);
+    QFETCH(bool, ascending);
+    QFETCH(QStringList, tags);
+    ProductFilters filters;
+    filters.type = type;
+    filters.category = category;
+    filters.query = query;
+    filters.sortKey = sortKey;
+    filters.ascending = ascending;
+    QCOMPARE(tagsOf(ProductsList::_filteredProducts(catalogue(), filters)), tags);
+}
+
+void ProductsListTest::gridColumns_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<bool>("phone");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("normal, one") << 300 << false << false << 1;
+    QTest::newRow("normal, exactly two") << 594 << false << false << 2;
+    QTest::newRow("normal, just short of two") << 593 << false << false << 1;
+    QTest::newRow("normal, at most five") << 4000 << false << false << 5;
+    QTest::newRow("compact wide") << 1100 << true << false << 4;
+    QTest::newRow("compact phone") << 500 << true << true << 3;
+    QTest::newRow("compact, at most seven") << 4000 << true << false << 7;
+    QTest::newRow("never below one") << 50 << true << true << 1;
+}
+
+void ProductsListTest::gridColumns() {
+    QFETCH(int, width);
+    QFETCH(bool, compact);
+    QFETCH(bool, phone);
+    QFETCH(int, columns);
+    QCOMPARE(ProductsList::gridColumns(width, compact, phone), columns);
+}
+
+void ProductsListTest::theGridOnThePage() {
+    setProducts(catalogue());
+    ProductsList* page = open();
+    QVERIFY(page->grid());
+    QCOMPARE(page->grid()->columns(), ProductsList::gridColumns(page->grid()->width(), true, false));
+    QCOMPARE(page->cards().size(), 4);
+    QCOMPARE(page->cards().first()->height(), 166);
+}
+
+void ProductsListTest::selectionMode() {
+    setProducts(catalogue());
+    ProductsList* page = open();
+    card(page, "P1")->pressAndHold();
+    settle();
+    QVERIFY(page->selectionMode());
+    QCOMPARE(page->selectedTags(), QSet<QString>{"P1"});
+    QTest::mouseClick(card(page, "P2"), Qt::LeftButton);
+    settle();
+    QCOMPARE(page->selectedTags(), (QSet<QString>{"P1", "P2"}));
+    // In selection mode a long press toggles too.
+    card(page, "P2")->pressAndHold();
+    settle();
+    QCOMPARE(page->selectedTags(), QSet<QString>{"P1"});
+    QTest::mouseClick(card(page, "P1"), Qt::LeftButton);
+    settle();
+    QVERIFY(!page->selectionMode()); // deselecting the last ends it
+}
+
+void ProductsListTest::selectAllWithHiddenSelectedProducts() {
+    setProducts(catalogue());
+    ProductsList* page = open();
+    card(page, "P1")->pressAndHold();
+    settle();
+    page->setTypeFilter(QStringLiteral("service"));
+    settle();
+    auto* toggle = page->findChild<QAbstractButton*>("selectAll");
+    QCOMPARE(toggle->toolTip(), QStringLiteral("انتخاب همه"));
+    toggle->click();
+    settle();
+    QCOMPARE(page->selectedTags(), (QSet<QString>{"P1", "P3"}));
+    toggle = page->findChild<QAbstractButton*>("selectAll");
+    QCOMPARE(toggle->toolTip(), QStringLiteral("لغو همه"));
+    toggle->click();
+    settle();
+    QVERIFY(page->selectedTags().isEmpty()); // the hidden P1 too
+    QVERIFY(!page->selectionMode());
+}
+
+void ProductsListTest::bulkMoveThroughItsDialog() {
+    setCategories(threeCategories());
+    setProducts(catalogue());
+    ProductsList* page = open();
+    card(page, "P1")->pressAndHold();
+    settle();
+    QTest::mouseClick(card(page, "P4"), Qt::LeftButton);
+    settle();
+    page->findChild<QAbstractButton*>("bulkMove")->click();
+    QTRY_VERIFY(dialog());
+    // Applying without a choice changes nothing and keeps the selection.
+    answer("confirm");
+    QCOMPARE(stored("P1")->at("CategoryTag"), Json("A"));
+    QVERIFY(page->selectionMode());
+    page->findChild<QAbstractButton*>("bulkMove")->click();
+    QTRY_VERIFY(dialog());
+    dialog()->findChild<QAbstractButton*>("choice_C")->click();
+    answer("confirm");
+    QTRY_COMPARE(stored("P1")->at("CategoryTag"), Json("C"));
+    QCOMPARE(stored("P4")->at("CategoryTag"), Json("C"));
+    QCOMPARE(stored("P2")->at("CategoryTag"), Json("B"));
+    QTRY_VERIFY(!page->selectionMode());
+}
+
+void ProductsListTest::deletingOneAndSeveral() {
+    setProducts(catalogue());
+    ProductsList* page = open();
+    card(page, "P1")->findChild<QAbstractButton*>("deleteAction")->click();
+    answer("cancel");
+    QCOMPARE(products().size(), 4u);
+    card(page, "P1")->findChild<QAbstractButton*>("deleteAction")->click();
+    answer("confirm");
+    QTRY_COMPARE(products().size(), 3u);
+    QTRY_COMPARE(toastText(), QStringLiteral("«Bolt» حذف شد"));
+    settle();
+    card(page, "P2")->pressAndHold();
+    settle();
+    QTest::mouseClick(card(page, "P3"), Qt::LeftButton);
+    settle();
+    page->findChild<QAbstractButton*>("bulkDelete")->click();
+    answer("confirm");
+    QTRY_COMPARE(products().size(), 1u);
+    QTRY_COMPARE(toastText(), QStringLiteral("2 مورد حذف شد"));
+    QCOMPARE(toastCaption(), QStringLiteral("حذف شد"));
+    QVERIFY(!page->selectionMode());
+}
+
+void ProductsListTest::anEmptyListShowsOnlyTheEmptyState() {
+    ProductsList* page = open();
+    QVERIFY(page->findChild<QWidget*>("emptyState"));
+    QVERIFY(!page->findChild<QWidget*>("summary"));
+    QVERIFY(!page->findChild<QWidget*>("categoryChipsBar"));
+    setProducts(catalogue());
+    settle();
+    page->setSearchText(QStringLiteral("nothing like it"));
+    settle();
+    QVERIFY(page->findChild<QWidget*>("noResults"));
+    QVERIFY(page->findChild<QWidget*>("summary"));
+}
+
+void ProductsListTest::theCardSizeIsStored() {
+    setProducts(catalogue());
+    ProductsList* page = open();
+    page->findChild<QAbstractButton*>("size_normal")->click();
+    QTRY_COMPARE(Database::mainCTRL().productsCardSize(), QStringLiteral("normal"));
+    const Json* stored = Database::mainCTRL().store()->read(QStringLiteral("productsCardSize"));
+    QVERIFY(stored);
+    QCOMPARE(*stored, Json("normal"));
+    settle();
+    QCOMPARE(page->cards().first()->height(), 178);
+}
+
+void ProductsListTest::draggingTheFirstChipPastTheSecond() {
+    setCategories(threeCategories());
+    setProducts(catalogue());
+    QList<std::pair<int, int>> reported;
+    _CategoryChipsBar bar(ProductsList::_categoryEntries(), QStringLiteral("All"), catalogue(), {},
+                          [&reported](int from, int to) { reported.append({from, to}); });
+    bar.setLayoutDirection(Qt::RightToLeft);
+    bar.resize(900, 50);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QAbstractButton* first = bar.chips()[1];
+    QAbstractButton* second = bar.chips()[2];
+    const auto send = [](QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    // Past the second chip's middle: in a right-to-left row, further left.
+    const QPoint beyond = first->mapFrom(&bar, QPoint(second->geometry().left() + 2, 25));
+    send(first, QEvent::MouseButtonPress, first->rect().center(), Qt::LeftButton);
+    send(first, QEvent::MouseMove, beyond, Qt::LeftButton);
+    send(first, QEvent::MouseButtonRelease, beyond, Qt::NoButton);
+    QCOMPARE(reported, (QList<std::pair<int, int>>{{1, 2}}));
+
+    // Through the page, the reorder swaps the first two categories.
+    ProductsList* page = open();
+    await(page->_reorderCategories(1, 2));
+    const auto order = ProductList::_categories();
+    QCOMPARE(order[0].first, QStringLiteral("B"));
+    QCOMPARE(order[1].first, QStringLiteral("A"));
+    QCOMPARE(order[2].first, QStringLiteral("C"));
+}
+
+void ProductsListTest::categoriesManager() {
+    setCategories(threeCategories());
+    setProducts(catalogue());
+    ProductsList* page = open();
+    page->setCategory(QStringLiteral("A"));
+    settle();
+    page->findChild<QAbstractButton*>("manageCategories")->click();
+    QTRY_VERIFY(dialog());
+    auto* manager = dialog()->findChild<_CategoryManagerDialog*>();
+    QVERIFY(manager);
+
+    typeText(manager->nameField(), QStringLiteral("  ابزار "));
+    await(manager->_create());
+    auto categories = ProductList::_categories();
+    QCOMPARE(categories.size(), 4u);
+    QCOMPARE(categories.back().second["Name"], Json("ابزار"));
+    QCOMPARE(categories.back().second["Order"], Json(3));
+    QVERIFY(manager->nameField()->text().isEmpty());
+
+    manager->findChild<QWidget*>("categoryRow_B")->findChild<QAbstractButton*>("renameCategory")->click();
+    QTRY_COMPARE(run->window->findChildren<AppDialogWindow*>().size(), 2);
+    AppDialogWindow* renaming = run->window->findChildren<AppDialogWindow*>().last();
+    auto* field = renaming->findChild<QLineEdit*>("renameField");
+    field->setText(QStringLiteral("بست"));
+    renaming->findChild<QAbstractButton*>("confirm")->click();
+    QTRY_COMPARE(Database::productCTRL().get(QStringLiteral("ProductCategories"))["B"]["Name"], Json("بست"));
+
+    // Deleting the chosen category asks about its two products, keeps them
+    // without a category and brings the page back to every category.
+    QTRY_COMPARE(run->window->findChildren<AppDialogWindow*>().size(), 1);
+    manager->findChild<QWidget*>("categoryRow_A")->findChild<QAbstractButton*>("deleteCategory")->click();
+    QTRY_COMPARE(run->window->findChildren<AppDialogWindow*>().size(), 2);
+    AppDialogWindow* asking = run->window->findChildren<AppDialogWindow*>().last();
+    asking->findChild<QAbstractButton*>("confirm")->click();
+    QTRY_VERIFY(!Database::productCTRL().get(QStringLiteral("ProductCategories")).contains("A"));
+    QCOMPARE(stored("P1")->at("CategoryTag"), Json(""));
+    QCOMPARE(stored("P3")->at("CategoryTag"), Json(""));
+    QCOMPARE(products().size(), 4u);
+    QTRY_COMPARE(page->filters().category, QStringLiteral("All"));
+}
+
+QTEST_MAIN(ProductsListTest)
+#include "ProductsListTest.moc"
