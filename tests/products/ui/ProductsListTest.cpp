@@ -365,6 +365,9 @@ void ProductsListTest::categoriesManager() {
     QCOMPARE(stored("P3")->at("CategoryTag"), Json(""));
     QCOMPARE(products().size(), 4u);
     QTRY_COMPARE(page->filters().category, QStringLiteral("All"));
+    // Closed, so the dialog's wait ends before the page goes.
+    dialog()->findChild<QAbstractButton*>("closeManager")->click();
+    QTRY_COMPARE(run->window->findChildren<AppDialogWindow*>().size(), 0);
 }
 
 QTEST_MAIN(ProductsListTest)
