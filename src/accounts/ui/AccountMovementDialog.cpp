@@ -179,6 +179,10 @@ AccountMovementDialog::AccountMovementDialog(AccountConfig config, const QString
     m_submit->setObjectName(QStringLiteral("submit"));
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
 
+    // Enter belongs to the amount field: no button of the dialog takes it.
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    m_submit->setAutoDefault(false);
     setFocusProxy(m_amount);
     redraw();
 }

@@ -32,7 +32,10 @@ AccountPicker::AccountPicker(const QString& label, std::function<void(const QStr
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(AccountsUi::labelled(label, m_combo));
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
-        const QString tag = m_combo->itemData(index).toString();
+        auto* model = static_cast<QStandardItemModel*>(m_combo->model());
+        const QStandardItem* item = model->item(index);
+        if (!item || !item->isEnabled()) return;
+        const QString tag = item->data(Qt::UserRole).toString();
         if (!tag.isEmpty() && !tag.startsWith(QLatin1String("__")) && m_onChange) m_onChange(tag);
     });
 }
