@@ -7,6 +7,9 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "platform/testing/FakeClock.h"
+#include "storage/BooksStore.h"
+#include "storage/StorageService.h"
+#include "storage/testing/FakeServer.h"
 #include "support/Await.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/GlassToast.h"
@@ -41,7 +44,20 @@ class AccountScreens {
         AccountConfig::outflowPrompt() = nullptr;
         window.reset();
         books.reset();
+        server.reset();
         clock.reset();
+    }
+
+    // The same books, now on the fake server.
+    void useServer() {
+        server = std::make_unique<FakeServer>();
+        await(StorageService::saveConfig(StorageKind::postgres));
+        SignInBooks::forget();
+        SignInBooks::registerAll();
+        await(Database::databaseInit(kPhone));
+    }
+    static PostgresBackend* serverBackend(DataController& controller) {
+        return dynamic_cast<PostgresBackend*>(controller.store()->backend().get());
     }
 
     static Json account(const char* tag, const char* name, double opening, const char* currency = "IRT") {
@@ -93,6 +109,7 @@ class AccountScreens {
     }
 
     std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<FakeServer> server;
     std::unique_ptr<SignInBooks> books;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
