@@ -9,6 +9,9 @@
 #include "core/Units.h"
 #include "support/TypeText.h"
 #include "widgets/AppFonts.h"
+#include "widgets/IconBox.h"
+#include "widgets/LedgerTones.h"
+#include "widgets/SignedAmount.h"
 #include "widgets/TextBlock.h"
 
 #include "AccountScreens.h"
@@ -77,6 +80,7 @@ class AccountMovementDialogTest : public QObject {
     void enterTwiceStoresOnce_data();
     void enterTwiceStoresOnce();
     void pickersMuteTheOtherSide();
+    void previewShowsBothSides();
     void warningRows();
     void twoCashBoxesInOneQuestion();
 
@@ -279,6 +283,34 @@ void AccountMovementDialogTest::pickersMuteTheOtherSide() {
     QCOMPARE(combo->itemText(4), QStringLiteral("صندوقها"));
     QVERIFY(!static_cast<QStandardItemModel*>(combo->model())->item(0)->isEnabled());
     QVERIFY(combo->itemText(1).contains(QStringLiteral("ملت")));
+}
+
+void AccountMovementDialogTest::previewShowsBothSides() {
+    AccountMovementDialog dialog(AccountConfig::banks(), QStringLiteral("transfer"), QStringLiteral("B1"));
+    dialog.show();
+    QVERIFY(!dialog.findChild<QWidget*>(QStringLiteral("route"))->isVisible());
+    dialog.destinationPicker()->combo()->activated(rowOf(dialog.destinationPicker(), QStringLiteral("C1")));
+    typeText(dialog.amountField(), QStringLiteral("40"));
+    QCOMPARE(dialog.findChild<TextBlock*>(QStringLiteral("route"))->text(), QStringLiteral("انتقال از بانک به صندوق"));
+    // The rows of earlier redraws go once the event loop deletes them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QWidget*> rows = dialog.findChildren<QWidget*>(QStringLiteral("previewRow"));
+    QCOMPARE(rows.size(), 2);
+    if (rows[0]->property("tag") != QStringLiteral("B1")) std::swap(rows[0], rows[1]);
+    QCOMPARE(rows[0]->findChild<IconBox*>(QStringLiteral("previewIcon"))->glyph(), AccountPicker::kBankIcon);
+    QCOMPARE(rows[1]->findChild<IconBox*>(QStringLiteral("previewIcon"))->glyph(), AccountPicker::kCashIcon);
+    auto* bankAfter = rows[0]->findChild<SignedAmount*>(QStringLiteral("previewAfter"));
+    QCOMPARE(bankAfter->value(), 960.0);
+    QCOMPARE(bankAfter->colour(), LedgerTones::of().outflow()); // money leaves it
+    auto* boxAfter = rows[1]->findChild<SignedAmount*>(QStringLiteral("previewAfter"));
+    QCOMPARE(boxAfter->value(), 140.0);
+    QCOMPARE(boxAfter->colour(), LedgerTones::of().inflow());
+    // A deposit shows the source alone.
+    QTest::mouseClick(dialog.kindButton(QStringLiteral("deposit")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rows = dialog.findChildren<QWidget*>(QStringLiteral("previewRow"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0]->findChild<SignedAmount*>(QStringLiteral("previewAfter"))->value(), 1040.0);
 }
 
 void AccountMovementDialogTest::warningRows() {

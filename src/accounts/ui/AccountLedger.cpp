@@ -189,7 +189,7 @@ void AccountLedger::rebuild() {
     }
     const double balance = shown.empty() ? opening : JsonFields::numberOf(shown.front(), "_after", 0);
 
-    PageKit::Column column = PageKit::centredColumn(1080);
+    PageKit::Column column = AccountsUi::fullColumn(1080);
     column.layout->setSpacing(14);
     column.layout->addWidget(hero(*found, balance));
 

@@ -315,12 +315,15 @@ void AccountMovementDialog::rebuildPreview(const std::optional<Json>& source, co
     for (const auto& [account, change] : entries) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("previewRow"));
+        row->setProperty("tag", JsonFields::textOf(account, "Tag"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         const QString tag = JsonFields::textOf(account, "Tag");
-        const bool bank = AccountConfig::accountKindLabel(tag) == QLatin1String("بانک");
-        line->addWidget(new IconBox(bank ? AccountPicker::kBankIcon : AccountPicker::kCashIcon,
-                                    AccountsUi::movementTone(m_config), {.box = 22, .glyphSize = 20}));
+        const bool bank = AccountConfig::accountKindLabel(tag) == QStringLiteral("بانک");
+        auto* icon = new IconBox(bank ? AccountPicker::kBankIcon : AccountPicker::kCashIcon,
+                                 AccountsUi::movementTone(m_config), {.box = 22, .glyphSize = 20});
+        icon->setObjectName(QStringLiteral("previewIcon"));
+        line->addWidget(icon);
         TextBlock* name = TextBuilders::text(JsonFields::textOf(account, "Name"), 13, QFont::DemiBold, 1);
         line->addWidget(name, 1);
         const double balance = AccountConfig::accountBalance(account);

@@ -184,6 +184,7 @@ AccountsList::AccountsList(AccountConfig config, QWidget* parent) : QWidget(pare
     QPushButton* add =
         ButtonBuilders::filledShortcutButton(m_config.newLabel, QStringLiteral("N"), QColor::fromRgba(m_config.accentFill));
     add->setObjectName(QStringLiteral("newAccount"));
+    add->layout()->activate();
     connect(add, &QPushButton::clicked, this, [this] { openForm(nullptr); });
     barLine->addWidget(add);
     m_newButton = add;
@@ -231,7 +232,7 @@ void AccountsList::rebuild() {
         m_body->addWidget(empty);
         return;
     }
-    PageKit::Column column = PageKit::centredColumn(1200);
+    PageKit::Column column = AccountsUi::fullColumn(1200);
     column.scroll->setObjectName(QStringLiteral("accountsBody"));
     column.layout->setSpacing(14);
     column.layout->addWidget(figures(list));
@@ -373,7 +374,7 @@ QWidget* AccountsList::card(const Json& account, bool asRow) {
         line->setContentsMargins(14, 10, 14, 10);
         line->addWidget(icon);
         line->addLayout(names, 1);
-        line->addWidget(chip);
+        line->addWidget(chip, 0, Qt::AlignVCenter);
         auto* column = new QWidget;
         column->setMinimumWidth(170);
         auto* columnLayout = new QVBoxLayout(column);
@@ -404,7 +405,7 @@ QWidget* AccountsList::card(const Json& account, bool asRow) {
     auto* bottom = new QHBoxLayout;
     bottom->addLayout(balanceColumn, 1);
     auto* end = new QVBoxLayout;
-    end->addWidget(chip, 0, Qt::AlignTrailing);
+    end->addWidget(chip, 0, Qt::AlignLeading);
     end->addWidget(lastLine);
     bottom->addLayout(end);
     column->addLayout(bottom);

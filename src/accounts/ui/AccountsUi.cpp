@@ -9,6 +9,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -62,6 +63,18 @@ QFont figureFont(qreal pixelSize, int weight) {
     font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;
+}
+
+PageKit::Column fullColumn(int maxWidth) {
+    PageKit::Column column = PageKit::centredColumn(maxWidth);
+    auto* centre = qobject_cast<QHBoxLayout*>(column.column->parentWidget()->layout());
+    if (centre) {
+        centre->setAlignment(column.column, Qt::AlignTop);
+        centre->setStretch(0, 1);
+        centre->insertStretch(0, 0);
+        centre->addStretch(0);
+    }
+    return column;
 }
 
 QWidget* labelled(const QString& label, QWidget* field, const QString& objectName) {

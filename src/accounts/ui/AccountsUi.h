@@ -5,6 +5,8 @@
 #include "accounts/AccountConfig.h"
 #include "container/Json.h"
 
+#include "widgets/PageKit.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -34,6 +36,9 @@ double typedAmount(const QString& text);
 
 // The bold figure font with Persian digits.
 QFont figureFont(qreal pixelSize, int weight = QFont::Bold);
+// The centred scrolling column, as wide as the page allows up to `maxWidth`
+// (the shared one is only as wide as its content).
+PageKit::Column fullColumn(int maxWidth);
 // A one-line text field with a label above it.
 QWidget* labelled(const QString& label, QWidget* field, const QString& objectName = {});
 

@@ -66,7 +66,7 @@ NewAccount::NewAccount(AccountConfig config, std::optional<Json> record, QWidget
     barLine->addStretch(1);
     page->addWidget(bar);
 
-    PageKit::Column column = PageKit::centredColumn(820);
+    PageKit::Column column = AccountsUi::fullColumn(820);
     m_body = column.column;
     page->addWidget(column.scroll, 1);
 
@@ -184,14 +184,18 @@ NewAccount::NewAccount(AccountConfig config, std::optional<Json> record, QWidget
     auto* bottom = new QWidget;
     auto* bottomLine = new QHBoxLayout(bottom);
     bottomLine->setContentsMargins(16, 10, 16, 12);
+    bottomLine->setSpacing(12);
     bottomLine->addStretch(1);
     QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), tone);
     cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setMinimumWidth(cancel->sizeHint().width() + 24);
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
     bottomLine->addWidget(cancel);
     const QString saveLabel = m_record ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("ذخیره ") + m_config.singular;
     m_save = ButtonBuilders::filledShortcutButton(saveLabel, QStringLiteral("S"), QColor::fromRgba(m_config.accentFill));
     m_save->setObjectName(QStringLiteral("save"));
+    // Its own size first, so the bar leaves room for it.
+    m_save->layout()->activate();
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     bottomLine->addWidget(m_save);
     page->addWidget(bottom);
