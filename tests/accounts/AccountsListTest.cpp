@@ -5,6 +5,7 @@
 #include "accounts/ui/AccountsList.h"
 
 #include "accounts/ui/AccountLedger.h"
+#include "accounts/ui/AccountMovementDialog.h"
 #include "accounts/ui/NewAccount.h"
 #include "core/Units.h"
 #include "widgets/AppFonts.h"
@@ -13,6 +14,8 @@
 
 #include "AccountScreens.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -202,6 +205,26 @@ void AccountsListTest::ctrlNAndTapsOpenTheirPages() {
     screens->nav->pop();
     QTest::mouseClick(cardOf(page, QStringLiteral("C1")), Qt::LeftButton, Qt::NoModifier, QPoint(40, 120));
     QVERIFY(qobject_cast<AccountLedger*>(screens->nav->top()));
+    screens->nav->pop();
+
+    // The account's menu: a withdrawal from this account, and its form.
+    auto* menu = cardOf(page, QStringLiteral("C1"))->findChild<QToolButton*>(QStringLiteral("accountMenu"));
+    QCOMPARE(menu->toolTip(), QStringLiteral("عملیات"));
+    QStringList entries;
+    for (QAction* action : menu->menu()->actions())
+        if (!action->isSeparator()) entries << action->objectName();
+    QCOMPARE(entries, (QStringList{"deposit", "withdraw", "transfer", "edit", "delete"}));
+    menu->menu()->findChild<QAction*>(QStringLiteral("withdraw"))->trigger();
+    QList<AppDialogWindow*> open = AccountScreens::dialogs();
+    QCOMPARE(open.size(), qsizetype(1));
+    auto* dialog = open[0]->findChild<AccountMovementDialog*>();
+    QCOMPARE(dialog->kind(), QStringLiteral("withdraw"));
+    QCOMPARE(dialog->accountTag(), QStringLiteral("C1"));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    menu->menu()->findChild<QAction*>(QStringLiteral("edit"))->trigger();
+    auto* form = qobject_cast<NewAccount*>(screens->nav->top());
+    QVERIFY(form);
+    QCOMPARE(form->field(QStringLiteral("Name"))->text(), QStringLiteral("اصلی"));
 }
 
 void AccountsListTest::emptyListOffersTheForm() {

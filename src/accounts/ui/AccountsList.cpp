@@ -339,18 +339,20 @@ QWidget* AccountsList::card(const Json& account, bool asRow) {
     menuButton->setAutoRaise(true);
     auto* menu = new QMenu(menuButton);
     const QString tag = JsonFields::textOf(account, "Tag");
-    const auto addAction = [&](const QString& value, const QString& label, std::function<void()> run) {
-        QAction* action = menu->addAction(label);
+    const LedgerTones tones = LedgerTones::of();
+    const auto addAction = [&](const QString& value, const QString& label, char32_t glyph, const QColor& colour,
+                               std::function<void()> run) {
+        QAction* action = menu->addAction(AccountsUi::glyphIcon(glyph, colour), label);
         action->setObjectName(value);
         connect(action, &QAction::triggered, this, std::move(run));
     };
-    addAction(QStringLiteral("deposit"), QStringLiteral("واریز"), [this, tag] { openMovement(QStringLiteral("deposit"), tag); });
-    addAction(QStringLiteral("withdraw"), QStringLiteral("برداشت"), [this, tag] { openMovement(QStringLiteral("withdraw"), tag); });
-    addAction(QStringLiteral("transfer"), QStringLiteral("انتقال به حساب دیگر"),
+    addAction(QStringLiteral("deposit"), QStringLiteral("واریز"), 0xF1E5, tones.inflow(), [this, tag] { openMovement(QStringLiteral("deposit"), tag); });
+    addAction(QStringLiteral("withdraw"), QStringLiteral("برداشت"), 0xF1E1, tones.outflow(), [this, tag] { openMovement(QStringLiteral("withdraw"), tag); });
+    addAction(QStringLiteral("transfer"), QStringLiteral("انتقال به حساب دیگر"), 0xEA18, tones.accent(),
               [this, tag] { openMovement(QStringLiteral("transfer"), tag); });
     menu->addSeparator();
-    addAction(QStringLiteral("edit"), QStringLiteral("ویرایش"), [this, copy] { openForm(&copy); });
-    addAction(QStringLiteral("delete"), QStringLiteral("حذف"), [this, copy] { deleteAccount(copy); });
+    addAction(QStringLiteral("edit"), QStringLiteral("ویرایش"), 0xF097, tone, [this, copy] { openForm(&copy); });
+    addAction(QStringLiteral("delete"), QStringLiteral("حذف"), 0xE92E, tones.outflow(), [this, copy] { deleteAccount(copy); });
     menuButton->setMenu(menu);
 
     const double balance = AccountConfig::accountBalance(account);

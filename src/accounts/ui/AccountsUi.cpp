@@ -10,6 +10,8 @@
 #include "widgets/TextBuilders.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -63,6 +65,20 @@ QFont figureFont(qreal pixelSize, int weight) {
     font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;
+}
+
+QIcon glyphIcon(char32_t glyph, const QColor& colour, int size) {
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font(AppFonts::icons());
+    font.setPixelSize(size);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::fromUcs4(&glyph, 1));
+    painter.end();
+    return QIcon(pixmap);
 }
 
 PageKit::Column fullColumn(int maxWidth) {

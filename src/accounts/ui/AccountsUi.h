@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 class QLineEdit;
@@ -36,6 +37,8 @@ double typedAmount(const QString& text);
 
 // The bold figure font with Persian digits.
 QFont figureFont(qreal pixelSize, int weight = QFont::Bold);
+// A glyph of the icon font as an icon, in one colour.
+QIcon glyphIcon(char32_t glyph, const QColor& colour, int size = 20);
 // The centred scrolling column, as wide as the page allows up to `maxWidth`
 // (the shared one is only as wide as its content).
 PageKit::Column fullColumn(int maxWidth);
