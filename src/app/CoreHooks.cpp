@@ -1,6 +1,7 @@
 #include "app/CoreHooks.h"
 
 #include "app/MainWindow.h"
+#include "accounts/ui/OutflowWarningDialog.h"
 #include "auth/AccountService.h"
 #include "auth/UserService.h"
 #include "core/ControllerRegistry.h"
@@ -36,6 +37,7 @@ void installCoreHooks(MainWindow& window) {
         for (QWidget* widget : QApplication::allWidgets()) widget->update();
     };
     MainController::onThemeMode = [](bool dark) { AppTheme::setDarkMode(dark); };
+    OutflowWarningDialog::install();
     Database::hooks().popToFirstPage = [target] {
         if (target) target->navigator()->popToFirst();
     };

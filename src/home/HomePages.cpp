@@ -1,5 +1,6 @@
 #include "home/HomePages.h"
 
+#include "accounts/ui/AccountsList.h"
 #include "auth/ui/UsersList.h"
 #include "products/ui/ProductsList.h"
 #include "rates/ui/ExchangeRatesPage.h"
@@ -37,8 +38,8 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("report.tax"), {}},
         {QStringLiteral("people.persons"), {}},
         {QStringLiteral("people.report"), {}},
-        {QStringLiteral("people.banks"), {}},
-        {QStringLiteral("people.sandogh"), {}},
+        {QStringLiteral("people.banks"), [] { return new AccountsList(AccountConfig::banks()); }},
+        {QStringLiteral("people.sandogh"), [] { return new AccountsList(AccountConfig::sandogh()); }},
         {QStringLiteral("product.products"), [] { return new ProductsList; }},
         {QStringLiteral("product.report"), {}},
         {QStringLiteral("product.inventory"), {}},

@@ -29,6 +29,12 @@ public:
     LedgerStat(const QString& label, const QString& value, const QString& unit, char32_t icon,
                const QColor& colour, int sign = 0, QWidget* parent = nullptr);
 
+    const QString& label() const { return m_label; }
+    const QString& value() const { return m_value; }
+    const QString& unit() const { return m_unit; }
+    QColor colour() const { return m_colour; }
+    int sign() const { return m_sign; }
+
     // The weight of the card in its run: 1.15 with a unit, 0.6 without.
     double weight() const { return m_unit.isEmpty() ? 0.6 : 1.15; }
 

@@ -3,6 +3,7 @@
 // the quick backup.
 #include "HomeTestSupport.h"
 
+#include "accounts/ui/AccountsList.h"
 #include "auth/AccountService.h"
 #include "core/ControllerRegistry.h"
 
@@ -81,6 +82,7 @@ class HomePageTest : public QObject {
     void tileOpensItsPlaceholderAndEscapeReturns();
     void productsTileOpensTheProductsPage();
     void headerActionsOpenTheirPages();
+    void accountTilesOpenTheirLists();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
     void quickBackupRunsOneAtATime();
@@ -281,6 +283,22 @@ void HomePageTest::headerActionsOpenTheirPages() {
     QVERIFY(w.home->quickBackupButton());
     QTest::mouseClick(w.home->quickBackupButton(), Qt::LeftButton);
     QVERIFY(qobject_cast<PlaceholderPage*>(w.nav->top()));
+}
+
+void HomePageTest::accountTilesOpenTheirLists() {
+    Window w;
+    for (const bool bank : {true, false}) {
+        const QString key = bank ? QStringLiteral("people.banks") : QStringLiteral("people.sandogh");
+        const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+        auto found = std::find_if(cards.begin(), cards.end(),
+                                  [&](HomeTileCard* card) { return card->tile().permissionKey == key; });
+        QVERIFY(found != cards.end());
+        QTest::mouseClick(*found, Qt::LeftButton);
+        auto* list = qobject_cast<AccountsList*>(w.nav->top());
+        QVERIFY(list);
+        QCOMPARE(list->config().isBank, bank);
+        w.nav->pop();
+    }
 }
 
 void HomePageTest::midnightRenewsTheDateAndTheStrip() {
