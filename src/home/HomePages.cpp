@@ -1,6 +1,7 @@
 #include "home/HomePages.h"
 
 #include "auth/ui/UsersList.h"
+#include "persons/ui/PersonsList.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
 #include "widgets/AppBackButton.h"
@@ -34,7 +35,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("payroll.manage"), {}},
         {QStringLiteral("finance.expense"), {}},
         {QStringLiteral("report.tax"), {}},
-        {QStringLiteral("people.persons"), {}},
+        {QStringLiteral("people.persons"), [] { return new PersonsList; }},
         {QStringLiteral("people.report"), {}},
         {QStringLiteral("people.banks"), {}},
         {QStringLiteral("people.sandogh"), {}},
