@@ -312,6 +312,13 @@ QWidget* PersonsList::summary() {
                                          QStringLiteral(") نفر"),
                                      whole(DecimalMath::decTotal(credits)), unit, Glyphs::arrowDownward, tones().inflow());
     creditors->setObjectName(QStringLiteral("statCreditors"));
+    // What each figure says, readable by assistive tools and tests.
+    for (auto [stat, label, value] : {std::tuple{people, QStringLiteral("اشخاص"), AmountText::formatNumber(static_cast<long long>(m_balances.size()))},
+                                      std::tuple{debtors, AmountText::formatNumber(static_cast<long long>(debts.size())), whole(DecimalMath::decTotal(debts))},
+                                      std::tuple{creditors, AmountText::formatNumber(static_cast<long long>(credits.size())), whole(DecimalMath::decTotal(credits))}}) {
+        stat->setAccessibleName(label);
+        stat->setAccessibleDescription(value);
+    }
     wrap->addWidget(people);
     wrap->addWidget(debtors);
     wrap->addWidget(creditors);
