@@ -225,7 +225,7 @@ Newperson::Newperson(std::optional<Json> record, QWidget* parent) : QWidget(pare
     connect(&Database::personCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QStringLiteral("PersonsGroup")) rebuildGroupMenu();
     });
-    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { _refresh(); });
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { setSide(m_creditor); });
     rebuildGroupMenu();
     setSide(m_creditor);
     _refresh();
@@ -637,7 +637,6 @@ QWidget* Newperson::bottomBar() {
         isEditing() ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("ذخیره شخص"), QStringLiteral("S"),
         QColor::fromRgba(kFilled));
     m_save->setObjectName(QStringLiteral("save"));
-    m_save->setIcon(ElementStyle::glyphIcon(Glyphs::save, Qt::white, 18));
     connect(m_save, &QPushButton::clicked, this, [this] { _savePerson(); });
     row->addWidget(m_save);
     auto* cancel = new HoldToCancelButton(

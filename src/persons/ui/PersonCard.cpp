@@ -133,7 +133,8 @@ _BalanceFigure::_BalanceFigure(double amount, const QString& code, qreal size, Q
     figure->setColor(m_look.settled ? AppTheme::current().text() : colour);
     if (!m_look.settled) figure->setLayoutDirection(Qt::LeftToRight);
     row->addWidget(figure);
-    auto* badge = new LedgerBadge(m_look.badge, 0, colour);
+    const char32_t icon = m_look.settled ? Glyphs::check : m_amount > 0 ? Glyphs::arrowUpward : Glyphs::arrowDownward;
+    auto* badge = new LedgerBadge(m_look.badge, icon, colour);
     badge->setObjectName(QStringLiteral("badge"));
     row->addWidget(badge);
     row->addStretch(1);

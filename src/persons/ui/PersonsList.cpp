@@ -77,12 +77,15 @@ class CardGrid final : public QWidget {
     CardGrid(QList<QWidget*> cards, int gap, int target, int maxColumns, int cardHeight)
         : m_cards(std::move(cards)), m_gap(gap), m_target(target), m_max(maxColumns), m_height(cardHeight) {
         for (QWidget* card : m_cards) card->setParent(this);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     int columnsFor(int width) const {
         return std::clamp((width + m_gap) / (m_target + m_gap), 1, m_max);
     }
-    QSize sizeHint() const override { return {m_target, heightFor(width())}; }
+    // As wide as the most columns: the centred page column then takes all
+    // the width it may have.
+    QSize sizeHint() const override { return {m_max * (m_target + m_gap), heightFor(width())}; }
+    QSize minimumSizeHint() const override { return {m_target / 2, 0}; }
     int heightFor(int width) const {
         const int n = columnsFor(std::max(width, 1));
         const int rows = (int(m_cards.size()) + n - 1) / n;
@@ -144,6 +147,7 @@ PersonsList::PersonsList(QWidget* parent) : QWidget(parent) {
         if (key == QStringLiteral("PersonsList")) m_balancesStale = true;
         redraw();
     });
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
     connect(&Database::mainCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QStringLiteral("personsCardSize")) redraw();
     });
