@@ -6,6 +6,7 @@
 #include "core/Units.h"
 #include "persons/PersonGroups.h"
 #include "persons/PersonRecord.h"
+#include "persons/ui/PersonLedgerDialog.h"
 #include "persons/ui/PersonsUiParts.h"
 #include "core/Database.h"
 #include "widgets/AppDialog.h"
@@ -256,7 +257,10 @@ _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, b
             });
             actions->addWidget(button);
         };
-        add(Glyphs::viewList, QStringLiteral("گزارش حساب"), &_personsTone, {}, "ledger");
+        add(Glyphs::viewList, QStringLiteral("گزارش حساب"), &_personsTone, [this] {
+                PersonLedgerDialog::showPersonLedgerDialog(
+                    this, m_person, PersonGroups::_groupName(m_person, Database::personCTRL().get("PersonsGroup")));
+            }, "ledger");
         add(Glyphs::edit, QStringLiteral("ویرایش"),
             [] { return QColor::fromRgba(tones().isDark() ? 0xFF8CC4F0 : 0xFF1E6FA8); }, m_callbacks.edit, "edit");
         add(Glyphs::deleteIcon, QStringLiteral("حذف"), [] { return tones().outflow(); }, m_callbacks.remove,
@@ -329,6 +333,7 @@ QWidget* infoRow(char32_t icon, const QString& label, const QString& value, bool
 
 QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::function<void()> onEdit, QString code,
                                          double balance) {
+    const QPointer<QWidget> caller(context);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("personDetail"));
     body->setLayoutDirection(Qt::RightToLeft);
@@ -440,6 +445,11 @@ QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::fun
         {.actions = {close, edit, ledger}, .maxWidth = 520});
     const std::optional<QString> answer = co_await std::move(shown);
     if (answer && *answer == QStringLiteral("edit") && onEdit) onEdit();
+    if (answer && *answer == QStringLiteral("ledger") && caller) {
+        QCoro::Task<void> ledger = PersonLedgerDialog::showPersonLedgerDialog(
+            caller, person, PersonGroups::_groupName(person, Database::personCTRL().get("PersonsGroup")));
+        co_await std::move(ledger);
+    }
 }
 
 } // namespace PersonsUi
