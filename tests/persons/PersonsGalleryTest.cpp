@@ -2,7 +2,10 @@
 // with normal and compact cards, the form new and edited, the group manager
 // and the detail dialog. Any Qt warning while drawing fails the render.
 #include "persons/ui/Newperson.h"
+#include "persons/ui/PersonLedgerDialog.h"
 #include "persons/ui/PersonsList.h"
+
+#include "auth/UserService.h"
 
 #include "core/MainController.h"
 #include "support/Gallery.h"
@@ -55,6 +58,7 @@ class PersonsGalleryTest : public QObject {
     void list();
     void form();
     void dialogs();
+    void ledger();
 
   private:
     PersonsPages books;
@@ -102,6 +106,35 @@ void PersonsGalleryTest::dialogs() {
         QVERIFY(books.dialog());
         QVERIFY(books.dialog()->grab().save(Gallery::folder() + QStringLiteral("/person-detail") + theme));
         QTest::keyClick(books.dialog(), Qt::Key_Escape);
+        settle();
+    }
+}
+
+
+void PersonsGalleryTest::ledger() {
+    await(UserService::setRequireLogin(false));
+    Json items = Json::array({Json::object({{"Product", "نان بربری"}, {"Quantity", 40}, {"Unit", "Number"}, {"Final Price", 600000}}),
+                              Json::object({{"Product", "شیر"}, {"Quantity", 10}, {"Final Price", 650000}})});
+    Json sell = Json::object({{"Tag", "S1"}, {"ID", 12}, {"BuyerTag", "P1"}, {"CreateDate", 1767225600000LL},
+                              {"FinalValue", 1250000}, {"FactorMoneyUnit", "IRT"}, {"Items", items}});
+    Json back = Json::object({{"Tag", "R1"}, {"ID", 3}, {"BuyerTag", "P1"}, {"CreateDate", 1767398400000LL},
+                              {"FinalValue", 150000}, {"FactorMoneyUnit", "IRT"}, {"Items", Json::array()}});
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), Json::array({sell})));
+    await(Database::sellCTRL().write(QStringLiteral("AccSellReturnFactorsList"), Json::array({back})));
+    books.window->resize(1100, 820);
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        settle();
+        QCoro::Task<void> showing =
+            PersonLedgerDialog::showPersonLedgerDialog(books.nav->top(), PersonsPages::byTag("P1"), QStringLiteral("مشتریان عمده"));
+        settle();
+        QVERIFY(books.dialog());
+        QTest::mouseClick(books.dialog()->findChild<QWidget*>("row-entry-0"), Qt::LeftButton);
+        settle();
+        QVERIFY(books.dialog()->grab().save(Gallery::folder() + QStringLiteral("/person-ledger") +
+                                            (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        QTest::keyClick(books.dialog(), Qt::Key_Escape);
+        await(std::move(showing));
         settle();
     }
 }

@@ -442,7 +442,7 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
         descColumn->setContentsMargins(0, 0, 0, 0);
         descColumn->setSpacing(1);
         auto* badge = new LedgerBadge(badgeText(entry) + (invoice && !m_inputs.showInvoiceRows ? (rowsShown ? QStringLiteral(" ▴") : QStringLiteral(" ▾")) : QString()),
-                                      0, kindColour(kind));
+                                      invoice ? Glyphs::viewList : Glyphs::accountBalanceWallet, kindColour(kind));
         badge->setObjectName(QStringLiteral("badge"));
         descColumn->addWidget(badge, 0, Qt::AlignHCenter);
         if (entry.contains("originalUnit")) {
