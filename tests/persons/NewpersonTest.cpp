@@ -7,6 +7,7 @@
 #include "core/Units.h"
 #include "persons/PersonGroups.h"
 #include "widgets/AppFonts.h"
+#include "widgets/PageOrderTraversalPolicy.h"
 #include "widgets/TextBlock.h"
 
 #include "PersonsPages.h"
@@ -37,6 +38,7 @@ class NewpersonTest : public QObject {
     void aNewGroupFromTheFormIsChosenAtOnce();
     void contactLines();
     void deleteAsksThenRemoves();
+    void theKeyboardPassesOverBackDeleteAndRemove();
 
   private:
     Newperson* openForm(const char* tag = nullptr) {
@@ -275,6 +277,23 @@ void NewpersonTest::deleteAsksThenRemoves() {
     await(std::move(deleting));
     QCOMPARE(PersonsPages::persons(), Json::array());
     QCOMPARE(PersonsPages::toastText(), QStringLiteral("«Ali Rezaei» حذف شد"));
+}
+
+void NewpersonTest::theKeyboardPassesOverBackDeleteAndRemove() {
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali")}));
+    Newperson* form = openForm("P1");
+    PersonsPages::click(form, "Mobiles-add");
+    PersonsPages::click(form, "bank-add");
+    for (const char* name : {"back", "delete", "removeParent", "Mobiles-remove-0", "bank-remove-0"}) {
+        auto* button = form->findChild<QWidget*>(name);
+        QVERIFY2(button, name);
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    }
+    const QList<QWidget*> order = PageOrderTraversalPolicy::sortedControls(form->findChild<QWidget*>("bottomBar"));
+    const int save = order.indexOf(form->findChild<QWidget*>("save"));
+    const int cancel = order.indexOf(form->findChild<QWidget*>("cancel"));
+    QVERIFY(save >= 0 && cancel >= 0);
+    QVERIFY(save < cancel);
 }
 
 QTEST_MAIN(NewpersonTest)

@@ -16,6 +16,7 @@
 #include "support/TypeText.h"
 
 #include <QContextMenuEvent>
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -156,8 +157,13 @@ void PersonsListTest::sortOrders() {
     d.erase("ID");
     PersonsPages::setPersons(Json::array({a, b, c, d}));
     PersonsList* page = openList();
-    page->setSortKey(key);
+    auto* item = page->findChild<QAction*>(QStringLiteral("sort-") + key);
+    QVERIFY(item);
+    item->trigger();
+    settle();
+    QCOMPARE(page->sortKey(), key);
     QCOMPARE(shownTags(page), order);
+    QVERIFY(page->findChild<QAction*>(QStringLiteral("sort-") + key)->isChecked());
 }
 
 void PersonsListTest::gridColumns_data() {

@@ -20,6 +20,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
@@ -35,6 +36,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -114,6 +116,32 @@ class CardGrid final : public QWidget {
 };
 
 } // namespace
+
+_SortMenuButton::_SortMenuButton(const QString& current, std::function<void(QString)> onChoose, QWidget* parent)
+    : QToolButton(parent) {
+    setObjectName(QStringLiteral("sort"));
+    setToolTip(QStringLiteral("مرتبسازی"));
+    setIcon(ElementStyle::glyphIcon(Glyphs::tune, _personsTone(), 22));
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(this);
+    menu->setLayoutDirection(Qt::RightToLeft);
+    for (const auto& [key, label] : {std::pair{QStringLiteral("name"), QStringLiteral("نام")},
+                                     std::pair{QStringLiteral("id"), QStringLiteral("شناسه")},
+                                     std::pair{QStringLiteral("recent"), QStringLiteral("جدیدترین")}}) {
+        QAction* item = menu->addAction(label);
+        item->setObjectName(QStringLiteral("sort-") + key);
+        item->setCheckable(true);
+        item->setChecked(key == current);
+        if (key == current) {
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+        }
+        connect(item, &QAction::triggered, this, [onChoose, key = key] { onChoose(key); });
+    }
+    setMenu(menu);
+}
 
 PersonsList::PersonsList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PersonsList"));
@@ -444,14 +472,7 @@ void PersonsList::drawBar() {
     search->setObjectName(QStringLiteral("searchButton"));
     connect(search, &QAbstractButton::clicked, this, [this] { enterSearch(); });
     m_barRow->addWidget(search);
-    QAbstractButton* sort = ButtonBuilders::iconButton(Glyphs::tune, QStringLiteral("مرتبسازی"), [] { return _personsTone(); });
-    sort->setObjectName(QStringLiteral("sort"));
-    connect(sort, &QAbstractButton::clicked, this, [this] {
-        // Name, number, recent in turn.
-        setSortKey(m_sort == QStringLiteral("name") ? QStringLiteral("id")
-                   : m_sort == QStringLiteral("id") ? QStringLiteral("recent")
-                                                    : QStringLiteral("name"));
-    });
+    auto* sort = new _SortMenuButton(m_sort, [this](QString key) { setSortKey(key); });
     m_barRow->addWidget(sort);
     if (width() >= 600 || width() == 0) {
         QPushButton* add = ButtonBuilders::filledShortcutButton(QStringLiteral("شخص جدید"), QStringLiteral("N"),

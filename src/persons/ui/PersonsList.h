@@ -9,7 +9,9 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
 #include <unordered_map>
@@ -19,6 +21,13 @@ class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
+
+// The sort choice: name, number or most recent; the current one is marked.
+class _SortMenuButton final : public QToolButton {
+    Q_OBJECT
+  public:
+    _SortMenuButton(const QString& current, std::function<void(QString)> onChoose, QWidget* parent = nullptr);
+};
 
 class PersonsList final : public QWidget {
     Q_OBJECT
