@@ -16,6 +16,7 @@
 #include "support/TypeText.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +71,7 @@ class PersonsListTest : public QObject {
     void selectionSurvivesAChipChangeAndIsDeleted();
     void moveToNoGroup();
     void theGroupManager();
+    void aHeldChipMovesItsGroup();
     void aRefusedDeleteClaimsNoSuccess();
     void balanceFigures_data();
     void balanceFigures();
@@ -293,6 +295,42 @@ void PersonsListTest::theGroupManager() {
     QCOMPARE(page->selectedGroup(), QStringLiteral("All"));
     PersonsPages::click(dialog, "managerClose");
     await(std::move(managing));
+}
+
+void PersonsListTest::aHeldChipMovesItsGroup() {
+    PersonsPages::setGroups(Json::object({{"G1", {{"Name", "One"}, {"Key", "G1"}, {"Order", 0}}},
+                                          {"G2", {{"Name", "Two"}, {"Key", "G2"}, {"Order", 1}}},
+                                          {"G3", {{"Name", "Three"}, {"Key", "G3"}, {"Order", 2}}}}));
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali")}));
+    PersonsList* page = openList();
+    auto keys = [] {
+        QStringList order;
+        for (const auto& [key, group] : PersonGroups::listedGroups(PersonsPages::groups()))
+            order << QString::fromStdString(key) + QLatin1Char('=') + QString::number(group.value("Order", -1));
+        return order;
+    };
+    // Held, then let go over another chip.
+    auto drop = [page](const char* from, const char* onto) {
+        auto* source = page->findChild<QWidget*>(QString::fromLatin1(from));
+        auto* target = page->findChild<QWidget*>(QString::fromLatin1(onto));
+        QVERIFY(source && target);
+        longPress(source);
+        const QPoint at = target->mapToGlobal(target->rect().center());
+        QMouseEvent release(QEvent::MouseButtonRelease, source->mapFromGlobal(at), at, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(source, &release);
+    };
+    const QStringList before = keys();
+    drop("chip-G3", "chip-G1");
+    for (int i = 0; i < 50 && keys() == before; ++i) settle();
+    QCOMPARE(keys(), (QStringList{"G3=0", "G1=1", "G2=2"}));
+    // Dropped on "All": nothing moves, and "All" stays first.
+    settle();
+    const QStringList moved = keys();
+    drop("chip-G1", "chip-All");
+    settle();
+    QCOMPARE(keys(), moved);
+    QCOMPARE(page->selectedGroup(), QStringLiteral("All"));
 }
 
 void PersonsListTest::aRefusedDeleteClaimsNoSuccess() {

@@ -17,6 +17,8 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -54,8 +56,15 @@ std::vector<std::pair<QString, QString>> _groupEntries() {
     return entries;
 }
 
-_GroupChipsBar::_GroupChipsBar(const QString& selected, std::function<void(QString)> onTap, QWidget* parent)
-    : QWidget(parent) {
+_GroupChipsBar::_GroupChipsBar(const QString& selected, std::function<void(QString)> onTap,
+                               std::function<void(int, int)> onReorder, QWidget* parent)
+    : QWidget(parent), m_onReorder(std::move(onReorder)), m_hold(new QTimer(this)) {
+    m_hold->setSingleShot(true);
+    m_hold->setInterval(kHoldMs);
+    connect(m_hold, &QTimer::timeout, this, [this] {
+        m_from = m_pressed;
+        if (m_from > 0) m_chips[m_from]->setDown(false);
+    });
     setObjectName(QStringLiteral("groupChips"));
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
@@ -69,6 +78,8 @@ _GroupChipsBar::_GroupChipsBar(const QString& selected, std::function<void(QStri
         chip->setStyleSheet(chipStyle(key == selected));
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [onTap, key = key] { onTap(key); });
+        chip->installEventFilter(this);
+        m_chips << chip;
         row->addWidget(chip);
     }
     row->addStretch(1);
@@ -81,6 +92,44 @@ _GroupChipsBar::_GroupChipsBar(const QString& selected, std::function<void(QStri
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+}
+
+int _GroupChipsBar::chipAt(const QPoint& global) const {
+    for (int i = 0; i < m_chips.size(); ++i)
+        if (m_chips[i]->rect().contains(m_chips[i]->mapFromGlobal(global))) return i;
+    return -1;
+}
+
+bool _GroupChipsBar::eventFilter(QObject* watched, QEvent* event) {
+    const int index = int(m_chips.indexOf(static_cast<QPushButton*>(watched)));
+    if (index < 0) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // "All" never moves.
+        m_pressed = index;
+        if (index > 0) m_hold->start();
+        break;
+    case QEvent::ContextMenu:
+        if (index > 0) m_from = index;
+        return true;
+    case QEvent::MouseButtonRelease: {
+        m_hold->stop();
+        if (m_from < 0) break;
+        const int from = m_from;
+        m_from = -1;
+        const int to = chipAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        if (to >= 0 && to != from && m_onReorder) {
+            // Reported after the release is handled: the bar is drawn anew.
+            QMetaObject::invokeMethod(this, [reorder = m_onReorder, from, to] { reorder(from, to); },
+                                      Qt::QueuedConnection);
+        }
+        static_cast<QPushButton*>(watched)->setDown(false);
+        return true; // a drop is no tap
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- the manager ----

@@ -362,7 +362,10 @@ QWidget* PersonsList::groupControls() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new _GroupChipsBar(m_group, [this](QString key) { selectGroup(key); }), 1);
+    row->addWidget(new _GroupChipsBar(
+                       m_group, [this](QString key) { selectGroup(key); },
+                       [](int from, int to) { PersonGroups::reorderChips(from, to); }),
+                   1);
     QPushButton* manager = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت گروهها"), _personsTone());
     manager->setObjectName(QStringLiteral("groupManagerButton"));
     connect(manager, &QPushButton::clicked, this, [this] { openGroupManager(); });
