@@ -294,6 +294,10 @@ void NewpersonTest::theKeyboardPassesOverBackDeleteAndRemove() {
     const int cancel = order.indexOf(form->findChild<QWidget*>("cancel"));
     QVERIFY(save >= 0 && cancel >= 0);
     QVERIFY(save < cancel);
+    // Enter in a one-line field goes on to the next control.
+    edit(form, "name")->setFocus();
+    QTest::keyClick(edit(form, "name"), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), edit(form, "family"));
 }
 
 QTEST_MAIN(NewpersonTest)

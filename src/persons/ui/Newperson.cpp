@@ -30,6 +30,8 @@
 #include "widgets/TextBuilders.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLineEdit>
@@ -63,6 +65,11 @@ QLineEdit* lineField(const QString& name, const QString& placeholder, char32_t i
     edit->setAlignment(ltr ? Qt::AlignLeft : Qt::AlignRight);
     if (icon) edit->addAction(ElementStyle::glyphIcon(icon, _personsTone(), 20), QLineEdit::LeadingPosition);
     edit->setStyleSheet(QStringLiteral("QLineEdit { padding: 7px 8px; }"));
+    // Enter goes on to the next control, as Tab does.
+    QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit] {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(edit, &tab);
+    });
     return edit;
 }
 
