@@ -28,6 +28,7 @@
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -357,13 +358,13 @@ QCoro::Task<void> showPersonLedgerDialog(QWidget* context, Json person, QString 
                 delete page;
                 co_return;
             }
-            // The page's own destroyed signal comes too late to resume on:
-            // a relay outlives it and fires once it has gone.
-            auto relay = std::make_unique<QTimer>();
-            relay->setSingleShot(true);
-            QObject::connect(page.data(), &QObject::destroyed, relay.get(), [timer = relay.get()] { timer->start(0); });
+            // The page's own destroyed signal cannot be awaited (the page is
+            // gone before a queued resumption): a relay that outlives it
+            // passes it on through a public signal.
+            auto relay = std::make_unique<QAction>();
+            QObject::connect(page.data(), &QObject::destroyed, relay.get(), [action = relay.get()] { action->trigger(); });
             navigator->push(page);
-            co_await qCoro(relay.get(), &QTimer::timeout);
+            co_await qCoro(relay.get(), &QAction::triggered);
         }
     }
 }
