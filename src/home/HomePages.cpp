@@ -3,6 +3,7 @@
 #include "accounts/ui/AccountsList.h"
 #include "auth/ui/UsersList.h"
 #include "products/ui/ProductsList.h"
+#include "persons/ui/PersonsList.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
 #include "widgets/AppBackButton.h"
@@ -36,7 +37,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("payroll.manage"), {}},
         {QStringLiteral("finance.expense"), {}},
         {QStringLiteral("report.tax"), {}},
-        {QStringLiteral("people.persons"), {}},
+        {QStringLiteral("people.persons"), [] { return new PersonsList; }},
         {QStringLiteral("people.report"), {}},
         {QStringLiteral("people.banks"), [] { return new AccountsList(AccountConfig::banks()); }},
         {QStringLiteral("people.sandogh"), [] { return new AccountsList(AccountConfig::sandogh()); }},

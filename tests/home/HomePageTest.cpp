@@ -255,6 +255,16 @@ void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
     QTest::keyClick(cards.first(), Qt::Key_Return);
     QCOMPARE(w.nav->count(), 2);
     QCOMPARE(qobject_cast<PlaceholderPage*>(w.nav->top())->title(), QStringLiteral("فاکتور فروش"));
+    w.nav->pop();
+
+    // The persons tile opens the persons list itself.
+    cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+    auto persons = std::find_if(cards.begin(), cards.end(), [](HomeTileCard* card) {
+        return card->tile().permissionKey == QStringLiteral("people.persons");
+    });
+    QVERIFY(persons != cards.end());
+    QTest::mouseClick(*persons, Qt::LeftButton);
+    QCOMPARE(w.nav->top()->objectName(), QStringLiteral("PersonsList"));
 }
 
 void HomePageTest::productsTileOpensTheProductsPage() {

@@ -1,0 +1,304 @@
+// The person form driven through its widgets over books in a temporary
+// folder: the number check, what a save stores (and when it stores
+// nothing), the opening balance and the contact lists.
+#include "persons/ui/Newperson.h"
+
+#include "core/PersianWords.h"
+#include "core/Units.h"
+#include "persons/PersonGroups.h"
+#include "widgets/AppFonts.h"
+#include "widgets/PageOrderTraversalPolicy.h"
+#include "widgets/TextBlock.h"
+
+#include "PersonsPages.h"
+#include "support/TypeText.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+class NewpersonTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { AppFonts::load(); }
+    void init() { books.start(); }
+    void cleanup() { books.stop(); }
+
+    void aNewPersonInAnEmptyListIsNumberOne();
+    void theNumberCheck_data();
+    void theNumberCheck();
+    void aTakenNumberIsReplacedNotStored();
+    void anEmptyNumberSavesTheLargestPlusOne();
+    void aCreditorAmountIsStoredNegated();
+    void anUntouchedAmountIsSavedExactly_data();
+    void anUntouchedAmountIsSavedExactly();
+    void aVanishedPersonIsNotSaved();
+    void refusedWritesClaimNoSuccess();
+    void aNewGroupFromTheFormIsChosenAtOnce();
+    void contactLines();
+    void deleteAsksThenRemoves();
+    void theKeyboardPassesOverBackDeleteAndRemove();
+
+  private:
+    Newperson* openForm(const char* tag = nullptr) {
+        std::optional<Json> record;
+        if (tag) record = PersonsPages::byTag(tag);
+        return books.open(new Newperson(record));
+    }
+    static QLineEdit* edit(QWidget* form, const QString& name) { return form->findChild<QLineEdit*>(name); }
+    static QString line(QWidget* form, const char* name) {
+        auto* block = form->findChild<TextBlock*>(name);
+        return block ? block->text() : QStringLiteral("<none>");
+    }
+    static void retype(QWidget* form, const QString& name, const QString& text) {
+        QLineEdit* field = edit(form, name);
+        QVERIFY2(field, qPrintable(name));
+        field->selectAll();
+        field->del();
+        typeText(field, text);
+    }
+
+    PersonsPages books;
+};
+
+void NewpersonTest::aNewPersonInAnEmptyListIsNumberOne() {
+    Newperson* form = openForm();
+    QCOMPARE(edit(form, "id")->text(), QStringLiteral("1"));
+    QCOMPARE(line(form, "idStatus"), QStringLiteral("خودکار"));
+    QCOMPARE(line(form, "title"), QStringLiteral("شخص جدید"));
+    QVERIFY(!form->findChild<QAbstractButton*>("delete"));
+    QCOMPARE(edit(form, "name"), QApplication::focusWidget());
+}
+
+void NewpersonTest::theNumberCheck_data() {
+    QTest::addColumn<QString>("editing");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("status");
+    const QString free = QStringLiteral("شناسه آزاد است");
+    const QString taken = QStringLiteral("این شناسه قبلاً استفاده شده");
+    QTest::newRow("persian digits, free") << "" << "۱۲" << free;
+    QTest::newRow("not a number") << "" << "12a" << taken;
+    QTest::newRow("another's number") << "" << "7" << taken;
+    QTest::newRow("own number") << "P7" << "7" << QStringLiteral("خودکار");
+    QTest::newRow("own number, persian digits") << "P7" << "۷" << QStringLiteral("خودکار");
+    QTest::newRow("another's number when editing") << "P7" << "5" << taken;
+    QTest::newRow("emptied") << "P7" << "" << QStringLiteral("خودکار");
+}
+
+void NewpersonTest::theNumberCheck() {
+    QFETCH(QString, editing);
+    QFETCH(QString, typed);
+    QFETCH(QString, status);
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P5", 5, "Sara"), PersonsPages::person("P7", 7, "Ali")}));
+    Newperson* form = openForm(editing.isEmpty() ? nullptr : "P7");
+    retype(form, "id", typed);
+    QCOMPARE(line(form, "idStatus"), status);
+}
+
+void NewpersonTest::aTakenNumberIsReplacedNotStored() {
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali"), PersonsPages::person("P2", 2, "Sara")}));
+    const Json before = PersonsPages::persons();
+    Newperson* form = openForm("P1");
+    retype(form, "id", "2");
+    await(form->_savePerson());
+    QCOMPARE(edit(form, "id")->text(), QStringLiteral("3"));
+    QCOMPARE(line(form, "idStatus"), QStringLiteral("خودکار"));
+    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("خطا"));
+    QCOMPARE(PersonsPages::toastText(), QStringLiteral("شناسه تکراری است. شناسه خالی اول (3) جایگزین شد."));
+    QCOMPARE(PersonsPages::persons(), before);
+    QCOMPARE(books.nav->top(), form);
+    // Saved again, the replaced number is stored.
+    await(form->_savePerson());
+    QCOMPARE(PersonsPages::byTag("P1").at("ID"), Json(3));
+}
+
+void NewpersonTest::anEmptyNumberSavesTheLargestPlusOne() {
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali"), PersonsPages::person("P5", 5, "Sara")}));
+    QPointer<Newperson> form = openForm();
+    QCOMPARE(edit(form, "id")->text(), QStringLiteral("6"));
+    retype(form, "id", "");
+    retype(form, "family", QStringLiteral("  رضایی "));
+    await(form->_savePerson());
+    QVERIFY(form.isNull() || books.nav->top() != form);
+    const Json list = PersonsPages::persons();
+    QCOMPARE(int(list.size()), 3);
+    QCOMPARE(list.back().at("ID"), Json(6));
+    QCOMPARE(list.back().at("Family"), Json("رضایی"));
+    QCOMPARE(list.back().at("Name"), Json(""));
+    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("ذخیره شد"));
+    QCOMPARE(PersonsPages::toastText(), QStringLiteral("شناسه: 6"));
+}
+
+void NewpersonTest::aCreditorAmountIsStoredNegated() {
+    Newperson* form = openForm();
+    retype(form, "name", QStringLiteral("علی"));
+    retype(form, "amount", QStringLiteral("250.5"));
+    PersonsPages::click(form, "creditor");
+    QCOMPARE(line(form, "words"), numberToPersianWords(250) + QLatin1Char(' ') + Database::moneyUnitName("IRT"));
+    QCOMPARE(line(form, "previewAmount"), QStringLiteral("251"));
+    QVERIFY(line(form, "previewSide").startsWith(QStringLiteral("بستانکار")));
+    // The sign comes only from the side: the field takes none.
+    retype(form, "amount", QStringLiteral("-250.5"));
+    QCOMPARE(edit(form, "amount")->text(), QStringLiteral("250.5"));
+    await(form->_savePerson());
+    QCOMPARE(PersonsPages::persons().at(0).at("StartBalance"), Json(-250.5));
+}
+
+void NewpersonTest::anUntouchedAmountIsSavedExactly_data() {
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<double>("saved");
+    QTest::newRow("debtor untouched") << 12.347 << "" << 12.347;
+    QTest::newRow("creditor untouched") << -12.347 << "" << -12.347;
+    QTest::newRow("side switched") << 12.347 << "creditor" << -12.347;
+}
+
+void NewpersonTest::anUntouchedAmountIsSavedExactly() {
+    QFETCH(double, stored);
+    QFETCH(QString, side);
+    QFETCH(double, saved);
+    Json record = PersonsPages::person("P1", 1, "Ali");
+    record["StartBalance"] = stored;
+    PersonsPages::setPersons(Json::array({record}));
+    Newperson* form = openForm("P1");
+    QCOMPARE(edit(form, "amount")->text(), QStringLiteral("12.35"));
+    if (!side.isEmpty()) PersonsPages::click(form, side);
+    await(form->_savePerson());
+    QCOMPARE(PersonsPages::byTag("P1").at("StartBalance"), Json(saved));
+}
+
+void NewpersonTest::aVanishedPersonIsNotSaved() {
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali")}));
+    Newperson* form = openForm("P1");
+    retype(form, "name", QStringLiteral("Reza"));
+    QVERIFY(await(PersonsService::deletePerson("P1")).isStored());
+    await(form->_savePerson());
+    QCOMPARE(PersonsPages::persons(), Json::array());
+    QCOMPARE(books.nav->top(), form);
+    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("خطا"));
+    QCOMPARE(GlassToast::current()->icon(), GlassToast::kindIcon(GlassToastKind::error));
+}
+
+void NewpersonTest::refusedWritesClaimNoSuccess() {
+    books.useServer();
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali")}));
+    books.makeReadOnly();
+    const Json before = PersonsPages::persons();
+    Newperson* form = openForm();
+    retype(form, "name", QStringLiteral("Reza"));
+    await(form->_savePerson());
+    QCOMPARE(books.nav->top(), form);
+    QVERIFY(PersonsPages::toastCaption() != QStringLiteral("ذخیره شد"));
+    QCOMPARE(PersonsPages::persons(), before);
+    Newperson* edit = openForm("P1");
+    await(edit->_savePerson());
+    QCOMPARE(books.nav->top(), edit);
+    QVERIFY(PersonsPages::toastCaption() != QStringLiteral("بروزرسانی شد"));
+}
+
+void NewpersonTest::aNewGroupFromTheFormIsChosenAtOnce() {
+    PersonsPages::setGroups(Json::object({{"G1", {{"Name", "Friends"}, {"Key", "G1"}, {"Order", 0}}}}));
+    Newperson* form = openForm();
+    QCoro::Task<void> adding = form->_addGroup();
+    QCoreApplication::processEvents();
+    AppDialogWindow* dialog = books.dialog();
+    QVERIFY(dialog);
+    typeText(dialog->findChild<QLineEdit*>("groupName"), QStringLiteral("Friends"));
+    PersonsPages::click(dialog, "groupAdd");
+    await(std::move(adding));
+    // A second group of the same name: the form does not refuse it.
+    const auto listed = PersonGroups::listedGroups(PersonsPages::groups());
+    QCOMPARE(int(listed.size()), 2);
+    QCOMPARE(form->groupKey(), QString::fromStdString(listed.back().first));
+    auto* menu = form->findChild<QComboBox*>("group");
+    QCOMPARE(menu->currentData().toString(), form->groupKey());
+    QCOMPARE(line(form, "previewGroup"), QStringLiteral("Friends"));
+    retype(form, "name", QStringLiteral("Ali"));
+    await(form->_savePerson());
+    QCOMPARE(QString::fromStdString(PersonsPages::persons().at(0).at("GroupTag").get<std::string>()), form->groupKey());
+}
+
+void NewpersonTest::contactLines() {
+    Newperson* form = openForm();
+    retype(form, "name", QStringLiteral("Ali"));
+    for (const char* number : {"0911", "0912", "0913"}) {
+        PersonsPages::click(form, "Mobiles-add");
+        typeText(edit(form, QStringLiteral("Mobiles-%1").arg(form->entries(Newperson::mobiles).size() - 1)),
+                         QString::fromLatin1(number));
+    }
+    PersonsPages::click(form, "Mobiles-remove-0");
+    QCOMPARE(form->entries(Newperson::mobiles).size(), 2);
+    QCOMPARE(line(form, "Mobiles-label-0"), QStringLiteral("موبایل 1"));
+    QCOMPARE(line(form, "Mobiles-label-1"), QStringLiteral("موبایل 2"));
+    QCOMPARE(edit(form, "Mobiles-0")->text(), QStringLiteral("0912"));
+    PersonsPages::click(form, "Phones-add");
+    typeText(edit(form, "Phones-0"), QStringLiteral("   "));
+    PersonsPages::click(form, "Addresses-add");
+    typeText(form->findChild<QPlainTextEdit*>("Addresses-0"), QStringLiteral(" تهران "));
+    PersonsPages::click(form, "bank-add");
+    PersonsPages::click(form, "bank-add");
+    typeText(edit(form, "bank-0-BankName"), QStringLiteral("   "));
+    typeText(edit(form, "bank-1-Sheba"), QStringLiteral("IR12 "));
+    await(form->_savePerson());
+    const Json stored = PersonsPages::persons().at(0);
+    QCOMPARE(stored.at("Mobiles"), Json::array({"0912", "0913"}));
+    QCOMPARE(stored.at("Phones"), Json::array());
+    QCOMPARE(stored.at("Addresses"), Json::array({"تهران"}));
+    const Json empty = {{"BankName", ""}, {"AccountNumber", ""}, {"CardNumber", ""}, {"Sheba", ""}};
+    Json second = empty;
+    second["Sheba"] = "IR12";
+    QCOMPARE(stored.at("BankAccounts"), Json::array({empty, second}));
+
+    // Opened again, each stored item is a line and each account a card.
+    Newperson* again = openForm(stored.at("Tag").get<std::string>().c_str());
+    QCOMPARE(again->entries(Newperson::mobiles).size(), 2);
+    QCOMPARE(again->bankEntries().size(), 2);
+    QCOMPARE(edit(again, "bank-1-Sheba")->text(), QStringLiteral("IR12"));
+}
+
+void NewpersonTest::deleteAsksThenRemoves() {
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali", "Rezaei")}));
+    QPointer<Newperson> form = openForm("P1");
+    QCoro::Task<void> deleting = form->_deletePerson();
+    QCoreApplication::processEvents();
+    QVERIFY(books.dialog());
+    QTest::keyClick(books.dialog(), Qt::Key_Escape);
+    await(std::move(deleting));
+    QCOMPARE(int(PersonsPages::persons().size()), 1);
+    deleting = form->_deletePerson();
+    QCoreApplication::processEvents();
+    auto buttons = books.dialog()->findChildren<QAbstractButton*>();
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* b : buttons)
+        if (b->text() == QStringLiteral("حذف")) confirm = b;
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    await(std::move(deleting));
+    QCOMPARE(PersonsPages::persons(), Json::array());
+    QCOMPARE(PersonsPages::toastText(), QStringLiteral("«Ali Rezaei» حذف شد"));
+}
+
+void NewpersonTest::theKeyboardPassesOverBackDeleteAndRemove() {
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali")}));
+    Newperson* form = openForm("P1");
+    PersonsPages::click(form, "Mobiles-add");
+    PersonsPages::click(form, "bank-add");
+    for (const char* name : {"back", "delete", "removeParent", "Mobiles-remove-0", "bank-remove-0"}) {
+        auto* button = form->findChild<QWidget*>(name);
+        QVERIFY2(button, name);
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    }
+    const QList<QWidget*> order = PageOrderTraversalPolicy::sortedControls(form->findChild<QWidget*>("bottomBar"));
+    const int save = order.indexOf(form->findChild<QWidget*>("save"));
+    const int cancel = order.indexOf(form->findChild<QWidget*>("cancel"));
+    QVERIFY(save >= 0 && cancel >= 0);
+    QVERIFY(save < cancel);
+    // Enter in a one-line field goes on to the next control.
+    edit(form, "name")->setFocus();
+    QTest::keyClick(edit(form, "name"), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), edit(form, "family"));
+}
+
+QTEST_MAIN(NewpersonTest)
+#include "NewpersonTest.moc"
