@@ -291,6 +291,14 @@ QCoro::Task<std::optional<int>> InvoiceController::confirmNumber() {
     co_return result;
 }
 
+std::pair<QString, QString> InvoiceController::numberMovedTexts(int newNumber, int previousNumber) {
+    const QString moved = AmountText::formatNumber(newNumber);
+    return {QStringLiteral("شماره به ") + moved + QStringLiteral(" تغییر کرد"),
+            QStringLiteral("شماره ") + AmountText::formatNumber(previousNumber) +
+                QStringLiteral(" همین حالا در دستگاه دیگری گرفته شد؛ ") + QStringLiteral("این فاکتور") +
+                QStringLiteral(" با شماره ") + moved + QStringLiteral(" ذخیره شد.")};
+}
+
 // --- Money units ----------------------------------------------------------
 
 QStringList InvoiceController::rowMoneyUnits() const {

@@ -102,6 +102,8 @@ public:
     // The previous number when the server moved it, else nothing. Throws
     // NumberClaimFailed when the server could not be asked.
     QCoro::Task<std::optional<int>> confirmNumber();
+    // The caption and text telling that the number moved.
+    static std::pair<QString, QString> numberMovedTexts(int newNumber, int previousNumber);
 
     // --- Money units ---
     QStringList rowMoneyUnits() const;
