@@ -11,10 +11,22 @@
 
 namespace {
 Decimal dec(double value) { return DecimalMath::decOf(value); }
+
+std::set<const InvoiceController*>& liveControllers() {
+    static std::set<const InvoiceController*> all;
+    return all;
+}
 } // namespace
 
-InvoiceController::InvoiceController() = default;
-InvoiceController::~InvoiceController() = default;
+InvoiceController::InvoiceController() { liveControllers().insert(this); }
+InvoiceController::~InvoiceController() { liveControllers().erase(this); }
+
+std::set<QString> InvoiceController::openInvoiceTags() {
+    std::set<QString> tags;
+    for (const InvoiceController* controller : liveControllers())
+        if (!controller->tag.isEmpty()) tags.insert(controller->tag);
+    return tags;
+}
 
 bool InvoiceController::markDirty() {
     if (!m_dirty) {
@@ -92,6 +104,8 @@ void InvoiceController::addReturnItem(const QString& product, const QString& pro
 void InvoiceController::removeItem(int index) {
     if (index < 0 || index >= int(items.size())) return;
     items[index].dispose();
+    // Results are keyed by row tag: the later rows keep theirs.
+    stockResults.erase(items[index].tag);
     items.erase(items.begin() + index);
     syncMoneyUnitFromRows();
     emit itemsChanged();
@@ -139,13 +153,14 @@ void InvoiceController::recalculate(int index) {
         // The row may have moved or gone while the write was under way.
         if (self->indexOfRow(rowTag) < 0) {
             self->stockResults.erase(rowTag);
-            co_return;
+        } else {
+            if (result)
+                self->stockResults[rowTag] = result;
+            else
+                self->stockResults.erase(rowTag);
+            emit self->itemsChanged();
         }
-        if (result)
-            self->stockResults[rowTag] = result;
-        else
-            self->stockResults.erase(rowTag);
-        emit self->itemsChanged();
+        emit self->stockWriteDone();
     }(QPointer<InvoiceController>(this), rowTag, index);
 }
 

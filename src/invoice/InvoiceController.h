@@ -70,6 +70,8 @@ public:
     void addReturnItem(const QString& product, const QString& productTag, const QString& sourceInvoiceTag,
                        const QString& sourceItemTag, const QString& unit, double price, double quantity,
                        const QString& warehouse);
+    // Drops the row and its stock result; its stock entry is the editor's to
+    // remove (cleanExchangeForItem).
     void removeItem(int index);
     void recalculate(int index);
     std::optional<StockCheckResult> stockResultAt(int index) const;
@@ -130,6 +132,8 @@ public:
     QCoro::Task<void> cleanExchangeForItem(QString rowTag, QString productTag);
     QCoro::Task<void> syncBuyerToExchanges();
     static QCoro::Task<void> reconcileFactorExchanges(std::optional<Json> record, QString invoiceTag, QString mode);
+    // Tags of the invoices open in a controller now.
+    static std::set<QString> openInvoiceTags();
     // The stock writes started by recalculate and not finished yet.
     int pendingStockWrites() const { return m_pendingStock; }
 
@@ -140,6 +144,8 @@ Q_SIGNALS:
     void expencesChanged();
     // A row's product cell should take the focus.
     void focusRequested(const QString& rowTag);
+    // A stock write started by recalculate finished.
+    void stockWriteDone();
 
 private:
     int indexOfRow(const QString& rowTag) const;
