@@ -4,6 +4,10 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/StockRepair.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
@@ -200,25 +204,20 @@ TEST_F(InvoiceStock, ClosingANeverSavedInvoiceRestoresEveryStock) {
 // are in the books, the invoices are not.
 class KilledEditor : public InvoiceStock {
   protected:
-    QString savedTag;
-    QString newTag;
-
-    void editAndDie() {
+    // In the child: a saved invoice selling 2 is changed to 5 and a new one
+    // sells 3, neither saved; the writes are stored, then it waits to die.
+    void editUnsaved() {
         products(Json::array({good("PRD_A", 10)}));
-        // A saved invoice selling 2.
         InvoiceController& saved = open("AccSell");
         saved.addItem();
         setRow(0, "PRD_A", 2);
         Json record = saved.buildSavePayload(Json::object(), QStringLiteral("AccSell"));
         setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({record}));
         await(InvoiceController::reconcileFactorExchanges(record, saved.tag, QStringLiteral("AccSell")));
-        savedTag = saved.tag;
-        // Reopened and changed to 5, not saved.
         InvoiceController& edited = open("AccSell", record, true);
         edited.items[0].quantity = 5;
         edited.recalculate(0);
         settle();
-        // A new invoice selling 3, not saved.
         auto second = std::make_unique<InvoiceController>();
         Json data = Json::object();
         await(second->initFromData(data, false, QStringLiteral("AccSell"), true));
@@ -227,34 +226,97 @@ class KilledEditor : public InvoiceStock {
         second->recalculate(0);
         std::swap(controller, second);
         settle();
-        newTag = controller->tag;
-        EXPECT_EQ(stock("PRD_A"), 2);
-        // Killed: nothing of the editors runs again.
-        controller.reset();
-        second.reset();
+        ASSERT_EQ(stock("PRD_A"), 2);
+        await(StorageService::flush());
+    }
+    void runChildAndKillIt() {
         forgetRun();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOVINEL_KILL_DOCS", tmp.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KilledEditor.ChildEditsUntilKilled"});
+        QByteArray out;
+        while (!out.contains("EDITS STORED") && child.waitForReadyRead(120000))
+            out += child.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("EDITS STORED")) << out.toStdString();
+        child.kill();
+        child.waitForFinished(120000);
         registerControllers();
     }
 };
 
-TEST_F(KilledEditor, ReopenedBooksHoldOnlyTheSavedInvoices) {
-    editAndDie();
-    Database::hooks().booksOpened = []() -> QCoro::Task<void> { co_await StockRepair::reconcileOpenBooks(); };
+TEST_F(KilledEditor, ChildEditsUntilKilled) {
+    const QString docs = qEnvironmentVariable("TOVINEL_KILL_DOCS");
+    if (docs.isEmpty()) GTEST_SKIP() << "only run as the child of the kill tests";
+    forgetRun();
+    FixedFolders childFolders(docs);
+    Folders::install(&childFolders);
+    registerControllers();
     await(Database::databaseInit(kPhone));
+    editUnsaved();
+    std::fputs("EDITS STORED\n", stdout);
+    std::fflush(stdout);
+    QEventLoop untilKilled;
+    untilKilled.exec();
+}
+
+TEST_F(KilledEditor, ReopenedBooksHoldOnlyTheSavedInvoices) {
+    runChildAndKillIt();
+    int runs = 0;
+    Database::hooks().booksOpened = [&runs]() -> QCoro::Task<void> {
+        ++runs;
+        co_await StockRepair::reconcileOpenBooks();
+    };
+    await(Database::databaseInit(kPhone));
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(Database::sellCTRL().get("AccSellFactorsList").size(), 1u);
+    const std::string savedTag = Database::sellCTRL().get("AccSellFactorsList")[0]["Tag"];
     EXPECT_EQ(stock("PRD_A"), 8);
     const Json entries = product("PRD_A")["Exchange"];
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]["invoiceTag"], savedTag.toStdString());
+    EXPECT_EQ(entries[0]["invoiceTag"], savedTag);
     EXPECT_EQ(entries[0]["quantity"], 2.0);
 }
 
 TEST_F(KilledEditor, AnInvoiceOpenInAnEditorIsLeftAlone) {
-    editAndDie();
-    InvoiceController stillOpen;
-    stillOpen.tag = newTag;
+    runChildAndKillIt();
     await(Database::databaseInit(kPhone));
+    const std::string savedTag = Database::sellCTRL().get("AccSellFactorsList")[0]["Tag"];
+    std::string unsavedTag;
+    const Json before = product("PRD_A");
+    for (const Json& e : before["Exchange"])
+        if (e["invoiceTag"] != savedTag) unsavedTag = e["invoiceTag"];
+    ASSERT_FALSE(unsavedTag.empty());
+    InvoiceController stillOpen;
+    stillOpen.tag = QString::fromStdString(unsavedTag);
     EXPECT_TRUE(await(StockRepair::reconcileOpenBooks()));
     EXPECT_EQ(stock("PRD_A"), 5); // the saved 2 and the open editor's 3
+}
+
+TEST_F(InvoiceStock, NothingIsReconciledWhenAnInvoiceSectionFailsToOpen) {
+    useServer();
+    // An entry of an invoice that was never saved.
+    Json stale = Json::object({{"linkedTag", "ROW_GONE"}, {"invoiceTag", "SEL_GONE"}, {"mode", "AccSell"},
+                               {"quantity", 3}});
+    products(Json::array({good("PRD_A", 10, Json::object({{"Stock", 7}, {"Exchange", Json::array({stale})}}))}));
+    await(StorageService::flush());
+    forgetRun();
+    registerControllers();
+    server->failLoads.insert(QStringLiteral("BuyDB"));
+    int runs = 0;
+    Database::hooks().booksOpened = [&runs]() -> QCoro::Task<void> {
+        ++runs;
+        co_await StockRepair::reconcileOpenBooks();
+    };
+    EXPECT_ANY_THROW(await(Database::databaseInit(kPhone)));
+    EXPECT_EQ(runs, 0);
+    server->failLoads.clear();
+    forgetRun();
+    registerControllers();
+    await(Database::databaseInit(kPhone));
+    EXPECT_EQ(stock("PRD_A"), 7);
+    EXPECT_EQ(product("PRD_A")["Exchange"].size(), 1u);
 }
 
 TEST(StockRepairRule, NothingWithoutOpenSections) {
