@@ -1,5 +1,6 @@
 #include "invoice/InvoiceController.h"
 
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,4 +158,35 @@ TEST(InvoiceRows, AnAccountingRowWithoutProductIsNotRecalculated) {
     }
 }
 
+} // namespace
+
+namespace {
+// Notes what the controller held when the registry closed it.
+class ClosingProbe : public InvoiceController {
+public:
+    explicit ClosingProbe(std::vector<QString>* seen) : m_seen(seen) {}
+    void onClose() override {
+        InvoiceController::onClose();
+        m_seen->push_back(buyerNameText + QLatin1Char('|') + items[0].noteText);
+    }
+
+private:
+    std::vector<QString>* m_seen;
+};
+
+TEST(InvoiceRegistry, FoundByTagAndClosedOnRemoval) {
+    std::vector<QString> seen;
+    auto owned = std::make_unique<ClosingProbe>(&seen);
+    QPointer<InvoiceController> controller = owned.get();
+    controller->buyerNameText = QStringLiteral("سارا");
+    controller->addItem().noteText = QStringLiteral("یادداشت");
+    ControllerRegistry::putTagged<InvoiceController>(QStringLiteral("TAB_7"), std::move(owned));
+    EXPECT_EQ(ControllerRegistry::findTagged<InvoiceController>(QStringLiteral("TAB_7")), controller.data());
+    EXPECT_EQ(ControllerRegistry::findTagged<InvoiceController>(QStringLiteral("TAB_8")), nullptr);
+    EXPECT_TRUE(ControllerRegistry::removeTagged(QStringLiteral("TAB_7")));
+    // onClose released the texts, then the controller went.
+    EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("|")});
+    EXPECT_TRUE(controller.isNull());
+    EXPECT_FALSE(ControllerRegistry::removeTagged(QStringLiteral("TAB_7")));
+}
 } // namespace
