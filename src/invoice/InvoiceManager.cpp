@@ -8,6 +8,8 @@
 #include "storage/StorageService.h"
 
 #include <QHash>
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 namespace {
@@ -77,7 +79,17 @@ std::optional<int> InvoiceManager::savedNumber(const Json& record) {
     if (!record.is_object()) return std::nullopt;
     const auto id = record.find("ID");
     if (id == record.end() || id->is_null()) return std::nullopt;
-    QString text = id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString::fromStdString(id->dump());
+    // Numbers read directly: this runs over every saved invoice of a year.
+    if (id->is_number_integer()) {
+        const long long number = id->get<long long>();
+        return number >= 1 && number <= INT_MAX ? std::optional<int>(int(number)) : std::nullopt;
+    }
+    if (id->is_number_float()) {
+        const double number = id->get<double>();
+        return number >= 1 && number < double(INT_MAX) ? std::optional<int>(int(number)) : std::nullopt;
+    }
+    if (!id->is_string()) return std::nullopt;
+    QString text = QString::fromStdString(id->get<std::string>());
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     if (dot >= 0) text.truncate(dot);
     bool ok = false;
@@ -102,33 +114,53 @@ Json InvoiceManager::storedMap() const {
     return stored && stored->is_object() ? *stored : Json::object();
 }
 
-std::set<int> InvoiceManager::usedNumbers() const {
-    std::set<int> used;
-    for (const Json& record : savedRecords())
-        if (std::optional<int> number = savedNumber(record)) used.insert(*number);
+std::vector<int> InvoiceManager::usedNumbers() const {
+    std::vector<int> used;
+    const Json& saved = savedRecords();
+    used.reserve(saved.size() + m_reservations.size());
+    for (const Json& record : saved)
+        if (std::optional<int> number = savedNumber(record)) used.push_back(*number);
     for (const Invoice& reservation : m_reservations)
-        used.insert(reservation.number);
+        used.push_back(reservation.number);
     // Reservations other editors made since this manager's load.
     const QDateTime since = cutOff();
     const Json stored = storedMap();
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         if (m_dropped.count(QString::fromStdString(it.key()))) continue;
         if (std::optional<Invoice> other = Invoice::fromJson(it.value()); other && other->createdAt >= since)
-            used.insert(other->number);
+            used.push_back(other->number);
     }
     return used;
+}
+
+int InvoiceManager::nextNumber(const std::vector<int>& used, bool fillGaps) {
+    if (!fillGaps) return used.empty() ? 1 : *std::max_element(used.begin(), used.end()) + 1;
+    // The answer is at most count + 1, so larger numbers need no place.
+    std::vector<char> taken(used.size() + 2, 0);
+    for (int number : used)
+        if (number >= 1 && size_t(number) < taken.size()) taken[size_t(number)] = 1;
+    int number = 1;
+    while (taken[size_t(number)])
+        ++number;
+    return number;
+}
+
+std::set<std::string> InvoiceManager::savedTags() const {
+    std::set<std::string> saved;
+    for (const Json& record : savedRecords())
+        if (record.is_object())
+            if (auto tag = record.find("Tag"); tag != record.end() && tag->is_string()) saved.insert(tag->get<std::string>());
+    return saved;
 }
 
 QCoro::Task<void> InvoiceManager::persist() {
     BooksStore* books = store();
     if (!books) co_return;
-    std::set<std::string> saved;
-    for (const Json& record : savedRecords())
-        if (record.is_object())
-            if (auto tag = record.find("Tag"); tag != record.end() && tag->is_string()) saved.insert(tag->get<std::string>());
     const QDateTime since = cutOff();
     // The stored key as it stands now: other editors' reservations stay.
     const Json stored = storedMap();
+    // Read only when there is something stored to weigh against them.
+    const std::set<std::string> saved = stored.empty() ? std::set<std::string>() : savedTags();
     Json next = Json::object();
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         const QString tag = QString::fromStdString(it.key());
@@ -147,12 +179,9 @@ QCoro::Task<void> InvoiceManager::persist() {
 
 QCoro::Task<void> InvoiceManager::load() {
     m_reservations.clear();
-    std::set<std::string> saved;
-    for (const Json& record : savedRecords())
-        if (record.is_object())
-            if (auto tag = record.find("Tag"); tag != record.end() && tag->is_string()) saved.insert(tag->get<std::string>());
     const QDateTime since = cutOff();
     const Json stored = storedMap();
+    const std::set<std::string> saved = stored.empty() ? std::set<std::string>() : savedTags();
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         if (saved.count(it.key())) continue;
         std::optional<Invoice> reservation = Invoice::fromJson(it.value());
@@ -161,12 +190,11 @@ QCoro::Task<void> InvoiceManager::load() {
         m_reservations.push_back(*reservation);
     }
     co_await persist();
-    QStringList used;
-    for (int number : usedNumbers())
-        used << QString::number(number);
+    // Counts, not the numbers: a year's invoices would make a line of
+    // hundreds of kilobytes.
     Database::logInfo(QStringLiteral("✅ InvoiceManager.load() mode=") + m_mode + QStringLiteral(" drafts=") +
-                      QString::number(m_reservations.size()) + QStringLiteral(" usedNumbers={") +
-                      used.join(QStringLiteral(", ")) + QStringLiteral("}"));
+                      QString::number(m_reservations.size()) + QStringLiteral(" saved=") +
+                      QString::number(savedRecords().size()));
 }
 
 QCoro::Task<Invoice> InvoiceManager::create() {
@@ -175,14 +203,7 @@ QCoro::Task<Invoice> InvoiceManager::create() {
 }
 
 QCoro::Task<Invoice> InvoiceManager::createUnder(QString tag) {
-    const std::set<int> used = usedNumbers();
-    int number = 1;
-    if (m_fillGaps) {
-        while (used.count(number))
-            ++number;
-    } else if (!used.empty()) {
-        number = *used.rbegin() + 1;
-    }
+    const int number = nextNumber(usedNumbers(), m_fillGaps);
     if (tag.isEmpty()) tag = Database::generateTag(tagPrefix());
     drop(tag);
     m_dropped.erase(tag);

@@ -80,13 +80,18 @@ public:
     // "." so 12, 12.0 and "12" count alike.
     static std::optional<int> savedNumber(const Json& record);
 
+    // The number create gives over these used numbers.
+    static int nextNumber(const std::vector<int>& used, bool fillGaps);
+
     // How long a reservation stands.
     static constexpr qint64 lifetimeSeconds = 1800;
 
 private:
     const Json& savedRecords() const;
     BooksStore* store() const;
-    std::set<int> usedNumbers() const;
+    // Saved and reserved numbers, unordered, repeats allowed.
+    std::vector<int> usedNumbers() const;
+    std::set<std::string> savedTags() const;
     Json storedMap() const;
     QCoro::Task<void> persist();
     bool drop(const QString& tag);
