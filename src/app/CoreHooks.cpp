@@ -7,6 +7,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
+#include "invoice/StockRepair.h"
 #include "rates/ExchangeRates.h"
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
@@ -42,4 +43,6 @@ void installCoreHooks(MainWindow& window) {
         if (target) target->navigator()->popToFirst();
     };
     Database::hooks().reloadBooks = []() -> QCoro::Task<void> { co_await AccountService::reloadBooks(); };
+    // Stock counts only what saved invoices moved, also after a killed editor.
+    Database::hooks().booksOpened = []() -> QCoro::Task<void> { co_await StockRepair::reconcileOpenBooks(); };
 }

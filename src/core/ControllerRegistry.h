@@ -3,8 +3,17 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 #include <typeindex>
+
+// A controller that lives as long as one tab: registered under the tab's tag
+// and told when it is removed.
+class TaggedController : public QObject {
+public:
+    using QObject::QObject;
+    virtual void onClose() {}
+};
 
 class ControllerRegistry {
 public:
@@ -35,10 +44,28 @@ public:
     static bool has() {
         return find<T>() != nullptr;
     }
+    // Tagged controllers: one per tag; a second one under the same tag
+    // replaces (and closes) the first.
+    template <typename T>
+    static T& putTagged(const QString& tag, std::unique_ptr<T> controller) {
+        T& ref = *controller;
+        storeTagged(tag, std::unique_ptr<TaggedController>(controller.release()));
+        return ref;
+    }
+    // The controller under the tag when it is a T, else nullptr.
+    template <typename T>
+    static T* findTagged(const QString& tag) {
+        return dynamic_cast<T*>(lookupTagged(tag));
+    }
+    // Calls onClose and destroys it; false when no controller has the tag.
+    static bool removeTagged(const QString& tag);
+
     // Forgets every controller; for tests.
     static void clear();
 
 private:
     static void store(std::type_index type, std::unique_ptr<QObject> controller);
     static QObject* lookup(std::type_index type);
+    static void storeTagged(const QString& tag, std::unique_ptr<TaggedController> controller);
+    static TaggedController* lookupTagged(const QString& tag);
 };

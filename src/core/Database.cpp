@@ -218,6 +218,17 @@ QCoro::Task<void> openBooks(QString folder, QString phone) {
     }
     mainCTRL().setPhone(phone);
     for (const auto& [controller, store] : opened) controller->adopt(store);
+    if (state().hooks.booksOpened) {
+        std::exception_ptr afterFailure;
+        try {
+            co_await state().hooks.booksOpened();
+        } catch (...) {
+            afterFailure = std::current_exception();
+        }
+        // The books are open; what runs after only logs its failure.
+        if (afterFailure)
+            logError(QStringLiteral("After opening the books: ") + describeFailure(afterFailure));
+    }
 }
 
 void _onRemoteChange(const QString& section, const std::optional<RowRefs>& rows, std::optional<qint64> version) {

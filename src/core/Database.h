@@ -61,6 +61,8 @@ struct Hooks {
     // While books open: the section just opened, how many are open, of how
     // many. Called on the window's thread.
     std::function<void(const QString& section, int opened, int total)> openingProgress;
+    // After every section of newly opened books was taken by its controller.
+    std::function<QCoro::Task<void>()> booksOpened;
 };
 Hooks& hooks();
 

@@ -114,6 +114,12 @@ class PostgresBackend : public SliceBackend {
     // read the whole section again.
     virtual QCoro::Task<std::optional<RowPatches>> refreshRows(QString section, RowRefs rows,
                                                                std::optional<qint64> version) = 0;
+    // Reserves a document number of a list on the server, under the server's
+    // lock for the phone and the key: the preferred one when it is free, else
+    // the smallest free (fillGaps) or one past the largest taken. Claims of
+    // other tags younger than a day count as taken.
+    virtual QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
+                                         int preferred) = 0;
 
     // Connects through the installed ServerAccess. Throws BooksLocked when
     // the books are sealed and the callback has no fitting key.

@@ -54,6 +54,7 @@ inline constexpr char32_t remove = 0xE15B;        // remove
 inline constexpr char32_t save = 0xE161;          // save
 inline constexpr char32_t schedule = 0xEFD6;      // schedule
 inline constexpr char32_t search = 0xE8B6;        // search
+inline constexpr char32_t sell = 0xF05B;          // sell
 inline constexpr char32_t settings = 0xE8B8;      // settings
 inline constexpr char32_t verifiedUser = 0xE8E8;  // verified_user
 inline constexpr char32_t visibility = 0xE8F4;    // visibility
@@ -94,6 +95,7 @@ inline constexpr std::array all = {
     accountCircle, arrowBack, arrowDownward, arrowForward, arrowUpward, backup,
     darkMode, dashboard, database, deleteForever, factory, lightMode, manageAccounts, palette,
     precisionManufacturing, restartAlt, storefront, tune, update, upload, viewList,
+    sell,
 };
 // clang-format on
 

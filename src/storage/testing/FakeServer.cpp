@@ -174,6 +174,30 @@ QCoro::Task<std::optional<RowPatches>> FakePostgresBackend::refreshRows(QString 
     co_return patches;
 }
 
+QCoro::Task<int> FakePostgresBackend::claimNumber(bool fillGaps, QString claimKey, QString tag,
+                                                 std::set<int> used, int preferred) {
+    if (m_server.claimFailure) std::rethrow_exception(m_server.claimFailure);
+    std::map<int, QString>& claims = m_server.claims[m_phone][claimKey];
+    for (auto it = claims.begin(); it != claims.end();) {
+        if (it->second == tag)
+            it = claims.erase(it);
+        else
+            used.insert((it++)->first);
+    }
+    int number = preferred;
+    if (number < 1 || used.count(number)) {
+        if (fillGaps) {
+            number = 1;
+            while (used.count(number))
+                ++number;
+        } else {
+            number = used.empty() ? 1 : *used.rbegin() + 1;
+        }
+    }
+    claims[number] = tag;
+    co_return number;
+}
+
 void FakePostgresBackend::announce(const QString& section, const std::optional<RowRefs>& rows,
                                    std::optional<qint64> version) {
     if (m_onChange) m_onChange(section, rows, version);

@@ -83,6 +83,8 @@ class FakePostgresBackend final : public PostgresBackend {
     int writesTo(const QString& section) const override;
     QCoro::Task<std::optional<RowPatches>> refreshRows(QString section, RowRefs rows,
                                                        std::optional<qint64> version) override;
+    QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
+                                 int preferred) override;
 
     bool closed() const { return m_closed; }
     const PgSettings& login() const { return m_login; }
@@ -163,6 +165,11 @@ class FakeServer final : public ServerAccess {
     };
     std::vector<RefreshCall> refreshCalls;
     std::optional<RowPatches> nextPatches;
+
+    // Number claims: phone -> key -> number -> claiming tag (claims here
+    // never lapse). A set claimFailure fails every claim.
+    std::map<QString, std::map<QString, std::map<int, QString>>> claims;
+    std::exception_ptr claimFailure;
 
     // Every unit committed: (section, slice change) in the order written.
     std::vector<std::vector<std::pair<QString, SliceChange>>> commits;

@@ -1,0 +1,142 @@
+// The invoice model over a year of large books: 3,000 products, 36,000 saved
+// accounting invoices of 5 rows (entries in the products) and an open
+// "AccSell" invoice of 500 rows. Measures (a) the window thread's share of
+// one cell edit: recalculate with its stock write (the new products list
+// included) and the totals a redraw reads; (b) recalculating all 500 rows
+// (setWarehouse); (c) encoding "ProductsList" from scratch; (d) the numbering
+// load and create over the 36,000 invoices, with and without filling gaps;
+// (e) one plain pass reading their "ID"s. The books are held in memory only
+// (no store open), so the figures are the model's own work. Appends the
+// figures (medians) to the file named first.
+#include "StockBooks.h"
+#include "core/DataController.h"
+#include "core/Database.h"
+#include "invoice/InvoiceController.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double medianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Steady::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+template <typename T>
+T run(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+void drain(InvoiceController& controller) {
+    while (controller.pendingStockWrites() > 0)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const char* out = argc > 1 ? argv[1] : "bench-results.txt";
+    const StockBooks::Books books = StockBooks::make({});
+    Database::registerDataControllers();
+    QCoro::waitFor(Database::productCTRL().write(QStringLiteral("ProductsList"), books.products));
+    QCoro::waitFor(Database::productCTRL().write(QStringLiteral("Warehouses"), books.warehouses));
+    QCoro::waitFor(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), books.invoices));
+
+    // The open invoice: 500 rows over the products that keep stock.
+    InvoiceController controller;
+    Json data = Json::object();
+    QCoro::waitFor(controller.initFromData(data, false, QStringLiteral("AccSell"), true));
+    const Json& products = Database::productCTRL().get(QStringLiteral("ProductsList"));
+    for (int i = 0; i < 500; ++i) {
+        InvoiceItem& row = controller.addItem();
+        row.productTag = QString::fromStdString(products[size_t(i * 5)]["Tag"].get<std::string>());
+        row.quantity = 1;
+        row.price = 1000 + i;
+    }
+    // Totals without stock writes, then the rows' entries in one write, as a
+    // saved invoice's reopening would find them.
+    controller.mode = QStringLiteral("Sell");
+    for (int i = 0; i < 500; ++i)
+        controller.recalculate(i);
+    controller.mode = QStringLiteral("AccSell");
+    const Json record = controller.buildSavePayload(data, QStringLiteral("AccSell"));
+    QCoro::waitFor(InvoiceController::reconcileFactorExchanges(record, controller.tag, QStringLiteral("AccSell")));
+    std::printf("setup done\n");
+    std::fflush(stdout);
+
+    // (a) one cell edit.
+    int edit = 0;
+    double totals = 0;
+    const double editMs = medianMs(5, [&] {
+        InvoiceItem& row = controller.items[size_t(250)];
+        row.quantity = 2 + (edit++ % 3);
+        controller.recalculate(250);
+        totals += controller.factorFinalAmount() + controller.allItemsDiscount() + controller.vatAmount();
+    });
+    drain(controller);
+    std::printf("(a) %.2f ms\n", editMs);
+    std::fflush(stdout);
+
+    // (b) every row again.
+    int flip = 0;
+    const QString other = QString::fromStdString(books.warehouses[0]["Tag"].get<std::string>());
+    const double allRowsMs = medianMs(1, [&] {
+        controller.setWarehouse(flip++ % 2 == 0 ? other : QStringLiteral("WHS_CENTRAL"));
+        drain(controller);
+    });
+
+    std::printf("(b) %.1f ms\n", allRowsMs);
+    std::fflush(stdout);
+
+    // (c) the products list encoded from scratch.
+    std::size_t encoded = 0;
+    const double encodeMs = medianMs(5, [&] {
+        encoded = Database::productCTRL().get(QStringLiteral("ProductsList")).dump().size();
+    });
+
+    // (d) numbering over the saved invoices.
+    int numbers = 0;
+    const double fillMs = medianMs(5, [&] {
+        InvoiceManager manager(QStringLiteral("AccSell"), true);
+        run(manager.load());
+        numbers += run(manager.create()).number;
+    });
+    const double appendMs = medianMs(5, [&] {
+        InvoiceManager manager(QStringLiteral("AccSell"), false);
+        run(manager.load());
+        numbers += run(manager.create()).number;
+    });
+    // (e) a plain pass over their "ID"s.
+    long long idSum = 0;
+    const double passMs = medianMs(5, [&] {
+        for (const Json& invoice : Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")))
+            idSum += invoice["ID"].get<long long>();
+    });
+
+    char line[1024];
+    std::snprintf(line, sizeof line,
+                  "invoice_bench: (a) cell edit %.2f ms (target < 16 and <= (c)/20 = %.2f); (b) 500 rows %.1f ms; "
+                  "(c) encode ProductsList %.1f ms (%zu bytes); (d) load+create fillGaps %.2f ms, append %.2f ms "
+                  "(target <= 3 x (e) = %.2f); (e) ID pass %.2f ms [checks %g %d %lld]\n",
+                  editMs, encodeMs / 20, allRowsMs, encodeMs, encoded, fillMs, appendMs, 3 * passMs, passMs, totals,
+                  numbers, idSum);
+    std::fputs(line, stdout);
+    std::ofstream(out, std::ios::app) << line;
+    return 0;
+}

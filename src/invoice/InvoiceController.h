@@ -1,0 +1,156 @@
+// One open invoice, in any of the eight modes: its rows, vouchers and
+// expenses, every total computed exactly, its number reservation, its money
+// unit and, in the accounting modes, the stock movements its rows write into
+// the products. The editors draw from it and change the invoice only through
+// it; it is registered by the tab's tag.
+#pragma once
+
+#include "container/Json.h"
+#include "core/ControllerRegistry.h"
+#include "core/DecimalMath.h"
+#include "invoice/InvoiceItem.h"
+#include "invoice/InvoiceManager.h"
+#include "invoice/ReceiptEntry.h"
+#include "invoice/StockCheckResult.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <vector>
+
+class InvoiceController : public TaggedController {
+    Q_OBJECT
+public:
+    InvoiceController();
+    ~InvoiceController() override;
+
+    std::unique_ptr<InvoiceManager> manager;
+    QString controllerTag;
+    QString tag;
+    int number = 0;
+    std::optional<Invoice> reservation;
+    QString factorMoneyUnit = QStringLiteral("IRT");
+    QString buyerTag;
+    QString warehouse = QStringLiteral("WHS_CENTRAL");
+    QString originalInvoiceTag;
+    int originalInvoiceId = 0;
+    QString buyerNameText;
+    QString buyerPhoneText;
+    QString buyerAddressText;
+    QString descriptionText;
+    QString referenceIdText;
+    std::vector<InvoiceItem> items;
+    std::vector<ReceiptEntry> vouchers;
+    Json expences = Json::array();
+    bool description = false;
+    bool includeAccountStatusInPdf = true;
+    double lastTimeDiscount = 0;
+    bool vatEnabled = false;
+    double vatRate = 10;
+    // Stock check per row, by row tag: a result that arrives after its row
+    // moved lands on that row, and one whose row is gone is dropped.
+    std::map<QString, std::optional<StockCheckResult>> stockResults;
+    QString mode;
+
+    bool dirty() const { return m_dirty; }
+    bool markDirty();
+    bool markClean();
+    void onClose() override;
+
+    // --- Stored records ---
+    QCoro::Task<void> initFromData(Json& data, bool isEdit, QString mode, bool fillGaps = false);
+    void applySeed(const Json& seed);
+    Json buildSavePayload(const Json& data, const QString& mode) const;
+
+    // --- Rows ---
+    InvoiceItem& addItem();
+    void addReturnItem(const QString& product, const QString& productTag, const QString& sourceInvoiceTag,
+                       const QString& sourceItemTag, const QString& unit, double price, double quantity,
+                       const QString& warehouse);
+    // Drops the row and its stock result; its stock entry is the editor's to
+    // remove (cleanExchangeForItem).
+    void removeItem(int index);
+    void recalculate(int index);
+    std::optional<StockCheckResult> stockResultAt(int index) const;
+    static bool isStockMode(const QString& mode);
+
+    // --- Totals ---
+    double allItemsFinalPrice() const;
+    double allItemsDiscount() const;
+    double sumOfPurePrices() const;
+    double sumOfExpences() const;
+    double sumOfVouchers() const;
+    double taxableAmount() const;
+    double vatAmount() const;
+    double factorFinalAmount() const;
+    double remainingAmount() const;
+
+    static double computeVat(double base, const QString& moneyUnit, double rate);
+    void setVat(bool enabled, double rate);
+    void adoptVatFrom(const Json& record);
+    static QString vatRateLabel(double rate);
+
+    void addExpence(const QString& name, const QString& tag, double amount);
+    void updateExpence(int index, const QString& name, const QString& tag, double amount);
+    void removeExpence(int index);
+    void addVoucher(const ReceiptEntry& entry);
+    void updateVoucher(int index, const ReceiptEntry& entry);
+    void removeVoucher(int index);
+
+    // --- Numbering ---
+    // The previous number when the server moved it, else nothing. Throws
+    // NumberClaimFailed when the server could not be asked.
+    QCoro::Task<std::optional<int>> confirmNumber();
+    // The caption and text telling that the number moved.
+    static std::pair<QString, QString> numberMovedTexts(int newNumber, int previousNumber);
+
+    // --- Money units ---
+    QStringList rowMoneyUnits() const;
+    bool hasMixedRowMoneyUnits() const;
+    std::vector<std::pair<QString, std::vector<int>>> rowNumbersByMoneyUnit() const;
+    void syncMoneyUnitFromRows();
+    // The money unit menu's choice.
+    void chooseMoneyUnit(const QString& code);
+
+    // --- Price suggestions ---
+    static Json productPriceSuggestions(const Json& product, const QString& invoiceTag, const QString& mode,
+                                        const QString& personTag);
+    static std::optional<Json> lastPersonExchange(const Json& entries, const QString& invoiceTag,
+                                                  const std::set<QString>& modes, const QString& personTag);
+    void refreshPriceSuggestions();
+
+    // --- Stock movements ---
+    QString rowWarehouse(const InvoiceItem& row) const;
+    void setWarehouse(const QString& tag);
+    void setRowWarehouse(int index, const QString& tag);
+    QCoro::Task<std::optional<StockCheckResult>> syncStockExchange(int index);
+    std::optional<StockCheckResult> _stockResult(const InvoiceItem& row, const Json& product) const;
+    std::optional<StockCheckResult> stockCheck(int index) const;
+    QCoro::Task<void> cleanExchangeForItem(QString rowTag, QString productTag);
+    QCoro::Task<void> syncBuyerToExchanges();
+    static QCoro::Task<void> reconcileFactorExchanges(std::optional<Json> record, QString invoiceTag, QString mode);
+    // Tags of the invoices open in a controller now.
+    static std::set<QString> openInvoiceTags();
+    // The stock writes started by recalculate and not finished yet.
+    int pendingStockWrites() const { return m_pendingStock; }
+
+Q_SIGNALS:
+    void dirtyChanged(bool dirty);
+    void itemsChanged();
+    void vouchersChanged();
+    void expencesChanged();
+    // A row's product cell should take the focus.
+    void focusRequested(const QString& rowTag);
+    // A stock write started by recalculate finished.
+    void stockWriteDone();
+
+private:
+    int indexOfRow(const QString& rowTag) const;
+    QString newRowTag() const;
+    const Json& productsList() const;
+    bool m_dirty = false;
+    int m_pendingStock = 0;
+};

@@ -1,0 +1,298 @@
+#include "invoice/InvoiceManager.h"
+
+#include "core/Database.h"
+#include "core/Log.h"
+#include "platform/Clock.h"
+#include "storage/ServerBackends.h"
+#include "storage/StorageController.h"
+#include "storage/StorageService.h"
+
+#include <QHash>
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+namespace {
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+DataController* controllerOf(const QString& section) {
+    if (section == QLatin1String("SellDB")) return &Database::sellCTRL();
+    if (section == QLatin1String("BuyDB")) return &Database::buyCTRL();
+    if (section == QLatin1String("TransferDB")) return &Database::transferCTRL();
+    return &Database::mainCTRL();
+}
+
+QDateTime cutOff() { return Clock::current().nowLocal().addSecs(-InvoiceManager::lifetimeSeconds); }
+} // namespace
+
+Json Invoice::toJson() const {
+    Json j = Json::object();
+    j["tag"] = utf8(tag);
+    j["number"] = number;
+    j["createdAt"] = utf8(createdAt.toString(Qt::ISODateWithMs));
+    return j;
+}
+
+std::optional<Invoice> Invoice::fromJson(const Json& stored) {
+    if (!stored.is_object()) return std::nullopt;
+    const auto tag = stored.find("tag");
+    const auto number = stored.find("number");
+    const auto at = stored.find("createdAt");
+    if (tag == stored.end() || !tag->is_string() || number == stored.end() || !number->is_number_integer() ||
+        at == stored.end() || !at->is_string())
+        return std::nullopt;
+    const QDateTime createdAt =
+        QDateTime::fromString(QString::fromStdString(at->get<std::string>()), Qt::ISODateWithMs);
+    if (!createdAt.isValid()) return std::nullopt;
+    return Invoice{QString::fromStdString(tag->get<std::string>()), number->get<int>(), createdAt};
+}
+
+NumberClaimFailed::NumberClaimFailed(const QString& detail)
+    : std::runtime_error(detail.toStdString()), m_detail(detail) {}
+
+QString NumberClaimFailed::message() {
+    return QStringLiteral("شماره این سند روی سرور تأیید نشد و چیزی ذخیره نشد. اتصال را بررسی کنید و دوباره "
+                          "ذخیره کنید.");
+}
+
+InvoiceManager::InvoiceManager(QString mode, bool fillGaps) : m_mode(std::move(mode)), m_fillGaps(fillGaps) {}
+
+TagPrefix InvoiceManager::tagPrefix() const { return tagPrefixForMode(m_mode); }
+
+InvoiceManager::Place InvoiceManager::placeOf(const QString& mode) {
+    static const QHash<QString, Place> places = {
+        {QStringLiteral("Sell"), {"FastSellFactorsList", "FastSellInvoices", "SellDB"}},
+        {QStringLiteral("Buy"), {"FastBuyFactorsList", "FastBuyInvoices", "BuyDB"}},
+        {QStringLiteral("PreSell"), {"PreSellFactorsList", "PreSellInvoices", "SellDB"}},
+        {QStringLiteral("PreBuy"), {"PreBuyFactorsList", "PreBuyInvoices", "BuyDB"}},
+        {QStringLiteral("AccSell"), {"AccSellFactorsList", "AccSellInvoices", "SellDB"}},
+        {QStringLiteral("AccBuy"), {"AccBuyFactorsList", "AccBuyInvoices", "BuyDB"}},
+        {QStringLiteral("AccSellReturn"), {"AccSellReturnFactorsList", "AccSellReturnInvoices", "SellDB"}},
+        {QStringLiteral("AccBuyReturn"), {"AccBuyReturnFactorsList", "AccBuyReturnInvoices", "BuyDB"}},
+        {QStringLiteral("Receipt"), {"ReceiptList", "ReceiptInvoices", "TransferDB"}},
+        {QStringLiteral("Payment"), {"PaymentList", "PaymentInvoices", "TransferDB"}},
+    };
+    return places.value(mode, Place{QString(), QStringLiteral("----"), QStringLiteral("MainDB")});
+}
+
+std::optional<int> InvoiceManager::savedNumber(const Json& record) {
+    if (!record.is_object()) return std::nullopt;
+    const auto id = record.find("ID");
+    if (id == record.end() || id->is_null()) return std::nullopt;
+    // Numbers read directly: this runs over every saved invoice of a year.
+    if (id->is_number_integer()) {
+        const long long number = id->get<long long>();
+        return number >= 1 && number <= INT_MAX ? std::optional<int>(int(number)) : std::nullopt;
+    }
+    if (id->is_number_float()) {
+        const double number = id->get<double>();
+        return number >= 1 && number < double(INT_MAX) ? std::optional<int>(int(number)) : std::nullopt;
+    }
+    if (!id->is_string()) return std::nullopt;
+    QString text = QString::fromStdString(id->get<std::string>());
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot >= 0) text.truncate(dot);
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok || number < 1) return std::nullopt;
+    return number;
+}
+
+const Json& InvoiceManager::savedRecords() const {
+    static const Json none = Json::array();
+    const Place place = placeOf(m_mode);
+    if (place.listKey.isEmpty()) return none;
+    const Json& list = controllerOf(place.section)->get(place.listKey);
+    return list.is_array() ? list : none;
+}
+
+BooksStore* InvoiceManager::store() const { return controllerOf(placeOf(m_mode).section)->store(); }
+
+Json InvoiceManager::storedMap() const {
+    BooksStore* books = store();
+    const Json* stored = books ? books->read(placeOf(m_mode).reservationsKey) : nullptr;
+    return stored && stored->is_object() ? *stored : Json::object();
+}
+
+std::vector<int> InvoiceManager::usedNumbers() const {
+    std::vector<int> used;
+    const Json& saved = savedRecords();
+    used.reserve(saved.size() + m_reservations.size());
+    for (const Json& record : saved)
+        if (std::optional<int> number = savedNumber(record)) used.push_back(*number);
+    for (const Invoice& reservation : m_reservations)
+        used.push_back(reservation.number);
+    // Reservations other editors made since this manager's load.
+    const QDateTime since = cutOff();
+    const Json stored = storedMap();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (m_dropped.count(QString::fromStdString(it.key()))) continue;
+        if (std::optional<Invoice> other = Invoice::fromJson(it.value()); other && other->createdAt >= since)
+            used.push_back(other->number);
+    }
+    return used;
+}
+
+int InvoiceManager::nextNumber(const std::vector<int>& used, bool fillGaps) {
+    if (!fillGaps) return used.empty() ? 1 : *std::max_element(used.begin(), used.end()) + 1;
+    // The answer is at most count + 1, so larger numbers need no place.
+    std::vector<char> taken(used.size() + 2, 0);
+    for (int number : used)
+        if (number >= 1 && size_t(number) < taken.size()) taken[size_t(number)] = 1;
+    int number = 1;
+    while (taken[size_t(number)])
+        ++number;
+    return number;
+}
+
+std::set<std::string> InvoiceManager::savedTags() const {
+    std::set<std::string> saved;
+    for (const Json& record : savedRecords())
+        if (record.is_object())
+            if (auto tag = record.find("Tag"); tag != record.end() && tag->is_string()) saved.insert(tag->get<std::string>());
+    return saved;
+}
+
+QCoro::Task<void> InvoiceManager::persist() {
+    BooksStore* books = store();
+    if (!books) co_return;
+    const QDateTime since = cutOff();
+    // The stored key as it stands now: other editors' reservations stay.
+    const Json stored = storedMap();
+    // Read only when there is something stored to weigh against them.
+    const std::set<std::string> saved = stored.empty() ? std::set<std::string>() : savedTags();
+    Json next = Json::object();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        const QString tag = QString::fromStdString(it.key());
+        if (m_dropped.count(tag) || saved.count(it.key())) continue;
+        if (std::optional<Invoice> own = find(tag)) {
+            next[it.key()] = own->toJson();
+            continue;
+        }
+        std::optional<Invoice> other = Invoice::fromJson(it.value());
+        if (other && other->createdAt >= since) next[it.key()] = it.value();
+    }
+    for (const Invoice& reservation : m_reservations)
+        if (!next.contains(utf8(reservation.tag))) next[utf8(reservation.tag)] = reservation.toJson();
+    co_await books->write(placeOf(m_mode).reservationsKey, std::move(next));
+}
+
+QCoro::Task<void> InvoiceManager::load() {
+    m_reservations.clear();
+    const QDateTime since = cutOff();
+    const Json stored = storedMap();
+    const std::set<std::string> saved = stored.empty() ? std::set<std::string>() : savedTags();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (saved.count(it.key())) continue;
+        std::optional<Invoice> reservation = Invoice::fromJson(it.value());
+        if (!reservation || reservation->createdAt < since) continue;
+        reservation->tag = QString::fromStdString(it.key());
+        m_reservations.push_back(*reservation);
+    }
+    co_await persist();
+    // Counts, not the numbers: a year's invoices would make a line of
+    // hundreds of kilobytes.
+    Database::logInfo(QStringLiteral("✅ InvoiceManager.load() mode=") + m_mode + QStringLiteral(" drafts=") +
+                      QString::number(m_reservations.size()) + QStringLiteral(" saved=") +
+                      QString::number(savedRecords().size()));
+}
+
+QCoro::Task<Invoice> InvoiceManager::create() {
+    Invoice reservation = co_await createUnder(QString());
+    co_return reservation;
+}
+
+QCoro::Task<Invoice> InvoiceManager::createUnder(QString tag) {
+    const int number = nextNumber(usedNumbers(), m_fillGaps);
+    if (tag.isEmpty()) tag = Database::generateTag(tagPrefix());
+    drop(tag);
+    m_dropped.erase(tag);
+    Invoice reservation{tag, number, Clock::current().nowLocal()};
+    m_reservations.push_back(reservation);
+    co_await persist();
+    Database::logInfo(QStringLiteral("🆕 InvoiceManager.mint() number=") + QString::number(number) +
+                      QStringLiteral(" tag=") + reservation.tag);
+    co_return reservation;
+}
+
+QCoro::Task<Invoice> InvoiceManager::confirm(Invoice reservation) {
+    auto* server = dynamic_cast<PostgresBackend*>(StorageService::storageCTRL().backend.get());
+    if (!server) co_return reservation;
+    std::set<int> used;
+    const std::string tag = utf8(reservation.tag);
+    for (const Json& record : savedRecords()) {
+        if (!record.is_object()) continue;
+        if (record.value("Tag", Json()) == Json(tag) || record.value("voucherTag", Json()) == Json(tag)) continue;
+        if (std::optional<int> number = savedNumber(record)) used.insert(*number);
+    }
+    for (const Invoice& other : m_reservations)
+        if (other.tag != reservation.tag) used.insert(other.number);
+    int answer = 0;
+    std::exception_ptr failure;
+    try {
+        answer = co_await server->claimNumber(m_fillGaps, placeOf(m_mode).reservationsKey, reservation.tag,
+                                              std::move(used), reservation.number);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        QString detail;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            detail = QString::fromUtf8(error.what());
+        } catch (...) {
+            detail = QStringLiteral("unknown failure");
+        }
+        Database::logError(QStringLiteral("InvoiceManager.confirm: ") + detail);
+        throw NumberClaimFailed(detail);
+    }
+    if (answer == reservation.number) co_return reservation;
+    Invoice moved{reservation.tag, answer, reservation.createdAt};
+    for (Invoice& held : m_reservations)
+        if (held.tag == moved.tag) {
+            held = moved;
+            co_await persist();
+            break;
+        }
+    co_return moved;
+}
+
+QCoro::Task<Invoice> InvoiceManager::createConfirmed() {
+    Invoice reservation = co_await create();
+    Invoice confirmed = co_await confirm(std::move(reservation));
+    co_return confirmed;
+}
+
+std::optional<Invoice> InvoiceManager::find(const QString& tag) const {
+    for (const Invoice& reservation : m_reservations)
+        if (reservation.tag == tag) return reservation;
+    return std::nullopt;
+}
+
+bool InvoiceManager::drop(const QString& tag) {
+    for (auto it = m_reservations.begin(); it != m_reservations.end(); ++it)
+        if (it->tag == tag) {
+            m_reservations.erase(it);
+            m_dropped.insert(tag);
+            return true;
+        }
+    return false;
+}
+
+QCoro::Task<bool> InvoiceManager::markPersisted(QString tag) {
+    if (!drop(tag)) co_return false;
+    co_await persist();
+    co_return true;
+}
+
+QCoro::Task<bool> InvoiceManager::release(QString tag) {
+    if (!drop(tag)) co_return false;
+    co_await persist();
+    QStringList remaining;
+    for (const Invoice& reservation : m_reservations)
+        remaining << reservation.tag;
+    Database::logInfo(QStringLiteral("🗑 InvoiceManager.release() tag=") + tag + QStringLiteral(" remaining drafts: ") +
+                      remaining.join(QStringLiteral(", ")));
+    co_return true;
+}

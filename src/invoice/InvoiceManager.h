@@ -1,0 +1,105 @@
+// Numbers and tags of new invoices and vouchers of one mode, given when an
+// editor opens. Each given number is kept as a reservation in the books until
+// its record is saved, released or half an hour old, so that a second editor
+// of the mode does not show it. On the shared server the number is confirmed
+// by a claim when the record is saved.
+#pragma once
+
+#include "container/Json.h"
+#include "core/Tags.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+class DataController;
+class BooksStore;
+
+struct Invoice {
+    QString tag;
+    int number = 0;
+    QDateTime createdAt;
+
+    bool operator==(const Invoice&) const = default;
+
+    Json toJson() const;
+    // Nothing when a field is missing or the date does not parse.
+    static std::optional<Invoice> fromJson(const Json& stored);
+};
+
+// The server did not confirm a number; the reservation stands and the save
+// may be tried again.
+class NumberClaimFailed : public std::runtime_error {
+public:
+    explicit NumberClaimFailed(const QString& detail);
+    // What the user is told.
+    static QString message();
+    const QString& detail() const { return m_detail; }
+
+private:
+    QString m_detail;
+};
+
+class InvoiceManager {
+public:
+    InvoiceManager(QString mode, bool fillGaps);
+
+    const QString& mode() const { return m_mode; }
+    bool fillGaps() const { return m_fillGaps; }
+    TagPrefix tagPrefix() const;
+    // The reservations this manager knows, in the order it learned them.
+    const std::vector<Invoice>& reservations() const { return m_reservations; }
+
+    // Keeps the stored reservations still valid and writes the key back
+    // without the saved and expired ones.
+    QCoro::Task<void> load();
+    QCoro::Task<Invoice> create();
+    // A new number reserved under a record's own tag (a new tag when empty).
+    QCoro::Task<Invoice> createUnder(QString tag);
+    // The reservation, or a copy with the number the server gave. Throws
+    // NumberClaimFailed when the server could not be asked; the reservation
+    // is kept.
+    QCoro::Task<Invoice> confirm(Invoice reservation);
+    QCoro::Task<Invoice> createConfirmed();
+    std::optional<Invoice> find(const QString& tag) const;
+    QCoro::Task<bool> markPersisted(QString tag);
+    QCoro::Task<bool> release(QString tag);
+
+    // Where a mode keeps its saved records and its reservations.
+    struct Place {
+        QString listKey;         // empty: no saved records
+        QString reservationsKey; // "AccSellInvoices", ...
+        QString section;         // "SellDB", ...
+    };
+    static Place placeOf(const QString& mode);
+    // "ID"s of the saved records, 1 or more; an "ID" is read up to its first
+    // "." so 12, 12.0 and "12" count alike.
+    static std::optional<int> savedNumber(const Json& record);
+
+    // The number create gives over these used numbers.
+    static int nextNumber(const std::vector<int>& used, bool fillGaps);
+
+    // How long a reservation stands.
+    static constexpr qint64 lifetimeSeconds = 1800;
+
+private:
+    const Json& savedRecords() const;
+    BooksStore* store() const;
+    // Saved and reserved numbers, unordered, repeats allowed.
+    std::vector<int> usedNumbers() const;
+    std::set<std::string> savedTags() const;
+    Json storedMap() const;
+    QCoro::Task<void> persist();
+    bool drop(const QString& tag);
+
+    QString m_mode;
+    bool m_fillGaps;
+    std::vector<Invoice> m_reservations;
+    // Tags this manager let go; a write removes only these from the stored
+    // key (with saved and expired ones), so other editors' reservations stay.
+    std::set<QString> m_dropped;
+};

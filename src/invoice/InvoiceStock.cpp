@@ -1,0 +1,181 @@
+// The stock movement entries an accounting invoice's rows write into their
+// products while it is edited, and the stock check shown beside a row.
+#include "invoice/InvoiceController.h"
+
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "core/ProductHelpers.h"
+#include "core/Units.h"
+#include "inventory/WarehouseService.h"
+#include "platform/Clock.h"
+#include "products/ProductRecord.h"
+
+namespace {
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+Json warehouseJson(const QString& tag) { return Json(utf8(tag)); }
+
+bool takesStockOut(const QString& mode) {
+    return mode == QLatin1String("AccSell") || mode == QLatin1String("AccBuyReturn");
+}
+
+Json withoutRow(const Json& product, const std::string& rowTag) {
+    Json copy = product;
+    const auto exchange = copy.find("Exchange");
+    if (exchange == copy.end() || !exchange->is_array()) return copy;
+    Json kept = Json::array();
+    for (const Json& entry : *exchange)
+        if (!(entry.is_object() && entry.value("linkedTag", Json()) == Json(rowTag))) kept.push_back(entry);
+    *exchange = std::move(kept);
+    return copy;
+}
+} // namespace
+
+const Json& InvoiceController::productsList() const {
+    static const Json none = Json::array();
+    if (!ControllerRegistry::has<ProductsController>()) return none;
+    const Json& list = Database::productCTRL().get(QStringLiteral("ProductsList"));
+    return list.is_array() ? list : none;
+}
+
+QString InvoiceController::rowWarehouse(const InvoiceItem& row) const {
+    if (!row.warehouse.isEmpty()) return WarehouseService::normalizeWarehouseTag(warehouseJson(row.warehouse));
+    return warehouse.isEmpty() ? QString::fromLatin1(WarehouseService::centralTag) : warehouse;
+}
+
+void InvoiceController::setWarehouse(const QString& tagText) {
+    const QString normalized = WarehouseService::normalizeWarehouseTag(warehouseJson(tagText));
+    if (normalized == warehouse) return;
+    warehouse = normalized;
+    for (int i = 0; i < int(items.size()); ++i)
+        recalculate(i);
+    markDirty();
+}
+
+void InvoiceController::setRowWarehouse(int index, const QString& tagText) {
+    if (index < 0 || index >= int(items.size())) return;
+    const QString normalized = WarehouseService::normalizeWarehouseTag(warehouseJson(tagText));
+    items[index].warehouse = normalized == warehouse ? QString() : normalized;
+    recalculate(index);
+}
+
+std::optional<StockCheckResult> InvoiceController::_stockResult(const InvoiceItem& row, const Json& product) const {
+    if (!takesStockOut(mode) || !Database::productTracksStock(product)) return std::nullopt;
+    Decimal whole;
+    const auto stock = product.find("Stock");
+    if (stock != product.end() && stock->is_number())
+        whole = Database::quantityDec(*stock);
+    else
+        whole = Database::quantityDec(product.value("BaseStock", Json(0))) +
+                Database::exchangeNetDec(product.value("Exchange", Json::array()));
+    const Decimal minimum = Database::quantityDec(product.value("MinStock", Json(0)));
+    const QString effective = rowWarehouse(row);
+    const bool inPlay = WarehouseService::allWarehouses(true).size() >= 2 ||
+                        !WarehouseService::isCentralWarehouse(warehouseJson(effective));
+    const Decimal available = inPlay ? WarehouseService::warehouseStockDec(product, warehouseJson(effective)) : whole;
+    StockCheckResult result;
+    result.outOfStock = available <= Decimal();
+    result.lowStock = available > Decimal() && minimum > Decimal() && whole <= minimum;
+    result.available = available.toDouble();
+    result.minStock = minimum.toDouble();
+    result.name = JsonFields::textOf(product, "Name");
+    result.warehouseName = inPlay ? WarehouseService::warehouseName(warehouseJson(effective)) : QString();
+    return result;
+}
+
+std::optional<StockCheckResult> InvoiceController::stockCheck(int index) const {
+    if (index < 0 || index >= int(items.size())) return std::nullopt;
+    std::optional<Json> product = Database::productByTagIn(productsList(), items[index].productTag);
+    if (!product) return std::nullopt;
+    return _stockResult(items[index], *product);
+}
+
+QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchange(int index) {
+    if (index < 0 || index >= int(items.size())) co_return std::nullopt;
+    InvoiceItem& row = items[index];
+    std::optional<Json> product = Database::productByTagIn(productsList(), row.productTag);
+    if (!product) co_return std::nullopt;
+    const bool tracks = Database::productTracksStock(*product);
+    if (row.warehouse.isEmpty() && takesStockOut(mode) && tracks) {
+        const Json active = WarehouseService::allWarehouses(true);
+        if (active.size() >= 2) {
+            // The stock before this row, in each active warehouse.
+            const auto stock = WarehouseService::stockByWarehouse(withoutRow(*product, utf8(row.tag)));
+            const Decimal here = WarehouseService::stockIn(stock, warehouse);
+            if (here < DecimalMath::decOf(row.quantity)) {
+                QString best;
+                Decimal bestStock;
+                for (const Json& w : active) {
+                    const QString wTag = WarehouseService::normalizeWarehouseTag(w.value("Tag", Json()));
+                    const Decimal amount = WarehouseService::stockIn(stock, wTag);
+                    if (best.isEmpty() || amount > bestStock) {
+                        best = wTag;
+                        bestStock = amount;
+                    }
+                }
+                if (best != warehouse && bestStock > here) row.warehouse = best;
+            }
+        }
+    }
+    const std::int64_t now = Clock::current().nowMillis();
+    Json entry = Json::object();
+    entry["linkedTag"] = utf8(row.tag);
+    entry["invoiceTag"] = utf8(tag);
+    entry["invoiceID"] = number;
+    entry["personName"] = utf8(buyerNameText);
+    entry["personTag"] = utf8(buyerTag);
+    entry["mode"] = utf8(mode);
+    entry["quantity"] = row.quantity;
+    if (tracks)
+        if (std::optional<QString> field = WarehouseService::warehouseFieldFor(warehouseJson(rowWarehouse(row))))
+            entry["warehouse"] = utf8(*field);
+    entry["unit"] = utf8(row.unit);
+    entry["price"] = row.price;
+    entry["totalPrice"] = row.totalPrice;
+    entry["discount"] = row.discount;
+    entry["finalPrice"] = row.finalPrice;
+    entry["currency"] =
+        utf8(Database::normalizeMoneyUnit(row.currency.trimmed().isEmpty() ? factorMoneyUnit : row.currency));
+    entry["note"] = utf8(row.note);
+    entry["updatedAt"] = now;
+    const QString productTag = row.productTag;
+    const InvoiceItem rowCopy = row;
+    std::function<bool(Json&)> change = [productTag, entry, now](Json& products) {
+        return ProductRecord::syncStockExchange(products, productTag, entry, now);
+    };
+    // The list in memory changes now; the store is awaited after.
+    QCoro::Task<std::optional<WriteOutcome>> write = ProductRecord::changeProducts(std::move(change));
+    std::optional<StockCheckResult> result;
+    if (tracks)
+        if (std::optional<Json> edited = Database::productByTagIn(productsList(), productTag))
+            result = _stockResult(rowCopy, *edited);
+    co_await std::move(write);
+    co_return result;
+}
+
+QCoro::Task<void> InvoiceController::cleanExchangeForItem(QString rowTag, QString productTag) {
+    if (rowTag.isEmpty() || productTag.isEmpty()) co_return;
+    const std::int64_t now = Clock::current().nowMillis();
+    std::function<bool(Json&)> change = [rowTag, productTag, now](Json& products) {
+        return ProductRecord::cleanExchangeForItem(products, rowTag, productTag, now);
+    };
+    co_await ProductRecord::changeProducts(std::move(change));
+}
+
+QCoro::Task<void> InvoiceController::syncBuyerToExchanges() {
+    const std::int64_t now = Clock::current().nowMillis();
+    std::function<bool(Json&)> change = [invoiceTag = tag, name = buyerNameText, person = buyerTag, now](Json& products) {
+        return ProductRecord::syncBuyerToExchanges(products, invoiceTag, name, person, now);
+    };
+    co_await ProductRecord::changeProducts(std::move(change));
+}
+
+QCoro::Task<void> InvoiceController::reconcileFactorExchanges(std::optional<Json> record, QString invoiceTag,
+                                                              QString mode) {
+    if (invoiceTag.isEmpty()) co_return;
+    const std::int64_t now = Clock::current().nowMillis();
+    std::function<bool(Json&)> change = [record = record.value_or(Json()), invoiceTag, mode, now](Json& products) {
+        return ProductRecord::reconcileFactorExchanges(products, record, invoiceTag, mode, now);
+    };
+    co_await ProductRecord::changeProducts(std::move(change));
+}

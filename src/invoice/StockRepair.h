@@ -1,0 +1,35 @@
+// The products' stock movement entries brought back to the saved invoices
+// when the books open. Editors write their rows' entries while the user
+// edits; a program killed meanwhile leaves entries no saved invoice made, and
+// stock must count only what saved invoices moved.
+#pragma once
+
+#include "container/Json.h"
+
+#include <QString>
+#include <cstdint>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace StockRepair {
+
+// One accounting mode's saved invoices.
+struct SavedList {
+    QString mode;
+    const Json* invoices = nullptr;
+};
+
+// Every product's entries of accounting invoices made equal to what the saved
+// invoices ask for: entries of invoices not saved are removed, those of saved
+// ones rebuilt (keeping their "updatedAt"). Invoices in `held` (open in an
+// editor) are left alone. False when nothing changed.
+bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists, const std::set<QString>& held,
+                            std::int64_t now);
+
+// The same over the open books, writing "ProductsList" once when anything
+// changed; nothing unless the products and both invoice sections are open.
+QCoro::Task<bool> reconcileOpenBooks();
+
+} // namespace StockRepair

@@ -1,0 +1,160 @@
+#include "InvoiceFixture.h"
+
+#include "invoice/InvoiceController.h"
+#include "invoice/InvoiceManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InvoiceNumbers, SavedIdsCountUpToTheirPoint) {
+    const std::vector<std::pair<Json, std::optional<int>>> cases = {
+        {12, 12}, {12.0, 12}, {"12", 12}, {"7.0", 7}, {0, std::nullopt}, {-3, std::nullopt}, {"x", std::nullopt},
+        {nullptr, std::nullopt}};
+    for (const auto& [id, expected] : cases)
+        EXPECT_EQ(InvoiceManager::savedNumber(Json::object({{"ID", id}})), expected) << id.dump();
+    EXPECT_EQ(InvoiceManager::savedNumber(Json::object()), std::nullopt);
+}
+
+TEST(InvoiceNumbers, ModesKeepTheirReservationsApart) {
+    EXPECT_EQ(InvoiceManager::placeOf(QStringLiteral("AccBuyReturn")).reservationsKey,
+              QStringLiteral("AccBuyReturnInvoices"));
+    EXPECT_EQ(InvoiceManager::placeOf(QStringLiteral("Receipt")).section, QStringLiteral("TransferDB"));
+    const InvoiceManager::Place other = InvoiceManager::placeOf(QStringLiteral("Cheque"));
+    EXPECT_EQ(other.reservationsKey, QStringLiteral("----"));
+    EXPECT_EQ(other.section, QStringLiteral("MainDB"));
+    EXPECT_TRUE(other.listKey.isEmpty());
+    EXPECT_EQ(tagCode(InvoiceManager(QStringLiteral("AccSell"), true).tagPrefix()), QStringLiteral("SEL"));
+}
+
+class Numbering : public InvoiceBooks {
+  protected:
+    Invoice reserve(bool fillGaps, const char* mode = "AccSell") {
+        InvoiceManager manager(QString::fromLatin1(mode), fillGaps);
+        await(manager.load());
+        return await(manager.create());
+    }
+    Json stored(const char* key = "AccSellInvoices") {
+        const Json* value = Database::sellCTRL().store()->read(QString::fromLatin1(key));
+        return value ? *value : Json::object();
+    }
+};
+
+TEST_F(Numbering, GapsFilledOrSkipped) {
+    EXPECT_EQ(reserve(true, "AccBuy").number, 1);
+    EXPECT_EQ(reserve(false, "Buy").number, 1);
+    setList(Database::sellCTRL(), "AccSellFactorsList", savedWithIds({1, 2.0, "4", 0, "x"}));
+    InvoiceManager filling(QStringLiteral("AccSell"), true);
+    await(filling.load());
+    EXPECT_EQ(await(filling.create()).number, 3);
+    InvoiceManager appending(QStringLiteral("AccSell"), false);
+    await(appending.load());
+    // The first manager's 3 is reserved in the books.
+    EXPECT_EQ(await(appending.create()).number, 5);
+}
+
+TEST_F(Numbering, ReservationsLapseAfterHalfAnHour) {
+    const Invoice early = reserve(false);
+    clock->advanceMillis(2'000);
+    const Invoice late = reserve(false);
+    clock->advanceMillis((InvoiceManager::lifetimeSeconds - 1) * 1000);
+    // early is 1,801 seconds old now, late 1,799.
+    InvoiceManager manager(QStringLiteral("AccSell"), false);
+    await(manager.load());
+    EXPECT_FALSE(manager.find(early.tag).has_value());
+    EXPECT_TRUE(manager.find(late.tag).has_value());
+    EXPECT_FALSE(stored().contains(early.tag.toStdString()));
+    EXPECT_TRUE(stored().contains(late.tag.toStdString()));
+}
+
+TEST_F(Numbering, SavedAndUnreadableReservationsAreDropped) {
+    const Invoice kept = reserve(false);
+    const Invoice saved = reserve(false);
+    Json map = stored();
+    map["BROKEN"] = Json::object({{"tag", "BROKEN"}, {"number", 9}, {"createdAt", "not a date"}});
+    await(Database::sellCTRL().store()->write(QStringLiteral("AccSellInvoices"), map));
+    setList(Database::sellCTRL(), "AccSellFactorsList",
+            Json::array({Json::object({{"Tag", saved.tag.toStdString()}, {"ID", saved.number}})}));
+    InvoiceManager manager(QStringLiteral("AccSell"), false);
+    await(manager.load());
+    ASSERT_EQ(manager.reservations().size(), 1u);
+    EXPECT_EQ(manager.reservations()[0], kept);
+    EXPECT_EQ(keysOf(stored()), std::vector<std::string>{kept.tag.toStdString()});
+}
+
+TEST_F(Numbering, AReleaseKeepsWhatOtherEditorsReserved) {
+    InvoiceManager a(QStringLiteral("AccSell"), false);
+    await(a.load());
+    const Invoice a1 = await(a.create());
+    const Invoice a2 = await(a.create());
+    InvoiceManager b(QStringLiteral("AccSell"), false);
+    await(b.load());
+    const Invoice b1 = await(b.create());
+    EXPECT_EQ(b1.number, 3);
+    EXPECT_TRUE(await(a.release(a1.tag)));
+    EXPECT_FALSE(await(a.release(a1.tag)));
+    InvoiceManager c(QStringLiteral("AccSell"), false);
+    await(c.load());
+    const Invoice c1 = await(c.create());
+    EXPECT_NE(c1.number, b1.number);
+    EXPECT_NE(c1.number, a2.number);
+    // A, which never read B's reservation, does not take it either.
+    const Invoice a3 = await(a.create());
+    EXPECT_NE(a3.number, b1.number);
+    EXPECT_NE(a3.number, c1.number);
+    EXPECT_TRUE(stored().contains(b1.tag.toStdString()));
+}
+
+TEST_F(Numbering, LocalBooksConfirmTheReservedNumber) {
+    InvoiceController controller;
+    Json data = Json::object();
+    await(controller.initFromData(data, false, QStringLiteral("AccSell"), true));
+    const Invoice before = *controller.reservation;
+    EXPECT_EQ(await(controller.confirmNumber()), std::nullopt);
+    EXPECT_EQ(*controller.reservation, before);
+}
+
+class ServerNumbering : public InvoiceBooks {};
+
+TEST_F(ServerNumbering, ATakenNumberMovesAndTheToastNamesBoth) {
+    useServer();
+    InvoiceController controller;
+    Json data = Json::object();
+    await(controller.initFromData(data, false, QStringLiteral("AccSell"), true));
+    ASSERT_EQ(controller.number, 1);
+    // Another computer claimed 1 meanwhile.
+    server->claims[kPhone]["AccSellInvoices"][1] = QStringLiteral("SEL_OTHER");
+    const std::optional<int> previous = await(controller.confirmNumber());
+    ASSERT_EQ(previous, 1);
+    EXPECT_EQ(controller.number, 2);
+    EXPECT_EQ(controller.reservation->number, 2);
+    EXPECT_EQ(controller.buildSavePayload(data, QStringLiteral("AccSell"))["ID"], 2);
+    const auto [caption, text] = InvoiceController::numberMovedTexts(2, *previous);
+    EXPECT_EQ(caption, QStringLiteral("شماره به 2 تغییر کرد"));
+    EXPECT_EQ(text, QStringLiteral("شماره 1 همین حالا در دستگاه دیگری گرفته شد؛ این فاکتور با شماره 2 ذخیره شد."));
+    // Confirmed again, the number stands.
+    EXPECT_EQ(await(controller.confirmNumber()), std::nullopt);
+}
+
+TEST_F(ServerNumbering, AFailedClaimIsReportedAndTheReservationStays) {
+    useServer();
+    InvoiceController controller;
+    Json data = Json::object();
+    await(controller.initFromData(data, false, QStringLiteral("AccSell"), true));
+    const Invoice held = *controller.reservation;
+    server->claimFailure = std::make_exception_ptr(std::runtime_error("connection lost"));
+    try {
+        await(controller.confirmNumber());
+        FAIL() << "the failed claim passed unnoticed";
+    } catch (const NumberClaimFailed& failure) {
+        EXPECT_EQ(failure.detail(), QStringLiteral("connection lost"));
+        EXPECT_FALSE(NumberClaimFailed::message().isEmpty());
+    }
+    EXPECT_EQ(controller.manager->find(held.tag), held);
+    EXPECT_EQ(controller.number, held.number);
+    // The user saves again once the server answers.
+    server->claimFailure = nullptr;
+    EXPECT_EQ(await(controller.confirmNumber()), std::nullopt);
+}
+
+} // namespace
