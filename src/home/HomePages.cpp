@@ -1,6 +1,7 @@
 #include "home/HomePages.h"
 
 #include "auth/ui/UsersList.h"
+#include "inventory/ui/InventoryPage.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
 #include "widgets/AppBackButton.h"
@@ -40,7 +41,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("people.sandogh"), {}},
         {QStringLiteral("product.products"), {}},
         {QStringLiteral("product.report"), {}},
-        {QStringLiteral("product.inventory"), {}},
+        {QStringLiteral("product.inventory"), [] { return new InventoryPage(0); }},
         {QStringLiteral("product.costMethod"), {}},
         {QStringLiteral("product.production"), {}},
         {QStringLiteral("report.profitLoss"), {}},
