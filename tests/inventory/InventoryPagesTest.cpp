@@ -16,6 +16,7 @@
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
+#include "support/AnimationClock.h"
 #include "support/Await.h"
 #include "support/Gallery.h"
 #include "support/TypeText.h"
@@ -403,7 +404,7 @@ void InventoryPagesTest::theNewActionFollowsTheTab() {
         QCoreApplication::processEvents();
         auto* button = qobject_cast<QPushButton*>(visibleButton(page, "inventory-new"));
         QVERIFY(button);
-        QCOMPARE(button->text(), c.label);
+        QCOMPARE(button->accessibleName(), c.label);
         if (c.byKey) {
             window_->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window_));
@@ -835,31 +836,56 @@ void InventoryPagesTest::screens() {
     seedStock();
     write("WarehouseTransfers",
           Json::array({transfer("T1", 1, "1404/01/02", "WHS_CENTRAL", "WB", Json::array({item("P1", "پیچ", 2)}))}));
+    QStringList folders{Gallery::folder()};
+    if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
+    AnimationClock animations;
+    auto settleAll = [&animations] {
+        for (int i = 0; i < 3; ++i) settle();
+        animations.advance(400);
+        settle();
+    };
     window_->resize(1000, 720);
     InventoryPage* page = openPage();
-    auto settle = [] { QCoreApplication::processEvents(); };
-    const char* names[] = {"inventory-stock", "inventory-warehouses", "inventory-transfers"};
-    for (int tab = 0; tab < 3; ++tab) {
-        page->setCurrentTab(tab);
-        settle();
-        QVERIFY(Gallery::shootWindow(*window_, QString::fromLatin1(names[tab]), settle));
+    for (const bool dark : {false, true}) {
+        auto save = [&](QWidget* shown, const QString& name) {
+            QVERIFY(shown);
+            const QImage image = shown->grab().toImage();
+            for (const QString& folder : folders)
+                QVERIFY(image.save(folder + QLatin1Char('/') + name +
+                                   (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        };
+        AppTheme::setDarkMode(dark);
+        settleAll();
+        const char* names[] = {"inventory-stock", "inventory-warehouses", "inventory-transfers"};
+        for (int tab = 0; tab < 3; ++tab) {
+            page->setCurrentTab(tab);
+            settleAll();
+            save(window_, QString::fromLatin1(names[tab]));
+        }
+        page->setCurrentTab(0);
+        settleAll();
+        click(page, "inventory-row-P1");
+        settleAll();
+        save(openDialog(), QStringLiteral("inventory-stock-card"));
+        closeDialogs();
+        page->setCurrentTab(1);
+        settleAll();
+        click(page, "warehouse-edit-WA");
+        settleAll();
+        save(openDialog(), QStringLiteral("inventory-warehouse-dialog"));
+        closeDialogs();
+        auto* form = new WarehouseTransferForm;
+        nav_->push(form);
+        settleAll();
+        pickProduct(form, 0, QStringLiteral("پیچ"));
+        typeQuantity(form, 0, QStringLiteral("30"));
+        await(form->save());
+        settleAll();
+        save(window_, QStringLiteral("inventory-transfer-form"));
+        nav_->pop();
+        settleAll();
     }
-    page->setCurrentTab(0);
-    settle();
-    click(page, "inventory-row-P1");
-    QVERIFY(Gallery::shootWindow(*window_, QStringLiteral("inventory-stock-card"), settle));
-    closeDialogs();
-    page->setCurrentTab(1);
-    click(page, "warehouse-edit-WA");
-    QVERIFY(Gallery::shootWindow(*window_, QStringLiteral("inventory-warehouse-dialog"), settle));
-    closeDialogs();
-    auto* form = new WarehouseTransferForm;
-    nav_->push(form);
-    settle();
-    pickProduct(form, 0, QStringLiteral("پیچ"));
-    typeQuantity(form, 0, QStringLiteral("30"));
-    await(form->save());
-    QVERIFY(Gallery::shootWindow(*window_, QStringLiteral("inventory-transfer-form"), settle));
+    AppTheme::setDarkMode(false);
 }
 
 QTEST_MAIN(InventoryPagesTest)

@@ -249,7 +249,7 @@ InventoryPage::InventoryPage(int initialTab, QWidget* parent) : QWidget(parent) 
 
     m_stack = new QStackedWidget;
     for (int i = 0; i < 3; ++i) {
-        PageKit::Column area = PageKit::centredColumn(i == transfersTab ? 1000 : 1200);
+        PageKit::Column area = Inventory::wideColumn(i == transfersTab ? 1000 : 1200);
         area.layout->setContentsMargins(16, 16, 16, 88);
         area.layout->setSpacing(12);
         if (i == stockTab) m_stockColumn = area.layout;
@@ -346,10 +346,8 @@ QWidget* InventoryPage::buildBar() {
     help->setObjectName(QStringLiteral("inventory-help"));
     connect(help, &QAbstractButton::clicked, this, &InventoryPage::showHelp);
     row->addWidget(help);
-    m_newButton = ButtonBuilders::filledShortcutButton(QStringLiteral("حواله انتقال"), QStringLiteral("N"),
-                                                       buttonBrown());
-    m_newButton->setObjectName(QStringLiteral("inventory-new"));
-    connect(m_newButton, &QPushButton::clicked, this, &InventoryPage::newForCurrentTab);
+    m_barRow = row;
+    m_newButton = makeNewButton(QStringLiteral("حواله انتقال"));
     row->addWidget(m_newButton);
     column->addLayout(row);
 
@@ -382,12 +380,27 @@ QString InventoryPage::effectiveWarehouse() const {
     return {};
 }
 
+QPushButton* InventoryPage::makeNewButton(const QString& label) {
+    QPushButton* button = ButtonBuilders::filledShortcutButton(label, QStringLiteral("N"), buttonBrown());
+    button->setObjectName(QStringLiteral("inventory-new"));
+    button->setAccessibleName(label);
+    connect(button, &QPushButton::clicked, this, &InventoryPage::newForCurrentTab);
+    return button;
+}
+
 void InventoryPage::updateNewAction() {
     const bool warehouses = currentTab() == warehousesTab;
     const QString label = warehouses ? QStringLiteral("انبار جدید") : QStringLiteral("حواله انتقال");
-    m_newButton->setText(label);
-    m_newButton->setAccessibleName(label);
+    // The label with its key chip is drawn by the button's inner label: a new label is a new button.
+    if (m_newButton->accessibleName() != label) {
+        QPushButton* fresh = makeNewButton(label);
+        m_barRow->replaceWidget(m_newButton, fresh);
+        m_newButton->hide();
+        m_newButton->deleteLater();
+        m_newButton = fresh;
+    }
     m_floating->setText(label);
+    m_floating->setAccessibleName(label);
     placeFloating();
 }
 

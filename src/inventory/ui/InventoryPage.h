@@ -75,6 +75,8 @@ class InventoryPage final : public QWidget {
     QTabBar* m_tabBar = nullptr;
     QStackedWidget* m_stack = nullptr;
     QPushButton* m_newButton = nullptr;
+    class QHBoxLayout* m_barRow = nullptr;
+    QPushButton* makeNewButton(const QString& label);
     QPushButton* m_floating = nullptr;
     QLineEdit* m_search = nullptr;
 

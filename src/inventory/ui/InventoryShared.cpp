@@ -11,7 +11,9 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -76,6 +78,26 @@ QString unitName(const QString& code) {
 
 QString unitOf(const Json& product) {
     return unitName(JsonFields::textOf(product, "Unit"));
+}
+
+PageKit::Column wideColumn(int maxWidth) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget;
+    column->setMaximumWidth(maxWidth);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(0);
+    centre->addWidget(column, 1);
+    centre->addStretch(0);
+    scroll->setWidget(holder);
+    return {scroll, column, layout};
 }
 
 QString persian(const QString& text) {

@@ -7,6 +7,7 @@
 #include "container/Json.h"
 #include "core/DecimalMath.h"
 #include "inventory/WarehouseService.h"
+#include "widgets/PageKit.h"
 
 #include <QColor>
 #include <QString>
@@ -54,6 +55,10 @@ QWidget* emptyNote(char32_t icon, const QString& title, const QString& text);
 std::int64_t dateKey(const Json& transfer);
 // The transfers that are records, newest first (equal dates: higher "ID").
 std::vector<Json> sortedTransfers(const Json& transfers);
+
+// A scrolling area whose column takes the whole width up to `maxWidth`,
+// centred beyond it.
+PageKit::Column wideColumn(int maxWidth);
 
 // Persian digits for showing.
 QString persian(const QString& text);

@@ -121,7 +121,7 @@ WarehouseTransferForm::WarehouseTransferForm(std::optional<Json> transfer, QWidg
     barRow->addWidget(balance);
     outer->addWidget(bar);
 
-    PageKit::Column area = PageKit::centredColumn(900);
+    PageKit::Column area = Inventory::wideColumn(900);
     area.layout->setContentsMargins(16, 12, 16, 16);
     area.layout->setSpacing(14);
     outer->addWidget(area.scroll, 1);
