@@ -10,6 +10,7 @@
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
 #include "home/HomeStrip.h"
+#include "inventory/ui/InventoryPage.h"
 #include "platform/testing/FakeClock.h"
 #include "storage/Jalali.h"
 #include "storage/StorageController.h"
@@ -79,6 +80,7 @@ class HomePageTest : public QObject {
     void arrangementFollowsTheSetting();
     void titleAndItsFallback();
     void tileOpensItsPlaceholderAndEscapeReturns();
+    void theInventoryTileOpensTheStockTab();
     void headerActionsOpenTheirPages();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
@@ -252,6 +254,19 @@ void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
     QTest::keyClick(cards.first(), Qt::Key_Return);
     QCOMPARE(w.nav->count(), 2);
     QCOMPARE(qobject_cast<PlaceholderPage*>(w.nav->top())->title(), QStringLiteral("فاکتور فروش"));
+}
+
+void HomePageTest::theInventoryTileOpensTheStockTab() {
+    Window w;
+    const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+    auto found = std::find_if(cards.begin(), cards.end(), [](HomeTileCard* card) {
+        return card->tile().title == QStringLiteral("انبارداری");
+    });
+    QVERIFY(found != cards.end());
+    QTest::mouseClick(*found, Qt::LeftButton);
+    auto* page = qobject_cast<InventoryPage*>(w.nav->top());
+    QVERIFY(page);
+    QCOMPARE(page->currentTab(), int(InventoryPage::stockTab));
 }
 
 void HomePageTest::headerActionsOpenTheirPages() {

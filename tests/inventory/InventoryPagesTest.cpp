@@ -495,6 +495,9 @@ void InventoryPagesTest::theStockCardRunsItsBalanceAndKeepsDeletedWarehousesInTh
     QVERIFY(texts(card).contains(QStringLiteral("حواله 5 — به انبار الف")));
     QVERIFY(!texts(card).contains(QStringLiteral("انبار حذفشده")));
     QCOMPARE(lastAfter(card), QStringLiteral("۲.۵"));
+    // The subtitle names the chosen warehouse.
+    QVERIFY(texts(card).contains(QStringLiteral("انبار ب")));
+    QVERIFY(!texts(card).contains(QStringLiteral("همه انبارها")));
     closeDialogs();
 }
 
@@ -780,6 +783,19 @@ void InventoryPagesTest::theWarehouseDialogChecksNames() {
     click(dialog, "warehouse-save");
     QTRY_VERIFY(!openDialog());
     QCOMPARE(JsonFields::textOf(*WarehouseService::warehouseByTag(Json("WA")), "Keeper"), QStringLiteral("رضا"));
+
+    // A write the disk did not take: the dialog stays and says so.
+    faulty_->setDiskFull(true);
+    click(page, "warehouse-edit-WA");
+    dialog = openDialog();
+    dialog->findChild<QLineEdit*>("warehouse-keeper")->setText(QStringLiteral("مریم"));
+    click(dialog, "warehouse-save");
+    QTRY_VERIFY(dialog->findChild<TextBlock*>("warehouse-error")->text().startsWith(QStringLiteral("این تغییر ذخیره نشد")));
+    QCOMPARE(openDialog(), dialog);
+    QVERIFY(GlassToast::current());
+    QCOMPARE(GlassToast::current()->icon(), GlassToast::kindIcon(GlassToastKind::warning));
+    faulty_->setDiskFull(false);
+    closeDialogs();
 }
 
 void InventoryPagesTest::aBlockedWarehouseDeleteChangesNothing() {

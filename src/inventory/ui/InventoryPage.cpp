@@ -394,7 +394,7 @@ void InventoryPage::updateNewAction() {
     // The label with its key chip is drawn by the button's inner label: a new label is a new button.
     if (m_newButton->accessibleName() != label) {
         QPushButton* fresh = makeNewButton(label);
-        m_barRow->replaceWidget(m_newButton, fresh);
+        delete m_barRow->replaceWidget(m_newButton, fresh);
         m_newButton->hide();
         m_newButton->deleteLater();
         m_newButton = fresh;
@@ -1109,11 +1109,33 @@ struct KardexState {
     QString selected;
     std::vector<Json> chipWarehouses; // existing warehouses that occur, in their order
     QPointer<QVBoxLayout> layout;
-    QPointer<AppDialogShell> shell;
+    QPointer<QWidget> body;
+    QString subtitle; // as shown under the title
 };
+
+QString kardexSubtitle(const QString& selected) {
+    return selected.isEmpty() ? QStringLiteral("همه انبارها")
+                              : WarehouseService::warehouseName(Json(selected.toStdString()));
+}
+
+// The shell draws the subtitle under the title; it follows the chosen warehouse.
+void updateKardexSubtitle(KardexState& state) {
+    const QString wanted = kardexSubtitle(state.selected);
+    if (wanted == state.subtitle || !state.body) return;
+    QWidget* shell = state.body->parentWidget();
+    while (shell && !qobject_cast<AppDialogShell*>(shell)) shell = shell->parentWidget();
+    if (!shell) return;
+    for (TextBlock* t : shell->findChildren<TextBlock*>())
+        if (t->text() == state.subtitle && !state.body->isAncestorOf(t)) {
+            t->setText(wanted);
+            state.subtitle = wanted;
+            return;
+        }
+}
 
 void drawKardex(const std::shared_ptr<KardexState>& state) {
     if (!state->layout) return;
+    updateKardexSubtitle(*state);
     PageKit::clearLayout(state->layout);
     const LedgerTones tone = tones();
     const AppTheme& theme = AppTheme::current();
@@ -1251,12 +1273,13 @@ QCoro::Task<void> InventoryPage::showKardexDialog(QWidget* context, Json product
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     state->layout = column;
+    state->body = body;
+    state->subtitle = kardexSubtitle(state->selected);
     drawKardex(state);
     QPushButton* close = AppDialogShell::textButton(QStringLiteral("بستن"), Inventory::accent());
     close->setObjectName(QStringLiteral("kardex-close"));
     QObject::connect(close, &QPushButton::clicked, body, [body] { AppDialog::close(body); });
-    const QString subtitle = state->selected.isEmpty() ? QStringLiteral("همه انبارها")
-                                                       : WarehouseService::warehouseName(Json(state->selected.toStdString()));
+    const QString subtitle = state->subtitle;
     AppDialogShellOptions options;
     options.subtitle = subtitle;
     options.actions = QList<QWidget*>{close};
