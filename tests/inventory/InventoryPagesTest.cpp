@@ -812,6 +812,14 @@ void InventoryPagesTest::aBlockedWarehouseDeleteChangesNothing() {
     click(dialog, "dialog-ok");
     QTRY_VERIFY(!openDialog());
     QCOMPARE(stored("Warehouses"), threeWarehouses());
+
+    // An unused warehouse goes after the question.
+    click(page, "warehouse-delete-WB");
+    QCOMPARE(dialogTitle(openDialog()), QStringLiteral("حذف انبار"));
+    click(openDialog(), "confirm");
+    QTRY_VERIFY(!WarehouseService::warehouseByTag(Json("WB")));
+    settle();
+    QVERIFY(!page->findChild<QWidget*>("warehouse-WB"));
 }
 
 void InventoryPagesTest::theTransfersTabOrdersAndRefusesShortDeletes() {
@@ -846,6 +854,15 @@ void InventoryPagesTest::theTransfersTabOrdersAndRefusesShortDeletes() {
     click(dialog, "dialog-ok");
     QTRY_VERIFY(!openDialog());
     QCOMPARE(stored("WarehouseTransfers").size(), size_t(3));
+
+    // A delete the disk did not take says so.
+    faulty_->setDiskFull(true);
+    click(page, "transfer-delete-T3");
+    QCOMPARE(dialogTitle(openDialog()), QStringLiteral("حذف حواله 3"));
+    click(openDialog(), "confirm");
+    QTRY_VERIFY(GlassToast::current());
+    QVERIFY(GlassToast::current()->message().startsWith(QStringLiteral("این تغییر ذخیره نشد")));
+    faulty_->setDiskFull(false);
 }
 
 void InventoryPagesTest::screens() {

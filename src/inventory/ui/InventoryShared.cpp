@@ -28,7 +28,7 @@ std::vector<Json> stockColumns(const Json& warehouses, const WarehouseService::S
     if (!warehouses.is_array()) return columns;
     for (const Json& w : warehouses) {
         const Json& active = JsonFields::field(w, "IsActive");
-        bool keep = !active.is_boolean() || active.get<bool>();
+        bool keep = active.is_null() || active == true;
         if (!keep) {
             const QString tag = WarehouseService::normalizeWarehouseTag(JsonFields::field(w, "Tag"));
             for (const auto& [product, stock] : index)
