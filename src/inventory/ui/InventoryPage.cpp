@@ -407,6 +407,8 @@ void InventoryPage::updateNewAction() {
 void InventoryPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeFloating();
+    // The transfer cards move their date to a line of its own on narrow windows.
+    if (LedgerUi::isPhoneWidth(this) != m_phone) m_reload.start();
 }
 
 void InventoryPage::placeFloating() {
@@ -908,6 +910,7 @@ QCoro::Task<void> InventoryPage::showWarehouseDialog(QWidget* context, std::opti
 
 void InventoryPage::drawTransfers() {
     PageKit::clearLayout(m_transfersColumn);
+    m_phone = LedgerUi::isPhoneWidth(this);
     const std::vector<Json> transfers = Inventory::sortedTransfers(m_transfers);
     const LedgerTones tone = tones();
     const AppTheme& theme = AppTheme::current();
@@ -924,7 +927,7 @@ void InventoryPage::drawTransfers() {
         m_transfersColumn->addWidget(empty);
         return;
     }
-    const bool phone = LedgerUi::isPhoneWidth(this);
+    const bool phone = m_phone;
     for (const Json& t : transfers) {
         const QString tag = tagOf(t);
         QFrame* card = framedCard(QStringLiteral("transfer-") + tag, LedgerTones::line(theme));

@@ -102,5 +102,6 @@ class InventoryPage final : public QWidget {
     // The stock table's warehouse columns and whether it shows the total.
     std::vector<Json> m_tableColumns;
     bool m_totalColumn = false;
+    bool m_phone = false; // the width the transfer cards were drawn for
     bool m_indexBuilt = false;
 };
