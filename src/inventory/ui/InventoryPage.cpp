@@ -17,6 +17,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppFonts.h"
+#include "widgets/AppShortcuts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/EmptyStateCard.h"
@@ -337,7 +338,7 @@ QWidget* InventoryPage::buildBar() {
     title->addStretch(1);
     row->addLayout(title, 1);
     QAbstractButton* print = ButtonBuilders::iconButton(
-        Glyphs::upload, QStringLiteral("چاپ / PDF (Ctrl+P)"), [] { return Inventory::accent(); });
+        Glyphs::upload, AppShortcuts::shortcutTooltip(QStringLiteral("چاپ / PDF")), [] { return Inventory::accent(); });
     print->setObjectName(QStringLiteral("inventory-print"));
     connect(print, &QAbstractButton::clicked, this, &InventoryPage::exportPdf);
     row->addWidget(print);
