@@ -7,6 +7,8 @@
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
+#include "inventory/ui/InventoryPage.h"
+#include "products/ui/Newproduct.h"
 #include "invoice/StockRepair.h"
 #include "rates/ExchangeRates.h"
 #include "widgets/AppTheme.h"
@@ -25,6 +27,8 @@ void registerControllers() {
 }
 
 void installCoreHooks(MainWindow& window) {
+    // The transfer form's picker offers "new product" through the products area.
+    InventoryPage::productFormFactory() = [] { return new Newproduct; };
     QPointer<MainWindow> target(&window);
     Database::hooks().warningToast = [target](const QString& caption, const QString& text, int durationMs) {
         if (!target) return false;

@@ -4,6 +4,7 @@
 #include "auth/ui/UsersList.h"
 #include "products/ui/ProductsList.h"
 #include "persons/ui/PersonsList.h"
+#include "inventory/ui/InventoryPage.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
 #include "widgets/AppBackButton.h"
@@ -43,7 +44,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("people.sandogh"), [] { return new AccountsList(AccountConfig::sandogh()); }},
         {QStringLiteral("product.products"), [] { return new ProductsList; }},
         {QStringLiteral("product.report"), {}},
-        {QStringLiteral("product.inventory"), {}},
+        {QStringLiteral("product.inventory"), [] { return new InventoryPage(0); }},
         {QStringLiteral("product.costMethod"), {}},
         {QStringLiteral("product.production"), {}},
         {QStringLiteral("report.profitLoss"), {}},

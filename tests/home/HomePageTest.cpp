@@ -11,6 +11,7 @@
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
 #include "home/HomeStrip.h"
+#include "inventory/ui/InventoryPage.h"
 #include "platform/testing/FakeClock.h"
 #include "storage/Jalali.h"
 #include "storage/StorageController.h"
@@ -81,6 +82,7 @@ class HomePageTest : public QObject {
     void titleAndItsFallback();
     void tileOpensItsPlaceholderAndEscapeReturns();
     void productsTileOpensTheProductsPage();
+    void theInventoryTileOpensTheStockTab();
     void headerActionsOpenTheirPages();
     void accountTilesOpenTheirLists();
     void midnightRenewsTheDateAndTheStrip();
@@ -277,6 +279,19 @@ void HomePageTest::productsTileOpensTheProductsPage() {
     QTest::mouseClick(*found, Qt::LeftButton);
     QCOMPARE(w.nav->count(), 2);
     QCOMPARE(w.nav->top()->objectName(), QStringLiteral("ProductsList"));
+}
+
+void HomePageTest::theInventoryTileOpensTheStockTab() {
+    Window w;
+    const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+    auto found = std::find_if(cards.begin(), cards.end(), [](HomeTileCard* card) {
+        return card->tile().title == QStringLiteral("انبارداری");
+    });
+    QVERIFY(found != cards.end());
+    QTest::mouseClick(*found, Qt::LeftButton);
+    auto* page = qobject_cast<InventoryPage*>(w.nav->top());
+    QVERIFY(page);
+    QCOMPARE(page->currentTab(), int(InventoryPage::stockTab));
 }
 
 void HomePageTest::headerActionsOpenTheirPages() {
