@@ -153,8 +153,9 @@ bool PgTestServer::tryStart() {
     const std::string options =
         "-p " + std::to_string(m_port) + " -c listen_addresses=127.0.0.1 -k '" + m_folder +
         // Commits reach the system's cache, so a killed server keeps them;
-        // nothing waits for the disk.
-        "' -c fsync=off -c full_page_writes=off" + " -c max_connections=60 -c shared_buffers=16MB";
+        // nothing waits for the disk. A small log keeps the folder small.
+        "' -c fsync=off -c full_page_writes=off" + " -c max_connections=60 -c shared_buffers=16MB" +
+        " -c max_wal_size=64MB -c min_wal_size=32MB";
     run(asOwner({kBin + "pg_ctl", "-D", m_data, "-l", m_folder + "/log", "-o", options, "-w", "-t", "30",
                  "start"}),
         true);
