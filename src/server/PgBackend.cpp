@@ -9,8 +9,33 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimer>
+#include <unordered_set>
 
 namespace {
+
+// The value with every object's members in the order of its comparison text
+// (PgRows::canonicalText), as parsing that text would give, but without
+// making and parsing the text: the server's jsonb keeps its own order.
+Json inCanonicalOrder(Json&& value) {
+    if (value.is_array()) {
+        for (Json& item : value)
+            item = inCanonicalOrder(std::move(item));
+    } else if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        std::vector<std::pair<std::string, Json>> sorted;
+        sorted.reserve(members.size());
+        for (auto& [key, member] : members)
+            sorted.emplace_back(key, inCanonicalOrder(std::move(member)));
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Json out = Json::object();
+        auto& into = out.get_ref<Json::object_t&>();
+        into.reserve(sorted.size());
+        for (auto& [key, member] : sorted)
+            into.emplace_back(std::move(key), std::move(member));
+        return out;
+    }
+    return std::move(value);
+}
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -236,13 +261,12 @@ QCoro::Task<void> PgBackend::writeSlices(QString section, SliceMap slices) {
         const Address address{section, change.slice.key, change.slice.year};
         const qint64 seq = ++m_outboxSeq;
         pending->seqs[address] = seq;
+        // The slice's text is shared with the store, never copied: a year of
+        // records is tens of megabytes.
         OutboxEntry entry;
-        if (auto existing = m_outbox.find(address); existing != m_outbox.end()) {
-            entry.base = existing->second.base;
-        } else if (auto known = m_known.find(address); known != m_known.end()) {
-            entry.base = known->second;
-        }
-        entry.json = change.removes() ? std::string("null") : change.jsonText();
+        entry.text = change.removes() ? nullptr
+                     : change.text    ? change.text
+                                      : std::make_shared<const std::string>(change.value->dump());
         entry.seq = seq;
         m_outbox[address] = std::move(entry);
     }
@@ -333,18 +357,23 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         Address address;
         bool removed = false;
         bool records = false;
-        std::vector<RowOut> rows;
+        std::vector<RowOut> rows; // inserted or updated
         std::vector<QString> deletions;
+        std::unordered_set<QString> kept; // the pool thread's own
     };
     struct Job {
         Address address;
         SliceChange change;
         KnownRows known;
     };
+    // The known rows are lent to the pool thread and taken back after it:
+    // copying a year of them would cost the window's thread more than the
+    // whole write. Nothing else reads them meanwhile, as every server task
+    // waits for this one.
     auto jobs = std::make_shared<std::vector<Job>>();
     for (const Address& a : order) {
         auto k = m_known.find(a);
-        jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : k->second});
+        jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : std::move(k->second)});
     }
     const std::optional<BooksCipher> cipher = m_cipher;
     std::function<std::vector<Prepared>()> prepareRows = [jobs, cipher] {
@@ -360,27 +389,37 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     previous[rid] = k.pos;
                 const PgRowMap rows = PgRows::rowsOfSlice(job.change.json(), previous);
                 p.records = PgRows::storedAsRecords(rows);
+                // Only the rows to send come back; the rest stay as known.
                 for (const auto& [rid, row] : rows) {
                     RowOut o{rid, row.pos, PgRows::canonicalText(row.value), {}, Kind::unchanged};
                     const auto known = job.known.find(rid);
-                    if (known == job.known.end() || known->second.json != o.json ||
-                        known->second.pos != o.pos) {
-                        o.kind = known == job.known.end() ? Kind::insert : Kind::update;
-                        o.stored = cipher ? cipher->seal(row.value).dump() : row.value.dump();
-                    }
+                    if (known != job.known.end() && known->second.json == o.json && known->second.pos == o.pos)
+                        continue;
+                    o.kind = known == job.known.end() ? Kind::insert : Kind::update;
+                    o.stored = cipher ? cipher->seal(row.value).dump() : row.value.dump();
                     p.rows.push_back(std::move(o));
                 }
+                p.kept.reserve(rows.size());
+                for (const auto& entry : rows)
+                    p.kept.insert(entry.first);
             }
-            for (const auto& [rid, k] : job.known) {
-                const bool kept =
-                    std::any_of(p.rows.begin(), p.rows.end(), [&](const RowOut& o) { return o.rid == rid; });
-                if (!kept) p.deletions.push_back(rid);
-            }
+            for (const auto& [rid, k] : job.known)
+                if (!p.kept.count(rid)) p.deletions.push_back(rid);
+            p.kept.clear();
             out.push_back(std::move(p));
         }
         return out;
     };
-    std::vector<Prepared> prepared = co_await runInBackground<std::vector<Prepared>>(std::move(prepareRows));
+    std::vector<Prepared> prepared;
+    std::exception_ptr unprepared;
+    try {
+        prepared = co_await runInBackground<std::vector<Prepared>>(std::move(prepareRows));
+    } catch (...) {
+        unprepared = std::current_exception();
+    }
+    for (Job& job : *jobs)
+        if (!job.known.empty()) m_known[job.address] = std::move(job.known);
+    if (unprepared) std::rethrow_exception(unprepared);
 
     Columns deletions, updates, inserts, checks;
     std::vector<RowAt> insertedOrder;
@@ -554,21 +593,14 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
 
     // Committed: remember the rows as now stored.
     recordOwnVersions(versions);
+    // Changed in place: the unchanged rows of a year are most of it.
     for (const Prepared& p : prepared) {
-        KnownRows rows;
-        const KnownRows* known = nullptr;
-        if (auto k = m_known.find(p.address); k != m_known.end()) known = &k->second;
-        for (const RowOut& o : p.rows) {
-            if (o.kind == Kind::unchanged) {
-                rows[o.rid] = known->at(o.rid);
-                continue;
-            }
+        KnownRows& rows = m_known[p.address];
+        for (const QString& rid : p.deletions)
+            rows.erase(rid);
+        for (const RowOut& o : p.rows)
             rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, o.json};
-        }
-        if (rows.empty())
-            m_known.erase(p.address);
-        else
-            m_known[p.address] = std::move(rows);
+        if (rows.empty()) m_known.erase(p.address);
     }
     for (const QString& s : sections)
         ++m_writeCounts[s];
@@ -664,9 +696,20 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
     };
     struct Opened {
         std::vector<std::string> json; // by fetched row; empty with `locked`
+        std::vector<Json> values;      // the same, opened
         bool locked = false;
     };
+    // One row of a slice to rebuild: an opened value of this load, or the
+    // text known from an earlier one.
+    struct Piece {
+        QString rid;
+        double pos = 0;
+        std::optional<std::size_t> value;
+        std::string json;
+    };
     std::map<Address, KnownRows> fresh;
+    std::map<Address, std::vector<Piece>> pieces;
+    auto values = std::make_shared<std::vector<Json>>();
     qint64 version = 0;
     std::function<QCoro::Task<void>()> readSection = [&]() -> QCoro::Task<void> {
         PgParams p;
@@ -734,14 +777,16 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         std::function<Opened()> openValues = [shared, cipher] {
             Opened out;
             out.json.reserve(shared->size());
+            out.values.reserve(shared->size());
             for (const Fetched& f : *shared) {
                 std::optional<Json> value = openValue(Json::parse(f.stored.toStdString()), cipher);
-                if (!value) return Opened{{}, true};
+                if (!value) return Opened{{}, {}, true};
                 out.json.push_back(PgRows::canonicalText(*value));
+                out.values.push_back(inCanonicalOrder(std::move(*value)));
             }
             return out;
         };
-        const Opened opened = co_await runInBackground<Opened>(std::move(openValues));
+        Opened opened = co_await runInBackground<Opened>(std::move(openValues));
         if (opened.locked) {
             const std::optional<Json> meta = co_await readMeta(nullptr);
             throw BooksLocked(meta.value_or(Json::object()), false);
@@ -754,7 +799,8 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                            listed.text(i, 2)};
             if (auto f = byRow.find(at); f != byRow.end()) {
                 const Fetched& row = (*shared)[f->second];
-                fresh[at.address][at.rid] = Known{row.updated, row.pos, opened.json[f->second]};
+                pieces[at.address].push_back({at.rid, row.pos, f->second, {}});
+                fresh[at.address][at.rid] = Known{row.updated, row.pos, std::move(opened.json[f->second])};
                 continue;
             }
             const auto group = m_known.find(at.address);
@@ -762,8 +808,10 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             const auto k = group->second.find(at.rid);
             // Gone between the two reads: left out.
             if (k == group->second.end() || k->second.at != listed.toMoment(i, 4)) continue;
+            pieces[at.address].push_back({at.rid, listed.toDouble(i, 3), std::nullopt, k->second.json});
             fresh[at.address][at.rid] = Known{k->second.at, listed.toDouble(i, 3), k->second.json};
         }
+        *values = std::move(opened.values);
     };
     co_await serial(std::move(readSection));
 
@@ -774,24 +822,30 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             ++it;
     }
     for (auto& [address, rows] : fresh)
-        m_known[address] = rows;
+        m_known[address] = std::move(rows);
     if (m_sections.insert(section).second) m_sectionOrder.push_back(section);
     m_versions[section] = version;
     m_seen.erase(section);
     advance(section);
 
-    auto groups = std::make_shared<std::map<Address, KnownRows>>(std::move(fresh));
-    std::function<SectionSlices()> assemble = [groups] {
+    // The values opened above are used as they are, not parsed again; the
+    // slice's text is made here too, off the window's thread.
+    auto groups = std::make_shared<std::map<Address, std::vector<Piece>>>(std::move(pieces));
+    std::function<SectionSlices()> assemble = [groups, values] {
         SectionSlices out;
-        for (const auto& [address, rows] : *groups) {
+        for (auto& [address, rows] : *groups) {
+            std::sort(rows.begin(), rows.end(), [](const Piece& a, const Piece& b) { return a.rid < b.rid; });
             PgRowMap map;
             map.reserve(rows.size());
-            for (const auto& [rid, k] : rows)
-                map.emplace_back(rid, PgRow{k.pos, Json::parse(k.json)});
+            for (Piece& piece : rows)
+                map.emplace_back(piece.rid, PgRow{piece.pos, piece.value ? std::move((*values)[*piece.value])
+                                                                           : Json::parse(piece.json)});
             const std::string key = address.key.toStdString();
             std::map<int, StoredSlice>* years = out.find(key);
             if (!years) years = &out.set(key, {});
-            years->emplace(address.year, StoredSlice(PgRows::assembleSlice(map)));
+            Json slice = PgRows::assembleSlice(map);
+            auto text = std::make_shared<const std::string>(slice.dump());
+            years->emplace(address.year, StoredSlice(std::move(slice), std::move(text)));
         }
         return out;
     };
