@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimer>
+#include <atomic>
 #include <unordered_set>
 
 namespace {
@@ -694,11 +695,6 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         double pos = 0;
         QByteArray stored;
     };
-    struct Opened {
-        std::vector<std::string> json; // by fetched row; empty with `locked`
-        std::vector<Json> values;      // the same, opened
-        bool locked = false;
-    };
     // One row of a slice to rebuild: an opened value of this load, or the
     // text known from an earlier one.
     struct Piece {
@@ -706,6 +702,14 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         double pos = 0;
         std::optional<std::size_t> value;
         std::string json;
+    };
+    struct Opened {
+        std::vector<std::string> json; // by fetched row; empty with `locked`
+        std::vector<Json> values;      // the same, opened
+        bool locked = false;
+        // A whole section's rows are sorted out on the pool thread too.
+        std::map<Address, KnownRows> fresh;
+        std::map<Address, std::vector<Piece>> pieces;
     };
     std::map<Address, KnownRows> fresh;
     std::map<Address, std::vector<Piece>> pieces;
@@ -774,15 +778,35 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         // Decoding and opening the values is pure work for a pool thread.
         auto shared = std::make_shared<std::vector<Fetched>>(std::move(fetched));
         const std::optional<BooksCipher> cipher = m_cipher;
-        std::function<Opened()> openValues = [shared, cipher] {
+        const bool whole = m_lastLoad.whole;
+        std::function<Opened()> openValues = [shared, cipher, whole] {
             Opened out;
-            out.json.reserve(shared->size());
-            out.values.reserve(shared->size());
-            for (const Fetched& f : *shared) {
-                std::optional<Json> value = openValue(Json::parse(f.stored.toStdString()), cipher);
-                if (!value) return Opened{{}, {}, true};
-                out.json.push_back(PgRows::canonicalText(*value));
-                out.values.push_back(inCanonicalOrder(std::move(*value)));
+            const std::size_t count = shared->size();
+            out.json.resize(count);
+            out.values.resize(count);
+            std::atomic<bool> locked = false;
+            // The rows are independent: a large section is split over a few threads.
+            const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
+            runInParts(parts, [&](std::size_t part) {
+                for (std::size_t i = count * part / parts; i < count * (part + 1) / parts && !locked; ++i) {
+                    std::optional<Json> value =
+                        openValue(Json::parse((*shared)[i].stored.toStdString()), cipher);
+                    if (!value) {
+                        locked = true;
+                        return;
+                    }
+                    out.json[i] = PgRows::canonicalText(*value);
+                    out.values[i] = inCanonicalOrder(std::move(*value));
+                }
+            });
+            if (locked) return Opened{{}, {}, true, {}, {}};
+            if (whole) {
+                // Every row of the section was read: these are all of them.
+                for (std::size_t i = 0; i < count; ++i) {
+                    const Fetched& row = (*shared)[i];
+                    out.pieces[row.at.address].push_back({row.at.rid, row.pos, i, {}});
+                    out.fresh[row.at.address][row.at.rid] = Known{row.updated, row.pos, std::move(out.json[i])};
+                }
             }
             return out;
         };
@@ -790,6 +814,12 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         if (opened.locked) {
             const std::optional<Json> meta = co_await readMeta(nullptr);
             throw BooksLocked(meta.value_or(Json::object()), false);
+        }
+        if (whole) {
+            fresh = std::move(opened.fresh);
+            pieces = std::move(opened.pieces);
+            *values = std::move(opened.values);
+            co_return;
         }
         std::map<RowAt, std::size_t> byRow;
         for (std::size_t i = 0; i < shared->size(); ++i)
