@@ -17,6 +17,30 @@ namespace {
 // The value with every object's members in the order of its comparison text
 // (PgRows::canonicalText), as parsing that text would give, but without
 // making and parsing the text: the server's jsonb keeps its own order.
+// The value's text; a long list's records are encoded over a few threads.
+std::string textOf(const Json& value) {
+    const std::size_t count = value.is_array() ? value.size() : 0;
+    if (count < 4096) return value.dump();
+    std::vector<std::string> texts(count);
+    const std::size_t parts = partsFor(4);
+    runInParts(parts, [&](std::size_t part) {
+        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
+            texts[i] = value[i].dump();
+    });
+    std::size_t size = 1 + count;
+    for (const std::string& text : texts)
+        size += text.size();
+    std::string out;
+    out.reserve(size);
+    out += '[';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out += ',';
+        out += texts[i];
+    }
+    out += ']';
+    return out;
+}
+
 Json inCanonicalOrder(Json&& value) {
     if (value.is_array()) {
         for (Json& item : value)
@@ -795,8 +819,9 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                         locked = true;
                         return;
                     }
-                    out.json[i] = PgRows::canonicalText(*value);
+                    // In canonical order the plain text is the comparison text.
                     out.values[i] = inCanonicalOrder(std::move(*value));
+                    out.json[i] = out.values[i].dump();
                 }
             });
             if (locked) return Opened{{}, {}, true, {}, {}};
@@ -873,8 +898,8 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             const std::string key = address.key.toStdString();
             std::map<int, StoredSlice>* years = out.find(key);
             if (!years) years = &out.set(key, {});
-            Json slice = PgRows::assembleSlice(map);
-            auto text = std::make_shared<const std::string>(slice.dump());
+            Json slice = PgRows::assembleSlice(std::move(map));
+            auto text = std::make_shared<const std::string>(textOf(slice));
             years->emplace(address.year, StoredSlice(std::move(slice), std::move(text)));
         }
         return out;
