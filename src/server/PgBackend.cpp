@@ -414,9 +414,17 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     previous[rid] = k.pos;
                 const PgRowMap rows = PgRows::rowsOfSlice(job.change.json(), previous);
                 p.records = PgRows::storedAsRecords(rows);
+                // The comparison texts of a long year over a few threads.
+                std::vector<std::string> texts(rows.size());
+                const std::size_t parts = rows.size() >= 4096 ? partsFor(4) : 1;
+                runInParts(parts, [&](std::size_t part) {
+                    for (std::size_t i = rows.size() * part / parts; i < rows.size() * (part + 1) / parts; ++i)
+                        texts[i] = PgRows::canonicalText(rows[i].second.value);
+                });
                 // Only the rows to send come back; the rest stay as known.
-                for (const auto& [rid, row] : rows) {
-                    RowOut o{rid, row.pos, PgRows::canonicalText(row.value), {}, Kind::unchanged};
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const auto& [rid, row] = rows[i];
+                    RowOut o{rid, row.pos, std::move(texts[i]), {}, Kind::unchanged};
                     const auto known = job.known.find(rid);
                     if (known != job.known.end() && known->second.json == o.json && known->second.pos == o.pos)
                         continue;
