@@ -375,7 +375,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         QString rid;
         double pos = 0;
         std::string json;
-        std::string stored;
+        QString stored; // made on the pool thread: converting a year is not cheap
         Kind kind = Kind::unchanged;
     };
     struct Prepared {
@@ -429,7 +429,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     if (known != job.known.end() && known->second.json == o.json && known->second.pos == o.pos)
                         continue;
                     o.kind = known == job.known.end() ? Kind::insert : Kind::update;
-                    o.stored = cipher ? cipher->seal(row.value).dump() : row.value.dump();
+                    o.stored = QString::fromStdString(cipher ? cipher->seal(row.value).dump() : row.value.dump());
                     p.rows.push_back(std::move(o));
                 }
                 p.kept.reserve(rows.size());
@@ -457,7 +457,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     Columns deletions, updates, inserts, checks;
     std::vector<RowAt> insertedOrder;
     std::map<RowAt, std::string> shellInserts; // the '' rows inserted, by their plain text
-    for (const Prepared& p : prepared) {
+    for (Prepared& p : prepared) {
         const KnownRows* known = nullptr;
         if (auto k = m_known.find(p.address); k != m_known.end()) known = &k->second;
         const auto add = [&](Columns& c, const QString& rid) {
@@ -466,17 +466,17 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             c.y.push_back(p.address.year);
             c.r.emplace_back(rid);
         };
-        for (const RowOut& o : p.rows) {
+        for (RowOut& o : p.rows) {
             if (o.kind == Kind::insert) {
                 add(inserts, o.rid);
                 inserts.pos.push_back(o.pos);
-                inserts.v.emplace_back(QString::fromStdString(o.stored));
+                inserts.v.emplace_back(std::move(o.stored));
                 insertedOrder.push_back({p.address, o.rid});
                 if (o.rid.isEmpty()) shellInserts[{p.address, o.rid}] = o.json;
             } else if (o.kind == Kind::update) {
                 add(updates, o.rid);
                 updates.pos.push_back(o.pos);
-                updates.v.emplace_back(QString::fromStdString(o.stored));
+                updates.v.emplace_back(std::move(o.stored));
                 updates.seen.push_back(known->at(o.rid).at);
             }
         }
@@ -627,12 +627,12 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     // Committed: remember the rows as now stored.
     recordOwnVersions(versions);
     // Changed in place: the unchanged rows of a year are most of it.
-    for (const Prepared& p : prepared) {
+    for (Prepared& p : prepared) {
         KnownRows& rows = m_known[p.address];
         for (const QString& rid : p.deletions)
             rows.erase(rid);
-        for (const RowOut& o : p.rows)
-            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, o.json};
+        for (RowOut& o : p.rows)
+            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, std::move(o.json)};
         if (rows.empty()) m_known.erase(p.address);
     }
     for (const QString& s : sections)

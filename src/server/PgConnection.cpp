@@ -411,6 +411,8 @@ QCoro::Task<PgResult> PgTransaction::exec(QString sql, PgParams params) {
 namespace {
 // Results of at least this many cells are copied out off the window's thread.
 constexpr qint64 kCellsOffThread = 20'000;
+// Parameters of at least this many characters are encoded off it.
+constexpr qint64 kCharsOffThread = 1'000'000;
 } // namespace
 
 PgResult PgConnection::copyResult(pg_result* r) {
@@ -435,13 +437,31 @@ PgResult PgConnection::copyResult(pg_result* r) {
 QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitMs) {
     if (!m_conn) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
     const PgPositional positional = pgPositional(sql);
-    std::vector<std::optional<QByteArray>> texts;
-    texts.reserve(positional.names.size());
+    std::vector<const PgValue*> ordered;
+    ordered.reserve(positional.names.size());
+    qint64 size = 0;
     for (const QString& name : positional.names) {
         const auto found = params.find(name);
         if (found == params.end()) throw std::invalid_argument("no value for @" + name.toStdString());
-        texts.push_back(pgValueText(found->second));
+        ordered.push_back(&found->second);
+        if (const auto* array = std::get_if<PgTextArray>(&found->second))
+            for (const std::optional<QString>& text : *array)
+                size += text ? text->size() : 0;
     }
+    std::function<std::vector<std::optional<QByteArray>>()> encode = [ordered] {
+        std::vector<std::optional<QByteArray>> out;
+        out.reserve(ordered.size());
+        for (const PgValue* value : ordered)
+            out.push_back(pgValueText(*value));
+        return out;
+    };
+    // Tens of megabytes of values (a year of records) are quoted on a pool
+    // thread; `params` stays alive meanwhile.
+    std::vector<std::optional<QByteArray>> texts;
+    if (size >= kCharsOffThread)
+        texts = co_await runInBackground<std::vector<std::optional<QByteArray>>>(std::move(encode));
+    else
+        texts = encode();
     std::vector<const char*> values;
     for (const std::optional<QByteArray>& t : texts)
         values.push_back(t ? t->constData() : nullptr);
