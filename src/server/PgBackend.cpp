@@ -756,11 +756,17 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                 "SELECT version FROM tovinel_versions WHERE phone = @phone AND section = @section"),
             p);
         version = v.rows() > 0 ? v.toInt(0, 0) : 0;
-        const PgResult listed = co_await m_conn->exec(
-            QStringLiteral(
-                "SELECT key, year, rid, pos, updated_at FROM tovinel_rows WHERE phone = @phone AND "
-                "section = @section"),
-            p);
+        // Nothing of the section known here (its first load): every row is
+        // read at once, without listing them first.
+        const bool knownAny = std::any_of(m_known.begin(), m_known.end(),
+                                          [&](const auto& entry) { return entry.first.section == section; });
+        PgResult listed;
+        if (knownAny)
+            listed = co_await m_conn->exec(
+                QStringLiteral(
+                    "SELECT key, year, rid, pos, updated_at FROM tovinel_rows WHERE phone = @phone AND "
+                    "section = @section"),
+                p);
         // Only rows new or changed since they were last seen are fetched.
         PgTextArray ks, rs;
         std::vector<int> ys;
@@ -778,9 +784,9 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         }
         std::vector<Fetched> fetched;
         m_lastLoad = {};
-        if (!ks.empty()) {
+        if (!knownAny || !ks.empty()) {
             PgResult rows;
-            m_lastLoad.whole = 2 * ks.size() > static_cast<std::size_t>(listed.rows());
+            m_lastLoad.whole = !knownAny || 2 * ks.size() > static_cast<std::size_t>(listed.rows());
             if (m_lastLoad.whole) {
                 rows = co_await m_conn->exec(
                     QStringLiteral(
