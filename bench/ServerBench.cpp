@@ -22,7 +22,9 @@
 
 namespace {
 using Wall = std::chrono::steady_clock;
-double msSince(Wall::time_point t0) { return std::chrono::duration<double, std::milli>(Wall::now() - t0).count(); }
+double msSince(Wall::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Wall::now() - t0).count();
+}
 double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -45,15 +47,17 @@ Json yearOfInvoices(int count) {
         for (int r = 0; r < 5; ++r) {
             const int q = qty(gen), p = price(gen);
             sum += double(q) * p;
-            rows.push_back({{"Tag", "SEL_M1X2Y3_R" + std::to_string(i) + "x" + std::to_string(r)},
-                            {"productTag", "PRD_M1X2Y3_A" + std::to_string(i % 500)},
-                            {"Name", products[(i + r) % 5]},
-                            {"Unit", "PCS"},
-                            {"quantity", q},
-                            {"price", double(p)},
-                            {"Discount", 0.0},
-                            {"Total Price", double(q) * p},
-                            {"Description", "کالای انبار مرکزی، بسته‌بندی اصلی، تحویل فوری"}});
+            rows.push_back(
+                {{"Tag", "SEL_M1X2Y3_R" + std::to_string(i) + "x" + std::to_string(r)},
+                 {"productTag", "PRD_M1X2Y3_A" + std::to_string(i % 500)},
+                 {"Name", products[(i + r) % 5]},
+                 {"Unit", "PCS"},
+                 {"quantity", q},
+                 {"price", double(p)},
+                 {"Discount", 0.0},
+                 {"Total Price", double(q) * p},
+                 {"Description",
+                  "کالای انبار مرکزی، بسته‌بندی اصلی، تحویل فوری"}});
         }
         char date[16];
         std::snprintf(date, sizeof date, "1402/%02d/%02d", month(gen), day(gen));
@@ -180,11 +184,13 @@ int main(int argc, char** argv) {
         VeskSecureStorage::shutdownAll();
 
         // What each commit wrote: rows of its transaction, and the rows in all.
-        std::unique_ptr<PgConnection> probe = co_await PgConnection::open(PgConnectOptions::of(login, login.database));
+        std::unique_ptr<PgConnection> probe =
+            co_await PgConnection::open(PgConnectOptions::of(login, login.database));
         std::function<QCoro::Task<void>()> countRows = [&]() -> QCoro::Task<void> {
-            const PgResult r = co_await probe->exec(QStringLiteral(
-                "SELECT (SELECT count(*) FROM tovinel_rows WHERE xmin = (SELECT xmin FROM tovinel_rows ORDER BY "
-                "updated_at DESC LIMIT 1)), (SELECT count(*) FROM tovinel_rows)"));
+            const PgResult r = co_await probe->exec(
+                QStringLiteral("SELECT (SELECT count(*) FROM tovinel_rows WHERE xmin = (SELECT xmin FROM "
+                               "tovinel_rows ORDER BY "
+                               "updated_at DESC LIMIT 1)), (SELECT count(*) FROM tovinel_rows)"));
             commitRows.push_back(r.text(0, 0).toStdString() + " of " + r.text(0, 1).toStdString());
         };
         {
@@ -213,13 +219,15 @@ int main(int argc, char** argv) {
     const auto line = [&](const char* name, const Figures& f, const char* done) {
         report << "  " << name << ": (a) window thread time of one write changing one invoice " << f.uiMs
                << " ms (a/encode = " << f.uiMs / encodeMs << ", target <= 0.2); (b) until " << done << " "
-               << f.doneMs << " ms; longest stall while writing " << f.writeStall << " ms; (c) opening the section "
-               << f.openMs << " ms, longest stall " << f.openStall << " ms; first write of the year " << f.firstMs
-               << " ms, longest stall " << f.firstStall << " ms\n";
+               << f.doneMs << " ms; longest stall while writing " << f.writeStall
+               << " ms; (c) opening the section " << f.openMs << " ms, longest stall " << f.openStall
+               << " ms; first write of the year " << f.firstMs << " ms, longest stall " << f.firstStall
+               << " ms\n";
     };
     line("files ", files, "durable");
     line("server", server, "committed");
-    report << "  server/files opening = " << server.openMs / files.openMs << " (target <= 2); rows written by "
+    report << "  server/files opening = " << server.openMs / files.openMs
+           << " (target <= 2); rows written by "
            << "each one-invoice commit:";
     for (const std::string& rows : commitRows)
         report << " " << rows;

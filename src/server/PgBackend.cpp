@@ -51,7 +51,8 @@ Json inCanonicalOrder(Json&& value) {
         sorted.reserve(members.size());
         for (auto& [key, member] : members)
             sorted.emplace_back(key, inCanonicalOrder(std::move(member)));
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         Json out = Json::object();
         auto& into = out.get_ref<Json::object_t&>();
         into.reserve(sorted.size());
@@ -418,7 +419,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 std::vector<std::string> texts(rows.size());
                 const std::size_t parts = rows.size() >= 4096 ? partsFor(4) : 1;
                 runInParts(parts, [&](std::size_t part) {
-                    for (std::size_t i = rows.size() * part / parts; i < rows.size() * (part + 1) / parts; ++i)
+                    for (std::size_t i = rows.size() * part / parts; i < rows.size() * (part + 1) / parts;
+                         ++i)
                         texts[i] = PgRows::canonicalText(rows[i].second.value);
                 });
                 // Only the rows to send come back; the rest stay as known.
@@ -426,10 +428,12 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     const auto& [rid, row] = rows[i];
                     RowOut o{rid, row.pos, std::move(texts[i]), {}, Kind::unchanged};
                     const auto known = job.known.find(rid);
-                    if (known != job.known.end() && known->second.json == o.json && known->second.pos == o.pos)
+                    if (known != job.known.end() && known->second.json == o.json &&
+                        known->second.pos == o.pos)
                         continue;
                     o.kind = known == job.known.end() ? Kind::insert : Kind::update;
-                    o.stored = QString::fromStdString(cipher ? cipher->seal(row.value).dump() : row.value.dump());
+                    o.stored =
+                        QString::fromStdString(cipher ? cipher->seal(row.value).dump() : row.value.dump());
                     p.rows.push_back(std::move(o));
                 }
                 p.kept.reserve(rows.size());
@@ -844,7 +848,8 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                 for (std::size_t i = 0; i < count; ++i) {
                     const Fetched& row = (*shared)[i];
                     out.pieces[row.at.address].push_back({row.at.rid, row.pos, i, {}});
-                    out.fresh[row.at.address][row.at.rid] = Known{row.updated, row.pos, std::move(out.json[i])};
+                    out.fresh[row.at.address][row.at.rid] =
+                        Known{row.updated, row.pos, std::move(out.json[i])};
                 }
             }
             return out;
@@ -908,7 +913,7 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             map.reserve(rows.size());
             for (Piece& piece : rows)
                 map.emplace_back(piece.rid, PgRow{piece.pos, piece.value ? std::move((*values)[*piece.value])
-                                                                           : Json::parse(piece.json)});
+                                                                         : Json::parse(piece.json)});
             const std::string key = address.key.toStdString();
             std::map<int, StoredSlice>* years = out.find(key);
             if (!years) years = &out.set(key, {});

@@ -295,7 +295,8 @@ TEST_F(PgConnectionTest, TlsIsUsedExactlyWhenTheSettingsAskForIt) {
         PgSettings settings = server().settings(database);
         settings.ssl = ssl;
         auto c = await(PgConnection::open(PgConnectOptions::of(settings, database)));
-        const PgResult r = await(c->exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")));
+        const PgResult r =
+            await(c->exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")));
         ASSERT_EQ(r.rows(), 1);
         EXPECT_EQ(r.toBool(0, 0), ssl);
     }

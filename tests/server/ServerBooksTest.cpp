@@ -88,9 +88,10 @@ TEST_F(ServerBooksTest, BooksAreSharedAcrossRunsAndComputers) {
     PgTestServer& server = PgTestServer::shared();
     // The phone's role and database, as the server's administrator makes them.
     const QString role = PgSettings::pgUserFor(kPhone), db = PgSettings::pgDatabaseFor(kPhone);
-    server.execAdmin(QStringLiteral("postgres"),
-                     QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'")
-                         .arg(role, QString(kLoginPassword).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    server.execAdmin(
+        QStringLiteral("postgres"),
+        QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'")
+            .arg(role, QString(kLoginPassword).replace(QLatin1Char('\''), QStringLiteral("''"))));
     server.execAdmin(QStringLiteral("postgres"),
                      QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
     chooseServer(server.port());
@@ -121,7 +122,8 @@ TEST_F(ServerBooksTest, BooksAreSharedAcrossRunsAndComputers) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TOVINEL_CHILD_PG_PORT", QString::number(server.port()));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ServerBooksTest.ChildRunAddsAPerson"});
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ServerBooksTest.ChildRunAddsAPerson"});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray out = child.readAllStandardOutput();
     ASSERT_EQ(child.exitCode(), 0) << out.toStdString();

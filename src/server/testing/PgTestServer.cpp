@@ -184,10 +184,12 @@ void PgTestServer::start() {
 void PgTestServer::enableTls() {
     if (m_tls) return;
     const std::string key = m_folder + "/server.key";
-    run(asOwner({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                 "-keyout", key, "-out", m_folder + "/server.crt", "-days", "2", "-subj", "/CN=127.0.0.1"}));
+    run(asOwner({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                 "-nodes", "-keyout", key, "-out", m_folder + "/server.crt", "-days", "2", "-subj",
+                 "/CN=127.0.0.1"}));
     // The server refuses a key that others may read.
-    std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+    std::filesystem::permissions(key,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace);
     m_tls = true;
     const bool wasRunning = running();
