@@ -14,6 +14,32 @@
 
 namespace {
 
+// The rows of one piece of a section read through a cursor.
+constexpr int kLoadPieceRows = 4000;
+
+// Work started on the pool at once and awaited later, so that several
+// pieces run beside what the window's thread does meanwhile.
+template <typename T> struct PoolJob {
+    std::optional<T> result;
+    std::exception_ptr failure;
+    std::shared_ptr<Completion> done = std::make_shared<Completion>();
+};
+template <typename T> std::shared_ptr<PoolJob<T>> startOnPool(std::function<T()> work) {
+    auto job = std::make_shared<PoolJob<T>>();
+    QObject* home = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([job, work = std::move(work), home] {
+        try {
+            job->result.emplace(work());
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
+        OPENSSL_thread_stop();
+        QMetaObject::invokeMethod(
+            home, [job] { job->done->finish(); }, Qt::QueuedConnection);
+    });
+    return job;
+}
+
 // The value with every object's members in the order of its comparison text
 // (PgRows::canonicalText), as parsing that text would give, but without
 // making and parsing the text: the server's jsonb keeps its own order.
@@ -750,6 +776,41 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
     std::map<Address, KnownRows> fresh;
     std::map<Address, std::vector<Piece>> pieces;
     auto values = std::make_shared<std::vector<Json>>();
+    // Opens fetched rows; with `whole` they are every row of the section
+    // and are sorted out into rows by address too.
+    const auto openRows = [](const std::vector<Fetched>& fetchedRows,
+                             const std::optional<BooksCipher>& cipher, bool whole) {
+        Opened out;
+        const std::size_t count = fetchedRows.size();
+        out.json.resize(count);
+        out.values.resize(count);
+        std::atomic<bool> locked = false;
+        // The rows are independent: a large section is split over a few threads.
+        const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
+        runInParts(parts, [&](std::size_t part) {
+            for (std::size_t i = count * part / parts; i < count * (part + 1) / parts && !locked; ++i) {
+                std::optional<Json> value =
+                    openValue(Json::parse(fetchedRows[i].stored.toStdString()), cipher);
+                if (!value) {
+                    locked = true;
+                    return;
+                }
+                // In canonical order the plain text is the comparison text.
+                out.values[i] = inCanonicalOrder(std::move(*value));
+                out.json[i] = out.values[i].dump();
+            }
+        });
+        if (locked) return Opened{{}, {}, true, {}, {}};
+        if (whole) {
+            // Every row of the section was read: these are all of them.
+            for (std::size_t i = 0; i < count; ++i) {
+                const Fetched& row = fetchedRows[i];
+                out.pieces[row.at.address].push_back({row.at.rid, row.pos, i, {}});
+                out.fresh[row.at.address][row.at.rid] = Known{row.updated, row.pos, std::move(out.json[i])};
+            }
+        }
+        return out;
+    };
     qint64 version = 0;
     std::function<QCoro::Task<void>()> readSection = [&]() -> QCoro::Task<void> {
         PgParams p;
@@ -792,11 +853,69 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             PgResult rows;
             m_lastLoad.whole = !knownAny || 2 * ks.size() > static_cast<std::size_t>(listed.rows());
             if (m_lastLoad.whole) {
-                rows = co_await m_conn->exec(
-                    QStringLiteral(
-                        "SELECT key, year, rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
-                        "phone = @phone AND section = @section"),
-                    p);
+                // Read in pieces through a cursor: each piece is opened on the
+                // pool while the server sends the next.
+                const std::optional<BooksCipher> cipher = m_cipher;
+                std::vector<std::shared_ptr<PoolJob<Opened>>> jobs;
+                std::vector<std::size_t> offsets;
+                std::size_t total = 0;
+                std::function<QCoro::Task<void>(PgTransaction&)> readAll =
+                    [&](PgTransaction& tx) -> QCoro::Task<void> {
+                    co_await tx.exec(
+                        QStringLiteral("DECLARE tovinel_load NO SCROLL CURSOR FOR SELECT key, year, "
+                                       "rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
+                                       "phone = @phone AND section = @section"),
+                        p);
+                    for (;;) {
+                        const PgResult piece = co_await tx.exec(
+                            QStringLiteral("FETCH %1 FROM tovinel_load").arg(kLoadPieceRows));
+                        if (piece.rows() == 0) break;
+                        auto chunk = std::make_shared<std::vector<Fetched>>();
+                        chunk->reserve(static_cast<std::size_t>(piece.rows()));
+                        for (int i = 0; i < piece.rows(); ++i)
+                            chunk->push_back(
+                                {{{section, piece.text(i, 0), static_cast<int>(piece.toInt(i, 1))},
+                                  piece.text(i, 2)},
+                                 piece.toMoment(i, 4),
+                                 piece.toDouble(i, 3),
+                                 piece.bytes(i, 5)});
+                        offsets.push_back(total);
+                        total += chunk->size();
+                        std::function<Opened()> open = [chunk, cipher, openRows] {
+                            return openRows(*chunk, cipher, true);
+                        };
+                        jobs.push_back(startOnPool<Opened>(std::move(open)));
+                    }
+                };
+                co_await m_conn->transaction(std::move(readAll));
+                m_lastLoad.fetched = static_cast<int>(total);
+                values->reserve(total);
+                bool locked = false;
+                for (std::size_t j = 0; j < jobs.size(); ++j) {
+                    co_await Completion::wait(jobs[j]->done);
+                    if (jobs[j]->failure) std::rethrow_exception(jobs[j]->failure);
+                    Opened& part = *jobs[j]->result;
+                    if (part.locked) {
+                        locked = true;
+                        break;
+                    }
+                    for (Json& value : part.values)
+                        values->push_back(std::move(value));
+                    for (auto& [address, rows] : part.pieces) {
+                        std::vector<Piece>& into = pieces[address];
+                        for (Piece& piece : rows) {
+                            piece.value = *piece.value + offsets[j];
+                            into.push_back(std::move(piece));
+                        }
+                    }
+                    for (auto& [address, rows] : part.fresh)
+                        fresh[address].merge(rows);
+                }
+                if (locked) {
+                    const std::optional<Json> meta = co_await readMeta(nullptr);
+                    throw BooksLocked(meta.value_or(Json::object()), false);
+                }
+                co_return;
             } else {
                 p[QStringLiteral("k")] = ks;
                 p[QStringLiteral("y")] = ys;
@@ -821,38 +940,8 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         auto shared = std::make_shared<std::vector<Fetched>>(std::move(fetched));
         const std::optional<BooksCipher> cipher = m_cipher;
         const bool whole = m_lastLoad.whole;
-        std::function<Opened()> openValues = [shared, cipher, whole] {
-            Opened out;
-            const std::size_t count = shared->size();
-            out.json.resize(count);
-            out.values.resize(count);
-            std::atomic<bool> locked = false;
-            // The rows are independent: a large section is split over a few threads.
-            const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
-            runInParts(parts, [&](std::size_t part) {
-                for (std::size_t i = count * part / parts; i < count * (part + 1) / parts && !locked; ++i) {
-                    std::optional<Json> value =
-                        openValue(Json::parse((*shared)[i].stored.toStdString()), cipher);
-                    if (!value) {
-                        locked = true;
-                        return;
-                    }
-                    // In canonical order the plain text is the comparison text.
-                    out.values[i] = inCanonicalOrder(std::move(*value));
-                    out.json[i] = out.values[i].dump();
-                }
-            });
-            if (locked) return Opened{{}, {}, true, {}, {}};
-            if (whole) {
-                // Every row of the section was read: these are all of them.
-                for (std::size_t i = 0; i < count; ++i) {
-                    const Fetched& row = (*shared)[i];
-                    out.pieces[row.at.address].push_back({row.at.rid, row.pos, i, {}});
-                    out.fresh[row.at.address][row.at.rid] =
-                        Known{row.updated, row.pos, std::move(out.json[i])};
-                }
-            }
-            return out;
+        std::function<Opened()> openValues = [shared, cipher, whole, openRows] {
+            return openRows(*shared, cipher, whole);
         };
         Opened opened = co_await runInBackground<Opened>(std::move(openValues));
         if (opened.locked) {
