@@ -9,8 +9,85 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimer>
+#include <atomic>
+#include <unordered_set>
 
 namespace {
+
+// The rows of one piece of a section read through a cursor.
+constexpr int kLoadPieceRows = 4000;
+
+// Work started on the pool at once and awaited later, so that several
+// pieces run beside what the window's thread does meanwhile.
+template <typename T> struct PoolJob {
+    std::optional<T> result;
+    std::exception_ptr failure;
+    std::shared_ptr<Completion> done = std::make_shared<Completion>();
+};
+template <typename T> std::shared_ptr<PoolJob<T>> startOnPool(std::function<T()> work) {
+    auto job = std::make_shared<PoolJob<T>>();
+    QObject* home = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([job, work = std::move(work), home] {
+        try {
+            job->result.emplace(work());
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
+        OPENSSL_thread_stop();
+        QMetaObject::invokeMethod(
+            home, [job] { job->done->finish(); }, Qt::QueuedConnection);
+    });
+    return job;
+}
+
+// The value with every object's members in the order of its comparison text
+// (PgRows::canonicalText), as parsing that text would give, but without
+// making and parsing the text: the server's jsonb keeps its own order.
+// The value's text; a long list's records are encoded over a few threads.
+std::string textOf(const Json& value) {
+    const std::size_t count = value.is_array() ? value.size() : 0;
+    if (count < 4096) return value.dump();
+    std::vector<std::string> texts(count);
+    const std::size_t parts = partsFor(4);
+    runInParts(parts, [&](std::size_t part) {
+        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
+            texts[i] = value[i].dump();
+    });
+    std::size_t size = 1 + count;
+    for (const std::string& text : texts)
+        size += text.size();
+    std::string out;
+    out.reserve(size);
+    out += '[';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out += ',';
+        out += texts[i];
+    }
+    out += ']';
+    return out;
+}
+
+Json inCanonicalOrder(Json&& value) {
+    if (value.is_array()) {
+        for (Json& item : value)
+            item = inCanonicalOrder(std::move(item));
+    } else if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        std::vector<std::pair<std::string, Json>> sorted;
+        sorted.reserve(members.size());
+        for (auto& [key, member] : members)
+            sorted.emplace_back(key, inCanonicalOrder(std::move(member)));
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        Json out = Json::object();
+        auto& into = out.get_ref<Json::object_t&>();
+        into.reserve(sorted.size());
+        for (auto& [key, member] : sorted)
+            into.emplace_back(std::move(key), std::move(member));
+        return out;
+    }
+    return std::move(value);
+}
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -236,13 +313,12 @@ QCoro::Task<void> PgBackend::writeSlices(QString section, SliceMap slices) {
         const Address address{section, change.slice.key, change.slice.year};
         const qint64 seq = ++m_outboxSeq;
         pending->seqs[address] = seq;
+        // The slice's text is shared with the store, never copied: a year of
+        // records is tens of megabytes.
         OutboxEntry entry;
-        if (auto existing = m_outbox.find(address); existing != m_outbox.end()) {
-            entry.base = existing->second.base;
-        } else if (auto known = m_known.find(address); known != m_known.end()) {
-            entry.base = known->second;
-        }
-        entry.json = change.removes() ? std::string("null") : change.jsonText();
+        entry.text = change.removes() ? nullptr
+                     : change.text    ? change.text
+                                      : std::make_shared<const std::string>(change.value->dump());
         entry.seq = seq;
         m_outbox[address] = std::move(entry);
     }
@@ -326,25 +402,30 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         QString rid;
         double pos = 0;
         std::string json;
-        std::string stored;
+        QString stored; // made on the pool thread: converting a year is not cheap
         Kind kind = Kind::unchanged;
     };
     struct Prepared {
         Address address;
         bool removed = false;
         bool records = false;
-        std::vector<RowOut> rows;
+        std::vector<RowOut> rows; // inserted or updated
         std::vector<QString> deletions;
+        std::unordered_set<QString> kept; // the pool thread's own
     };
     struct Job {
         Address address;
         SliceChange change;
         KnownRows known;
     };
+    // The known rows are lent to the pool thread and taken back after it:
+    // copying a year of them would cost the window's thread more than the
+    // whole write. Nothing else reads them meanwhile, as every server task
+    // waits for this one.
     auto jobs = std::make_shared<std::vector<Job>>();
     for (const Address& a : order) {
         auto k = m_known.find(a);
-        jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : k->second});
+        jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : std::move(k->second)});
     }
     const std::optional<BooksCipher> cipher = m_cipher;
     std::function<std::vector<Prepared>()> prepareRows = [jobs, cipher] {
@@ -360,32 +441,53 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     previous[rid] = k.pos;
                 const PgRowMap rows = PgRows::rowsOfSlice(job.change.json(), previous);
                 p.records = PgRows::storedAsRecords(rows);
-                for (const auto& [rid, row] : rows) {
-                    RowOut o{rid, row.pos, PgRows::canonicalText(row.value), {}, Kind::unchanged};
+                // The comparison texts of a long year over a few threads.
+                std::vector<std::string> texts(rows.size());
+                const std::size_t parts = rows.size() >= 4096 ? partsFor(4) : 1;
+                runInParts(parts, [&](std::size_t part) {
+                    for (std::size_t i = rows.size() * part / parts; i < rows.size() * (part + 1) / parts;
+                         ++i)
+                        texts[i] = PgRows::canonicalText(rows[i].second.value);
+                });
+                // Only the rows to send come back; the rest stay as known.
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const auto& [rid, row] = rows[i];
+                    RowOut o{rid, row.pos, std::move(texts[i]), {}, Kind::unchanged};
                     const auto known = job.known.find(rid);
-                    if (known == job.known.end() || known->second.json != o.json ||
-                        known->second.pos != o.pos) {
-                        o.kind = known == job.known.end() ? Kind::insert : Kind::update;
-                        o.stored = cipher ? cipher->seal(row.value).dump() : row.value.dump();
-                    }
+                    if (known != job.known.end() && known->second.json == o.json &&
+                        known->second.pos == o.pos)
+                        continue;
+                    o.kind = known == job.known.end() ? Kind::insert : Kind::update;
+                    o.stored =
+                        QString::fromStdString(cipher ? cipher->seal(row.value).dump() : row.value.dump());
                     p.rows.push_back(std::move(o));
                 }
+                p.kept.reserve(rows.size());
+                for (const auto& entry : rows)
+                    p.kept.insert(entry.first);
             }
-            for (const auto& [rid, k] : job.known) {
-                const bool kept =
-                    std::any_of(p.rows.begin(), p.rows.end(), [&](const RowOut& o) { return o.rid == rid; });
-                if (!kept) p.deletions.push_back(rid);
-            }
+            for (const auto& [rid, k] : job.known)
+                if (!p.kept.count(rid)) p.deletions.push_back(rid);
+            p.kept.clear();
             out.push_back(std::move(p));
         }
         return out;
     };
-    std::vector<Prepared> prepared = co_await runInBackground<std::vector<Prepared>>(std::move(prepareRows));
+    std::vector<Prepared> prepared;
+    std::exception_ptr unprepared;
+    try {
+        prepared = co_await runInBackground<std::vector<Prepared>>(std::move(prepareRows));
+    } catch (...) {
+        unprepared = std::current_exception();
+    }
+    for (Job& job : *jobs)
+        if (!job.known.empty()) m_known[job.address] = std::move(job.known);
+    if (unprepared) std::rethrow_exception(unprepared);
 
     Columns deletions, updates, inserts, checks;
     std::vector<RowAt> insertedOrder;
     std::map<RowAt, std::string> shellInserts; // the '' rows inserted, by their plain text
-    for (const Prepared& p : prepared) {
+    for (Prepared& p : prepared) {
         const KnownRows* known = nullptr;
         if (auto k = m_known.find(p.address); k != m_known.end()) known = &k->second;
         const auto add = [&](Columns& c, const QString& rid) {
@@ -394,17 +496,17 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             c.y.push_back(p.address.year);
             c.r.emplace_back(rid);
         };
-        for (const RowOut& o : p.rows) {
+        for (RowOut& o : p.rows) {
             if (o.kind == Kind::insert) {
                 add(inserts, o.rid);
                 inserts.pos.push_back(o.pos);
-                inserts.v.emplace_back(QString::fromStdString(o.stored));
+                inserts.v.emplace_back(std::move(o.stored));
                 insertedOrder.push_back({p.address, o.rid});
                 if (o.rid.isEmpty()) shellInserts[{p.address, o.rid}] = o.json;
             } else if (o.kind == Kind::update) {
                 add(updates, o.rid);
                 updates.pos.push_back(o.pos);
-                updates.v.emplace_back(QString::fromStdString(o.stored));
+                updates.v.emplace_back(std::move(o.stored));
                 updates.seen.push_back(known->at(o.rid).at);
             }
         }
@@ -554,21 +656,14 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
 
     // Committed: remember the rows as now stored.
     recordOwnVersions(versions);
-    for (const Prepared& p : prepared) {
-        KnownRows rows;
-        const KnownRows* known = nullptr;
-        if (auto k = m_known.find(p.address); k != m_known.end()) known = &k->second;
-        for (const RowOut& o : p.rows) {
-            if (o.kind == Kind::unchanged) {
-                rows[o.rid] = known->at(o.rid);
-                continue;
-            }
-            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, o.json};
-        }
-        if (rows.empty())
-            m_known.erase(p.address);
-        else
-            m_known[p.address] = std::move(rows);
+    // Changed in place: the unchanged rows of a year are most of it.
+    for (Prepared& p : prepared) {
+        KnownRows& rows = m_known[p.address];
+        for (const QString& rid : p.deletions)
+            rows.erase(rid);
+        for (RowOut& o : p.rows)
+            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, std::move(o.json)};
+        if (rows.empty()) m_known.erase(p.address);
     }
     for (const QString& s : sections)
         ++m_writeCounts[s];
@@ -662,11 +757,60 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         double pos = 0;
         QByteArray stored;
     };
+    // One row of a slice to rebuild: an opened value of this load, or the
+    // text known from an earlier one.
+    struct Piece {
+        QString rid;
+        double pos = 0;
+        std::optional<std::size_t> value;
+        std::string json;
+    };
     struct Opened {
         std::vector<std::string> json; // by fetched row; empty with `locked`
+        std::vector<Json> values;      // the same, opened
         bool locked = false;
+        // A whole section's rows are sorted out on the pool thread too.
+        std::map<Address, KnownRows> fresh;
+        std::map<Address, std::vector<Piece>> pieces;
     };
     std::map<Address, KnownRows> fresh;
+    std::map<Address, std::vector<Piece>> pieces;
+    auto values = std::make_shared<std::vector<Json>>();
+    // Opens fetched rows; with `whole` they are every row of the section
+    // and are sorted out into rows by address too.
+    const auto openRows = [](const std::vector<Fetched>& fetchedRows,
+                             const std::optional<BooksCipher>& cipher, bool whole) {
+        Opened out;
+        const std::size_t count = fetchedRows.size();
+        out.json.resize(count);
+        out.values.resize(count);
+        std::atomic<bool> locked = false;
+        // The rows are independent: a large section is split over a few threads.
+        const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
+        runInParts(parts, [&](std::size_t part) {
+            for (std::size_t i = count * part / parts; i < count * (part + 1) / parts && !locked; ++i) {
+                std::optional<Json> value =
+                    openValue(Json::parse(fetchedRows[i].stored.toStdString()), cipher);
+                if (!value) {
+                    locked = true;
+                    return;
+                }
+                // In canonical order the plain text is the comparison text.
+                out.values[i] = inCanonicalOrder(std::move(*value));
+                out.json[i] = out.values[i].dump();
+            }
+        });
+        if (locked) return Opened{{}, {}, true, {}, {}};
+        if (whole) {
+            // Every row of the section was read: these are all of them.
+            for (std::size_t i = 0; i < count; ++i) {
+                const Fetched& row = fetchedRows[i];
+                out.pieces[row.at.address].push_back({row.at.rid, row.pos, i, {}});
+                out.fresh[row.at.address][row.at.rid] = Known{row.updated, row.pos, std::move(out.json[i])};
+            }
+        }
+        return out;
+    };
     qint64 version = 0;
     std::function<QCoro::Task<void>()> readSection = [&]() -> QCoro::Task<void> {
         PgParams p;
@@ -677,11 +821,17 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                 "SELECT version FROM tovinel_versions WHERE phone = @phone AND section = @section"),
             p);
         version = v.rows() > 0 ? v.toInt(0, 0) : 0;
-        const PgResult listed = co_await m_conn->exec(
-            QStringLiteral(
-                "SELECT key, year, rid, pos, updated_at FROM tovinel_rows WHERE phone = @phone AND "
-                "section = @section"),
-            p);
+        // Nothing of the section known here (its first load): every row is
+        // read at once, without listing them first.
+        const bool knownAny = std::any_of(m_known.begin(), m_known.end(),
+                                          [&](const auto& entry) { return entry.first.section == section; });
+        PgResult listed;
+        if (knownAny)
+            listed = co_await m_conn->exec(
+                QStringLiteral(
+                    "SELECT key, year, rid, pos, updated_at FROM tovinel_rows WHERE phone = @phone AND "
+                    "section = @section"),
+                p);
         // Only rows new or changed since they were last seen are fetched.
         PgTextArray ks, rs;
         std::vector<int> ys;
@@ -699,15 +849,73 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         }
         std::vector<Fetched> fetched;
         m_lastLoad = {};
-        if (!ks.empty()) {
+        if (!knownAny || !ks.empty()) {
             PgResult rows;
-            m_lastLoad.whole = 2 * ks.size() > static_cast<std::size_t>(listed.rows());
+            m_lastLoad.whole = !knownAny || 2 * ks.size() > static_cast<std::size_t>(listed.rows());
             if (m_lastLoad.whole) {
-                rows = co_await m_conn->exec(
-                    QStringLiteral(
-                        "SELECT key, year, rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
-                        "phone = @phone AND section = @section"),
-                    p);
+                // Read in pieces through a cursor: each piece is opened on the
+                // pool while the server sends the next.
+                const std::optional<BooksCipher> cipher = m_cipher;
+                std::vector<std::shared_ptr<PoolJob<Opened>>> jobs;
+                std::vector<std::size_t> offsets;
+                std::size_t total = 0;
+                std::function<QCoro::Task<void>(PgTransaction&)> readAll =
+                    [&](PgTransaction& tx) -> QCoro::Task<void> {
+                    co_await tx.exec(
+                        QStringLiteral("DECLARE tovinel_load NO SCROLL CURSOR FOR SELECT key, year, "
+                                       "rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
+                                       "phone = @phone AND section = @section"),
+                        p);
+                    for (;;) {
+                        const PgResult piece = co_await tx.exec(
+                            QStringLiteral("FETCH %1 FROM tovinel_load").arg(kLoadPieceRows));
+                        if (piece.rows() == 0) break;
+                        auto chunk = std::make_shared<std::vector<Fetched>>();
+                        chunk->reserve(static_cast<std::size_t>(piece.rows()));
+                        for (int i = 0; i < piece.rows(); ++i)
+                            chunk->push_back(
+                                {{{section, piece.text(i, 0), static_cast<int>(piece.toInt(i, 1))},
+                                  piece.text(i, 2)},
+                                 piece.toMoment(i, 4),
+                                 piece.toDouble(i, 3),
+                                 piece.bytes(i, 5)});
+                        offsets.push_back(total);
+                        total += chunk->size();
+                        std::function<Opened()> open = [chunk, cipher, openRows] {
+                            return openRows(*chunk, cipher, true);
+                        };
+                        jobs.push_back(startOnPool<Opened>(std::move(open)));
+                    }
+                };
+                co_await m_conn->transaction(std::move(readAll));
+                m_lastLoad.fetched = static_cast<int>(total);
+                values->reserve(total);
+                bool locked = false;
+                for (std::size_t j = 0; j < jobs.size(); ++j) {
+                    co_await Completion::wait(jobs[j]->done);
+                    if (jobs[j]->failure) std::rethrow_exception(jobs[j]->failure);
+                    Opened& part = *jobs[j]->result;
+                    if (part.locked) {
+                        locked = true;
+                        break;
+                    }
+                    for (Json& value : part.values)
+                        values->push_back(std::move(value));
+                    for (auto& [address, rows] : part.pieces) {
+                        std::vector<Piece>& into = pieces[address];
+                        for (Piece& piece : rows) {
+                            piece.value = *piece.value + offsets[j];
+                            into.push_back(std::move(piece));
+                        }
+                    }
+                    for (auto& [address, rows] : part.fresh)
+                        fresh[address].merge(rows);
+                }
+                if (locked) {
+                    const std::optional<Json> meta = co_await readMeta(nullptr);
+                    throw BooksLocked(meta.value_or(Json::object()), false);
+                }
+                co_return;
             } else {
                 p[QStringLiteral("k")] = ks;
                 p[QStringLiteral("y")] = ys;
@@ -731,20 +939,20 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         // Decoding and opening the values is pure work for a pool thread.
         auto shared = std::make_shared<std::vector<Fetched>>(std::move(fetched));
         const std::optional<BooksCipher> cipher = m_cipher;
-        std::function<Opened()> openValues = [shared, cipher] {
-            Opened out;
-            out.json.reserve(shared->size());
-            for (const Fetched& f : *shared) {
-                std::optional<Json> value = openValue(Json::parse(f.stored.toStdString()), cipher);
-                if (!value) return Opened{{}, true};
-                out.json.push_back(PgRows::canonicalText(*value));
-            }
-            return out;
+        const bool whole = m_lastLoad.whole;
+        std::function<Opened()> openValues = [shared, cipher, whole, openRows] {
+            return openRows(*shared, cipher, whole);
         };
-        const Opened opened = co_await runInBackground<Opened>(std::move(openValues));
+        Opened opened = co_await runInBackground<Opened>(std::move(openValues));
         if (opened.locked) {
             const std::optional<Json> meta = co_await readMeta(nullptr);
             throw BooksLocked(meta.value_or(Json::object()), false);
+        }
+        if (whole) {
+            fresh = std::move(opened.fresh);
+            pieces = std::move(opened.pieces);
+            *values = std::move(opened.values);
+            co_return;
         }
         std::map<RowAt, std::size_t> byRow;
         for (std::size_t i = 0; i < shared->size(); ++i)
@@ -754,7 +962,8 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                            listed.text(i, 2)};
             if (auto f = byRow.find(at); f != byRow.end()) {
                 const Fetched& row = (*shared)[f->second];
-                fresh[at.address][at.rid] = Known{row.updated, row.pos, opened.json[f->second]};
+                pieces[at.address].push_back({at.rid, row.pos, f->second, {}});
+                fresh[at.address][at.rid] = Known{row.updated, row.pos, std::move(opened.json[f->second])};
                 continue;
             }
             const auto group = m_known.find(at.address);
@@ -762,8 +971,10 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             const auto k = group->second.find(at.rid);
             // Gone between the two reads: left out.
             if (k == group->second.end() || k->second.at != listed.toMoment(i, 4)) continue;
+            pieces[at.address].push_back({at.rid, listed.toDouble(i, 3), std::nullopt, k->second.json});
             fresh[at.address][at.rid] = Known{k->second.at, listed.toDouble(i, 3), k->second.json};
         }
+        *values = std::move(opened.values);
     };
     co_await serial(std::move(readSection));
 
@@ -774,24 +985,30 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             ++it;
     }
     for (auto& [address, rows] : fresh)
-        m_known[address] = rows;
+        m_known[address] = std::move(rows);
     if (m_sections.insert(section).second) m_sectionOrder.push_back(section);
     m_versions[section] = version;
     m_seen.erase(section);
     advance(section);
 
-    auto groups = std::make_shared<std::map<Address, KnownRows>>(std::move(fresh));
-    std::function<SectionSlices()> assemble = [groups] {
+    // The values opened above are used as they are, not parsed again; the
+    // slice's text is made here too, off the window's thread.
+    auto groups = std::make_shared<std::map<Address, std::vector<Piece>>>(std::move(pieces));
+    std::function<SectionSlices()> assemble = [groups, values] {
         SectionSlices out;
-        for (const auto& [address, rows] : *groups) {
+        for (auto& [address, rows] : *groups) {
+            std::sort(rows.begin(), rows.end(), [](const Piece& a, const Piece& b) { return a.rid < b.rid; });
             PgRowMap map;
             map.reserve(rows.size());
-            for (const auto& [rid, k] : rows)
-                map.emplace_back(rid, PgRow{k.pos, Json::parse(k.json)});
+            for (Piece& piece : rows)
+                map.emplace_back(piece.rid, PgRow{piece.pos, piece.value ? std::move((*values)[*piece.value])
+                                                                         : Json::parse(piece.json)});
             const std::string key = address.key.toStdString();
             std::map<int, StoredSlice>* years = out.find(key);
             if (!years) years = &out.set(key, {});
-            years->emplace(address.year, StoredSlice(PgRows::assembleSlice(map)));
+            Json slice = PgRows::assembleSlice(std::move(map));
+            auto text = std::make_shared<const std::string>(textOf(slice));
+            years->emplace(address.year, StoredSlice(std::move(slice), std::move(text)));
         }
         return out;
     };

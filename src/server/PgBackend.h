@@ -167,8 +167,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
 
   private:
     struct OutboxEntry {
-        KnownRows base;
-        std::string json;
+        std::shared_ptr<const std::string> text; // null: the slice is removed
         qint64 seq = 0;
     };
 

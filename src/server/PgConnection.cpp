@@ -2,6 +2,7 @@
 
 #include "container/Completion.h"
 #include "server/PgErrors.h"
+#include "storage/Background.h"
 #include "storage/ServerBackends.h"
 
 #include <QCoreApplication>
@@ -407,16 +408,60 @@ QCoro::Task<PgResult> PgTransaction::exec(QString sql, PgParams params) {
     return m_connection.run(std::move(sql), std::move(params));
 }
 
+namespace {
+// Results of at least this many cells are copied out off the window's thread.
+constexpr qint64 kCellsOffThread = 20'000;
+// Parameters of at least this many characters are encoded off it.
+constexpr qint64 kCharsOffThread = 1'000'000;
+} // namespace
+
+PgResult PgConnection::copyResult(pg_result* r) {
+    PgResult one;
+    one.m_columns = PQnfields(r);
+    const int rows = PQntuples(r);
+    one.m_rows.resize(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        auto& row = one.m_rows[static_cast<std::size_t>(i)];
+        row.reserve(static_cast<std::size_t>(one.m_columns));
+        for (int c = 0; c < one.m_columns; ++c) {
+            if (PQgetisnull(r, i, c))
+                row.emplace_back(std::nullopt);
+            else
+                row.emplace_back(QByteArray(PQgetvalue(r, i, c), PQgetlength(r, i, c)));
+        }
+    }
+    one.m_affected = QByteArray(PQcmdTuples(r)).toLongLong();
+    return one;
+}
+
 QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitMs) {
     if (!m_conn) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
     const PgPositional positional = pgPositional(sql);
-    std::vector<std::optional<QByteArray>> texts;
-    texts.reserve(positional.names.size());
+    std::vector<const PgValue*> ordered;
+    ordered.reserve(positional.names.size());
+    qint64 size = 0;
     for (const QString& name : positional.names) {
         const auto found = params.find(name);
         if (found == params.end()) throw std::invalid_argument("no value for @" + name.toStdString());
-        texts.push_back(pgValueText(found->second));
+        ordered.push_back(&found->second);
+        if (const auto* array = std::get_if<PgTextArray>(&found->second))
+            for (const std::optional<QString>& text : *array)
+                size += text ? text->size() : 0;
     }
+    std::function<std::vector<std::optional<QByteArray>>()> encode = [ordered] {
+        std::vector<std::optional<QByteArray>> out;
+        out.reserve(ordered.size());
+        for (const PgValue* value : ordered)
+            out.push_back(pgValueText(*value));
+        return out;
+    };
+    // Tens of megabytes of values (a year of records) are quoted on a pool
+    // thread; `params` stays alive meanwhile.
+    std::vector<std::optional<QByteArray>> texts;
+    if (size >= kCharsOffThread)
+        texts = co_await runInBackground<std::vector<std::optional<QByteArray>>>(std::move(encode));
+    else
+        texts = encode();
     std::vector<const char*> values;
     for (const std::optional<QByteArray>& t : texts)
         values.push_back(t ? t->constData() : nullptr);
@@ -459,22 +504,20 @@ QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitM
                 else if (!error)
                     error.emplace(QString(), QString::fromUtf8(PQresultErrorMessage(r)).trimmed());
             } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-                PgResult one;
-                one.m_columns = PQnfields(r);
-                const int rows = PQntuples(r);
-                one.m_rows.resize(static_cast<std::size_t>(rows));
-                for (int i = 0; i < rows; ++i) {
-                    auto& row = one.m_rows[static_cast<std::size_t>(i)];
-                    row.reserve(static_cast<std::size_t>(one.m_columns));
-                    for (int c = 0; c < one.m_columns; ++c) {
-                        if (PQgetisnull(r, i, c))
-                            row.emplace_back(std::nullopt);
-                        else
-                            row.emplace_back(QByteArray(PQgetvalue(r, i, c), PQgetlength(r, i, c)));
-                    }
+                // A large result (a whole section) is copied out and freed on a
+                // pool thread: the result no longer needs the connection.
+                if (static_cast<qint64>(PQntuples(r)) * PQnfields(r) >= kCellsOffThread) {
+                    if (m_read) m_read->setEnabled(false);
+                    std::function<PgResult()> convert = [r] {
+                        PgResult one = copyResult(r);
+                        PQclear(r);
+                        return one;
+                    };
+                    out = co_await runInBackground<PgResult>(std::move(convert));
+                    if (m_read) m_read->setEnabled(true);
+                    continue;
                 }
-                one.m_affected = QByteArray(PQcmdTuples(r)).toLongLong();
-                out = std::move(one);
+                out = copyResult(r);
             }
             PQclear(r);
         }

@@ -23,6 +23,7 @@ class Completion;
 class QSocketNotifier;
 class QTimer;
 struct pg_conn;
+struct pg_result;
 
 // Where to connect and as whom. Passed to libpq as keyword/value pairs, never
 // joined into a connection string, so no field can smuggle in another.
@@ -110,6 +111,7 @@ class PgConnection final : public QObject {
     QCoro::Task<void> acquire();
     void release();
     QCoro::Task<PgResult> run(QString sql, PgParams params, int limitMs = 0);
+    static PgResult copyResult(pg_result* result);
     QCoro::Task<Wake> waitSocket(bool read, bool write);
     void watchSocket();
     void dropNotifiers();

@@ -164,6 +164,33 @@ PgRowMap PgRows::rowsOfSlice(const Json& slice, const PgPositions& previous) {
     return {{QString(), PgRow{0, slice}}};
 }
 
+Json PgRows::assembleSlice(PgRowMap&& rows) {
+    const PgRow* shell = findRow(rows, QString());
+    if (shell && !(isShellMarker(shell->value) && !shell->value.at(markerKey).is_null())) return shell->value;
+    std::vector<std::pair<QString, PgRow>*> records;
+    records.reserve(rows.size());
+    for (auto& entry : rows)
+        if (!entry.first.isEmpty()) records.push_back(&entry);
+    std::sort(records.begin(), records.end(), [](const auto* a, const auto* b) {
+        if (a->second.pos != b->second.pos) return a->second.pos < b->second.pos;
+        return a->first < b->first;
+    });
+    if (shell && shell->value.at(markerKey) == "map") {
+        // Record ids are distinct: no member needs looking up.
+        Json map = Json::object();
+        auto& members = map.get_ref<Json::object_t&>();
+        members.reserve(records.size());
+        for (auto* r : records)
+            members.emplace_back(r->first.toStdString(), std::move(r->second.value));
+        return map;
+    }
+    Json list = Json::array();
+    list.get_ref<Json::array_t&>().reserve(records.size());
+    for (auto* r : records)
+        list.push_back(std::move(r->second.value));
+    return list;
+}
+
 Json PgRows::assembleSlice(const PgRowMap& rows) {
     const PgRow* shell = findRow(rows, QString());
     // A null member makes an ordinary value, not a marker.

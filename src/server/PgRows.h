@@ -33,6 +33,8 @@ class PgRows {
     static PgPositions assignPositions(const std::vector<QString>& ids, const PgPositions& previous);
     // The slice rebuilt from its rows (records by position, then id).
     static Json assembleSlice(const PgRowMap& rows);
+    // The same, moving the values out of the rows.
+    static Json assembleSlice(PgRowMap&& rows);
     // The '' row holds a shell marker.
     static bool storedAsRecords(const PgRowMap& rows);
     static bool isShellMarker(const Json& value);

@@ -289,6 +289,19 @@ TEST_F(PgConnectionTest, ATransactionHoldsTheQueueAndRollsBackOnFailure) {
     EXPECT_EQ(c->quoteIdentifier(QStringLiteral("a\"b")), "\"a\"\"b\"");
 }
 
+TEST_F(PgConnectionTest, TlsIsUsedExactlyWhenTheSettingsAskForIt) {
+    server().enableTls();
+    for (const bool ssl : {true, false}) {
+        PgSettings settings = server().settings(database);
+        settings.ssl = ssl;
+        auto c = await(PgConnection::open(PgConnectOptions::of(settings, database)));
+        const PgResult r =
+            await(c->exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")));
+        ASSERT_EQ(r.rows(), 1);
+        EXPECT_EQ(r.toBool(0, 0), ssl);
+    }
+}
+
 TEST_F(PgConnectionTest, APinnedCertificateIsNeverSkipped) {
     PgSettings pinned = server().settings(database);
     pinned.ssl = true;

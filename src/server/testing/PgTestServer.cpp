@@ -153,8 +153,12 @@ bool PgTestServer::tryStart() {
     const std::string options =
         "-p " + std::to_string(m_port) + " -c listen_addresses=127.0.0.1 -k '" + m_folder +
         // Commits reach the system's cache, so a killed server keeps them;
-        // nothing waits for the disk.
-        "' -c fsync=off -c full_page_writes=off" + " -c max_connections=60 -c shared_buffers=16MB";
+        // nothing waits for the disk. A small log keeps the folder small.
+        "' -c fsync=off -c full_page_writes=off" + " -c max_connections=60 -c shared_buffers=16MB" +
+        " -c max_wal_size=64MB -c min_wal_size=32MB" +
+        (m_tls ? " -c ssl=on -c ssl_cert_file='" + m_folder + "/server.crt' -c ssl_key_file='" + m_folder +
+                     "/server.key'"
+               : std::string());
     run(asOwner({kBin + "pg_ctl", "-D", m_data, "-l", m_folder + "/log", "-o", options, "-w", "-t", "30",
                  "start"}),
         true);
@@ -175,6 +179,22 @@ void PgTestServer::start() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     throw std::runtime_error("the test server did not start again; see " + m_folder + "/log");
+}
+
+void PgTestServer::enableTls() {
+    if (m_tls) return;
+    const std::string key = m_folder + "/server.key";
+    run(asOwner({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                 "-nodes", "-keyout", key, "-out", m_folder + "/server.crt", "-days", "2", "-subj",
+                 "/CN=127.0.0.1"}));
+    // The server refuses a key that others may read.
+    std::filesystem::permissions(key,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+    m_tls = true;
+    const bool wasRunning = running();
+    stop();
+    if (wasRunning) start();
 }
 
 void PgTestServer::stop() {

@@ -33,6 +33,11 @@ class PgTestServer {
     // Runs statements as the superuser on a database and waits (test set-up).
     void execAdmin(const QString& database, const QString& sql) const;
 
+    // Turns TLS on with a certificate made for the run (openssl's command),
+    // restarting the server; plain connections are still taken.
+    void enableTls();
+    bool tls() const { return m_tls; }
+
     // Fast shutdown, waiting for the end.
     void stop();
     // SIGKILL, as a crash would.
@@ -51,4 +56,5 @@ class PgTestServer {
     int m_port = 0;
     int m_pid = 0;
     int m_databases = 0;
+    bool m_tls = false;
 };
