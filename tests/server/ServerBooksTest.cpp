@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <QCoreApplication>
+
 namespace {
 
 const QString kPhone = QStringLiteral("+989121234567");
@@ -61,6 +63,9 @@ class ServerBooksTest : public BooksFixture {
     // The end of one run of the program: writes stored, connections closed,
     // everything it held forgotten.
     void endRun() {
+        // Another run's notice may have started a reload of our sections:
+        // it ends before the program does.
+        while (Database::reloading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         await(StorageService::flush());
         if (auto pg = serverBackend()) await(pg->close());
         forgetRun();
