@@ -5,8 +5,10 @@
 #include "server/testing/PgTestServer.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageErrors.h"
+#include "platform/testing/FakeClock.h"
 #include "support/Await.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
@@ -867,4 +869,20 @@ TEST_F(PgBackendTest, ChangingTheBooksKeyRewritesEveryRowAndStopsWritesInTheOldF
     EXPECT_EQ(count("value ? 'enc'"), 0);
     EXPECT_FALSE(await(a->encryptionMeta()));
     EXPECT_EQ(same(sliceOf(await(connect()->load(sell)), "L")), same(Json::array({rec("r1", 1), rec("r2")})));
+}
+
+// Staleness follows the server's clock: a claim 23 hours old by the server
+// still holds its number while this computer's clock runs two days ahead.
+TEST_F(PgBackendTest, AClaimFreshByTheServerHoldsWhateverThisComputersClockSays) {
+    FakeClock ahead(QDateTime::currentDateTimeUtc().addDays(2));
+    auto a = connect();
+    auto b = connect();
+    const QString key = QStringLiteral("AccSellInvoices");
+    EXPECT_EQ(await(a->claimNumber(true, key, QStringLiteral("t1"), {}, 1)), 1);
+    server().execAdmin(
+        database,
+        "UPDATE tovinel_rows SET value = jsonb_build_object('tag', value->>'tag', 'at', "
+        "to_char((now() - interval '23 hours') AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"')) "
+        "WHERE section = '__claims' AND rid = '1'");
+    EXPECT_EQ(await(b->claimNumber(true, key, QStringLiteral("t2"), {}, 1)), 2);
 }
