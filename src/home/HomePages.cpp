@@ -7,15 +7,10 @@
 #include "inventory/ui/InventoryPage.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
-#include "widgets/AppBackButton.h"
-#include "widgets/ElementStyle.h"
+#include "widgets/ComingLaterPage.h"
 #include "widgets/PageKit.h"
-#include "widgets/TextBlock.h"
-#include "widgets/TextBuilders.h"
 
-#include <QHBoxLayout>
 #include <QHash>
-#include <QVBoxLayout>
 
 namespace HomePages {
 
@@ -67,7 +62,7 @@ Factory factoryFor(const QString& key) {
 
 QWidget* makePage(const QString& key, const QString& title) {
     if (const Factory factory = factoryFor(key)) return factory();
-    return new PlaceholderPage(title);
+    return new ComingLaterPage(title);
 }
 
 void open(const QWidget* from, const QString& key, const QString& title) {
@@ -75,30 +70,3 @@ void open(const QWidget* from, const QString& key, const QString& title) {
 }
 
 } // namespace HomePages
-
-QString PlaceholderPage::notReadyText() {
-    return QStringLiteral("این بخش در نسخه‌های بعدی آماده می‌شود");
-}
-
-PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
-    setObjectName(QStringLiteral("PlaceholderPage"));
-    setLayoutDirection(Qt::RightToLeft);
-    setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 16);
-    auto* bar = new QHBoxLayout;
-    auto* back = new AppBackButton;
-    back->setObjectName(QStringLiteral("back"));
-    bar->addWidget(back);
-    TextBlock* heading = TextBuilders::text(title, 20, 700, 1);
-    heading->setObjectName(QStringLiteral("title"));
-    bar->addWidget(heading, 1);
-    column->addLayout(bar);
-    column->addStretch(1);
-    TextBlock* note = TextBuilders::mutedText(notReadyText(), 16);
-    note->setObjectName(QStringLiteral("note"));
-    note->setHorizontalAlignment(Qt::AlignHCenter);
-    column->addWidget(note);
-    column->addStretch(2);
-    setFocusProxy(back);
-}

@@ -21,23 +21,10 @@ using Factory = std::function<QWidget*()>;
 // The factory of a key; empty while its page is not built.
 Factory factoryFor(const QString& key);
 
-// The page of a key: its own page, or the placeholder titled `title`.
+// The page of a key: its own page, or a ComingLaterPage titled `title`.
 QWidget* makePage(const QString& key, const QString& title);
 
 // Opens the page of a key on the page stack of `from`.
 void open(const QWidget* from, const QString& key, const QString& title);
 
 } // namespace HomePages
-
-// A page whose area comes later: its title, the back button and a line that
-// says the part is not ready yet.
-class PlaceholderPage final : public QWidget {
-    Q_OBJECT
-  public:
-    static QString notReadyText();
-    explicit PlaceholderPage(const QString& title, QWidget* parent = nullptr);
-    const QString& title() const { return title_; }
-
-  private:
-    QString title_;
-};

@@ -10,11 +10,11 @@
 #include "core/Log.h"
 #include "core/MainController.h"
 #include "rates/ui/ExchangeRatesPanel.h"
-#include "settings/ComingLater.h"
 #include "settings/SettingsParts.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ComingLaterPage.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/FailureText.h"
 #include "widgets/GlassToast.h"
@@ -22,6 +22,7 @@
 #include "widgets/LedgerTones.h"
 #include "widgets/LedgerUi.h"
 #include "widgets/PageKit.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -42,6 +43,13 @@ using TextBuilders::mutedText;
 using TextBuilders::text;
 
 namespace {
+
+// A page of its own for a part a later version brings; its objectName is `name`.
+QWidget* comingLaterPage(const QString& name, const QString& title, char32_t icon) {
+    auto* page = new ComingLaterPage(title, icon);
+    page->setObjectName(name);
+    return page;
+}
 
 const QString kBusiness = QStringLiteral("فروشگاه");
 const QString kAppearance = QStringLiteral("نمایش");
@@ -146,7 +154,7 @@ void Setting::build() {
         {kAppearance, _appearanceTab(), false},
         {kOperations, _operationsTab(), false},
         {kRates, ratesTab(), false},
-        {kStorage, ComingLater::panel(Glyphs::database), true},
+        {kStorage, ComingLaterPage::panel(Glyphs::database), true},
         {kUsers, new UsersPanel(true), true},
         {kAccount, accountTab(), false},
         {kAbout, _aboutTab(), false},
@@ -216,7 +224,7 @@ QWidget* Setting::titleBar() {
                                    [] { return AppTheme::current().onSurfaceVariant(); });
     update->setObjectName(QStringLiteral("updateButton"));
     connect(update, &QAbstractButton::clicked, this, [this] {
-        PageKit::openPage(this, ComingLater::page(QStringLiteral("UpdatePage"),
+        PageKit::openPage(this, comingLaterPage(QStringLiteral("UpdatePage"),
                                                   QStringLiteral("بررسی به‌روزرسانی"),
                                                   Glyphs::update));
     });
@@ -387,9 +395,10 @@ QWidget* Setting::_operationsTab() {
                                               "(موجودی منفی می‌شود)."),
                                12));
     rowLayout->addLayout(texts, 1);
-    m_negativeStock = new Switch(mainCTRL().allowNegativeStock());
+    m_negativeStock = new SwitchToggle(mainCTRL().allowNegativeStock());
+    m_negativeStock->setAccent(accent);
     m_negativeStock->setObjectName(QStringLiteral("allowNegativeStock"));
-    connect(m_negativeStock, &Switch::flipped, this, [this](bool wanted) {
+    connect(m_negativeStock, &SwitchToggle::flipped, this, [this](bool wanted) {
         m_negativeStock->setOn(wanted);
         [](QPointer<Setting> self, bool wanted) -> QCoro::Task<void> {
             QCoro::Task<WriteOutcome> writing =
@@ -412,7 +421,7 @@ QWidget* Setting::_operationsTab() {
     open->setObjectName(QStringLiteral("openBackupPage"));
     connect(open, &QPushButton::clicked, this, [this] {
         PageKit::openPage(this,
-                          ComingLater::page(QStringLiteral("BackupPage"),
+                          comingLaterPage(QStringLiteral("BackupPage"),
                                             QStringLiteral("پشتیبان‌گیری"), Glyphs::backup));
     });
     backup->body()->addWidget(open, 0, Qt::AlignLeading);
@@ -445,7 +454,7 @@ QWidget* Setting::_dangerZone() {
     reset->setObjectName(QStringLiteral("factoryReset"));
     reset->setIcon(ElementStyle::glyphIcon(Glyphs::restartAlt, Qt::white, 18));
     connect(reset, &QPushButton::clicked, this, [this] {
-        PageKit::openPage(this, ComingLater::page(QStringLiteral("FactoryResetPage"),
+        PageKit::openPage(this, comingLaterPage(QStringLiteral("FactoryResetPage"),
                                                   QStringLiteral("بازگردانی به تنظیمات کارخانه"),
                                                   Glyphs::restartAlt));
     });
@@ -483,7 +492,7 @@ QWidget* Setting::_aboutTab() {
     QPushButton* check = ButtonBuilders::tonalButton(QStringLiteral("بررسی به روز رسانی برنامه"), accent());
     check->setObjectName(QStringLiteral("checkForUpdate"));
     connect(check, &QPushButton::clicked, this, [this] {
-        PageKit::openPage(this, ComingLater::page(QStringLiteral("UpdatePage"),
+        PageKit::openPage(this, comingLaterPage(QStringLiteral("UpdatePage"),
                                                   QStringLiteral("بررسی به‌روزرسانی"),
                                                   Glyphs::update));
     });

@@ -22,12 +22,12 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
+class SwitchToggle;
 class TextBlock;
 
 namespace SettingsUi {
 class Choice;
 class LogoArea;
-class Switch;
 } // namespace SettingsUi
 
 class Setting final : public QWidget {
@@ -52,7 +52,7 @@ class Setting final : public QWidget {
     SettingsUi::LogoArea* logoArea() const { return m_logo; }
     SettingsUi::Choice* summaryChoice() const { return m_summary; }
     SettingsUi::Choice* arrangementChoice() const { return m_arrangement; }
-    SettingsUi::Switch* negativeStockSwitch() const { return m_negativeStock; }
+    SwitchToggle* negativeStockSwitch() const { return m_negativeStock; }
     TextBlock* backupLine() const { return m_backupLine; }
     QColor backupLineColour() const { return m_backupColour; }
     TextBlock* aboutTitle() const { return m_aboutTitle; }
@@ -115,7 +115,7 @@ class Setting final : public QWidget {
     SettingsUi::LogoArea* m_logo = nullptr;
     SettingsUi::Choice* m_summary = nullptr;
     SettingsUi::Choice* m_arrangement = nullptr;
-    SettingsUi::Switch* m_negativeStock = nullptr;
+    SwitchToggle* m_negativeStock = nullptr;
     TextBlock* m_backupLine = nullptr;
     TextBlock* m_aboutTitle = nullptr;
     TextBlock* m_version = nullptr;

@@ -25,7 +25,6 @@ namespace {
 constexpr QRgb kTealLight = 0xFF00796B;
 constexpr QRgb kTealDark = 0xFF4DB6AC;
 constexpr qreal kCardRadius = 16;
-constexpr int kTrackWidth = 46, kTrackHeight = 26;
 constexpr int kLogoHeight = 140, kLogoDrawn = 100, kRemoveSide = 26;
 
 QColor cardFill(const AppTheme& theme) {
@@ -90,49 +89,6 @@ void SectionCard::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kCardRadius, kCardRadius);
-}
-
-Switch::Switch(bool on, QWidget* parent) : QAbstractButton(parent), m_on(on) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(sizeHint());
-    connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT flipped(!m_on); });
-    ElementStyle::followTheme(this);
-}
-
-void Switch::setOn(bool on) {
-    if (m_on == on) return;
-    m_on = on;
-    update();
-}
-
-QSize Switch::sizeHint() const {
-    return {kTrackWidth, kTrackHeight};
-}
-
-void Switch::paintEvent(QPaintEvent*) {
-    const AppTheme& theme = AppTheme::current();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(m_on ? Qt::NoPen : QPen(theme.outline(), 1.5));
-    painter.setBrush(m_on ? accent() : theme.surfaceContainerHighest());
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const qreal knob = m_on ? track.height() - 6 : track.height() - 10;
-    // On sits at the end of the row: the left in a right-to-left page.
-    const bool atLeft = m_on == (layoutDirection() == Qt::RightToLeft);
-    const qreal x =
-        atLeft ? track.left() + (track.height() - knob) / 2 : track.right() - (track.height() + knob) / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_on ? (theme.isDark() ? QColor(0x10, 0x30, 0x2C) : QColor(Qt::white))
-                          : theme.outline());
-    painter.drawEllipse(QRectF(x, track.center().y() - knob / 2, knob, knob));
-    if (hasFocus()) {
-        painter.setPen(QPen(ElementStyle::withAlpha(accent(), 140), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0,
-                                height() / 2.0);
-    }
 }
 
 Choice::Choice(QList<ChoiceOption> options, const QString& selected, QWidget* parent)

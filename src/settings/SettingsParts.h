@@ -1,7 +1,6 @@
 // Screen pieces of the settings page: the titled card a tab's groups stand
-// in, an on/off switch, a choice of several options (one segmented bar, or
-// chips that wrap on narrow windows), and the logo area that takes a dropped
-// or chosen SVG file.
+// in, a choice of several options (one segmented bar, or chips that wrap on
+// narrow windows), and the logo area that takes a dropped or chosen SVG file.
 #pragma once
 
 #include <QAbstractButton>
@@ -39,26 +38,6 @@ class SectionCard final : public QWidget {
     bool m_danger;
     LedgerHeader* m_header;
     QVBoxLayout* m_body;
-};
-
-// An on/off switch; a press reports the wanted value, and what it shows is
-// the value its owner sets.
-class Switch final : public QAbstractButton {
-    Q_OBJECT
-  public:
-    explicit Switch(bool on, QWidget* parent = nullptr);
-    bool isOn() const { return m_on; }
-    void setOn(bool on);
-    QSize sizeHint() const override;
-
-  Q_SIGNALS:
-    void flipped(bool wanted);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    bool m_on;
 };
 
 // One option of a choice.

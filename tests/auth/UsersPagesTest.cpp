@@ -23,6 +23,7 @@
 #include "widgets/GlassToast.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageShortcuts.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/TextBlock.h"
 
 #include <QDir>
@@ -36,7 +37,6 @@
 #include <memory>
 
 using UsersUi::ChoiceChip;
-using UsersUi::SwitchToggle;
 
 namespace {
 

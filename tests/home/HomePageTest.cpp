@@ -17,6 +17,7 @@
 #include "storage/StorageController.h"
 #include "storage/StorageService.h"
 #include "support/AnimationClock.h"
+#include "widgets/ComingLaterPage.h"
 #include "widgets/GlassToast.h"
 #include "widgets/TextBlock.h"
 
@@ -240,7 +241,7 @@ void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
     QVERIFY(found != cards.end());
     QTest::mouseClick(*found, Qt::LeftButton);
     QCOMPARE(w.nav->count(), 2);
-    auto* page = qobject_cast<PlaceholderPage*>(w.nav->top());
+    auto* page = qobject_cast<ComingLaterPage*>(w.nav->top());
     QVERIFY(page);
     QCOMPARE(page->title(), QStringLiteral("پیش\u200c خرید"));
     QCOMPARE(page->findChild<TextBlock*>(QStringLiteral("note"))->text(),
@@ -256,7 +257,7 @@ void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
     cards.first()->setFocus();
     QTest::keyClick(cards.first(), Qt::Key_Return);
     QCOMPARE(w.nav->count(), 2);
-    QCOMPARE(qobject_cast<PlaceholderPage*>(w.nav->top())->title(), QStringLiteral("فاکتور فروش"));
+    QCOMPARE(qobject_cast<ComingLaterPage*>(w.nav->top())->title(), QStringLiteral("فاکتور فروش"));
     w.nav->pop();
 
     // The persons tile opens the persons list itself.
@@ -302,12 +303,12 @@ void HomePageTest::headerActionsOpenTheirPages() {
     QCOMPARE(w.nav->top()->objectName(), QStringLiteral("Setting"));
     w.nav->pop();
     QTest::mouseClick(w.home->backupButton(), Qt::LeftButton);
-    QCOMPARE(qobject_cast<PlaceholderPage*>(w.nav->top())->title(), QStringLiteral("پشتیبانگیری و بازیابی"));
+    QCOMPARE(qobject_cast<ComingLaterPage*>(w.nav->top())->title(), QStringLiteral("پشتیبانگیری و بازیابی"));
     w.nav->pop();
     // Without the backup service the quick backup opens the backup page.
     QVERIFY(w.home->quickBackupButton());
     QTest::mouseClick(w.home->quickBackupButton(), Qt::LeftButton);
-    QVERIFY(qobject_cast<PlaceholderPage*>(w.nav->top()));
+    QVERIFY(qobject_cast<ComingLaterPage*>(w.nav->top()));
 }
 
 void HomePageTest::accountTilesOpenTheirLists() {

@@ -28,6 +28,7 @@
 #include "widgets/Navigator.h"
 #include "widgets/PrimaryButton.h"
 #include "widgets/RoundedDropdownField.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/TextBlock.h"
 
 #include <QDir>
@@ -212,7 +213,7 @@ void RatesPagesTest::aFreshBookShowsTheFirstDescriptionAndNoRates() {
     QCOMPARE(panel->findChild<RoundedDropdownField*>("mainCurrency")->value().toString(),
              QStringLiteral("IRT"));
     QVERIFY(shows(panel, QStringLiteral("هنوز ارزی اضافه نشده است.")));
-    QVERIFY(!panel->findChild<QAbstractButton*>("apiEnabled")->isChecked());
+    QVERIFY(!panel->findChild<SwitchToggle*>("apiEnabled")->isOn());
     QVERIFY(!panel->findChild<PrimaryButton*>("fetchRates"));
     QVERIFY(!panel->findChild<QLineEdit*>("apiUrl"));
 

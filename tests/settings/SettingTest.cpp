@@ -18,6 +18,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/GlassToast.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/TextBlock.h"
 
 #include "auth/SignInBooks.h"

@@ -8,6 +8,7 @@
 #include "widgets/PhoneScrollWrap.h"
 #include "widgets/RoundedDropdownField.h"
 #include "widgets/ScrollEdgeArrows.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/ThemeRules.h"
 
 #include <QLabel>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void backButtonClosesItsPageUnlessGivenAnAction();
     void accentFormTintsSelectionAndFocusedFields();
     void pillsScrollInOneLineOnPhonesAndWrapOnWideWindows();
+    void switchReportsThePressAndShowsWhatItsOwnerSets();
 };
 
 void FormElementsTest::initTestCase() {
@@ -277,6 +279,35 @@ void FormElementsTest::pillsScrollInOneLineOnPhonesAndWrapOnWideWindows() {
                 QVERIFY(wrap->geometry().contains(pill->mapTo(&window, pill->rect().bottomRight())));
         }
     }
+}
+
+void FormElementsTest::switchReportsThePressAndShowsWhatItsOwnerSets() {
+    SwitchToggle toggle(false);
+    toggle.setLayoutDirection(Qt::LeftToRight);
+    QSignalSpy flips(&toggle, &SwitchToggle::flipped);
+    // A press asks for the other value; only the owner's setOn changes what shows.
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    QCOMPARE(flips.count(), 1);
+    QCOMPARE(flips.at(0).at(0).toBool(), true);
+    QVERIFY(!toggle.isOn());
+    toggle.setOn(true);
+    toggle.setFocus();
+    QTest::keyClick(&toggle, Qt::Key_Space);
+    QCOMPARE(flips.count(), 2);
+    QCOMPARE(flips.at(1).at(0).toBool(), false);
+    QVERIFY(toggle.isOn());
+    toggle.setEnabled(false);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    QCOMPARE(flips.count(), 2);
+
+    // While on, the track takes the owner's accent and the thumb sits at the end.
+    toggle.setEnabled(true);
+    toggle.clearFocus();
+    const QColor accent(0x00, 0x79, 0x6B);
+    toggle.setAccent([accent] { return accent; });
+    const QImage picture = toggle.grab().toImage();
+    QCOMPARE(picture.pixelColor(10, 15), accent);
+    QCOMPARE(picture.pixelColor(35, 15), Database::onColor(accent));
 }
 
 QTEST_MAIN(FormElementsTest)

@@ -16,9 +16,11 @@
 #include "widgets/LedgerTones.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
+#include "widgets/RoundedCard.h"
 #include "widgets/PageOrderTraversalPolicy.h"
 #include "widgets/PageShortcuts.h"
 #include "widgets/TextBlock.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
@@ -150,7 +152,7 @@ NewUser::NewUser(std::optional<Json> record, QWidget* parent)
 }
 
 QWidget* NewUser::section(char32_t icon, const QString& title, TextBlock* subtitle, QWidget* content) {
-    auto* card = new Card;
+    auto* card = new RoundedCard;
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     auto* box = new IconBox(icon, AppTheme::current().primary(),

@@ -18,11 +18,11 @@
 class QAction;
 class QLineEdit;
 class QPushButton;
+class SwitchToggle;
 class TextBlock;
 
 namespace UsersUi {
 class ChoiceChip;
-class SwitchToggle;
 } // namespace UsersUi
 
 class NewUser final : public QWidget {
@@ -70,8 +70,8 @@ class NewUser final : public QWidget {
     QLineEdit* m_password = nullptr;
     QLineEdit* m_repeat = nullptr;
     QAction* m_reveal = nullptr;
-    UsersUi::SwitchToggle* m_adminSwitch = nullptr;
-    UsersUi::SwitchToggle* m_activeSwitch = nullptr;
+    SwitchToggle* m_adminSwitch = nullptr;
+    SwitchToggle* m_activeSwitch = nullptr;
     TextBlock* m_permissionsSubtitle = nullptr;
     QList<QPushButton*> m_groupButtons;
     QHash<QString, UsersUi::ChoiceChip*> m_chips;

@@ -6,6 +6,7 @@
 #include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
@@ -20,8 +21,6 @@
 namespace UsersUi {
 
 namespace {
-constexpr qreal kCardRadius = 16;
-constexpr int kTrackWidth = 46, kTrackHeight = 26;
 constexpr qreal kChipHeight = 32, kChipPadX = 12, kCheck = 16, kCheckGap = 4;
 constexpr qreal kPillPadX = 8, kPillPadY = 2;
 } // namespace
@@ -53,64 +52,6 @@ PageTitleBar::PageTitleBar(const QString& title, const QList<QWidget*>& actions,
     row->addWidget(start);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     row->addWidget(end);
-}
-
-Card::Card(QWidget* parent) : QWidget(parent), m_body(new QVBoxLayout(this)) {
-    m_body->setContentsMargins(16, 14, 16, 14);
-    m_body->setSpacing(8);
-    ElementStyle::followTheme(this);
-}
-
-void Card::paintEvent(QPaintEvent*) {
-    const AppTheme& theme = AppTheme::current();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(LedgerTones::line(theme), 1));
-    painter.setBrush(theme.isDark() ? theme.surfaceContainerLow() : QColor(Qt::white));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
-}
-
-SwitchToggle::SwitchToggle(bool on, QWidget* parent) : QAbstractButton(parent), m_on(on) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(sizeHint());
-    connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT flipped(!m_on); });
-}
-
-void SwitchToggle::setOn(bool on) {
-    if (m_on == on) return;
-    m_on = on;
-    update();
-}
-
-QSize SwitchToggle::sizeHint() const {
-    return {kTrackWidth + 4, kTrackHeight + 4};
-}
-
-void SwitchToggle::paintEvent(QPaintEvent*) {
-    const AppTheme& theme = AppTheme::current();
-    const QColor accent = theme.primary();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.45);
-    const QRectF track(2, 2, kTrackWidth, kTrackHeight);
-    const qreal radius = track.height() / 2;
-    if (hasFocus()) {
-        painter.setPen(QPen(ElementStyle::withAlpha(accent, 120), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
-    painter.setPen(m_on ? QPen(Qt::NoPen) : QPen(theme.outline(), 1.5));
-    painter.setBrush(m_on ? accent : theme.surfaceContainerHighest());
-    painter.drawRoundedRect(track, radius, radius);
-    // On: a large thumb at the end side; off: a small one at the start side.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const bool atRight = m_on != rtl;
-    const qreal thumb = m_on ? kTrackHeight - 6 : kTrackHeight - 12;
-    const qreal centreX = atRight ? track.right() - radius : track.left() + radius;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_on ? Database::onColor(accent) : theme.outline());
-    painter.drawEllipse(QPointF(centreX, track.center().y()), thumb / 2, thumb / 2);
 }
 
 SwitchRow::SwitchRow(char32_t icon, const QString& title, const QString& content, bool on, QWidget* parent)

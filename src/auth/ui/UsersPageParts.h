@@ -1,6 +1,6 @@
 // Small screen pieces shared by the users page, its panel and the user form:
-// the page's title bar, rounded cards, on/off switches, selectable and plain
-// chips, and the colours of the roles. Private to these pages.
+// the page's title bar, switch rows, selectable and plain chips, and the
+// colours of the roles. Private to these pages.
 #pragma once
 
 #include <QAbstractButton>
@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QVBoxLayout;
+class SwitchToggle;
 class TextBlock;
 
 namespace UsersUi {
@@ -30,40 +31,6 @@ class PageTitleBar final : public QWidget {
 
   private:
     TextBlock* m_title;
-};
-
-// A rounded card on the page, edged in the theme's line colour.
-class Card final : public QWidget {
-    Q_OBJECT
-  public:
-    explicit Card(QWidget* parent = nullptr);
-    QVBoxLayout* body() const { return m_body; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QVBoxLayout* m_body;
-};
-
-// An on/off switch. Pressing it reports the flip; what it shows is the value
-// its owner sets.
-class SwitchToggle final : public QAbstractButton {
-    Q_OBJECT
-  public:
-    explicit SwitchToggle(bool on, QWidget* parent = nullptr);
-    bool isOn() const { return m_on; }
-    void setOn(bool on);
-    QSize sizeHint() const override;
-
-  Q_SIGNALS:
-    void flipped(bool wanted);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    bool m_on;
 };
 
 // A row of an optional icon, a title with a text under it, and a switch at

@@ -20,7 +20,9 @@
 #include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
 #include "widgets/PageKit.h"
+#include "widgets/RoundedCard.h"
 #include "widgets/TextBlock.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
 
@@ -103,7 +105,7 @@ LoginSwitchCard::LoginSwitchCard(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loginSwitchCard"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new Card;
+    auto* card = new RoundedCard;
     outer->addWidget(card);
     auto* row = new SwitchRow(
         Glyphs::login, QStringLiteral("ورود با نام کاربری"),
@@ -177,7 +179,7 @@ void MyAccountCard::rebuild() {
     setVisible(current.has_value());
     if (!current) return;
     const Json record = *current;
-    auto* card = new Card;
+    auto* card = new RoundedCard;
     m_card = card;
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -210,7 +212,7 @@ UserCard::UserCard(Json record, QWidget* parent) : QWidget(parent), m_record(std
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new Card;
+    auto* card = new RoundedCard;
     outer->addWidget(card);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);

@@ -10,24 +10,21 @@
 #include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
-class TextBlock;
-
-namespace UsersUi {
 class SwitchToggle;
-}
+class TextBlock;
 
 // The login switch; turning it off asks first.
 class LoginSwitchCard final : public QWidget {
     Q_OBJECT
   public:
     explicit LoginSwitchCard(QWidget* parent = nullptr);
-    UsersUi::SwitchToggle* toggle() const { return m_toggle; }
+    SwitchToggle* toggle() const { return m_toggle; }
 
     // What a flip of the switch does; completes when it is done.
     QCoro::Task<void> confirmToggle(bool on);
 
   private:
-    UsersUi::SwitchToggle* m_toggle;
+    SwitchToggle* m_toggle;
     bool m_busy = false;
 };
 

@@ -26,6 +26,7 @@
 #include "widgets/PageOrderTraversalPolicy.h"
 #include "widgets/PageShortcuts.h"
 #include "widgets/PriceInput.h"
+#include "widgets/RoundedCard.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -244,7 +245,7 @@ Newperson::~Newperson() = default;
 // ---- preview ----
 
 QWidget* Newperson::_preview() {
-    auto* card = new Card;
+    auto* card = new RoundedCard;
     card->setObjectName(QStringLiteral("preview"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -284,7 +285,7 @@ QWidget* Newperson::_preview() {
 // ---- identity ----
 
 QWidget* Newperson::identitySection() {
-    Card* card = section(Glyphs::badge, QStringLiteral("مشخصات"),
+    RoundedCard* card = section(Glyphs::badge, QStringLiteral("مشخصات"),
                          QStringLiteral("نام، گروه و شناسه — نام یا نام خانوادگی الزامی است"));
     auto* names = new QHBoxLayout;
     names->setSpacing(10);
@@ -387,7 +388,7 @@ void Newperson::rebuildGroupMenu() {
 // ---- opening balance ----
 
 QWidget* Newperson::balanceSection() {
-    Card* card = section(Glyphs::accountBalanceWallet, QStringLiteral("مانده اول دوره"),
+    RoundedCard* card = section(Glyphs::accountBalanceWallet, QStringLiteral("مانده اول دوره"),
                          QStringLiteral("بدهی یا طلبِ این شخص هنگام شروع کار با برنامه"));
     auto* sides = new QHBoxLayout;
     sides->setSpacing(10);
@@ -546,7 +547,7 @@ void Newperson::relabel(ListKind kind) {
 }
 
 QWidget* Newperson::_contactSection() {
-    Card* card = section(Glyphs::mobile3, QStringLiteral("راههای تماس"), QStringLiteral("هر تعداد شماره یا ایمیل که لازم است"));
+    RoundedCard* card = section(Glyphs::mobile3, QStringLiteral("راههای تماس"), QStringLiteral("هر تعداد شماره یا ایمیل که لازم است"));
     const std::pair<ListKind, QString> parts[] = {{mobiles, QStringLiteral("تلفن همراه")},
                                                   {phones, QStringLiteral("تلفن ثابت")},
                                                   {emails, QStringLiteral("ایمیل")},
@@ -560,13 +561,13 @@ QWidget* Newperson::_contactSection() {
 }
 
 QWidget* Newperson::_addressSection() {
-    Card* card = section(Glyphs::storefront, QStringLiteral("آدرس"), QStringLiteral("آدرسها روی فاکتور و گزارش چاپ میشوند"));
+    RoundedCard* card = section(Glyphs::storefront, QStringLiteral("آدرس"), QStringLiteral("آدرسها روی فاکتور و گزارش چاپ میشوند"));
     card->body()->addWidget(_entryList(addresses));
     return card;
 }
 
 QWidget* Newperson::_bankSection() {
-    Card* card = section(Glyphs::accountBalanceWallet, QStringLiteral("حسابهای بانکی"),
+    RoundedCard* card = section(Glyphs::accountBalanceWallet, QStringLiteral("حسابهای بانکی"),
                          QStringLiteral("برای واریز به این شخص یا دریافت از او"));
     m_bankRows = new QVBoxLayout;
     m_bankRows->setSpacing(10);
@@ -584,7 +585,7 @@ QWidget* Newperson::_bankSection() {
 
 Newperson::_BankEntry& Newperson::addBank(const Json& account) {
     _BankEntry entry;
-    auto* card = new Card;
+    auto* card = new RoundedCard;
     entry.card = card;
     auto* head = new QHBoxLayout;
     entry.title = TextBuilders::themedText(QString(), 13, QFont::Bold, &_personsTone);

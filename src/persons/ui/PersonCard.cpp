@@ -17,6 +17,7 @@
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/RoundedCard.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -341,7 +342,7 @@ QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::fun
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    auto* header = new Card;
+    auto* header = new RoundedCard;
     auto* headRow = new QHBoxLayout;
     headRow->setSpacing(12);
     headRow->addWidget(new Avatar(QColor::fromRgba(PersonRecord::avatarColor(person)), PersonRecord::initials(person),
@@ -360,7 +361,7 @@ QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::fun
     header->body()->addLayout(headRow);
     column->addWidget(header);
 
-    auto* balanceBox = new Card;
+    auto* balanceBox = new RoundedCard;
     auto* balanceRow = new QHBoxLayout;
     auto* now = new QVBoxLayout;
     now->addWidget(TextBuilders::mutedText(QStringLiteral("مانده حساب"), 11.5, 1));
@@ -410,7 +411,7 @@ QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::fun
         heading->setObjectName(QStringLiteral("banksHeading"));
         column->addWidget(heading);
         for (const Json& account : banks) {
-            auto* box = new Card;
+            auto* box = new RoundedCard;
             const std::tuple<const char*, QString, bool> fields[] = {{"BankName", QStringLiteral("بانک"), false},
                                                                      {"AccountNumber", QStringLiteral("شماره حساب"), true},
                                                                      {"CardNumber", QStringLiteral("شماره کارت"), true},

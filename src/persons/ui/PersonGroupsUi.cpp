@@ -12,6 +12,7 @@
 #include "widgets/Glyphs.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
+#include "widgets/RoundedCard.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -246,7 +247,7 @@ class GroupManager final : public QWidget {
             const QString key = QString::fromStdString(keyStd);
             QString name = textOf(group, "Name");
             if (name.isEmpty()) name = key;
-            auto* row = new Card;
+            auto* row = new RoundedCard;
             row->setObjectName(QStringLiteral("groupRow-") + key);
             auto* line = new QHBoxLayout;
             line->addWidget(TextBuilders::mutedText(AmountText::formatNumber(++position), 12, 1));

@@ -17,6 +17,7 @@
 #include "widgets/PageKit.h"
 #include "widgets/PrimaryButton.h"
 #include "widgets/RoundedDropdownField.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
@@ -106,36 +107,6 @@ class TintBox : public QAbstractButton {
 
   private:
     std::function<std::optional<QColor>()> m_tone;
-};
-
-// The service switch: a painted track with a thumb.
-class RateSwitch final : public QAbstractButton {
-  public:
-    explicit RateSwitch(bool on) {
-        setCheckable(true);
-        setChecked(on);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(50, 30);
-        ElementStyle::followTheme(this);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const AppTheme& theme = AppTheme::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF track(2, 2, 46, 26);
-        const bool on = isChecked();
-        painter.setPen(on ? QPen(Qt::NoPen) : QPen(theme.outline(), 1.5));
-        painter.setBrush(on ? accent() : theme.surfaceContainerHighest());
-        painter.drawRoundedRect(track, 13, 13);
-        const bool atRight = on != (layoutDirection() == Qt::RightToLeft);
-        const qreal thumb = on ? 20 : 14;
-        const qreal x = atRight ? track.right() - 13 : track.left() + 13;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(on ? Database::onColor(accent()) : theme.outline());
-        painter.drawEllipse(QPointF(x, track.center().y()), thumb / 2, thumb / 2);
-    }
 };
 
 void warnIfNotStored(QWidget* context, const WriteOutcome& outcome) {
@@ -438,9 +409,11 @@ QWidget* ExchangeRatesPanel::serviceSection() {
 
     auto* switchRow = new QHBoxLayout;
     switchRow->addWidget(text(QStringLiteral("فعالسازی دریافت از API"), 14, QFont::Medium, 1), 1);
-    auto* toggle = new RateSwitch(rates->apiEnabled());
+    auto* toggle = new SwitchToggle(rates->apiEnabled());
     toggle->setObjectName(QStringLiteral("apiEnabled"));
-    connect(toggle, &QAbstractButton::toggled, this, [self](bool on) {
+    toggle->setAccent(accent);
+    connect(toggle, &SwitchToggle::flipped, this, [self, toggle](bool on) {
+        toggle->setOn(on);
         [](QPointer<ExchangeRatesPanel> panel, bool enabled) -> QCoro::Task<void> {
             QCoro::Task<WriteOutcome> writing = _rates()->setApiEnabled(enabled);
             const WriteOutcome outcome = co_await std::move(writing);
