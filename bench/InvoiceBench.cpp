@@ -15,6 +15,7 @@
 #include "invoice/InvoiceController.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,6 +113,11 @@ int main(int argc, char** argv) {
 
     std::printf("(b) %.1f ms\n", allRowsMs);
     std::fflush(stdout);
+
+    // Every stock write above left the list it replaced to be freed on the
+    // thread pool; (c) to (e) wait for that so they do not share the memory
+    // with hundreds of lists being taken apart.
+    QThreadPool::globalInstance()->waitForDone();
 
     // (c) the products list encoded from scratch.
     std::size_t encoded = 0;
