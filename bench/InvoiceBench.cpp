@@ -7,16 +7,19 @@
 // load and create over the 36,000 invoices, with and without filling gaps;
 // (e) one plain pass reading their "ID"s. The books are held in memory only
 // (no store open), so the figures are the model's own work. Appends the
-// figures (medians) to the file named first.
+// figures (medians) to the file named first. With --numbering it skips (a)
+// and (b), which take minutes, and measures (c), (d) and (e) only.
 #include "StockBooks.h"
 #include "core/DataController.h"
 #include "core/Database.h"
 #include "invoice/InvoiceController.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -51,7 +54,14 @@ void drain(InvoiceController& controller) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const char* out = argc > 1 ? argv[1] : "bench-results.txt";
+    const char* out = "bench-results.txt";
+    bool numberingOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--numbering"))
+            numberingOnly = true;
+        else
+            out = argv[i];
+    }
     const StockBooks::Books books = StockBooks::make({});
     Database::registerDataControllers();
     QCoro::waitFor(Database::productCTRL().write(QStringLiteral("ProductsList"), books.products));
@@ -83,7 +93,7 @@ int main(int argc, char** argv) {
     // (a) one cell edit.
     int edit = 0;
     double totals = 0;
-    const double editMs = medianMs(5, [&] {
+    const double editMs = numberingOnly ? 0 : medianMs(5, [&] {
         InvoiceItem& row = controller.items[size_t(250)];
         row.quantity = 2 + (edit++ % 3);
         controller.recalculate(250);
@@ -96,7 +106,7 @@ int main(int argc, char** argv) {
     // (b) every row again.
     int flip = 0;
     const QString other = QString::fromStdString(books.warehouses[0]["Tag"].get<std::string>());
-    const double allRowsMs = medianMs(1, [&] {
+    const double allRowsMs = numberingOnly ? 0 : medianMs(1, [&] {
         controller.setWarehouse(flip++ % 2 == 0 ? other : QStringLiteral("WHS_CENTRAL"));
         drain(controller);
     });
@@ -104,24 +114,40 @@ int main(int argc, char** argv) {
     std::printf("(b) %.1f ms\n", allRowsMs);
     std::fflush(stdout);
 
+    // Every stock write above left the list it replaced to be freed on the
+    // thread pool; (c) to (e) wait for that so they do not share the memory
+    // with hundreds of lists being taken apart.
+    QThreadPool::globalInstance()->waitForDone();
+
     // (c) the products list encoded from scratch.
     std::size_t encoded = 0;
     const double encodeMs = medianMs(5, [&] {
         encoded = Database::productCTRL().get(QStringLiteral("ProductsList")).dump().size();
     });
 
-    // (d) numbering over the saved invoices.
+    // (d) numbering over the saved invoices. The first passes over the
+    // invoices after (c) run several times slower (its encoding leaves them
+    // out of the caches), so both ways are warmed alike and then timed in
+    // turn: whichever went first alone would carry that cost.
     int numbers = 0;
-    const double fillMs = medianMs(5, [&] {
-        InvoiceManager manager(QStringLiteral("AccSell"), true);
+    const auto numbering = [&](bool fillGaps) {
+        InvoiceManager manager(QStringLiteral("AccSell"), fillGaps);
         run(manager.load());
         numbers += run(manager.create()).number;
-    });
-    const double appendMs = medianMs(5, [&] {
-        InvoiceManager manager(QStringLiteral("AccSell"), false);
-        run(manager.load());
-        numbers += run(manager.create()).number;
-    });
+    };
+    for (int i = 0; i < 3; ++i) {
+        numbering(true);
+        numbering(false);
+    }
+    std::vector<double> fillTimes, appendTimes;
+    for (int i = 0; i < 5; ++i) {
+        fillTimes.push_back(medianMs(1, [&] { numbering(true); }));
+        appendTimes.push_back(medianMs(1, [&] { numbering(false); }));
+    }
+    std::sort(fillTimes.begin(), fillTimes.end());
+    std::sort(appendTimes.begin(), appendTimes.end());
+    const double fillMs = fillTimes[fillTimes.size() / 2];
+    const double appendMs = appendTimes[appendTimes.size() / 2];
     // (e) a plain pass over their "ID"s.
     long long idSum = 0;
     const double passMs = medianMs(5, [&] {
