@@ -66,6 +66,8 @@ QString integerText(double value) {
 
 QString AmountText::normalizeNumbers(const QString& text) { return Jalali::latinDigits(text); }
 
+QString AmountText::searchKey(const QString& text) { return normalizeNumbers(text).toLower(); }
+
 QString AmountText::localizeDigits(const QString& text, const QString& language) {
     if (language != QLatin1String("Persian")) return text;
     QString out = text;

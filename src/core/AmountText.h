@@ -13,6 +13,9 @@ class AmountText {
 public:
     // Persian (U+06F0..) and Arabic-Indic (U+0660..) digits to ASCII.
     static QString normalizeNumbers(const QString& text);
+    // What every search compares, on both sides: Persian and Arabic digits as
+    // ASCII, lower case.
+    static QString searchKey(const QString& text);
     // ASCII digits to Persian ones when the interface language is "Persian".
     static QString localizeDigits(const QString& text, const QString& language = QStringLiteral("Persian"));
     static QString stripCommas(const QString& text);

@@ -74,7 +74,10 @@ void ExchangeRateController::load() {
 QCoro::Task<WriteOutcome> ExchangeRateController::_persist() {
     auto* main = ControllerRegistry::find<MainController>();
     if (!main || !main->store()) co_return WriteOutcome::refused(WriteOutcome::notOpenText());
+    // The stored record is edited, so keys another version wrote survive.
     Json record = Json::object();
+    if (const Json* stored = main->store()->read(QString::fromLatin1(kKey)); stored && stored->is_object())
+        record = *stored;
     record["Main"] = m_main.toStdString();
     record["Rates"] = m_rates;
     record["ApiEnabled"] = m_apiEnabled;
@@ -169,7 +172,6 @@ QCoro::Task<RateFetchResult> ExchangeRateController::fetchFromApi() {
         }
         result.updated.emplace_back(unit, *rate);
         m_rates[unit.toStdString()] = rateEntry(*rate, "api");
-        Q_EMIT changed();
     }
     m_lastFetchAt = Clock::current().nowMillis();
     Q_EMIT changed();

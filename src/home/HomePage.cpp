@@ -206,7 +206,10 @@ HomePage::HomePage(HomeServices services, QWidget* parent)
 
     MainController& main = Database::mainCTRL();
     connect(&main, &DataController::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("homeDirection") || key == QLatin1String("jobSpec")) rebuildBody();
+        // The business details are edited keystroke by keystroke; only the
+        // header shows them.
+        if (key == QLatin1String("homeDirection")) rebuildBody();
+        if (key == QLatin1String("jobSpec")) rebuildHeader();
         if (key == QLatin1String("homeSummaryMode")) rebuildStrip();
         if (key == QLatin1String("lastBackupAt")) rebuildBanners();
     });

@@ -1,5 +1,7 @@
 #include "widgets/GridSearchPicker.h"
 
+#include "core/AmountText.h"
+
 #include "widgets/AppTheme.h"
 
 #include <QApplication>
@@ -49,10 +51,10 @@ void GridSearchPicker::close() {
 }
 
 void GridSearchPicker::refresh() {
-    const QString typed = m_field->text().trimmed().toLower();
+    const QString typed = AmountText::searchKey(m_field->text().trimmed());
     m_matches.clear();
     for (const Json& c : m_options.candidates)
-        if (typed.isEmpty() || m_options.searchText(c).toLower().contains(typed)) m_matches.push_back(c);
+        if (typed.isEmpty() || AmountText::searchKey(m_options.searchText(c)).contains(typed)) m_matches.push_back(c);
     m_list->clear();
     for (const Json& c : m_matches) {
         auto* item = new QListWidgetItem(m_list);

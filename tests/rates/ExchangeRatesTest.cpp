@@ -209,6 +209,18 @@ TEST_F(RateBooksTest, OddStoredMembersAreDroppedAtLoad) {
               R"({"EUR":{"Rate":60000,"UpdatedAt":1,"Source":"api"},"AED":{"Rate":0}})");
 }
 
+// A member another version wrote stays, in its place, when the rates are stored.
+TEST_F(RateBooksTest, UnknownMembersSurviveAWrite) {
+    const Json record = Json::parse(R"({"Main": "USD", "Provider2": {"k": 1}, "Rates": {}})");
+    ASSERT_TRUE(await(Database::mainCTRL().writeSetting("ExchangeRates", record)).isStored());
+    rates().load();
+    ASSERT_TRUE(await(rates().setApiEnabled(true)).isStored());
+    EXPECT_EQ(stored()->at("Provider2"), Json::parse(R"({"k": 1})"));
+    EXPECT_EQ(stored()->begin().key(), "Main");
+    EXPECT_EQ(std::next(stored()->begin()).key(), "Provider2");
+    EXPECT_EQ(stored()->at("ApiEnabled"), true);
+}
+
 TEST_F(RateBooksTest, TheReportConverterFallsBackToTomanWithoutAMainRate) {
     struct Case {
         const char* name;

@@ -80,7 +80,7 @@ void GridSearchPickerTest::typingListsMatchesAndEnterPicksTheMarkedOne() {
     const struct {
         QString typed;
         QStringList listed;
-    } cases[] = {{"a", {"Washer", "Bolt"}}, {"A", {"Washer", "Bolt"}}, {"a3", {"Washer"}}, {"n", {"Nut"}}, {"zz", {}}};
+    } cases[] = {{"a", {"Washer", "Bolt"}}, {"A", {"Washer", "Bolt"}}, {"a3", {"Washer"}}, {"a۳", {"Washer"}}, {"n", {"Nut"}}, {"zz", {}}};
     for (const auto& c : cases) {
         field_->clear();
         typeText(field_, c.typed);

@@ -13,6 +13,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/GlassToast.h"
 #include "widgets/IconBox.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/PageKit.h"
@@ -368,6 +369,8 @@ QCoro::Task<void> AccountMovementDialog::submit() {
         }
     }
     bool stored = false;
+    std::optional<QString> failure;
+    std::optional<QString> notStoredYet;
     if (kind == kTransfer) {
         const std::optional<QString> ref =
             co_await AccountConfig::postAccountTransfer(date, source, note, destination, value);
@@ -375,11 +378,19 @@ QCoro::Task<void> AccountMovementDialog::submit() {
     } else {
         const std::optional<WriteOutcome> outcome = co_await AccountConfig::postAccountMovement(
             date, note, source, kind, kind == kDeposit ? value : -value);
-        stored = outcome.has_value();
+        // Refused: nothing changed, the dialog keeps what was typed. Unsaved:
+        // the movement is kept and retried, so it closes, but says so.
+        if (outcome && outcome->status == WriteOutcome::Status::refused) failure = outcome->reason;
+        else if (outcome && outcome->status == WriteOutcome::Status::unsaved) notStoredYet = outcome->reason;
+        stored = outcome.has_value() && !failure;
     }
     if (!self) co_return;
     m_busy = false;
     redraw();
+    if (failure || notStoredYet)
+        GlassToast::showGlassToast(QStringLiteral("حرکت ذخیره نشد: ") + (failure ? *failure : *notStoredYet),
+                                   {.caption = QStringLiteral("ذخیره نشد"), .context = window(),
+                                    .kind = GlassToastKind::warning});
     if (stored) AppDialog::close(this, true);
 }
 

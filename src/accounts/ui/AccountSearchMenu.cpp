@@ -33,14 +33,23 @@ AccountSearchMenu::AccountSearchMenu(Json accounts, QString selectedTag, Options
     column->addWidget(m_field);
     m_model = new QStringListModel(this);
     m_completer = new QCompleter(m_model, this);
+    // The menu filters its own list, so that digits match whichever way
+    // they were typed; the completer shows what is left.
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setFilterMode(Qt::MatchContains);
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
-    m_completer->setCompletionMode(QCompleter::PopupCompletion);
     m_completer->setMaxVisibleItems(8);
     m_completer->popup()->setMaximumHeight(kMenuHeight);
     m_field->setCompleter(m_completer);
     connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
             [this](const QString& label) { choose(label); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        m_model->setStringList(shownEntries());
+        if (typed.isEmpty())
+            m_completer->popup()->hide();
+        else
+            m_completer->complete();
+    });
     rebuild();
 }
 
@@ -74,8 +83,8 @@ void AccountSearchMenu::update(Json accounts, QString selectedTag) {
             m_labels << entryLabel(account);
             m_tags << JsonFields::textOf(account, "Tag");
         }
-    m_model->setStringList(m_labels);
     if (m_field->text() != typed) m_field->setText(typed);
+    m_model->setStringList(shownEntries());
 }
 
 void AccountSearchMenu::rebuild() {
@@ -89,16 +98,16 @@ void AccountSearchMenu::rebuild() {
             m_tags << tag;
             if (shown.isEmpty() && !m_selected.isEmpty() && tag == m_selected) shown = m_labels.last();
         }
-    m_model->setStringList(m_labels);
     // A selection no offered account has shows the hint.
     m_field->setText(shown);
+    m_model->setStringList(m_labels);
 }
 
 QStringList AccountSearchMenu::shownEntries() const {
-    const QString typed = m_field->text();
+    const QString typed = AmountText::searchKey(m_field->text());
     QStringList left;
     for (const QString& label : m_labels)
-        if (label.contains(typed, Qt::CaseInsensitive)) left << label;
+        if (AmountText::searchKey(label).contains(typed)) left << label;
     return left;
 }
 

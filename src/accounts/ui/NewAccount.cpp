@@ -405,6 +405,7 @@ QCoro::Task<void> NewAccount::save() {
             for (const char* key : kBankKeys) record[key] = text(QString::fromLatin1(key)).toStdString();
     }
     record["Balance"] = AccountConfig::accountBalance(record);
+    const Json saved = record;
     if (at)
         list[*at] = std::move(record);
     else
@@ -414,7 +415,10 @@ QCoro::Task<void> NewAccount::save() {
     const WriteOutcome outcome = co_await m_config.persist(std::move(list));
     if (!self) co_return;
     if (!outcome.isStored()) {
-        // The books did not take it: the page stays with what was typed.
+        // The books did not take it: the page stays with what was typed. An
+        // unsaved record is kept and retried, so saving again edits it
+        // instead of adding a second account.
+        if (outcome.status != WriteOutcome::Status::refused && !m_record) m_record = saved;
         m_saving = false;
         refresh();
         GlassToast::showGlassToast(outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason,

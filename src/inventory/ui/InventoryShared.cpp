@@ -43,14 +43,14 @@ std::vector<Json> stockColumns(const Json& warehouses, const WarehouseService::S
 }
 
 QString searchText(const Json& product) {
-    return (JsonFields::anyTextOf(product, "Name") + QLatin1Char(' ') + JsonFields::anyTextOf(product, "Code") +
-            QLatin1Char(' ') + JsonFields::anyTextOf(product, "Barcode") + QLatin1Char(' ') +
-            JsonFields::anyTextOf(product, "ID"))
-        .toLower();
+    return AmountText::searchKey(JsonFields::anyTextOf(product, "Name") + QLatin1Char(' ') +
+                                 JsonFields::anyTextOf(product, "Code") + QLatin1Char(' ') +
+                                 JsonFields::anyTextOf(product, "Barcode") + QLatin1Char(' ') +
+                                 JsonFields::anyTextOf(product, "ID"));
 }
 
 QString normalizedQuery(const QString& query) {
-    return AmountText::normalizeNumbers(query.trimmed().toLower());
+    return AmountText::searchKey(query.trimmed());
 }
 
 std::vector<Json> stockRows(const std::vector<Json>& products, const QString& query) {

@@ -287,9 +287,12 @@ WarehouseTransferForm::Line* WarehouseTransferForm::makeLine(const QString& line
     rowLayout->addWidget(line->remove, 0, Qt::AlignTop);
 
     QPointer<WarehouseTransferForm> self(this);
+    // Typed text also changes the text, whose handler redraws the marks; only
+    // the first edit, which lets the stored quantity go, needs another pass.
     connect(line->quantity, &QLineEdit::textEdited, this, [this, line] {
+        const bool wasStored = line->storedQuantity.has_value();
         line->storedQuantity.reset();
-        refreshMarks();
+        if (wasStored) refreshMarks();
     });
     connect(line->quantity, &QLineEdit::textChanged, this, [this] { refreshMarks(); });
     connect(line->remove, &QAbstractButton::clicked, this, [this, line] {
@@ -552,5 +555,9 @@ QCoro::Task<void> WarehouseTransferForm::save() {
                          WarehouseService::warehouseName(Json(self->m_toTag.toStdString())) + QStringLiteral("» ثبت شد");
     QWidget* window = self->window();
     if (Navigator* nav = PageKit::navigatorOf(self)) nav->pop();
-    GlassToast::showGlassToast(text, {.caption = QStringLiteral("ثبت شد"), .context = window, .kind = GlassToastKind::success});
+    // A write inside a batch is not stored until the batch ends: no success yet.
+    if (outcome.isStored())
+        GlassToast::showGlassToast(text, {.caption = QStringLiteral("ثبت شد"), .context = window, .kind = GlassToastKind::success});
+    else
+        GlassToast::showGlassToast(outcome.reason, {.context = window, .kind = GlassToastKind::info});
 }

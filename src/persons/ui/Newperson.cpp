@@ -869,6 +869,7 @@ QCoro::Task<void> Newperson::_savePerson() {
     const QString number = JsonFields::anyTextOf(form, "ID");
     const bool editing = isEditing();
     std::optional<WriteOutcome> outcome;
+    QString addedTag;
     if (editing) {
         QCoro::Task<std::optional<WriteOutcome>> writing =
             PersonsService::savePersonEdit(textOf(*editData, "Tag"), std::move(form));
@@ -877,6 +878,7 @@ QCoro::Task<void> Newperson::_savePerson() {
         QCoro::Task<PersonsService::Added> writing = PersonsService::addPerson(std::move(form));
         PersonsService::Added added = co_await std::move(writing);
         outcome = added.outcome;
+        addedTag = added.tag;
     }
     if (!self) co_return;
     self->m_saving = false;
@@ -889,6 +891,11 @@ QCoro::Task<void> Newperson::_savePerson() {
     }
     const bool queued = outcome->status == WriteOutcome::Status::queued;
     if (!outcome->isStored() && !queued) {
+        // Kept in the list and retried: saving again edits that record
+        // instead of adding a second one.
+        if (!editing && outcome->status != WriteOutcome::Status::refused)
+            for (const Json& person : Database::personCTRL().get(QStringLiteral("PersonsList")))
+                if (JsonFields::textOf(person, "Tag") == addedTag) self->editData = person;
         GlassToast::showGlassToast(outcome->reason, {.caption = QStringLiteral("شخص ذخیره نشد"),
                                                      .context = self,
                                                      .kind = GlassToastKind::warning});

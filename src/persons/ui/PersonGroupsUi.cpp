@@ -179,8 +179,18 @@ class GroupManager final : public QWidget {
                                        {.caption = QStringLiteral("تکراری"), .context = self, .kind = GlassToastKind::warning});
             co_return;
         }
-        if (created.result == PersonGroups::CreateResult::created) self->m_field->clear();
+        // A refused group keeps its typed name for another try.
+        const bool refused = created.outcome && self->warnIfNotStored(*created.outcome);
+        if (created.result == PersonGroups::CreateResult::created && !refused) self->m_field->clear();
         self->refresh();
+    }
+
+    // Says why a write was not stored; true when nothing changed at all.
+    bool warnIfNotStored(const WriteOutcome& outcome) {
+        if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) return false;
+        GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("ذخیره نشد"), .context = this,
+                                                    .kind = GlassToastKind::warning});
+        return outcome.status == WriteOutcome::Status::refused;
     }
 
     QCoro::Task<void> _rename(QString tag, QString current) {
@@ -207,7 +217,8 @@ class GroupManager final : public QWidget {
         const std::optional<bool> answer = co_await std::move(shown);
         if (!self || !answer || !*answer) co_return;
         QCoro::Task<std::optional<WriteOutcome>> renaming = PersonGroups::rename(tag, current, text);
-        co_await std::move(renaming);
+        const std::optional<WriteOutcome> renamed = co_await std::move(renaming);
+        if (self && renamed) self->warnIfNotStored(*renamed);
     }
 
     QCoro::Task<void> _delete(QString tag, QString name) {
@@ -224,8 +235,9 @@ class GroupManager final : public QWidget {
         const bool confirmed = co_await std::move(asking);
         if (!self || !confirmed) co_return;
         QCoro::Task<WriteOutcome> removing = PersonGroups::remove(tag);
-        co_await std::move(removing);
+        const WriteOutcome removed = co_await std::move(removing);
         if (!self) co_return;
+        if (self->warnIfNotStored(removed)) co_return;
         if (self->m_onDeleted) self->m_onDeleted(tag);
         self->refresh();
     }

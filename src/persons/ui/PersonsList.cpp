@@ -53,12 +53,6 @@ LedgerTones tones() {
     return LedgerTones::of(QColor::fromRgba(kAccentLight), QColor::fromRgba(kAccentDark));
 }
 
-// Persian and Arabic digits read as ASCII, lower case: how every search of
-// the program compares text.
-QString searchable(const QString& text) {
-    return AmountText::normalizeNumbers(text).toLower();
-}
-
 QString joined(const Json& person, const char* key) {
     QStringList items;
     auto found = person.find(key);
@@ -219,13 +213,13 @@ QList<Json> PersonsList::_filteredPersons() const {
     QList<Json> shown;
     const Json persons = Database::personCTRL().get("PersonsList");
     if (!persons.is_array()) return shown;
-    const QString query = searchable(m_search.trimmed());
+    const QString query = AmountText::searchKey(m_search.trimmed());
     for (const Json& person : persons) {
         if (!person.is_object()) continue;
         if (m_group != QLatin1String(PersonGroups::allKey) && textOf(person, "GroupTag") != m_group) continue;
-        if (!query.isEmpty() && !searchable(PersonRecord::fullName(person)).contains(query) &&
-            !searchable(joined(person, "Mobiles")).contains(query) &&
-            !searchable(joined(person, "Phones")).contains(query))
+        if (!query.isEmpty() && !AmountText::searchKey(PersonRecord::fullName(person)).contains(query) &&
+            !AmountText::searchKey(joined(person, "Mobiles")).contains(query) &&
+            !AmountText::searchKey(joined(person, "Phones")).contains(query))
             continue;
         shown << person;
     }

@@ -950,12 +950,13 @@ QCoro::Task<void> Newproduct::_saveProduct() {
         Database::logError(QStringLiteral("Product not found for tag: ") + tag);
     } else if (outcome->isStored()) {
         if (m_edit) Database::logSuccess(QStringLiteral("Product updated — Tag: ") + tag);
-        else Database::logSuccess(QStringLiteral("Product saved — ID: ") + idText + QStringLiteral(" | Tag: ") + tag + QStringLiteral(" | ") + name);
+        else Database::logSuccess(QStringLiteral("Product saved — ID: ") + idText + QStringLiteral(" | Tag: ") + tag);
     }
     if (!self) co_return;
     m_saving = false;
     m_save->setEnabled(true);
-    if (!vanished && outcome->status == WriteOutcome::Status::refused) {
+    const bool waitsForUser = outcome && outcome->status == WriteOutcome::Status::unsaved && !outcome->retrying;
+    if (!vanished && (outcome->status == WriteOutcome::Status::refused || waitsForUser)) {
         // Nothing changed: the page and its edits stay for another try.
         showToast(window, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);
         emit saveEnded();

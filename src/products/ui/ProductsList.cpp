@@ -71,11 +71,6 @@ long long integerOf(const Json& record, const char* key) {
     if (v.is_number()) return static_cast<long long>(v.get<double>());
     return 0;
 }
-// Lower-cased with Persian and Arabic digits read as ASCII.
-QString searchable(const QString& text) {
-    return AmountText::normalizeNumbers(text).toLower();
-}
-
 QLabel* label(const QString& text, int size, bool bold = false, const QColor& colour = {}) {
     auto* l = new QLabel(text);
     QString css = QStringLiteral("font-size: %1px;").arg(size);
@@ -538,14 +533,14 @@ bool ProductsList::compactCards() const {
 std::vector<Json> ProductsList::_filteredProducts(const Json& products, const ProductFilters& filters) {
     std::vector<Json> result;
     if (!products.is_array()) return result;
-    const QString query = searchable(filters.query.trimmed());
+    const QString query = AmountText::searchKey(filters.query.trimmed());
     for (const Json& p : products) {
         if (!p.is_object()) continue;
         const QString type = textOf(p, "Type").isEmpty() ? QStringLiteral("product") : textOf(p, "Type");
         if (filters.type != QStringLiteral("all") && type != filters.type) continue;
         if (filters.category != QStringLiteral("All") && textOf(p, "CategoryTag") != filters.category) continue;
-        if (!query.isEmpty() && !searchable(textOf(p, "Name")).contains(query) &&
-            !searchable(textOf(p, "Code")).contains(query) && !searchable(textOf(p, "Barcode")).contains(query))
+        if (!query.isEmpty() && !AmountText::searchKey(textOf(p, "Name")).contains(query) &&
+            !AmountText::searchKey(textOf(p, "Code")).contains(query) && !AmountText::searchKey(textOf(p, "Barcode")).contains(query))
             continue;
         result.push_back(p);
     }
