@@ -4,6 +4,7 @@
 #include "auth/Permissions.h"
 #include "core/DataController.h"
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
 #include "core/Tags.h"
 #include "platform/Clock.h"
@@ -61,11 +62,7 @@ std::shared_ptr<const Json> usersList() {
     return std::shared_ptr<const Json>(std::shared_ptr<const Json>(), &emptyList());
 }
 
-QString textOf(const Json& record, const char* key) {
-    auto found = record.find(key);
-    if (found == record.end() || !found->is_string()) return QString();
-    return QString::fromStdString(found->get_ref<const std::string&>());
-}
+using JsonFields::textOf;
 
 bool isActiveRecord(const Json& record) {
     auto found = record.find("IsActive");

@@ -84,7 +84,6 @@ class HomePage final : public QWidget {
     QWidget* buildStorageBanner();
     QWidget* buildBackupBanner();
     void openPage(const QString& key, const QString& title);
-    static void replace(QVBoxLayout* column, QPointer<QWidget>& slot, QWidget* fresh, int index);
 
     HomeServices services_;
     QScrollArea* scroll_;

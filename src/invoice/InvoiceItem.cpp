@@ -16,11 +16,6 @@ std::optional<double> optionalNumber(const Json& record, const char* key) {
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-QString anyText(const Json& record, const char* key) {
-    const auto found = record.find(key);
-    if (found == record.end() || found->is_null()) return {};
-    return JsonFields::asText(*found);
-}
 } // namespace
 
 QString plainDoubleText(double value) {
@@ -84,7 +79,7 @@ InvoiceItem InvoiceItem::fromMap(const Json& record) {
     using JsonFields::textOf;
     const Json& r = record.is_object() ? record : Json::object();
     InvoiceItem item(textOf(r, "Tag"));
-    item.product = anyText(r, "Product");
+    item.product = JsonFields::anyTextOf(r, "Product");
     item.productTag = textOf(r, "ProductTag");
     item.note = textOf(r, "Note");
     item.enable = boolOf(r, "Enable", true);
@@ -104,7 +99,7 @@ InvoiceItem InvoiceItem::fromMap(const Json& record) {
     item.height = optionalNumber(r, "Height");
     item.sourceInvoiceTag = textOf(r, "SourceInvoiceTag");
     item.sourceItemTag = textOf(r, "SourceItemTag");
-    item.warehouse = anyText(r, "Warehouse");
+    item.warehouse = JsonFields::anyTextOf(r, "Warehouse");
     item.resetTexts();
     return item;
 }

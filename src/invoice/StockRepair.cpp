@@ -73,10 +73,7 @@ bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists,
         if (text(merged) == text(current)) continue;
         const Decimal base = Database::productBase(product);
         product["Exchange"] = std::move(merged);
-        if (tracks) {
-            product["BaseStock"] = base.toDouble();
-            product["Stock"] = (base + Database::exchangeNetDec(product["Exchange"])).toDouble();
-        }
+        if (tracks) ProductRecord::storeStock(product, base, true);
         product["UpdatedAt"] = now;
         changed = true;
     }

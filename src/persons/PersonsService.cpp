@@ -24,10 +24,10 @@ QCoro::Task<Added> addPerson(Json form) {
     Json persons = Database::personCTRL().get("PersonsList");
     if (!persons.is_array()) persons = Json::array();
     Json record = PersonRecord::newPersonRecord(tag, Clock::current().nowMillis(), form);
-    Database::logSuccess(QStringLiteral("Person saved — ID: ") + JsonFields::anyTextOf(record, "ID") +
-                         QStringLiteral(" | Tag: ") + tag);
+    const QString id = JsonFields::anyTextOf(record, "ID");
     persons.push_back(std::move(record));
     WriteOutcome outcome = co_await _savePersons(std::move(persons));
+    if (outcome.isStored()) Database::logSuccess(QStringLiteral("Person saved — ID: ") + id + QStringLiteral(" | Tag: ") + tag);
     co_return Added{tag, outcome};
 }
 

@@ -29,12 +29,6 @@ Json* productIn(Json& products, const QString& tag) {
     return nullptr;
 }
 
-// "Stock" from a base taken before the change, and the base itself when asked.
-void storeStock(Json& product, const Decimal& base, bool writeBase) {
-    if (writeBase) product["BaseStock"] = base.toDouble();
-    product["Stock"] = (base + Database::exchangeNetDec(field(product, "Exchange"))).toDouble();
-}
-
 Json& listIn(Json& product, const char* key) {
     Json& list = product[key];
     if (!list.is_array()) list = Json::array();
@@ -75,6 +69,11 @@ Json formValue(const char* key, const Json& fields) {
 }
 
 } // namespace
+
+void storeStock(Json& product, const Decimal& base, bool writeBase) {
+    if (writeBase) product["BaseStock"] = base.toDouble();
+    product["Stock"] = (base + Database::exchangeNetDec(JsonFields::field(product, "Exchange"))).toDouble();
+}
 
 const std::vector<const char*>& formKeys() {
     static const std::vector<const char*> keys = {

@@ -23,6 +23,9 @@
 
 namespace ProductRecord {
 
+// "Stock" from a base taken before the change, and the base itself when asked.
+void storeStock(Json& product, const Decimal& base, bool writeBase);
+
 // The form's keys, in the order a new record stores them.
 const std::vector<const char*>& formKeys();
 
