@@ -4,6 +4,7 @@
 #include "platform/SecureRandom.h"
 #include "server/PgErrors.h"
 #include "storage/Background.h"
+#include "storage/BooksStore.h"
 #include "storage/StorageErrors.h"
 
 #include <QDateTime>
@@ -404,6 +405,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         std::string json;
         QString stored; // made on the pool thread: converting a year is not cheap
         Kind kind = Kind::unchanged;
+        std::string given; // the store's text when it is not `json`
     };
     struct Prepared {
         Address address;
@@ -428,17 +430,99 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : std::move(k->second)});
     }
     const std::optional<BooksCipher> cipher = m_cipher;
-    std::function<std::vector<Prepared>()> prepareRows = [jobs, cipher] {
+    // A slice handed over with its records: a record whose text is the one
+    // last written is unchanged, neither parsed nor encoded; the others are
+    // parsed alone. False when the records are not rows of their own (no or
+    // repeated ids), as the slice's text then says what is stored.
+    const auto prepareRecords = [cipher](Job& job, const PgPositions& previous, Prepared& p) -> bool {
+        const SliceRecords* handed = job.change.records.get();
+        if (!handed || !handed->list || !handed->texts) return false;
+        const Json& list = *handed->list;
+        const std::vector<std::string>& texts = *handed->texts;
+        const std::size_t count = handed->items.size();
+        std::vector<QString> ids;
+        ids.reserve(count);
+        std::unordered_set<QString> seen;
+        seen.reserve(count);
+        for (const std::size_t at : handed->items) {
+            if (at >= list.size() || at >= texts.size()) return false;
+            std::optional<QString> id = BooksStore::recordIdOf(list[at]);
+            if (!id || !seen.insert(*id).second) return false;
+            ids.push_back(std::move(*id));
+        }
+        const PgPositions positions = PgRows::assignPositions(ids, previous);
+        p.records = true;
+
+        std::vector<std::optional<RowOut>> made(count);
+        std::vector<Json> toSeal(cipher ? count : 0);
+        const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
+        runInParts(parts, [&](std::size_t part) {
+            for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+                const std::string& text = texts[handed->items[i]];
+                const double pos = positions.at(ids[i]);
+                // Members of distinct records only are changed here.
+                const auto known = job.known.find(ids[i]);
+                if (known != job.known.end() &&
+                    (known->second.json == text || (!known->second.given.empty() && known->second.given == text))) {
+                    if (known->second.pos == pos) continue;
+                    RowOut o{ids[i], pos, known->second.json, {}, Kind::update, known->second.given};
+                    if (cipher)
+                        toSeal[i] = Json::parse(text);
+                    else
+                        o.stored = QString::fromStdString(text);
+                    made[i] = std::move(o);
+                    continue;
+                }
+                Json value = Json::parse(text);
+                RowOut o{ids[i], pos, PgRows::canonicalText(value), {}, Kind::unchanged, {}};
+                if (o.json != text) o.given = text;
+                if (known != job.known.end() && known->second.json == o.json && known->second.pos == pos) {
+                    known->second.given = std::move(o.given);
+                    continue;
+                }
+                o.kind = known == job.known.end() ? Kind::insert : Kind::update;
+                if (cipher)
+                    toSeal[i] = std::move(value);
+                else
+                    o.stored = QString::fromStdString(text);
+                made[i] = std::move(o);
+            }
+        });
+
+        // The shell row, as PgRows::rowsOfSlice makes it.
+        Json shell = Json::object();
+        shell[PgRows::markerKey] = "list";
+        RowOut head{QString(), 0, PgRows::canonicalText(shell), {}, Kind::unchanged, {}};
+        const auto knownShell = job.known.find(QString());
+        if (knownShell == job.known.end() || knownShell->second.json != head.json || knownShell->second.pos != 0) {
+            head.kind = knownShell == job.known.end() ? Kind::insert : Kind::update;
+            head.stored = QString::fromStdString(cipher ? cipher->seal(shell).dump() : shell.dump());
+            p.rows.push_back(std::move(head));
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!made[i]) continue;
+            if (cipher) made[i]->stored = QString::fromStdString(cipher->seal(toSeal[i]).dump());
+            p.rows.push_back(std::move(*made[i]));
+        }
+        p.kept.reserve(count + 1);
+        p.kept.insert(QString());
+        for (QString& id : ids)
+            p.kept.insert(std::move(id));
+        return true;
+    };
+    std::function<std::vector<Prepared>()> prepareRows = [jobs, cipher, prepareRecords] {
         std::vector<Prepared> out;
         out.reserve(jobs->size());
-        for (const Job& job : *jobs) {
+        for (Job& job : *jobs) {
             Prepared p;
             p.address = job.address;
             p.removed = job.change.removes();
-            if (!p.removed) {
-                PgPositions previous;
+            PgPositions previous;
+            if (!p.removed)
                 for (const auto& [rid, k] : job.known)
                     previous[rid] = k.pos;
+            if (!p.removed && !prepareRecords(job, previous, p)) {
+                if (!job.change.value) ++slicesParsed;
                 const PgRowMap rows = PgRows::rowsOfSlice(job.change.json(), previous);
                 p.records = PgRows::storedAsRecords(rows);
                 // The comparison texts of a long year over a few threads.
@@ -452,7 +536,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 // Only the rows to send come back; the rest stay as known.
                 for (std::size_t i = 0; i < rows.size(); ++i) {
                     const auto& [rid, row] = rows[i];
-                    RowOut o{rid, row.pos, std::move(texts[i]), {}, Kind::unchanged};
+                    RowOut o{rid, row.pos, std::move(texts[i]), {}, Kind::unchanged, {}};
                     const auto known = job.known.find(rid);
                     if (known != job.known.end() && known->second.json == o.json &&
                         known->second.pos == o.pos)
@@ -662,7 +746,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         for (const QString& rid : p.deletions)
             rows.erase(rid);
         for (RowOut& o : p.rows)
-            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, std::move(o.json)};
+            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, std::move(o.json), std::move(o.given)};
         if (rows.empty()) m_known.erase(p.address);
     }
     for (const QString& s : sections)
@@ -972,7 +1056,7 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             // Gone between the two reads: left out.
             if (k == group->second.end() || k->second.at != listed.toMoment(i, 4)) continue;
             pieces[at.address].push_back({at.rid, listed.toDouble(i, 3), std::nullopt, k->second.json});
-            fresh[at.address][at.rid] = Known{k->second.at, listed.toDouble(i, 3), k->second.json};
+            fresh[at.address][at.rid] = Known{k->second.at, listed.toDouble(i, 3), k->second.json, k->second.given};
         }
         *values = std::move(opened.values);
     };

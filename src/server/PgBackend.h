@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -37,7 +38,12 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
         PgMoment at;
         double pos = 0;
         std::string json;
-        friend bool operator==(const Known&, const Known&) = default;
+        // The store's own text of the record when it differs from `json`
+        // only in member order, so the next write compares it as it is.
+        std::string given{};
+        friend bool operator==(const Known& a, const Known& b) {
+            return a.at == b.at && a.pos == b.pos && a.json == b.json;
+        }
     };
     using KnownRows = std::map<QString, Known>; // by record id
     struct Address {
@@ -133,6 +139,9 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // The section's version as last loaded or committed here.
     qint64 versionOf(const QString& section) const;
     const std::map<Address, KnownRows>& known() const { return m_known; }
+    // How many slice texts commits parsed whole (a slice handed over without
+    // its records).
+    static inline std::atomic<int> slicesParsed{0};
     PgConnection* connection() const { return m_conn.get(); }
     // What the last load read of values: how many rows, and whether it read
     // the whole section instead of the changed rows by address.

@@ -75,3 +75,16 @@ void releaseInBackground(std::shared_ptr<T> value) {
     if (!value || value.use_count() != 1) return;
     QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value.reset(); });
 }
+
+// A shared value freed on a pool thread whichever owner lets it go last: a
+// backend may hold a store's texts past the store's own release.
+template <typename T>
+std::shared_ptr<T> freedInBackground(T* value) {
+    return std::shared_ptr<T>(value, [](T* v) {
+        QThreadPool* pool = QCoreApplication::instance() ? QThreadPool::globalInstance() : nullptr;
+        if (pool)
+            pool->start([v] { delete v; });
+        else
+            delete v;
+    });
+}

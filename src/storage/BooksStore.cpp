@@ -61,6 +61,7 @@ const Json kNull;
 struct EncodedSlice {
     int year = 0;
     std::shared_ptr<const std::string> text;
+    std::vector<std::size_t> items{}; // a yearly slice's places in the list
     bool changed = true;
 };
 
@@ -133,9 +134,13 @@ Encoded encodeSlices(const EncodeJob& job) {
                 std::copy(items->texts[i].begin(), items->texts[i].end(), place);
             }
         });
+        std::vector<std::vector<std::size_t>> places(sizes.size());
+        for (std::size_t i = 0; i < count; ++i)
+            places[slot[i]].push_back(i);
         result.items = std::move(items);
         for (std::size_t y = 0; y < sizes.size(); ++y)
-            out.push_back({sizes[y].first, std::make_shared<const std::string>(std::move(texts[y]))});
+            out.push_back({sizes[y].first, std::make_shared<const std::string>(std::move(texts[y])),
+                           std::move(places[y])});
     } else {
         out.push_back({0, std::make_shared<const std::string>(value.dump())});
     }
@@ -460,6 +465,7 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     SliceMap changes;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::string& key = keys[i];
+        const std::shared_ptr<const ItemTexts> itemTexts = encoded[i].items;
         auto cached = m_itemTexts.find(key);
         std::shared_ptr<const ItemTexts> replaced;
         if (cached != m_itemTexts.end()) replaced = std::move(cached->second);
@@ -475,7 +481,15 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
             // Remembered before the backend has written anything, so a second
             // write of the same slice meanwhile sends nothing.
             m_sliceTexts[{key, slice.year}] = slice.text;
-            changes.push_back({SliceKey{qs(key), slice.year}, std::nullopt, std::move(slice.text)});
+            std::shared_ptr<SliceRecords> records;
+            if (itemTexts) {
+                records = freedInBackground(new SliceRecords);
+                records->list = itemTexts->value;
+                records->texts = std::shared_ptr<const std::vector<std::string>>(itemTexts, &itemTexts->texts);
+                records->items = std::move(slice.items);
+            }
+            changes.push_back(
+                {SliceKey{qs(key), slice.year}, std::nullopt, std::move(slice.text), std::move(records)});
         }
         for (auto it = m_sliceTexts.lower_bound({key, INT_MIN});
              it != m_sliceTexts.end() && it->first.first == key;) {

@@ -22,13 +22,25 @@ struct SliceKey {
     friend bool operator==(const SliceKey&, const SliceKey&) = default;
 };
 
+// A yearly slice's records as the store encoded them: places in the key's
+// whole list, and each list item's text, the same bytes as in the slice's
+// text. A backend that keeps records apart compares them one by one instead
+// of parsing and encoding the year again. Shared, never copied.
+struct SliceRecords {
+    std::shared_ptr<const Json> list;
+    std::shared_ptr<const std::vector<std::string>> texts; // one per item of list
+    std::vector<std::size_t> items; // the slice's records, in order
+};
+
 // One slice to write, as a value, as its JSON text, or both; neither means
 // the slice is deleted. A store hands over texts: encoding a large year is
 // done once, off the window's thread, and the text goes to disk as it is.
+// With a text, `records` may tell the records it is made of.
 struct SliceChange {
     SliceKey slice;
     std::optional<Json> value;
     std::shared_ptr<const std::string> text;
+    std::shared_ptr<const SliceRecords> records{};
 
     bool removes() const { return !value && !text; }
     Json json() const { return value ? *value : Json::parse(*text); }

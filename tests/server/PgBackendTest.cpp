@@ -593,6 +593,85 @@ TEST_F(PgBackendTest, SectionStoresOfTwoComputersShareTheirRecords) {
     EXPECT_EQ(same(*again->read(QStringLiteral("AccSellInvoices"))), same(both));
 }
 
+TEST_F(PgBackendTest, AStoreHandsItsRecordTextsSoOneChangedRecordIsCommittedWithoutParsingItsYear) {
+    auto a = connect();
+    const QString sell = QStringLiteral("SellDB");
+    const PgBackend::Address address{sell, QStringLiteral("AccSellFactorsList"), 1403};
+    const PgBackend::Address nextYear{sell, QStringLiteral("AccSellFactorsList"), 1404};
+    // Members not in name order: the store's texts are not the comparison
+    // texts. The last records are of the next year's slice.
+    Json invoices = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        invoices.push_back({{"Tag", "s" + std::to_string(i)},
+                            {"Date", i < 4900 ? "1403/05/01" : "1404/01/10"},
+                            {"Total", i}});
+    std::unique_ptr<BooksStore> store(await(BooksStore::open(sell, a)));
+    const int parsedBefore = PgBackend::slicesParsed;
+    EXPECT_TRUE(await(store->write(QStringLiteral("AccSellFactorsList"), invoices)).isStored());
+    const auto first = a->known().at(address);
+    ASSERT_EQ(first.size(), 4901u);
+    EXPECT_EQ(a->known().at(nextYear).size(), 101u);
+    EXPECT_EQ(a->known().at(nextYear).at("s4950").json, same(invoices[4950]));
+
+    Json changed = invoices;
+    changed[2500]["Total"] = -1;
+    changed[2500]["Note"] = "ویرایش";
+    EXPECT_TRUE(await(store->write(QStringLiteral("AccSellFactorsList"), changed)).isStored());
+    EXPECT_EQ(PgBackend::slicesParsed, parsedBefore);
+    // Only the changed record was written again.
+    const auto second = a->known().at(address);
+    EXPECT_EQ(second.at("s2500").json, same(changed[2500]));
+    EXPECT_NE(second.at("s2500").at, first.at("s2500").at);
+    EXPECT_EQ(second.at("s2499"), first.at("s2499"));
+    EXPECT_EQ(second.at(""), first.at(""));
+
+    std::unique_ptr<BooksStore> again(await(BooksStore::open(sell, connect())));
+    EXPECT_EQ(same(*again->read(QStringLiteral("AccSellFactorsList"))), same(changed));
+
+    // A slice handed over as text alone is parsed whole.
+    SliceChange text;
+    text.slice = {QStringLiteral("Other"), 0};
+    text.text = std::make_shared<const std::string>(Json::array({rec("x")}).dump());
+    await(a->writeSlices(sell, SliceMap(1, text)));
+    EXPECT_EQ(PgBackend::slicesParsed, parsedBefore + 1);
+}
+
+TEST_F(PgBackendTest, HandedRecordTextsOfSealedBooksAreSealedRecordByRecord) {
+    const BooksCipher key = await(BooksCipher::create(QStringLiteral("رمز")));
+    {
+        auto tables = connect();
+        auto sql = open();
+        PgParams p;
+        p[QStringLiteral("phone")] = kPhone;
+        p[QStringLiteral("v")] = QString::fromStdString(key.meta().dump());
+        await(sql->exec(
+            QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
+                           "(@phone, '__meta', 'encryption', 0, '', @v::jsonb)"),
+            p));
+    }
+    const QString buy = QStringLiteral("BuyDB");
+    Json invoices = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        invoices.push_back({{"Tag", "b" + std::to_string(i)}, {"Date", "1403/02/01"}, {"Total", i}});
+    std::unique_ptr<BooksStore> store(await(BooksStore::open(buy, connectWith(key))));
+    const int parsedBefore = PgBackend::slicesParsed;
+    EXPECT_TRUE(await(store->write(QStringLiteral("AccBuyFactorsList"), invoices)).isStored());
+    invoices[10]["Total"] = -10;
+    EXPECT_TRUE(await(store->write(QStringLiteral("AccBuyFactorsList"), invoices)).isStored());
+    EXPECT_EQ(PgBackend::slicesParsed, parsedBefore);
+
+    auto sql = open();
+    PgParams p;
+    p[QStringLiteral("phone")] = kPhone;
+    const PgResult r = await(sql->exec(
+        QStringLiteral("SELECT value FROM tovinel_rows WHERE phone = @phone AND section = 'BuyDB' AND rid = 'b10'"),
+        p));
+    ASSERT_EQ(r.rows(), 1);
+    EXPECT_TRUE(BooksCipher::isSealed(Json::parse(r.bytes(0, 0).toStdString())));
+    std::unique_ptr<BooksStore> again(await(BooksStore::open(buy, connectWith(key))));
+    EXPECT_EQ(same(*again->read(QStringLiteral("AccBuyFactorsList"))), same(invoices));
+}
+
 TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
     auto a = connect();
     auto b = connect();
