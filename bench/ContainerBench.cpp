@@ -7,6 +7,7 @@
 #include "container/Json.h"
 #include "container/StorageCodec.h"
 #include "container/VeskSecureStorage.h"
+#include "platform/Allocator.h"
 #include "platform/FileSystem.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,7 @@ double bestOf(int runs, F f) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     QCoreApplication app(argc, argv);
     const char* out = argc > 1 ? argv[1] : "bench-results.txt";
     std::ostringstream report;

@@ -2,6 +2,7 @@
 // and the display form of many numbers. Writes one figure per line.
 #include "core/AmountText.h"
 #include "core/DecimalMath.h"
+#include "platform/Allocator.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     const char* out = argc > 1 ? argv[1] : "bench-results.txt";
     std::mt19937_64 gen(42);
     std::uniform_int_distribution<long long> cents(0, 100'000'000'00LL);

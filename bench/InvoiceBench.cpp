@@ -13,6 +13,7 @@
 #include "core/DataController.h"
 #include "core/Database.h"
 #include "invoice/InvoiceController.h"
+#include "platform/Allocator.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -53,6 +54,7 @@ void drain(InvoiceController& controller) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     QCoreApplication app(argc, argv);
     const char* out = "bench-results.txt";
     bool numberingOnly = false;

@@ -9,6 +9,7 @@
 // a page's edit: copy the list, change one record's note, dump the whole list.
 // Usage: json_memory_bench [results-file] [--invoices N]; N defaults to 36000.
 #include "BooksGenerator.h"
+#include "platform/Allocator.h"
 
 #include <algorithm>
 #include <chrono>
@@ -495,6 +496,7 @@ const std::vector<Form>& forms() {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     if (argc >= 4 && std::string(argv[1]) == "--child") {
         std::string form = argv[2];
         if (form == "nlohmann-arena1") form = "nlohmann";

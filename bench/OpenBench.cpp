@@ -23,6 +23,7 @@
 // private copy of them (the changed invoice is written there).
 #include "BenchSupport.h"
 #include "BooksGenerator.h"
+#include "platform/Allocator.h"
 
 #include "app/CoreHooks.h"
 #include "app/MainWindow.h"
@@ -521,6 +522,7 @@ std::string runsOf(const std::vector<double>& values, int decimals = 1) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     const auto start = Wall::now();
     const char* mode = argc > 1 ? argv[1] : "";
     const bool qtChild = !std::strcmp(mode, "--open") || !std::strcmp(mode, "--start") ||

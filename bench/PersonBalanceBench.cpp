@@ -7,6 +7,7 @@
 // the results file.
 #include "PersonBalanceBooks.h"
 #include "core/Database.h"
+#include "platform/Allocator.h"
 #include "rates/CurrencyConverter.h"
 #include "reports/PersonBalances.h"
 
@@ -43,6 +44,7 @@ void set(DataController& controller, const char* key, Json list) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     QCoreApplication app(argc, argv);
     const char* out = argc > 1 ? argv[1] : "bench-results.txt";
     constexpr int kPersons = 2000, kInvoices = 36000, kVouchers = 20000, kRounds = 3;

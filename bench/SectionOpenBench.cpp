@@ -6,6 +6,7 @@
 // window thread's processor time, the peak memory and the window thread's
 // time of one write that changes a single invoice.
 #include "container/VeskSecureStorage.h"
+#include "platform/Allocator.h"
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 
@@ -142,6 +143,7 @@ QCoro::Task<void> openTogether(QString folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     QCoreApplication app(argc, argv);
     if (argc < 3) {
         std::fputs("usage: section_open_bench gen|open <folder>\n", stderr);

@@ -5,6 +5,7 @@
 // committed on the server, (c) opening the section; each with the longest
 // stall of the event loop while it ran. Also what the server's commit wrote.
 #include "container/VeskSecureStorage.h"
+#include "platform/Allocator.h"
 #include "server/PgBackend.h"
 #include "server/testing/PgTestServer.h"
 #include "storage/BooksStore.h"
@@ -148,6 +149,7 @@ QCoro::Task<std::optional<BooksCipher>> noKey(Json) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     QCoreApplication app(argc, argv);
     const char* out = argc > 1 ? argv[1] : "bench-results.txt";
     std::ostringstream report;

@@ -8,6 +8,7 @@
 #include "StockBooks.h"
 #include "inventory/KeptStockIndex.h"
 #include "inventory/WarehouseService.h"
+#include "platform/Allocator.h"
 #include "products/ProductRecord.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ double medianMs(int runs, const std::function<void()>& work) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     const char* out = argc > 1 ? argv[1] : "bench-results.txt";
     const StockBooks::Books books = StockBooks::make({});
     const Json& products = books.products;

@@ -5,6 +5,7 @@
 // the year's bytes.
 #include "BenchSupport.h"
 #include "container/VeskSecureStorage.h"
+#include "platform/Allocator.h"
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 
@@ -71,6 +72,7 @@ Json yearOfInvoices(int count) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::tune(); // as the program runs
     QCoreApplication app(argc, argv);
     const char* out = argc > 1 ? argv[1] : "bench-results.txt";
     std::ostringstream report;

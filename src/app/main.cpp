@@ -1,6 +1,7 @@
 // Entry point: the toolkit and the bundled fonts, then the start-up sequence.
 #include "app/StartUp.h"
 #include "container/VeskSecureStorage.h"
+#include "platform/Allocator.h"
 #include "server/PgServerAccess.h"
 #include "widgets/AppFonts.h"
 
@@ -16,6 +17,7 @@ QCoro::Task<void> run(std::unique_ptr<MainWindow>& window) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    Allocator::tune();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovinel"));
     QApplication::setApplicationVersion(QStringLiteral(TOVINEL_VERSION));

@@ -1,13 +1,20 @@
 #include "invoice/StockRepair.h"
 
 #include "core/Database.h"
+#include "core/JsonFields.h"
+#include "core/Log.h"
 #include "core/ProductHelpers.h"
 #include "invoice/InvoiceController.h"
 #include "platform/Clock.h"
 #include "products/ProductList.h"
 #include "products/ProductRecord.h"
+#include "storage/Background.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 namespace StockRepair {
 namespace {
@@ -16,16 +23,114 @@ std::string textIn(const Json& record, const char* key) {
     const auto found = record.find(key);
     return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
+
+// A saved row that moves a product, not yet made into its entry.
+struct RowRef {
+    const Json* invoice;
+    const Json* item;
+    const QString* mode;
+};
+// invoice tag -> the rows of that invoice naming the product, in order
+using RowsByInvoice = std::map<std::string, std::vector<RowRef>>;
+
+// An entry's "linkedTag" as a key equal only for equal JSON values.
+std::string linkKey(const Json& entry) {
+    const Json& linked = JsonFields::field(entry, "linkedTag");
+    return linked.is_string() ? "s" + linked.get<std::string>() : "j" + linked.dump();
+}
+
+// One product's entries made equal to its saved rows, invoice by invoice in
+// tag order: an invoice's entries whose row is gone are dropped, each row's
+// entry replaces the first entry linked to the same row (keeping its
+// "updatedAt") or is added at the end. Linear in the entries, which a busy
+// product has thousands of. Nothing when the entries come out unchanged.
+std::optional<Json> reconciledProduct(const Json& product, const RowsByInvoice& rows,
+                                      const std::set<std::string>& heldTags, std::int64_t now) {
+    const Json& stored = JsonFields::field(product, "Exchange");
+    static const Json noEntries = Json::array();
+    const Json& current = stored.is_array() ? stored : noEntries;
+    std::set<std::string> invoiceTags;
+    for (const Json& entry : current)
+        if (Database::exchangeSign(entry.is_object() ? entry.value("mode", Json()) : Json()) != 0) {
+            const std::string tag = textIn(entry, "invoiceTag");
+            if (!tag.empty() && !heldTags.count(tag)) invoiceTags.insert(tag);
+        }
+    for (const auto& [tag, refs] : rows)
+        invoiceTags.insert(tag);
+    if (invoiceTags.empty()) return std::nullopt;
+    const bool tracks = Database::productTracksStock(product);
+
+    std::vector<Json> merged(current.begin(), current.end());
+    std::vector<bool> alive(merged.size(), true);
+    std::unordered_map<std::string, std::set<std::size_t>> byLink, byInvoice;
+    for (std::size_t at = 0; at < merged.size(); ++at) {
+        byLink[linkKey(merged[at])].insert(at);
+        const Json& invoiceTag = JsonFields::field(merged[at], "invoiceTag");
+        if (invoiceTag.is_string()) byInvoice[invoiceTag.get<std::string>()].insert(at);
+    }
+    const auto drop = [&](std::size_t at) {
+        alive[at] = false;
+        byLink[linkKey(merged[at])].erase(at);
+        const Json& invoiceTag = JsonFields::field(merged[at], "invoiceTag");
+        if (invoiceTag.is_string()) byInvoice[invoiceTag.get<std::string>()].erase(at);
+    };
+    for (const std::string& tag : invoiceTags) {
+        std::vector<Json> fresh;
+        if (const auto found = rows.find(tag); found != rows.end())
+            for (const RowRef& row : found->second) {
+                fresh.push_back(ProductRecord::exchangeEntryFromFactorItem(*row.invoice, *row.item, *row.mode, now));
+                if (!tracks) fresh.back().erase("warehouse");
+            }
+        std::set<std::string> wanted;
+        for (const Json& entry : fresh)
+            wanted.insert(JsonFields::textOrEmpty(JsonFields::field(entry, "linkedTag")).toStdString());
+        const std::set<std::size_t> ofInvoice = byInvoice[tag];
+        for (const std::size_t at : ofInvoice)
+            if (!wanted.count(JsonFields::textOrEmpty(JsonFields::field(merged[at], "linkedTag")).toStdString()))
+                drop(at);
+        for (Json& entry : fresh) {
+            const std::string key = linkKey(entry);
+            const std::set<std::size_t>& linked = byLink[key];
+            if (!linked.empty()) {
+                const std::size_t at = *linked.begin();
+                const Json oldMoment = JsonFields::field(merged[at], "updatedAt");
+                drop(at);
+                if (!oldMoment.is_null()) entry["updatedAt"] = oldMoment;
+                merged[at] = std::move(entry);
+                alive[at] = true;
+                byLink[key].insert(at);
+                byInvoice[tag].insert(at);
+            } else {
+                merged.push_back(std::move(entry));
+                alive.push_back(true);
+                byLink[key].insert(merged.size() - 1);
+                byInvoice[tag].insert(merged.size() - 1);
+            }
+        }
+    }
+    Json result = Json::array();
+    for (std::size_t at = 0; at < merged.size(); ++at)
+        if (alive[at]) result.push_back(std::move(merged[at]));
+    const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    if (text(result) == text(current)) return std::nullopt;
+    Json fixed = product;
+    const Decimal base = Database::productBase(fixed);
+    fixed["Exchange"] = std::move(result);
+    if (tracks) ProductRecord::storeStock(fixed, base, true);
+    fixed["UpdatedAt"] = now;
+    return fixed;
+}
 } // namespace
 
-bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists, const std::set<QString>& held,
-                            std::int64_t now) {
-    if (!products.is_array()) return false;
+std::vector<std::pair<std::size_t, Json>> reconciledProducts(const Json& products, const std::vector<SavedList>& lists,
+                                                             const std::set<QString>& held, std::int64_t now) {
+    std::vector<std::pair<std::size_t, Json>> fixes;
+    if (!products.is_array()) return fixes;
     std::set<std::string> heldTags;
     for (const QString& tag : held)
         heldTags.insert(tag.toStdString());
-    // product tag -> invoice tag -> the entries its saved rows ask for
-    std::map<std::string, std::map<std::string, Json>> desired;
+    // product tag -> invoice tag -> its saved rows
+    std::unordered_map<std::string, RowsByInvoice> rows;
     for (const SavedList& list : lists) {
         if (!list.invoices || !list.invoices->is_array()) continue;
         for (const Json& invoice : *list.invoices) {
@@ -36,65 +141,86 @@ bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists,
             for (const Json& item : *items) {
                 const std::string productTag = textIn(item, "ProductTag");
                 if (productTag.empty() || textIn(item, "Tag").empty()) continue;
-                Json& entries = desired[productTag][invoiceTag];
-                if (!entries.is_array()) entries = Json::array();
-                entries.push_back(ProductRecord::exchangeEntryFromFactorItem(invoice, item, list.mode, now));
+                rows[productTag][invoiceTag].push_back({&invoice, &item, &list.mode});
             }
         }
     }
-    static const std::map<std::string, Json> none;
-    bool changed = false;
-    for (Json& product : products) {
-        if (!product.is_object()) continue;
-        const auto wanted = desired.find(textIn(product, "Tag"));
-        const std::map<std::string, Json>& byInvoice = wanted == desired.end() ? none : wanted->second;
-        const Json current = product.contains("Exchange") && product["Exchange"].is_array() ? product["Exchange"]
-                                                                                            : Json::array();
-        std::set<std::string> invoiceTags;
-        for (const Json& entry : current)
-            if (Database::exchangeSign(entry.is_object() ? entry.value("mode", Json()) : Json()) != 0) {
-                const std::string tag = textIn(entry, "invoiceTag");
-                if (!tag.empty() && !heldTags.count(tag)) invoiceTags.insert(tag);
-            }
-        for (const auto& [tag, entries] : byInvoice)
-            invoiceTags.insert(tag);
-        if (invoiceTags.empty()) continue;
-        const bool tracks = Database::productTracksStock(product);
-        Json merged = current;
-        for (const std::string& tag : invoiceTags) {
-            const auto found = byInvoice.find(tag);
-            Json fresh = found == byInvoice.end() ? Json::array() : found->second;
-            if (!tracks)
-                for (Json& entry : fresh)
-                    entry.erase("warehouse");
-            merged = ProductRecord::reconcileExchangeEntries(merged, fresh, QString::fromStdString(tag));
+    // Products are independent of each other: they are worked out side by side.
+    static const RowsByInvoice none;
+    std::vector<std::optional<Json>> results(products.size());
+    const std::size_t parts = std::min<std::size_t>(partsFor(4), std::max<std::size_t>(1, products.size() / 16));
+    runInParts(parts, [&](std::size_t part) {
+        for (std::size_t at = part; at < products.size(); at += parts) {
+            const Json& product = products[at];
+            if (!product.is_object()) continue;
+            const auto found = rows.find(textIn(product, "Tag"));
+            results[at] = reconciledProduct(product, found == rows.end() ? none : found->second, heldTags, now);
         }
-        const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
-        if (text(merged) == text(current)) continue;
-        const Decimal base = Database::productBase(product);
-        product["Exchange"] = std::move(merged);
-        if (tracks) ProductRecord::storeStock(product, base, true);
-        product["UpdatedAt"] = now;
-        changed = true;
-    }
-    return changed;
+    });
+    for (std::size_t at = 0; at < results.size(); ++at)
+        if (results[at]) fixes.emplace_back(at, std::move(*results[at]));
+    return fixes;
+}
+
+bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists, const std::set<QString>& held,
+                            std::int64_t now) {
+    std::vector<std::pair<std::size_t, Json>> fixes = reconciledProducts(products, lists, held, now);
+    for (auto& [at, product] : fixes)
+        products[at] = std::move(product);
+    return !fixes.empty();
 }
 
 QCoro::Task<bool> reconcileOpenBooks() {
     if (!Database::productCTRL().store() || !Database::sellCTRL().store() || !Database::buyCTRL().store())
         co_return false;
-    const Json& sell = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
-    const Json& sellReturn = Database::sellCTRL().get(QStringLiteral("AccSellReturnFactorsList"));
-    const Json& buy = Database::buyCTRL().get(QStringLiteral("AccBuyFactorsList"));
-    const Json& buyReturn = Database::buyCTRL().get(QStringLiteral("AccBuyReturnFactorsList"));
-    const std::vector<SavedList> lists = {{QStringLiteral("AccSell"), &sell},
-                                          {QStringLiteral("AccSellReturn"), &sellReturn},
-                                          {QStringLiteral("AccBuy"), &buy},
-                                          {QStringLiteral("AccBuyReturn"), &buyReturn}};
+    // A year of invoices against every product's entries takes hundreds of
+    // milliseconds: the comparison runs on the pool over the values as they
+    // are now, and only the products it rebuilt come back to this thread.
+    struct Fix {
+        std::string tag;
+        Json before, after;
+    };
+    const std::shared_ptr<const Json> products = Database::productCTRL().shared(QStringLiteral("ProductsList"));
+    const std::vector<std::pair<QString, std::shared_ptr<const Json>>> lists = {
+        {QStringLiteral("AccSell"), Database::sellCTRL().shared(QStringLiteral("AccSellFactorsList"))},
+        {QStringLiteral("AccSellReturn"), Database::sellCTRL().shared(QStringLiteral("AccSellReturnFactorsList"))},
+        {QStringLiteral("AccBuy"), Database::buyCTRL().shared(QStringLiteral("AccBuyFactorsList"))},
+        {QStringLiteral("AccBuyReturn"), Database::buyCTRL().shared(QStringLiteral("AccBuyReturnFactorsList"))}};
     const std::set<QString> held = InvoiceController::openInvoiceTags();
     const std::int64_t now = Clock::current().nowMillis();
-    std::function<bool(Json&)> change = [lists, held, now](Json& products) {
-        return reconcileSavedInvoices(products, lists, held, now);
+    std::function<std::vector<Fix>()> work = [products, lists, held, now] {
+        std::vector<Fix> fixes;
+        if (!products || !products->is_array()) return fixes;
+        std::vector<SavedList> saved;
+        for (const auto& [mode, list] : lists)
+            saved.push_back({mode, list.get()});
+        for (auto& [at, product] : reconciledProducts(*products, saved, held, now))
+            fixes.push_back({textIn((*products)[at], "Tag"), (*products)[at], std::move(product)});
+        return fixes;
+    };
+    QElapsedTimer took;
+    took.start();
+    std::vector<Fix> fixes = co_await runInBackground(std::move(work));
+    Database::logInfo(QStringLiteral("Stock repair: %1 products rebuilt, checked in %2 ms")
+                          .arg(fixes.size())
+                          .arg(took.elapsed()));
+    if (fixes.empty()) co_return true;
+    // A product someone changed meanwhile keeps that change; the next opening
+    // looks at it again.
+    std::function<bool(Json&)> change = [fixes = std::move(fixes)](Json& list) mutable {
+        if (!list.is_array()) return false;
+        std::map<std::string, Fix*> byTag;
+        for (Fix& fix : fixes)
+            if (!fix.tag.empty()) byTag[fix.tag] = &fix;
+        bool changed = false;
+        for (Json& product : list) {
+            const auto found = byTag.find(textIn(product, "Tag"));
+            if (found == byTag.end() || product != found->second->before) continue;
+            product = std::move(found->second->after);
+            byTag.erase(found);
+            changed = true;
+        }
+        return changed;
     };
     const std::optional<WriteOutcome> outcome = co_await ProductRecord::changeProducts(std::move(change));
     co_return outcome.has_value();

@@ -27,9 +27,14 @@ struct SavedList {
 // editor) are left alone. False when nothing changed.
 bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists, const std::set<QString>& held,
                             std::int64_t now);
+// The same without changing the list: each changed product's position and
+// its rebuilt record. Safe on a pool thread over values nobody changes.
+std::vector<std::pair<std::size_t, Json>> reconciledProducts(const Json& products, const std::vector<SavedList>& lists,
+                                                             const std::set<QString>& held, std::int64_t now);
 
-// The same over the open books, writing "ProductsList" once when anything
-// changed; nothing unless the products and both invoice sections are open.
+// The same over the open books, worked out on the pool and writing
+// "ProductsList" once when anything changed; nothing unless the products and
+// both invoice sections are open.
 QCoro::Task<bool> reconcileOpenBooks();
 
 } // namespace StockRepair

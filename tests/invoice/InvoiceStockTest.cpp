@@ -3,11 +3,13 @@
 #include "core/ProductHelpers.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/StockRepair.h"
+#include "products/ProductRecord.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
 #include <cstdio>
+#include <random>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
@@ -319,10 +321,83 @@ TEST_F(InvoiceStock, NothingIsReconciledWhenAnInvoiceSectionFailsToOpen) {
     EXPECT_EQ(product("PRD_A")["Exchange"].size(), 1u);
 }
 
+TEST_F(InvoiceStock, TheRepairKeepsAProductChangedWhileItWorked) {
+    // Entries of an invoice that was never saved, on two products.
+    const auto stale = [](const char* row) {
+        return Json::object({{"linkedTag", row}, {"invoiceTag", "SEL_GONE"}, {"mode", "AccSell"}, {"quantity", 3}});
+    };
+    products(Json::array({good("PRD_A", 10, Json::object({{"Stock", 7}, {"Exchange", Json::array({stale("R1")})}})),
+                          good("PRD_B", 10, Json::object({{"Stock", 7}, {"Exchange", Json::array({stale("R2")})}}))}));
+    // The comparison runs on the pool; meanwhile someone renames B.
+    QCoro::Task<bool> repair = StockRepair::reconcileOpenBooks();
+    Json list = Database::productCTRL().get("ProductsList");
+    list[1]["Name"] = "renamed";
+    EXPECT_TRUE(await(Database::productCTRL().write(QStringLiteral("ProductsList"), list)).isStored());
+    EXPECT_TRUE(await(std::move(repair)));
+    EXPECT_EQ(stock("PRD_A"), 10);
+    EXPECT_TRUE(product("PRD_A")["Exchange"].empty());
+    EXPECT_EQ(product("PRD_B")["Name"], "renamed");
+    EXPECT_EQ(product("PRD_B")["Exchange"].size(), 1u);
+}
+
 TEST(StockRepairRule, NothingWithoutOpenSections) {
     // The rule itself leaves products alone when nothing names an invoice.
     Json products = Json::array({Json::object({{"Tag", "P"}, {"Exchange", Json::array()}})});
     EXPECT_FALSE(StockRepair::reconcileSavedInvoices(products, {}, {}, 0));
+}
+
+TEST(StockRepairRule, GivesWhatApplyingEachInvoiceInTurnGives) {
+    // The repair is worked out in one pass per product; it must equal
+    // bringing the entries to each saved invoice in turn, in tag order, the
+    // way an editor's save does, also for rows that moved between invoices
+    // or products and entries of other kinds among them.
+    std::mt19937 random(7);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 60; ++round) {
+        Json invoices = Json::array();
+        for (int i = 0; i < 1 + pick(4); ++i) {
+            Json items = Json::array();
+            for (int r = 0; r < pick(4); ++r)
+                items.push_back({{"Tag", "R" + std::to_string(pick(8))}, {"ProductTag", pick(3) ? "P" : "Q"},
+                                 {"Quantity", 1 + pick(5)}, {"Price", 10}});
+            invoices.push_back({{"Tag", "S" + std::to_string(i)}, {"ID", i + 1}, {"Items", items}, {"CreateDate", 5}});
+        }
+        Json entries = Json::array();
+        for (int e = 0; e < pick(7); ++e) {
+            const bool manual = pick(5) == 0;
+            entries.push_back({{"linkedTag", "R" + std::to_string(pick(8))},
+                               {"invoiceTag", "S" + std::to_string(pick(5))},
+                               {"mode", manual ? "transfer" : "AccSell"},
+                               {"quantity", 1 + pick(5)},
+                               {"updatedAt", pick(3) ? Json(100 + e) : Json()}});
+        }
+        Json products = Json::array({{{"Tag", "P"}, {"Type", "product"}, {"BaseStock", 50}, {"Stock", 0},
+                                      {"Exchange", entries}}});
+        const QString mode = QStringLiteral("AccSell");
+        const std::vector<StockRepair::SavedList> lists = {{mode, &invoices}};
+
+        // Reference: every invoice tag the entries or the rows name, in order.
+        std::set<std::string> tags;
+        for (const Json& e : entries)
+            if (e["mode"] == "AccSell") tags.insert(e["invoiceTag"].get<std::string>());
+        std::map<std::string, Json> desired;
+        for (const Json& invoice : invoices)
+            for (const Json& item : invoice["Items"])
+                if (item["ProductTag"] == "P") {
+                    Json& list = desired[invoice["Tag"].get<std::string>()];
+                    if (!list.is_array()) list = Json::array();
+                    list.push_back(ProductRecord::exchangeEntryFromFactorItem(invoice, item, mode, 9));
+                    tags.insert(invoice["Tag"].get<std::string>());
+                }
+        Json expected = entries;
+        for (const std::string& tag : tags)
+            expected = ProductRecord::reconcileExchangeEntries(
+                expected, desired.count(tag) ? desired[tag] : Json::array(), QString::fromStdString(tag));
+
+        Json repaired = products;
+        StockRepair::reconcileSavedInvoices(repaired, lists, {}, 9);
+        EXPECT_EQ(repaired[0]["Exchange"].dump(), expected.dump()) << "round " << round;
+    }
 }
 
 } // namespace

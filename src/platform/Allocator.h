@@ -1,0 +1,11 @@
+#pragma once
+
+// The process's allocator settings, applied once at the start of main().
+namespace Allocator {
+// Large record trees are freed on pool threads while the window's thread keeps
+// allocating; with glibc's fast bins those frees pile up in the main arena and
+// the window's next large allocation tidies them all at once (stalls of
+// 100 ms and more after each save of a big list). Without fast bins each free
+// merges at once on the thread that frees. Does nothing elsewhere.
+void tune();
+} // namespace Allocator
