@@ -943,12 +943,15 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                 std::vector<std::shared_ptr<PoolJob<Opened>>> jobs;
                 std::vector<std::size_t> offsets;
                 std::size_t total = 0;
-                std::function<QCoro::Task<void>(PgTransaction&)> readAll =
-                    [&](PgTransaction& tx) -> QCoro::Task<void> {
+                // Reads one cursor's rows piece by piece, each piece handed to
+                // the pool as it arrives.
+                std::function<QCoro::Task<void>(PgTransaction&, QString)> readCursor =
+                    [&](PgTransaction& tx, QString where) -> QCoro::Task<void> {
                     co_await tx.exec(
                         QStringLiteral("DECLARE tovinel_load NO SCROLL CURSOR FOR SELECT key, year, "
                                        "rid, pos, updated_at, value::text FROM tovinel_rows WHERE "
-                                       "phone = @phone AND section = @section"),
+                                       "phone = @phone AND section = @section") +
+                            where,
                         p);
                     for (;;) {
                         const PgResult piece = co_await tx.exec(
@@ -971,7 +974,63 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
                         jobs.push_back(startOnPool<Opened>(std::move(open)));
                     }
                 };
+                // Most of a large section's reading is the server turning its
+                // values into text, one process per connection: a second
+                // connection reads half of the rows in the same snapshot.
+                const PgResult counted = co_await m_conn->exec(
+                    QStringLiteral("SELECT count(*) FROM tovinel_rows WHERE phone = @phone AND section = @section"),
+                    p);
+                std::unique_ptr<PgConnection> helper;
+                if (counted.rows() > 0 && counted.toInt(0, 0) >= splitLoadRows) {
+                    try {
+                        const PgConnectOptions options = optionsOf(m_settings);
+                        helper = co_await PgConnection::open(options);
+                    } catch (...) {
+                        // One connection reads it all, as for a small section.
+                        helper.reset();
+                    }
+                }
+                std::function<QCoro::Task<void>(PgTransaction&)> readAll =
+                    [&](PgTransaction& tx) -> QCoro::Task<void> {
+                    if (!helper) {
+                        co_await readCursor(tx, QString());
+                        co_return;
+                    }
+                    co_await tx.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+                    const PgResult exported = co_await tx.exec(QStringLiteral("SELECT pg_export_snapshot()"));
+                    const QString snapshot = exported.text(0, 0);
+                    std::function<QCoro::Task<void>(PgTransaction&)> readOtherHalf =
+                        [&](PgTransaction& other) -> QCoro::Task<void> {
+                        co_await other.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+                        // SET takes no parameters: the snapshot's name (the server's
+                        // own, hex digits and dashes) goes in as a literal.
+                        if (snapshot.isEmpty() || !std::all_of(snapshot.begin(), snapshot.end(), [](QChar c) {
+                                return c.isLetterOrNumber() || c == u'-';
+                            }))
+                            throw std::runtime_error("unexpected snapshot name");
+                        co_await other.exec(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot));
+                        co_await readCursor(other, QStringLiteral(" AND (hashtext(rid) & 1) = 1"));
+                    };
+                    // Both halves run at once; this transaction (and so its
+                    // snapshot) stays open until the other half is read.
+                    QCoro::Task<void> otherHalf = helper->transaction(std::move(readOtherHalf));
+                    std::exception_ptr failure;
+                    try {
+                        co_await readCursor(tx, QStringLiteral(" AND (hashtext(rid) & 1) = 0"));
+                    } catch (...) {
+                        failure = std::current_exception();
+                        helper->close();
+                    }
+                    try {
+                        co_await std::move(otherHalf);
+                    } catch (...) {
+                        if (!failure) failure = std::current_exception();
+                    }
+                    if (failure) std::rethrow_exception(failure);
+                };
                 co_await m_conn->transaction(std::move(readAll));
+                m_lastLoad.connections = helper ? 2 : 1;
+                if (helper) helper->close();
                 m_lastLoad.fetched = static_cast<int>(total);
                 values->reserve(total);
                 bool locked = false;

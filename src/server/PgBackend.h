@@ -148,7 +148,11 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     struct LoadStats {
         int fetched = 0;
         bool whole = false;
+        int connections = 1;
     };
+    // From this many rows a section's whole load reads over two connections
+    // (tests lower it).
+    static inline int splitLoadRows = 8000;
     const LoadStats& lastLoad() const { return m_lastLoad; }
 
     // Identifies this backend's own change notices.

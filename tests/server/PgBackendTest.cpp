@@ -593,6 +593,31 @@ TEST_F(PgBackendTest, SectionStoresOfTwoComputersShareTheirRecords) {
     EXPECT_EQ(same(*again->read(QStringLiteral("AccSellInvoices"))), same(both));
 }
 
+TEST_F(PgBackendTest, ALargeSectionIsReadOverTwoConnectionsInOneSnapshot) {
+    const int before = PgBackend::splitLoadRows;
+    PgBackend::splitLoadRows = 10;
+    auto a = connect();
+    std::unique_ptr<BooksStore> storeA(await(BooksStore::open(QStringLiteral("SellDB"), a)));
+    Json invoices = Json::array();
+    for (int i = 0; i < 60; ++i)
+        invoices.push_back({{"Tag", "s" + std::to_string(i)}, {"Date", i % 2 ? "1403/05/01" : "1404/01/15"},
+                            {"Total", i}, {"Note", "یادداشت " + std::to_string(i)}});
+    EXPECT_TRUE(await(storeA->write(QStringLiteral("AccSellInvoices"), invoices)).isStored());
+
+    auto b = connect();
+    const SectionSlices loaded = await(b->load(QStringLiteral("SellDB")));
+    EXPECT_EQ(b->lastLoad().connections, 2);
+    EXPECT_EQ(b->known(), a->known());
+    PgBackend::splitLoadRows = 1'000'000;
+    auto c = connect();
+    await(c->load(QStringLiteral("SellDB")));
+    EXPECT_EQ(c->lastLoad().connections, 1);
+    EXPECT_EQ(b->lastLoad().fetched, c->lastLoad().fetched);
+    std::unique_ptr<BooksStore> storeB(await(BooksStore::open(QStringLiteral("SellDB"), b)));
+    EXPECT_EQ(same(*storeB->read(QStringLiteral("AccSellInvoices"))), same(invoices));
+    PgBackend::splitLoadRows = before;
+}
+
 TEST_F(PgBackendTest, AStoreHandsItsRecordTextsSoOneChangedRecordIsCommittedWithoutParsingItsYear) {
     auto a = connect();
     const QString sell = QStringLiteral("SellDB");
