@@ -41,7 +41,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -55,13 +54,6 @@ QColor originColour(const QString& label) {
     const bool dark = ExpencesUi::dark();
     if (label == QLatin1String("تولید")) return QColor::fromRgba(dark ? 0xFF80CBC4 : 0xFF00796B);
     return QColor::fromRgba(dark ? 0xFF8CC4F0 : 0xFF1E6FA8);
-}
-
-// Waits until the page is no longer on its stack.
-QCoro::Task<void> untilClosed(QWidget* page) {
-    QPointer<QWidget> watched(page);
-    if (!watched) co_return;
-    co_await qCoro(watched.data(), &QObject::destroyed);
 }
 
 } // namespace
@@ -239,7 +231,8 @@ ExpencesList::ExpencesList(QWidget* parent) : QWidget(parent) {
     m_bar->setAttribute(Qt::WA_StyledBackground);
     new QHBoxLayout(m_bar);
     page->addWidget(m_bar);
-    m_search = new QLineEdit;
+    m_search = new QLineEdit(this);
+    m_search->hide();
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("جستجو در نوع، دسته، منبع، یادداشت یا تاریخ..."));
     m_search->setFrame(false);
@@ -279,11 +272,10 @@ void ExpencesList::rebuildBar() {
     const QColor tone = ExpencesUi::tone();
     m_bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(tint(tone, 35)));
     auto* line = static_cast<QHBoxLayout*>(m_bar->layout());
-    if (m_search->parentWidget() == m_bar) {
-        line->removeWidget(m_search);
-        m_search->setParent(nullptr);
-        m_search->hide();
-    }
+    // The field outlives the bar's redraws; it waits hidden on the page.
+    line->removeWidget(m_search);
+    m_search->setParent(this);
+    m_search->hide();
     PageKit::clearLayout(line);
     line->setContentsMargins(12, 8, 12, 8);
     line->addWidget(new AppBackButton(tone, [this] {
@@ -488,23 +480,20 @@ QWidget* ExpencesList::pills(const std::vector<Json>& all) {
     return scroll;
 }
 
-QCoro::Task<void> ExpencesList::_openForm(std::optional<Json> editData) {
-    QPointer<ExpencesList> self(this);
+void ExpencesList::_openForm(std::optional<Json> editData) {
     auto* form = new NewExpence(std::move(editData));
+    // Redrawn once the form is gone.
+    connect(form, &QObject::destroyed, this, [this] { rebuild(); });
     PageKit::openPage(this, form);
-    co_await untilClosed(form);
-    if (self) rebuild();
 }
 
-QCoro::Task<void> ExpencesList::_openCategories() {
-    QPointer<ExpencesList> self(this);
+void ExpencesList::_openCategories() {
     auto* manager = new ExpenceCategoryManager;
+    connect(manager, &QObject::destroyed, this, [this] {
+        m_filter = ExpencesQuery::filterAfterCatalogue(m_filter, ExpenceCatalogue::groups());
+        rebuild();
+    });
     PageKit::openPage(this, manager);
-    co_await untilClosed(manager);
-    if (!self) co_return;
-    const QString after = ExpencesQuery::filterAfterCatalogue(m_filter, ExpenceCatalogue::groups());
-    m_filter = after;
-    rebuild();
 }
 
 void ExpencesList::openReport() { PageKit::openPage(this, new ExpenceReport); }

@@ -66,8 +66,9 @@ class ExpencesList final : public QWidget {
     void setSearch(const QString& text);
     void openSearch();
     void closeSearch();
-    QCoro::Task<void> _openForm(std::optional<Json> editData = std::nullopt);
-    QCoro::Task<void> _openCategories();
+    // Each redraws the page when its page closes.
+    void _openForm(std::optional<Json> editData = std::nullopt);
+    void _openCategories();
     void openReport();
     QCoro::Task<void> _delete(Json record);
 
