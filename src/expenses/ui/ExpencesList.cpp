@@ -133,6 +133,8 @@ ExpenceCard::ExpenceCard(const Json& record, bool narrow, std::function<void()> 
     figure->setObjectName(QStringLiteral("amount"));
     figure->setTextFont(AccountsUi::figureFont(17));
     figure->setColor(ExpencesUi::outflow());
+    // The sign stands before the digits.
+    figure->setLayoutDirection(Qt::LeftToRight);
     TextBlock* unit = TextBuilders::mutedText(ExpencesUi::unitName(code), 11, 1);
     unit->setObjectName(QStringLiteral("unit"));
 

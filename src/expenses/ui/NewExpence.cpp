@@ -124,6 +124,8 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     m_previewAmount = TextBuilders::text(QString(), 24, QFont::Bold, 1);
     m_previewAmount->setObjectName(QStringLiteral("previewAmount"));
     m_previewAmount->setTextFont(AccountsUi::figureFont(24));
+    // The sign stands before the digits.
+    m_previewAmount->setLayoutDirection(Qt::LeftToRight);
     figure->addWidget(m_previewAmount);
     m_previewUnit = TextBuilders::mutedText(QString(), 12, 1);
     m_previewUnit->setObjectName(QStringLiteral("previewUnit"));
@@ -339,8 +341,11 @@ void NewExpence::layOut() {
         // One stretch at the end of each column keeps the sections at the top.
         for (int i = column->count() - 1; i >= 0; --i)
             if (column->itemAt(i)->spacerItem()) delete column->takeAt(i);
-        column->addStretch(1);
+        if (column == m_right || m_twoColumns) column->addStretch(1);
     }
+    // An empty second column takes no width.
+    m_columns->setStretchFactor(m_left, m_twoColumns ? 1 : 0);
+    m_columns->setSpacing(m_twoColumns ? 18 : 0);
 }
 
 void NewExpence::resizeEvent(QResizeEvent* event) {
