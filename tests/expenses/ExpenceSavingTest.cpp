@@ -231,6 +231,25 @@ TEST_F(ExpenceSavingTest, OnTheServerASaveAndADeleteAreEachOneCommit) {
     EXPECT_TRUE(movesOf(banks()).empty());
 }
 
+TEST_F(ExpenceSavingTest, AFailedCommitIsNotSavedAndTheNextSaveEditsTheSameRecord) {
+    useServer();
+    seed();
+    await(StorageService::flush());
+    server->failNextCommit = std::make_exception_ptr(std::runtime_error("server said no"));
+    const auto failed = save(form("20", "B1"));
+    EXPECT_EQ(failed.status, Status::notStored);
+    EXPECT_FALSE(failed.reason.isEmpty());
+    // Kept and sent again by the stores: saving once more edits that record.
+    ASSERT_TRUE(failed.pending);
+    const auto again = save(form("20", "B1", failed.record));
+    ASSERT_EQ(again.status, Status::saved);
+    await(StorageService::flush());
+    ASSERT_EQ(expenses().size(), 1u);
+    EXPECT_EQ(expenses()[0]["Tag"], failed.record["Tag"]);
+    EXPECT_EQ(movesOf(banks()).size(), 1u);
+    EXPECT_EQ(balanceOf(banks()), 980.0);
+}
+
 TEST_F(ExpenceSavingTest, ReadOnlyBooksTakeNoSave) {
     useServer();
     seed();

@@ -239,7 +239,8 @@ ExpencesList::ExpencesList(QWidget* parent) : QWidget(parent) {
     m_search->setPlaceholderText(QStringLiteral("جستجو در نوع، دسته، منبع، یادداشت یا تاریخ..."));
     m_search->setFrame(false);
     m_search->setLayoutDirection(Qt::RightToLeft);
-    // Stays editable in read-only books.
+    // Marks the search as a field that stays editable in read-only books;
+    // nothing reads the mark yet.
     m_search->setProperty("viewerAllowed", true);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
 

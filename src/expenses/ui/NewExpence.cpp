@@ -24,6 +24,7 @@
 #include "widgets/LedgerUi.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
+#include "widgets/PageOrderTraversalPolicy.h"
 #include "widgets/PageShortcuts.h"
 #include "widgets/PriceInput.h"
 #include "widgets/TextBlock.h"
@@ -286,6 +287,8 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
                                      static_cast<DataController*>(&Database::sandoghCTRL())})
         connect(accounts, &DataController::changed, this, [this] { refresh(); });
 
+    // Tab follows the page: kind, money, then date and note.
+    PageOrderTraversalPolicy::install(m_body);
     if (!editing) setFocusProxy(m_categoryMenu);
     layOut();
     refresh();
