@@ -3,6 +3,7 @@
 #include "accounts/AccountConfig.h"
 #include "accounts/ui/AccountSearchMenu.h"
 #include "accounts/ui/AccountsUi.h"
+#include "accounts/ui/OutflowWarningDialog.h"
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JalaliDates.h"
@@ -64,6 +65,8 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     setObjectName(QStringLiteral("NewExpence"));
     const QColor tone = ExpencesUi::tone();
     const bool editing = m_editData.has_value();
+    // The cash-box question needs someone to ask.
+    if (!AccountConfig::outflowPrompt()) OutflowWarningDialog::install();
     if (editing) {
         m_categoryTag = JsonFields::anyTextOf(*m_editData, "CategoryTag");
         m_itemTag = JsonFields::anyTextOf(*m_editData, "ItemTag");
