@@ -29,6 +29,7 @@ class ExpencesListTest : public QObject {
     void aPersianDigitQueryFindsLatinDates();
     void aCardDeletesItsExpenseAfterTheQuestion();
     void theReportTotalsPerCategory();
+    void theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem();
 
   private:
     std::unique_ptr<ExpenseScreens> screens;
@@ -172,6 +173,45 @@ void ExpencesListTest::theReportTotalsPerCategory() {
     ExpenseScreens::setExpenses(Json::array());
     settle();
     QVERIFY(report->findChild<QWidget*>(QStringLiteral("emptyState")));
+}
+
+void ExpencesListTest::theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem() {
+    seedTwoCategories();
+    const Json before = ExpenseScreens::expenses();
+    auto* manager = new ExpenceCategoryManager;
+    screens->nav->push(manager);
+    QCoreApplication::processEvents();
+    auto card = [manager](const QString& tag) {
+        return manager->findChild<QWidget*>(QStringLiteral("category-") + tag);
+    };
+    QCOMPARE(card(screens->category)->findChild<TextBlock*>(QStringLiteral("count"))->text(), QStringLiteral("1 آیتم"));
+
+    // Rename: the text as typed, trimmed by the catalogue.
+    card(screens->category)->findChild<QAbstractButton*>(QStringLiteral("rename"))->click();
+    QVERIFY(ExpenseScreens::answerDialog("save", QStringLiteral(" جابجایی "), "text"));
+    settle();
+    QCOMPARE(ExpenceCatalogue::groups()[screens->category.toStdString()]["Name"], Json("جابجایی"));
+
+    // An item goes at once.
+    manager->setExpanded(screens->category, true);
+    settle();
+    card(screens->category)->findChild<QAbstractButton*>(QStringLiteral("deleteItem-") + screens->item)->click();
+    settle();
+    QVERIFY(!ExpenseScreens::topDialog());
+    QVERIFY(ExpenceCatalogue::groups()[screens->category.toStdString()]["Items"].empty());
+
+    // A category only after "حذف"; the expenses stay as they were.
+    card(screens->category)->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+    QCoreApplication::processEvents();
+    QVERIFY(ExpenseScreens::answerDialog("cancel"));
+    QCOMPARE(ExpenceCatalogue::groups().size(), std::size_t(1));
+    card(screens->category)->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+    QCoreApplication::processEvents();
+    QVERIFY(ExpenseScreens::answerDialog("confirm"));
+    QTRY_VERIFY(ExpenceCatalogue::groups().empty());
+    settle();
+    QVERIFY(manager->findChild<QWidget*>(QStringLiteral("emptyState")));
+    QCOMPARE(ExpenseScreens::expenses(), before);
 }
 
 QTEST_MAIN(ExpencesListTest)
