@@ -268,6 +268,9 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     m_save = phone ? ButtonBuilders::filledButton(saveLabel, ExpencesUi::actionFill())
                    : ButtonBuilders::filledShortcutButton(saveLabel, QStringLiteral("S"), ExpencesUi::actionFill());
     m_save->setObjectName(QStringLiteral("expence-save"));
+    // An amber ring while the keyboard is on it.
+    m_save->setStyleSheet(m_save->styleSheet() +
+                          QStringLiteral("QPushButton:focus { border: 3px solid #FFC107; }"));
     if (m_save->layout()) m_save->layout()->activate();
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     // Right to left: the save button first, the hold-to-cancel second.
