@@ -2,6 +2,7 @@
 
 #include "accounts/ui/AccountsList.h"
 #include "auth/ui/UsersList.h"
+#include "expenses/ui/ExpencesList.h"
 #include "products/ui/ProductsList.h"
 #include "persons/ui/PersonsList.h"
 #include "inventory/ui/InventoryPage.h"
@@ -31,7 +32,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("finance.payment"), {}},
         {QStringLiteral("finance.checkbook"), {}},
         {QStringLiteral("payroll.manage"), {}},
-        {QStringLiteral("finance.expense"), {}},
+        {QStringLiteral("finance.expense"), [] { return new ExpencesList; }},
         {QStringLiteral("report.tax"), {}},
         {QStringLiteral("people.persons"), [] { return new PersonsList; }},
         {QStringLiteral("people.report"), {}},

@@ -5,6 +5,7 @@
 
 #include "accounts/ui/AccountsList.h"
 #include "auth/AccountService.h"
+#include "expenses/ui/ExpencesList.h"
 #include "core/ControllerRegistry.h"
 
 #include "home/DbSyncBox.h"
@@ -86,6 +87,7 @@ class HomePageTest : public QObject {
     void theInventoryTileOpensTheStockTab();
     void headerActionsOpenTheirPages();
     void accountTilesOpenTheirLists();
+    void theExpenseTileOpensTheExpensesList();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
     void quickBackupRunsOneAtATime();
@@ -325,6 +327,17 @@ void HomePageTest::accountTilesOpenTheirLists() {
         QCOMPARE(list->config().isBank, bank);
         w.nav->pop();
     }
+}
+
+void HomePageTest::theExpenseTileOpensTheExpensesList() {
+    Window w;
+    const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+    auto found = std::find_if(cards.begin(), cards.end(), [](HomeTileCard* card) {
+        return card->tile().permissionKey == QLatin1String("finance.expense");
+    });
+    QVERIFY(found != cards.end());
+    QTest::mouseClick(*found, Qt::LeftButton);
+    QVERIFY(qobject_cast<ExpencesList*>(w.nav->top()));
 }
 
 void HomePageTest::midnightRenewsTheDateAndTheStrip() {

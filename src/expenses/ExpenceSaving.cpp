@@ -1,0 +1,199 @@
+#include "expenses/ExpenceSaving.h"
+
+#include "accounts/AccountConfig.h"
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "core/Log.h"
+#include "core/Tags.h"
+#include "platform/Clock.h"
+#include "storage/BooksStore.h"
+#include "storage/StorageService.h"
+
+#include <optional>
+#include <vector>
+
+namespace ExpenceSaving {
+
+namespace {
+
+using Status = SaveAnswer::Status;
+
+DataController& expences() { return Database::expenceCTRL(); }
+
+Json listCopy() {
+    const Json& list = expences().get(ExpenceRecords::kListKey);
+    return list.is_array() ? list : Json::array();
+}
+
+// The movements of the account that pay the expense.
+Json paymentsIn(const QString& accountTag, const QString& refTag) {
+    Json found = Json::array();
+    const std::optional<Json> account = AccountConfig::findAccountByTag(accountTag);
+    if (!account || refTag.isEmpty()) return found;
+    const Json& moves = JsonFields::field(*account, "Movements");
+    if (moves.is_array())
+        for (const Json& move : moves)
+            if (JsonFields::anyTextOf(move, "RefTag") == refTag) found.push_back(move);
+    return found;
+}
+
+// Puts removed movements back at the end of the account's movements.
+QCoro::Task<void> putBack(QString accountTag, Json movements) {
+    if (movements.empty()) co_return;
+    for (AccountConfig config : {AccountConfig::banks(), AccountConfig::sandogh()}) {
+        Json list = config.list().is_array() ? config.list() : Json::array();
+        for (Json& account : list) {
+            if (JsonFields::anyTextOf(account, "Tag") != accountTag) continue;
+            Json moves = account.is_object() && account.contains("Movements") && account["Movements"].is_array()
+                             ? account["Movements"]
+                             : Json::array();
+            for (const Json& move : movements) moves.push_back(move);
+            account["Movements"] = std::move(moves);
+            account["Balance"] = AccountConfig::accountBalance(account);
+            co_await config.persist(std::move(list));
+            co_return;
+        }
+    }
+}
+
+struct Writes {
+    bool accountGone = false;
+    std::vector<WriteOutcome> outcomes;
+};
+
+// Whether every write of a group reached the books; a group on the server
+// answers only when it ends.
+QCoro::Task<std::optional<QString>> refusal(const std::vector<WriteOutcome>& outcomes) {
+    bool queued = false;
+    for (const WriteOutcome& outcome : outcomes) {
+        if (outcome.status == WriteOutcome::Status::queued) {
+            queued = true;
+            continue;
+        }
+        if (!outcome.isStored())
+            co_return outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason;
+    }
+    if (queued) {
+        try {
+            co_await StorageService::flush();
+        } catch (const std::exception& error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        for (BooksStore* store : {expences().store(), Database::bankCTRL().store(), Database::sandoghCTRL().store()})
+            if (store && store->hasUnsaved()) co_return QStringLiteral("تغییر هنوز ذخیره نشده است.");
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
+    SaveAnswer answer;
+    const double amount = ExpenceRecords::amountOf(form.amountText);
+    const QString oldTag = form.editData ? JsonFields::anyTextOf(*form.editData, "Tag") : QString();
+    AccountConfig::Outflows outflows{{form.sourceTag, amount}};
+    const bool go = co_await AccountConfig::confirmSandoghOutflow(outflows, oldTag);
+    if (!go) {
+        answer.status = Status::declined;
+        co_return answer;
+    }
+
+    const std::int64_t now = Clock::current().nowMillis();
+    const Json& groups = expences().get(ExpenceRecords::kGroupsKey);
+    const std::optional<Json> source = ExpenceRecords::sourceOf(AccountConfig::allAccounts(), form.sourceTag);
+    const QString newTag = oldTag.isEmpty() ? Database::generateTag(TagPrefix::expense) : oldTag;
+    const long long newId = ExpenceRecords::nextExpenceId(expences().get(ExpenceRecords::kListKey));
+    Json record = ExpenceRecords::buildRecord(form, groups, source.value_or(Json::object()), newTag, newId, now);
+    answer.record = record;
+    if (!source) {
+        answer.status = Status::accountGone;
+        co_return answer;
+    }
+
+    const QString tag = JsonFields::anyTextOf(record, "Tag");
+    const QString oldSource = form.editData ? JsonFields::anyTextOf(*form.editData, "SourceTag") : QString();
+    std::function<QCoro::Task<Writes>()> work = [=]() -> QCoro::Task<Writes> {
+        Writes writes;
+        // The account may have gone while the cash-box question was open.
+        if (!AccountConfig::findAccountByTag(form.sourceTag)) {
+            writes.accountGone = true;
+            co_return writes;
+        }
+        const Json removed = paymentsIn(oldSource, tag);
+        if (!oldSource.isEmpty()) {
+            std::optional<WriteOutcome> out = co_await AccountConfig::removeAccountMovementByRef(oldSource, tag);
+            if (out) writes.outcomes.push_back(*out);
+        }
+        const QString date = form.dateText.trimmed();
+        const QString note = ExpenceRecords::movementNote(record);
+        std::optional<WriteOutcome> posted = co_await AccountConfig::postAccountMovement(
+            date, note, form.sourceTag, QStringLiteral("expense"), -amount, Json::object(), tag);
+        if (!posted) {
+            // The old payment stays where it was; no expense without its payment.
+            co_await putBack(oldSource, removed);
+            writes.accountGone = true;
+            co_return writes;
+        }
+        writes.outcomes.push_back(*posted);
+        Json list = listCopy();
+        bool replaced = false;
+        for (Json& existing : list)
+            if (JsonFields::anyTextOf(existing, "Tag") == tag) {
+                existing = record;
+                replaced = true;
+                break;
+            }
+        if (!replaced) list.push_back(record);
+        WriteOutcome written = co_await expences().write(ExpenceRecords::kListKey, std::move(list));
+        writes.outcomes.push_back(written);
+        co_return writes;
+    };
+    Writes writes;
+    try {
+        writes = co_await StorageService::batch<Writes>(std::move(work));
+    } catch (const std::exception& error) {
+        Database::logError(QStringLiteral("Expense not stored: ") + QString::fromUtf8(error.what()));
+        answer.reason = QString::fromUtf8(error.what());
+        co_return answer;
+    }
+    if (writes.accountGone) {
+        answer.status = Status::accountGone;
+        co_return answer;
+    }
+    std::optional<QString> refused = co_await refusal(writes.outcomes);
+    if (refused) {
+        answer.reason = *refused;
+        bool keptAnywhere = false;
+        for (const WriteOutcome& outcome : writes.outcomes)
+            keptAnywhere = keptAnywhere || outcome.status == WriteOutcome::Status::unsaved ||
+                           outcome.status == WriteOutcome::Status::queued;
+        answer.pending = keptAnywhere;
+        co_return answer;
+    }
+    answer.status = Status::saved;
+    co_return answer;
+}
+
+QCoro::Task<bool> deleteExpenceRecord(Json record, Confirm confirm) {
+    if (!confirm) co_return false;
+    const bool yes = co_await confirm(ExpenceRecords::deleteQuestion(record));
+    if (!yes) co_return false;
+    const QString tag = JsonFields::anyTextOf(record, "Tag");
+    const QString source = JsonFields::anyTextOf(record, "SourceTag");
+    std::function<QCoro::Task<void>()> work = [tag, source]() -> QCoro::Task<void> {
+        // The money goes back before the record leaves.
+        if (!source.isEmpty()) co_await AccountConfig::removeAccountMovementByRef(source, tag);
+        Json kept = Json::array();
+        for (const Json& existing : listCopy())
+            if (JsonFields::anyTextOf(existing, "Tag") != tag) kept.push_back(existing);
+        co_await expences().write(ExpenceRecords::kListKey, std::move(kept));
+    };
+    try {
+        co_await StorageService::batch<void>(std::move(work));
+    } catch (const std::exception& error) {
+        Database::logError(QStringLiteral("Expense deletion not stored: ") + QString::fromUtf8(error.what()));
+    }
+    co_return true;
+}
+
+} // namespace ExpenceSaving

@@ -1,0 +1,180 @@
+#include "expenses/ExpencesQuery.h"
+
+#include "core/AmountText.h"
+#include "core/JsonFields.h"
+#include "core/Units.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace ExpencesQuery {
+
+namespace {
+
+QString text(const Json& record, const char* key, const QString& fallback = QString()) {
+    return JsonFields::anyTextOf(record, key, fallback);
+}
+
+double amount(const Json& record) { return JsonFields::numberOf(record, "Amount", 0); }
+
+qint64 createdAt(const Json& record) {
+    const Json& value = JsonFields::field(record, "CreatedAt");
+    if (value.is_number_integer()) return value.get<qint64>();
+    if (value.is_number_float()) return static_cast<qint64>(value.get<double>());
+    return 0;
+}
+
+void addTo(Totals& totals, const QString& key, const Decimal& value) {
+    for (auto& [code, total] : totals)
+        if (code == key) {
+            total = total + value;
+            return;
+        }
+    totals.emplace_back(key, value);
+}
+
+Decimal sumOf(const Totals& totals) {
+    Decimal sum;
+    for (const auto& [code, total] : totals) sum = sum + total;
+    return sum;
+}
+
+} // namespace
+
+std::vector<Json> records(const Json& list) {
+    std::vector<Json> out;
+    if (list.is_array())
+        for (const Json& record : list)
+            if (record.is_object()) out.push_back(record);
+    return out;
+}
+
+QString searchText(const Json& record) {
+    QStringList parts;
+    for (const char* key : {"ItemName", "CategoryName", "SourceName", "Note", "Date"})
+        parts << text(record, key).toLower();
+    return parts.join(QLatin1Char(' '));
+}
+
+QString queryOf(const QString& typed) { return AmountText::normalizeNumbers(typed.trimmed().toLower()); }
+
+bool newest(const Json& a, const Json& b) {
+    const QString da = text(a, "Date");
+    const QString db = text(b, "Date");
+    if (da != db) return da > db;
+    return createdAt(a) > createdAt(b);
+}
+
+bool byAmount(const Json& a, const Json& b) { return amount(a) > amount(b); }
+
+bool byCategory(const Json& a, const Json& b) {
+    const QString ca = text(a, "CategoryName");
+    const QString cb = text(b, "CategoryName");
+    if (ca != cb) return ca < cb;
+    return newest(a, b);
+}
+
+std::vector<Json> filtered(std::vector<Json> all, const QString& filter, const QString& search,
+                           const QString& sortKey) {
+    std::vector<Json> out;
+    const QString query = queryOf(search);
+    for (Json& record : all) {
+        if (filter != kAll && text(record, "CategoryTag") != filter) continue;
+        if (!query.isEmpty() && !searchText(record).contains(query)) continue;
+        out.push_back(std::move(record));
+    }
+    if (sortKey == QLatin1String("amount"))
+        std::stable_sort(out.begin(), out.end(), byAmount);
+    else if (sortKey == QLatin1String("category"))
+        std::stable_sort(out.begin(), out.end(), byCategory);
+    else
+        std::stable_sort(out.begin(), out.end(), newest);
+    return out;
+}
+
+std::vector<std::pair<QString, int>> pillCounts(const std::vector<Json>& all, const Json& groups) {
+    std::vector<std::pair<QString, int>> counts{{kAll, static_cast<int>(all.size())}};
+    if (groups.is_object())
+        for (const auto& [key, entry] : groups.items()) {
+            const QString tag = QString::fromStdString(key);
+            const int n = static_cast<int>(std::count_if(all.begin(), all.end(), [&tag](const Json& record) {
+                return text(record, "CategoryTag") == tag;
+            }));
+            counts.emplace_back(tag, n);
+        }
+    return counts;
+}
+
+Totals totalsByCurrency(const std::vector<Json>& list) {
+    Totals totals;
+    for (const Json& record : list)
+        addTo(totals, text(record, "Currency", QStringLiteral("IRT")), DecimalMath::decOf(amount(record)));
+    return totals;
+}
+
+QString summaryFigure(const Decimal& total) {
+    const Decimal whole = DecimalMath::decRoundTo(total, Decimal::fromInt(1));
+    return AmountText::formatNumber(whole.toDouble());
+}
+
+QString summarySuffix(const QString& filter, const Json& groups) {
+    if (filter == kAll) return QString();
+    QString name;
+    if (groups.is_object())
+        if (const auto it = groups.find(filter.toStdString()); it != groups.end()) name = text(*it, "Name");
+    return QStringLiteral(" — ") + name;
+}
+
+QString filterAfterCatalogue(const QString& filter, const Json& groups) {
+    if (filter == kAll) return filter;
+    return groups.is_object() && groups.contains(filter.toStdString()) ? filter : kAll;
+}
+
+Decimal ItemAgg::grandSum() const { return sumOf(totals); }
+Decimal CatAgg::grandSum() const { return sumOf(totals); }
+
+Report aggregate(const Json& list) {
+    Report report;
+    for (const Json& record : records(list)) {
+        const QString currency = text(record, "Currency", QStringLiteral("IRT"));
+        const Decimal value = DecimalMath::decOf(amount(record));
+        addTo(report.grand, currency, value);
+        const QString catKey = text(record, "CategoryTag");
+        auto cat = std::find_if(report.categories.begin(), report.categories.end(),
+                                [&catKey](const auto& entry) { return entry.first == catKey; });
+        if (cat == report.categories.end()) {
+            CatAgg fresh;
+            fresh.name = text(record, "CategoryName", QStringLiteral("—"));
+            report.categories.emplace_back(catKey, std::move(fresh));
+            cat = std::prev(report.categories.end());
+        }
+        addTo(cat->second.totals, currency, value);
+        ++cat->second.count;
+        const QString itemKey = text(record, "ItemTag");
+        auto& items = cat->second.items;
+        auto item = std::find_if(items.begin(), items.end(),
+                                 [&itemKey](const auto& entry) { return entry.first == itemKey; });
+        if (item == items.end()) {
+            ItemAgg fresh;
+            fresh.name = text(record, "ItemName", QStringLiteral("—"));
+            items.emplace_back(itemKey, std::move(fresh));
+            item = std::prev(items.end());
+        }
+        addTo(item->second.totals, currency, value);
+        ++item->second.count;
+    }
+    const auto bySum = [](const auto& a, const auto& b) { return a.second.grandSum() > b.second.grandSum(); };
+    for (auto& [key, cat] : report.categories) std::stable_sort(cat.items.begin(), cat.items.end(), bySum);
+    std::stable_sort(report.categories.begin(), report.categories.end(), bySum);
+    return report;
+}
+
+QString fmtByCur(const Totals& totals) {
+    if (totals.empty()) return QStringLiteral("۰");
+    QStringList pieces;
+    for (const auto& [code, total] : totals)
+        pieces << AmountText::formatNumber(total.toDouble()) + QLatin1Char(' ') + Database::moneyUnitName(code);
+    return pieces.join(QStringLiteral("  •  "));
+}
+
+} // namespace ExpencesQuery

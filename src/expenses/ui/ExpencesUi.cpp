@@ -1,0 +1,82 @@
+#include "expenses/ui/ExpencesUi.h"
+
+#include "core/Units.h"
+#include "expenses/ExpenceRecords.h"
+#include "widgets/AppBackButton.h"
+#include "widgets/AppTheme.h"
+#include "widgets/IconBox.h"
+#include "widgets/LedgerTones.h"
+#include "widgets/Navigator.h"
+#include "widgets/PageKit.h"
+#include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPointer>
+
+namespace ExpencesUi {
+
+bool dark() { return AppTheme::current().isDark(); }
+
+QColor tone() { return QColor::fromRgba(ExpenceRecords::expencesTone(dark())); }
+
+QColor actionFill() { return QColor::fromRgba(ExpenceRecords::kActionFill); }
+
+QColor outflow() { return LedgerTones::of().outflow(); }
+
+QColor muted() { return AppTheme::current().onSurfaceVariant(); }
+
+QColor warning() { return LedgerTones::of().warning(); }
+
+QString unitName(const QString& code) { return Database::moneyUnitName(code); }
+
+QWidget* titleBar(QWidget* page, const QString& title, char32_t icon, const QColor& titleColour, int alpha) {
+    const QColor accent = tone();
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("titleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }")
+                           .arg(QColor(accent.red(), accent.green(), accent.blue(), alpha).name(QColor::HexArgb)));
+    auto* line = new QHBoxLayout(bar);
+    line->setContentsMargins(12, 8, 12, 8);
+    QPointer<QWidget> owner(page);
+    auto* back = new AppBackButton(accent, [owner] {
+        if (!owner) return;
+        if (Navigator* nav = PageKit::navigatorOf(owner); nav && nav->top() == owner) nav->pop();
+    });
+    back->setFocusPolicy(Qt::NoFocus);
+    line->addWidget(back);
+    line->addStretch(1);
+    line->addWidget(new IconBox(icon, titleColour, {.box = 24, .glyphSize = 22}));
+    TextBlock* text = TextBuilders::text(title, 17, QFont::Bold, 1);
+    text->setObjectName(QStringLiteral("title"));
+    text->setColor(titleColour);
+    line->addWidget(text);
+    line->addStretch(1);
+    // Balances the back button so the title stays centred.
+    auto* spacer = new QWidget;
+    spacer->setFixedWidth(back->sizeHint().width());
+    line->addWidget(spacer);
+    return bar;
+}
+
+QWidget* hintNote(const QString& text) {
+    const QColor colour = warning();
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("hintNote"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#hintNote { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                           .arg(QColor(colour.red(), colour.green(), colour.blue(), 28).name(QColor::HexArgb),
+                                QColor(colour.red(), colour.green(), colour.blue(), 90).name(QColor::HexArgb)));
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(10, 8, 10, 8);
+    line->addWidget(new IconBox(kWarning, colour, {.box = 20, .glyphSize = 18}));
+    TextBlock* words = TextBuilders::text(text, 12);
+    words->setObjectName(QStringLiteral("hintText"));
+    words->setColor(colour);
+    line->addWidget(words, 1);
+    return box;
+}
+
+} // namespace ExpencesUi

@@ -1,0 +1,218 @@
+// The expenses page through its real widgets: the empty state, the summary
+// in exact decimals rounded once, pills that count every record, the
+// filter going back to "همه" when its category is deleted, a Persian-digit
+// search, and a deletion from a card.
+#include "expenses/ui/ExpencesList.h"
+
+#include "expenses/ui/ExpenceCategoryManager.h"
+#include "expenses/ui/ExpenceReport.h"
+#include "widgets/AppFonts.h"
+#include "widgets/LedgerStat.h"
+#include "widgets/TextBlock.h"
+
+#include "ExpenseScreens.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+class ExpencesListTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { AppFonts::load(); }
+    void init() { screens = std::make_unique<ExpenseScreens>(); }
+    void cleanup() { screens.reset(); }
+
+    void anEmptyListShowsTheEmptyState_data();
+    void anEmptyListShowsTheEmptyState();
+    void theSummaryAddsExactlyAndRoundsOnce();
+    void pillsCountEveryRecordAndTheFilterFollowsTheCatalogue();
+    void aPersianDigitQueryFindsLatinDates();
+    void aCardDeletesItsExpenseAfterTheQuestion();
+    void theReportTotalsPerCategory();
+    void theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem();
+
+  private:
+    std::unique_ptr<ExpenseScreens> screens;
+
+    ExpencesList* open() {
+        auto* page = new ExpencesList;
+        screens->nav->push(page);
+        QCoreApplication::processEvents();
+        return page;
+    }
+    // Redrawn parts leave later; let them go.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QStringList stats(const QWidget* page) {
+        QStringList out;
+        const QWidget* summary = page->findChild<QWidget*>(QStringLiteral("summary"));
+        for (const LedgerStat* stat : summary->findChildren<LedgerStat*>())
+            out << stat->label() + QLatin1Char('|') + stat->value() + QLatin1Char('|') + stat->unit();
+        return out;
+    }
+    void seedTwoCategories() {
+        Json a = ExpenseScreens::expense("EXP_A", 1, "تاکسی", 1000.5, "B1", "bank", "1405/01/12", 10);
+        a["CategoryTag"] = screens->category.toStdString();
+        a["CategoryName"] = "حمل و نقل";
+        Json b = ExpenseScreens::expense("EXP_B", 2, "اتوبوس", 2000, "C1", "cash", "1405/02/01", 20);
+        b["CategoryTag"] = screens->category.toStdString();
+        b["CategoryName"] = "حمل و نقل";
+        Json c = ExpenseScreens::expense("EXP_C", 3, "دفتر", 5, "B1", "bank", "1405/01/12", 30);
+        c["Currency"] = "USD";
+        c.erase("CategoryName");
+        ExpenseScreens::setExpenses(Json::array({a, b, c}));
+    }
+};
+
+void ExpencesListTest::anEmptyListShowsTheEmptyState_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1000;
+    QTest::newRow("narrow") << 420;
+}
+
+void ExpencesListTest::anEmptyListShowsTheEmptyState() {
+    QFETCH(int, width);
+    screens->window->resize(width, 800);
+    ExpencesList* page = open();
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("emptyState")));
+    QVERIFY(page->findChild<QPushButton*>(QStringLiteral("manageCategories")));
+    // The only "new expense" button is the app bar's, and only when wide.
+    const QList<QPushButton*> news = page->findChildren<QPushButton*>(QStringLiteral("expence-new"));
+    QCOMPARE(news.size(), width >= 600 ? 1 : 0);
+    page->setSearch(QStringLiteral("x"));
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("emptyState")));
+}
+
+void ExpencesListTest::theSummaryAddsExactlyAndRoundsOnce() {
+    seedTwoCategories();
+    ExpencesList* page = open();
+    // Currencies in the order they first appear in the newest-first list.
+    QCOMPARE(stats(page), (QStringList{"جمع هزینه|3,001|تومان ایران", "جمع هزینه|5|دلار آمریکا",
+                                       "تعداد هزینه|3|مورد"}));
+    page->setSearch(QStringLiteral("هیچ"));
+    settle();
+    QCOMPARE(stats(page), (QStringList{"جمع هزینه|۰|", "تعداد هزینه|0|مورد"}));
+    QVERIFY(page->findChild<TextBlock*>(QStringLiteral("noResults")));
+}
+
+void ExpencesListTest::pillsCountEveryRecordAndTheFilterFollowsTheCatalogue() {
+    seedTwoCategories();
+    const QString other = await(ExpenceCatalogue::addCategory(QStringLiteral("اجاره")));
+    ExpencesList* page = open();
+    auto count = [page](const QString& key) {
+        auto* pill = page->findChild<QPushButton*>(QStringLiteral("pill-") + key);
+        return pill ? pill->property("count").toInt() : -1;
+    };
+    QCOMPARE(count(QStringLiteral("All")), 3);
+    QCOMPARE(count(screens->category), 2);
+    QCOMPARE(count(other), 0);
+    page->findChild<QPushButton*>(QStringLiteral("pill-") + screens->category)->click();
+    QCOMPARE(page->filter(), screens->category);
+    settle();
+    QCOMPARE(page->shown().size(), std::size_t(2));
+    QCOMPARE(count(QStringLiteral("All")), 3);
+    QCOMPARE(stats(page).first(), QStringLiteral("جمع هزینه — حمل و نقل|3,001|تومان ایران"));
+
+    // The category is deleted in the manager: back to "همه" on return.
+    page->_openCategories();
+    QVERIFY(qobject_cast<ExpenceCategoryManager*>(screens->nav->top()));
+    await(ExpenceCatalogue::deleteCategory(screens->category));
+    screens->nav->pop();
+    settle();
+    QCOMPARE(page->filter(), QStringLiteral("All"));
+    QCOMPARE(page->shown().size(), std::size_t(3));
+}
+
+void ExpencesListTest::aPersianDigitQueryFindsLatinDates() {
+    seedTwoCategories();
+    ExpencesList* page = open();
+    page->openSearch();
+    QVERIFY(page->searchField()->isVisible());
+    page->searchField()->setText(QStringLiteral("۱۴۰۵/۰۲"));
+    QCOMPARE(page->shown().size(), std::size_t(1));
+    settle();
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("expence-row-EXP_B")));
+    QVERIFY(!page->findChild<QWidget*>(QStringLiteral("expence-row-EXP_A")));
+    page->closeSearch();
+    QCOMPARE(page->shown().size(), std::size_t(3));
+    page->setSortKey(QStringLiteral("amount"));
+    QCOMPARE(QString::fromStdString(page->shown()[0]["Tag"].get<std::string>()), QStringLiteral("EXP_B"));
+}
+
+void ExpencesListTest::aCardDeletesItsExpenseAfterTheQuestion() {
+    seedTwoCategories();
+    await(AccountConfig::postAccountMovement("1405/02/01", "", "C1", "expense", -2000, Json::object(), "EXP_B"));
+    ExpencesList* page = open();
+    QWidget* card = page->findChild<QWidget*>(QStringLiteral("expence-row-EXP_B"));
+    QVERIFY(card);
+    card->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+    QCoreApplication::processEvents();
+    QVERIFY(ExpenseScreens::answerDialog("confirm"));
+    QTRY_COMPARE(ExpenseScreens::expenses().size(), std::size_t(2));
+    QCOMPARE(AccountScreens::movesOf(AccountScreens::boxes()[0]), std::size_t(0));
+    settle();
+    QVERIFY(!page->findChild<QWidget*>(QStringLiteral("expence-row-EXP_B")));
+}
+
+void ExpencesListTest::theReportTotalsPerCategory() {
+    seedTwoCategories();
+    auto* report = new ExpenceReport;
+    screens->nav->push(report);
+    QCoreApplication::processEvents();
+    QCOMPARE(report->findChild<TextBlock*>(QStringLiteral("grand-IRT"))->text(), QStringLiteral("3,000.5"));
+    QCOMPARE(report->findChild<TextBlock*>(QStringLiteral("grand-USD"))->text(), QStringLiteral("5"));
+    const QWidget* bare = report->findChild<QWidget*>(QStringLiteral("category-none"));
+    QVERIFY(bare);
+    QCOMPARE(bare->findChild<TextBlock*>(QStringLiteral("name"))->text(), QStringLiteral("—"));
+    const QWidget* card = report->findChild<QWidget*>(QStringLiteral("category-") + screens->category);
+    QVERIFY(card);
+    QCOMPARE(card->findChild<TextBlock*>(QStringLiteral("subtitle"))->text(),
+             QStringLiteral("2 مورد  •  3,000.5 تومان ایران"));
+    ExpenseScreens::setExpenses(Json::array());
+    settle();
+    QVERIFY(report->findChild<QWidget*>(QStringLiteral("emptyState")));
+}
+
+void ExpencesListTest::theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem() {
+    seedTwoCategories();
+    const Json before = ExpenseScreens::expenses();
+    auto* manager = new ExpenceCategoryManager;
+    screens->nav->push(manager);
+    QCoreApplication::processEvents();
+    auto card = [manager](const QString& tag) {
+        return manager->findChild<QWidget*>(QStringLiteral("category-") + tag);
+    };
+    QCOMPARE(card(screens->category)->findChild<TextBlock*>(QStringLiteral("count"))->text(), QStringLiteral("1 آیتم"));
+
+    // Rename: the text as typed, trimmed by the catalogue.
+    card(screens->category)->findChild<QAbstractButton*>(QStringLiteral("rename"))->click();
+    QVERIFY(ExpenseScreens::answerDialog("save", QStringLiteral(" جابجایی "), "text"));
+    settle();
+    QCOMPARE(ExpenceCatalogue::groups()[screens->category.toStdString()]["Name"], Json("جابجایی"));
+
+    // An item goes at once.
+    manager->setExpanded(screens->category, true);
+    settle();
+    card(screens->category)->findChild<QAbstractButton*>(QStringLiteral("deleteItem-") + screens->item)->click();
+    settle();
+    QVERIFY(!ExpenseScreens::topDialog());
+    QVERIFY(ExpenceCatalogue::groups()[screens->category.toStdString()]["Items"].empty());
+
+    // A category only after "حذف"; the expenses stay as they were.
+    card(screens->category)->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+    QCoreApplication::processEvents();
+    QVERIFY(ExpenseScreens::answerDialog("cancel"));
+    QCOMPARE(ExpenceCatalogue::groups().size(), std::size_t(1));
+    card(screens->category)->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+    QCoreApplication::processEvents();
+    QVERIFY(ExpenseScreens::answerDialog("confirm"));
+    QTRY_VERIFY(ExpenceCatalogue::groups().empty());
+    settle();
+    QVERIFY(manager->findChild<QWidget*>(QStringLiteral("emptyState")));
+    QCOMPARE(ExpenseScreens::expenses(), before);
+}
+
+QTEST_MAIN(ExpencesListTest)
+#include "ExpencesListTest.moc"
