@@ -273,6 +273,11 @@ FactorVoucherDialog::FactorVoucherDialog(FactorVoucherInputs inputs, QWidget* pa
     refresh();
 }
 
+void FactorVoucherDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_price->setFocus(Qt::OtherFocusReason); // the amount is typed first
+}
+
 QString FactorVoucherDialog::what() const {
     return m_inputs.receives ? QStringLiteral("دریافت") : QStringLiteral("پرداخت");
 }
@@ -643,6 +648,11 @@ FactorDiscountDialog::FactorDiscountDialog(InvoiceController& controller, QColor
     column->addLayout(buttons);
     setFocusProxy(m_amountField);
     refresh();
+}
+
+void FactorDiscountDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_amountField->setFocus(Qt::OtherFocusReason);
 }
 
 double FactorDiscountDialog::percentOf(double x) const {

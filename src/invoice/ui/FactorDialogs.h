@@ -91,6 +91,7 @@ class FactorVoucherDialog final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void refresh();
@@ -206,6 +207,9 @@ class FactorDiscountDialog final : public QWidget {
     void confirm();
     // The discount chosen ("ثبت" or "حذف تخفیف").
     std::shared_ptr<std::optional<double>> choice = std::make_shared<std::optional<double>>();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     void refresh();
