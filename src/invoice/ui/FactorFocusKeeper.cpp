@@ -31,6 +31,8 @@ FactorFocusKeeper::FactorFocusKeeper(QWidget* child, QWidget* parent) : QWidget(
 }
 
 FactorFocusKeeper::~FactorFocusKeeper() {
+    // The children go after this destructor and move the focus as they go.
+    disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     if (g_active == this) g_active = nullptr;
 }
@@ -128,6 +130,10 @@ FactorFocusTheme::FactorFocusTheme(QWidget* child, QWidget* parent) : QWidget(pa
         m_ring->raise();
         m_ring->update();
     });
+}
+
+FactorFocusTheme::~FactorFocusTheme() {
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 QWidget* FactorFocusTheme::ringed() const {

@@ -38,6 +38,7 @@ class FactorFocusTheme final : public QWidget {
     static constexpr QRgb kRing = 0xFFFFC107;
     static constexpr qreal kRingWidth = 2.5;
     explicit FactorFocusTheme(QWidget* child, QWidget* parent = nullptr);
+    ~FactorFocusTheme() override;
     // The button inside whose ring is drawn now, or null.
     QWidget* ringed() const;
 

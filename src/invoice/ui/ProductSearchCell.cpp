@@ -47,10 +47,13 @@ ProductSearchCell::ProductSearchCell(InvoiceItem* row, QString mode, std::functi
       m_accent(QColor::fromRgba(Database::modeFactorColor(m_mode))), m_onRecalculate(std::move(onRecalculate)),
       m_onChanged(std::move(onChanged)) {
     setLayoutDirection(Qt::RightToLeft);
-    if (!row->product.isEmpty()) m_product = Database::productByTagIn(productsList(), row->productTag);
-    const QString note = row->note.trimmed();
-    if (!note.isEmpty() && !row->productText.contains(note))
-        row->productText = row->product + QStringLiteral(" - ") + note;
+    if (!row->product.isEmpty()) {
+        m_product = Database::productByTagIn(productsList(), row->productTag);
+        // Only beside a name: a row without one would show " - note" as unlinked text.
+        const QString note = row->note.trimmed();
+        if (!note.isEmpty() && !row->productText.contains(note))
+            row->productText = row->product + QStringLiteral(" - ") + note;
+    }
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
