@@ -48,6 +48,7 @@ QLineEdit* amountInput(const QString& text, qreal size) {
 QLineEdit* textInput(const QString& text, const QString& placeholder) {
     auto* field = new QLineEdit(text);
     field->setPlaceholderText(placeholder);
+    field->setMinimumHeight(36);
     return field;
 }
 

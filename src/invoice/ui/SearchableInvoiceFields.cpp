@@ -170,7 +170,9 @@ void ContactChoiceChips::rebuild() {
             m_chips << chip;
         }
     }
-    setVisible(!m_chips.isEmpty());
+    // Showing a widget without a parent would open it as a window.
+    if (m_chips.isEmpty()) hide();
+    else if (isHidden() && parentWidget()) show();
     restyle();
 }
 
