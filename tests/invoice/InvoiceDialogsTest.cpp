@@ -314,6 +314,7 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
         QVERIFY2(d, c.name);
         if (!c.switchOn) QTest::mouseClick(d->switchToggle(), Qt::LeftButton);
         QCOMPARE(d->enabled(), c.switchOn);
+        QCOMPARE(d->rateRow()->isEnabled(), c.switchOn); // faded and out of reach while off
         if (c.rateText) retype(d->rateField(), QString::fromLatin1(c.rateText));
         if (c.chip >= 0) {
             QTest::mouseClick(d->rateChips().at(c.chip), Qt::LeftButton);

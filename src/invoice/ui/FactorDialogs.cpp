@@ -20,6 +20,7 @@
 #include "widgets/WrapLayout.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -527,9 +528,14 @@ QString FactorVatDialog::vatText() const { return m_vat->text(); }
 QString FactorVatDialog::totalText() const { return m_total->text(); }
 
 void FactorVatDialog::refresh() {
+    // Faded and out of reach while the switch is off.
     m_rateRow->setEnabled(m_enabled);
-    m_rateRow->setGraphicsEffect(nullptr);
-    m_rateRow->setStyleSheet(m_enabled ? QString() : QStringLiteral("color: rgba(128,128,128,0.6);"));
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_rateRow->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(m_rateRow);
+        m_rateRow->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(m_enabled ? 1.0 : 0.4);
     for (int i = 0; i < m_chips.size(); ++i) {
         m_chips[i]->setChecked(m_rate == kQuickRates[i]);
         m_chips[i]->update();
