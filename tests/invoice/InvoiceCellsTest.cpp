@@ -64,6 +64,7 @@ class InvoiceCellsTest : public QObject {
     void productCellTextNoteAndUnlinkedHint();
     void productCellEnterOnTheLinkedNameMovesOn();
     void productCellWithoutControllerWarns();
+    void productCellEditTakesTheEditedNameButKeepsThePrice();
 
     void keeperContinuesAfterADroppedFocus();
     void keeperGivesTheFocusBackWhenItCannotMove();
@@ -400,6 +401,41 @@ void InvoiceCellsTest::productCellWithoutControllerWarns() {
     QCOMPARE(row.productTag, QStringLiteral("PRD_B"));
     QVERIFY(lines.join('\n').contains(
         QStringLiteral("ProductSearchCell: no InvoiceController for row tag \"GONE\" — skipping exchange cleanup.")));
+}
+
+void InvoiceCellsTest::productCellEditTakesTheEditedNameButKeepsThePrice() {
+    await(Database::productCTRL().write(QStringLiteral("ProductsList"),
+                                        Json::array({good("PRD_A", "پیچ", Json::array({price("x", 10, true)}))})));
+    InvoiceController* c = accounting("Sell");
+    c->addItem();
+    auto* cell = new ProductSearchCell(&c->items[0], QStringLiteral("Sell"), [] {}, [] {});
+    page(cell);
+    await(cell->pick(stockOf("PRD_A")));
+    c->items[0].price = 12;
+    const auto saved = ProductSearchCell::productFormFactory();
+    QPointer<QWidget> form;
+    std::optional<Json> given;
+    ProductSearchCell::productFormFactory() = [&](std::optional<Json> product) {
+        given = product;
+        form = new QWidget;
+        return form.data();
+    };
+    QTest::mouseClick(cell->editButton(), Qt::LeftButton);
+    QVERIFY(form);
+    QCOMPARE(JsonFields::textOf(*given, "Tag"), QStringLiteral("PRD_A"));
+    Json edited = stockOf("PRD_A");
+    edited["Name"] = "پیچ سرمته";
+    edited["Unit"] = "BOX";
+    edited["SalePrices"] = Json::array({price("y", 99, true)});
+    await(Database::productCTRL().write(QStringLiteral("ProductsList"), Json::array({edited})));
+    books.nav->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProductSearchCell::productFormFactory() = saved;
+    QCOMPARE(c->items[0].product, QStringLiteral("پیچ سرمته"));
+    QCOMPARE(c->items[0].unit, QStringLiteral("BOX"));
+    QCOMPARE(cell->field()->text(), QStringLiteral("پیچ سرمته"));
+    QCOMPARE(c->items[0].price, 12.0); // not recalculated
+    QCOMPARE(JsonFields::numberOf(c->items[0].priceSuggestions[0], "Amount"), 99.0);
 }
 
 namespace {
