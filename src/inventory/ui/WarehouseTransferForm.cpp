@@ -300,10 +300,11 @@ WarehouseTransferForm::Line* WarehouseTransferForm::makeLine(const QString& line
             if (m_lines[i] == line) removeLine(int(i));
     });
     GridSearchPicker::Options options;
-    options.candidates = m_candidates;
-    options.display = [](const Json& p) { return JsonFields::textOf(p, "Name"); };
-    options.searchText = [](const Json& p) { return Inventory::searchText(p); };
-    options.row = [this](const Json& p) -> QWidget* {
+    options.items = m_candidates;
+    options.accent = Inventory::accent();
+    options.labelOf = [](const Json& p) { return JsonFields::textOf(p, "Name"); };
+    options.searchTextOf = [](const Json& p) { return Inventory::searchText(p); };
+    options.cellBuilder = [this](const Json& p) -> QWidget* {
         auto* row = new QWidget;
         auto* r = new QHBoxLayout(row);
         r->setContentsMargins(8, 2, 8, 2);
@@ -316,12 +317,12 @@ WarehouseTransferForm::Line* WarehouseTransferForm::makeLine(const QString& line
     if (InventoryPage::productFormFactory()) {
         options.createLabel = QStringLiteral("کالای جدید");
         options.createIcon = Glyphs::add;
-        options.onCreate = [self] {
+        options.onCreateNew = [self] {
             if (!self) return;
             if (QWidget* form = InventoryPage::productFormFactory()()) PageKit::openPage(self, form);
         };
     }
-    options.onPicked = [self, line](const std::optional<Json>& picked) {
+    options.onSelected = [self, line](const std::optional<Json>& picked) {
         if (!self || !picked) return;
         line->productTag = productTagOf(*picked);
         self->refreshMarks();
@@ -392,7 +393,7 @@ void WarehouseTransferForm::reload() {
     } else {
         m_index.update(candidates, others);
     }
-    for (Line* line : m_lines) line->picker->setCandidates(m_candidates);
+    for (Line* line : m_lines) line->picker->setItems(m_candidates);
 
     // The route drop-downs, drawn afresh for the current warehouses.
     if (QHBoxLayout* routeRow = m_routeRow) {
