@@ -89,6 +89,7 @@ void learnGlyphs(const QTextLine& line, const QString& text, PdfGlyphTexts& glyp
         std::vector<std::pair<PdfWeight, quint32>> glyphs;
         QRawFont font;
         bool rtl = false;
+        QList<QPointF> positions;
     };
     std::vector<Cluster> clusters;
     const int end = line.textStart() + line.textLength();
@@ -98,17 +99,21 @@ void learnGlyphs(const QTextLine& line, const QString& text, PdfGlyphTexts& glyp
         const bool pairStart = c.isHighSurrogate() && i + 1 < end;
         const int length = pairStart ? 2 : 1;
         std::vector<std::pair<PdfWeight, quint32>> glyphs;
+        QList<QPointF> positions;
         QRawFont font;
         bool rtl = false;
         for (const QGlyphRun& run : line.glyphRuns(i, length)) {
             font = run.rawFont();
             rtl = run.isRightToLeft();
             for (quint32 g : run.glyphIndexes()) glyphs.emplace_back(PdfFonts::weightOf(font.weight()), g);
+            positions += run.positions();
         }
-        if (!clusters.empty() && !glyphs.empty() && clusters.back().glyphs == glyphs)
+        // The same glyphs at the same places: one cluster ("00" is two).
+        if (!clusters.empty() && !glyphs.empty() && clusters.back().glyphs == glyphs &&
+            clusters.back().positions == positions)
             clusters.back().chars += text.mid(i, length);
         else
-            clusters.push_back({text.mid(i, length), glyphs, font, rtl});
+            clusters.push_back({text.mid(i, length), glyphs, font, rtl, positions});
         i += length - 1;
     }
     for (Cluster& cluster : clusters) {

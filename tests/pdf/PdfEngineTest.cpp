@@ -40,6 +40,7 @@ PdfDocument wordsDocument(const std::vector<PdfWeight>& weights) {
             y += doc.addText(page, QPointF(20, y), 500, word, styled(weight)) + 4;
         }
     y += doc.addText(page, QPointF(20, y), 500, QStringLiteral("1,234,567"), styled(weights.front(), 12, true)) + 4;
+    y += doc.addText(page, QPointF(20, y), 500, QStringLiteral("-1,000,200"), styled(weights.front(), 12, true)) + 4;
     doc.addText(page, QPointF(20, y), 500, QStringLiteral("تاریخ کتاب"), styled(weights.front()));
     return doc;
 }
@@ -81,6 +82,7 @@ TEST(PdfEngine, TextCopiesWithEveryLetterInReadingOrder) {
                                 QStringLiteral("لاله")})
         EXPECT_EQ(count(word), 3) << word.toStdString() << "\n" << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count(QStringLiteral("1,234,567")), 1);
+    EXPECT_EQ(count(QStringLiteral("-1,000,200")), 1); // repeated digits are glyphs of their own
     EXPECT_EQ(count(QStringLiteral("تاریخ کتاب")), 1);
 }
 
