@@ -26,3 +26,6 @@ struct PdfOutput {
 
     QString fileName() const { return path.section(QLatin1Char('/'), -1); }
 };
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(PdfPrintOptions)

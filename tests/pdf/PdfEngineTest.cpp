@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 

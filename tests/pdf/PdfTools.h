@@ -1,4 +1,5 @@
-// Reading written PDFs back with poppler's command-line tools.
+// Reading written PDFs back with poppler's command-line tools. A tool that is
+// missing or fails throws, which fails the test in either framework.
 #pragma once
 
 #include <QByteArray>
@@ -8,21 +9,19 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace pdftools {
 
 inline QString run(const char* tool, const QStringList& arguments, QByteArray* binary = nullptr) {
     const QString program = QString::fromUtf8(tool);
     if (program.isEmpty()) {
-        ADD_FAILURE() << "poppler-utils missing (scripts/setup-deps.sh installs them)";
-        return {};
+        throw std::runtime_error("poppler-utils missing (scripts/setup-deps.sh installs them)");
     }
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
+        throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
     }
     const QByteArray out = process.readAllStandardOutput();
     if (binary) *binary = out;
@@ -32,8 +31,8 @@ inline QString run(const char* tool, const QStringList& arguments, QByteArray* b
 inline QString save(const QByteArray& bytes, const QString& folder, const QString& name) {
     const QString path = folder + QLatin1Char('/') + name;
     QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("could not write " + path.toStdString());
     return path;
 }
 
