@@ -9,6 +9,7 @@
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FaultyFileSystem.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -241,37 +242,54 @@ TEST(PdfStatement, SavedUnderTodaysNameSteppingAsideFromAHeldCopy) {
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
 }
 
-TEST(PdfStatement, BlackAndWhiteRendersOnlyGreys) {
+TEST(PdfStatement, BlackAndWhiteRendersOnlyGreysAndColourKeepsItsTones) {
     ClockAndFolders env;
     const auto stats = block<PdfStats>(std::vector<PdfStatItem>{{QStringLiteral("سود"), PdfTone::positive, QStringLiteral("1,000")},
-                                                              {QStringLiteral("هشدار"), PdfTone::warning, QStringLiteral("3")}});
+                                                              {QStringLiteral("هشدار"), PdfTone::warning, QStringLiteral("3")},
+                                                              {QStringLiteral("یادداشت"), PdfTone::muted, QStringLiteral("12")}});
     auto headline = std::make_shared<PdfHeadline>();
     headline->label = QStringLiteral("سود خالص");
     headline->value = 12345678;
     headline->unit = QStringLiteral("ریال");
     headline->tone = PdfTone::positive;
+    headline->note = QStringLiteral("پس از کسر مالیات");
+    auto emphasis = std::make_shared<PdfLine>();
+    emphasis->label = QStringLiteral("جمع درآمدها");
+    emphasis->amount = 4800;
+    emphasis->emphasis = true;
+    emphasis->note = QStringLiteral("بدون احتساب برگشتی‌ها");
     const PdfBlocks blocks = {block<PdfSectionTitle>(QStringLiteral("خلاصه"), QStringLiteral("سه ماه")), headline, stats,
                               block<PdfSubhead>(QStringLiteral("درآمدها"), PdfTone::accent),
                               line(QStringLiteral("فروش"), 5000, PdfTone::positive),
-                              line(QStringLiteral("برگشت"), -200, PdfTone::negative, true), block<PdfRule>(),
+                              line(QStringLiteral("برگشت"), -200, PdfTone::negative, true), emphasis, block<PdfRule>(),
                               block<PdfNote>(QStringLiteral("ارقام به ریال است"), true), table(12, true)};
-    const PdfOutput out = S::generate(kAccent, blocks, false, QStringLiteral("گزارش_مالی_کل"), false, PdfPageFormat::a4(),
-                                      QStringLiteral("فروردین"), QStringLiteral("گزارش مالی کل"));
-    QByteArray ppm;
-    pdftools::run(TOVINEL_PDFTOPPM, {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"), QStringLiteral("1"),
-                                     QStringLiteral("-l"), QStringLiteral("1"), out.path},
-                  &ppm);
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(ppm, "PPM"));
-    int coloured = 0, dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) ++coloured;
-            if (qRed(p) < 128) ++dark;
+    for (bool color : {false, true}) {
+        const PdfOutput out = S::generate(kAccent, blocks, color, QStringLiteral("گزارش_مالی_کل"), false,
+                                          PdfPageFormat::a4(), QStringLiteral("فروردین"), QStringLiteral("گزارش مالی کل"));
+        QByteArray ppm;
+        pdftools::run(TOVINEL_PDFTOPPM, {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"),
+                                         QStringLiteral("-l"), QStringLiteral("1"), out.path},
+                      &ppm);
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(ppm, "PPM"));
+        int coloured = 0, dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) ++coloured;
+                if (qRed(p) < 128) ++dark;
+            }
+        EXPECT_GT(dark, 100); // something was drawn
+        if (color) {
+            EXPECT_GT(coloured, 1000);
+        } else {
+            EXPECT_EQ(coloured, 0);
         }
-    EXPECT_EQ(coloured, 0);
-    EXPECT_GT(dark, 100); // something was drawn
+        // Kept for a reviewer to look at, beside the widget pictures.
+        const QString gallery = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
+        QDir().mkpath(gallery);
+        image.save(gallery + (color ? QStringLiteral("/statement-colour.png") : QStringLiteral("/statement-black-and-white.png")));
+    }
 }
 
 } // namespace
