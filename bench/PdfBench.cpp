@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
             QTextDocument doc;
             doc.setDefaultFont(PdfFonts::font(PdfWeight::Regular, 8));
             doc.setHtml(html);
+            // Paginated as the writer's page, so that its page count is the one printed.
+            doc.setPageSize(writer.pageLayout().paintRectPoints().size());
             doc.print(&writer);
             buffer.close();
             QFile file(dir.path() + QStringLiteral("/theirs.pdf"));
