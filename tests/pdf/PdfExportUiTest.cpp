@@ -15,9 +15,11 @@
 #include "platform/testing/RecordingDesktopShell.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/Navigator.h"
 
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
@@ -75,6 +77,8 @@ private slots:
     void viewerShowsEveryPageOrTheError();
     void aPageClosedWhileTheSheetIsOpenBuildsNothing();
     void statementExportSavesAndReportsFailures();
+    void reportPdfButtonTakesTheWindowsForm_data();
+    void reportPdfButtonTakesTheWindowsForm();
     void screens();
 
 private:
@@ -325,6 +329,29 @@ void PdfExportUiTest::statementExportSavesAndReportsFailures() {
     QTRY_VERIFY(!openDialog());
 }
 
+void PdfExportUiTest::reportPdfButtonTakesTheWindowsForm_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("phone");
+    QTest::newRow("phone") << 480 << true;
+    QTest::newRow("desktop") << 1000 << false;
+}
+
+void PdfExportUiTest::reportPdfButtonTakesTheWindowsForm() {
+    QFETCH(int, width);
+    QFETCH(bool, phone);
+    int pressed = 0;
+    auto* button = new ReportPdfButton(kAccent, [&pressed] { ++pressed; });
+    page_->setLayout(new QVBoxLayout);
+    page_->layout()->addWidget(button);
+    window_->resize(width, 600);
+    QTRY_COMPARE(button->isPhoneForm(), phone);
+    QCOMPARE(button->objectName(), QStringLiteral("report-pdf"));
+    QCOMPARE(window_->findChild<QWidget*>(QStringLiteral("report-pdf")), button);
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    QCOMPARE(pressed, 1);
+    if (phone) QCOMPARE(button->button()->toolTip(), QStringLiteral("چاپ / PDF"));
+}
+
 void PdfExportUiTest::screens() {
     const PdfOutput output = savedOutput(60);
     PdfPrintOptionsRequest request;
@@ -337,10 +364,25 @@ void PdfExportUiTest::screens() {
     warnings += Gallery::render(QStringLiteral("pdf-success-dialog"), [&] {
         return Gallery::sheet({PdfExportUi::successShell(kAccent, false, output, [] {})});
     }, QSize(500, 420));
-    warnings += Gallery::render(QStringLiteral("pdf-viewer"), [&] {
-        return Gallery::sheet({new PdfViewerPage(output.bytes, output.path, kAccent, output.format)}, 0);
-    }, QSize(900, 640));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    // The viewer's pages are rendered on a thread of their own; for the
+    // picture they are rendered in this one, so one paint requests them and
+    // the next shows them.
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        PdfViewerPage viewer(output.bytes, output.path, kAccent, output.format);
+        for (QPdfPageRenderer* renderer : viewer.findChildren<QPdfPageRenderer*>())
+            renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
+        viewer.setAttribute(Qt::WA_DontShowOnScreen);
+        viewer.resize(900, 640);
+        viewer.show();
+        QCoreApplication::processEvents();
+        viewer.grab();
+        QCoreApplication::processEvents();
+        QVERIFY(viewer.grab().save(Gallery::folder() + (dark ? QStringLiteral("/pdf-viewer-dark.png")
+                                                               : QStringLiteral("/pdf-viewer-light.png"))));
+    }
+    AppTheme::setDarkMode(false);
 }
 
 QTEST_MAIN(PdfExportUiTest)
