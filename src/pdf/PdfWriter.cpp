@@ -1,5 +1,7 @@
 #include "pdf/PdfWriter.h"
 
+#include "platform/DevLog.h"
+
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -156,11 +158,14 @@ QByteArray PdfWriter::completeUnicodeMaps(const QByteArray& pdf, const GlyphOrde
         if (!weight) throw std::runtime_error("PDF embeds a font the document did not use: " + name.toStdString());
         const auto glyphs = order.find(*weight);
         if (glyphs == order.end()) continue;
-        // The subset must count exactly the glyphs painted; otherwise the
-        // numbering assumed here is not the writer's.
+        // The subset counts the painted glyphs first (parts of composite
+        // glyphs may follow them). Fewer means the numbering assumed here is
+        // not the writer's: Qt's own partial map is kept rather than a wrong one.
         const int counted = widthCount(pdf, m.captured(3).toInt());
-        if (counted != int(glyphs->second.size()) + 1)
-            throw std::runtime_error("PDF font subset does not match the painted glyphs");
+        if (counted < int(glyphs->second.size()) + 1) {
+            DevLog::write(QStringLiteral("PDF: glyph numbering of %1 not as expected; its Unicode map stays partial").arg(name));
+            continue;
+        }
         std::vector<quint32> numbered{0};
         numbered.insert(numbered.end(), glyphs->second.begin(), glyphs->second.end());
         const auto known = texts.find(*weight);

@@ -159,3 +159,48 @@ TEST(PdfSafeName, KeepsWordsAndRemovesWhatNoSystemTakes) {
 }
 
 } // namespace
+
+#include "pdf/PdfInvoiceService.h"
+#include "platform/DevLog.h"
+#include "platform/testing/RecordingDesktopShell.h"
+
+namespace {
+
+TEST(PdfInvoiceService, HandsTheDesktopOneLocalFileUrlAndLogsARefusal) {
+    struct Case {
+        bool refuse;
+        bool folder;
+        QUrl url;
+        QString logged; // start of the log line, empty: none
+    };
+    const QString path = QStringLiteral("/home/u/Documents/Accounting/Reports/a b;rm -rf ~.pdf");
+    const Case cases[] = {
+        {false, false, QUrl::fromLocalFile(path), QString()},
+        {false, true, QUrl::fromLocalFile(QStringLiteral("/home/u/Documents/Accounting/Reports")), QString()},
+        {true, false, QUrl::fromLocalFile(path), QStringLiteral("Error opening file: ")},
+        {true, true, QUrl::fromLocalFile(QStringLiteral("/home/u/Documents/Accounting/Reports")),
+         QStringLiteral("Error opening folder: ")},
+    };
+    for (const Case& c : cases) {
+        RecordingDesktopShell shell;
+        shell.refuse = c.refuse;
+        QStringList lines;
+        DevLog::Sink previous = DevLog::installSink([&lines](const QString& line) { lines << line; });
+        if (c.folder)
+            PdfInvoiceService::openFolder(path);
+        else
+            PdfInvoiceService::openFile(path);
+        DevLog::installSink(previous);
+        ASSERT_EQ(shell.opened.size(), 1);
+        EXPECT_EQ(shell.opened.front(), c.url);
+        EXPECT_TRUE(shell.opened.front().isLocalFile());
+        if (c.logged.isEmpty()) {
+            EXPECT_TRUE(lines.isEmpty());
+        } else {
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines.front().startsWith(c.logged)) << lines.front().toStdString();
+        }
+    }
+}
+
+} // namespace
