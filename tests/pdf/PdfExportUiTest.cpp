@@ -2,6 +2,7 @@
 // against desktop and printer doubles, the success dialog, the viewer, and a
 // page closed while its sheet is open.
 #include "PdfTools.h"
+#include "support/AnimationClock.h"
 #include "support/Await.h"
 #include "support/Gallery.h"
 
@@ -197,9 +198,19 @@ void PdfExportUiTest::summaryChoice() {
     QCOMPARE(sheet->tile(QStringLiteral("tile-show")) != nullptr, offered);
     if (!tap.isEmpty()) QTest::mouseClick(sheet->tile(tap), Qt::LeftButton);
     QTest::mouseClick(sheet->tile(QStringLiteral("tile-bw")), Qt::LeftButton);
-    QTest::mouseClick(sheet->tile(QStringLiteral("tile-a4")), Qt::LeftButton);
-    QVERIFY(sheet->tile(QStringLiteral("tile-a4"))->property("chosen").toBool());
-    QVERIFY(!sheet->tile(QStringLiteral("tile-a5"))->property("chosen").toBool());
+    {
+        // The tiles' looks cross over in 180 ms of animation time.
+        AnimationClock clock;
+        QCOMPARE(sheet->tileLevel(QStringLiteral("tile-a5")), 1.0);
+        QTest::mouseClick(sheet->tile(QStringLiteral("tile-a4")), Qt::LeftButton);
+        QVERIFY(sheet->tile(QStringLiteral("tile-a4"))->property("chosen").toBool());
+        QVERIFY(!sheet->tile(QStringLiteral("tile-a5"))->property("chosen").toBool());
+        clock.advance(90);
+        QVERIFY(sheet->tileLevel(QStringLiteral("tile-a4")) > 0.2 && sheet->tileLevel(QStringLiteral("tile-a4")) < 0.8);
+        clock.advance(100);
+        QCOMPARE(sheet->tileLevel(QStringLiteral("tile-a4")), 1.0);
+        QCOMPARE(sheet->tileLevel(QStringLiteral("tile-a5")), 0.0);
+    }
     click(QStringLiteral("action-print"));
     const auto options = await(std::move(shown));
     QVERIFY(options);

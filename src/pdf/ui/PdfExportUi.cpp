@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryFile>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -173,18 +174,45 @@ bool PdfPrintOptionsSheet::isChosen(const QString& name) const {
     return false;
 }
 
+double PdfPrintOptionsSheet::tileLevel(const QString& name) const {
+    QAbstractButton* t = tile(name);
+    return t ? t->property("level").toDouble() : 0;
+}
+
+void PdfPrintOptionsSheet::paintTile(QAbstractButton* tile, double level) {
+    tile->setProperty("level", level);
+    auto mix = [level](QColor from, QColor to) {
+        return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * level),
+                                float(from.greenF() + (to.greenF() - from.greenF()) * level),
+                                float(from.blueF() + (to.blueF() - from.blueF()) * level));
+    };
+    const QColor fill = mix(QColor::fromRgba(kTileFill), m_accent);
+    const QColor border = mix(QColor::fromRgba(kTileBorder), m_accent);
+    const QColor text = mix(QColor(0x21, 0x21, 0x21), Qt::white);
+    const QColor symbol = mix(QColor(0x9E, 0x9E, 0x9E), Qt::white);
+    tile->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:10px;}"
+                                       "QLabel{color:%3;} QLabel#symbol{color:%4;}")
+                            .arg(fill.name(), border.name(), text.name(), symbol.name()));
+}
+
 void PdfPrintOptionsSheet::refresh() {
     for (QPushButton* tile : findChildren<QPushButton*>()) {
         if (!tile->objectName().startsWith(QLatin1String("tile-"))) continue;
         const bool chosen = isChosen(tile->objectName());
+        const QVariant was = tile->property("chosen");
         tile->setProperty("chosen", chosen);
-        const QString a = m_accent.name();
-        tile->setStyleSheet(chosen ? QStringLiteral("QPushButton{background:%1;border:1px solid %1;border-radius:10px;}"
-                                                    "QLabel{color:white;}")
-                                         .arg(a)
-                                   : QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:10px;}"
-                                                    "QLabel{color:#212121;} QLabel#symbol{color:#9E9E9E;}")
-                                         .arg(QColor::fromRgba(kTileFill).name(), QColor::fromRgba(kTileBorder).name()));
+        if (!was.isValid()) {
+            paintTile(tile, chosen ? 1 : 0); // the first look is not animated
+            continue;
+        }
+        if (was.toBool() == chosen) continue;
+        auto* fade = new QVariantAnimation(tile);
+        fade->setDuration(kTileMs);
+        fade->setStartValue(tile->property("level").toDouble());
+        fade->setEndValue(chosen ? 1.0 : 0.0);
+        connect(fade, &QVariantAnimation::valueChanged, tile,
+                [this, tile](const QVariant& value) { paintTile(tile, value.toDouble()); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }
 

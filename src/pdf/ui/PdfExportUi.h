@@ -32,9 +32,15 @@ public:
     // "tile-color", "tile-bw", "tile-show", "tile-hide".
     bool isChosen(const QString& tile) const;
     QAbstractButton* tile(const QString& name) const;
+    // How far a tile's look has gone from "not chosen" (0) to "chosen" (1);
+    // the change takes kTileMs.
+    double tileLevel(const QString& name) const;
+
+    static constexpr int kTileMs = 180;
 
 private:
     void refresh();
+    void paintTile(QAbstractButton* tile, double level);
 
     QColor m_accent;
     PdfPageFormat m_format;
