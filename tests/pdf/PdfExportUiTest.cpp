@@ -166,6 +166,7 @@ void PdfExportUiTest::sheetMarksOnlyTheSizesItKnows() {
     QVERIFY(dialog);
     auto* sheet = dialog->findChild<PdfPrintOptionsSheet*>();
     QVERIFY(sheet);
+    QCOMPARE(dialog->cardGeometry().bottom(), dialog->rect().bottom()); // a sheet on the bottom edge
     for (const QString& tile : {QStringLiteral("tile-a4"), QStringLiteral("tile-a5")})
         QCOMPARE(sheet->tile(tile)->property("chosen").toBool(), tile == chosen);
     QVERIFY(sheet->tile(QStringLiteral("tile-portrait"))->property("chosen").toBool());

@@ -4,6 +4,7 @@
 #include "pdf/ui/PdfViewerPage.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
+#include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/FileDragBox.h"
 #include "widgets/Glyphs.h"
@@ -217,8 +218,10 @@ void PdfPrintOptionsSheet::refresh() {
 }
 
 QWidget* PdfExportUi::optionsShell(const QColor& accent, const PdfPrintOptionsRequest& request) {
-    return new AppDialogShell(Glyphs::pictureAsPdf, request.title, accent, new PdfPrintOptionsSheet(accent, request),
-                              {.subtitle = QString(), .actions = {}, .maxWidth = 460});
+    auto* shell = new AppDialogShell(Glyphs::pictureAsPdf, request.title, accent, new PdfPrintOptionsSheet(accent, request),
+                                     {.subtitle = QString(), .actions = {}, .maxWidth = 460});
+    shell->setProperty(AppDialogWindow::kSheetProperty, true);
+    return shell;
 }
 
 QCoro::Task<std::optional<PdfPrintOptions>> PdfExportUi::showPdfPrintOptions(QWidget* page, QColor accent,
