@@ -8,6 +8,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/FileDragBox.h"
 #include "widgets/Glyphs.h"
+#include "widgets/WrapLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -272,8 +273,16 @@ QWidget* PdfExportUi::successShell(const QColor& accent, bool alreadyOpened, con
     QObject::connect(printButton, &QPushButton::clicked, printButton, [print] { print(); });
     actions << printButton;
     closing(QStringLiteral("folder"), QStringLiteral("نمایش در پوشه"), kFolder, true);
+    // In the body, wrapping as the width asks: the frame's own action row
+    // would squeeze five buttons and paint them in the title's green.
+    auto* buttons = new QWidget;
+    buttons->setLayoutDirection(Qt::RightToLeft);
+    auto* wrap = new WrapLayout(buttons, 8, 8);
+    for (QWidget* action : actions) wrap->addWidget(action);
+    column->addSpacing(6);
+    column->addWidget(buttons);
     return new AppDialogShell(Glyphs::doneAll, QStringLiteral("خروجی با فرمت PDF ساخته شد"), QColor::fromRgba(kSuccessGreen),
-                              body, {.subtitle = QString(), .actions = actions, .maxWidth = 460});
+                              body, {.subtitle = QString(), .actions = {}, .maxWidth = 460});
 }
 
 QCoro::Task<void> PdfExportUi::showPdfSuccessDialog(QColor accent, bool alreadyOpened, QWidget* page, const PdfOutput& output) {
