@@ -39,8 +39,9 @@ void paintItem(QPainter& painter, const PdfItem& item, PdfWriter::GlyphOrder& or
                 const PdfWeight weight = PdfFonts::weightOf(run.rawFont().weight());
                 auto& known = seen[weight];
                 auto& list = order[weight];
+                // Glyph 0 (a character the font lacks) is the subset's own first.
                 for (quint32 g : run.glyphIndexes())
-                    if (known.emplace(g, int(list.size())).second) list.push_back(g);
+                    if (g != 0 && known.emplace(g, int(list.size())).second) list.push_back(g);
                 painter.drawGlyphRun(origin, run);
             }
             if (item.strike) {

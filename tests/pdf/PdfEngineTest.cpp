@@ -87,6 +87,21 @@ TEST(PdfEngine, TextCopiesWithEveryLetterInReadingOrder) {
     EXPECT_EQ(count(QStringLiteral("تاریخ کتاب")), 1);
 }
 
+TEST(PdfEngine, ACharacterTheFontLacksEmbedsNoOtherFontAndKeepsTheRestCopyable) {
+    PdfDocument doc(PdfPageFormat::a5());
+    const int page = doc.addPage();
+    doc.addText(page, QPointF(20, 20), 300, QStringLiteral("中 تاریخ"), styled(PdfWeight::Regular));
+    doc.addText(page, QPointF(20, 60), 300, QStringLiteral("کتاب"), styled(PdfWeight::Regular));
+    Written w;
+    write(w, doc);
+    const auto fonts = pdftools::fonts(w.path);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_TRUE(fonts.front().name.endsWith(QStringLiteral("Vazirmatn-FD-Regular")));
+    const QString text = pdftools::text(w.path);
+    EXPECT_TRUE(text.contains(QStringLiteral("تاریخ"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("کتاب"))) << text.toStdString();
+}
+
 TEST(PdfEngine, PagesAndSizesFollowTheFormat) {
     struct Case {
         PdfPageFormat format;
