@@ -156,7 +156,7 @@ QByteArray PdfWriter::completeUnicodeMaps(const QByteArray& pdf, const GlyphOrde
         std::optional<PdfWeight> weight;
         for (PdfWeight w : {PdfWeight::Light, PdfWeight::Regular, PdfWeight::Bold})
             if (name == PdfFonts::postScriptName(w)) weight = w;
-        if (!weight) throw std::runtime_error("PDF embeds a font the document did not use: " + name.toStdString());
+        if (!weight) continue; // not the document font (text inside an SVG): left as Qt wrote it
         const auto glyphs = order.find(*weight);
         if (glyphs == order.end()) continue;
         // The subset counts the painted glyphs first (parts of composite
