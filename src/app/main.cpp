@@ -1,5 +1,6 @@
 // Entry point: the toolkit and the bundled fonts, then the start-up sequence.
 #include "app/StartUp.h"
+#include "app/SystemDesktopShell.h"
 #include "container/VeskSecureStorage.h"
 #include "platform/Allocator.h"
 #include "server/PgServerAccess.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tovinel"));
     QApplication::setApplicationVersion(QStringLiteral(TOVINEL_VERSION));
     AppFonts::load();
+    SystemDesktopShell desktop;
+    DesktopShell::install(&desktop);
     // The shared server's books: choosing "postgres" connects through it.
     PgServerAccess serverAccess;
     ServerAccess::install(&serverAccess);
@@ -35,5 +38,6 @@ int main(int argc, char* argv[]) {
     const int code = QApplication::exec();
     window.reset();
     ServerAccess::install(nullptr);
+    DesktopShell::install(nullptr);
     return code;
 }

@@ -123,8 +123,11 @@ void SystemFileSystem::rename(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
     if (!MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
                      reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail("rename", from, QStringLiteral("MoveFileEx failed with code %1").arg(GetLastError()));
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        throw PlatformError(QStringLiteral("rename"), from, QStringLiteral("MoveFileEx failed with code %1").arg(code),
+                            PlatformError::kindOfWindowsCode(code));
+    }
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         fail("rename", from, systemReason());

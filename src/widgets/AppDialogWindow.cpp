@@ -69,7 +69,9 @@ QRect AppDialogWindow::cardGeometry() const {
     const int wanted =
         m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
     const int cardHeight = std::min(wanted, std::max(height() - 2 * kInsetY, 0));
-    return {(width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight};
+    // A sheet stands on the window's bottom edge.
+    const bool sheet = m_card->property(kSheetProperty).toBool();
+    return {(width() - cardWidth) / 2, sheet ? height() - cardHeight : (height() - cardHeight) / 2, cardWidth, cardHeight};
 }
 
 void AppDialogWindow::cover() {

@@ -22,6 +22,8 @@ public:
     // Room kept between the card and the window's edges.
     static constexpr int kInsetX = 40;
     static constexpr int kInsetY = 24;
+    // A card with this property true stands on the bottom edge (a sheet).
+    static constexpr const char* kSheetProperty = "appDialogSheet";
 
     // Takes the card. The dialog belongs to the window of `context` (without
     // one, to the active window, if any).

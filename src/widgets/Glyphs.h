@@ -83,6 +83,15 @@ inline constexpr char32_t tune = 0xE429;                   // tune
 inline constexpr char32_t update = 0xE923;                 // update
 inline constexpr char32_t upload = 0xF09B;                 // upload
 inline constexpr char32_t viewList = 0xE8EF;               // view_list
+inline constexpr char32_t print = 0xE8AD;                  // print
+inline constexpr char32_t pictureAsPdf = 0xE415;           // picture_as_pdf
+inline constexpr char32_t doneAll = 0xE877;                // done_all
+inline constexpr char32_t folderOpen = 0xE2C8;             // folder_open
+inline constexpr char32_t openInNew = 0xE89E;              // open_in_new
+inline constexpr char32_t description = 0xE873;            // description
+inline constexpr char32_t cropLandscape = 0xE3C3;          // crop_landscape
+inline constexpr char32_t cropPortrait = 0xE3C5;           // crop_portrait
+inline constexpr char32_t contrast = 0xEB37;               // contrast
 
 // Every constant above, for the font subset and its test.
 // clang-format off
@@ -96,6 +105,7 @@ inline constexpr std::array all = {
     darkMode, dashboard, database, deleteForever, factory, lightMode, manageAccounts, palette,
     precisionManufacturing, restartAlt, storefront, tune, update, upload, viewList,
     sell,
+    print, pictureAsPdf, doneAll, folderOpen, openInNew, description, cropLandscape, cropPortrait, contrast,
 };
 // clang-format on
 

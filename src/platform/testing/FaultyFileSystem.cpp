@@ -109,6 +109,16 @@ std::optional<QByteArray> FaultyFileSystem::readAll(const QString& path) const {
     return m_real.readAll(path);
 }
 
+void FaultyFileSystem::holdByAnotherProgram(const QString& path) {
+    QMutexLocker lock(&m_mutex);
+    if (!m_held.contains(path)) m_held << path;
+}
+
+void FaultyFileSystem::release(const QString& path) {
+    QMutexLocker lock(&m_mutex);
+    m_held.removeAll(path);
+}
+
 void FaultyFileSystem::writeAtomic(const QString& path, const QByteArray& bytes) {
     if (shouldFail(Op::WriteAtomic)) {
         bool torn;
@@ -122,6 +132,18 @@ void FaultyFileSystem::writeAtomic(const QString& path, const QByteArray& bytes)
             if (tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) tmp.write(bytes.left(bytes.size() / 2));
         }
         failWrite(path);
+    }
+    bool held;
+    {
+        QMutexLocker lock(&m_mutex);
+        held = m_held.contains(path);
+    }
+    // The replacing rename is what a held file refuses; the new content was
+    // written beside it first.
+    if (held) {
+        m_real.writeAtomic(tmpName(path), bytes);
+        throw PlatformError(QStringLiteral("rename"), tmpName(path), QStringLiteral("MoveFileEx failed with code 32"),
+                            PlatformError::Kind::HeldByAnotherProgram);
     }
     // The same steps as the real one, with the rename and the folder sync
     // going through this double so that they can fail too.

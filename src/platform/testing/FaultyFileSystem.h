@@ -28,6 +28,10 @@ public:
     // until turned off.
     void setDiskFull(bool on);
     int calls(Op op) const;
+    // Atomic writes to this path fail as a file another program holds open
+    // (what Windows reports for a document open in a viewer), until released.
+    void holdByAnotherProgram(const QString& path);
+    void release(const QString& path);
 
     // Throws PlatformError when a plan says this call fails.
     void check(Op op, const QString& path);
@@ -56,5 +60,6 @@ private:
     std::map<Op, Plan> m_plans;
     bool m_shortWrites = false;
     bool m_diskFull = false;
+    QStringList m_held;
     mutable std::map<Op, int> m_calls;
 };

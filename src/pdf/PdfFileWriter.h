@@ -1,0 +1,38 @@
+// Saving a finished PDF: safe file names, the output folders, the atomic
+// write that steps aside from a copy another program holds open, and the text
+// a failure shows the user.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+class PdfFileWriter {
+public:
+    // Writes the bytes atomically as folder/wantedName; when another program
+    // holds that file, tries "name (2).ext" up to "name (50).ext". Returns the
+    // path written. Throws PlatformError; a failed attempt leaves no
+    // temporary file behind.
+    static QString writeFileSteppingAside(const QByteArray& bytes, const QString& folder, const QString& wantedName);
+
+    // The text to show for a failed export.
+    static QString pdfErrorMessage(const std::exception& error);
+    static QString pdfErrorMessage(std::exception_ptr error);
+
+    // A name (without extension) safe on every system: the nine characters
+    // Windows refuses become "_", control characters and bidi overrides go,
+    // trailing dots and blanks go, device names ("CON", "COM1") are escaped,
+    // ZWNJ stays; cut at a character boundary so that name + keep + " (50)"
+    // + ".pdf" fits 255 bytes of UTF-8.
+    static QString safeName(const QString& name, const QString& keep = QString());
+    // safeName(name, suffix) + suffix + ".pdf".
+    static QString documentFileName(const QString& name, const QString& suffix = QString());
+    // "_" and today's Jalali date as yyyy-mm-dd, from the clock.
+    static QString dateSuffix();
+
+    // Documents/Accounting/Reports (or PDF for invoices), created on demand.
+    static QString reportsFolder();
+    static QString invoicesFolder();
+
+    static constexpr int kMaxAttempts = 50;
+};

@@ -1,0 +1,20 @@
+#include "platform/DesktopShell.h"
+
+#include <atomic>
+
+namespace {
+class NoDesktop final : public DesktopShell {
+public:
+    bool openLocalUrl(const QUrl&) override { return false; }
+};
+
+NoDesktop noDesktop;
+std::atomic<DesktopShell*> installed{nullptr};
+} // namespace
+
+DesktopShell& DesktopShell::current() {
+    DesktopShell* shell = installed.load();
+    return shell ? *shell : noDesktop;
+}
+
+void DesktopShell::install(DesktopShell* shell) { installed.store(shell); }
