@@ -320,7 +320,24 @@ QCoro::Task<void> PgBackend::writeSlices(QString section, SliceMap slices) {
                      : change.text    ? change.text
                                       : std::make_shared<const std::string>(change.value->dump());
         entry.seq = seq;
+        if (const auto earlier = m_outbox.find(address); earlier != m_outbox.end()) {
+            // Unsent writes of one slice: the last value on the first base.
+            entry.base = earlier->second.base;
+            entry.since = earlier->second.since;
+        } else {
+            const auto known = m_known.find(address);
+            entry.base = std::make_shared<const KnownRows>(known == m_known.end() ? KnownRows{} : known->second);
+            entry.since = seq;
+        }
         m_outbox[address] = std::move(entry);
+    }
+    if (m_mirror && !(m_outboxTimer && m_outboxTimer->isActive())) {
+        if (!m_outboxTimer) {
+            m_outboxTimer = new QTimer(&m_context);
+            m_outboxTimer->setSingleShot(true);
+            QObject::connect(m_outboxTimer, &QTimer::timeout, &m_context, [this] { saveOutbox(); });
+        }
+        m_outboxTimer->start(outboxSaveMs);
     }
     m_pending.push_back(pending);
     scheduleDrain();
@@ -527,6 +544,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     std::function<QCoro::Task<void>(PgTransaction&)> writeRows = [&](PgTransaction& tx) -> QCoro::Task<void> {
         const QString phoneName = QStringLiteral("phone");
         co_await checkCipher(tx);
+        if (afterCipherCheck) co_await afterCipherCheck();
         if (!deletions.empty()) {
             PgParams p;
             p[phoneName] = m_phone;
@@ -667,6 +685,10 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     }
     for (const QString& s : sections)
         ++m_writeCounts[s];
+    std::vector<Address> written;
+    for (const Prepared& p : prepared)
+        written.push_back(p.address);
+    mirrorAddresses(written);
 }
 
 void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::exception_ptr failure) {
@@ -685,7 +707,8 @@ void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::
                 if (entry != m_outbox.end() && entry->second.seq <= seq) m_outbox.erase(entry);
             }
     }
-    // The outbox is kept in memory only until the offline mirror exists.
+    // A failed write is saved at once; a stored outbox is brought up to date.
+    if (failed || m_outboxStored) saveOutbox();
 }
 
 QCoro::Task<void> PgBackend::flush() {
@@ -990,6 +1013,7 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
     m_versions[section] = version;
     m_seen.erase(section);
     advance(section);
+    mirrorSection(section);
 
     // The values opened above are used as they are, not parsed again; the
     // slice's text is made here too, off the window's thread.
@@ -1043,6 +1067,7 @@ QCoro::Task<void> PgBackend::eraseSection(QString section) {
             ++it;
     }
     ++m_writeCounts[section];
+    if (m_mirror) m_mirror->dropSection(section);
 }
 
 // --- Number claims ----------------------------------------------------------------
@@ -1142,6 +1167,9 @@ QCoro::Task<void> PgBackend::close() {
     } catch (...) {
     }
     m_closed = true;
+    if (m_outboxTimer) m_outboxTimer->stop();
+    if (!m_outbox.empty() || m_outboxStored) saveOutbox();
+    co_await outboxSaved();
     if (m_listenRetry) m_listenRetry->stop();
     if (m_heartbeat) m_heartbeat->stop();
     if (PgConnection* listening = m_listenConn.release()) {
@@ -1323,6 +1351,19 @@ QCoro::Task<void> PgBackend::setCipher(std::optional<BooksCipher> cipher) {
         if (group == m_known.end()) continue;
         if (auto known = group->second.find(row.rid); known != group->second.end()) known->second.at = at;
     }
+    // Only now the mirror: its failure must not leave stale update times
+    // here, which would make this computer's next write a false conflict.
+    if (m_mirror) {
+        m_mirror->clearRows();
+        m_mirror->setMeta(m_cipher ? std::optional<Json>(m_cipher->meta()) : std::nullopt);
+        // The rows known here again, in the new form, so that the offline copy
+        // still shows the books.
+        std::vector<Address> all;
+        for (const auto& [address, rows] : m_known)
+            all.push_back(address);
+        mirrorAddresses(all);
+        if (m_outboxStored) saveOutbox();
+    }
 }
 
 QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, RowRefs rows,
@@ -1392,6 +1433,10 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
         if (const auto seen = m_seen.find(section);
             seen != m_seen.end() && versionOf(section) >= seen->second)
             m_seen.erase(seen);
+        std::vector<Address> touched;
+        for (const auto& [slice, change] : changes)
+            touched.push_back({section, slice.first, slice.second});
+        mirrorAddresses(touched);
         if (whole) co_return;
 
         RowPatches patches;

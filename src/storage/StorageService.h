@@ -81,8 +81,10 @@ class StorageService {
 
     static QCoro::Task<std::optional<BooksCipher>> _keyFor(PgSettings settings, QString phone, Json meta);
     static QCoro::Task<void> _keep(BooksCipher cipher, QString phone, bool remember);
-    // Writes changes that could not be sent to a file beside the books.
-    static QCoro::Task<void> _setAside(std::vector<UnsentChange> changes, QString phone);
+    // Writes changes that could not be sent to a file in the "NotSent"
+    // folder beside the data folder (the open books' one when none is given).
+    static QCoro::Task<void> _setAside(std::vector<UnsentChange> changes, QString phone,
+                                       QString dataFolder = QString());
 
     // Forgets every static state; for tests, after the containers were shut.
     static void resetForTests();

@@ -386,8 +386,8 @@ TEST_F(StorageServiceTest, ConflictingUnsentChangesAreSetAsideSealedLikeTheBooks
         }
         const Json invoice = {{"Tag", "T1"}, {"Customer", "آقای رضایی"}};
         server->books[kPhone].conflictedUnsent = {
-            {"SellDB", "AccSellFactorsList", 1403, Json::array({invoice}), Json::array()},
-            {"SellDB", "Drafts", 0, std::nullopt, Json::array()},
+            {"SellDB", "AccSellFactorsList", 1403, Json::array({invoice}), Json::array(), std::nullopt},
+            {"SellDB", "Drafts", 0, std::nullopt, Json::array(), std::nullopt},
         };
         await(StorageService::connect(data, kPhone));
 
