@@ -1229,16 +1229,21 @@ QCoro::Task<void> PgBackend::checkCipher(PgTransaction& tx) {
     PgParams p;
     p[QStringLiteral("lock")] = QStringLiteral("tovinel_cipher|") + m_phone;
     p[QStringLiteral("phone")] = m_phone;
+    PgParams lock;
+    lock[QStringLiteral("lock")] = p[QStringLiteral("lock")];
+    co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock_shared(hashtext(@lock))"), lock);
+    // A statement of its own: one that waited for the lock must read the
+    // record as the change left it, not as its own start saw it.
+    p.erase(QStringLiteral("lock"));
     const PgResult r = co_await tx.exec(
-        QStringLiteral(
-            "SELECT pg_advisory_xact_lock_shared(hashtext(@lock)), (SELECT value::text FROM tovinel_rows "
-            "WHERE phone = @phone AND section = '__meta' AND key = 'encryption' AND year = 0 AND rid = '')"),
+        QStringLiteral("SELECT value::text FROM tovinel_rows WHERE phone = @phone AND section = '__meta' AND "
+                       "key = 'encryption' AND year = 0 AND rid = ''"),
         p);
-    if (r.isNull(0, 1)) {
+    if (r.rows() == 0) {
         if (m_cipher) throw BooksConflict();
         co_return;
     }
-    const Json meta = Json::parse(r.bytes(0, 1).toStdString(), nullptr, false);
+    const Json meta = Json::parse(r.bytes(0, 0).toStdString(), nullptr, false);
     if (!m_cipher || !m_cipher->fits(meta)) throw BooksConflict();
 }
 
@@ -1255,6 +1260,7 @@ QCoro::Task<void> PgBackend::setCipher(std::optional<BooksCipher> cipher) {
                     "SELECT section, key, year, rid, value::text FROM tovinel_rows WHERE phone = @phone AND "
                     "section NOT IN ('__meta', '__claims')"),
                 p);
+            if (afterCipherRead) co_await afterCipherRead();
             // Opening and sealing every row is pure work for a pool thread.
             auto texts = std::make_shared<std::vector<QByteArray>>();
             texts->reserve(static_cast<std::size_t>(rows.rows()));
