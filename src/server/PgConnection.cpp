@@ -214,6 +214,26 @@ QByteArray PgConnection::quoteIdentifier(const QString& name) const {
     return out;
 }
 
+QByteArray PgConnection::quoteLiteral(const QString& text) const {
+    if (!m_conn) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
+    const QByteArray utf8 = text.toUtf8();
+    char* quoted = PQescapeLiteral(m_conn, utf8.constData(), static_cast<size_t>(utf8.size()));
+    if (!quoted) throw std::invalid_argument(PQerrorMessage(m_conn));
+    QByteArray out(quoted);
+    PQfreemem(quoted);
+    return out;
+}
+
+QByteArray PgConnection::passwordVerifier(const QString& user, const QString& password) const {
+    if (!m_conn) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
+    const QByteArray name = user.toUtf8(), secret = password.toUtf8();
+    char* verifier = PQencryptPasswordConn(m_conn, secret.constData(), name.constData(), "scram-sha-256");
+    if (!verifier) throw PgClientError(QString::fromUtf8(PQerrorMessage(m_conn)));
+    QByteArray out(verifier);
+    PQfreemem(verifier);
+    return out;
+}
+
 void PgConnection::dropNotifiers() {
     // Unregistered before the socket closes; deleted later, as one of them
     // may be the sender whose signal is being handled.

@@ -94,6 +94,12 @@ class PgConnection final : public QObject {
 
     // A name quoted as an identifier by the server's rules.
     QByteArray quoteIdentifier(const QString& name) const;
+    // A text quoted as a literal by the server's rules.
+    QByteArray quoteLiteral(const QString& text) const;
+    // The SCRAM-SHA-256 verifier of a role's password, made here: the
+    // password itself never travels in a statement. The algorithm is named,
+    // so libpq asks the server nothing (which would block).
+    QByteArray passwordVerifier(const QString& user, const QString& password) const;
 
     // Closes at once; later statements fail with ServerOutOfReach.
     void close();

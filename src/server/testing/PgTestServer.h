@@ -45,6 +45,8 @@ class PgTestServer {
     // Starts again on the same port and folder after stop() or kill().
     void start();
     bool running() const { return m_pid > 0; }
+    // The server's own log file.
+    std::string logPath() const { return m_folder + "/log"; }
 
   private:
     void run(const std::vector<std::string>& command, bool mayFail = false) const;
