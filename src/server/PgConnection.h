@@ -20,6 +20,7 @@
 #include <vector>
 
 class Completion;
+class PgPinnedRelay;
 class QSocketNotifier;
 class QTimer;
 struct pg_conn;
@@ -34,9 +35,13 @@ struct PgConnectOptions {
     QString user;
     QString password;
     bool ssl = false; // TLS without a certificate check ("require")
+    // Set for a pinned server: the options lead to its loopback relay, whose
+    // last failure (a certificate mismatch) explains a failed connection.
+    std::shared_ptr<PgPinnedRelay> relay = nullptr;
 
-    // Throws PgClientError for settings with a pinned certificate, which
-    // cannot be checked yet.
+    // A pinned certificate is never skipped: such settings connect through
+    // the relay that checks it (made here when needed; throws when it
+    // cannot listen).
     static PgConnectOptions of(const PgSettings& settings, const QString& database);
 };
 
@@ -114,6 +119,7 @@ class PgConnection final : public QObject {
     enum class Wake { readable, writable, timeout, closed };
 
     PgConnection() = default;
+    static QCoro::Task<std::unique_ptr<PgConnection>> openDirect(PgConnectOptions options);
     QCoro::Task<void> acquire();
     void release();
     QCoro::Task<PgResult> run(QString sql, PgParams params, int limitMs = 0);
