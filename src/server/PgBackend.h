@@ -119,7 +119,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // Every row of the phone but the number claims, for a backup.
     QCoro::Task<std::vector<StoredRow>> storedRows();
     // The sections that hold rows.
-    QCoro::Task<std::set<QString>> sections();
+    QCoro::Task<std::set<QString>> sections() override;
     // The phone's rows in another database, in the current or the older
     // layout; empty when the database or both tables are missing. Opens and
     // closes a connection of its own.

@@ -111,6 +111,8 @@ class PostgresBackend : public SliceBackend {
     // outermost batch ends, also when `work` fails; its failure passes on.
     virtual QCoro::Task<void> batch(std::function<QCoro::Task<void>()> work) = 0;
     virtual QCoro::Task<std::optional<Json>> encryptionMeta() = 0;
+    // The sections that hold data; by default each section is read.
+    virtual QCoro::Task<std::set<QString>> sections();
     // Re-seals every stored value with the cipher (opens them all for none).
     virtual QCoro::Task<void> setCipher(std::optional<BooksCipher> cipher) = 0;
     virtual QCoro::Task<void> useLogin(PgSettings login) = 0;
