@@ -6,6 +6,7 @@
 #include "server/PgBackend.h"
 #include "server/PgMirror.h"
 #include "server/PgServerAccess.h"
+#include "server/testing/PgForwarder.h"
 #include "server/testing/PgTestServer.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageErrors.h"
@@ -394,4 +395,42 @@ TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
     await(b->outboxSaved());
     ASSERT_EQ(storedOutbox(b->mirror()).size(), 1u);
     EXPECT_FALSE(b->mirror()->meta());
+}
+
+// A link that goes silent: the write's statement runs out of time and waits
+// in the outbox; the heartbeat finds both connections dead, and the next
+// write goes over a new connection once the link answers again.
+TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
+    PgForwarder link(server().port());
+    PgSettings through = login();
+    through.port = link.port();
+    PgServerAccess access;
+    auto a = std::dynamic_pointer_cast<PgBackend>(await(access.connect(through, kPhone, keyOf(std::nullopt), mirror())));
+    await(a->writeSlices(kMain, slices("k", 0, Json(1))));
+    const int retry = PgBackend::listenRetryMs;
+    PgBackend::listenRetryMs = 600000; // listening comes back only when the test says
+    await(a->watch([](const QString&, const std::optional<RowRefs>&, std::optional<qint64>) {}));
+    ASSERT_TRUE(a->listening());
+    const PgConnection* before = a->connection();
+
+    const int statementLimit = PgConnection::statementLimitMs, probeLimit = PgBackend::probeLimitMs;
+    PgConnection::statementLimitMs = 300;
+    PgBackend::probeLimitMs = 300;
+    link.setSilent(true);
+    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMain, slices("k", 0, Json(2))))));
+    await(a->outboxSaved());
+    EXPECT_EQ(storedOutbox(a->mirror()).size(), 1u);
+    await(a->heartbeat());
+    EXPECT_FALSE(a->listening()) << "the silent listening connection was given up";
+    link.setSilent(false);
+    PgConnection::statementLimitMs = statementLimit;
+    PgBackend::probeLimitMs = probeLimit;
+    PgBackend::listenRetryMs = retry;
+
+    await(a->writeSlices(kMain, slices("k", 0, Json(2))));
+    EXPECT_NE(a->connection(), before);
+    await(a->outboxSaved());
+    EXPECT_EQ(a->mirror()->outboxSize(), 0);
+    EXPECT_EQ(same(sliceOf(await(plain()->load(kMain)), "k")), same(2));
+    await(a->close());
 }

@@ -271,3 +271,44 @@ TEST_F(PgSharedBooksTest, AWriteRacingAChangeOfTheBooksKeyEndsSealedWithTheNewKe
         await(b->close());
     }
 }
+
+// A notice names its rows only while it stays small; otherwise every reader
+// reloads the named sections whole.
+TEST_F(PgSharedBooksTest, ANoticeNamesItsRowsOnlyWithinItsLimits) {
+    struct Case {
+        const char* name;
+        int records; // rows of a list whose shell row is already stored
+        int tagLength;
+        bool named;
+    };
+    const Case cases[] = {
+        {"100 rows, short", PgBackend::noticeMaxRows, 3, true},
+        {"101 rows", PgBackend::noticeMaxRows + 1, 3, false},
+        {"few rows, 7,500 bytes or more", 9, 800, false},
+        {"few rows, just below the bytes", 9, 700, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database = server().createDatabase();
+        auto a = connect();
+        auto b = connect();
+        await(a->writeSlices(kSell, slices("L", 0, Json::array())));
+        await(b->load(kSell));
+        Calls calls;
+        await(b->watch(calls.callback()));
+        Json list = Json::array();
+        for (int i = 0; i < c.records; ++i) {
+            std::string tag = std::to_string(i);
+            tag.resize(static_cast<std::size_t>(c.tagLength), 'x');
+            list.push_back(rec(tag.c_str()));
+        }
+        await(a->writeSlices(kSell, slices("L", 0, list)));
+        ASSERT_TRUE(calls.waitFor(1));
+        EXPECT_EQ(calls.seen[0].rows.has_value(), c.named);
+        if (c.named) {
+            EXPECT_EQ(calls.seen[0].rows->size(), static_cast<std::size_t>(c.records));
+        }
+        await(a->close());
+        await(b->close());
+    }
+}
