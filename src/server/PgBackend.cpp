@@ -707,8 +707,9 @@ void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::
                 if (entry != m_outbox.end() && entry->second.seq <= seq) m_outbox.erase(entry);
             }
     }
-    // A failed write is saved at once; a stored outbox is brought up to date.
-    if (failed || m_outboxStored) saveOutbox();
+    // A failed write is saved at once; a stored outbox (or one being stored
+    // now) is brought up to date, so a committed write is never replayed.
+    if (failed || m_outboxStored || m_outboxSaving) saveOutbox();
 }
 
 QCoro::Task<void> PgBackend::flush() {

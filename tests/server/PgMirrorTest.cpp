@@ -2,6 +2,7 @@
 // outbox and when, reading the books from the copy while the server is away,
 // and sending the outbox again when the books connect, with whatever another
 // computer changed meanwhile set aside instead of overwritten or lost.
+#include "container/Completion.h"
 #include "container/VeskSecureStorage.h"
 #include "server/PgBackend.h"
 #include "server/PgMirror.h"
@@ -432,5 +433,33 @@ TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
     await(a->outboxSaved());
     EXPECT_EQ(a->mirror()->outboxSize(), 0);
     EXPECT_EQ(same(sliceOf(await(plain()->load(kMain)), "k")), same(2));
+    await(a->close());
+}
+
+// The outbox is saved when a write is still uncommitted as the save timer
+// fires, and emptied again once the write commits.
+TEST_F(PgMirrorTest, AWriteStillCommittingWhenTheTimerFiresIsSavedAndThenCleared) {
+    auto a = connect(mirror());
+    auto gate = std::make_shared<Completion>();
+    bool paused = false;
+    PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
+        paused = true;
+        co_await Completion::wait(gate);
+    };
+    PgBackend::outboxSaveMs = 0;
+    QCoro::Task<void> write = a->writeSlices(kMain, slices("k", 0, Json(7)));
+    while (!paused)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The commit waits; the timer's save runs meanwhile.
+    while (a->mirror()->outboxSize() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(storedOutbox(a->mirror()).size(), 1u);
+    EXPECT_EQ(storedOutbox(a->mirror())[0].value, Json(7));
+    PgBackend::afterCipherCheck = nullptr;
+    PgBackend::outboxSaveMs = 600000;
+    gate->finish();
+    await(std::move(write));
+    await(a->outboxSaved());
+    EXPECT_EQ(a->mirror()->outboxSize(), 0);
     await(a->close());
 }

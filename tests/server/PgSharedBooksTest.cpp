@@ -312,3 +312,36 @@ TEST_F(PgSharedBooksTest, ANoticeNamesItsRowsOnlyWithinItsLimits) {
         await(b->close());
     }
 }
+
+// A listening attempt whose catch-up fails gives its connection back to the
+// server instead of leaving it open until the program ends.
+TEST_F(PgSharedBooksTest, AFailedListeningAttemptClosesItsConnection) {
+    auto b = connect();
+    await(b->writeSlices(kSell, slices("L", 0, Json(1))));
+    await(b->load(kSell));
+    auto admin = open();
+    const auto sessions = [&] {
+        PgParams p;
+        p[QStringLiteral("db")] = database;
+        return await(admin->exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = @db AND "
+                                                "pid <> pg_backend_pid()"),
+                                 p))
+            .toInt(0, 0);
+    };
+    const qint64 before = sessions();
+    // The catch-up's read fails.
+    await(admin->exec(QStringLiteral("ALTER TABLE tovinel_versions RENAME TO tovinel_versions_gone")));
+    const int retry = PgBackend::listenRetryMs;
+    PgBackend::listenRetryMs = 600000;
+    Calls calls;
+    await(b->watch(calls.callback()));
+    PgBackend::listenRetryMs = retry;
+    EXPECT_FALSE(b->listening());
+    // The server ends a session a moment after its client has gone.
+    qint64 now = sessions();
+    for (int i = 0; i < 1000 && now != before; ++i)
+        now = sessions();
+    EXPECT_EQ(now, before);
+    await(admin->exec(QStringLiteral("ALTER TABLE tovinel_versions_gone RENAME TO tovinel_versions")));
+    await(b->close());
+}

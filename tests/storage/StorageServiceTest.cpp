@@ -421,6 +421,36 @@ TEST_F(StorageServiceTest, ConflictingUnsentChangesAreSetAsideSealedLikeTheBooks
     }
 }
 
+// Unsent changes nobody can read now (another key, broken text) and those of
+// a copy that belonged to another server are set aside exactly as stored.
+TEST_F(StorageServiceTest, UnreadableOrForeignUnsentChangesAreSetAsideAsStored) {
+    struct Case {
+        const char* name;
+        bool foreignCopy;
+    };
+    const Case cases[] = {{"another server's copy", true}, {"an entry no key opens", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useServer();
+        UnsentChange kept;
+        kept.unreadable = R"({"enc":"aes256gcm-v1","n":"x","c":"y","m":"z"})";
+        if (c.foreignCopy) {
+            server->mirrors[kPhone] = std::make_shared<FakeFileMirror>();
+            server->mirrors[kPhone]->dropNext = {kept};
+        } else {
+            server->books[kPhone].conflictedUnsent = {kept};
+        }
+        await(StorageService::connect(data, kPhone));
+        QFile file(ctrl().setAsidePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const Json doc = jsonOf(file.readAll());
+        ASSERT_EQ(doc["changes"].size(), 1u);
+        EXPECT_EQ(doc["changes"][0], Json({{"stored", *kept.unreadable}}));
+        file.remove();
+        restart();
+    }
+}
+
 TEST_F(StorageServiceTest, ABatchReachesTheServerAsOneUnit) {
     useServer();
     await(StorageService::connect(data, kPhone));
