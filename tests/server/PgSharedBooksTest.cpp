@@ -345,3 +345,28 @@ TEST_F(PgSharedBooksTest, AFailedListeningAttemptClosesItsConnection) {
     await(admin->exec(QStringLiteral("ALTER TABLE tovinel_versions_gone RENAME TO tovinel_versions")));
     await(b->close());
 }
+
+// Another computer hears of a new books password as a change of everything,
+// and opens the books again only with the new key.
+TEST_F(PgSharedBooksTest, AChangedBooksPasswordMakesTheOthersReopenWithTheKey) {
+    const BooksCipher key = await(BooksCipher::create(QStringLiteral("pw")));
+    auto a = connect();
+    auto b = connect();
+    await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x")}))));
+    await(b->load(kSell));
+    Calls calls;
+    await(b->watch(calls.callback()));
+    await(a->setCipher(key));
+    ASSERT_TRUE(calls.waitFor(1));
+    EXPECT_EQ(calls.seen[0].section, "*");
+    EXPECT_FALSE(calls.seen[0].rows);
+    EXPECT_FALSE(calls.seen[0].version);
+    await(b->close());
+    EXPECT_TRUE(is<BooksLocked>(failureOf(PgBackend::connect(
+        login(), kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }))));
+    auto again = connect(key);
+    const SectionSlices sell = await(again->load(kSell));
+    EXPECT_EQ(PgRows::canonicalText(sell.find("L")->at(0).value), PgRows::canonicalText(Json::array({rec("x")})));
+    await(again->close());
+    await(a->close());
+}
