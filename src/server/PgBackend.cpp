@@ -321,7 +321,24 @@ QCoro::Task<void> PgBackend::writeSlices(QString section, SliceMap slices) {
                      : change.text    ? change.text
                                       : std::make_shared<const std::string>(change.value->dump());
         entry.seq = seq;
+        if (const auto earlier = m_outbox.find(address); earlier != m_outbox.end()) {
+            // Unsent writes of one slice: the last value on the first base.
+            entry.base = earlier->second.base;
+            entry.since = earlier->second.since;
+        } else {
+            const auto known = m_known.find(address);
+            entry.base = std::make_shared<const KnownRows>(known == m_known.end() ? KnownRows{} : known->second);
+            entry.since = seq;
+        }
         m_outbox[address] = std::move(entry);
+    }
+    if (m_mirror && !(m_outboxTimer && m_outboxTimer->isActive())) {
+        if (!m_outboxTimer) {
+            m_outboxTimer = new QTimer(&m_context);
+            m_outboxTimer->setSingleShot(true);
+            QObject::connect(m_outboxTimer, &QTimer::timeout, &m_context, [this] { saveOutbox(); });
+        }
+        m_outboxTimer->start(outboxSaveMs);
     }
     m_pending.push_back(pending);
     scheduleDrain();
@@ -611,6 +628,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     std::function<QCoro::Task<void>(PgTransaction&)> writeRows = [&](PgTransaction& tx) -> QCoro::Task<void> {
         const QString phoneName = QStringLiteral("phone");
         co_await checkCipher(tx);
+        if (afterCipherCheck) co_await afterCipherCheck();
         if (!deletions.empty()) {
             PgParams p;
             p[phoneName] = m_phone;
@@ -751,6 +769,10 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     }
     for (const QString& s : sections)
         ++m_writeCounts[s];
+    std::vector<Address> written;
+    for (const Prepared& p : prepared)
+        written.push_back(p.address);
+    mirrorAddresses(written);
 }
 
 void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::exception_ptr failure) {
@@ -769,7 +791,9 @@ void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::
                 if (entry != m_outbox.end() && entry->second.seq <= seq) m_outbox.erase(entry);
             }
     }
-    // The outbox is kept in memory only until the offline mirror exists.
+    // A failed write is saved at once; a stored outbox (or one being stored
+    // now) is brought up to date, so a committed write is never replayed.
+    if (failed || m_outboxStored || m_outboxSaving) saveOutbox();
 }
 
 QCoro::Task<void> PgBackend::flush() {
@@ -1133,6 +1157,7 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
     m_versions[section] = version;
     m_seen.erase(section);
     advance(section);
+    mirrorSection(section);
 
     // The values opened above are used as they are, not parsed again; the
     // slice's text is made here too, off the window's thread.
@@ -1186,6 +1211,7 @@ QCoro::Task<void> PgBackend::eraseSection(QString section) {
             ++it;
     }
     ++m_writeCounts[section];
+    if (m_mirror) m_mirror->dropSection(section);
 }
 
 // --- Number claims ----------------------------------------------------------------
@@ -1285,6 +1311,9 @@ QCoro::Task<void> PgBackend::close() {
     } catch (...) {
     }
     m_closed = true;
+    if (m_outboxTimer) m_outboxTimer->stop();
+    if (!m_outbox.empty() || m_outboxStored) saveOutbox();
+    co_await outboxSaved();
     if (m_listenRetry) m_listenRetry->stop();
     if (m_heartbeat) m_heartbeat->stop();
     if (PgConnection* listening = m_listenConn.release()) {
@@ -1344,16 +1373,21 @@ QCoro::Task<void> PgBackend::checkCipher(PgTransaction& tx) {
     PgParams p;
     p[QStringLiteral("lock")] = QStringLiteral("tovinel_cipher|") + m_phone;
     p[QStringLiteral("phone")] = m_phone;
+    PgParams lock;
+    lock[QStringLiteral("lock")] = p[QStringLiteral("lock")];
+    co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock_shared(hashtext(@lock))"), lock);
+    // A statement of its own: one that waited for the lock must read the
+    // record as the change left it, not as its own start saw it.
+    p.erase(QStringLiteral("lock"));
     const PgResult r = co_await tx.exec(
-        QStringLiteral(
-            "SELECT pg_advisory_xact_lock_shared(hashtext(@lock)), (SELECT value::text FROM tovinel_rows "
-            "WHERE phone = @phone AND section = '__meta' AND key = 'encryption' AND year = 0 AND rid = '')"),
+        QStringLiteral("SELECT value::text FROM tovinel_rows WHERE phone = @phone AND section = '__meta' AND "
+                       "key = 'encryption' AND year = 0 AND rid = ''"),
         p);
-    if (r.isNull(0, 1)) {
+    if (r.rows() == 0) {
         if (m_cipher) throw BooksConflict();
         co_return;
     }
-    const Json meta = Json::parse(r.bytes(0, 1).toStdString(), nullptr, false);
+    const Json meta = Json::parse(r.bytes(0, 0).toStdString(), nullptr, false);
     if (!m_cipher || !m_cipher->fits(meta)) throw BooksConflict();
 }
 
@@ -1370,6 +1404,7 @@ QCoro::Task<void> PgBackend::setCipher(std::optional<BooksCipher> cipher) {
                     "SELECT section, key, year, rid, value::text FROM tovinel_rows WHERE phone = @phone AND "
                     "section NOT IN ('__meta', '__claims')"),
                 p);
+            if (afterCipherRead) co_await afterCipherRead();
             // Opening and sealing every row is pure work for a pool thread.
             auto texts = std::make_shared<std::vector<QByteArray>>();
             texts->reserve(static_cast<std::size_t>(rows.rows()));
@@ -1466,6 +1501,19 @@ QCoro::Task<void> PgBackend::setCipher(std::optional<BooksCipher> cipher) {
         if (group == m_known.end()) continue;
         if (auto known = group->second.find(row.rid); known != group->second.end()) known->second.at = at;
     }
+    // Only now the mirror: its failure must not leave stale update times
+    // here, which would make this computer's next write a false conflict.
+    if (m_mirror) {
+        m_mirror->clearRows();
+        m_mirror->setMeta(m_cipher ? std::optional<Json>(m_cipher->meta()) : std::nullopt);
+        // The rows known here again, in the new form, so that the offline copy
+        // still shows the books.
+        std::vector<Address> all;
+        for (const auto& [address, rows] : m_known)
+            all.push_back(address);
+        mirrorAddresses(all);
+        if (m_outboxStored) saveOutbox();
+    }
 }
 
 QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, RowRefs rows,
@@ -1535,6 +1583,10 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
         if (const auto seen = m_seen.find(section);
             seen != m_seen.end() && versionOf(section) >= seen->second)
             m_seen.erase(seen);
+        std::vector<Address> touched;
+        for (const auto& [slice, change] : changes)
+            touched.push_back({section, slice.first, slice.second});
+        mirrorAddresses(touched);
         if (whole) co_return;
 
         RowPatches patches;

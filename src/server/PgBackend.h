@@ -7,6 +7,7 @@
 #pragma once
 
 #include "server/PgConnection.h"
+#include "server/PgMirror.h"
 #include "server/PgRows.h"
 #include "storage/ServerBackends.h"
 
@@ -14,6 +15,7 @@
 #include <QString>
 #include <atomic>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -105,7 +107,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QString phone() const override { return m_phone; }
     std::optional<BooksCipher> cipher() const override { return m_cipher; }
     void setReadOnly(bool readOnly) override { m_readOnly = readOnly; }
-    std::vector<UnsentChange> conflictedUnsent() const override { return {}; }
+    std::vector<UnsentChange> conflictedUnsent() const override { return m_notSent; }
     QCoro::Task<void> close() override;
     QCoro::Task<void> watch(RemoteChange onChange) override;
     QCoro::Task<void> catchUp() override;
@@ -123,7 +125,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // Every row of the phone but the number claims, for a backup.
     QCoro::Task<std::vector<StoredRow>> storedRows();
     // The sections that hold rows.
-    QCoro::Task<std::set<QString>> sections();
+    QCoro::Task<std::set<QString>> sections() override;
     // The phone's rows in another database, in the current or the older
     // layout; empty when the database or both tables are missing. Opens and
     // closes a connection of its own.
@@ -178,11 +180,40 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // One writeSlices call waiting for its commit.
     struct Pending;
 
+    // The offline copy: its rows become what this backend knows of the
+    // server's rows, and its stored outbox is sent again (what conflicts is
+    // set aside in conflictedUnsent()). A failure of the sending passes on.
+    QCoro::Task<void> adopt(std::shared_ptr<PgFileMirror> mirror, std::optional<Json> meta);
+    const std::shared_ptr<PgFileMirror>& mirror() const { return m_mirror; }
+    // Writes the outbox into the mirror (a snapshot of now, after every
+    // earlier save), and waits for every save asked for so far.
+    void saveOutbox();
+    QCoro::Task<void> outboxSaved();
+    // How long a write may wait uncommitted before the outbox is saved.
+    static inline int outboxSaveMs = 1000;
+    // Called inside a commit after its read of the encryption record; tests
+    // pause a commit there.
+    static inline std::function<QCoro::Task<void>()> afterCipherCheck;
+    // Called inside a change of the books' key after it read the rows.
+    static inline std::function<QCoro::Task<void>()> afterCipherRead;
+
   private:
     struct OutboxEntry {
         std::shared_ptr<const std::string> text; // null: the slice is removed
         qint64 seq = 0;
+        // The rows the write was first made on: a replay is checked against
+        // them, not against whatever was read later.
+        std::shared_ptr<const KnownRows> base;
+        qint64 since = 0; // when the slice entered the outbox
     };
+    // The known rows of these addresses (of the section), copied into the
+    // mirror where they differ from it; failures of the mirror are logged.
+    void mirrorAddresses(const std::vector<Address>& addresses);
+    void mirrorSection(const QString& section);
+    void keepUnsent(const UnsentEntry& entry);
+    QCoro::Task<void> replayOutbox();
+    // Runs the outbox saves one after another.
+    QCoro::Task<void> runOutboxSaves();
 
     QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> task);
     QCoro::Task<void> serial(std::function<QCoro::Task<void>()> task);
@@ -237,6 +268,13 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     PgConnection* m_deadConn = nullptr; // compared only, never used
     QString m_instanceId;
     LoadStats m_lastLoad;
+    std::shared_ptr<PgFileMirror> m_mirror;
+    std::vector<UnsentChange> m_notSent;
+    QTimer* m_outboxTimer = nullptr;
+    bool m_outboxStored = false;
+    std::vector<std::function<QCoro::Task<void>()>> m_outboxSaves;
+    bool m_outboxSaving = false;
+    std::vector<std::shared_ptr<Completion>> m_outboxIdle;
     // Timers of this backend die with it.
     QObject m_context;
 };

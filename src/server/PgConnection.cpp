@@ -2,6 +2,7 @@
 
 #include "container/Completion.h"
 #include "server/PgErrors.h"
+#include "server/PgTls.h"
 #include "storage/Background.h"
 #include "storage/ServerBackends.h"
 
@@ -64,12 +65,14 @@ bool isNetworkFailure(const QString& text) {
 } // namespace
 
 PgConnectOptions PgConnectOptions::of(const PgSettings& settings, const QString& database) {
-    // A pinned certificate is checked by a relay that does not exist yet;
-    // connecting without the check would trust any server.
-    if (settings.pinned())
-        throw PgClientError(
-            QStringLiteral("a server with a pinned certificate cannot be reached in this version"));
-    return {settings.host, settings.port, database, settings.user, settings.password, settings.ssl};
+    if (settings.pinned()) {
+        // The client speaks plainly to the relay; the relay speaks TLS to
+        // the server and checks its certificate.
+        std::shared_ptr<PgPinnedRelay> relay = PgPinnedRelay::to(settings.host, settings.port, settings.certSha256);
+        return {QStringLiteral("127.0.0.1"), relay->localPort(), database, settings.user, settings.password, false,
+                relay};
+    }
+    return {settings.host, settings.port, database, settings.user, settings.password, settings.ssl, nullptr};
 }
 
 const QByteArray& PgResult::bytes(int row, int column) const {
@@ -98,6 +101,20 @@ PgMoment PgResult::toMoment(int row, int column) const {
 }
 
 QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(PgConnectOptions options) {
+    std::shared_ptr<PgPinnedRelay> relay = options.relay;
+    std::exception_ptr failure;
+    try {
+        std::unique_ptr<PgConnection> conn = co_await openDirect(std::move(options));
+        co_return conn;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Through a relay, the relay knows why: a certificate that does not fit.
+    if (relay && relay->lastFailure()) std::rethrow_exception(relay->lastFailure());
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::openDirect(PgConnectOptions options) {
     std::unique_ptr<PgConnection> self(new PgConnection);
     self->startDeadline(connectLimitMs);
 
@@ -211,6 +228,26 @@ QByteArray PgConnection::quoteIdentifier(const QString& name) const {
     if (!quoted) throw std::invalid_argument(PQerrorMessage(m_conn));
     QByteArray out(quoted);
     PQfreemem(quoted);
+    return out;
+}
+
+QByteArray PgConnection::quoteLiteral(const QString& text) const {
+    if (!m_conn) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
+    const QByteArray utf8 = text.toUtf8();
+    char* quoted = PQescapeLiteral(m_conn, utf8.constData(), static_cast<size_t>(utf8.size()));
+    if (!quoted) throw std::invalid_argument(PQerrorMessage(m_conn));
+    QByteArray out(quoted);
+    PQfreemem(quoted);
+    return out;
+}
+
+QByteArray PgConnection::passwordVerifier(const QString& user, const QString& password) const {
+    if (!m_conn) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
+    const QByteArray name = user.toUtf8(), secret = password.toUtf8();
+    char* verifier = PQencryptPasswordConn(m_conn, secret.constData(), name.constData(), "scram-sha-256");
+    if (!verifier) throw PgClientError(QString::fromUtf8(PQerrorMessage(m_conn)));
+    QByteArray out(verifier);
+    PQfreemem(verifier);
     return out;
 }
 

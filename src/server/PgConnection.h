@@ -20,6 +20,7 @@
 #include <vector>
 
 class Completion;
+class PgPinnedRelay;
 class QSocketNotifier;
 class QTimer;
 struct pg_conn;
@@ -34,9 +35,13 @@ struct PgConnectOptions {
     QString user;
     QString password;
     bool ssl = false; // TLS without a certificate check ("require")
+    // Set for a pinned server: the options lead to its loopback relay, whose
+    // last failure (a certificate mismatch) explains a failed connection.
+    std::shared_ptr<PgPinnedRelay> relay = nullptr;
 
-    // Throws PgClientError for settings with a pinned certificate, which
-    // cannot be checked yet.
+    // A pinned certificate is never skipped: such settings connect through
+    // the relay that checks it (made here when needed; throws when it
+    // cannot listen).
     static PgConnectOptions of(const PgSettings& settings, const QString& database);
 };
 
@@ -94,6 +99,12 @@ class PgConnection final : public QObject {
 
     // A name quoted as an identifier by the server's rules.
     QByteArray quoteIdentifier(const QString& name) const;
+    // A text quoted as a literal by the server's rules.
+    QByteArray quoteLiteral(const QString& text) const;
+    // The SCRAM-SHA-256 verifier of a role's password, made here: the
+    // password itself never travels in a statement. The algorithm is named,
+    // so libpq asks the server nothing (which would block).
+    QByteArray passwordVerifier(const QString& user, const QString& password) const;
 
     // Closes at once; later statements fail with ServerOutOfReach.
     void close();
@@ -108,6 +119,7 @@ class PgConnection final : public QObject {
     enum class Wake { readable, writable, timeout, closed };
 
     PgConnection() = default;
+    static QCoro::Task<std::unique_ptr<PgConnection>> openDirect(PgConnectOptions options);
     QCoro::Task<void> acquire();
     void release();
     QCoro::Task<PgResult> run(QString sql, PgParams params, int limitMs = 0);

@@ -1,7 +1,6 @@
 // The server layer's entry points for the storage service: connecting the
-// books' backend and the texts of server failures. The offline mirror is
-// not kept yet: every phone's mirror is empty, so there is no copy to read
-// while the server is away.
+// books' backend with its offline mirror, the read-only books over that
+// mirror, and the texts of server failures.
 #pragma once
 
 #include "storage/ServerBackends.h"

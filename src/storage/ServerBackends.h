@@ -50,6 +50,9 @@ struct UnsentChange {
     int year = 0;
     std::optional<Json> value; // nullopt: the slice was deleted
     Json base;                 // the rows as last seen
+    // An entry that could not be read (another key, broken text): kept as
+    // it was stored, and section, key and value say nothing.
+    std::optional<std::string> unreadable;
 };
 
 // The server cannot be reached at all (as opposed to refusing us).
@@ -74,6 +77,9 @@ class FileMirror {
     virtual std::optional<Json> meta() const = 0;
     // When the mirror last matched the server.
     virtual std::optional<QDateTime> syncedAt() const = 0;
+    // Unsent changes of another server identity found when the mirror was
+    // opened and emptied; the storage service sets them aside.
+    virtual std::vector<UnsentChange> droppedOutbox() const { return {}; }
 };
 
 // Read-only books over the offline mirror, used while the server is away.
@@ -105,6 +111,8 @@ class PostgresBackend : public SliceBackend {
     // outermost batch ends, also when `work` fails; its failure passes on.
     virtual QCoro::Task<void> batch(std::function<QCoro::Task<void>()> work) = 0;
     virtual QCoro::Task<std::optional<Json>> encryptionMeta() = 0;
+    // The sections that hold data; by default each section is read.
+    virtual QCoro::Task<std::set<QString>> sections();
     // Re-seals every stored value with the cipher (opens them all for none).
     virtual QCoro::Task<void> setCipher(std::optional<BooksCipher> cipher) = 0;
     virtual QCoro::Task<void> useLogin(PgSettings login) = 0;

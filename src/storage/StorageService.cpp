@@ -403,6 +403,11 @@ QCoro::Task<std::shared_ptr<FileMirror>> StorageService::openMirror(QString fold
     const PgSettings login = loginFor(storageCTRL().settings(), phone);
     const QString identity = login.display() + QLatin1Char('/') + login.database;
     std::shared_ptr<FileMirror> mirror = co_await access->openMirror(mirrorFolder, phone, identity);
+    if (const std::vector<UnsentChange> dropped = mirror->droppedOutbox(); !dropped.empty()) {
+        DevLog::write(QStringLiteral("The offline copy belonged to another server; its unsent changes are set "
+                                     "aside"));
+        co_await _setAside(dropped, phone, folder);
+    }
     co_return mirror;
 }
 
@@ -456,11 +461,13 @@ bool StorageService::leaveViewer() {
     return true;
 }
 
-QCoro::Task<void> StorageService::_setAside(std::vector<UnsentChange> changes, QString phone) {
+QCoro::Task<void> StorageService::_setAside(std::vector<UnsentChange> changes, QString phone,
+                                            QString dataFolder) {
     StorageController& c = storageCTRL();
     try {
         FileSystem& files = FileSystem::current();
-        const QString folder = siblingFolder(c.folder, {QStringLiteral("Backup"), QStringLiteral("NotSent")});
+        const QString folder = siblingFolder(dataFolder.isEmpty() ? c.folder : dataFolder,
+                                             {QStringLiteral("Backup"), QStringLiteral("NotSent")});
         files.makeFolders(folder);
         // The phone becomes part of a file name; only a plain number may.
         const QString who = FileBackend::isValidPhone(phone) ? phone : PgSettings::phoneDigits(phone);
@@ -479,6 +486,12 @@ QCoro::Task<void> StorageService::_setAside(std::vector<UnsentChange> changes, Q
         Json list = Json::array();
         for (const UnsentChange& change : changes) {
             Json entry = Json::object();
+            if (change.unreadable) {
+                // Kept exactly as stored: it may open with an earlier key.
+                entry["stored"] = *change.unreadable;
+                list.push_back(std::move(entry));
+                continue;
+            }
             entry["section"] = change.section.toStdString();
             entry["key"] = change.key.toStdString();
             entry["year"] = change.year;

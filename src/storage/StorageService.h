@@ -15,6 +15,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -81,8 +82,29 @@ class StorageService {
 
     static QCoro::Task<std::optional<BooksCipher>> _keyFor(PgSettings settings, QString phone, Json meta);
     static QCoro::Task<void> _keep(BooksCipher cipher, QString phone, bool remember);
-    // Writes changes that could not be sent to a file beside the books.
-    static QCoro::Task<void> _setAside(std::vector<UnsentChange> changes, QString phone);
+    // Writes changes that could not be sent to a file in the "NotSent"
+    // folder beside the data folder (the open books' one when none is given).
+    static QCoro::Task<void> _setAside(std::vector<UnsentChange> changes, QString phone,
+                                       QString dataFolder = QString());
+
+    // Moving books between storage forms. Whole books: section → key → year
+    // → slice, for the twelve sections (absent: nothing stored).
+    using WholeBooks = std::map<QString, SectionSlices>;
+    // The twelve sections in their fixed order, and their labels in progress texts.
+    static const std::vector<QString>& sectionNames();
+    static QString sectionLabel(const QString& section);
+    static QCoro::Task<WholeBooks> readAll(std::shared_ptr<SliceBackend> backend);
+    // Replaces every section's data in the backend, then flushes it.
+    static QCoro::Task<void> writeAll(std::shared_ptr<SliceBackend> backend, WholeBooks books,
+                                      std::function<void(const QString& section)> onSection);
+    // Whether that kind of storage already holds books of the phone (sealed
+    // books count).
+    static QCoro::Task<bool> hasBooks(StorageKind kind, QString folder, QString phone);
+    // Copies every slice of the phone's books from one kind to the other;
+    // the number of slices copied.
+    static QCoro::Task<int> convert(QString folder, StorageKind from,
+                                    std::function<void(const QString& section)> onSection, QString phone,
+                                    StorageKind to);
 
     // Forgets every static state; for tests, after the containers were shut.
     static void resetForTests();

@@ -1,4 +1,5 @@
 #include "server/PgConnection.h"
+#include "server/PgTls.h"
 #include "container/Completion.h"
 #include "server/PgErrors.h"
 #include "server/testing/PgForwarder.h"
@@ -306,7 +307,14 @@ TEST_F(PgConnectionTest, APinnedCertificateIsNeverSkipped) {
     PgSettings pinned = server().settings(database);
     pinned.ssl = true;
     pinned.certSha256 = QStringLiteral("AB:CD");
-    EXPECT_THROW(PgConnectOptions::of(pinned, database), PgClientError);
+    // Never straight to the server: through the relay that checks the
+    // certificate, and a certificate that does not fit ends the attempt.
+    const PgConnectOptions through = PgConnectOptions::of(pinned, database);
+    ASSERT_TRUE(through.relay);
+    EXPECT_EQ(through.host, "127.0.0.1");
+    EXPECT_EQ(through.port, through.relay->localPort());
+    EXPECT_FALSE(through.ssl);
+    EXPECT_THROW(await(PgConnection::open(through)), std::exception);
     pinned.certSha256.clear();
     EXPECT_TRUE(PgConnectOptions::of(pinned, database).ssl);
 }

@@ -3,6 +3,7 @@
 // restart, and a second run of the program on another computer adding to the
 // same list.
 #include "core/Database.h"
+#include "core/StorageSwitch.h"
 #include "server/PgBackend.h"
 #include "server/PgServerAccess.h"
 #include "server/testing/PgTestServer.h"
@@ -143,5 +144,123 @@ TEST_F(ServerBooksTest, BooksAreSharedAcrossRunsAndComputers) {
     EXPECT_EQ(same(Database::personCTRL().get("PersonsList")),
               same(Json::array({person("P1"), person("P2"), person("P3")})));
     EXPECT_EQ(same(Database::productCTRL().get("Warehouses")), same(Json::array({person("W1")})));
+    endRun();
+}
+
+// The server goes away while the program runs and is still away at the next
+// start: the books open read-only from the offline copy, the unsent write on
+// top; once the server is back, the next opening sends that write, nothing
+// lost and nothing left in the outbox.
+TEST_F(ServerBooksTest, UnsentWritesSurviveARestartWhileTheServerIsDownAndGoWhenItReturns) {
+    PgTestServer& server = PgTestServer::shared();
+    const QString phone = QStringLiteral("+989351112233");
+    const QString role = PgSettings::pgUserFor(phone), db = PgSettings::pgDatabaseFor(phone);
+    server.execAdmin(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'").arg(role));
+    server.execAdmin(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
+    const auto choose = [&] {
+        const QString folder = await(Database::resolveDbPath());
+        await(StorageService::loadConfig(folder));
+        PgSettings base;
+        base.host = QStringLiteral("127.0.0.1");
+        base.port = server.port();
+        await(StorageService::saveConfig(StorageKind::postgres, base));
+        await(StorageService::saveLogin(base, phone, QStringLiteral("pw")));
+    };
+    // Retries are left to the next opening here.
+    BooksStore::retryDelayMs = 600000;
+    const auto stop = [&] {
+        if (auto pg = serverBackend()) await(pg->close());
+        forgetRun();
+        registerControllers();
+    };
+
+    choose();
+    await(Database::databaseInit(phone));
+    ASSERT_TRUE(serverBackend());
+    EXPECT_TRUE(await(Database::personCTRL().write("PersonsList", Json::array({person("P1")}))).isStored());
+
+    server.kill();
+    const Json both = Json::array({person("P1"), person("P2")});
+    EXPECT_FALSE(await(Database::personCTRL().write("PersonsList", both)).isStored());
+    stop();
+
+    // Started again while the server is down.
+    choose();
+    await(Database::databaseInit(phone));
+    EXPECT_TRUE(StorageService::storageCTRL().viewer());
+    EXPECT_FALSE(serverBackend());
+    EXPECT_EQ(StorageService::storageCTRL().unsent(), 1);
+    EXPECT_EQ(same(Database::personCTRL().get("PersonsList")), same(both)) << "the unsent write shows";
+    stop();
+
+    server.start();
+    choose();
+    await(Database::databaseInit(phone));
+    auto pg = serverBackend();
+    ASSERT_TRUE(pg);
+    EXPECT_FALSE(StorageService::storageCTRL().viewer());
+    EXPECT_EQ(same(Database::personCTRL().get("PersonsList")), same(both));
+    EXPECT_EQ(pg->mirror()->outboxSize(), 0);
+    EXPECT_TRUE(pg->conflictedUnsent().empty());
+    stop();
+
+    // Read back from the server itself, not from the copy.
+    auto check = await(PgBackend::connect(server.settings(db), phone,
+                                          [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
+    const SectionSlices persons = await(check->load(QStringLiteral("PersonsDB")));
+    EXPECT_EQ(same(persons.find("PersonsList")->at(0).value), same(both));
+    await(check->close());
+}
+
+namespace {
+class NoteBackups final : public SwitchBackups {
+  public:
+    NoteBackups() { SwitchBackups::install(this); }
+    ~NoteBackups() override { SwitchBackups::install(nullptr); }
+    QCoro::Task<void> preConvertBackup(std::shared_ptr<SliceBackend> source) override {
+        sources.push_back(source ? source->kind() : SliceBackend::Kind::files);
+        co_return;
+    }
+    QCoro::Task<void> refreshAllSections() override { co_return; }
+    std::vector<SliceBackend::Kind> sources;
+};
+} // namespace
+
+// Local books go to the server, are changed there, and come back to local
+// files; the server's own books are backed up before they are overwritten.
+TEST_F(ServerBooksTest, BooksMoveToTheServerAndBackToLocalFiles) {
+    PgTestServer& server = PgTestServer::shared();
+    const QString phone = QStringLiteral("+989121112222");
+    const QString role = PgSettings::pgUserFor(phone), db = PgSettings::pgDatabaseFor(phone);
+    server.execAdmin(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'").arg(role));
+    server.execAdmin(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
+    NoteBackups backups;
+    const QString folder = await(Database::resolveDbPath());
+    await(StorageService::loadConfig(folder));
+    PgSettings base;
+    base.host = QStringLiteral("127.0.0.1");
+    base.port = server.port();
+    await(StorageService::saveLogin(base, phone, QStringLiteral("pw")));
+
+    await(Database::databaseInit(phone));
+    EXPECT_TRUE(await(Database::personCTRL().write("PersonsList", Json::array({person("P1")}))).isStored());
+    await(StorageSwitch::switchStorage(true, nullptr, base, StorageKind::postgres));
+    ASSERT_TRUE(serverBackend());
+    EXPECT_EQ(same(Database::personCTRL().get("PersonsList")), same(Json::array({person("P1")})));
+    EXPECT_EQ(backups.sources.size(), 1u);
+
+    const Json two = Json::array({person("P1"), person("P2")});
+    EXPECT_TRUE(await(Database::personCTRL().write("PersonsList", two)).isStored());
+    await(StorageSwitch::switchStorage(true, nullptr, std::nullopt, StorageKind::files));
+    EXPECT_FALSE(serverBackend());
+    EXPECT_EQ(same(Database::personCTRL().get("PersonsList")), same(two));
+    ASSERT_EQ(backups.sources.size(), 3u) << "the local files held books: backed up too";
+    EXPECT_EQ(backups.sources[2], SliceBackend::Kind::files);
+
+    // Back to the server without copying: its books as they are.
+    await(StorageSwitch::switchStorage(false, nullptr, std::nullopt, StorageKind::postgres));
+    EXPECT_EQ(same(Database::personCTRL().get("PersonsList")), same(two));
     endRun();
 }

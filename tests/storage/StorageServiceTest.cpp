@@ -386,8 +386,8 @@ TEST_F(StorageServiceTest, ConflictingUnsentChangesAreSetAsideSealedLikeTheBooks
         }
         const Json invoice = {{"Tag", "T1"}, {"Customer", "آقای رضایی"}};
         server->books[kPhone].conflictedUnsent = {
-            {"SellDB", "AccSellFactorsList", 1403, Json::array({invoice}), Json::array()},
-            {"SellDB", "Drafts", 0, std::nullopt, Json::array()},
+            {"SellDB", "AccSellFactorsList", 1403, Json::array({invoice}), Json::array(), std::nullopt},
+            {"SellDB", "Drafts", 0, std::nullopt, Json::array(), std::nullopt},
         };
         await(StorageService::connect(data, kPhone));
 
@@ -416,6 +416,36 @@ TEST_F(StorageServiceTest, ConflictingUnsentChangesAreSetAsideSealedLikeTheBooks
         } else {
             EXPECT_EQ(first["value"], Json::array({invoice}));
         }
+        file.remove();
+        restart();
+    }
+}
+
+// Unsent changes nobody can read now (another key, broken text) and those of
+// a copy that belonged to another server are set aside exactly as stored.
+TEST_F(StorageServiceTest, UnreadableOrForeignUnsentChangesAreSetAsideAsStored) {
+    struct Case {
+        const char* name;
+        bool foreignCopy;
+    };
+    const Case cases[] = {{"another server's copy", true}, {"an entry no key opens", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useServer();
+        UnsentChange kept;
+        kept.unreadable = R"({"enc":"aes256gcm-v1","n":"x","c":"y","m":"z"})";
+        if (c.foreignCopy) {
+            server->mirrors[kPhone] = std::make_shared<FakeFileMirror>();
+            server->mirrors[kPhone]->dropNext = {kept};
+        } else {
+            server->books[kPhone].conflictedUnsent = {kept};
+        }
+        await(StorageService::connect(data, kPhone));
+        QFile file(ctrl().setAsidePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const Json doc = jsonOf(file.readAll());
+        ASSERT_EQ(doc["changes"].size(), 1u);
+        EXPECT_EQ(doc["changes"][0], Json({{"stored", *kept.unreadable}}));
         file.remove();
         restart();
     }

@@ -183,6 +183,21 @@ void PgTestServer::start() {
 
 void PgTestServer::enableTls() {
     if (m_tls) return;
+    makeCertificate();
+    m_tls = true;
+    const bool wasRunning = running();
+    stop();
+    if (wasRunning) start();
+}
+
+void PgTestServer::replaceCertificate() {
+    makeCertificate();
+    const bool wasRunning = running();
+    stop();
+    if (wasRunning) start();
+}
+
+void PgTestServer::makeCertificate() {
     const std::string key = m_folder + "/server.key";
     run(asOwner({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                  "-nodes", "-keyout", key, "-out", m_folder + "/server.crt", "-days", "2", "-subj",
@@ -191,10 +206,6 @@ void PgTestServer::enableTls() {
     std::filesystem::permissions(key,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace);
-    m_tls = true;
-    const bool wasRunning = running();
-    stop();
-    if (wasRunning) start();
 }
 
 void PgTestServer::stop() {

@@ -37,6 +37,8 @@ class PgTestServer {
     // restarting the server; plain connections are still taken.
     void enableTls();
     bool tls() const { return m_tls; }
+    // A new certificate (and key) in place of the old, restarting the server.
+    void replaceCertificate();
 
     // Fast shutdown, waiting for the end.
     void stop();
@@ -45,11 +47,14 @@ class PgTestServer {
     // Starts again on the same port and folder after stop() or kill().
     void start();
     bool running() const { return m_pid > 0; }
+    // The server's own log file.
+    std::string logPath() const { return m_folder + "/log"; }
 
   private:
     void run(const std::vector<std::string>& command, bool mayFail = false) const;
     std::vector<std::string> asOwner(std::vector<std::string> command) const;
     bool tryStart();
+    void makeCertificate();
 
     std::string m_folder;
     std::string m_data;

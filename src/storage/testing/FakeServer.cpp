@@ -239,6 +239,7 @@ QCoro::Task<std::shared_ptr<FileMirror>> FakeServer::openMirror(QString, QString
         *mirror = FakeFileMirror();
     }
     mirror->identity = identity;
+    mirror->dropped = std::exchange(mirror->dropNext, {});
     std::shared_ptr<FileMirror> result = mirror; // QCoro moves from an lvalue
     co_return result;
 }

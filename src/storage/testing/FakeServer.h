@@ -31,8 +31,12 @@ class FakeFileMirror final : public FileMirror {
     int outboxSize() const override { return outbox; }
     std::optional<Json> meta() const override { return storedMeta; }
     std::optional<QDateTime> syncedAt() const override { return synced; }
+    std::vector<UnsentChange> droppedOutbox() const override { return dropped; }
 
     std::map<QString, SectionSlices> sections;
+    // What the next opening finds of another server's unsent changes.
+    std::vector<UnsentChange> dropNext;
+    std::vector<UnsentChange> dropped;
     int outbox = 0;
     std::optional<Json> storedMeta;
     std::optional<QDateTime> synced;

@@ -1,0 +1,313 @@
+// The backend's side of the offline copy: keeping the mirror's rows in step
+// with what is known of the server, saving the outbox, and adopting the
+// mirror when the backend connects.
+#include "container/Completion.h"
+#include "platform/DevLog.h"
+#include "server/PgBackend.h"
+#include "storage/Background.h"
+#include "storage/StorageErrors.h"
+
+#include <QTimer>
+#include <climits>
+
+namespace {
+
+QString describe(std::exception_ptr failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown failure");
+}
+
+SliceMap sliceOf(const UnsentEntry& entry) {
+    SliceChange change;
+    change.slice = {entry.key, entry.year};
+    if (!entry.value.is_null()) change.value = entry.value;
+    SliceMap out;
+    out.push_back(std::move(change));
+    return out;
+}
+
+UnsentChange unsentOf(const UnsentEntry& entry) {
+    UnsentChange out;
+    out.section = entry.section;
+    out.key = entry.key;
+    out.year = entry.year;
+    if (!entry.value.is_null()) out.value = entry.value;
+    Json base = Json::object();
+    for (const auto& [rid, row] : entry.base)
+        base[rid.toStdString()] = Json::array({row.at.micros, row.pos, row.json});
+    out.base = std::move(base);
+    return out;
+}
+
+PgBackend::KnownRows knownOf(const UnsentEntry& entry) {
+    PgBackend::KnownRows rows;
+    for (const auto& [rid, row] : entry.base)
+        rows[rid] = {row.at, row.pos, row.json};
+    return rows;
+}
+
+} // namespace
+
+// --- Mirrored rows ---------------------------------------------------------------
+
+void PgBackend::mirrorAddresses(const std::vector<Address>& addresses) {
+    if (!m_mirror) return;
+    try {
+        const std::map<MirrorAddress, MirrorRow>& mirrored = m_mirror->rows();
+        MirrorChange change;
+        for (const Address& a : addresses) {
+            const auto known = m_known.find(a);
+            // What the mirror holds of the slice that is no longer there.
+            for (auto it = mirrored.lower_bound({a.section, a.key, a.year, QString()});
+                 it != mirrored.end() && it->first.section == a.section && it->first.key == a.key &&
+                 it->first.year == a.year;
+                 ++it)
+                if (known == m_known.end() || !known->second.count(it->first.rid))
+                    change.emplace_back(it->first, std::nullopt);
+            if (known == m_known.end()) continue;
+            for (const auto& [rid, row] : known->second) {
+                const MirrorAddress at{a.section, a.key, a.year, rid};
+                const auto there = mirrored.find(at);
+                if (there != mirrored.end() && there->second.at == row.at && there->second.pos == row.pos) continue;
+                // Kept as the server keeps it: sealed when the books are.
+                std::string stored = m_cipher ? m_cipher->seal(Json::parse(row.json)).dump() : row.json;
+                change.emplace_back(at, MirrorRow{row.at, row.pos, std::move(stored)});
+            }
+        }
+        m_mirror->apply(change);
+        m_mirror->markSynced();
+    } catch (...) {
+        // The server stays authoritative; the next load writes the rows again.
+        DevLog::write(QStringLiteral("The offline copy was not updated: ") + describe(std::current_exception()));
+    }
+}
+
+void PgBackend::mirrorSection(const QString& section) {
+    if (!m_mirror) return;
+    std::vector<Address> addresses;
+    for (auto it = m_known.lower_bound({section, QString(), INT_MIN}); it != m_known.end() && it->first.section == section;
+         ++it)
+        addresses.push_back(it->first);
+    const std::map<MirrorAddress, MirrorRow>& mirrored = m_mirror->rows();
+    for (auto it = mirrored.lower_bound({section, QString(), INT_MIN, QString()});
+         it != mirrored.end() && it->first.section == section; ++it) {
+        const Address a{section, it->first.key, it->first.year};
+        if (!m_known.count(a) && (addresses.empty() || !(addresses.back() == a))) addresses.push_back(a);
+    }
+    mirrorAddresses(addresses);
+}
+
+// --- Saving the outbox -------------------------------------------------------------
+
+void PgBackend::saveOutbox() {
+    if (!m_mirror) return;
+    if (m_outbox.empty() && !m_outboxStored && m_mirror->outboxSize() == 0) return;
+    struct Entry {
+        Address address;
+        std::shared_ptr<const std::string> text;
+        std::shared_ptr<const KnownRows> base;
+        qint64 since = 0;
+    };
+    auto snapshot = std::make_shared<std::vector<Entry>>();
+    for (const auto& [address, entry] : m_outbox)
+        snapshot->push_back({address, entry.text, entry.base, entry.since});
+    std::stable_sort(snapshot->begin(), snapshot->end(),
+                     [](const Entry& a, const Entry& b) { return a.since < b.since; });
+    const std::optional<BooksCipher> cipher = m_cipher;
+    const std::shared_ptr<PgFileMirror> mirror = m_mirror;
+    std::weak_ptr<PgBackend> weak = weak_from_this();
+    m_outboxSaves.push_back([snapshot, cipher, mirror, weak]() -> QCoro::Task<void> {
+        try {
+            std::function<QStringList()> encode = [snapshot, cipher] {
+                QStringList texts;
+                for (const Entry& e : *snapshot) {
+                    UnsentEntry entry;
+                    entry.section = e.address.section;
+                    entry.key = e.address.key;
+                    entry.year = e.address.year;
+                    entry.value = e.text ? Json::parse(*e.text) : Json();
+                    if (e.base)
+                        for (const auto& [rid, row] : *e.base)
+                            entry.base[rid] = {row.at, row.pos, row.json};
+                    texts.push_back(QString::fromStdString(PgMirror::encodeUnsent(entry, cipher)));
+                }
+                return texts;
+            };
+            const QStringList texts = co_await runInBackground<QStringList>(std::move(encode));
+            mirror->setOutbox(texts);
+            co_await mirror->flush();
+            if (auto self = weak.lock()) self->m_outboxStored = !texts.isEmpty();
+        } catch (...) {
+            // The next save writes the whole outbox again.
+            DevLog::write(QStringLiteral("The unsent changes were not saved to the offline copy: ") +
+                          describe(std::current_exception()));
+        }
+    });
+    if (!m_outboxSaving) {
+        m_outboxSaving = true;
+        QCoro::Task<void> running = runOutboxSaves();
+    }
+}
+
+QCoro::Task<void> PgBackend::runOutboxSaves() {
+    std::shared_ptr<PgBackend> keep = shared_from_this();
+    while (!m_outboxSaves.empty()) {
+        std::function<QCoro::Task<void>()> step = std::move(m_outboxSaves.front());
+        m_outboxSaves.erase(m_outboxSaves.begin());
+        co_await step();
+    }
+    m_outboxSaving = false;
+    for (const auto& waiter : std::exchange(m_outboxIdle, {}))
+        waiter->finish();
+}
+
+QCoro::Task<void> PgBackend::outboxSaved() {
+    if (!m_outboxSaving) co_return;
+    auto idle = std::make_shared<Completion>();
+    m_outboxIdle.push_back(idle);
+    co_await Completion::wait(idle);
+}
+
+// --- Adopting the mirror --------------------------------------------------------------
+
+QCoro::Task<void> PgBackend::adopt(std::shared_ptr<PgFileMirror> mirror, std::optional<Json> meta) {
+    m_mirror = mirror;
+    mirror->setMeta(meta);
+    struct Rebuilt {
+        std::map<Address, KnownRows> known;
+        bool broken = false;
+    };
+    auto rows = std::make_shared<std::vector<std::pair<MirrorAddress, MirrorRow>>>(mirror->rows().begin(),
+                                                                                   mirror->rows().end());
+    const std::optional<BooksCipher> cipher = m_cipher;
+    std::function<Rebuilt()> rebuild = [rows, cipher] {
+        Rebuilt out;
+        for (const auto& [at, row] : *rows) {
+            try {
+                Json value = Json::parse(row.stored);
+                if (BooksCipher::isSealed(value)) {
+                    if (!cipher) return Rebuilt{{}, true};
+                    value = cipher->open(value);
+                }
+                out.known[{at.section, at.key, at.year}][at.rid] = {row.at, row.pos, PgRows::canonicalText(value)};
+            } catch (const std::exception&) {
+                return Rebuilt{{}, true};
+            }
+        }
+        return out;
+    };
+    Rebuilt rebuilt = co_await runInBackground<Rebuilt>(std::move(rebuild));
+    if (rebuilt.broken) {
+        // Conflict checks start from what is read of the server instead.
+        DevLog::write(QStringLiteral("The offline copy's rows cannot be opened; they are forgotten"));
+        m_known.clear();
+        mirror->clearRows();
+    } else {
+        m_known = std::move(rebuilt.known);
+    }
+    co_await replayOutbox();
+}
+
+void PgBackend::keepUnsent(const UnsentEntry& entry) {
+    const Address address{entry.section, entry.key, entry.year};
+    if (m_outbox.count(address)) return;
+    OutboxEntry kept;
+    kept.text = entry.value.is_null() ? nullptr : std::make_shared<const std::string>(entry.value.dump());
+    kept.seq = ++m_outboxSeq;
+    kept.since = kept.seq;
+    kept.base = std::make_shared<const KnownRows>(knownOf(entry));
+    m_outbox[address] = std::move(kept);
+}
+
+QCoro::Task<void> PgBackend::replayOutbox() {
+    if (!m_mirror) co_return;
+    const QStringList stored = m_mirror->outbox();
+    if (stored.isEmpty()) co_return;
+    m_outboxStored = true;
+    std::vector<UnsentEntry> entries;
+    for (const QString& text : stored) {
+        try {
+            entries.push_back(PgMirror::decodeUnsent(text.toStdString(), m_cipher));
+        } catch (...) {
+            // Never sent with a key that does not fit, never dropped either.
+            DevLog::write(QStringLiteral("An unsent change of the offline copy cannot be read; it is set aside: ") +
+                          describe(std::current_exception()));
+            UnsentChange kept;
+            kept.unreadable = text.toStdString();
+            m_notSent.push_back(std::move(kept));
+        }
+    }
+    // Each write is checked against the rows it was made on.
+    const auto restoreBase = [this](const UnsentEntry& entry) {
+        const Address address{entry.section, entry.key, entry.year};
+        KnownRows rows = knownOf(entry);
+        if (rows.empty())
+            m_known.erase(address);
+        else
+            m_known[address] = std::move(rows);
+    };
+    for (const UnsentEntry& entry : entries)
+        restoreBase(entry);
+
+    std::exception_ptr failure;
+    std::vector<QCoro::Task<void>> writes;
+    std::function<QCoro::Task<void>()> handOver = [&]() -> QCoro::Task<void> {
+        for (const UnsentEntry& entry : entries) {
+            SliceMap change = sliceOf(entry);
+            writes.push_back(writeSlices(entry.section, std::move(change)));
+        }
+        co_return;
+    };
+    co_await batch(std::move(handOver));
+    for (QCoro::Task<void>& write : writes) {
+        try {
+            co_await std::move(write);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    bool conflict = false;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const BooksConflict&) {
+        conflict = true;
+    } catch (...) {
+    }
+    if (failure && !conflict) std::rethrow_exception(failure);
+
+    if (conflict) {
+        // Nothing of them was stored: one at a time, so that only what
+        // another computer changed meanwhile is set aside.
+        std::vector<std::size_t> refused;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            restoreBase(entries[i]);
+            std::exception_ptr single;
+            try {
+                SliceMap change = sliceOf(entries[i]);
+                co_await writeSlices(entries[i].section, std::move(change));
+            } catch (const BooksConflict&) {
+                refused.push_back(i);
+            } catch (...) {
+                single = std::current_exception();
+            }
+            if (single) {
+                // Kept for the next connection: the untried ones and those
+                // refused so far stay in the outbox that close() saves.
+                for (std::size_t k : refused)
+                    keepUnsent(entries[k]);
+                for (std::size_t j = i + 1; j < entries.size(); ++j)
+                    keepUnsent(entries[j]);
+                std::rethrow_exception(single);
+            }
+        }
+        for (std::size_t k : refused)
+            m_notSent.push_back(unsentOf(entries[k]));
+    }
+    if (m_outbox.empty()) saveOutbox();
+    co_await outboxSaved();
+}

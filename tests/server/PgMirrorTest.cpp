@@ -1,0 +1,465 @@
+// The offline copy and its outbox against a real server: what reaches the
+// outbox and when, reading the books from the copy while the server is away,
+// and sending the outbox again when the books connect, with whatever another
+// computer changed meanwhile set aside instead of overwritten or lost.
+#include "container/Completion.h"
+#include "container/VeskSecureStorage.h"
+#include "server/PgBackend.h"
+#include "server/PgMirror.h"
+#include "server/PgServerAccess.h"
+#include "server/testing/PgForwarder.h"
+#include "server/testing/PgTestServer.h"
+#include "storage/FileBackend.h"
+#include "storage/StorageErrors.h"
+#include "support/Await.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPhone = QStringLiteral("+989121234567");
+const QString kMain = QStringLiteral("MainDB");
+const QString kSell = QStringLiteral("SellDB");
+
+Json rec(const char* tag, int n = 0) {
+    return {{"Tag", tag}, {"n", n}};
+}
+
+std::string same(const Json& value) {
+    return PgRows::canonicalText(value);
+}
+
+SliceMap slices(const char* key, int year, std::optional<Json> value) {
+    SliceChange change;
+    change.slice = {QString::fromUtf8(key), year};
+    change.value = std::move(value);
+    return {change};
+}
+
+Json sliceOf(const SectionSlices& section, const char* key, int year = 0) {
+    const auto* years = section.find(key);
+    if (!years || !years->count(year)) return Json();
+    return years->at(year).value;
+}
+
+template <typename T> std::exception_ptr failureOf(QCoro::Task<T>&& task) {
+    try {
+        await(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+template <typename E> bool is(std::exception_ptr failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+PostgresBackend::KeyCallback keyOf(std::optional<BooksCipher> key) {
+    return [key](Json) -> QCoro::Task<std::optional<BooksCipher>> {
+        std::optional<BooksCipher> copy = key;
+        co_return copy;
+    };
+}
+
+class PgMirrorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        database = server().createDatabase();
+        identity = login().display() + QLatin1Char('/') + database;
+        // Only the tests' own saves reach the outbox.
+        PgBackend::outboxSaveMs = 600000;
+    }
+    void TearDown() override {
+        if (!server().running()) server().start();
+        restart();
+    }
+    static PgTestServer& server() { return PgTestServer::shared(); }
+    PgSettings login() const { return server().settings(database); }
+
+    std::shared_ptr<PgFileMirror> mirror(const QString& id) {
+        return await(PgFileMirror::open(folder.path(), kPhone, id));
+    }
+    std::shared_ptr<PgFileMirror> mirror() { return mirror(identity); }
+    // The program ended: its containers are shut and read again from disk.
+    static void restart() {
+        VeskSecureStorage::shutdownAll();
+        FileBackend::forgetOpenContainers();
+    }
+    // A computer with the offline copy, as the storage service connects one.
+    std::shared_ptr<PgBackend> connect(std::shared_ptr<PgFileMirror> copy,
+                                       std::optional<BooksCipher> key = std::nullopt) {
+        PgServerAccess access;
+        auto backend = await(access.connect(login(), kPhone, keyOf(key), copy));
+        return std::dynamic_pointer_cast<PgBackend>(backend);
+    }
+    // A computer without one.
+    std::shared_ptr<PgBackend> plain() { return await(PgBackend::connect(login(), kPhone, keyOf(std::nullopt))); }
+    std::vector<UnsentEntry> storedOutbox(const std::shared_ptr<PgFileMirror>& copy,
+                                          std::optional<BooksCipher> key = std::nullopt) {
+        std::vector<UnsentEntry> out;
+        for (const QString& text : copy->outbox())
+            out.push_back(PgMirror::decodeUnsent(text.toStdString(), key));
+        return out;
+    }
+
+    QTemporaryDir folder;
+    QString database;
+    QString identity;
+};
+
+} // namespace
+
+TEST_F(PgMirrorTest, AMirrorBelongsToOneServerAndKeepsEverythingAcrossRestarts) {
+    {
+        auto copy = mirror(QStringLiteral("a:1/x"));
+        copy->apply({{{kMain, QStringLiteral("k"), 0, QString()}, MirrorRow{{5}, 0, "1"}},
+                     {{kSell, QStringLiteral("L"), 1403, QStringLiteral("t")}, MirrorRow{{6}, 2.5, "{\"Tag\":\"t\"}"}}});
+        copy->setOutbox({QStringLiteral("entry")});
+        copy->setMeta(Json{{"scheme", "s"}});
+        copy->markSynced();
+        await(copy->flush());
+    }
+    restart();
+    {
+        auto copy = mirror(QStringLiteral("a:1/x"));
+        EXPECT_TRUE(copy->droppedOutbox().empty());
+        ASSERT_EQ(copy->rows().size(), 2u);
+        const MirrorRow& row = copy->rows().at({kSell, QStringLiteral("L"), 1403, QStringLiteral("t")});
+        EXPECT_EQ(row.at.micros, 6);
+        EXPECT_EQ(row.pos, 2.5);
+        EXPECT_EQ(row.stored, "{\"Tag\":\"t\"}");
+        EXPECT_EQ(copy->outbox(), QStringList{QStringLiteral("entry")});
+        EXPECT_EQ(copy->meta(), (Json{{"scheme", "s"}}));
+        EXPECT_TRUE(copy->syncedAt());
+        copy->dropSection(kSell);
+        EXPECT_EQ(copy->rows().size(), 1u);
+        await(copy->flush());
+    }
+    restart();
+    {
+        // Another server's copy is emptied; its unsent entry goes aside as stored.
+        auto copy = mirror(QStringLiteral("a:1/y"));
+        EXPECT_FALSE(copy->hasRows());
+        EXPECT_EQ(copy->outboxSize(), 0);
+        EXPECT_FALSE(copy->meta());
+        EXPECT_FALSE(copy->syncedAt());
+        ASSERT_EQ(copy->droppedOutbox().size(), 1u);
+        EXPECT_EQ(copy->droppedOutbox()[0].unreadable, "entry");
+    }
+    restart();
+    EXPECT_TRUE(mirror(QStringLiteral("a:1/y"))->droppedOutbox().empty());
+    EXPECT_EQ(PgMirror::containerName(QStringLiteral("+98 (912) 123-4567")), "PgMirror++989121234567");
+}
+
+TEST_F(PgMirrorTest, UnsentEntriesReadBackOnlyWithTheKeyTheyWereSealedWith) {
+    const BooksCipher key = await(BooksCipher::create(QStringLiteral("one")));
+    const BooksCipher other = await(BooksCipher::create(QStringLiteral("two")));
+    UnsentEntry entry;
+    entry.section = kSell;
+    entry.key = QStringLiteral("L");
+    entry.year = 1403;
+    entry.value = Json::array({rec("x")});
+    entry.base[QStringLiteral("x")] = {{1234567}, 1.5, same(rec("x"))};
+    const std::string plainText = PgMirror::encodeUnsent(entry, std::nullopt);
+    EXPECT_EQ(Json::parse(plainText).dump(),
+              Json({{"s", "SellDB"}, {"k", "L"}, {"y", 1403}, {"v", entry.value},
+                    {"b", {{"x", {1234567, 1.5, same(rec("x"))}}}}})
+                  .dump());
+    const std::string sealedText = PgMirror::encodeUnsent(entry, key);
+    EXPECT_TRUE(BooksCipher::isSealed(Json::parse(sealedText)));
+
+    enum class Outcome { reads, locked, fails };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<BooksCipher> cipher;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"plain, no key", plainText, std::nullopt, Outcome::reads},
+        {"plain, any key", plainText, other, Outcome::reads},
+        {"sealed, its key", sealedText, key, Outcome::reads},
+        {"sealed, no key", sealedText, std::nullopt, Outcome::locked},
+        {"sealed, another key", sealedText, other, Outcome::fails},
+        {"not JSON", "{", std::nullopt, Outcome::fails},
+        {"section not text", R"({"s":1,"k":"L","y":0,"v":1,"b":{}})", std::nullopt, Outcome::fails},
+        {"base row not a triple", R"({"s":"A","k":"L","y":0,"v":1,"b":{"x":[1,2]}})", std::nullopt, Outcome::fails},
+        {"no base", R"({"s":"A","k":"L","y":1402.0,"v":null})", std::nullopt, Outcome::reads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::exception_ptr failure;
+        UnsentEntry read;
+        try {
+            read = PgMirror::decodeUnsent(c.text, c.cipher);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        switch (c.outcome) {
+        case Outcome::reads:
+            EXPECT_FALSE(failure);
+            break;
+        case Outcome::locked:
+            EXPECT_TRUE(is<BooksLocked>(failure));
+            break;
+        case Outcome::fails:
+            EXPECT_TRUE(failure);
+            EXPECT_FALSE(is<BooksLocked>(failure));
+            break;
+        }
+    }
+    const UnsentEntry back = PgMirror::decodeUnsent(sealedText, key);
+    EXPECT_EQ(back.section, kSell);
+    EXPECT_EQ(back.year, 1403);
+    EXPECT_EQ(back.value, entry.value);
+    EXPECT_EQ(back.base.at(QStringLiteral("x")).at.micros, 1234567);
+    EXPECT_EQ(back.base.at(QStringLiteral("x")).json, same(rec("x")));
+}
+
+TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileTheServerIsDown) {
+    auto a = connect(mirror());
+    await(a->writeSlices(kMain, slices("k", 0, Json(1))));
+    await(a->writeSlices(kSell, slices("L", 1403, Json::array({rec("x"), rec("y")}))));
+    // Committed at once: nothing in the stored outbox, the rows in the copy.
+    EXPECT_EQ(a->mirror()->outboxSize(), 0);
+    EXPECT_EQ(a->mirror()->rows().size(), 4u);
+    EXPECT_TRUE(a->mirror()->syncedAt());
+    const PgBackend::KnownRows firstBase = a->known().at({kMain, QStringLiteral("k"), 0});
+
+    // The server crashes; two writes of one slice keep one entry: the later
+    // value on the first base.
+    server().kill();
+    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMain, slices("k", 0, Json(2))))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMain, slices("k", 0, Json(3)))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kSell, slices("L", 1403, std::nullopt))));
+    await(a->close());
+    std::vector<UnsentEntry> stored = storedOutbox(a->mirror());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].key, "k");
+    EXPECT_EQ(stored[0].value, Json(3));
+    ASSERT_EQ(stored[0].base.size(), 1u);
+    EXPECT_EQ(stored[0].base.at(QString()).at, firstBase.at(QString()).at);
+    EXPECT_TRUE(stored[1].value.is_null());
+    a.reset();
+
+    // The program starts again while the server is still down: the books
+    // open read-only from the copy, the unsent writes on top.
+    restart();
+    {
+        auto copy = mirror();
+        PgServerAccess access;
+        std::shared_ptr<MirrorBackend> view = access.mirrorBackend(copy, std::nullopt);
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->readOnly());
+        EXPECT_EQ(view->unsentCount(), 2);
+        EXPECT_EQ(same(sliceOf(await(view->load(kMain)), "k")), same(3));
+        EXPECT_TRUE(await(view->load(kSell)).empty()) << "the removed slice is gone, and with it its key";
+        EXPECT_TRUE(is<BooksClosed>(failureOf(view->writeSlices(kMain, slices("k", 0, Json(4))))));
+        EXPECT_TRUE(is<BooksClosed>(failureOf(view->eraseSection(kMain))));
+    }
+
+    // The server returns and the books are opened again: the outbox is sent
+    // and emptied, nothing set aside.
+    restart();
+    server().start();
+    auto b = connect(mirror());
+    EXPECT_TRUE(b->conflictedUnsent().empty());
+    EXPECT_EQ(b->unsentCount(), 0);
+    EXPECT_EQ(b->mirror()->outboxSize(), 0);
+    auto other = plain();
+    EXPECT_EQ(same(sliceOf(await(other->load(kMain)), "k")), same(3));
+    EXPECT_TRUE(await(other->load(kSell)).empty());
+}
+
+TEST_F(PgMirrorTest, AReplayedWriteAnotherComputerOvertookIsSetAsideAloneAndTheRestCommits) {
+    auto a = connect(mirror());
+    await(a->writeSlices(kMain, slices("k", 0, Json(1))));
+    await(a->writeSlices(kMain, slices("m", 0, Json(1))));
+    server().kill();
+    EXPECT_TRUE(failureOf(a->writeSlices(kMain, slices("k", 0, Json(2)))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMain, slices("m", 0, Json(2)))));
+    await(a->close());
+    a.reset();
+    server().start();
+
+    // Meanwhile another computer changes "m"; an entry no key opens waits too.
+    auto other = plain();
+    await(other->load(kMain));
+    await(other->writeSlices(kMain, slices("m", 0, Json(5))));
+    restart();
+    auto copy = mirror();
+    QStringList outbox = copy->outbox();
+    outbox.push_back(QStringLiteral("{broken"));
+    copy->setOutbox(outbox);
+
+    auto b = connect(copy);
+    const std::vector<UnsentChange> aside = b->conflictedUnsent();
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(aside[0].unreadable, "{broken") << "kept as stored, never dropped";
+    EXPECT_EQ(aside[1].key, "m");
+    EXPECT_EQ(aside[1].value, Json(2));
+    EXPECT_EQ(b->mirror()->outboxSize(), 0);
+    const SectionSlices there = await(plain()->load(kMain));
+    EXPECT_EQ(same(sliceOf(there, "k")), same(2));
+    EXPECT_EQ(same(sliceOf(there, "m")), same(5)) << "the other computer's change stays";
+}
+
+// Every acknowledged write ends on the server, in the outbox or set aside,
+// whatever breaks in the middle of its commit.
+TEST_F(PgMirrorTest, AWriteBrokenMidCommitStaysUnsentUntilTheServerTakesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(PgBackend&)> breakIt;
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        {"server crashed", [](PgBackend&) { server().kill(); }, [] { server().start(); }},
+        {"connection ended by the server",
+         [this](PgBackend& b) {
+             server().execAdmin(database, QStringLiteral("SELECT pg_terminate_backend(%1)")
+                                              .arg(b.connection()->backendPid()));
+         },
+         [] {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = "k" + std::to_string(n++);
+        auto a = connect(mirror());
+        await(a->writeSlices(kMain, slices(key.c_str(), 0, Json(1))));
+        PgBackend* target = a.get();
+        bool broken = false;
+        PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
+            if (!broken) {
+                broken = true;
+                c.breakIt(*target);
+            }
+            co_return;
+        };
+        EXPECT_TRUE(failureOf(a->writeSlices(kMain, slices(key.c_str(), 0, Json(2)))));
+        PgBackend::afterCipherCheck = nullptr;
+        await(a->outboxSaved());
+        EXPECT_EQ(a->unsentCount(), 1);
+        ASSERT_EQ(storedOutbox(a->mirror()).size(), 1u) << "saved at once after the failure";
+        c.mend();
+        // The store's next save goes through once the server answers.
+        await(a->writeSlices(kMain, slices(key.c_str(), 0, Json(2))));
+        await(a->outboxSaved());
+        EXPECT_EQ(a->unsentCount(), 0);
+        EXPECT_EQ(a->mirror()->outboxSize(), 0) << "the stored outbox is emptied";
+        EXPECT_EQ(same(sliceOf(await(plain()->load(kMain)), key.c_str())), same(2));
+        await(a->close());
+        a.reset();
+        restart();
+    }
+}
+
+TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
+    const BooksCipher key = await(BooksCipher::create(QStringLiteral("pw")));
+    auto a = connect(mirror());
+    await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x")}))));
+    await(a->setCipher(key));
+    // The copy holds the record and the rows again, sealed.
+    EXPECT_TRUE(key.fits(*a->mirror()->meta()));
+    ASSERT_EQ(a->mirror()->rows().size(), 2u);
+    for (const auto& [at, row] : a->mirror()->rows())
+        EXPECT_TRUE(BooksCipher::isSealed(Json::parse(row.stored))) << at.rid.toStdString();
+    // Its own next write is no conflict.
+    await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x", 1)}))));
+    await(a->close());
+    a.reset();
+    restart();
+
+    PgServerAccess access;
+    auto copy = mirror();
+    EXPECT_TRUE(is<BooksLocked>(failureOf(access.mirrorBackend(copy, std::nullopt)->load(kSell))));
+    EXPECT_EQ(same(sliceOf(await(access.mirrorBackend(copy, key)->load(kSell)), "L")),
+              same(Json::array({rec("x", 1)})));
+    // Connecting with the key takes the copy's rows as known: an unchanged
+    // load reads nothing again.
+    auto b = connect(copy, key);
+    EXPECT_FALSE(b->known().empty());
+    await(b->load(kSell));
+    EXPECT_EQ(b->lastLoad().fetched, 0);
+    // Turned off again: the next save writes plain entries.
+    await(b->setCipher(std::nullopt));
+    server().kill();
+    EXPECT_TRUE(failureOf(b->writeSlices(kSell, slices("M", 0, Json(1)))));
+    await(b->outboxSaved());
+    ASSERT_EQ(storedOutbox(b->mirror()).size(), 1u);
+    EXPECT_FALSE(b->mirror()->meta());
+}
+
+// A link that goes silent: the write's statement runs out of time and waits
+// in the outbox; the heartbeat finds both connections dead, and the next
+// write goes over a new connection once the link answers again.
+TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
+    PgForwarder link(server().port());
+    PgSettings through = login();
+    through.port = link.port();
+    PgServerAccess access;
+    auto a = std::dynamic_pointer_cast<PgBackend>(await(access.connect(through, kPhone, keyOf(std::nullopt), mirror())));
+    await(a->writeSlices(kMain, slices("k", 0, Json(1))));
+    const int retry = PgBackend::listenRetryMs;
+    PgBackend::listenRetryMs = 600000; // listening comes back only when the test says
+    await(a->watch([](const QString&, const std::optional<RowRefs>&, std::optional<qint64>) {}));
+    ASSERT_TRUE(a->listening());
+    const PgConnection* before = a->connection();
+
+    const int statementLimit = PgConnection::statementLimitMs, probeLimit = PgBackend::probeLimitMs;
+    PgConnection::statementLimitMs = 300;
+    PgBackend::probeLimitMs = 300;
+    link.setSilent(true);
+    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMain, slices("k", 0, Json(2))))));
+    await(a->outboxSaved());
+    EXPECT_EQ(storedOutbox(a->mirror()).size(), 1u);
+    await(a->heartbeat());
+    EXPECT_FALSE(a->listening()) << "the silent listening connection was given up";
+    link.setSilent(false);
+    PgConnection::statementLimitMs = statementLimit;
+    PgBackend::probeLimitMs = probeLimit;
+    PgBackend::listenRetryMs = retry;
+
+    await(a->writeSlices(kMain, slices("k", 0, Json(2))));
+    EXPECT_NE(a->connection(), before);
+    await(a->outboxSaved());
+    EXPECT_EQ(a->mirror()->outboxSize(), 0);
+    EXPECT_EQ(same(sliceOf(await(plain()->load(kMain)), "k")), same(2));
+    await(a->close());
+}
+
+// The outbox is saved when a write is still uncommitted as the save timer
+// fires, and emptied again once the write commits.
+TEST_F(PgMirrorTest, AWriteStillCommittingWhenTheTimerFiresIsSavedAndThenCleared) {
+    auto a = connect(mirror());
+    auto gate = std::make_shared<Completion>();
+    bool paused = false;
+    PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
+        paused = true;
+        co_await Completion::wait(gate);
+    };
+    PgBackend::outboxSaveMs = 0;
+    QCoro::Task<void> write = a->writeSlices(kMain, slices("k", 0, Json(7)));
+    while (!paused)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The commit waits; the timer's save runs meanwhile.
+    while (a->mirror()->outboxSize() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(storedOutbox(a->mirror()).size(), 1u);
+    EXPECT_EQ(storedOutbox(a->mirror())[0].value, Json(7));
+    PgBackend::afterCipherCheck = nullptr;
+    PgBackend::outboxSaveMs = 600000;
+    gate->finish();
+    await(std::move(write));
+    await(a->outboxSaved());
+    EXPECT_EQ(a->mirror()->outboxSize(), 0);
+    await(a->close());
+}
