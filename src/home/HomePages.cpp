@@ -7,6 +7,7 @@
 #include "inventory/ui/InventoryPage.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
+#include "vouchers/ui/TransfersList.h"
 #include "widgets/ComingLaterPage.h"
 #include "widgets/PageKit.h"
 
@@ -27,8 +28,8 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("buy.return"), {}},
         {QStringLiteral("buy.pre"), {}},
         {QStringLiteral("buy.fast"), {}},
-        {QStringLiteral("finance.receipt"), {}},
-        {QStringLiteral("finance.payment"), {}},
+        {QStringLiteral("finance.receipt"), [] { return new TransfersList(QStringLiteral("Receipt")); }},
+        {QStringLiteral("finance.payment"), [] { return new TransfersList(QStringLiteral("Payment")); }},
         {QStringLiteral("finance.checkbook"), {}},
         {QStringLiteral("payroll.manage"), {}},
         {QStringLiteral("finance.expense"), {}},
