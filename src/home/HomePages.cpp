@@ -7,6 +7,7 @@
 #include "inventory/ui/InventoryPage.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
+#include "vouchers/ui/CheckbookList.h"
 #include "vouchers/ui/TransfersList.h"
 #include "widgets/ComingLaterPage.h"
 #include "widgets/PageKit.h"
@@ -30,7 +31,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("buy.fast"), {}},
         {QStringLiteral("finance.receipt"), [] { return new TransfersList(QStringLiteral("Receipt")); }},
         {QStringLiteral("finance.payment"), [] { return new TransfersList(QStringLiteral("Payment")); }},
-        {QStringLiteral("finance.checkbook"), {}},
+        {QStringLiteral("finance.checkbook"), [] { return new CheckbookList; }},
         {QStringLiteral("payroll.manage"), {}},
         {QStringLiteral("finance.expense"), {}},
         {QStringLiteral("report.tax"), {}},

@@ -16,6 +16,8 @@
 #include "storage/Jalali.h"
 #include "storage/StorageController.h"
 #include "storage/StorageService.h"
+#include "vouchers/ui/CheckbookList.h"
+#include "vouchers/ui/TransfersList.h"
 #include "support/AnimationClock.h"
 #include "widgets/ComingLaterPage.h"
 #include "widgets/GlassToast.h"
@@ -86,6 +88,7 @@ class HomePageTest : public QObject {
     void theInventoryTileOpensTheStockTab();
     void headerActionsOpenTheirPages();
     void accountTilesOpenTheirLists();
+    void voucherTilesOpenTheirPages();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
     void quickBackupRunsOneAtATime();
@@ -323,6 +326,26 @@ void HomePageTest::accountTilesOpenTheirLists() {
         auto* list = qobject_cast<AccountsList*>(w.nav->top());
         QVERIFY(list);
         QCOMPARE(list->config().isBank, bank);
+        w.nav->pop();
+    }
+}
+
+void HomePageTest::voucherTilesOpenTheirPages() {
+    Window w;
+    for (const char* key : {"finance.receipt", "finance.payment", "finance.checkbook"}) {
+        const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+        auto found = std::find_if(cards.begin(), cards.end(), [&](HomeTileCard* card) {
+            return card->tile().permissionKey == QLatin1String(key);
+        });
+        QVERIFY(found != cards.end());
+        QTest::mouseClick(*found, Qt::LeftButton);
+        if (key == std::string("finance.checkbook")) {
+            QVERIFY(qobject_cast<CheckbookList*>(w.nav->top()));
+        } else {
+            auto* list = qobject_cast<TransfersList*>(w.nav->top());
+            QVERIFY(list);
+            QCOMPARE(list->isReceipt(), key == std::string("finance.receipt"));
+        }
         w.nav->pop();
     }
 }
