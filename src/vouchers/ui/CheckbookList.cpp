@@ -509,67 +509,73 @@ QCoro::Task<void> CheckbookList::_newCheck(QString kind) {
     PageKit::openPage(this, new NewTransfer(kind, std::nullopt, QStringLiteral("Check")));
 }
 
+AppDialogShell* CheckbookList::actionsShell(const Json& cheque) {
+    const QString status = Vouchers::checkStatusOf(cheque);
+    const bool in = received(cheque);
+    auto* body = new QWidget;
+    body->setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(body);
+    const QString figure = AmountText::formatNumber(static_cast<long long>(std::round(CheckEngine::checkAmount(cheque)))) +
+                           QLatin1Char(' ') + Database::moneyUnitName(CheckBook::currencyOf(cheque));
+    TextBlock* pill = TextBuilders::text(CheckEngine::statusLabel(status) + QStringLiteral("  ") + figure, 14, QFont::Bold, 1);
+    pill->setColor(in ? inflow() : outflow());
+    column->addWidget(pill);
+    auto detail = [&](const QString& label, const QString& value) {
+        if (value.isEmpty()) return;
+        column->addWidget(TextBuilders::mutedText(label, 11, 1));
+        column->addWidget(TextBuilders::text(value, 13, QFont::Normal, 1));
+    };
+    detail(in ? QStringLiteral("دریافت از") : QStringLiteral("پرداخت به"), anyTextOf(cheque, "personName"));
+    QString due = anyTextOf(cheque, "date");
+    if (status == QLatin1String("pending"))
+        if (const std::optional<int> days = checkDaysToDue(cheque)) due += QStringLiteral("  —  ") + CheckBook::dueWords(*days);
+    detail(QStringLiteral("سررسید"), due);
+    detail(QStringLiteral("بانک"), anyTextOf(cheque, "bank"));
+    detail(QStringLiteral("یادداشت"), anyTextOf(cheque, "note"));
+    if (status == QLatin1String("cleared")) {
+        detail(in ? QStringLiteral("واریز به") : QStringLiteral("پرداخت از"), anyTextOf(cheque, "checkAccountName"));
+        detail(QStringLiteral("تاریخ وصول"), anyTextOf(cheque, "checkClearDate"));
+    } else if (status == QLatin1String("endorsed")) {
+        detail(QStringLiteral("خرج شده به"), anyTextOf(cheque, "endorsedTo"));
+        detail(QStringLiteral("تاریخ خرج"), anyTextOf(cheque, "endorseDate"));
+    } else if (status == QLatin1String("bounced")) {
+        detail(QStringLiteral("از حساب"), anyTextOf(cheque, "checkAccountName"));
+        detail(QStringLiteral("تاریخ برگشت"), anyTextOf(cheque, "checkReturnDate"));
+    }
+    auto* buttons = new QWidget;
+    auto* wrap = new WrapLayout(buttons, 8, 8);
+    for (const QString& key : actionKeys(cheque)) {
+        const QColor tone = key == QLatin1String("clear")                                    ? inflow()
+                            : key == QLatin1String("endorse") || key == QLatin1String("revertEndorse") ? endorsedTone()
+                            : key == QLatin1String("void")                                   ? VouchersUi::muted()
+                                                                                             : outflow();
+        QPushButton* button = ButtonBuilders::outlinedButton(actionLabel(key), tone);
+        button->setObjectName(QStringLiteral("action-") + key);
+        connect(button, &QPushButton::clicked, button, [button, key] { AppDialog::close(button, key); });
+        wrap->addWidget(button);
+    }
+    column->addWidget(buttons);
+    QPushButton* remove = AppDialogShell::textButton(QStringLiteral("حذف چک"), VouchersUi::danger());
+    remove->setObjectName(QStringLiteral("action-delete"));
+    connect(remove, &QPushButton::clicked, remove, [remove] { AppDialog::close(remove, QStringLiteral("delete")); });
+    QPushButton* close = AppDialogShell::filledButton(QStringLiteral("بستن"), VouchersUi::checksTone());
+    connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
+    AppDialogShellOptions options;
+    options.subtitle = in ? QStringLiteral("چک دریافتی") : QStringLiteral("چک پرداختی");
+    options.actions = QList<QWidget*>() << remove << close;
+    options.maxWidth = 500;
+    return new AppDialogShell(Glyphs::checklist, QStringLiteral("چک ") + anyTextOf(cheque, "id"), checkStatusTone(status),
+                              body, options);
+}
+
 void CheckbookList::installDialogs() {
     // The actions dialog: the cheque's details and what its status allows.
     prompts.actions = [this](Json cheque) -> QCoro::Task<std::optional<QString>> {
-        const QString status = Vouchers::checkStatusOf(cheque);
-        const bool in = received(cheque);
-        auto* body = new QWidget;
-        body->setLayoutDirection(Qt::RightToLeft);
-        auto* column = new QVBoxLayout(body);
-        const QString figure = AmountText::formatNumber(static_cast<long long>(std::round(CheckEngine::checkAmount(cheque)))) +
-                               QLatin1Char(' ') + Database::moneyUnitName(CheckBook::currencyOf(cheque));
-        TextBlock* pill = TextBuilders::text(CheckEngine::statusLabel(status) + QStringLiteral("  ") + figure, 14, QFont::Bold, 1);
-        pill->setColor(in ? inflow() : outflow());
-        column->addWidget(pill);
-        auto detail = [&](const QString& label, const QString& value) {
-            if (value.isEmpty()) return;
-            column->addWidget(TextBuilders::mutedText(label, 11, 1));
-            column->addWidget(TextBuilders::text(value, 13, QFont::Normal, 1));
-        };
-        detail(in ? QStringLiteral("دریافت از") : QStringLiteral("پرداخت به"), anyTextOf(cheque, "personName"));
-        QString due = anyTextOf(cheque, "date");
-        if (status == QLatin1String("pending"))
-            if (const std::optional<int> days = checkDaysToDue(cheque)) due += QStringLiteral("  —  ") + CheckBook::dueWords(*days);
-        detail(QStringLiteral("سررسید"), due);
-        detail(QStringLiteral("بانک"), anyTextOf(cheque, "bank"));
-        detail(QStringLiteral("یادداشت"), anyTextOf(cheque, "note"));
-        if (status == QLatin1String("cleared")) {
-            detail(in ? QStringLiteral("واریز به") : QStringLiteral("پرداخت از"), anyTextOf(cheque, "checkAccountName"));
-            detail(QStringLiteral("تاریخ وصول"), anyTextOf(cheque, "checkClearDate"));
-        } else if (status == QLatin1String("endorsed")) {
-            detail(QStringLiteral("خرج شده به"), anyTextOf(cheque, "endorsedTo"));
-            detail(QStringLiteral("تاریخ خرج"), anyTextOf(cheque, "endorseDate"));
-        } else if (status == QLatin1String("bounced")) {
-            detail(QStringLiteral("از حساب"), anyTextOf(cheque, "checkAccountName"));
-            detail(QStringLiteral("تاریخ برگشت"), anyTextOf(cheque, "checkReturnDate"));
-        }
-        auto* buttons = new QWidget;
-        auto* wrap = new WrapLayout(buttons, 8, 8);
-        for (const QString& key : actionKeys(cheque)) {
-            const QColor tone = key == QLatin1String("clear")                                    ? inflow()
-                                : key == QLatin1String("endorse") || key == QLatin1String("revertEndorse") ? endorsedTone()
-                                : key == QLatin1String("void")                                   ? VouchersUi::muted()
-                                                                                                 : outflow();
-            QPushButton* button = ButtonBuilders::outlinedButton(actionLabel(key), tone);
-            button->setObjectName(QStringLiteral("action-") + key);
-            connect(button, &QPushButton::clicked, button, [button, key] { AppDialog::close(button, key); });
-            wrap->addWidget(button);
-        }
-        column->addWidget(buttons);
-        QPushButton* remove = AppDialogShell::textButton(QStringLiteral("حذف چک"), VouchersUi::danger());
-        remove->setObjectName(QStringLiteral("action-delete"));
-        connect(remove, &QPushButton::clicked, remove, [remove] { AppDialog::close(remove, QStringLiteral("delete")); });
-        QPushButton* close = AppDialogShell::filledButton(QStringLiteral("بستن"), VouchersUi::checksTone());
-        connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
-        AppDialogShellOptions options;
-        options.subtitle = in ? QStringLiteral("چک دریافتی") : QStringLiteral("چک پرداختی");
-        options.actions = QList<QWidget*>() << remove << close;
-        options.maxWidth = 500;
-        const std::optional<QString> chosen = co_await AppDialog::showAppDialog<QString>(
-            this, checkStatusTone(status), Glyphs::checklist, QStringLiteral("چک ") + anyTextOf(cheque, "id"), body,
-            options);
-        co_return chosen;
+        AppDialogShell* shell = actionsShell(cheque);
+        const std::optional<QVariant> chosen = co_await AppDialog::showShell(this, shell);
+        std::optional<QString> key;
+        if (chosen && chosen->metaType() == QMetaType::fromType<QString>()) key = chosen->toString();
+        co_return key;
     };
     prompts.confirm = [this](QString title, QString message, QString confirmLabel, bool danger) -> QCoro::Task<bool> {
         const bool yes = co_await AppDialog::showConfirmDialog(this, VouchersUi::checksTone(), Glyphs::help, title, message,

@@ -15,6 +15,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AppDialogShell;
 class LedgerStat;
 class QHBoxLayout;
 class QLineEdit;
@@ -55,6 +56,9 @@ class CheckbookList final : public QWidget {
     // "clear", "endorse", "void", "revertEndorse", "revertReturn", "return".
     static QStringList actionKeys(const Json& cheque);
     static QString actionLabel(const QString& key);
+    // The actions dialog of the cheque: its details and its action buttons,
+    // each closing it with its key.
+    static AppDialogShell* actionsShell(const Json& cheque);
 
     // What the dialogs ask; tests answer in their place.
     struct Prompts {

@@ -166,6 +166,13 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
         QPushButton* button = ButtonBuilders::outlinedButton(Vouchers::kindName(key), VouchersUi::typeTone(key));
         button->setObjectName(QStringLiteral("kind-") + key);
         button->setCheckable(true);
+        // The chosen kind stands out in its own tone.
+        const QColor tone = VouchersUi::typeTone(key);
+        QColor fill = tone;
+        fill.setAlpha(46);
+        button->setStyleSheet(button->styleSheet() +
+                              QStringLiteral("QPushButton:checked { background: %1; border: 2px solid %2; font-weight: bold; }")
+                                  .arg(fill.name(QColor::HexArgb), tone.name(QColor::HexArgb)));
         connect(button, &QPushButton::clicked, this, [this, key] { _chooseType(key); });
         m_kindButtons.insert(key, button);
         kinds->addWidget(button);
