@@ -142,6 +142,8 @@ QCoro::Task<Result> clearCheck(QString accountTag, Json cheque, QString date) {
                                     noteOf("وصول چک ", record), live.tag);
         if (!step.ok) co_return step;
         step = co_await patchCheck(live.direction, live.tag, patch);
+        // A status the books refused takes its money back with it.
+        if (!step.ok) co_await dropMovements(accountTag, live.tag);
         co_return step;
     };
     Result result = co_await Vouchers::inOneGroup(std::move(work));
@@ -199,13 +201,15 @@ QCoro::Task<Result> returnCheck(Json cheque, QString date) {
     const double amount = checkAmount(record);
     const bool received = live.direction == QLatin1String("Receipt");
     std::function<QCoro::Task<Result>()> work = [=]() -> QCoro::Task<Result> {
+        const QString ref = live.tag + QStringLiteral("#return");
         Result step = co_await post(accountTag, QStringLiteral("check-return"), received ? -amount : amount, date,
-                                    noteOf("برگشت چک ", record), live.tag + QStringLiteral("#return"));
+                                    noteOf("برگشت چک ", record), ref);
         if (!step.ok) co_return step;
         Json patch = Json::object();
         patch["checkStatus"] = "bounced";
         patch["checkReturnDate"] = s(date);
         step = co_await patchCheck(live.direction, live.tag, std::move(patch));
+        if (!step.ok) co_await dropMovements(accountTag, ref);
         co_return step;
     };
     Result result = co_await Vouchers::inOneGroup(std::move(work));

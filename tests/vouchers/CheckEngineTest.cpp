@@ -188,6 +188,18 @@ TEST_F(CheckEngineTest, EndorsingToAChosenPersonOrATypedName) {
     EXPECT_EQ(receipts()[0]["endorsePaymentTag"], "");
 }
 
+TEST_F(CheckEngineTest, ARefusedWriteLeavesNeitherStatusNorMoney) {
+    useServer();
+    const Json row = seed({"pending", {}});
+    serverBackend(Database::transferCTRL())->setReadOnly(true);
+    const Vouchers::Result result = run(Operation::clear, row);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.message.isEmpty());
+    EXPECT_EQ(receipts()[0]["checkStatus"], "pending");
+    EXPECT_TRUE(amounts().empty());
+    EXPECT_EQ(balanceOf("BNK_1"), 1000000.0);
+}
+
 TEST_F(CheckEngineTest, ACopyOfAVanishedChequeChangesNothing) {
     Json row = seed({"pending", {}});
     row["voucherTag"] = "CHK_GONE";

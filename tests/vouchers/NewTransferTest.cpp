@@ -43,6 +43,8 @@ class NewTransferTest : public QObject {
     void aSecondSaveWhileSavingDoesNothing();
     void aSettledChequeKeepsItsAmount();
     void theDirectionsPermissionIsCheckedOnSave();
+    void theStoredPersonStaysOnlyWithItsName();
+    void deletingFromTheFormTakesEverythingOfTheVoucher();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -239,6 +241,79 @@ void NewTransferTest::theDirectionsPermissionIsCheckedOnSave() {
         if (!mayPay) QCOMPARE(toastText(), QStringLiteral("اجازهٔ این کار را ندارید."));
     }
     Database::usersCTRL().setCurrentUser(std::nullopt);
+}
+
+void NewTransferTest::theStoredPersonStaysOnlyWithItsName() {
+    await(Database::personCTRL().write(
+        QStringLiteral("PersonsList"),
+        Json::array({Json::object({{"Tag", "PRS_2"}, {"Name", "مینا"}, {"Family", "کاظمی"}})})));
+    Vouchers::VoucherFields fields;
+    fields.voucherType = QStringLiteral("Transfer"); // no bank account: none to choose
+    fields.date = QStringLiteral("1404/12/10");
+    fields.personName = QStringLiteral("علی رضایی");
+    fields.personTag = QStringLiteral("PRS_1");
+    const Json stored = Vouchers::newFormVoucher(1, QStringLiteral("RCP_1"), QStringLiteral("Receipt"), fields, 0);
+    struct Case {
+        const char* name;
+        std::function<void(NewTransfer*)> act;
+        const char* personName;
+        const char* personTag;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"name left as stored", [](NewTransfer*) {}, "علی رضایی", "PRS_1"},
+             {"another name typed", [](NewTransfer* page) { type(page, "person", QStringLiteral("حسن")); }, "حسن", ""},
+             {"a person chosen",
+              [](NewTransfer* page) {
+                  page->choosePerson(Database::personCTRL().get(QStringLiteral("PersonsList")).at(0));
+                  type(page, "person", QStringLiteral("هر چیز"));
+              },
+              "مینا کاظمی", "PRS_2"},
+         }) {
+        await(Database::transferCTRL().write(QStringLiteral("ReceiptList"), Json::array({stored})));
+        QPointer<NewTransfer> page = open("Receipt", viewOf("ReceiptList"));
+        c.act(page);
+        await(page->_saveVoucher());
+        QVERIFY2(list("ReceiptList")[0]["personName"] == c.personName, (std::string(c.name) + " " + list("ReceiptList")[0].dump()).c_str());
+        QVERIFY2(list("ReceiptList")[0]["personTag"] == c.personTag, c.name);
+        QVERIFY2(list("ReceiptList")[0].contains("UpdatedAt"), c.name);
+    }
+}
+
+void NewTransferTest::deletingFromTheFormTakesEverythingOfTheVoucher() {
+    AccountScreens::setBanks(Json::array({AccountScreens::account("BNK_1", "ملت", 0)}));
+    Vouchers::VoucherFields fields;
+    fields.voucherType = QStringLiteral("Check");
+    fields.date = QStringLiteral("1404/12/10");
+    fields.price = QStringLiteral("100");
+    fields.personName = QStringLiteral("رضا");
+    Json cheque = Vouchers::newFormVoucher(1, QStringLiteral("RCP_C"), QStringLiteral("Receipt"), fields, 0);
+    Json other = Vouchers::newFormVoucher(2, QStringLiteral("RCP_D"), QStringLiteral("Receipt"), fields, 0);
+    for (Json* v : {&cheque, &other}) {
+        (*v)["hasInvoice"] = true;
+        (*v)["invoiceTag"] = "SEL_1";
+    }
+    cheque["checkStatus"] = "cleared";
+    cheque["checkAccountTag"] = "BNK_1";
+    await(Database::transferCTRL().write(QStringLiteral("ReceiptList"), Json::array({cheque, other})));
+    Json invoice = Json::object({{"Tag", "SEL_1"}, {"FinalValue", 500}, {"ReceiveValue", 200}, {"RemainingValue", 300}});
+    invoice["Vouchers"] = Json::array({Json::object({{"voucherTag", "RCP_C"}, {"price", "100"}}),
+                                       Json::object({{"voucherTag", "RCP_D"}, {"price", "100"}})});
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), Json::array({invoice})));
+    await(AccountConfig::postAccountMovement("1404/12/11", "", "BNK_1", "check-clear", 100, Json::object(), "RCP_C"));
+
+    QPointer<NewTransfer> page = open("Receipt", viewOf("ReceiptList"));
+    bool answer = false;
+    page->confirmer = [&](QString, QString, QString) -> QCoro::Task<bool> { co_return answer; };
+    await(page->_deleteReceipt());
+    QCOMPARE(list("ReceiptList").size(), std::size_t(2)); // declined
+    answer = true;
+    await(page->_deleteReceipt());
+    QCOMPARE(list("ReceiptList").size(), std::size_t(1));
+    QVERIFY(movesOn("BNK_1").empty());
+    const Json kept = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).at(0);
+    QCOMPARE(kept["Vouchers"].size(), std::size_t(1));
+    QCOMPARE(kept["ReceiveValue"], Json(100.0));
+    QCOMPARE(kept["RemainingValue"], Json(400.0));
 }
 
 QTEST_MAIN(NewTransferTest)

@@ -8,6 +8,7 @@
 #include "platform/testing/FakeClock.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
+#include "storage/testing/FakeServer.h"
 #include "support/Await.h"
 #include "support/BooksFixture.h"
 #include "vouchers/VoucherBooks.h"
@@ -37,10 +38,14 @@ class VoucherBooks : public BooksFixture {
   protected:
     static inline const QString kPhone = QStringLiteral("+989121234567");
     FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(10, 0))};
+    std::unique_ptr<FakeServer> server;
 
     void SetUp() override {
         BooksFixture::SetUp();
         await(Database::databaseInit(kPhone));
+        seedAccounts();
+    }
+    void seedAccounts() {
         ASSERT_TRUE(await(AccountConfig::banks().persist(Json::array({accountRecord("BNK_1", "ملت", 1000000)}))).isStored());
         ASSERT_TRUE(await(AccountConfig::sandogh().persist(
                               Json::array({accountRecord("CSH_A", "صندوق الف", 300000), accountRecord("CSH_B", "صندوق ب", 0)})))
@@ -50,6 +55,19 @@ class VoucherBooks : public BooksFixture {
         AccountConfig::outflowPrompt() = nullptr;
         BooksStore::onReadOnlyWrite = nullptr;
         BooksFixture::TearDown();
+        server.reset();
+    }
+    // The same kind of books, now on the fake server, with the accounts again.
+    void useServer() {
+        server = std::make_unique<FakeServer>();
+        await(StorageService::saveConfig(StorageKind::postgres));
+        forgetRun();
+        registerControllers();
+        await(Database::databaseInit(kPhone));
+        seedAccounts();
+    }
+    static PostgresBackend* serverBackend(DataController& controller) {
+        return dynamic_cast<PostgresBackend*>(controller.store()->backend().get());
     }
 
     static const Json& receipts() { return Database::transferCTRL().get("ReceiptList"); }

@@ -223,3 +223,18 @@ TEST_F(VoucherBooksTest, AVanishedAccountOrAMissingRecordStopsTheSave) {
               QStringLiteral("ردیف مورد نظر یافت نشد"));
     EXPECT_EQ(receipts(), before);
 }
+
+TEST_F(VoucherBooksTest, ARefusedSaveOrDeletionSaysWhy) {
+    useServer();
+    const QString tag = saveNew("Receipt", fieldsFor("Cash", "10", "CSH_A"));
+    const Json before = receipts();
+    serverBackend(Database::transferCTRL())->setReadOnly(true);
+    const Result saved = saveEdit("Receipt", tag, fieldsFor("Cash", "20", "CSH_A"));
+    EXPECT_FALSE(saved.ok);
+    EXPECT_FALSE(saved.message.isEmpty());
+    const Result deleted = await(deleteVoucher(QStringLiteral("Receipt"), tag));
+    EXPECT_FALSE(deleted.ok);
+    EXPECT_EQ(receipts(), before);
+    ASSERT_EQ(movesWithRef("CSH_A", tag).size(), 1u);
+    EXPECT_EQ(movesWithRef("CSH_A", tag)[0]["Amount"], 10.0);
+}

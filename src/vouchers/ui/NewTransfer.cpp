@@ -87,6 +87,11 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     setLayoutDirection(Qt::RightToLeft);
     const bool rc = receipt(m_type);
     const QColor tone = VouchersUi::directionTone(m_type);
+    confirmer = [this](QString title, QString message, QString confirmLabel) -> QCoro::Task<bool> {
+        const bool yes = co_await AppDialog::showConfirmDialog(this, VouchersUi::danger(), Glyphs::deleteIcon, title, message,
+                                                               confirmLabel, {.danger = true});
+        co_return yes;
+    };
     m_invoiceManager = std::make_unique<InvoiceManager>(rc ? QStringLiteral("Receipt") : QStringLiteral("Payment"), false);
 
     auto* content = new QWidget;
@@ -582,10 +587,9 @@ QCoro::Task<void> NewTransfer::_deleteReceipt() {
     if (m_saving || m_editingTag.isEmpty()) co_return;
     const QString kind = Vouchers::kindName(m_voucherType).isEmpty() ? m_voucherType : Vouchers::kindName(m_voucherType);
     QPointer<NewTransfer> self(this);
-    const bool yes = co_await AppDialog::showConfirmDialog(
-        this, VouchersUi::danger(), Glyphs::deleteIcon, QStringLiteral("حذف رسید"),
-        QStringLiteral("رسید ") + kind + QStringLiteral(" حذف شود؟ مبلغ آن از بانک یا صندوق برگردانده میشود."),
-        QStringLiteral("حذف"), {.danger = true});
+    const QString message =
+        QStringLiteral("رسید ") + kind + QStringLiteral(" حذف شود؟ مبلغ آن از بانک یا صندوق برگردانده میشود.");
+    const bool yes = co_await confirmer(QStringLiteral("حذف رسید"), message, QStringLiteral("حذف"));
     if (!self || !yes) co_return;
     if (!VouchersUi::allowed(permission())) {
         VouchersUi::toast(this, VouchersUi::deniedText(), true, QStringLiteral("خطا"));

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -59,6 +60,9 @@ class NewTransfer final : public QWidget {
 
     QCoro::Task<void> _saveVoucher();
     QCoro::Task<void> _deleteReceipt();
+
+    // Asks before the deletion; tests answer in its place.
+    std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirmer;
 
   private:
     QWidget* section(char32_t icon, const QString& title, const QString& subtitle, const QString& key,
