@@ -30,6 +30,7 @@ class TransfersListTest : public QObject {
     void aMissingInvoiceKeepsOnlyItsVoucher();
     void longPressAndTheLastToggleOff();
     void theSearchReadsDigitsHoweverTyped();
+    void aNarrowWindowUsesTheFloatingButton();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -162,6 +163,21 @@ void TransfersListTest::theSearchReadsDigitsHoweverTyped() {
     page->setQuery(QStringLiteral("۱۴۰۴/۰۲"));
     QCOMPARE(shownTags(page), QStringList{QStringLiteral("A")});
     QCOMPARE(page->cards().size(), 1);
+}
+
+void TransfersListTest::aNarrowWindowUsesTheFloatingButton() {
+    setReceipts(Json::array({voucher("A", "Cash", "1"), voucher("B", "Cash", "2")}));
+    QPointer<TransfersList> page = open();
+    QVERIFY(page->floatingButton()->isHidden());
+    QVERIFY(card(page, "A")->deleteButton());
+    screens->window->resize(480, 800);
+    QCoreApplication::processEvents();
+    QVERIFY(!page->floatingButton()->isHidden());
+    // Narrow cards delete through selection only.
+    QVERIFY(!card(page, "A")->deleteButton());
+    card(page, "A")->longPress();
+    QCoreApplication::processEvents();
+    QVERIFY(page->floatingButton()->isHidden());
 }
 
 QTEST_MAIN(TransfersListTest)

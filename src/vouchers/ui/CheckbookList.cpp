@@ -38,6 +38,7 @@
 #include <QCompleter>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -191,7 +192,45 @@ CheckbookList::CheckbookList(QWidget* parent) : QWidget(parent) {
     connect(&Database::transferCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String("ReceiptList") || key == QLatin1String("PaymentList")) redraw();
     });
+    m_fab = ButtonBuilders::filledButton(QStringLiteral("چک جدید"), VouchersUi::checksTone());
+    m_fab->setObjectName(QStringLiteral("fab"));
+    m_fab->setParent(this);
+    m_fab->setIcon(ElementStyle::glyphIcon(Glyphs::add, Qt::white, 20));
+    connect(m_fab, &QPushButton::clicked, this, [this] { _pickNewCheckKind(); });
     redraw();
+}
+
+void CheckbookList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wasPhone = m_fab && !m_fab->isHidden();
+    placeFab();
+    if (m_fab && wasPhone != !m_fab->isHidden()) redraw();
+}
+
+void CheckbookList::placeFab() {
+    if (!m_fab) return;
+    const bool show = LedgerUi::isPhoneWidth(this);
+    m_fab->setVisible(show);
+    if (!show) return;
+    m_fab->adjustSize();
+    m_fab->move(16, height() - m_fab->height() - 16);
+    m_fab->raise();
+}
+
+void CheckbookList::_pickNewCheckKind() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setLayoutDirection(Qt::RightToLeft);
+    QAction* got = menu->addAction(ElementStyle::glyphIcon(Glyphs::arrowDownward, inflow(), 20), QStringLiteral("چک دریافتی"));
+    got->setObjectName(QStringLiteral("kind-Receipt"));
+    got->setToolTip(QStringLiteral("چکی که از کسی میگیرید"));
+    connect(got, &QAction::triggered, this, [this] { _newCheck(QStringLiteral("Receipt")); });
+    QAction* paid = menu->addAction(ElementStyle::glyphIcon(Glyphs::arrowUpward, outflow(), 20), QStringLiteral("چک پرداختی"));
+    paid->setObjectName(QStringLiteral("kind-Payment"));
+    paid->setToolTip(QStringLiteral("چکی که به کسی میدهید"));
+    connect(paid, &QAction::triggered, this, [this] { _newCheck(QStringLiteral("Payment")); });
+    const QPoint at = m_fab && m_fab->isVisible() ? m_fab->mapToGlobal(QPoint(0, 0)) : mapToGlobal(rect().center());
+    menu->popup(at - QPoint(0, menu->sizeHint().height()));
 }
 
 QStringList CheckbookList::actionKeys(const Json& cheque) {
@@ -325,6 +364,7 @@ QWidget* CheckbookList::pills(const QString& group, const QList<std::pair<QStrin
 
 void CheckbookList::redraw() {
     drawBar();
+    placeFab();
     PageKit::clearLayout(m_body);
     m_cards.clear();
     m_stats.clear();

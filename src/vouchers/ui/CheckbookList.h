@@ -81,6 +81,9 @@ class CheckbookList final : public QWidget {
     QCoro::Task<void> _openActions(Json cheque);
     QCoro::Task<void> _runAction(QString key, Json cheque);
     QCoro::Task<void> _newCheck(QString kind);
+    // Received or paid, asked before a new cheque on narrow windows.
+    void _pickNewCheckKind();
+    QPushButton* floatingButton() const { return m_fab; }
 
     void setDirectionFilter(const QString& key);
     void setStatusFilter(const QString& key);
@@ -91,7 +94,11 @@ class CheckbookList final : public QWidget {
     QPushButton* pill(const QString& group, const QString& key) const;
     void redraw();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void placeFab();
     QCoro::Task<void> _clearDialog(Json cheque);
     QCoro::Task<void> _endorseDialog(Json cheque);
     QCoro::Task<void> _returnDialog(Json cheque);
@@ -113,4 +120,5 @@ class CheckbookList final : public QWidget {
     QList<_CheckCard*> m_cards;
     QList<LedgerStat*> m_stats;
     QList<QPushButton*> m_pills;
+    QPushButton* m_fab = nullptr;
 };

@@ -210,7 +210,31 @@ TransfersList::TransfersList(QString direction, QWidget* parent) : QWidget(paren
     connect(&Database::transferCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == Vouchers::listKeyFor(m_direction)) redraw();
     });
+    // On narrow windows the bar has no room for the new-voucher button.
+    m_fab = ButtonBuilders::filledButton(isReceipt() ? QStringLiteral("دریافت جدید") : QStringLiteral("پرداخت جدید"),
+                                         VouchersUi::directionTone(m_direction));
+    m_fab->setObjectName(QStringLiteral("fab"));
+    m_fab->setParent(this);
+    m_fab->setIcon(ElementStyle::glyphIcon(Glyphs::add, Qt::white, 20));
+    connect(m_fab, &QPushButton::clicked, this, [this] { _openVoucherForm(); });
     redraw();
+}
+
+void TransfersList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wasPhone = m_fab && !m_fab->isHidden();
+    placeFab();
+    if (m_fab && wasPhone != !m_fab->isHidden()) redraw();
+}
+
+void TransfersList::placeFab() {
+    if (!m_fab) return;
+    const bool show = LedgerUi::isPhoneWidth(this) && !m_selecting && !Vouchers::listOf(m_direction).empty();
+    m_fab->setVisible(show);
+    if (!show) return;
+    m_fab->adjustSize();
+    m_fab->move(16, height() - m_fab->height() - 16);
+    m_fab->raise();
 }
 
 QString TransfersList::permission() const {
@@ -352,6 +376,7 @@ void TransfersList::redraw() {
     m_selected.intersect(live);
     if (m_selecting && m_selected.isEmpty() && all.empty()) m_selecting = false;
     drawBar();
+    placeFab();
     PageKit::clearLayout(m_body);
     m_filterBar = nullptr;
     m_cards.clear();

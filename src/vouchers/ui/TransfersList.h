@@ -102,8 +102,13 @@ class TransfersList final : public QWidget {
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirmer;
 
     void redraw();
+    QPushButton* floatingButton() const { return m_fab; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void placeFab();
     QString permission() const;
     void drawBar();
     QWidget* summary(const std::vector<_VoucherViewModel>& all);
