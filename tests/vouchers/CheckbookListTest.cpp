@@ -6,6 +6,8 @@
 #include "../accounts/AccountScreens.h"
 #include "core/JalaliDates.h"
 #include "vouchers/VoucherBooks.h"
+#include "vouchers/ui/NewTransfer.h"
+#include "widgets/TextBlock.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerStat.h"
 
@@ -31,6 +33,7 @@ class CheckbookListTest : public QObject {
     void actionsRunThroughTheEngine();
     void aSecondTapOnAStaleCardIsRefused();
     void chequeActionsNeedTheCheckbookPermission();
+    void ctrlNStartsAReceivedCheque();
 
   private:
     static inline const QDate kToday{2026, 3, 10};
@@ -166,6 +169,16 @@ void CheckbookListTest::chequeActionsNeedTheCheckbookPermission() {
     QVERIFY(bankMoves().empty());
     QCOMPARE(GlassToast::current()->message(), QStringLiteral("اجازهٔ این کار را ندارید."));
     Database::usersCTRL().setCurrentUser(std::nullopt);
+}
+
+void CheckbookListTest::ctrlNStartsAReceivedCheque() {
+    QPointer<CheckbookList> page = open();
+    QTest::keyClick(page->focusWidget() ? page->focusWidget() : page.data(), Qt::Key_N, Qt::ControlModifier);
+    auto* form = qobject_cast<NewTransfer*>(screens->nav->top());
+    QVERIFY(form);
+    QCOMPARE(form->voucherType(), QStringLiteral("Check"));
+    QVERIFY(form->findChild<QWidget*>(QStringLiteral("chequeNotice")));
+    QCOMPARE(form->findChild<TextBlock*>(QStringLiteral("title"))->text(), QStringLiteral("دریافتی جدید"));
 }
 
 QTEST_MAIN(CheckbookListTest)

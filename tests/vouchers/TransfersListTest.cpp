@@ -7,6 +7,8 @@
 #include "../accounts/AccountScreens.h"
 #include "core/Units.h"
 #include "vouchers/VoucherBooks.h"
+#include "vouchers/ui/NewTransfer.h"
+#include "widgets/TextBlock.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerStat.h"
 
@@ -31,6 +33,7 @@ class TransfersListTest : public QObject {
     void longPressAndTheLastToggleOff();
     void theSearchReadsDigitsHoweverTyped();
     void aNarrowWindowUsesTheFloatingButton();
+    void ctrlNOpensTheFormOfTheDirection();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -178,6 +181,16 @@ void TransfersListTest::aNarrowWindowUsesTheFloatingButton() {
     card(page, "A")->longPress();
     QCoreApplication::processEvents();
     QVERIFY(page->floatingButton()->isHidden());
+}
+
+void TransfersListTest::ctrlNOpensTheFormOfTheDirection() {
+    auto* page = new TransfersList(QStringLiteral("Payment"));
+    screens->nav->push(page);
+    QCoreApplication::processEvents();
+    QTest::keyClick(page->focusWidget() ? page->focusWidget() : page, Qt::Key_N, Qt::ControlModifier);
+    auto* form = qobject_cast<NewTransfer*>(screens->nav->top());
+    QVERIFY(form);
+    QCOMPARE(form->findChild<TextBlock*>(QStringLiteral("title"))->text(), QStringLiteral("پرداختی جدید"));
 }
 
 QTEST_MAIN(TransfersListTest)

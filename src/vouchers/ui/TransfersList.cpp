@@ -35,7 +35,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -506,10 +505,8 @@ QCoro::Task<void> TransfersList::_openVoucherForm(std::optional<_VoucherViewMode
         VouchersUi::toast(this, VouchersUi::deniedText(), true);
         co_return;
     }
-    QPointer<TransfersList> self(this);
     auto* form = new NewTransfer(m_direction, std::move(editData));
-    QPointer<NewTransfer> open(form);
+    // The list shows what the form stored once the form is gone.
+    connect(form, &QObject::destroyed, this, [this] { redraw(); });
     PageKit::openPage(this, form);
-    if (open) co_await qCoro(form, &QObject::destroyed);
-    if (self) redraw();
 }
