@@ -1,7 +1,10 @@
 #include "vouchers/VoucherBooks.h"
 
 #include "VoucherBooksFixture.h"
+#include "core/ControllerRegistry.h"
+#include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
+
 
 using namespace Vouchers;
 
@@ -119,7 +122,15 @@ TEST_F(VoucherBooksTest, AnEditOfALinkedVoucherKeepsTheInvoiceInStep) {
     addSellInvoice("SEL_1", 500, {{first, "90"}, {second, "250.5"}});
     link("Receipt", first, "SEL_1");
     link("Receipt", second, "SEL_1");
+    // An editor open on the invoice takes the new copies.
+    auto& editor = ControllerRegistry::putTagged(QStringLiteral("SEL_1"), std::make_unique<InvoiceController>());
+    int redrawn = 0;
+    QObject::connect(&editor, &InvoiceController::vouchersChanged, [&redrawn] { ++redrawn; });
     ASSERT_TRUE(saveEdit("Receipt", first, fieldsFor("Cash", "100")).ok);
+    ASSERT_EQ(editor.vouchers.size(), 2u);
+    EXPECT_EQ(editor.vouchers[0].price, QStringLiteral("100"));
+    EXPECT_EQ(redrawn, 1);
+    ControllerRegistry::removeTagged(QStringLiteral("SEL_1"));
     EXPECT_EQ(sellInvoice()["ReceiveValue"], 350.5);
     EXPECT_EQ(sellInvoice()["RemainingValue"], 149.5);
     EXPECT_EQ(sellInvoice()["Vouchers"][0]["price"], "100");
