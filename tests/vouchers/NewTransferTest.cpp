@@ -45,6 +45,7 @@ class NewTransferTest : public QObject {
     void theDirectionsPermissionIsCheckedOnSave();
     void theStoredPersonStaysOnlyWithItsName();
     void deletingFromTheFormTakesEverythingOfTheVoucher();
+    void wideBodiesTakeTwoColumns();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -314,6 +315,26 @@ void NewTransferTest::deletingFromTheFormTakesEverythingOfTheVoucher() {
     QCOMPARE(kept["Vouchers"].size(), std::size_t(1));
     QCOMPARE(kept["ReceiveValue"], Json(100.0));
     QCOMPARE(kept["RemainingValue"], Json(400.0));
+}
+
+void NewTransferTest::wideBodiesTakeTwoColumns() {
+    QPointer<NewTransfer> page = open("Receipt");
+    QCOMPARE(page->width(), NewTransfer::kTwoColumnsFrom);
+    QVERIFY(page->twoColumns());
+    screens->window->resize(999, 900);
+    QCoreApplication::processEvents();
+    QVERIFY(!page->twoColumns());
+    screens->window->resize(1300, 900);
+    QCoreApplication::processEvents();
+    QVERIFY(page->twoColumns());
+    QWidget* first = page->findChild<QWidget*>(QStringLiteral("firstColumn"));
+    QWidget* second = page->findChild<QWidget*>(QStringLiteral("secondColumn"));
+    QCOMPARE(first->y(), second->y());
+    QVERIFY(first->x() > second->x()); // the first column reads first, at the right
+    screens->window->resize(800, 900);
+    QCoreApplication::processEvents();
+    QVERIFY(!page->twoColumns());
+    QVERIFY(second->y() > first->y());
 }
 
 QTEST_MAIN(NewTransferTest)

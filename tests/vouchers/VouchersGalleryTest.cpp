@@ -98,7 +98,7 @@ void VouchersGalleryTest::theFormForACashReceiptAndACheque() {
                        page->field(QStringLiteral("note"))->setText(QStringLiteral("تسویه فاکتور ۱۲"));
                        return page;
                    },
-                   QSize(760, 1250)),
+                   QSize(1200, 860)),
              QStringList());
     QCOMPARE(shoot(QStringLiteral("voucher-form-cheque"),
                    [] {

@@ -28,6 +28,7 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,7 +118,26 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
 
     PageKit::Column column = PageKit::centredColumn(720);
     page->addWidget(column.scroll, 1);
-    QVBoxLayout* body = column.layout;
+    m_column = column.column;
+    // Two columns side by side on wide bodies, one under the other otherwise.
+    auto* pair = new QWidget;
+    m_pair = new QBoxLayout(QBoxLayout::TopToBottom, pair);
+    m_pair->setContentsMargins(0, 0, 0, 0);
+    m_pair->setSpacing(24);
+    auto* firstColumn = new QWidget;
+    firstColumn->setObjectName(QStringLiteral("firstColumn"));
+    auto* secondColumn = new QWidget;
+    secondColumn->setObjectName(QStringLiteral("secondColumn"));
+    QVBoxLayout* body = new QVBoxLayout(firstColumn);
+    QVBoxLayout* second = new QVBoxLayout(secondColumn);
+    for (QVBoxLayout* l : {body, second}) {
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(12);
+    }
+    m_pair->addWidget(firstColumn, 1, Qt::AlignTop);
+    m_pair->addWidget(secondColumn, 1, Qt::AlignTop);
+    column.layout->addWidget(pair);
+    column.layout->addStretch(1);
 
     // Summary card.
     auto* summary = new QWidget;
@@ -221,7 +241,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     amountBody->addWidget(m_words);
 
     // Details.
-    body->addWidget(section(Glyphs::calendarToday, QStringLiteral("جزئیات"),
+    second->addWidget(section(Glyphs::calendarToday, QStringLiteral("جزئیات"),
                             QStringLiteral("تاریخ و اطلاعات بانک، صندوق یا چک"), QStringLiteral("details"), m_details));
     m_date = new JalaliDateField({.value = QString(), .onChanged = [this](const QString&) { refresh(); },
                                   .accent = tone, .showKeyHint = true});
@@ -242,7 +262,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
 
     // Note.
     QVBoxLayout* noteBody = nullptr;
-    body->addWidget(section(Glyphs::edit, QStringLiteral("یادداشت"),
+    second->addWidget(section(Glyphs::edit, QStringLiteral("یادداشت"),
                             QStringLiteral("اختیاری — روی گزارشها و کارتابل شخص دیده میشود"), QStringLiteral("note"),
                             noteBody));
     auto* note = new QLineEdit;
@@ -250,7 +270,6 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     note->setMinimumHeight(40);
     m_fields.insert(QStringLiteral("note"), note);
     noteBody->addWidget(captioned(QStringLiteral("یادداشت"), note));
-    body->addStretch(1);
 
     // Bottom bar.
     auto* bottom = new QWidget;
@@ -309,6 +328,17 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
 }
 
 NewTransfer::~NewTransfer() = default;
+
+bool NewTransfer::twoColumns() const { return m_pair->direction() != QBoxLayout::TopToBottom; }
+
+void NewTransfer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= kTwoColumnsFrom;
+    if (wide == twoColumns()) return;
+    // Right to left, the first column stands at the right.
+    m_pair->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_column->setMaximumWidth(wide ? 1180 : 720);
+}
 
 QWidget* NewTransfer::section(char32_t icon, const QString& title, const QString& subtitle, const QString& key,
                               QVBoxLayout*& body) {

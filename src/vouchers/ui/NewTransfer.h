@@ -21,6 +21,7 @@
 
 class AccountSearchMenu;
 class JalaliDateField;
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -58,11 +59,18 @@ class NewTransfer final : public QWidget {
     double _amount() const;
     std::optional<QString> _accountError() const;
 
+    // The sections stand in two columns from this width on.
+    static constexpr int kTwoColumnsFrom = 1000;
+    bool twoColumns() const;
+
     QCoro::Task<void> _saveVoucher();
     QCoro::Task<void> _deleteReceipt();
 
     // Asks before the deletion; tests answer in its place.
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirmer;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWidget* section(char32_t icon, const QString& title, const QString& subtitle, const QString& key,
@@ -98,6 +106,8 @@ class NewTransfer final : public QWidget {
     QPushButton* m_save = nullptr;
     QPushButton* m_delete = nullptr;
     QVBoxLayout* m_details = nullptr;
+    QBoxLayout* m_pair = nullptr;
+    QWidget* m_column = nullptr;
     QWidget* m_detailsExtra = nullptr;
     TextBlock* m_headline = nullptr;
     TextBlock* m_badge = nullptr;
