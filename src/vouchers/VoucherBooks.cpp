@@ -67,7 +67,16 @@ bool anyUnsaved() {
 
 } // namespace
 
+namespace {
+// Writes of the running group handed to the server, stored only at its commit.
+int& queuedInGroup() {
+    static int count = 0;
+    return count;
+}
+} // namespace
+
 bool took(const WriteOutcome& outcome) {
+    if (outcome.status == WriteOutcome::Status::queued) ++queuedInGroup();
     return outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
 }
 
@@ -95,9 +104,10 @@ QCoro::Task<Result> writeList(QString direction, Json list) {
 
 QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work) {
     Result result;
+    queuedInGroup() = 0;
     try {
         result = co_await StorageService::batch<Result>(std::move(work));
-        if (result.ok) {
+        if (result.ok && queuedInGroup() > 0) {
             // A group on the server is stored only when its commit went through.
             co_await StorageService::flush();
             if (anyUnsaved()) result = Result::failed(notStoredText());
@@ -300,7 +310,11 @@ QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers) {
         co_return step;
     };
     Result result = co_await inOneGroup(std::move(work));
-    if (result.ok) co_await numbers->markPersisted(number.tag);
+    // A voucher the books did not take gives its number back.
+    if (result.ok)
+        co_await numbers->markPersisted(number.tag);
+    else
+        co_await numbers->release(number.tag);
     co_return result;
 }
 

@@ -249,3 +249,15 @@ TEST_F(VoucherBooksTest, ARefusedSaveOrDeletionSaysWhy) {
     ASSERT_EQ(movesWithRef("CSH_A", tag).size(), 1u);
     EXPECT_EQ(movesWithRef("CSH_A", tag)[0]["Amount"], 10.0);
 }
+
+TEST_F(VoucherBooksTest, OnTheServerAGroupIsStoredWhole) {
+    useServer();
+    const QString tag = saveNew("Receipt", fieldsFor("Cash", "10", "CSH_A"));
+    EXPECT_FALSE(Database::transferCTRL().store()->hasUnsaved());
+    EXPECT_FALSE(Database::sandoghCTRL().store()->hasUnsaved());
+    ASSERT_EQ(movesWithRef("CSH_A", tag).size(), 1u);
+    ASSERT_TRUE(await(deleteVoucher(QStringLiteral("Receipt"), tag)).ok);
+    EXPECT_TRUE(receipts().empty());
+    EXPECT_TRUE(movesWithRef("CSH_A", tag).empty());
+    EXPECT_FALSE(Database::sandoghCTRL().store()->hasUnsaved());
+}
