@@ -15,7 +15,9 @@
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
+#include "widgets/HoldToCancelButton.h"
 #include "widgets/IconBox.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/LedgerTones.h"
@@ -279,6 +281,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
         m_delete = ButtonBuilders::textButton(QStringLiteral("حذف رسید"), VouchersUi::danger());
         m_delete->setObjectName(QStringLiteral("delete"));
         m_delete->setFocusPolicy(Qt::NoFocus);
+        m_delete->setIcon(ElementStyle::glyphIcon(Glyphs::deleteIcon, VouchersUi::danger(), 18));
         connect(m_delete, &QPushButton::clicked, this, [this] { _deleteReceipt(); });
         bottomLine->addWidget(m_delete);
     }
@@ -291,9 +294,10 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     m_save->setObjectName(QStringLiteral("save"));
     connect(m_save, &QPushButton::clicked, this, [this] { _saveVoucher(); });
     bottomLine->addWidget(m_save);
-    QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), tone);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+    // Leaving without saving takes a held press, so a stray click loses nothing.
+    auto* cancel = new HoldToCancelButton(
+        QStringLiteral("cancel"), tone, QStringLiteral("انصراف (نگه دارید)"),
+        QStringLiteral("برای انصراف، دکمه را نگه دارید — با ماوس یا کلید Enter"), [this] { close(); });
     bottomLine->addWidget(cancel);
     page->addWidget(bottom);
 
