@@ -34,6 +34,7 @@ class TransfersListTest : public QObject {
     void theSearchReadsDigitsHoweverTyped();
     void aNarrowWindowUsesTheFloatingButton();
     void ctrlNOpensTheFormOfTheDirection();
+    void aDeclinedOrImpossibleDeletionKeepsTheVoucher();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -63,6 +64,11 @@ class TransfersListTest : public QObject {
         for (_VoucherCard* c : page->cards())
             if (c->voucher().voucherTag == QLatin1String(tag)) return c;
         return nullptr;
+    }
+    static _VoucherViewModel viewOf(const char* tag) {
+        for (const auto& v : VoucherList::allVouchers(Database::transferCTRL().get(QStringLiteral("ReceiptList"))))
+            if (v.voucherTag == QLatin1String(tag)) return v;
+        return {};
     }
     static QStringList shownTags(TransfersList* page) {
         QStringList found;
@@ -191,6 +197,26 @@ void TransfersListTest::ctrlNOpensTheFormOfTheDirection() {
     auto* form = qobject_cast<NewTransfer*>(screens->nav->top());
     QVERIFY(form);
     QCOMPARE(form->findChild<TextBlock*>(QStringLiteral("title"))->text(), QStringLiteral("پرداختی جدید"));
+}
+
+void TransfersListTest::aDeclinedOrImpossibleDeletionKeepsTheVoucher() {
+    Json linked = voucher("X", "Cash", "5");
+    linked["hasInvoice"] = true;
+    linked["invoiceTag"] = "SEL_404";
+    setReceipts(Json::array({linked, voucher("Y", "Cash", "1")}));
+    QPointer<TransfersList> page = open();
+    QString asked;
+    page->confirmer = [&asked](QString, QString message, QString) -> QCoro::Task<bool> {
+        asked = message;
+        co_return false;
+    };
+    await(page->_deleteVoucher(viewOf("Y")));
+    QCOMPARE(asked, QStringLiteral("رسید نقدی «Y» حذف شود؟ اگر به فاکتوری وصل باشد، از آن فاکتور هم برداشته میشود."));
+    QCOMPARE(tags().size(), 2);
+    page->confirmer = [](QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+    await(page->_deleteVoucher(viewOf("X")));
+    QCOMPARE(tags().size(), 2);
+    QCOMPARE(GlassToast::current()->message(), QStringLiteral("خطا: فاکتور یافت نشد"));
 }
 
 QTEST_MAIN(TransfersListTest)
