@@ -8,6 +8,8 @@
 #include "inventory/ui/InventoryPage.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "settings/Setting.h"
+#include "vouchers/ui/CheckbookList.h"
+#include "vouchers/ui/TransfersList.h"
 #include "widgets/ComingLaterPage.h"
 #include "widgets/PageKit.h"
 
@@ -28,9 +30,9 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("buy.return"), {}},
         {QStringLiteral("buy.pre"), {}},
         {QStringLiteral("buy.fast"), {}},
-        {QStringLiteral("finance.receipt"), {}},
-        {QStringLiteral("finance.payment"), {}},
-        {QStringLiteral("finance.checkbook"), {}},
+        {QStringLiteral("finance.receipt"), [] { return new TransfersList(QStringLiteral("Receipt")); }},
+        {QStringLiteral("finance.payment"), [] { return new TransfersList(QStringLiteral("Payment")); }},
+        {QStringLiteral("finance.checkbook"), [] { return new CheckbookList; }},
         {QStringLiteral("payroll.manage"), {}},
         {QStringLiteral("finance.expense"), [] { return new ExpencesList; }},
         {QStringLiteral("report.tax"), {}},

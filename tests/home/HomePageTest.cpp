@@ -17,6 +17,8 @@
 #include "storage/Jalali.h"
 #include "storage/StorageController.h"
 #include "storage/StorageService.h"
+#include "vouchers/ui/CheckbookList.h"
+#include "vouchers/ui/TransfersList.h"
 #include "support/AnimationClock.h"
 #include "widgets/ComingLaterPage.h"
 #include "widgets/GlassToast.h"
@@ -88,6 +90,7 @@ class HomePageTest : public QObject {
     void headerActionsOpenTheirPages();
     void accountTilesOpenTheirLists();
     void theExpenseTileOpensTheExpensesList();
+    void voucherTilesOpenTheirPages();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
     void quickBackupRunsOneAtATime();
@@ -338,6 +341,26 @@ void HomePageTest::theExpenseTileOpensTheExpensesList() {
     QVERIFY(found != cards.end());
     QTest::mouseClick(*found, Qt::LeftButton);
     QVERIFY(qobject_cast<ExpencesList*>(w.nav->top()));
+}
+
+void HomePageTest::voucherTilesOpenTheirPages() {
+    Window w;
+    for (const char* key : {"finance.receipt", "finance.payment", "finance.checkbook"}) {
+        const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+        auto found = std::find_if(cards.begin(), cards.end(), [&](HomeTileCard* card) {
+            return card->tile().permissionKey == QLatin1String(key);
+        });
+        QVERIFY(found != cards.end());
+        QTest::mouseClick(*found, Qt::LeftButton);
+        if (key == std::string("finance.checkbook")) {
+            QVERIFY(qobject_cast<CheckbookList*>(w.nav->top()));
+        } else {
+            auto* list = qobject_cast<TransfersList*>(w.nav->top());
+            QVERIFY(list);
+            QCOMPARE(list->isReceipt(), key == std::string("finance.receipt"));
+        }
+        w.nav->pop();
+    }
 }
 
 void HomePageTest::midnightRenewsTheDateAndTheStrip() {

@@ -1,5 +1,7 @@
 #include "persons/ui/PersonsList.h"
 
+#include "widgets/SortMenuButton.h"
+
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/DecimalMath.h"
@@ -110,32 +112,6 @@ class CardGrid final : public QWidget {
 };
 
 } // namespace
-
-_SortMenuButton::_SortMenuButton(const QString& current, std::function<void(QString)> onChoose, QWidget* parent)
-    : QToolButton(parent) {
-    setObjectName(QStringLiteral("sort"));
-    setToolTip(QStringLiteral("مرتبسازی"));
-    setIcon(ElementStyle::glyphIcon(Glyphs::tune, _personsTone(), 22));
-    setAutoRaise(true);
-    setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(this);
-    menu->setLayoutDirection(Qt::RightToLeft);
-    for (const auto& [key, label] : {std::pair{QStringLiteral("name"), QStringLiteral("نام")},
-                                     std::pair{QStringLiteral("id"), QStringLiteral("شناسه")},
-                                     std::pair{QStringLiteral("recent"), QStringLiteral("جدیدترین")}}) {
-        QAction* item = menu->addAction(label);
-        item->setObjectName(QStringLiteral("sort-") + key);
-        item->setCheckable(true);
-        item->setChecked(key == current);
-        if (key == current) {
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
-        }
-        connect(item, &QAction::triggered, this, [onChoose, key = key] { onChoose(key); });
-    }
-    setMenu(menu);
-}
 
 PersonsList::PersonsList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PersonsList"));
@@ -469,7 +445,12 @@ void PersonsList::drawBar() {
     search->setObjectName(QStringLiteral("searchButton"));
     connect(search, &QAbstractButton::clicked, this, [this] { enterSearch(); });
     m_barRow->addWidget(search);
-    auto* sort = new _SortMenuButton(m_sort, [this](QString key) { setSortKey(key); });
+    // Name, number or most recent.
+    auto* sort = new _SortMenuButton(m_sort,
+                                     {_SortMenuButton::_sortItem(QStringLiteral("name"), QStringLiteral("نام")),
+                                      _SortMenuButton::_sortItem(QStringLiteral("id"), QStringLiteral("شناسه")),
+                                      _SortMenuButton::_sortItem(QStringLiteral("recent"), QStringLiteral("جدیدترین"))},
+                                     _personsTone(), [this](QString key) { setSortKey(key); });
     m_barRow->addWidget(sort);
     if (width() >= 600 || width() == 0) {
         QPushButton* add = ButtonBuilders::filledShortcutButton(QStringLiteral("شخص جدید"), QStringLiteral("N"),

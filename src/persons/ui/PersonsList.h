@@ -22,13 +22,6 @@ class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 
-// The sort choice: name, number or most recent; the current one is marked.
-class _SortMenuButton final : public QToolButton {
-    Q_OBJECT
-  public:
-    _SortMenuButton(const QString& current, std::function<void(QString)> onChoose, QWidget* parent = nullptr);
-};
-
 class PersonsList final : public QWidget {
     Q_OBJECT
   public:

@@ -1,0 +1,83 @@
+// Writing vouchers into the open books: saving one from the voucher form,
+// deleting one, keeping the invoice it settles in step, and removing the
+// money a voucher moved. Each public operation runs as one group of writes
+// (StorageService::batch) and answers whether every write was stored.
+#pragma once
+
+#include "container/Json.h"
+#include "storage/WriteOutcome.h"
+#include "vouchers/VoucherRecords.h"
+
+#include <functional>
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class InvoiceManager;
+
+namespace Vouchers {
+
+// Whether an operation took effect; message is Persian, for the user.
+struct Result {
+    bool ok = true;
+    QString message;
+    static Result done() { return {}; }
+    static Result failed(QString message) { return {false, std::move(message)}; }
+};
+
+// The direction's list as the transfers controller holds it.
+const Json& listOf(const QString& direction);
+// A copy of the first record of the direction's list with the tag.
+std::optional<Json> findVoucher(const QString& direction, const QString& voucherTag);
+
+// Removes every account movement and record a voucher caused: the form's
+// movement ("RefTag" voucherTag on "accountTag"), a cheque's clearing and
+// return ("RefTag" voucherTag and voucherTag + "#return" on
+// "checkAccountTag") and the payment its endorsement made. Not grouped by
+// itself: callers run it inside their own group.
+QCoro::Task<Result> removeMoneyEffects(Json voucher);
+
+// Puts the saved voucher's values into the invoice's copy and recomputes
+// the invoice's paid and remaining amounts; an open editor of the invoice
+// takes the new copies. Done (nothing written) when the invoice or the copy
+// is missing.
+QCoro::Task<Result> syncVoucherInInvoice(QString invoiceTag, Json voucher, QString voucherTag);
+
+// Takes the voucher's copy off its invoice and recomputes the invoice's
+// amounts.
+enum class Unlink { notLinked, removed, invoiceMissing, noVoucherList, copyMissing, failed };
+struct UnlinkResult {
+    Unlink what = Unlink::notLinked;
+    QString message; // the error toast, empty unless it failed
+    bool ok() const { return what == Unlink::notLinked || what == Unlink::removed; }
+};
+QCoro::Task<UnlinkResult> removeFromLinkedInvoice(QString invoiceTag, QString voucherTag);
+
+// Deletes the voucher with the tag from the direction's list together with
+// its invoice copy and its money effects, in one group. A voucher whose
+// invoice cannot be found stays, with the reason.
+QCoro::Task<Result> deleteVoucher(QString direction, QString voucherTag);
+
+// The form's save. A new voucher (editingTag empty) takes its number from
+// `numbers` (the direction's manager, loaded). The record, its movement and
+// its invoice copy are written in one group.
+struct SaveRequest {
+    QString direction;
+    QString editingTag;
+    VoucherFields fields;
+};
+QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers);
+
+// The message when an edit would change a settled cheque's amount or kind.
+QString settledChequeMessage();
+
+// Internal, shared with the cheque engine: runs `work` as one group of writes
+// and answers failed when a write inside was not stored.
+QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work);
+// Whether a write inside a group took: stored, or queued for the group's end.
+bool took(const WriteOutcome& outcome);
+// Writes the direction's list as given.
+QCoro::Task<Result> writeList(QString direction, Json list);
+
+} // namespace Vouchers

@@ -1,0 +1,49 @@
+#include "vouchers/ui/VouchersUi.h"
+
+#include "auth/UserService.h"
+#include "widgets/AppTheme.h"
+#include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
+#include "widgets/LedgerTones.h"
+
+namespace VouchersUi {
+
+bool dark() { return AppTheme::current().isDark(); }
+
+QColor directionTone(const QString& direction) {
+    if (direction == QLatin1String("Payment")) return QColor::fromRgb(dark() ? 0xFFB74D : 0xE64A19);
+    return LedgerTones::of().inflow();
+}
+
+QColor typeTone(const QString& type) {
+    if (type == QLatin1String("Check")) return QColor::fromRgb(dark() ? 0x64B5F6 : 0x1E88E5);
+    if (type == QLatin1String("Transfer")) return LedgerTones::of().accent();
+    if (type == QLatin1String("Cash")) return QColor::fromRgb(dark() ? 0x4DB6AC : 0x00897B);
+    if (type == QLatin1String("POS")) return QColor::fromRgb(dark() ? 0xFFD54F : 0xFFA000);
+    return muted();
+}
+
+char32_t typeIcon(const QString& type) {
+    if (type == QLatin1String("Check")) return Glyphs::checklist;
+    if (type == QLatin1String("Transfer")) return Glyphs::currencyExchange;
+    if (type == QLatin1String("Cash")) return Glyphs::accountBalanceWallet;
+    if (type == QLatin1String("POS")) return Glyphs::storefront;
+    return Glyphs::viewList;
+}
+
+QColor muted() { return QColor::fromRgb(dark() ? 0x9E9E9E : 0x757575); }
+QColor danger() { return LedgerTones::of().danger(); }
+QColor checksTone() { return QColor::fromRgb(dark() ? 0x90CAF9 : 0x1565C0); }
+
+void toast(QWidget* page, const QString& text, bool error, const QString& caption) {
+    if (!page || !page->isVisible()) return;
+    GlassToast::showGlassToast(text, {.caption = caption,
+                                      .context = page,
+                                      .kind = error ? GlassToastKind::error : GlassToastKind::success});
+}
+
+bool allowed(const QString& permission) { return UserService::can(permission); }
+
+QString deniedText() { return QStringLiteral("اجازهٔ این کار را ندارید."); }
+
+} // namespace VouchersUi

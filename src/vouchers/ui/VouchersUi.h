@@ -1,0 +1,29 @@
+// Colours and small pieces shared by the voucher form, the receipts and
+// payments list and the cheque book.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+namespace VouchersUi {
+
+bool dark();
+// Receipts take the inflow green, payments orange (deep orange when light).
+QColor directionTone(const QString& direction);
+// Cheque blue, transfer the ledger accent, cash teal, card terminal amber;
+// any other kind the muted colour.
+QColor typeTone(const QString& type);
+char32_t typeIcon(const QString& type);
+QColor muted();
+QColor danger();
+// The cheque book's accent and colour.
+QColor checksTone();
+// Shows the toast over the page when it is still shown.
+void toast(QWidget* page, const QString& text, bool error, const QString& caption = QString());
+// Whether the signed-in user may use the page of the key.
+bool allowed(const QString& permission);
+QString deniedText();
+
+} // namespace VouchersUi
