@@ -6,9 +6,11 @@
 // (setWarehouse); (c) encoding "ProductsList" from scratch; (d) the numbering
 // load and create over the 36,000 invoices, with and without filling gaps;
 // (e) one plain pass reading their "ID"s. The books are held in memory only
-// (no store open), so the figures are the model's own work. Appends the
-// figures (medians) to the file named first. With --numbering it skips (a)
-// and (b), which take minutes, and measures (c), (d) and (e) only.
+// (no store open), so the figures are the model's own work; (a) also gives
+// the longest pause of the window while the edit's change lands in the list
+// (copied on the pool meanwhile). Appends the figures (medians) to the file
+// named first. With --numbering it skips (a) and (b) and measures (c), (d)
+// and (e) only; with --no-all-rows it skips (b), 500 cell edits in a row.
 #include "StockBooks.h"
 #include "core/DataController.h"
 #include "core/Database.h"
@@ -56,9 +58,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const char* out = "bench-results.txt";
     bool numberingOnly = false;
+    bool allRows = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--numbering"))
             numberingOnly = true;
+        else if (!std::strcmp(argv[i], "--no-all-rows"))
+            allRows = false;
         else
             out = argv[i];
     }
@@ -90,23 +95,38 @@ int main(int argc, char** argv) {
     std::printf("setup done\n");
     std::fflush(stdout);
 
-    // (a) one cell edit.
+    // (a) one cell edit: the edit itself, then the longest single pause of
+    // the window's thread while its change lands in the list (the list is
+    // copied on the pool meanwhile).
     int edit = 0;
     double totals = 0;
-    const double editMs = numberingOnly ? 0 : medianMs(5, [&] {
+    std::vector<double> editTimes, landTimes;
+    for (int run = 0; run < (numberingOnly ? 0 : 5); ++run) {
+        const auto start = Steady::now();
         InvoiceItem& row = controller.items[size_t(250)];
         row.quantity = 2 + (edit++ % 3);
         controller.recalculate(250);
         totals += controller.factorFinalAmount() + controller.allItemsDiscount() + controller.vatAmount();
-    });
-    drain(controller);
-    std::printf("(a) %.2f ms\n", editMs);
+        editTimes.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+        double longest = 0;
+        while (controller.pendingStockWrites() > 0) {
+            const auto pass = Steady::now();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Steady::now() - pass).count());
+        }
+        landTimes.push_back(longest);
+    }
+    std::sort(editTimes.begin(), editTimes.end());
+    std::sort(landTimes.begin(), landTimes.end());
+    const double editMs = editTimes.empty() ? 0 : editTimes[editTimes.size() / 2];
+    const double landMs = landTimes.empty() ? 0 : landTimes[landTimes.size() / 2];
+    std::printf("(a) %.2f ms, landing %.2f ms\n", editMs, landMs);
     std::fflush(stdout);
 
     // (b) every row again.
     int flip = 0;
     const QString other = QString::fromStdString(books.warehouses[0]["Tag"].get<std::string>());
-    const double allRowsMs = numberingOnly ? 0 : medianMs(1, [&] {
+    const double allRowsMs = numberingOnly || !allRows ? 0 : medianMs(1, [&] {
         controller.setWarehouse(flip++ % 2 == 0 ? other : QStringLiteral("WHS_CENTRAL"));
         drain(controller);
     });
@@ -157,10 +177,10 @@ int main(int argc, char** argv) {
 
     char line[1024];
     std::snprintf(line, sizeof line,
-                  "invoice_bench: (a) cell edit %.2f ms (target < 16 and <= (c)/20 = %.2f); (b) 500 rows %.1f ms; "
+                  "invoice_bench: (a) cell edit %.2f ms, its landing %.2f ms (target < 16 and <= (c)/20 = %.2f); (b) 500 rows %.1f ms; "
                   "(c) encode ProductsList %.1f ms (%zu bytes); (d) load+create fillGaps %.2f ms, append %.2f ms "
                   "(target <= 3 x (e) = %.2f); (e) ID pass %.2f ms [checks %g %d %lld]\n",
-                  editMs, encodeMs / 20, allRowsMs, encodeMs, encoded, fillMs, appendMs, 3 * passMs, passMs, totals,
+                  editMs, landMs, encodeMs / 20, allRowsMs, encodeMs, encoded, fillMs, appendMs, 3 * passMs, passMs, totals,
                   numbers, idSum);
     std::fputs(line, stdout);
     std::ofstream(out, std::ios::app) << line;

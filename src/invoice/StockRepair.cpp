@@ -83,17 +83,19 @@ bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists,
 QCoro::Task<bool> reconcileOpenBooks() {
     if (!Database::productCTRL().store() || !Database::sellCTRL().store() || !Database::buyCTRL().store())
         co_return false;
-    const Json& sell = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
-    const Json& sellReturn = Database::sellCTRL().get(QStringLiteral("AccSellReturnFactorsList"));
-    const Json& buy = Database::buyCTRL().get(QStringLiteral("AccBuyFactorsList"));
-    const Json& buyReturn = Database::buyCTRL().get(QStringLiteral("AccBuyReturnFactorsList"));
-    const std::vector<SavedList> lists = {{QStringLiteral("AccSell"), &sell},
-                                          {QStringLiteral("AccSellReturn"), &sellReturn},
-                                          {QStringLiteral("AccBuy"), &buy},
-                                          {QStringLiteral("AccBuyReturn"), &buyReturn}};
     const std::set<QString> held = InvoiceController::openInvoiceTags();
     const std::int64_t now = Clock::current().nowMillis();
-    std::function<bool(Json&)> change = [lists, held, now](Json& products) {
+    // The rule runs once a copy of the products is made: it reads the saved
+    // invoices as they are then.
+    std::function<bool(Json&)> change = [held, now](Json& products) {
+        const Json& sell = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
+        const Json& sellReturn = Database::sellCTRL().get(QStringLiteral("AccSellReturnFactorsList"));
+        const Json& buy = Database::buyCTRL().get(QStringLiteral("AccBuyFactorsList"));
+        const Json& buyReturn = Database::buyCTRL().get(QStringLiteral("AccBuyReturnFactorsList"));
+        const std::vector<SavedList> lists = {{QStringLiteral("AccSell"), &sell},
+                                              {QStringLiteral("AccSellReturn"), &sellReturn},
+                                              {QStringLiteral("AccBuy"), &buy},
+                                              {QStringLiteral("AccBuyReturn"), &buyReturn}};
         return reconcileSavedInvoices(products, lists, held, now);
     };
     const std::optional<WriteOutcome> outcome = co_await ProductRecord::changeProducts(std::move(change));
