@@ -11,12 +11,20 @@
 // (copied on the pool meanwhile). Appends the figures (medians) to the file
 // named first. With --numbering it skips (a) and (b) and measures (c), (d)
 // and (e) only; with --no-all-rows it skips (b), 500 cell edits in a row.
+// With --stored the books are opened in a temporary folder first, so each
+// write also goes through the store (encoded on the pool).
 #include "StockBooks.h"
+#include "container/VeskSecureStorage.h"
+#include "core/ControllerRegistry.h"
 #include "core/DataController.h"
 #include "core/Database.h"
 #include "invoice/InvoiceController.h"
+#include "platform/Folders.h"
+#include "storage/FileBackend.h"
+#include "storage/StorageService.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <algorithm>
 #include <chrono>
@@ -59,16 +67,23 @@ int main(int argc, char** argv) {
     const char* out = "bench-results.txt";
     bool numberingOnly = false;
     bool allRows = true;
+    bool stored = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--numbering"))
             numberingOnly = true;
         else if (!std::strcmp(argv[i], "--no-all-rows"))
             allRows = false;
+        else if (!std::strcmp(argv[i], "--stored"))
+            stored = true;
         else
             out = argv[i];
     }
     const StockBooks::Books books = StockBooks::make({});
+    QTemporaryDir root;
+    FixedFolders folders(root.path());
+    Folders::install(&folders);
     Database::registerDataControllers();
+    if (stored) QCoro::waitFor(Database::databaseInit(QStringLiteral("+989121234567")));
     QCoro::waitFor(Database::productCTRL().write(QStringLiteral("ProductsList"), books.products));
     QCoro::waitFor(Database::productCTRL().write(QStringLiteral("Warehouses"), books.warehouses));
     QCoro::waitFor(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), books.invoices));
@@ -177,12 +192,22 @@ int main(int argc, char** argv) {
 
     char line[1024];
     std::snprintf(line, sizeof line,
-                  "invoice_bench: (a) cell edit %.2f ms, its landing %.2f ms (target < 16 and <= (c)/20 = %.2f); (b) 500 rows %.1f ms; "
+                  "invoice_bench%s: (a) cell edit %.2f ms, its landing %.2f ms (target < 16 and <= (c)/20 = %.2f); (b) 500 rows %.1f ms; "
                   "(c) encode ProductsList %.1f ms (%zu bytes); (d) load+create fillGaps %.2f ms, append %.2f ms "
                   "(target <= 3 x (e) = %.2f); (e) ID pass %.2f ms [checks %g %d %lld]\n",
-                  editMs, landMs, encodeMs / 20, allRowsMs, encodeMs, encoded, fillMs, appendMs, 3 * passMs, passMs, totals,
+                  stored ? " (books stored)" : "", editMs, landMs, encodeMs / 20, allRowsMs, encodeMs, encoded, fillMs, appendMs, 3 * passMs, passMs, totals,
                   numbers, idSum);
     std::fputs(line, stdout);
     std::ofstream(out, std::ios::app) << line;
+    if (stored) {
+        // Everything stored and every store closed before the folder goes.
+        QCoro::waitFor(StorageService::flush());
+        Database::resetForTests();
+        StorageService::resetForTests();
+        ControllerRegistry::clear();
+        VeskSecureStorage::shutdownAll();
+        FileBackend::forgetOpenContainers();
+    }
+    Folders::install(nullptr);
     return 0;
 }
