@@ -242,6 +242,7 @@ void DataController::takeStore(BooksStore* store) {
             if (old) old->deleteLater();
         }(old, store);
     } else if (old) {
+        ++m_books;
         // Other books: a store with changes still on their way to its own
         // books lives until they are stored.
         if (old->waitingToStore())
@@ -281,7 +282,6 @@ QCoro::Task<void> DataController::initDatabase(QString folder, QString phone) {
 QCoro::Task<void> DataController::reopenSection(QString folder, QString phone, bool sameBooks) {
     QPointer<DataController> self(this);
     if (sameBooks) holdWrites();
-    else ++m_books;
     BooksStore* store = nullptr;
     std::exception_ptr failure;
     try {

@@ -98,7 +98,7 @@ private:
     QString m_section;
     std::vector<Key> m_keys;
     std::map<QString, std::shared_ptr<ChangeQueue>> m_changes;
-    // Counts openings of other books: a rule queued before one never runs.
+    // Counts stores of other books taken: a rule queued before one never runs.
     int m_books = 0;
     std::map<QString, std::shared_ptr<const Json>> m_values;
     QPointer<BooksStore> m_store;

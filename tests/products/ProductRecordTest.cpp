@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/ProductHelpers.h"
 #include "products/ProductList.h"
+#include "storage/StorageService.h"
 #include "support/Await.h"
 #include "support/BooksFixture.h"
 
@@ -341,7 +342,7 @@ TEST_F(ProductWrites, InterleavedWritersLoseNothing) {
     EXPECT_EQ(list()[0]["Name"], "پیچ ۲");
     EXPECT_EQ(list()[0]["Stock"], 6.0);
     EXPECT_EQ(list()[0]["Exchange"].size(), 1u);
-    EXPECT_EQ(list()[1]["Unknown"], "از نسخه دیگر");
+    EXPECT_EQ(list()[1].value("Unknown", Json()), "از نسخه دیگر");
     EXPECT_EQ(Database::productCTRL().queuedChanges("ProductsList"), 0);
 }
 
@@ -366,4 +367,39 @@ TEST_F(ProductWrites, AFailingRuleTakesNoOtherChangeWithIt) {
     EXPECT_FALSE(list()[0].contains("Half"));
     EXPECT_EQ(list()[0]["Exchange"].size(), 2u);
     EXPECT_EQ(list()[0]["Stock"], 7.0);
+}
+
+// Books taken while a change waits for its copy: the same books opened again
+// take it; other books never do, and its writer hears it was not stored.
+TEST_F(ProductWrites, AChangeWaitingWhileBooksOpenGoesOnlyToItsBooks) {
+    const QString own = QStringLiteral("+989121234567");
+    const QString other = QStringLiteral("+989350000000");
+    const auto hasEntry = [](const Json& products) {
+        return !products.empty() && products[0]["Exchange"].size() == 1;
+    };
+    const QString folder = await(Database::resolveDbPath());
+    for (const QString& opened : {own, other}) {
+        SCOPED_TRACE(opened.toStdString());
+        const bool same = opened == own;
+        await(Database::databaseInit(own));
+        Json fields = Json::object();
+        fields["BaseStock"] = 10;
+        ASSERT_TRUE(await(ProductList::_saveProducts(Json::array({newProduct("P", 1, fields)}))).isStored());
+        ProductsController& products = Database::productCTRL();
+        BooksStore* next = await(StorageService::openSection(products.section(), folder, opened));
+        std::function<bool(Json&)> sold = [](Json& list) { return syncStockExchange(list, "P", sale("R1", 4), 2); };
+        QCoro::Task<std::optional<WriteOutcome>> stock = changeProducts(std::move(sold));
+        // The books are taken before the copy comes back.
+        if (same) products.holdWrites();
+        products.adopt(next);
+        const std::optional<WriteOutcome> outcome = await(std::move(stock));
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->isStored(), same);
+        EXPECT_EQ(hasEntry(list()), same);
+        // What each books hold on disk, read again.
+        await(Database::databaseInit(opened));
+        EXPECT_EQ(hasEntry(list()), same);
+        await(Database::databaseInit(own));
+        EXPECT_EQ(hasEntry(list()), same);
+    }
 }
