@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
         while (controller.pendingStockWrites() > 0) {
             const auto pass = Steady::now();
             QCoreApplication::processEvents();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(Steady::now() - pass).count());
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(Steady::now() - pass).count());
         }
         landTimes.push_back(longest);
     }
@@ -192,11 +193,11 @@ int main(int argc, char** argv) {
 
     char line[1024];
     std::snprintf(line, sizeof line,
-                  "invoice_bench%s: (a) cell edit %.2f ms, its landing %.2f ms (target < 16 and <= (c)/20 = %.2f); (b) 500 rows %.1f ms; "
-                  "(c) encode ProductsList %.1f ms (%zu bytes); (d) load+create fillGaps %.2f ms, append %.2f ms "
-                  "(target <= 3 x (e) = %.2f); (e) ID pass %.2f ms [checks %g %d %lld]\n",
-                  stored ? " (books stored)" : "", editMs, landMs, encodeMs / 20, allRowsMs, encodeMs, encoded, fillMs, appendMs, 3 * passMs, passMs, totals,
-                  numbers, idSum);
+                  "invoice_bench%s: (a) cell edit %.2f ms, its landing %.2f ms (target < 16 and <= (c)/20 = %.2f); "
+                  "(b) 500 rows %.1f ms; (c) encode ProductsList %.1f ms (%zu bytes); (d) load+create fillGaps "
+                  "%.2f ms, append %.2f ms (target <= 3 x (e) = %.2f); (e) ID pass %.2f ms [checks %g %d %lld]\n",
+                  stored ? " (books stored)" : "", editMs, landMs, encodeMs / 20, allRowsMs, encodeMs, encoded, fillMs,
+                  appendMs, 3 * passMs, passMs, totals, numbers, idSum);
     std::fputs(line, stdout);
     std::ofstream(out, std::ios::app) << line;
     if (stored) {

@@ -80,7 +80,8 @@ struct DataController::QueuedChange {
     std::shared_ptr<Completion> done = std::make_shared<Completion>();
 };
 
-QCoro::Task<std::optional<WriteOutcome>> DataController::change(QString key, std::function<bool(Json&)> rule) {
+QCoro::Task<std::optional<WriteOutcome>> DataController::change(QString key,
+                                                                std::function<bool(Json&)> rule) {
     auto entry = std::make_shared<QueuedChange>();
     entry->rule = std::move(rule);
     entry->books = m_books;
@@ -141,7 +142,8 @@ QCoro::Task<void> DataController::runChanges(QString key, std::shared_ptr<Change
                 // on a new copy, in their order.
                 entry->failure = std::current_exception();
                 done.push_back(entry);
-                queue->waiting.insert(queue->waiting.begin(), batch.begin() + std::ptrdiff_t(i) + 1, batch.end());
+                queue->waiting.insert(queue->waiting.begin(), batch.begin() + std::ptrdiff_t(i) + 1,
+                                      batch.end());
                 queue->waiting.insert(queue->waiting.begin(), changed.begin(), changed.end());
                 changed.clear();
                 break;

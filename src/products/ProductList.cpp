@@ -231,7 +231,8 @@ QCoro::Task<WriteOutcome> deleteCategory(QString tag) {
     const WriteOutcome productsOutcome = moved.value_or(WriteOutcome::stored());
     // Refused by open books (read only): the products kept their category,
     // so the category stays too.
-    if (productsOutcome.status == WriteOutcome::Status::refused && controller.store()) co_return productsOutcome;
+    if (productsOutcome.status == WriteOutcome::Status::refused && controller.store())
+        co_return productsOutcome;
     const Json& stored = controller.get(QStringLiteral("ProductCategories"));
     Json map = stored.is_object() ? stored : Json::object();
     map.erase(key);

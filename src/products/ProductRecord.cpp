@@ -410,7 +410,8 @@ std::optional<Json> currentProduct(const QString& tag) {
     ProductsController& controller = Database::productCTRL();
     const QString key = QStringLiteral("ProductsList");
     Json part = Json::array();
-    if (std::optional<Json> live = Database::productByTagIn(controller.get(key), tag)) part.push_back(std::move(*live));
+    if (std::optional<Json> live = Database::productByTagIn(controller.get(key), tag))
+        part.push_back(std::move(*live));
     if (controller.queuedChanges(key) == 0) return part.empty() ? std::nullopt : std::optional<Json>(part[0]);
     controller.applyQueued(key, part);
     return Database::productByTagIn(part, tag);

@@ -315,7 +315,9 @@ TEST_F(ProductWrites, InterleavedWritersLoseNothing) {
     ASSERT_TRUE(await(saveNewProduct(newProduct("P", 1, fields))).isStored());
     ASSERT_TRUE(await(saveNewProduct(newProduct("Q", 1, fields))).isStored());
 
-    std::function<bool(Json&)> sold = [](Json& products) { return syncStockExchange(products, "P", sale("R1", 4), 2); };
+    std::function<bool(Json&)> sold = [](Json& products) {
+        return syncStockExchange(products, "P", sale("R1", 4), 2);
+    };
     QCoro::Task<std::optional<WriteOutcome>> stock = changeProducts(std::move(sold));
     Json renamed = Json::object();
     renamed["Name"] = "پیچ ۲";
@@ -352,12 +354,16 @@ TEST_F(ProductWrites, AFailingRuleTakesNoOtherChangeWithIt) {
     Json fields = Json::object();
     fields["BaseStock"] = 10;
     ASSERT_TRUE(await(saveNewProduct(newProduct("P", 1, fields))).isStored());
-    std::function<bool(Json&)> first = [](Json& products) { return syncStockExchange(products, "P", sale("R1", 1), 2); };
+    std::function<bool(Json&)> first = [](Json& products) {
+        return syncStockExchange(products, "P", sale("R1", 1), 2);
+    };
     std::function<bool(Json&)> broken = [](Json& products) {
         products[0]["Half"] = true;
         return products[0].at("Missing").get<bool>();
     };
-    std::function<bool(Json&)> last = [](Json& products) { return syncStockExchange(products, "P", sale("R2", 2), 2); };
+    std::function<bool(Json&)> last = [](Json& products) {
+        return syncStockExchange(products, "P", sale("R2", 2), 2);
+    };
     QCoro::Task<std::optional<WriteOutcome>> a = changeProducts(std::move(first));
     QCoro::Task<std::optional<WriteOutcome>> b = changeProducts(std::move(broken));
     QCoro::Task<std::optional<WriteOutcome>> c = changeProducts(std::move(last));
@@ -387,7 +393,9 @@ TEST_F(ProductWrites, AChangeWaitingWhileBooksOpenGoesOnlyToItsBooks) {
         ASSERT_TRUE(await(ProductList::_saveProducts(Json::array({newProduct("P", 1, fields)}))).isStored());
         ProductsController& products = Database::productCTRL();
         BooksStore* next = await(StorageService::openSection(products.section(), folder, opened));
-        std::function<bool(Json&)> sold = [](Json& list) { return syncStockExchange(list, "P", sale("R1", 4), 2); };
+        std::function<bool(Json&)> sold = [](Json& list) {
+            return syncStockExchange(list, "P", sale("R1", 4), 2);
+        };
         QCoro::Task<std::optional<WriteOutcome>> stock = changeProducts(std::move(sold));
         // The books are taken before the copy comes back.
         if (same) products.holdWrites();
