@@ -7,10 +7,10 @@
 // load and create over the 36,000 invoices, with and without filling gaps;
 // (e) one plain pass reading their "ID"s. The books are held in memory only
 // (no store open), so the figures are the model's own work; (a) also gives
-// the longest pause of the window while the edit's change lands in the list
-// (copied on the pool meanwhile). Appends the figures (medians) to the file
-// named first. With --numbering it skips (a) and (b) and measures (c), (d)
-// and (e) only; with --no-all-rows it skips (b), 500 cell edits in a row.
+// the window's longest pause until the edit's change is in the list (copied
+// on the pool meanwhile) and written. Appends the figures (medians) to the file named first.
+// With --numbering it skips (a) and (b) and measures (c), (d) and (e) only;
+// with --no-all-rows it skips (b), 500 cell edits in a row.
 // With --stored the books are opened in a temporary folder first, so each
 // write also goes through the store (encoded on the pool).
 #include "StockBooks.h"
@@ -24,7 +24,9 @@
 #include "storage/StorageService.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThreadPool>
 #include <algorithm>
 #include <chrono>
@@ -53,6 +55,25 @@ double medianMs(int runs, const std::function<void()>& work) {
 template <typename T>
 T run(QCoro::Task<T>&& task) {
     return QCoro::waitFor(std::move(task));
+}
+
+// The longest gap between ticks of a 1 ms timer on the window's thread until
+// the stock writes are done: the window's longest pause meanwhile.
+double longestGap(InvoiceController& controller) {
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    Steady::time_point last = Steady::now();
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const Steady::time_point now = Steady::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        if (controller.pendingStockWrites() == 0) loop.quit();
+    });
+    tick.start(1);
+    loop.exec();
+    return longest;
 }
 
 void drain(InvoiceController& controller) {
@@ -110,27 +131,28 @@ int main(int argc, char** argv) {
     std::printf("setup done\n");
     std::fflush(stdout);
 
-    // (a) one cell edit: the edit itself, then the longest single pause of
-    // the window's thread while its change lands in the list (the list is
-    // copied on the pool meanwhile).
+    // (a) one cell edit: the edit itself, then the window's longest pause
+    // until its change is in the list (copied on the pool meanwhile) and
+    // written. One edit lands unmeasured first and the pool finishes
+    // freeing: the lists the setup built on this thread are freed on the
+    // pool, and until then this thread's allocations wait on the allocator's
+    // lock (opened books parse their lists on the pool, so the program does
+    // not meet this).
     int edit = 0;
     double totals = 0;
     std::vector<double> editTimes, landTimes;
-    for (int run = 0; run < (numberingOnly ? 0 : 5); ++run) {
+    for (int run = 0; run < (numberingOnly ? 0 : 6); ++run) {
         const auto start = Steady::now();
         InvoiceItem& row = controller.items[size_t(250)];
         row.quantity = 2 + (edit++ % 3);
         controller.recalculate(250);
         totals += controller.factorFinalAmount() + controller.allItemsDiscount() + controller.vatAmount();
-        editTimes.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
-        double longest = 0;
-        while (controller.pendingStockWrites() > 0) {
-            const auto pass = Steady::now();
-            QCoreApplication::processEvents();
-            longest =
-                std::max(longest, std::chrono::duration<double, std::milli>(Steady::now() - pass).count());
-        }
-        landTimes.push_back(longest);
+        const double editMs = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+        const double landing = longestGap(controller);
+        QThreadPool::globalInstance()->waitForDone();
+        if (run == 0) continue;
+        editTimes.push_back(editMs);
+        landTimes.push_back(landing);
     }
     std::sort(editTimes.begin(), editTimes.end());
     std::sort(landTimes.begin(), landTimes.end());
