@@ -161,15 +161,19 @@ int main(int argc, char** argv) {
     std::printf("(a) %.2f ms, landing %.2f ms\n", editMs, landMs);
     std::fflush(stdout);
 
-    // (b) every row again.
+    // (b) every row again: the call on the window's thread, and until every
+    // write is done.
     int flip = 0;
     const QString other = QString::fromStdString(books.warehouses[0]["Tag"].get<std::string>());
+    double allRowsCallMs = 0;
     const double allRowsMs = numberingOnly || !allRows ? 0 : medianMs(1, [&] {
+        const auto start = Steady::now();
         controller.setWarehouse(flip++ % 2 == 0 ? other : QStringLiteral("WHS_CENTRAL"));
+        allRowsCallMs = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
         drain(controller);
     });
 
-    std::printf("(b) %.1f ms\n", allRowsMs);
+    std::printf("(b) %.1f ms, the call %.1f ms\n", allRowsMs, allRowsCallMs);
     std::fflush(stdout);
 
     // Every stock write above left the list it replaced to be freed on the
@@ -216,9 +220,9 @@ int main(int argc, char** argv) {
     char line[1024];
     std::snprintf(line, sizeof line,
                   "invoice_bench%s: (a) cell edit %.2f ms, its landing %.2f ms (target < 16 and <= (c)/20 = %.2f); "
-                  "(b) 500 rows %.1f ms; (c) encode ProductsList %.1f ms (%zu bytes); (d) load+create fillGaps "
+                  "(b) 500 rows %.1f ms (the call %.1f ms); (c) encode ProductsList %.1f ms (%zu bytes); (d) load+create fillGaps "
                   "%.2f ms, append %.2f ms (target <= 3 x (e) = %.2f); (e) ID pass %.2f ms [checks %g %d %lld]\n",
-                  stored ? " (books stored)" : "", editMs, landMs, encodeMs / 20, allRowsMs, encodeMs, encoded, fillMs,
+                  stored ? " (books stored)" : "", editMs, landMs, encodeMs / 20, allRowsMs, allRowsCallMs, encodeMs, encoded, fillMs,
                   appendMs, 3 * passMs, passMs, totals, numbers, idSum);
     std::fputs(line, stdout);
     std::ofstream(out, std::ios::app) << line;
