@@ -133,15 +133,13 @@ int main(int argc, char** argv) {
 
     // (a) one cell edit: the edit itself, then the window's longest pause
     // until its change is in the list (copied on the pool meanwhile) and
-    // written. One edit lands unmeasured first and the pool finishes
-    // freeing: the lists the setup built on this thread are freed on the
-    // pool, and until then this thread's allocations wait on the allocator's
-    // lock (opened books parse their lists on the pool, so the program does
-    // not meet this).
+    // written. Edits follow each other as typing would, each once the last
+    // one is written; the first is not counted: it lands the list the setup
+    // built on this thread.
     int edit = 0;
     double totals = 0;
     std::vector<double> editTimes, landTimes;
-    for (int run = 0; run < (numberingOnly ? 0 : 6); ++run) {
+    for (int run = 0; run < (numberingOnly ? 0 : 10); ++run) {
         const auto start = Steady::now();
         InvoiceItem& row = controller.items[size_t(250)];
         row.quantity = 2 + (edit++ % 3);
@@ -149,7 +147,6 @@ int main(int argc, char** argv) {
         totals += controller.factorFinalAmount() + controller.allItemsDiscount() + controller.vatAmount();
         const double editMs = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
         const double landing = longestGap(controller);
-        QThreadPool::globalInstance()->waitForDone();
         if (run == 0) continue;
         editTimes.push_back(editMs);
         landTimes.push_back(landing);
