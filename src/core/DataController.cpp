@@ -7,6 +7,10 @@
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 
+#include "container/Completion.h"
+
+#include <exception>
+
 namespace {
 const auto kEmptyList = std::make_shared<const Json>(Json::array());
 const auto kEmptyMap = std::make_shared<const Json>(Json::object());
@@ -68,6 +72,135 @@ QCoro::Task<WriteOutcome> DataController::write(QString key, Json value) {
     co_return outcome;
 }
 
+struct DataController::QueuedChange {
+    std::function<bool(Json&)> rule;
+    int books = 0;
+    std::optional<WriteOutcome> outcome;
+    std::exception_ptr failure;
+    std::shared_ptr<Completion> done = std::make_shared<Completion>();
+};
+
+QCoro::Task<std::optional<WriteOutcome>> DataController::change(QString key,
+                                                                std::function<bool(Json&)> rule) {
+    auto entry = std::make_shared<QueuedChange>();
+    entry->rule = std::move(rule);
+    entry->books = m_books;
+    std::shared_ptr<ChangeQueue>& slot = m_changes[key];
+    if (!slot) slot = std::make_shared<ChangeQueue>();
+    const std::shared_ptr<ChangeQueue> queue = slot;
+    queue->waiting.push_back(entry);
+    if (!queue->copying) {
+        queue->copying = true;
+        runChanges(key, queue);
+    }
+    co_await Completion::wait(entry->done);
+    if (entry->failure) std::rethrow_exception(entry->failure);
+    std::optional<WriteOutcome> outcome = entry->outcome;
+    co_return outcome;
+}
+
+QCoro::Task<void> DataController::runChanges(QString key, std::shared_ptr<ChangeQueue> queue) {
+    using Entries = std::vector<std::shared_ptr<QueuedChange>>;
+    const auto finish = [](const Entries& entries) {
+        for (const std::shared_ptr<QueuedChange>& entry : entries)
+            entry->done->finish();
+    };
+    // Freeing a large copy must not stall the window either.
+    const auto drop = [](Json& value) { releaseInBackground(std::make_shared<Json>(std::move(value))); };
+    QPointer<DataController> self(this);
+    while (self && !queue->waiting.empty()) {
+        // Only this frame and the value's owners hold it: once replaced it
+        // is freed on the pool, never here.
+        std::shared_ptr<const Json> base = self->shared(key);
+        const Json* source = base.get();
+        std::function<Json()> copying = [source] { return source ? Json(*source) : Json(); };
+        Json value = co_await runInBackground<Json>(std::move(copying));
+        const bool current = self && self->shared(key) == base;
+        releaseInBackground(std::move(base));
+        if (!self) {
+            drop(value);
+            break;
+        }
+        if (!current) {
+            drop(value);
+            continue;
+        }
+        Entries batch(queue->waiting.begin(), queue->waiting.end());
+        queue->waiting.clear();
+        Entries changed, done;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const std::shared_ptr<QueuedChange>& entry = batch[i];
+            if (entry->books != self->m_books) {
+                entry->outcome = WriteOutcome::refused(WriteOutcome::notOpenText());
+                done.push_back(entry);
+                continue;
+            }
+            try {
+                (entry->rule(value) ? changed : done).push_back(entry);
+            } catch (...) {
+                // The copy may hold part of this rule: the others run again
+                // on a new copy, in their order.
+                entry->failure = std::current_exception();
+                done.push_back(entry);
+                queue->waiting.insert(queue->waiting.begin(), batch.begin() + std::ptrdiff_t(i) + 1,
+                                      batch.end());
+                queue->waiting.insert(queue->waiting.begin(), changed.begin(), changed.end());
+                changed.clear();
+                break;
+            }
+        }
+        if (changed.empty()) {
+            drop(value);
+        } else {
+            // The value is replaced before the write's first pause: the next
+            // copy starts from it while this write is on its way.
+            QCoro::Task<WriteOutcome> writing = self->write(key, std::move(value));
+            [](QCoro::Task<WriteOutcome> writing, Entries entries) -> QCoro::Task<void> {
+                std::optional<WriteOutcome> outcome;
+                std::exception_ptr failure;
+                try {
+                    outcome = co_await std::move(writing);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                for (const std::shared_ptr<QueuedChange>& entry : entries) {
+                    entry->outcome = outcome;
+                    entry->failure = failure;
+                    entry->done->finish();
+                }
+            }(std::move(writing), std::move(changed));
+        }
+        finish(done);
+    }
+    if (!self) {
+        Entries left(queue->waiting.begin(), queue->waiting.end());
+        queue->waiting.clear();
+        for (const std::shared_ptr<QueuedChange>& entry : left)
+            entry->outcome = WriteOutcome::refused(WriteOutcome::notOpenText());
+        finish(left);
+    }
+    queue->copying = false;
+}
+
+void DataController::applyQueued(const QString& key, Json& part) const {
+    const auto found = m_changes.find(key);
+    if (found == m_changes.end()) return;
+    for (const std::shared_ptr<QueuedChange>& entry : found->second->waiting) {
+        if (entry->books != m_books) continue;
+        try {
+            entry->rule(part);
+        } catch (...) {
+            // A rule that fails here fails again on the whole copy, where its
+            // writer hears of it.
+        }
+    }
+}
+
+int DataController::queuedChanges(const QString& key) const {
+    const auto found = m_changes.find(key);
+    return found == m_changes.end() ? 0 : int(found->second->waiting.size());
+}
+
 void DataController::holdWrites() {
     if (m_store) m_store->suspend();
 }
@@ -111,6 +244,7 @@ void DataController::takeStore(BooksStore* store) {
             if (old) old->deleteLater();
         }(old, store);
     } else if (old) {
+        ++m_books;
         // Other books: a store with changes still on their way to its own
         // books lives until they are stored.
         if (old->waitingToStore())

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +42,18 @@ public:
     // writes it; the outcome says whether it was stored. A read-only store
     // refuses the write and the value stays as it was.
     QCoro::Task<WriteOutcome> write(QString key, Json value);
+    // A read-modify-write of a large value that never copies it on this
+    // thread: a pool thread copies the current value, then every rule queued
+    // meanwhile runs in its turn on that copy here and the result is written
+    // once. A copy of a value replaced meanwhile (another write, the books
+    // opened again) is dropped and made again, so no rule is lost or builds
+    // on an old value. Nothing when the rule changed nothing; refused when
+    // other books were opened before it ran.
+    QCoro::Task<std::optional<WriteOutcome>> change(QString key, std::function<bool(Json&)> rule);
+    // Runs the rules still waiting for a copy on a part of the key's value
+    // (what a record will be, for rules that find records by their fields).
+    void applyQueued(const QString& key, Json& part) const;
+    int queuedChanges(const QString& key) const;
 
     // Around opening the same books again: the current store stops sending
     // and keeps every write for its successor, which takes them over in
@@ -74,8 +88,18 @@ protected:
                                       const char* typeName) const;
 
 private:
+    struct QueuedChange;
+    struct ChangeQueue {
+        std::deque<std::shared_ptr<QueuedChange>> waiting;
+        bool copying = false;
+    };
+    QCoro::Task<void> runChanges(QString key, std::shared_ptr<ChangeQueue> queue);
+
     QString m_section;
     std::vector<Key> m_keys;
+    std::map<QString, std::shared_ptr<ChangeQueue>> m_changes;
+    // Counts stores of other books taken: a rule queued before one never runs.
+    int m_books = 0;
     std::map<QString, std::shared_ptr<const Json>> m_values;
     QPointer<BooksStore> m_store;
 };

@@ -150,7 +150,8 @@ Q_SIGNALS:
 private:
     int indexOfRow(const QString& rowTag) const;
     QString newRowTag() const;
-    const Json& productsList() const;
+    // A product as the stock writes still queued will leave it.
+    std::optional<Json> productOf(const QString& productTag) const;
     bool m_dirty = false;
     int m_pendingStock = 0;
 };

@@ -31,11 +31,8 @@ Json withoutRow(const Json& product, const std::string& rowTag) {
 }
 } // namespace
 
-const Json& InvoiceController::productsList() const {
-    static const Json none = Json::array();
-    if (!ControllerRegistry::has<ProductsController>()) return none;
-    const Json& list = Database::productCTRL().get(QStringLiteral("ProductsList"));
-    return list.is_array() ? list : none;
+std::optional<Json> InvoiceController::productOf(const QString& productTag) const {
+    return ProductRecord::currentProduct(productTag);
 }
 
 QString InvoiceController::rowWarehouse(const InvoiceItem& row) const {
@@ -85,7 +82,7 @@ std::optional<StockCheckResult> InvoiceController::_stockResult(const InvoiceIte
 
 std::optional<StockCheckResult> InvoiceController::stockCheck(int index) const {
     if (index < 0 || index >= int(items.size())) return std::nullopt;
-    std::optional<Json> product = Database::productByTagIn(productsList(), items[index].productTag);
+    std::optional<Json> product = productOf(items[index].productTag);
     if (!product) return std::nullopt;
     return _stockResult(items[index], *product);
 }
@@ -93,7 +90,7 @@ std::optional<StockCheckResult> InvoiceController::stockCheck(int index) const {
 QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchange(int index) {
     if (index < 0 || index >= int(items.size())) co_return std::nullopt;
     InvoiceItem& row = items[index];
-    std::optional<Json> product = Database::productByTagIn(productsList(), row.productTag);
+    std::optional<Json> product = productOf(row.productTag);
     if (!product) co_return std::nullopt;
     const bool tracks = Database::productTracksStock(*product);
     if (row.warehouse.isEmpty() && takesStockOut(mode) && tracks) {
@@ -143,12 +140,12 @@ QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchang
     std::function<bool(Json&)> change = [productTag, entry, now](Json& products) {
         return ProductRecord::syncStockExchange(products, productTag, entry, now);
     };
-    // The list in memory changes now; the store is awaited after.
+    // The change is queued now (the list itself is copied off this thread);
+    // the check reads the one product as the queued changes leave it.
     QCoro::Task<std::optional<WriteOutcome>> write = ProductRecord::changeProducts(std::move(change));
     std::optional<StockCheckResult> result;
     if (tracks)
-        if (std::optional<Json> edited = Database::productByTagIn(productsList(), productTag))
-            result = _stockResult(rowCopy, *edited);
+        if (std::optional<Json> edited = productOf(productTag)) result = _stockResult(rowCopy, *edited);
     co_await std::move(write);
     co_return result;
 }

@@ -76,10 +76,9 @@ Json InvoiceController::productPriceSuggestions(const Json& product, const QStri
 }
 
 void InvoiceController::refreshPriceSuggestions() {
-    const Json products = productsList();
     for (InvoiceItem& item : items) {
         if (item.productTag.isEmpty()) continue;
-        if (std::optional<Json> product = Database::productByTagIn(products, item.productTag))
+        if (std::optional<Json> product = productOf(item.productTag))
             item.priceSuggestions = productPriceSuggestions(*product, tag, mode, buyerTag);
     }
 }

@@ -5,9 +5,11 @@
 #include "core/ProductHelpers.h"
 #include "core/Tags.h"
 #include "core/Units.h"
+#include "products/ProductRecord.h"
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 
 namespace ProductList {
 namespace {
@@ -216,22 +218,21 @@ QCoro::Task<std::optional<WriteOutcome>> renameCategory(QString tag, QString cur
 QCoro::Task<WriteOutcome> deleteCategory(QString tag) {
     ProductsController& controller = Database::productCTRL();
     const std::string key = tag.toStdString();
-    const Json& live = controller.get(QStringLiteral("ProductsList"));
-    Json products = live.is_array() ? live : Json::array();
-    bool moved = false;
-    for (Json& product : products)
-        if (product.is_object() && textOrEmpty(field(product, "CategoryTag")).toStdString() == key) {
-            product["CategoryTag"] = "";
-            moved = true;
-        }
-    WriteOutcome productsOutcome = WriteOutcome::stored();
-    if (moved) {
-        productsOutcome = co_await _saveProducts(std::move(products));
-        // Refused by open books (read only): the products kept their category,
-        // so the category stays too.
-        if (productsOutcome.status == WriteOutcome::Status::refused && controller.store())
-            co_return productsOutcome;
-    }
+    std::function<bool(Json&)> leave = [key](Json& products) {
+        bool moved = false;
+        for (Json& product : products)
+            if (product.is_object() && textOrEmpty(field(product, "CategoryTag")).toStdString() == key) {
+                product["CategoryTag"] = "";
+                moved = true;
+            }
+        return moved;
+    };
+    const std::optional<WriteOutcome> moved = co_await ProductRecord::changeProducts(std::move(leave));
+    const WriteOutcome productsOutcome = moved.value_or(WriteOutcome::stored());
+    // Refused by open books (read only): the products kept their category,
+    // so the category stays too.
+    if (productsOutcome.status == WriteOutcome::Status::refused && controller.store())
+        co_return productsOutcome;
     const Json& stored = controller.get(QStringLiteral("ProductCategories"));
     Json map = stored.is_object() ? stored : Json::object();
     map.erase(key);

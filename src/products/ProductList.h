@@ -55,7 +55,9 @@ inline constexpr Tone saleTone{0xFFB23A48, 0xFFF28B96};
 // --- Writing -----------------------------------------------------------------
 
 // Writes the whole list under "ProductsList"; with no open books it stays in
-// memory and the outcome says it was not stored.
+// memory and the outcome says it was not stored. Replaces whatever landed
+// since the caller read it: writers of records go through
+// ProductRecord::changeProducts, whose queued rules run on it afterwards.
 QCoro::Task<WriteOutcome> _saveProducts(Json products);
 QCoro::Task<WriteOutcome> _saveCategories(Json categories);
 

@@ -1,5 +1,6 @@
 #include "products/ProductRecord.h"
 
+#include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
@@ -394,20 +395,35 @@ bool updateProductPurchasePrice(Json& products, const QString& currency, const Q
 }
 
 QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&)> change) {
-    const Json& live = Database::productCTRL().get(QStringLiteral("ProductsList"));
-    Json products = live.is_array() ? live : Json::array();
-    if (!change(products)) co_return std::nullopt;
-    WriteOutcome outcome = co_await ProductList::_saveProducts(std::move(products));
-    std::optional<WriteOutcome> result = outcome;
-    co_return result;
+    // The list is copied off this thread; a list of another kind is replaced.
+    std::function<bool(Json&)> rule = [change = std::move(change)](Json& products) {
+        if (!products.is_array()) products = Json::array();
+        return change(products);
+    };
+    std::optional<WriteOutcome> outcome =
+        co_await Database::productCTRL().change(QStringLiteral("ProductsList"), std::move(rule));
+    co_return outcome;
+}
+
+std::optional<Json> currentProduct(const QString& tag) {
+    if (!ControllerRegistry::has<ProductsController>()) return std::nullopt;
+    ProductsController& controller = Database::productCTRL();
+    const QString key = QStringLiteral("ProductsList");
+    Json part = Json::array();
+    if (std::optional<Json> live = Database::productByTagIn(controller.get(key), tag))
+        part.push_back(std::move(*live));
+    if (controller.queuedChanges(key) == 0) return part.empty() ? std::nullopt : std::optional<Json>(part[0]);
+    controller.applyQueued(key, part);
+    return Database::productByTagIn(part, tag);
 }
 
 QCoro::Task<WriteOutcome> saveNewProduct(Json record) {
-    const Json& live = Database::productCTRL().get(QStringLiteral("ProductsList"));
-    Json products = live.is_array() ? live : Json::array();
-    products.push_back(std::move(record));
-    WriteOutcome outcome = co_await ProductList::_saveProducts(std::move(products));
-    co_return outcome;
+    std::function<bool(Json&)> add = [record = std::move(record)](Json& products) {
+        products.push_back(record);
+        return true;
+    };
+    std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(add));
+    co_return outcome.value_or(WriteOutcome::refused(WriteOutcome::notOpenText()));
 }
 
 QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields) {

@@ -71,10 +71,16 @@ bool reverseProductionStock(Json& products, const QString& runTag, std::int64_t 
 bool updateProductPurchasePrice(Json& products, const QString& currency, const QString& productTag,
                                 double unitCost, std::int64_t now);
 
-// Applies a rule to the live list; nothing when it changed nothing, else the
-// outcome of writing the list. Callers inside a coroutine pass a named
-// std::function (GCC 12 mishandles a temporary closure there).
+// Every writer of the products list goes through here: the rule runs in its
+// turn on a copy of the list made off the window's thread (see
+// DataController::change), so it must find its records by "Tag". Nothing when
+// it changed nothing, else the outcome of writing the list. Callers inside a
+// coroutine pass a named std::function (GCC 12 mishandles a temporary closure
+// there).
 QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&)> change);
+// A product as it will be once the changes still queued are in the list;
+// copies that one record only.
+std::optional<Json> currentProduct(const QString& tag);
 QCoro::Task<WriteOutcome> saveNewProduct(Json record);
 // Nothing when no stored record has the tag any more.
 QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields);

@@ -91,6 +91,30 @@ TEST_F(InvoiceStock, TwoRowsOfOneProductKeepTwoEntries) {
     EXPECT_EQ(stock("PRD_A"), 7);
 }
 
+// Rows edited one after another while the products list is still being
+// copied: each check sees the rows edited before it.
+TEST_F(InvoiceStock, RowsEditedBeforeTheListLandsSeeEachOther) {
+    products(Json::array({good("PRD_A", 10)}));
+    InvoiceController& c = open("AccSell");
+    c.addItem();
+    c.addItem();
+    for (int i = 0; i < 2; ++i) {
+        c.items[size_t(i)].productTag = QStringLiteral("PRD_A");
+        c.items[size_t(i)].quantity = 2 + i;
+        c.recalculate(i);
+    }
+    ASSERT_TRUE(c.stockCheck(1).has_value());
+    EXPECT_EQ(c.stockCheck(1)->available, 5);
+    // Both writes land together (settle() waits for one signal at a time).
+    while (c.pendingStockWrites() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(c.stockResultAt(0).has_value() && c.stockResultAt(1).has_value());
+    EXPECT_EQ(c.stockResultAt(0)->available, 8);
+    EXPECT_EQ(c.stockResultAt(1)->available, 5);
+    EXPECT_EQ(linked("PRD_A"), (std::vector<std::string>{rowTag(0), rowTag(1)}));
+    EXPECT_EQ(stock("PRD_A"), 5);
+}
+
 TEST_F(InvoiceStock, ARowMovedToAnotherProductMovesItsEntry) {
     products(Json::array({good("PRD_A", 10), good("PRD_B", 10)}));
     InvoiceController& c = open("AccSell");

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/ProductHelpers.h"
 #include "products/ProductList.h"
+#include "storage/StorageService.h"
 #include "support/Await.h"
 #include "support/BooksFixture.h"
 
@@ -301,4 +302,112 @@ TEST_F(ProductWrites, TheEditOverlayKeepsWhatOthersWroteMeanwhile) {
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(await(deleteProduct("P"))->isStored());
     EXPECT_TRUE(list().empty());
+}
+
+// Writers that do not wait for each other: an invoice row's stock write, a
+// form's edit and a whole list written meanwhile (another version's list)
+// all end up in the list, in their order; until then a product reads as the
+// queued changes leave it.
+TEST_F(ProductWrites, InterleavedWritersLoseNothing) {
+    Json fields = Json::object();
+    fields["Name"] = "پیچ";
+    fields["BaseStock"] = 10;
+    ASSERT_TRUE(await(saveNewProduct(newProduct("P", 1, fields))).isStored());
+    ASSERT_TRUE(await(saveNewProduct(newProduct("Q", 1, fields))).isStored());
+
+    std::function<bool(Json&)> sold = [](Json& products) {
+        return syncStockExchange(products, "P", sale("R1", 4), 2);
+    };
+    QCoro::Task<std::optional<WriteOutcome>> stock = changeProducts(std::move(sold));
+    Json renamed = Json::object();
+    renamed["Name"] = "پیچ ۲";
+    QCoro::Task<std::optional<WriteOutcome>> form = saveEditedProduct("P", renamed);
+    // Nothing has landed yet; the product reads with both changes.
+    EXPECT_EQ(list()[0]["Stock"], 10.0);
+    const std::optional<Json> pending = currentProduct("P");
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ((*pending)["Stock"], 6.0);
+    EXPECT_EQ((*pending)["Name"], "پیچ ۲");
+    EXPECT_EQ(currentProduct("GONE"), std::nullopt);
+
+    // The whole list replaced while the copy for the two is being made.
+    Json other = list();
+    other[1]["Unknown"] = "از نسخه دیگر";
+    QCoro::Task<WriteOutcome> whole = ProductList::_saveProducts(std::move(other));
+
+    const std::optional<WriteOutcome> stockOutcome = await(std::move(stock));
+    const std::optional<WriteOutcome> formOutcome = await(std::move(form));
+    EXPECT_TRUE(await(std::move(whole)).isStored());
+    ASSERT_TRUE(stockOutcome && stockOutcome->isStored());
+    ASSERT_TRUE(formOutcome && formOutcome->isStored());
+    ASSERT_EQ(list().size(), 2u);
+    EXPECT_EQ(list()[0]["Name"], "پیچ ۲");
+    EXPECT_EQ(list()[0]["Stock"], 6.0);
+    EXPECT_EQ(list()[0]["Exchange"].size(), 1u);
+    EXPECT_EQ(list()[1].value("Unknown", Json()), "از نسخه دیگر");
+    EXPECT_EQ(Database::productCTRL().queuedChanges("ProductsList"), 0);
+}
+
+// A rule that throws tells its own writer; the rules queued with it still
+// land, and nothing of the failed one does.
+TEST_F(ProductWrites, AFailingRuleTakesNoOtherChangeWithIt) {
+    Json fields = Json::object();
+    fields["BaseStock"] = 10;
+    ASSERT_TRUE(await(saveNewProduct(newProduct("P", 1, fields))).isStored());
+    std::function<bool(Json&)> first = [](Json& products) {
+        return syncStockExchange(products, "P", sale("R1", 1), 2);
+    };
+    std::function<bool(Json&)> broken = [](Json& products) {
+        products[0]["Half"] = true;
+        return products[0].at("Missing").get<bool>();
+    };
+    std::function<bool(Json&)> last = [](Json& products) {
+        return syncStockExchange(products, "P", sale("R2", 2), 2);
+    };
+    QCoro::Task<std::optional<WriteOutcome>> a = changeProducts(std::move(first));
+    QCoro::Task<std::optional<WriteOutcome>> b = changeProducts(std::move(broken));
+    QCoro::Task<std::optional<WriteOutcome>> c = changeProducts(std::move(last));
+    EXPECT_THROW(await(std::move(b)), Json::out_of_range);
+    EXPECT_TRUE(await(std::move(a))->isStored());
+    EXPECT_TRUE(await(std::move(c))->isStored());
+    EXPECT_FALSE(list()[0].contains("Half"));
+    EXPECT_EQ(list()[0]["Exchange"].size(), 2u);
+    EXPECT_EQ(list()[0]["Stock"], 7.0);
+}
+
+// Books taken while a change waits for its copy: the same books opened again
+// take it; other books never do, and its writer hears it was not stored.
+TEST_F(ProductWrites, AChangeWaitingWhileBooksOpenGoesOnlyToItsBooks) {
+    const QString own = QStringLiteral("+989121234567");
+    const QString other = QStringLiteral("+989350000000");
+    const auto hasEntry = [](const Json& products) {
+        return !products.empty() && products[0]["Exchange"].size() == 1;
+    };
+    const QString folder = await(Database::resolveDbPath());
+    for (const QString& opened : {own, other}) {
+        SCOPED_TRACE(opened.toStdString());
+        const bool same = opened == own;
+        await(Database::databaseInit(own));
+        Json fields = Json::object();
+        fields["BaseStock"] = 10;
+        ASSERT_TRUE(await(ProductList::_saveProducts(Json::array({newProduct("P", 1, fields)}))).isStored());
+        ProductsController& products = Database::productCTRL();
+        BooksStore* next = await(StorageService::openSection(products.section(), folder, opened));
+        std::function<bool(Json&)> sold = [](Json& list) {
+            return syncStockExchange(list, "P", sale("R1", 4), 2);
+        };
+        QCoro::Task<std::optional<WriteOutcome>> stock = changeProducts(std::move(sold));
+        // The books are taken before the copy comes back.
+        if (same) products.holdWrites();
+        products.adopt(next);
+        const std::optional<WriteOutcome> outcome = await(std::move(stock));
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->isStored(), same);
+        EXPECT_EQ(hasEntry(list()), same);
+        // What each books hold on disk, read again.
+        await(Database::databaseInit(opened));
+        EXPECT_EQ(hasEntry(list()), same);
+        await(Database::databaseInit(own));
+        EXPECT_EQ(hasEntry(list()), same);
+    }
 }
