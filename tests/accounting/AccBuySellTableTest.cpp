@@ -1,0 +1,622 @@
+// The accounting invoice editor through its real widgets over books in a
+// temporary folder: opening, rows, saving and its refusals, leaving and
+// closing, and the keyboard.
+#include "AccEditorPages.h"
+#include "accounting/ui/PriceCellWithSuggestions.h"
+#include "accounting/ui/RtlTraversalPolicy.h"
+#include "invoice/ui/PersonSearchField.h"
+#include "widgets/AppDialog.h"
+#include "invoice/MoneyUnits.h"
+#include "invoice/ui/RowCells.h"
+#include "platform/testing/FaultyFileSystem.h"
+#include "widgets/JalaliDateField.h"
+#include "widgets/SaveActionButton.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace AccEditor;
+
+class AccBuySellTableTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { AppFonts::load(); }
+    void init() { startBooks(); }
+    void cleanup() { stopBooks(); }
+
+    void newSellInvoiceIsSavedUnderItsReservationAndReopens();
+    void saveRefusesAndKeepsTheInvoiceUnsaved();
+    void aFailedWriteLeavesTheInvoiceUnsavedUntilFixed();
+    void twoSavesDuringOneWriteWriteOnce();
+    void closingReleasesOrPutsTheStockBack();
+    void leavingAsksTheHost();
+    void quantityTextsAndButtons();
+    void removingARowKeepsTheOthersStock();
+    void stockToastsShareOneMemory();
+    void tabFromTheLastPercentReachesTheAddButton();
+    void noteAndTypedNameMarkTheInvoiceChanged();
+    void invoiceDateAndTime();
+    void totalsTakeTheirShareByWidth();
+    void priceListKeepsTheKeyboard();
+    void tabThenShiftTabReturnsFromEveryControl();
+    void narrowLayoutDoubleUsesTheHostMembers();
+
+  private:
+    PersonsPages books;
+    std::unique_ptr<FaultyFileSystem> faulty;
+    HostDouble host;
+
+    void startBooks(bool withFaults = false) {
+        if (withFaults) faulty = std::make_unique<FaultyFileSystem>();
+        books.start();
+        QApplication::setActiveWindow(books.window);
+        QVERIFY(QTest::qWaitForWindowActive(books.window));
+        setProducts(Json::array({good("P1", "پیچ"), good("P2", "مهره"), good("P3", "واشر")}));
+        host = HostDouble();
+    }
+    void stopBooks() {
+        for (auto* editor : books.window->findChildren<AccBuySellTableState*>())
+            delete editor;
+        settleClosings();
+        books.stop();
+        faulty.reset();
+    }
+    AccBuySellTableState* open(const char* mode = "AccSell", std::optional<Json> record = std::nullopt) {
+        AccBuySellTable in;
+        in.mode = QString::fromLatin1(mode);
+        in.isEdit = record.has_value();
+        in.data = std::make_shared<Json>(record.value_or(Json::object({{"Tag", "TAB_1"}})));
+        auto* editor = new AccBuySellTableState(in, &host);
+        books.nav->push(editor);
+        await(editor->whenOpen());
+        QCoreApplication::processEvents();
+        return editor;
+    }
+    static void close(AccBuySellTableState* editor) {
+        delete editor;
+        settleClosings();
+    }
+    // A row with a product, a quantity and a price, typed.
+    static void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
+                        const QString& price) {
+        while (editor->rowCount() <= index) {
+            editor->_addItem();
+            QCoreApplication::processEvents();
+        }
+        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(index)->product);
+        await(cell->pick(product(productTag)));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        InvoiceElementsRetype(editor->rowView(index)->quantity, quantity);
+        InvoiceElementsRetype(editor->rowView(index)->price, price);
+        settleStock(editor->controller());
+    }
+    static void InvoiceElementsRetype(QLineEdit* field, const QString& value) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        typeText(field, value);
+    }
+    static bool ctrlS(AccBuySellTableState* editor, QWidget* on) {
+        auto answered = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
+        QTest::keyClick(on, Qt::Key_S, Qt::ControlModifier);
+        const std::optional<bool> answer = await(std::move(answered));
+        return answer.value_or(false);
+    }
+};
+
+void AccBuySellTableTest::newSellInvoiceIsSavedUnderItsReservationAndReopens() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    QVERIFY(c->tag != QLatin1String("TAB_1")); // the reservation's own tag
+    QCOMPARE(editor->controllerTag, QStringLiteral("TAB_1"));
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    fillRow(editor, 0, "P1", QStringLiteral("۱۲"), QStringLiteral("1,500"));
+    QCOMPARE(c->items[0].quantity, 12.0);
+    QCOMPARE(c->items[0].price, 1500.0);
+    QVERIFY(c->dirty());
+    QCOMPARE(host.titles.last(), QStringLiteral("علی رضایی"));
+
+    QVERIFY(ctrlS(editor, editor->rowView(0)->price));
+    QVERIFY(!c->dirty());
+    QVERIFY(!editor->saveButton()->isDirty());
+    const Json list = saved();
+    QCOMPARE(int(list.size()), 1);
+    QCOMPARE(JsonFields::anyTextOf(list[0], "Tag"), c->tag);
+    const QString id = JsonFields::anyTextOf(list[0], "ID");
+    const std::vector<Json> entries = entriesOf("P1", c->tag);
+    QCOMPARE(int(entries.size()), 1);
+    QCOMPARE(entries[0]["quantity"].get<double>(), 12.0);
+
+    // Saving again from the same editor keeps one record, its tag and number.
+    editor->rowView(0)->note->setFocus();
+    typeText(editor->rowView(0)->note, QStringLiteral("جعبه"));
+    QVERIFY(c->dirty());
+    QVERIFY(ctrlS(editor, editor->rowView(0)->note));
+    QCOMPARE(int(saved().size()), 1);
+    QCOMPARE(JsonFields::anyTextOf(saved()[0], "ID"), id);
+    QCOMPARE(JsonFields::anyTextOf(saved()[0], "Tag"), c->tag);
+    const QString tag = c->tag;
+    close(editor);
+    QCOMPARE(int(entriesOf("P1", tag).size()), 1);
+
+    AccBuySellTableState* again = open("AccSell", saved()[0]);
+    InvoiceController* d = again->controller();
+    QCOMPARE(d->tag, tag);
+    QCOMPARE(int(d->items.size()), 1);
+    QCOMPARE(d->items[0].quantity, 12.0);
+    QCOMPARE(d->items[0].price, 1500.0);
+    QCOMPARE(d->items[0].note, QStringLiteral("جعبه"));
+    QCOMPARE(d->buyerTag, QStringLiteral("PER1"));
+    QVERIFY(!d->dirty());
+    // Ctrl+S on a clean invoice does nothing.
+    QSignalSpy answers(again, &AccBuySellTableState::saveAnswered);
+    QTest::keyClick(again->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(answers.count(), 0);
+}
+
+void AccBuySellTableTest::saveRefusesAndKeepsTheInvoiceUnsaved() {
+    const struct {
+        const char* name;
+        const char* mode;
+        std::vector<const char*> units; // "" : a row without unit
+        const char* caption;
+    } cases[] = {
+        {"a mode outside the accounting invoices", "Sell", {"IRT"}, "Error"},
+        {"rows in two money units", "AccSell", {"IRT", "", "USD"}, nullptr},
+    };
+    for (const auto& k : cases) {
+        AccBuySellTableState* editor = open(k.mode);
+        InvoiceController* c = editor->controller();
+        for (const char* unit : k.units) {
+            InvoiceItem& row = c->addItem();
+            row.currency = QString::fromLatin1(unit);
+        }
+        c->markDirty();
+        const int before = int(saved().size());
+        QVERIFY2(!await(editor->_save()), k.name);
+        QVERIFY2(c->dirty(), k.name);
+        QCOMPARE(int(saved().size()), before);
+        const QString caption = k.caption ? QString::fromLatin1(k.caption) : mixedMoneyUnitCaption();
+        QCOMPARE(PersonsPages::toastCaption(), caption);
+        if (!k.caption) QVERIFY(PersonsPages::toastText().contains(QStringLiteral("ردیف 1، 2")) ||
+                                PersonsPages::toastText().contains(QStringLiteral("ردیف 1")));
+        close(editor);
+    }
+    // Rows without a unit do not count.
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    c->addItem().currency = QStringLiteral("USD");
+    c->addItem().currency = QString();
+    c->markDirty();
+    QVERIFY(await(editor->_save()));
+}
+
+void AccBuySellTableTest::aFailedWriteLeavesTheInvoiceUnsavedUntilFixed() {
+    stopBooks();
+    startBooks(true); // the books' files go through the double
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    fillRow(editor, 0, "P1", QStringLiteral("3"), QStringLiteral("100"));
+    const Json productBefore = product("P1");
+    faulty->setDiskFull(true);
+    QVERIFY(!ctrlS(editor, editor->rowView(0)->quantity));
+    QVERIFY(c->dirty());
+    QVERIFY(editor->saveButton()->isDirty());
+    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("فاکتور ذخیره نشد"));
+    QVERIFY(!PersonsPages::toastText().isEmpty());
+    QCOMPARE(product("P1"), productBefore); // no stock reconciled
+    QVERIFY(host.unsaved.empty() || host.unsaved.back());
+
+    faulty->setDiskFull(false);
+    QVERIFY(ctrlS(editor, editor->rowView(0)->quantity));
+    QVERIFY(!c->dirty());
+    QCOMPARE(host.unsaved.back(), false);
+    QCOMPARE(int(saved().size()), 1);
+    close(editor);
+}
+
+void AccBuySellTableTest::twoSavesDuringOneWriteWriteOnce() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("10"));
+    int writes = 0;
+    QObject::connect(&Database::sellCTRL(), &DataController::changed, editor, [&writes](const QString& key) {
+        if (key == QLatin1String("AccSellFactorsList")) ++writes;
+    });
+    QSignalSpy answers(editor, &AccBuySellTableState::saveAnswered);
+    QCoro::Task<bool> first = editor->_save();
+    QCoro::Task<bool> second = editor->_save(); // while the first waits for its write
+    QVERIFY(await(std::move(first)));
+    QVERIFY(await(std::move(second)));
+    QCOMPARE(writes, 1);
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(int(saved().size()), 1);
+    close(editor);
+}
+
+void AccBuySellTableTest::closingReleasesOrPutsTheStockBack() {
+    // A clean new tab gives its number back.
+    AccBuySellTableState* first = open();
+    const int number = first->controller()->number;
+    close(first);
+    AccBuySellTableState* next = open();
+    QCOMPARE(next->controller()->number, number);
+
+    // A new invoice dropped unsaved leaves no movement.
+    fillRow(next, 0, "P1", QStringLiteral("5"), QStringLiteral("10"));
+    const QString dropped = next->controller()->tag;
+    QCOMPARE(int(entriesOf("P1", dropped).size()), 1);
+    close(next);
+    QCOMPARE(int(entriesOf("P1", dropped).size()), 0);
+
+    // A saved one edited and dropped gets its saved rows back.
+    AccBuySellTableState* kept = open();
+    fillRow(kept, 0, "P2", QStringLiteral("12"), QStringLiteral("10"));
+    QVERIFY(await(kept->_save()));
+    const QString tag = kept->controller()->tag;
+    InvoiceElementsRetype(kept->rowView(0)->quantity, QStringLiteral("20"));
+    settleStock(kept->controller());
+    QCOMPARE(entriesOf("P2", tag)[0]["quantity"].get<double>(), 20.0);
+    close(kept);
+    QCOMPARE(int(entriesOf("P2", tag).size()), 1);
+    QCOMPARE(entriesOf("P2", tag)[0]["quantity"].get<double>(), 12.0);
+}
+
+void AccBuySellTableTest::leavingAsksTheHost() {
+    AccBuySellTableState* editor = open();
+    // Clean: Escape asks the host, and nothing closes here.
+    QTest::keyClick(editor->addButton(), Qt::Key_Escape);
+    QCOMPARE(host.leaves.size(), std::size_t(1));
+    QCOMPARE(host.leaves[0], AccInvoiceHost::Leave::clean);
+    QVERIFY(books.nav->top() == editor);
+
+    // Unsaved: the question first; "خیر" leaves without saving.
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("5"));
+    QCoro::Task<void> leaving = editor->_handleBack();
+    QCoreApplication::processEvents();
+    auto* no = books.window->findChild<QPushButton*>(QStringLiteral("leaveNo"));
+    QVERIFY(no);
+    QTest::mouseClick(no, Qt::LeftButton);
+    await(std::move(leaving));
+    QCOMPARE(host.leaves.back(), AccInvoiceHost::Leave::discarded);
+    QCOMPARE(int(saved().size()), 0);
+
+    // "بله" with rows in two money units stays.
+    editor->controller()->addItem().currency = QStringLiteral("USD");
+    editor->controller()->items[0].currency = QStringLiteral("IRT");
+    QCoro::Task<void> again = editor->_handleBack();
+    QCoreApplication::processEvents();
+    auto* yes = books.window->findChild<QPushButton*>(QStringLiteral("leaveYes"));
+    QVERIFY(yes);
+    QTest::mouseClick(yes, Qt::LeftButton);
+    await(std::move(again));
+    QCOMPARE(host.leaves.size(), std::size_t(2));
+    QCOMPARE(PersonsPages::toastCaption(), mixedMoneyUnitCaption());
+
+    QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(host.pdfs, 1);
+}
+
+void AccBuySellTableTest::quantityTextsAndButtons() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    InvoiceController* c = editor->controller();
+    const struct {
+        const char* typed;
+        double quantity;
+    } typed[] = {{"۱۲", 12}, {"1,500", 1500}, {"abc", 0}, {"٣.5", 3.5}};
+    for (const auto& t : typed) {
+        InvoiceElementsRetype(editor->rowView(0)->quantity, QString::fromUtf8(t.typed));
+        QCOMPARE(c->items[0].quantity, t.quantity);
+    }
+    const struct {
+        const char* start;
+        const char* button;
+        double after;
+        const char* text;
+    } presses[] = {{"0.5", "minus", 0, "0"}, {"0", "minus", 0, "0"}, {"2", "plus", 3, "3"}, {"1", "minus", 0, "0"}};
+    for (const auto& p : presses) {
+        InvoiceElementsRetype(editor->rowView(0)->quantity, QString::fromLatin1(p.start));
+        settleStock(c);
+        c->markClean();
+        QPushButton* button = QString::fromLatin1(p.button) == QLatin1String("plus") ? editor->rowView(0)->plus
+                                                                                    : editor->rowView(0)->minus;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(c->items[0].quantity, p.after);
+        QCOMPARE(editor->rowView(0)->quantity->text(), QString::fromLatin1(p.text));
+        // Minus at 0 changes nothing and does not recalculate.
+        QCOMPARE(c->dirty(), !(QString::fromLatin1(p.start) == QLatin1String("0")));
+        settleStock(c);
+    }
+}
+
+void AccBuySellTableTest::removingARowKeepsTheOthersStock() {
+    setProducts(Json::array({good("P1", "پیچ", 100), good("P2", "مهره", 1), good("P3", "واشر", 0)}));
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "P2", QStringLiteral("4"), QStringLiteral("10"));
+    fillRow(editor, 2, "P3", QStringLiteral("2"), QStringLiteral("10"));
+    const std::optional<StockCheckResult> third = c->stockResultAt(2);
+    QVERIFY(third && third->outOfStock);
+    const QString removedTag = c->items[1].tag;
+    int productWrites = 0;
+    QObject::connect(&Database::productCTRL(), &DataController::changed, editor, [&productWrites](const QString& key) {
+        if (key == QLatin1String("ProductsList")) ++productWrites;
+    });
+    auto written = qCoro(&Database::productCTRL(), &DataController::changed, std::chrono::seconds(60));
+    editor->_removeItemAndCleanStock(1);
+    QVERIFY(await(std::move(written)).has_value());
+    QCoreApplication::processEvents();
+    QCOMPARE(productWrites, 1);
+    QCOMPARE(int(c->items.size()), 2);
+    QCOMPARE(c->stockResultAt(1), third); // the old third row keeps its own result
+    const Json p2 = product("P2");
+    for (const Json& e : p2["Exchange"])
+        QVERIFY(JsonFields::anyTextOf(e, "linkedTag") != removedTag);
+    QCOMPARE(p2["Stock"].get<double>(), 1.0);
+    QVERIFY(c->dirty());
+    QCOMPARE(editor->rowCount(), 2);
+    QCOMPARE(editor->rowView(1)->number->text(), QStringLiteral("2"));
+}
+
+void AccBuySellTableTest::stockToastsShareOneMemory() {
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    c->addItem();
+    c->addItem();
+    StockCheckResult out{true, false, 0, 0, QStringLiteral("پیچ"), QString()};
+    StockCheckResult low{false, true, 2, 5, QStringLiteral("مهره"), QString()};
+    StockCheckResult fine{false, false, 9, 0, QStringLiteral("مهره"), QString()};
+    const struct {
+        int row;
+        std::optional<StockCheckResult> result;
+        const char* caption; // nullptr: no new toast
+    } steps[] = {
+        {0, out, "موجودی ناکافی"}, {0, out, nullptr},          {1, out, nullptr},
+        {0, fine, nullptr},        {0, out, "موجودی ناکافی"}, {1, low, "موجودی رو به اتمام"},
+        {1, std::nullopt, nullptr}, {1, low, "موجودی رو به اتمام"},
+    };
+    int shown = 0;
+    for (const auto& s : steps) {
+        if (GlassToast* toast = GlassToast::current()) delete toast;
+        c->stockResults[c->items[std::size_t(s.row)].tag] = s.result;
+        editor->_maybeShowStockToast(s.row);
+        if (s.caption) {
+            QCOMPARE(PersonsPages::toastCaption(), QString::fromUtf8(s.caption));
+            ++shown;
+        } else {
+            QVERIFY(!GlassToast::current());
+        }
+    }
+    QCOMPARE(shown, 4);
+    QVERIFY(PersonsPages::toastText().contains(QStringLiteral("(2 از 5 عدد)")));
+
+    // Modes that bring goods in never warn.
+    AccBuySellTableState* buy = open("AccBuy");
+    buy->controller()->addItem();
+    buy->controller()->stockResults[buy->controller()->items[0].tag] = out;
+    if (GlassToast* toast = GlassToast::current()) delete toast;
+    buy->_maybeShowStockToast(0);
+    QVERIFY(!GlassToast::current());
+}
+
+void AccBuySellTableTest::tabFromTheLastPercentReachesTheAddButton() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "P2", QStringLiteral("1"), QStringLiteral("10"));
+    for (int row : {0, 1}) {
+        auto* discount = qobject_cast<DiscountCell*>(editor->rowView(row)->discount);
+        discount->percentField()->setFocus();
+        QTest::keyClick(discount->percentField(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget() == editor->addButton(), row == 1);
+    }
+    // Tab or Shift+Tab in a note lands on the row's plus button.
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        editor->rowView(0)->note->setFocus();
+        QTest::keyClick(editor->rowView(0)->note, key);
+        QCOMPARE(QApplication::focusWidget(), editor->rowView(0)->plus);
+    }
+}
+
+void AccBuySellTableTest::noteAndTypedNameMarkTheInvoiceChanged() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    AccBuySellTableState* editor = open();
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    QVERIFY(await(editor->_save()));
+    InvoiceController* c = editor->controller();
+
+    editor->rowView(0)->note->setFocus();
+    typeText(editor->rowView(0)->note, QStringLiteral("آبی"));
+    QVERIFY(c->dirty());
+    QVERIFY(await(editor->_save()));
+    QCOMPARE(JsonFields::anyTextOf(saved()[0]["Items"][0], "Note").isEmpty() &&
+                 JsonFields::anyTextOf(saved()[0]["Items"][0], "note").isEmpty(),
+             false);
+
+    QLineEdit* name = editor->personField()->input();
+    name->setFocus();
+    typeText(name, QStringLiteral(" جان"));
+    QVERIFY(c->dirty());
+    QCOMPARE(c->buyerTag, QStringLiteral("PER1")); // still linked
+    QVERIFY(await(editor->_save()));
+    QCOMPARE(JsonFields::anyTextOf(saved()[0], "BuyerName"), QStringLiteral("علی رضایی جان"));
+}
+
+void AccBuySellTableTest::invoiceDateAndTime() {
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    editor->_setInvoiceTime(14, 25, 36);
+    c->markClean();
+    const struct {
+        const char* text;
+        const char* date; // expected afterwards
+        bool changes;
+    } cases[] = {
+        {"1404/13/01", "1404/12/10", false},
+        {"۱۴۰۳/۰۵/۰۹", "1403/05/09", true},
+        {"1403/5/9", "1403/05/09", false},
+        {"1402/12/29", "1402/12/29", true},
+    };
+    for (const auto& k : cases) {
+        c->markClean();
+        editor->_setInvoiceDate(QString::fromUtf8(k.text));
+        QCOMPARE(editor->dateText(), QString::fromLatin1(k.date));
+        QCOMPARE(editor->timeText(), QStringLiteral("14:25:36"));
+        QCOMPARE(c->dirty(), k.changes);
+        QCOMPARE((*editor->inputs().data)["CreateDate"].get<qint64>() % 1000, 0);
+    }
+    // The time dialog starts at the clock and, closed untouched, changes nothing.
+    const qint64 before = (*editor->inputs().data)["CreateDate"].get<qint64>();
+    c->markClean();
+    QCoro::Task<void> picking = editor->_pickTime();
+    QCoreApplication::processEvents();
+    auto* picker = books.window->findChild<QWidget*>(QStringLiteral("timePicker"));
+    QVERIFY(picker);
+    AppDialog::close(picker);
+    await(std::move(picking));
+    QCOMPARE((*editor->inputs().data)["CreateDate"].get<qint64>(), before);
+    QVERIFY(!c->dirty());
+}
+
+void AccBuySellTableTest::totalsTakeTheirShareByWidth() {
+    AccBuySellTableState* editor = open();
+    for (int width : {1100, 1099}) {
+        books.window->resize(width, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->_totalsFlex(), width >= 1100 ? 3 : 5);
+        const double share = double(editor->totalsPart()->width()) /
+                             (editor->totalsPart()->width() + editor->paymentsPart()->width());
+        QVERIFY2(std::abs(share - editor->_totalsFlex() / 12.0) < 0.05, qPrintable(QString::number(share)));
+    }
+    // Paying beyond the amount strikes the words through.
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("1000"));
+    ReceiptEntry paid;
+    paid.price = QStringLiteral("3000");
+    editor->controller()->addVoucher(paid);
+    QCoreApplication::processEvents();
+    QVERIFY(editor->wordsLabel()->font().strikeOut());
+    auto* last = editor->findChild<QLabel*>(QStringLiteral("amount6"));
+    QVERIFY(last);
+    QCOMPARE(last->text(), QStringLiteral("-2,000"));
+}
+
+void AccBuySellTableTest::priceListKeepsTheKeyboard() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("200"));
+    InvoiceController* c = editor->controller();
+    c->items[0].priceSuggestions = Json::parse(R"([{"Name": "عمده", "Amount": 100, "Currency": "IRT"},
+        {"Name": "خرده", "Amount": 200, "Currency": "IRT", "IsDefault": true},
+        {"Name": "دلاری", "Amount": 3, "Currency": "USD"}])");
+    c->items[0].price = 200;
+    c->items[0].priceText = QStringLiteral("200");
+    editor->_addItem(); // redraws the rows with the suggestions
+    QCoreApplication::processEvents();
+    auto* cell = qobject_cast<PriceCellWithSuggestions*>(editor->rowView(0)->priceCell);
+    QVERIFY(cell);
+    QLineEdit* field = cell->field();
+    field->setFocus();
+    QTest::mouseClick(cell->arrow(), Qt::LeftButton);
+    qDebug() << "DBG" << cell->isVisible() << cell->arrow()->isVisible() << QApplication::focusWidget();
+    QVERIFY(cell->isOpen());
+    QCOMPARE(cell->highlighted(), 1);
+    QCOMPARE(QApplication::focusWidget(), field); // the list never takes the keyboard
+    QVERIFY(!cell->overlay()->isWindow());
+    QTest::keyClick(field, Qt::Key_Down);
+    QCOMPARE(cell->highlighted(), 2);
+    // A click on an entry applies it; its money unit becomes the row's.
+    QTest::mouseClick(cell->entries().at(2), Qt::LeftButton);
+    QVERIFY(!cell->isOpen());
+    QCOMPARE(c->items[0].price, 3.0);
+    QCOMPARE(c->items[0].currency, QStringLiteral("USD"));
+    QCOMPARE(field->text(), QStringLiteral("3"));
+
+    // Tab with the list open moves on and the list closes.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Up);
+    QVERIFY(cell->isOpen());
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != field);
+    QVERIFY(!cell->isOpen());
+
+    // A dialog opened over the editor closes the list.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    QVERIFY(cell->isOpen());
+    QCoro::Task<void> help = AccBuySellTable::showShortcutsHelp(editor, QStringLiteral("AccSell"));
+    QCoreApplication::processEvents();
+    QVERIFY(!cell->isOpen());
+    for (auto* button : books.window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("بستن") && button->isVisible()) QTest::mouseClick(button, Qt::LeftButton);
+    await(std::move(help));
+    // Escape on a closed list reaches the editor.
+    host.leaves.clear();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(host.leaves.size(), std::size_t(0)); // unsaved: the question is open instead
+}
+
+void AccBuySellTableTest::tabThenShiftTabReturnsFromEveryControl() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "P2", QStringLiteral("1"), QStringLiteral("10"));
+    const std::vector<QWidget*> controls = RtlTraversalPolicy::candidates(editor);
+    QVERIFY(controls.size() > 10);
+    for (QWidget* control : controls) {
+        control->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != control) continue;
+        QVERIFY(RtlTraversalPolicy::move(editor, control, true));
+        QWidget* after = QApplication::focusWidget();
+        QVERIFY(RtlTraversalPolicy::move(editor, after, false));
+        QCOMPARE(QApplication::focusWidget(), control);
+    }
+    // Inside a row Tab goes right to left: the product search, then the
+    // quantity's plus button further left on the same line.
+    const QRect plus(editor->rowView(0)->plus->mapTo(editor, QPoint(0, 0)), editor->rowView(0)->plus->size());
+    const QRect price(editor->rowView(0)->price->mapTo(editor, QPoint(0, 0)), editor->rowView(0)->price->size());
+    QVERIFY(plus.center().x() > price.center().x());
+}
+
+namespace {
+// Builds one row the way a narrow layout would, from the editor's members.
+class NarrowLayoutDouble final : public QWidget {
+  public:
+    NarrowLayoutDouble(AccInvoicePhoneMembers& members, int index) {
+        auto* column = new QVBoxLayout(this);
+        for (QWidget* cell : {members.phoneProductCell(index), members.phoneQuantityCell(index),
+                              members.phoneUnitCell(index), members.phonePriceCell(index),
+                              members.phoneDiscountCell(index)})
+            if (cell) column->addWidget(cell);
+    }
+};
+} // namespace
+
+void AccBuySellTableTest::narrowLayoutDoubleUsesTheHostMembers() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    AccInvoicePhoneMembers& members = *editor;
+    QVERIFY(!members.phoneQuantityCell(5));
+    auto* narrow = new NarrowLayoutDouble(members, 0);
+    books.nav->push(narrow);
+    QCoreApplication::processEvents();
+    auto* quantity = narrow->findChild<QLineEdit*>(QStringLiteral("quantity"));
+    QVERIFY(quantity);
+    InvoiceElementsRetype(quantity, QStringLiteral("7"));
+    QCOMPARE(editor->controller()->items[0].quantity, 7.0);
+    QCOMPARE(editor->controller()->items[0].totalPrice, 70.0);
+    QVERIFY(!members.phoneRowHasWarehouse(0)); // the central warehouse alone
+    members.phoneExportPdf();
+    QCOMPARE(host.pdfs, 1);
+    settleStock(editor->controller());
+    members.phoneRemoveItem(0);
+    QCOMPARE(int(editor->controller()->items.size()), 0);
+    books.nav->pop();
+}
+
+QTEST_MAIN(AccBuySellTableTest)
+#include "AccBuySellTableTest.moc"
