@@ -12,6 +12,7 @@
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -41,6 +42,7 @@ class AccBuySellTableTest : public QObject {
     void priceListKeepsTheKeyboard();
     void tabThenShiftTabReturnsFromEveryControl();
     void narrowLayoutDoubleUsesTheHostMembers();
+    void expencesThroughTheirDialogs();
 
   private:
     PersonsPages books;
@@ -616,6 +618,91 @@ void AccBuySellTableTest::narrowLayoutDoubleUsesTheHostMembers() {
     members.phoneRemoveItem(0);
     QCOMPARE(int(editor->controller()->items.size()), 0);
     books.nav->pop();
+}
+
+namespace {
+template <typename T> T* shown(QWidget* window, const char* name) {
+    for (T* w : window->findChildren<T*>(QString::fromLatin1(name)))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+void choose(QComboBox* combo, const QString& tag) {
+    const int index = combo->findData(tag);
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+} // namespace
+
+void AccBuySellTableTest::expencesThroughTheirDialogs() {
+    await(Database::expenceCTRL().write(QStringLiteral("ExpencesGroups"), Json::parse(R"({
+      "C1": {"Name": "حمل", "Items": [{"Tag": "T1", "Name": "باربری"}, {"Tag": "T2", "Name": "پیک"}]},
+      "C2": {"Name": "", "Items": [{"Tag": "T3", "Name": "بسته بندی"}]}})")));
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("1000"));
+    InvoiceController* c = editor->controller();
+    const struct {
+        const char* name;
+        const char* category;
+        const char* type;
+        const char* amount;
+        const char* expectedName; // nullptr: refused with the type error
+        double expectedAmount;
+    } cases[] = {
+        {"category and type", "C1", "T1", "250000", "حمل - باربری", 250000},
+        {"nameless category", "C2", "T3", "۱۲۰", "بسته بندی", 120},
+        {"empty amount", "C1", "T2", "", "حمل - پیک", 0},
+        {"category chosen again clears the type", "C1", nullptr, "10", nullptr, 0},
+    };
+    int added = 0;
+    for (const auto& k : cases) {
+        c->markClean();
+        QCoro::Task<bool> picking = editor->_showExpencePicker();
+        QCoreApplication::processEvents();
+        auto* category = shown<QComboBox>(books.window, "expenceCategory");
+        QVERIFY2(category, k.name);
+        choose(shown<QComboBox>(books.window, "expenceType"), QStringLiteral("T1"));
+        choose(category, QString::fromLatin1(k.category));
+        if (k.type) choose(shown<QComboBox>(books.window, "expenceType"), QString::fromLatin1(k.type));
+        typeText(shown<QLineEdit>(books.window, "expenceAmount"), QString::fromUtf8(k.amount));
+        QTest::mouseClick(shown<QPushButton>(books.window, "expenceSubmit"), Qt::LeftButton);
+        if (!k.expectedName) {
+            QCoreApplication::processEvents();
+            QCOMPARE(shown<QLabel>(books.window, "expenceError")->text(), QStringLiteral("نوع هزینه را انتخاب کنید."));
+            QTest::mouseClick(shown<QPushButton>(books.window, "expenceCancel"), Qt::LeftButton);
+            QVERIFY(!await(std::move(picking)));
+            QVERIFY(!c->dirty());
+            continue;
+        }
+        QVERIFY2(await(std::move(picking)), k.name);
+        ++added;
+        const Json& e = c->expences[std::size_t(added - 1)];
+        QCOMPARE(JsonFields::anyTextOf(e, "Name"), QString::fromUtf8(k.expectedName));
+        QCOMPARE(e["Amount"].get<double>(), k.expectedAmount);
+        QVERIFY(c->dirty());
+    }
+    QCOMPARE(c->factorFinalAmount(), 1000.0 + 250000 + 120);
+    QCOMPARE(editor->findChild<QPushButton*>(QStringLiteral("label3"))->text(), QStringLiteral("+ هزینهها (3)"));
+
+    // The manager deletes at once; the totals follow.
+    QCoro::Task<void> managing = editor->_showExpenceManager();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(shown<QPushButton>(books.window, "expenceRemove0"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(shown<QLabel>(books.window, "expenceSum")->text().contains(QStringLiteral(": 0 ")));
+    QTest::mouseClick(shown<QPushButton>(books.window, "expenceClose"), Qt::LeftButton);
+    await(std::move(managing));
+    QCOMPARE(editor->findChild<QPushButton*>(QStringLiteral("label3"))->text(), QStringLiteral("+ هزینهها"));
+
+    // No catalogue: the picker explains and adds nothing.
+    await(Database::expenceCTRL().write(QStringLiteral("ExpencesGroups"), Json::object()));
+    QCoro::Task<bool> empty = editor->_showExpencePicker();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(shown<QPushButton>(books.window, "expenceOk"), Qt::LeftButton);
+    QVERIFY(!await(std::move(empty)));
+    QVERIFY(c->expences.empty());
 }
 
 QTEST_MAIN(AccBuySellTableTest)

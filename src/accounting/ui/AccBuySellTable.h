@@ -120,6 +120,12 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QCoro::Task<void> _showLastTimeDiscountDialog();
     QCoro::Task<void> _editVat();
 
+    // --- Expenses of the invoice ---
+    QCoro::Task<void> _showExpenceManager();
+    // Adds an expense, or edits the one at `editIndex`; true when the
+    // invoice changed.
+    QCoro::Task<bool> _showExpencePicker(std::optional<int> editIndex = std::nullopt);
+
     // --- Narrow layouts ---
     QWidget* phoneQuantityCell(int index) override;
     QWidget* phoneUnitCell(int index) override;
