@@ -8,6 +8,9 @@
 #include "widgets/AppDialog.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/RowCells.h"
+#include "invoice/ui/SearchableInvoiceFields.h"
+#include "inventory/WarehouseService.h"
+#include "storage/ServerBackends.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
@@ -43,6 +46,8 @@ class AccBuySellTableTest : public QObject {
     void tabThenShiftTabReturnsFromEveryControl();
     void narrowLayoutDoubleUsesTheHostMembers();
     void expencesThroughTheirDialogs();
+    void readOnlyBooksRefuseTheSave();
+    void warehousePickersAndContactChips();
 
   private:
     PersonsPages books;
@@ -64,11 +69,12 @@ class AccBuySellTableTest : public QObject {
         books.stop();
         faulty.reset();
     }
-    AccBuySellTableState* open(const char* mode = "AccSell", std::optional<Json> record = std::nullopt) {
+    AccBuySellTableState* open(const char* mode = "AccSell", std::optional<Json> record = std::nullopt,
+                               const char* tab = "TAB_1") {
         AccBuySellTable in;
         in.mode = QString::fromLatin1(mode);
         in.isEdit = record.has_value();
-        in.data = std::make_shared<Json>(record.value_or(Json::object({{"Tag", "TAB_1"}})));
+        in.data = std::make_shared<Json>(record.value_or(Json::object({{"Tag", tab}})));
         auto* editor = new AccBuySellTableState(in, &host);
         books.nav->push(editor);
         await(editor->whenOpen());
@@ -398,7 +404,7 @@ void AccBuySellTableTest::stockToastsShareOneMemory() {
     QVERIFY(PersonsPages::toastText().contains(QStringLiteral("(2 از 5 عدد)")));
 
     // Modes that bring goods in never warn.
-    AccBuySellTableState* buy = open("AccBuy");
+    AccBuySellTableState* buy = open("AccBuy", std::nullopt, "TAB_2");
     buy->controller()->addItem();
     buy->controller()->stockResults[buy->controller()->items[0].tag] = out;
     if (GlassToast* toast = GlassToast::current()) delete toast;
@@ -703,6 +709,63 @@ void AccBuySellTableTest::expencesThroughTheirDialogs() {
     QTest::mouseClick(shown<QPushButton>(books.window, "expenceOk"), Qt::LeftButton);
     QVERIFY(!await(std::move(empty)));
     QVERIFY(c->expences.empty());
+}
+
+void AccBuySellTableTest::readOnlyBooksRefuseTheSave() {
+    books.useServer();
+    setProducts(Json::array({good("P1", "پیچ")}));
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("100"));
+    auto* backend = dynamic_cast<PostgresBackend*>(Database::sellCTRL().store()->backend().get());
+    QVERIFY(backend);
+    backend->setReadOnly(true);
+    BooksStore::onReadOnlyWrite = [](const QString&, const QString&) {};
+    QVERIFY(!await(editor->_save()));
+    QVERIFY(c->dirty());
+    QCOMPARE(int(saved().size()), 0);
+    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("فاکتور ذخیره نشد"));
+    backend->setReadOnly(false);
+    QVERIFY(await(editor->_save()));
+    QVERIFY(!c->dirty());
+    QCOMPARE(int(saved().size()), 1);
+}
+
+void AccBuySellTableTest::warehousePickersAndContactChips() {
+    Json person = PersonsPages::person("PER2", 2, "سارا");
+    person["Mobiles"] = Json::array({"0912 111", "0935 222"});
+    books.setPersons(Json::array({person, PersonsPages::person("PER3", 3, "بی", "تلفن")}));
+    setProducts(Json::array({good("P1", "پیچ"), Json::object({{"Tag", "S1"}, {"Name", "نصب"}, {"Type", "service"},
+                                                               {"Unit", "NOUNIT"}, {"Exchange", Json::array()}})}));
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "S1", QStringLiteral("1"), QStringLiteral("10"));
+    QVERIFY(!editor->_showWarehousePicker());
+    QVERIFY(!editor->rowView(0)->findChild<QComboBox*>(QStringLiteral("rowWarehouse")));
+    QVERIFY(editor->warehouseCombo()->parentWidget()->isHidden());
+    await(WarehouseService::saveWarehouse(Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
+    AccBuySellTableState* second = open("AccSell", std::nullopt, "TAB_2");
+    fillRow(second, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(second, 1, "S1", QStringLiteral("1"), QStringLiteral("10"));
+    QVERIFY(second->_showWarehousePicker());
+    QVERIFY(second->rowView(0)->findChild<QComboBox*>(QStringLiteral("rowWarehouse")));
+    QVERIFY(!second->rowView(1)->findChild<QComboBox*>(QStringLiteral("rowWarehouse"))); // a service
+    QVERIFY(!second->warehouseCombo()->parentWidget()->isHidden());
+
+    // Choosing a person fills the first number and offers both as chips.
+    second->_onBuyerSelected(PersonsPages::byTag("PER2"));
+    QCOMPARE(second->phoneField()->text(), QStringLiteral("0912 111"));
+    auto* chips = second->findChild<ContactChoiceChips*>(QStringLiteral("phoneChips"));
+    QVERIFY(chips);
+    QCOMPARE(chips->chips().size(), 2);
+    second->controller()->markClean();
+    QTest::mouseClick(chips->chips().at(1), Qt::LeftButton);
+    QCOMPARE(second->phoneField()->text(), QStringLiteral("0912 111 - 0935 222"));
+    QVERIFY(second->controller()->dirty());
+    second->_onBuyerSelected(PersonsPages::byTag("PER3"));
+    QCOMPARE(second->phoneField()->text(), QString());
+    QCOMPARE(second->addressField()->text(), QString());
+    QCOMPARE(chips->chips().size(), 0);
 }
 
 QTEST_MAIN(AccBuySellTableTest)

@@ -153,6 +153,14 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
         if (m_host) m_host->unsavedChanged(dirty);
     });
     connect(ctrl, &InvoiceController::itemsChanged, this, [this] { refreshFigures(); });
+    // Another editor took the tag: the cells must not outlive the rows.
+    connect(ctrl, &QObject::destroyed, this, [this] {
+        std::vector<AccEditorRow*> old;
+        old.swap(m_rows);
+        for (AccEditorRow* row : old)
+            delete row;
+        setEnabled(false);
+    });
     connect(ctrl, &InvoiceController::expencesChanged, this, [this] { refreshTotals(); });
     connect(ctrl, &InvoiceController::vouchersChanged, this, [this] { refreshTotals(); });
     build();
