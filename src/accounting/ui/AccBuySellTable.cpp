@@ -32,6 +32,7 @@
 #include "widgets/AppShortcuts.h"
 #include "widgets/Glyphs.h"
 #include "widgets/GlassToast.h"
+#include "widgets/GlyphButton.h"
 #include "widgets/IRTimePicker.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
@@ -569,9 +570,10 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     m_time = new QLabel;
     m_time->setObjectName(QStringLiteral("time"));
     timeLine->addWidget(m_time);
-    auto* clock = new QPushButton(QString(QChar(0x23F0)));
+    const QColor tone = accent();
+    auto* clock = new GlyphButton(Glyphs::schedule, 20, [tone] { return tone; });
     clock->setObjectName(QStringLiteral("pickTime"));
-    connect(clock, &QPushButton::clicked, this, [this] { _pickTime(); });
+    connect(clock, &QAbstractButton::clicked, this, [this] { _pickTime(); });
     timeLine->addWidget(clock);
     timeLine->addStretch(1);
     lines->addLayout(timeLine);
@@ -1166,10 +1168,12 @@ void AccBuySellTableState::refreshFigures() {
             const std::optional<StockCheckResult> stock = stockMode ? _ctrl->stockResultAt(i) : std::nullopt;
             const QString available = stock ? AmountText::formatNumber(stock->available) : QString();
             if (stock && stock->outOfStock) {
-                view->stockIcon->setText(QStringLiteral("⛔"));
+                view->stockIcon->setText(QStringLiteral("!"));
+                view->stockIcon->setStyleSheet(QStringLiteral("color:#E53935;font-weight:bold;"));
                 view->stockIcon->setToolTip(QStringLiteral("موجودی ناکافی: ") + available + QStringLiteral(" عدد"));
             } else if (stock && stock->lowStock) {
-                view->stockIcon->setText(QStringLiteral("⚠"));
+                view->stockIcon->setText(QStringLiteral("!"));
+                view->stockIcon->setStyleSheet(QStringLiteral("color:#FB8C00;font-weight:bold;"));
                 view->stockIcon->setToolTip(QStringLiteral("نزدیک به اتمام: ") + available + QStringLiteral(" عدد باقی"));
             } else {
                 view->stockIcon->clear();
@@ -1288,8 +1292,10 @@ void AccBuySellTableState::refreshTotals() {
             label = plain;
         } else {
             auto* button = new QPushButton((entry.addIcon ? QStringLiteral("+ ") : QString()) + entry.label);
+            QColor tint = accent();
+            tint.setAlpha(45);
             button->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;background:%2;padding:2px;}")
-                                      .arg(accent().name(), accent().lighter(185).name()));
+                                      .arg(accent().name(), tint.name(QColor::HexArgb)));
             const InvoiceTotalsTable::Control control = entry.control;
             connect(button, &QPushButton::clicked, this, [this, control] {
                 if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
