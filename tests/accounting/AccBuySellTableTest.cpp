@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -48,6 +49,10 @@ class AccBuySellTableTest : public QObject {
     void expencesThroughTheirDialogs();
     void readOnlyBooksRefuseTheSave();
     void warehousePickersAndContactChips();
+    void rowMenuRemovesTheRow();
+    void factorStyleTakesTheNearestFace();
+    void seededInvoiceTellsItsTitleAfterTheFirstFrame();
+    void arrowKeysFollowTheScreen();
 
   private:
     PersonsPages books;
@@ -766,6 +771,78 @@ void AccBuySellTableTest::warehousePickersAndContactChips() {
     QCOMPARE(second->phoneField()->text(), QString());
     QCOMPARE(second->addressField()->text(), QString());
     QCOMPARE(chips->chips().size(), 0);
+}
+
+void AccBuySellTableTest::rowMenuRemovesTheRow() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "P2", QStringLiteral("2"), QStringLiteral("10"));
+    const QString kept = editor->controller()->items[1].tag;
+    QMenu* menu = editor->_showContextMenu(QPoint(10, 10), 0);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("حذف"));
+    menu->actions()[0]->trigger();
+    QCOMPARE(int(editor->controller()->items.size()), 1);
+    QCOMPARE(editor->controller()->items[0].tag, kept);
+    QCOMPARE(editor->rowCount(), 1);
+    settleStock(editor->controller());
+    // Dismissed: nothing changes.
+    QPointer<QMenu> again = editor->_showContextMenu(QPoint(10, 10), 0);
+    again->close();
+    QCOMPARE(int(editor->controller()->items.size()), 1);
+}
+
+void AccBuySellTableTest::factorStyleTakesTheNearestFace() {
+    const struct {
+        int weight;
+        QFont::Weight face;
+    } cases[] = {{300, QFont::Light}, {350, QFont::Normal}, {400, QFont::Normal}, {500, QFont::Medium},
+                 {600, QFont::Bold},  {700, QFont::Bold},   {100, QFont::Light}, {900, QFont::Bold}};
+    for (const auto& c : cases) {
+        const QFont font = AccBuySellTableState::_factorStyle(12.5, c.weight);
+        QCOMPARE(font.weight(), c.face);
+        QCOMPARE(font.pixelSize(), 13);
+        QCOMPARE(font.family(), AppFonts::persian());
+    }
+}
+
+void AccBuySellTableTest::seededInvoiceTellsItsTitleAfterTheFirstFrame() {
+    AccBuySellTable in;
+    in.mode = QStringLiteral("AccSell");
+    in.data = std::make_shared<Json>(Json::object({{"Tag", "TAB_S"}}));
+    in.seed = Json::object({{"BuyerName", "پیش فاکتور مریم"}, {"Items", Json::array()}});
+    auto* editor = new AccBuySellTableState(in, &host);
+    books.nav->push(editor);
+    await(editor->whenOpen());
+    QCoreApplication::processEvents();
+    QCOMPARE(host.titles, QStringList{QStringLiteral("پیش فاکتور مریم")});
+}
+
+void AccBuySellTableTest::arrowKeysFollowTheScreen() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "P2", QStringLiteral("1"), QStringLiteral("10"));
+    QPushButton* plus0 = editor->rowView(0)->plus;
+    QPushButton* plus1 = editor->rowView(1)->plus;
+    // Right goes where Tab goes, Left where Shift+Tab goes (buttons do
+    // not use the arrows themselves).
+    for (const auto& [key, forward] : {std::pair{Qt::Key_Right, true}, std::pair{Qt::Key_Left, false}}) {
+        plus0->setFocus();
+        QVERIFY(RtlTraversalPolicy::move(editor, plus0, forward));
+        QWidget* expected = QApplication::focusWidget();
+        plus0->setFocus();
+        QTest::keyClick(plus0, key);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    // Down and Up reach the nearest control on another line below or above.
+    auto centreY = [editor](QWidget* w) { return w->mapTo(editor, w->rect().center()).y(); };
+    plus0->setFocus();
+    QTest::keyClick(plus0, Qt::Key_Down);
+    QWidget* below = QApplication::focusWidget();
+    QVERIFY(centreY(below) > centreY(plus0) + 10);
+    plus1->setFocus();
+    QTest::keyClick(plus1, Qt::Key_Up);
+    QVERIFY(centreY(QApplication::focusWidget()) < centreY(plus1) - 10);
 }
 
 QTEST_MAIN(AccBuySellTableTest)

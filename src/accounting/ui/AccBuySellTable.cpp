@@ -31,12 +31,14 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppShortcuts.h"
 #include "widgets/Glyphs.h"
+#include "widgets/AppFonts.h"
 #include "widgets/GlassToast.h"
 #include "widgets/GlyphButton.h"
 #include "widgets/IRTimePicker.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -44,6 +46,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -418,6 +421,7 @@ void AccBuySellTableState::build() {
     help->adjustSize();
     help->move(16, height() - help->height() - 16);
     help->raise();
+    watchButtons();
     refreshFigures();
 }
 
@@ -807,6 +811,7 @@ void AccBuySellTableState::rebuildRows() {
         row->show();
         m_rows.push_back(row);
     }
+    watchButtons();
     refreshFigures();
 }
 
@@ -819,6 +824,11 @@ AccEditorRow* AccBuySellTableState::buildRow(int index) {
     for (const QString& key : columnKeys())
         line->addWidget(_buildCell(key, index, view), _flexForColumn(key));
     view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        _showContextMenu(view->mapToGlobal(at), view->index);
+    });
+    for (QLabel* figure : {view->total, view->finalPrice})
+        figure->setFont(_factorStyle(14, 500));
     return view;
 }
 
@@ -1090,7 +1100,31 @@ QWidget* AccBuySellTableState::phoneProductCell(int index) {
     return cell;
 }
 
+void AccBuySellTableState::watchButtons() {
+    // Buttons read the arrows by their own layout direction; the editor
+    // decides where the arrows go.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
+}
+
 bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = static_cast<QWidget*>(watched);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isAncestorOf(button)) {
+            switch (key->key()) {
+            case Qt::Key_Right:
+            case Qt::Key_Left:
+                if (RtlTraversalPolicy::move(this, button, key->key() == Qt::Key_Right)) return true;
+                break;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (RtlTraversalPolicy::moveVertically(this, button, key->key() == Qt::Key_Down)) return true;
+                break;
+            default: break;
+            }
+        }
+    }
     for (AccEditorRow* row : m_rows) {
         if (watched == row->note && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -1578,4 +1612,35 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
     options.subtitle = QStringLiteral("هزینههایی مثل حمل یا بستهبندی که به این فاکتور اضافه میشوند");
     co_await AppDialog::showAppDialog(this, accent(), Glyphs::add, QStringLiteral("هزینههای فاکتور"), body, options);
     *refill = nullptr; // breaks the cycle through its own capture
+}
+
+QMenu* AccBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu{background:#E53935;padding:0;}QMenu::item{color:white;min-height:15px;padding:4px 16px;}"));
+    QAction* remove = menu->addAction(QStringLiteral("حذف"));
+    QPointer<AccBuySellTableState> self(this);
+    connect(remove, &QAction::triggered, this, [self, index] {
+        if (self) self->_removeItemAndCleanStock(index);
+    });
+    menu->popup(globalPos);
+    return menu;
+}
+
+QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
+    QFont font(AppFonts::persian());
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    // Nearest of the four faces; a tie goes to the heavier one.
+    const std::pair<int, QFont::Weight> faces[] = {
+        {300, QFont::Light}, {400, QFont::Normal}, {500, QFont::Medium}, {700, QFont::Bold}};
+    QFont::Weight chosen = QFont::Normal;
+    int best = 10000;
+    for (const auto& [value, face] : faces)
+        if (std::abs(weight - value) <= best) {
+            best = std::abs(weight - value);
+            chosen = face;
+        }
+    font.setWeight(chosen);
+    return font;
 }

@@ -27,6 +27,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class SaveActionButton;
@@ -89,6 +90,12 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     static int _flexForColumn(const QString& key);
     static const QStringList& columnKeys();
     void _removeItemAndCleanStock(int index);
+    // The red menu of a row with its one entry "حذف"; open until chosen or
+    // dismissed.
+    QMenu* _showContextMenu(const QPoint& globalPos, int index);
+    // The editor's text: the bundled static faces (Light, Regular, Medium,
+    // Bold) stand in for a weight axis; a weight takes the nearest face.
+    static QFont _factorStyle(qreal pixelSize, int weight);
     void _maybeShowStockToast(int index);
     bool _showWarehousePicker() const;
     bool _rowHasWarehouse(const InvoiceItem& row) const;
@@ -164,6 +171,7 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QWidget* buildDescriptionRow();
     QWidget* _buildTotalsSection();
     void rebuildRows();
+    void watchButtons();
     void scheduleRebuildRows(int focusNoteOf = -1);
     void refreshFigures();
     void refreshTotals();
