@@ -7,6 +7,7 @@
 #include "invoice/ui/PersonSearchField.h"
 #include "widgets/AppDialog.h"
 #include "invoice/MoneyUnits.h"
+#include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/RowCells.h"
 #include "invoice/ui/SearchableInvoiceFields.h"
 #include "inventory/WarehouseService.h"
@@ -53,6 +54,7 @@ class AccBuySellTableTest : public QObject {
     void factorStyleTakesTheNearestFace();
     void seededInvoiceTellsItsTitleAfterTheFirstFrame();
     void arrowKeysFollowTheScreen();
+    void totalsControlsOpenTheirDialogs();
 
   private:
     PersonsPages books;
@@ -632,6 +634,12 @@ void AccBuySellTableTest::narrowLayoutDoubleUsesTheHostMembers() {
 }
 
 namespace {
+template <typename T> T* InvoiceElementsOpen() {
+    T* found = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* t = qobject_cast<T*>(widget); t && t->isVisible()) found = t;
+    return found;
+}
 template <typename T> T* shown(QWidget* window, const char* name) {
     for (T* w : window->findChildren<T*>(QString::fromLatin1(name)))
         if (w->isVisible()) return w;
@@ -843,6 +851,42 @@ void AccBuySellTableTest::arrowKeysFollowTheScreen() {
     plus1->setFocus();
     QTest::keyClick(plus1, Qt::Key_Up);
     QVERIFY(centreY(QApplication::focusWidget()) < centreY(plus1) - 10);
+}
+
+void AccBuySellTableTest::totalsControlsOpenTheirDialogs() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("1000"));
+    InvoiceController* c = editor->controller();
+    auto label = [editor](int line) { return editor->findChild<QPushButton*>(QStringLiteral("label%1").arg(line)); };
+    // The discount line: a confirmed 10 % adds the invoice discount line.
+    QTest::mouseClick(label(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* discount = InvoiceElementsOpen<FactorDiscountDialog>();
+    QVERIFY(discount);
+    discount->setPercent(10);
+    QTest::mouseClick(discount->confirmButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(c->lastTimeDiscount, 200.0);
+    QCOMPARE(label(1)->text(), QStringLiteral("تخفیف کالاها"));
+    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("label2"))->text(), QStringLiteral("تخفیف فاکتور"));
+    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("amount2"))->text(), QStringLiteral("200"));
+    // The VAT line opens the VAT dialog; dismissed, nothing changes.
+    QTest::mouseClick(label(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* vat = InvoiceElementsOpen<FactorVatDialog>();
+    QVERIFY(vat);
+    AppDialog::close(vat);
+    QCoreApplication::processEvents();
+    QVERIFY(!c->vatEnabled);
+    QCOMPARE(label(3)->text(), QStringLiteral("+ مالیات"));
+    // The description switch is an edit of the invoice.
+    c->markClean();
+    auto* toggle = editor->findChild<QPushButton*>(QStringLiteral("descriptionToggle"));
+    QCOMPARE(toggle->text(), QStringLiteral("غیرفعال"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(toggle->text(), QStringLiteral("فعال"));
+    QVERIFY(c->description);
+    QVERIFY(c->dirty());
 }
 
 QTEST_MAIN(AccBuySellTableTest)
