@@ -12,6 +12,7 @@
 #include "invoice/ui/SearchableInvoiceFields.h"
 #include "inventory/WarehouseService.h"
 #include "storage/ServerBackends.h"
+#include "platform/DevLog.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
@@ -55,6 +56,7 @@ class AccBuySellTableTest : public QObject {
     void seededInvoiceTellsItsTitleAfterTheFirstFrame();
     void arrowKeysFollowTheScreen();
     void totalsControlsOpenTheirDialogs();
+    void theLogNamesTagsNotPersonalDetails();
 
   private:
     PersonsPages books;
@@ -887,6 +889,32 @@ void AccBuySellTableTest::totalsControlsOpenTheirDialogs() {
     QCOMPARE(toggle->text(), QStringLiteral("فعال"));
     QVERIFY(c->description);
     QVERIFY(c->dirty());
+}
+
+// Opening a saved invoice and choosing a person write tags to the developer
+// log, never the phones, addresses or bank numbers they hold.
+void AccBuySellTableTest::theLogNamesTagsNotPersonalDetails() {
+    Json person = PersonsPages::person("PER9", 9, "رضا", "کاظمی");
+    person["Mobiles"] = Json::array({"09127778899"});
+    person["Addresses"] = Json::array({"خیابان آزادی ۱۲"});
+    person["BankAccounts"] = Json::array({Json::object({{"Card", "6037991122334455"}})});
+    books.setPersons(Json::array({person}));
+    QStringList lines;
+    const DevLog::Sink previous = DevLog::installSink([&](const QString& line) { lines << line; });
+    AccBuySellTableState* editor = open();
+    editor->_onBuyerSelected(PersonsPages::byTag("PER9"));
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    QVERIFY(await(editor->_save()));
+    const Json record = saved()[0];
+    close(editor);
+    AccBuySellTableState* reopened = open("AccSell", record);
+    QVERIFY(reopened->controller());
+    DevLog::installSink(previous);
+    const QString all = lines.join(QLatin1Char('\n'));
+    QVERIFY(all.contains(QStringLiteral("PER9")));
+    QVERIFY(all.contains(JsonFields::anyTextOf(record, "Tag")));
+    for (const char* secret : {"09127778899", "6037991122334455", "آزادی"})
+        QVERIFY2(!all.contains(QString::fromUtf8(secret)), secret);
 }
 
 QTEST_MAIN(AccBuySellTableTest)
