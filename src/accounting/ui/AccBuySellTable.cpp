@@ -7,6 +7,7 @@
 #include "accounting/ui/PriceCellWithSuggestions.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "core/AmountText.h"
+#include "core/BusinessLogo.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
@@ -48,7 +49,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QPainter>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -403,6 +406,7 @@ void AccBuySellTableState::build() {
     body->setObjectName(QStringLiteral("editorBody"));
     m_bodyLayout = new QVBoxLayout(body);
     m_bodyLayout->addWidget(_buildInvoiceHeader());
+    m_bodyLayout->addWidget(buildBusinessCard());
     m_bodyLayout->addWidget(buildPersonRow());
     m_bodyLayout->addWidget(buildColumnHeader());
     m_bodyLayout->addSpacing(4);
@@ -526,10 +530,33 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("invoiceHeader"));
     auto* row = new QHBoxLayout(header);
-    auto* titleSide = new QLabel(AccountingModes::docTitle(m_in.mode));
-    titleSide->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(accent().name()));
+    auto* titleSide = new QWidget;
+    auto* titleLine = new QHBoxLayout(titleSide);
+    auto* logo = new QLabel;
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setAlignment(Qt::AlignCenter);
+    const std::optional<QByteArray> svg = BusinessLogo::read(Database::mainCTRL().logoPath());
+    QSvgRenderer renderer(svg.value_or(QByteArray()));
+    if (svg && renderer.isValid()) {
+        const QSize size = renderer.defaultSize().isEmpty() ? QSize(60, 60) : renderer.defaultSize().scaled(600, 60, Qt::KeepAspectRatio);
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        renderer.render(&painter);
+        painter.end();
+        logo->setPixmap(picture);
+    } else {
+        logo->setText(QStringLiteral("بدون\nلوگو"));
+        logo->setStyleSheet(QStringLiteral("color:#FB8C00;font-size:12px;"));
+    }
+    titleLine->addWidget(logo);
+    titleLine->addSpacing(40);
+    auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
+    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;font-size:14px;").arg(accent().name()));
+    titleLine->addWidget(title);
+    titleLine->addStretch(1);
     row->addWidget(titleSide, 3);
-    const Json& job = Database::mainCTRL().get(QStringLiteral("jobSpec"));
+    const Json& job = Database::mainCTRL().jobSpec();
     auto* business = new QLabel(text(job, "Title") + QStringLiteral("\n") + text(job, "Description"));
     business->setAlignment(Qt::AlignCenter);
     row->addWidget(business, 2);
@@ -1643,4 +1670,22 @@ QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
         }
     font.setWeight(chosen);
     return font;
+}
+
+QWidget* AccBuySellTableState::buildBusinessCard() {
+    const Json& job = Database::mainCTRL().jobSpec();
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("businessCard"));
+    auto* line = new QHBoxLayout(card);
+    const struct {
+        const char* label;
+        const char* key;
+        int share;
+    } parts[] = {{"آدرس فروشگاه: ", "Address", 3}, {"تلفن های تماس: ", "Phones", 3}, {"همراه: ", "Mobiles", 2}, {"", "Manager", 1}};
+    for (const auto& part : parts) {
+        auto* text = new QLabel(QString::fromUtf8(part.label) + JsonFields::anyTextOf(job, part.key));
+        text->setFont(_factorStyle(13, 400));
+        line->addWidget(text, part.share);
+    }
+    return card;
 }

@@ -166,6 +166,7 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QWidget* buildAppBar();
     QWidget* _buildInvoiceHeader();
     QWidget* buildPersonRow();
+    QWidget* buildBusinessCard();
     QWidget* buildColumnHeader();
     QWidget* _buildItemsTable();
     QWidget* buildDescriptionRow();
