@@ -57,6 +57,7 @@ class AccBuySellTableTest : public QObject {
     void arrowKeysFollowTheScreen();
     void totalsControlsOpenTheirDialogs();
     void theLogNamesTagsNotPersonalDetails();
+    void aNumberTakenElsewhereMovesOnTheFirstSaveOnly();
 
   private:
     PersonsPages books;
@@ -915,6 +916,30 @@ void AccBuySellTableTest::theLogNamesTagsNotPersonalDetails() {
     QVERIFY(all.contains(JsonFields::anyTextOf(record, "Tag")));
     for (const char* secret : {"09127778899", "6037991122334455", "آزادی"})
         QVERIFY2(!all.contains(QString::fromUtf8(secret)), secret);
+}
+
+void AccBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
+    books.useServer();
+    setProducts(Json::array({good("P1", "پیچ")}));
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    QCOMPARE(c->number, 1);
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][1] = QStringLiteral("SEL_OTHER");
+    QVERIFY(await(editor->_save()));
+    QCOMPARE(c->number, 2);
+    QCOMPARE(saved()[0]["ID"].get<int>(), 2);
+    QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
+    // A saved invoice is never renumbered: the next save claims nothing.
+    books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][2] = QStringLiteral("SEL_OTHER_2");
+    if (GlassToast* toast = GlassToast::current()) delete toast;
+    InvoiceElementsRetype(editor->rowView(0)->quantity, QStringLiteral("3"));
+    settleStock(c);
+    QVERIFY(await(editor->_save()));
+    QCOMPARE(c->number, 2);
+    QCOMPARE(int(saved().size()), 1);
+    QCOMPARE(saved()[0]["ID"].get<int>(), 2);
+    QVERIFY(!GlassToast::current());
 }
 
 QTEST_MAIN(AccBuySellTableTest)
