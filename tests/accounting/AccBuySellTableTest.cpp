@@ -553,6 +553,14 @@ void AccBuySellTableTest::priceListKeepsTheKeyboard() {
     QCOMPARE(c->items[0].currency, QStringLiteral("USD"));
     QCOMPARE(field->text(), QStringLiteral("3"));
 
+    // A press beside the field and the list closes it.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    QVERIFY(cell->isOpen());
+    QTest::mousePress(editor->rowView(0)->total, Qt::LeftButton);
+    QTest::mouseRelease(editor->rowView(0)->total, Qt::LeftButton);
+    QVERIFY(!cell->isOpen());
+
     // Tab with the list open moves on and the list closes.
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Up);

@@ -6,6 +6,7 @@
 #include "invoice/InvoiceItem.h"
 #include "storage/Jalali.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -47,6 +48,7 @@ PriceCellWithSuggestions::PriceCellWithSuggestions(InvoiceItem* row, QColor acce
 }
 
 PriceCellWithSuggestions::~PriceCellWithSuggestions() {
+    qApp->removeEventFilter(this);
     if (m_overlay) delete m_overlay.data();
 }
 
@@ -63,6 +65,7 @@ void PriceCellWithSuggestions::_showOverlay() {
 
 void PriceCellWithSuggestions::_removeOverlay() {
     if (!isOpen() && !m_overlay) return;
+    qApp->removeEventFilter(this);
     m_keys.close();
     if (m_overlay) {
         m_overlay->hide();
@@ -74,6 +77,8 @@ void PriceCellWithSuggestions::_removeOverlay() {
 
 void PriceCellWithSuggestions::_rebuildOverlay() {
     if (!isOpen()) return;
+    // A press anywhere else closes the list (installed once: Qt keeps one).
+    qApp->installEventFilter(this);
     if (m_overlay) {
         m_overlay->hide();
         m_overlay->deleteLater();
@@ -136,6 +141,13 @@ void PriceCellWithSuggestions::_applyPrice(int index) {
 }
 
 bool PriceCellWithSuggestions::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && isOpen()) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        const bool inside = target && (target == m_field || target == m_arrow || target == m_overlay ||
+                                       (m_overlay && m_overlay->isAncestorOf(target)));
+        if (!inside) _removeOverlay();
+        return false;
+    }
     if (watched != m_field) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut) {
         _removeOverlay();
