@@ -326,9 +326,18 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         if (taken) co_await InvoiceController::reconcileFactorExchanges(record, recordTag, mode);
         co_return outcome;
     };
-    WriteOutcome outcome = co_await StorageService::batch<WriteOutcome>(std::move(work));
+    WriteOutcome outcome;
     QString refusal;
-    if (outcome.status == WriteOutcome::Status::queued) {
+    // A group of writes that fails (the server dropped it) is a refusal too.
+    try {
+        outcome = co_await StorageService::batch<WriteOutcome>(std::move(work));
+    } catch (const std::exception& error) {
+        refusal = QString::fromUtf8(error.what());
+        outcome = WriteOutcome::refused(refusal);
+    }
+    if (!refusal.isEmpty()) {
+        Database::logWarning(QStringLiteral("Invoice batch failed: ") + refusal);
+    } else if (outcome.status == WriteOutcome::Status::queued) {
         try {
             co_await StorageService::flush();
             if (section.store() && section.store()->hasUnsaved()) refusal = QStringLiteral("تغییر هنوز ذخیره نشده است.");
