@@ -118,9 +118,12 @@ struct Figures {
 // First the whole year, then writes that each change one invoice.
 QCoro::Task<void> writeRounds(BooksStore& store, const Json& invoices, Figures& f, StallWatch& watch,
                               std::function<QCoro::Task<void>()> afterRound = {}) {
+    // The caller's copy of the year is made before the watch starts: a page
+    // hands the store a list it built, and only the store's path is measured.
+    Json year = invoices;
     watch.start();
     auto w0 = Wall::now();
-    co_await store.write(kList, invoices);
+    co_await store.write(kList, std::move(year));
     f.firstMs = msSince(w0);
     f.firstStall = watch.stop();
     // The watch's own ticks would count as window time: the last rounds
