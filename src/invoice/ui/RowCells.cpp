@@ -138,7 +138,7 @@ UnitCell::UnitCell(QString currentUnit, UnitOptions options, QColor accent,
     m_combo->setFrame(false);
     m_combo->setPlaceholderText(TheTranslations::translate(QStringLiteral("Unit")));
     const QColor ink = AppTheme::current().isDark() ? Qt::white : Qt::black;
-    m_combo->setStyleSheet(QStringLiteral("QComboBox { background: transparent; color: %1; }"
+    m_combo->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding: 0 4px; color: %1; }"
                                           "QComboBox::drop-down { width: 0px; border: none; }")
                                .arg(ink.name()));
     int current = -1;
