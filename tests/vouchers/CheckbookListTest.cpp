@@ -229,6 +229,7 @@ void CheckbookListTest::endorsingNamesAPickedPersonOrATypedName() {
             QTest::keyClick(field->input(), Qt::Key_Return);
             frames();
             QVERIFY2(field->isPicked(), c.name);
+            typeText(field->input(), QStringLiteral(" دیگر")); // the picked person still wins
         }
         QPushButton* ok = nullptr;
         for (QPushButton* b : field->window()->findChildren<QPushButton*>())
