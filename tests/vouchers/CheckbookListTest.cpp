@@ -5,12 +5,16 @@
 
 #include "../accounts/AccountScreens.h"
 #include "core/JalaliDates.h"
+#include "invoice/ui/PersonSearchField.h"
+#include "support/TypeText.h"
 #include "vouchers/VoucherBooks.h"
 #include "vouchers/ui/NewTransfer.h"
 #include "widgets/TextBlock.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerStat.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -34,6 +38,7 @@ class CheckbookListTest : public QObject {
     void aSecondTapOnAStaleCardIsRefused();
     void chequeActionsNeedTheCheckbookPermission();
     void ctrlNStartsAReceivedCheque();
+    void endorsingNamesAPickedPersonOrATypedName();
 
   private:
     static inline const QDate kToday{2026, 3, 10};
@@ -49,8 +54,9 @@ class CheckbookListTest : public QObject {
     static void setList(const char* key, Json list) {
         QVERIFY(await(Database::transferCTRL().write(QString::fromLatin1(key), std::move(list))).isStored());
     }
-    CheckbookList* open() {
+    CheckbookList* open(bool realEndorseDialog = false) {
         auto* page = new CheckbookList;
+        const auto endorse = page->prompts.endorse;
         page->prompts.confirm = [](QString, QString, QString, bool) -> QCoro::Task<bool> { co_return true; };
         page->prompts.clear = [](Json, Json) -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
             co_return std::pair{QStringLiteral("BNK_1"), QStringLiteral("1404/12/20")};
@@ -62,9 +68,18 @@ class CheckbookListTest : public QObject {
             co_return CheckbookList::Prompts::Endorsement{QStringLiteral("مینا"), QStringLiteral("PRS_2"),
                                                          QStringLiteral("1404/12/21")};
         };
+        if (realEndorseDialog) page->prompts.endorse = endorse;
         screens->nav->push(page);
         QCoreApplication::processEvents();
         return page;
+    }
+    static void frames() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    template <typename T> static T* shown(const QString& name) {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* t = qobject_cast<T*>(widget); t && t->isVisible() && t->objectName() == name) return t;
+        return nullptr;
     }
     static Json first(const char* key) { return Database::transferCTRL().get(QString::fromLatin1(key)).at(0); }
     static Json row(const char* key, const char* direction) {
@@ -179,6 +194,59 @@ void CheckbookListTest::ctrlNStartsAReceivedCheque() {
     QCOMPARE(form->voucherType(), QStringLiteral("Check"));
     QVERIFY(form->findChild<QWidget*>(QStringLiteral("chequeNotice")));
     QCOMPARE(form->findChild<TextBlock*>(QStringLiteral("title"))->text(), QStringLiteral("دریافتی جدید"));
+}
+
+void CheckbookListTest::endorsingNamesAPickedPersonOrATypedName() {
+    QVERIFY(await(Database::personCTRL().write(
+                      QStringLiteral("PersonsList"),
+                      Json::array({Json::object({{"Tag", "PRS_2"}, {"ID", 2}, {"Name", "مینا"}, {"Family", "کاظمی"}})})))
+                .isStored());
+    const struct {
+        const char* name;
+        const char* typed;
+        bool pick;
+        const char* status;
+        const char* endorsedTo;
+        const char* endorsedToTag;
+        std::size_t payments; // only a person from the list gets a payment voucher
+    } cases[] = {
+        {"picked", "کاظ", true, "endorsed", "مینا کاظمی", "PRS_2", 1},
+        {"typed by hand", "  حسن  ", false, "endorsed", "حسن", "", 0},
+        {"nothing named", "", false, "pending", nullptr, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        setList("ReceiptList", Json::array({cheque("E", "pending", 3)}));
+        setList("PaymentList", Json::array());
+        QPointer<CheckbookList> page = open(true);
+        QCoro::Task<void> running = page->_runAction(QStringLiteral("endorse"), row("ReceiptList", "Receipt"));
+        frames();
+        auto* field = shown<PersonSearchField>(QStringLiteral("receiver"));
+        QVERIFY2(field, c.name);
+        QCOMPARE(field->labelText(), QStringLiteral("به نام (گیرنده)"));
+        QCOMPARE(QApplication::focusWidget(), field->input()); // the dialog starts in the name
+        typeText(field->input(), QString::fromUtf8(c.typed));
+        if (c.pick) {
+            QTest::keyClick(field->input(), Qt::Key_Return);
+            frames();
+            QVERIFY2(field->isPicked(), c.name);
+            typeText(field->input(), QStringLiteral(" دیگر")); // the picked person still wins
+        }
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : field->window()->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == QStringLiteral("ثبت خرج")) ok = b;
+        QVERIFY2(ok, c.name);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        await(std::move(running));
+        const Json stored = first("ReceiptList");
+        QVERIFY2(stored["checkStatus"] == Json(c.status), (std::string(c.name) + " " + stored.dump()).c_str());
+        if (c.endorsedTo) {
+            QCOMPARE(stored["endorsedTo"], Json(c.endorsedTo));
+            QCOMPARE(stored["endorsedToTag"], Json(c.endorsedToTag));
+        }
+        QCOMPARE(Database::transferCTRL().get(QStringLiteral("PaymentList")).size(), c.payments);
+        screens->nav->pop();
+        frames();
+    }
 }
 
 QTEST_MAIN(CheckbookListTest)

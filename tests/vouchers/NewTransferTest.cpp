@@ -5,11 +5,15 @@
 
 #include "../accounts/AccountScreens.h"
 #include "accounts/ui/AccountSearchMenu.h"
+#include "invoice/ui/PersonSearchField.h"
 #include "support/TypeText.h"
 #include "vouchers/VoucherBooks.h"
 #include "widgets/AppFonts.h"
+#include "widgets/GridSearchPicker.h"
 #include "widgets/JalaliDateField.h"
+#include "widgets/TextBlock.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -44,6 +48,7 @@ class NewTransferTest : public QObject {
     void aSettledChequeKeepsItsAmount();
     void theDirectionsPermissionIsCheckedOnSave();
     void theStoredPersonStaysOnlyWithItsName();
+    void thePersonIsPickedFromThePersonsList();
     void deletingFromTheFormTakesEverythingOfTheVoucher();
     void wideBodiesTakeTwoColumns();
 
@@ -60,6 +65,19 @@ class NewTransferTest : public QObject {
         QLineEdit* edit = page->field(QString::fromLatin1(name));
         edit->clear();
         typeText(edit, text);
+    }
+    // Types into the person field and takes the first match with Enter.
+    static void pick(NewTransfer* page, const QString& typed) {
+        QLineEdit* edit = page->field(QStringLiteral("person"));
+        edit->setFocus();
+        edit->clear();
+        typeText(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        frames();
+    }
+    // Runs the frames the focus moves wait for.
+    static void frames() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
     static const Json& list(const char* key) { return Database::transferCTRL().get(QString::fromLatin1(key)); }
     static std::vector<double> movesOn(const char* tag) {
@@ -265,7 +283,7 @@ void NewTransferTest::theStoredPersonStaysOnlyWithItsName() {
              {"another name typed", [](NewTransfer* page) { type(page, "person", QStringLiteral("حسن")); }, "حسن", ""},
              {"a person chosen",
               [](NewTransfer* page) {
-                  page->choosePerson(Database::personCTRL().get(QStringLiteral("PersonsList")).at(0));
+                  pick(page, QStringLiteral("کاظ"));
                   type(page, "person", QStringLiteral("هر چیز"));
               },
               "مینا کاظمی", "PRS_2"},
@@ -277,6 +295,49 @@ void NewTransferTest::theStoredPersonStaysOnlyWithItsName() {
         QVERIFY2(list("ReceiptList")[0]["personName"] == c.personName, (std::string(c.name) + " " + list("ReceiptList")[0].dump()).c_str());
         QVERIFY2(list("ReceiptList")[0]["personTag"] == c.personTag, c.name);
         QVERIFY2(list("ReceiptList")[0].contains("UpdatedAt"), c.name);
+    }
+}
+
+void NewTransferTest::thePersonIsPickedFromThePersonsList() {
+    await(Database::personCTRL().write(
+        QStringLiteral("PersonsList"),
+        Json::array({Json::object({{"Tag", "PRS_1"}, {"ID", 1}, {"Name", "علی"}, {"Family", "رضایی"}}),
+                     Json::object({{"Tag", "PRS_2"}, {"ID", 2}, {"Name", "مینا"}, {"Family", "کاظمی"}})})));
+    const struct {
+        const char* direction;
+        const char* list;
+        const char* label;
+        bool byClick;
+    } cases[] = {{"Receipt", "ReceiptList", "نام پرداختکننده:", false},
+                 {"Payment", "PaymentList", "نام دریافتکننده:", true}};
+    for (const auto& c : cases) {
+        QPointer<NewTransfer> page = open(c.direction);
+        frames();
+        PersonSearchField* field = page->personField();
+        QCOMPARE(field->labelText(), QString::fromUtf8(c.label));
+        // A new voucher starts in the person field.
+        QCOMPARE(QApplication::focusWidget(), field->input());
+        typeText(field->input(), QStringLiteral("کاظ"));
+        QVERIFY(field->inError()); // typed, not picked yet
+        if (c.byClick) {
+            QVERIFY(field->picker()->isOpen());
+            QCOMPARE(field->picker()->tiles().size(), 2); // the new-person tile, then the one match
+            QTest::mouseClick(field->picker()->tiles().at(1), Qt::LeftButton);
+        } else {
+            QTest::keyClick(field->input(), Qt::Key_Return);
+        }
+        frames();
+        QVERIFY2(field->isPicked(), c.direction);
+        QCOMPARE(page->field(QStringLiteral("person"))->text(), QStringLiteral("مینا کاظمی"));
+        QVERIFY2(page->findChild<TextBlock*>(QStringLiteral("headline"))->text().endsWith(QStringLiteral("مینا کاظمی")), c.direction);
+        QVERIFY2(QApplication::focusWidget() != field->input(), c.direction); // moved on
+        page->_chooseType(QStringLiteral("Cash"));
+        page->chooseAccount(QStringLiteral("CSH_A"));
+        type(page, "amount", QStringLiteral("1000"));
+        await(page->_saveVoucher());
+        QCOMPARE(list(c.list).size(), std::size_t(1));
+        QCOMPARE(list(c.list)[0]["personName"], Json("مینا کاظمی"));
+        QCOMPARE(list(c.list)[0]["personTag"], Json("PRS_2"));
     }
 }
 
@@ -335,6 +396,14 @@ void NewTransferTest::wideBodiesTakeTwoColumns() {
     QCoreApplication::processEvents();
     QVERIFY(!page->twoColumns());
     QVERIFY(second->y() > first->y());
+    // On a phone the person field reads left to right.
+    QCOMPARE(page->personField()->layoutDirection(), Qt::RightToLeft);
+    screens->window->resize(500, 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(page->personField()->layoutDirection(), Qt::LeftToRight);
+    screens->window->resize(800, 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(page->personField()->layoutDirection(), Qt::RightToLeft);
 }
 
 QTEST_MAIN(NewTransferTest)

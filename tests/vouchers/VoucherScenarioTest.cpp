@@ -7,6 +7,8 @@
 #include "invoice/InvoiceController.h"
 #include "products/ProductRecord.h"
 #include "rates/CurrencyConverter.h"
+#include "core/JsonFields.h"
+#include "invoice/ui/PersonSearchField.h"
 #include "reports/PersonBalances.h"
 #include "support/TypeText.h"
 #include "vouchers/VoucherBooks.h"
@@ -188,6 +190,10 @@ void VoucherScenarioTest::aSettledInvoiceThroughEveryStep() {
     {
         QPointer<NewTransfer> form = new NewTransfer(QStringLiteral("Receipt"), viewOf("RCP_1"));
         screens->nav->push(form);
+        // The stored person is found in the persons list and shows as picked.
+        QVERIFY(form->personField()->isPicked());
+        QVERIFY(!form->personField()->inError());
+        QCOMPARE(JsonFields::textOf(*form->personField()->selectedPerson(), "Tag"), QStringLiteral("PRS_1"));
         form->chooseAccount(QStringLiteral("CSH_A"));
         QLineEdit* amount = form->field(QStringLiteral("amount"));
         amount->clear();

@@ -4,6 +4,7 @@
 // Any Qt warning while they are drawn fails the test.
 #include "../accounts/AccountScreens.h"
 #include "core/JalaliDates.h"
+#include "invoice/ui/PersonSearchField.h"
 #include "support/Gallery.h"
 #include "support/TypeText.h"
 #include "vouchers/ui/CheckbookList.h"
@@ -22,7 +23,9 @@ QStringList withoutPlatformNotes(QStringList warnings) {
     return warnings;
 }
 
-QStringList shoot(const QString& name, const std::function<std::unique_ptr<QWidget>()>& build, QSize size) {
+// `shown` acts on the page once it is on screen and laid out.
+QStringList shoot(const QString& name, const std::function<std::unique_ptr<QWidget>()>& build, QSize size,
+                  const std::function<void(QWidget*)>& shown = {}) {
     Gallery::WarningCatcher catcher;
     for (const bool dark : {false, true}) {
         AppTheme::setDarkMode(dark);
@@ -32,6 +35,10 @@ QStringList shoot(const QString& name, const std::function<std::unique_ptr<QWidg
         widget->show();
         widget->resize(size);
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        if (shown) {
+            shown(widget.get());
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        }
         const QString file =
             Gallery::folder() + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
         if (!widget->grab().save(file)) catcher.warnings << QStringLiteral("could not save ") + name;
@@ -47,6 +54,15 @@ Json voucher(const char* tag, int id, const char* type, const char* person, cons
     return r;
 }
 
+// Names the voucher's person as a user does: types part of the name and
+// takes the match with Enter.
+void pickPerson(QWidget* page, const QString& typed) {
+    QLineEdit* input = static_cast<NewTransfer*>(page)->personField()->input();
+    input->setFocus();
+    typeText(input, typed);
+    QTest::keyClick(input, Qt::Key_Return);
+}
+
 } // namespace
 
 class VouchersGalleryTest : public QObject {
@@ -58,6 +74,11 @@ class VouchersGalleryTest : public QObject {
         screens->clock->set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
         await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
         AccountScreens::setBanks(Json::array({AccountScreens::account("BNK_1", "حساب جاری ملت", 12500000)}));
+        await(Database::personCTRL().write(
+            QStringLiteral("PersonsList"),
+            Json::array({Json::object({{"Tag", "PRS_1"}, {"ID", 1}, {"Name", "علی"}, {"Family", "رضایی"},
+                                       {"Mobiles", Json::array({"09121234567"})}}),
+                         Json::object({{"Tag", "PRS_3"}, {"ID", 3}, {"Name", "شرکت آرین"}})})));
         AccountScreens::setBoxes(Json::array({AccountScreens::account("CSH_A", "صندوق فروشگاه", 3400000)}));
         Json receipts = Json::array({voucher("R1", 1, "Cash", "علی رضایی", "2,750,000", "1404/12/18"),
                                      voucher("R2", 2, "Transfer", "مینا کاظمی", "12,000,000", "1404/12/15"),
@@ -91,25 +112,23 @@ void VouchersGalleryTest::theFormForACashReceiptAndACheque() {
     QCOMPARE(shoot(QStringLiteral("voucher-form-cash"),
                    [] {
                        auto page = std::make_unique<NewTransfer>(QStringLiteral("Receipt"));
-                       page->field(QStringLiteral("person"))->setText(QStringLiteral("علی رضایی"));
                        page->_chooseType(QStringLiteral("Cash"));
                        page->chooseAccount(QStringLiteral("CSH_A"));
                        typeText(page->field(QStringLiteral("amount")), QStringLiteral("2750000"));
                        page->field(QStringLiteral("note"))->setText(QStringLiteral("تسویه فاکتور ۱۲"));
                        return page;
                    },
-                   QSize(1200, 860)),
+                   QSize(1200, 860), [](QWidget* page) { pickPerson(page, QStringLiteral("رضایی")); }),
              QStringList());
     QCOMPARE(shoot(QStringLiteral("voucher-form-cheque"),
                    [] {
                        auto page = std::make_unique<NewTransfer>(QStringLiteral("Payment"), std::nullopt, QStringLiteral("Check"));
-                       page->field(QStringLiteral("person"))->setText(QStringLiteral("شرکت آرین"));
                        page->field(QStringLiteral("bank"))->setText(QStringLiteral("صادرات"));
                        page->field(QStringLiteral("number"))->setText(QStringLiteral("556677"));
                        typeText(page->field(QStringLiteral("amount")), QStringLiteral("45000000"));
                        return page;
                    },
-                   QSize(760, 1250)),
+                   QSize(760, 1250), [](QWidget* page) { pickPerson(page, QStringLiteral("آرین")); }),
              QStringList());
 }
 

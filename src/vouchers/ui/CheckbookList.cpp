@@ -7,6 +7,7 @@
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "core/Units.h"
+#include "invoice/ui/PersonSearchField.h"
 #include "storage/Jalali.h"
 #include "vouchers/CheckBook.h"
 #include "vouchers/VoucherBooks.h"
@@ -35,7 +36,6 @@
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
 
-#include <QCompleter>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -75,10 +75,6 @@ char32_t statusIcon(const QString& status) {
 bool received(const Json& cheque) { return textOf(cheque, "_direction") != QLatin1String("Payment"); }
 
 QString today() { return JalaliDates::formatJalali(Jalali::today()); }
-
-QString personLabel(const Json& person) {
-    return (textOf(person, "Name") + QLatin1Char(' ') + textOf(person, "Family")).trimmed();
-}
 
 } // namespace
 
@@ -650,25 +646,16 @@ void CheckbookList::installDialogs() {
         state->date = today();
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
-        auto* name = new QLineEdit;
+        // The picked person wins over the text; without one a typed name
+        // endorses to someone outside the persons list.
+        auto chosen = std::make_shared<std::optional<Json>>();
+        auto typed = std::make_shared<QString>();
+        auto* name = new PersonSearchField({.mode = QStringLiteral("Payment"),
+                                            .autofocus = true,
+                                            .onSelected = [chosen](const Json& p) { *chosen = p; },
+                                            .onTextChanged = [typed](const QString& text) { *typed = text; },
+                                            .label = QStringLiteral("به نام (گیرنده)")});
         name->setObjectName(QStringLiteral("receiver"));
-        QStringList names;
-        for (const Json& p : Database::personCTRL().get(QStringLiteral("PersonsList"))) names << personLabel(p);
-        auto* completer = new QCompleter(names, name);
-        name->setCompleter(completer);
-        connect(name, &QLineEdit::textChanged, name, [state](const QString& text) {
-            state->name = text;
-            state->tag.clear();
-        });
-        connect(completer, qOverload<const QString&>(&QCompleter::activated), name, [state](const QString& label) {
-            for (const Json& p : Database::personCTRL().get(QStringLiteral("PersonsList")))
-                if (personLabel(p) == label) {
-                    state->name = label;
-                    state->tag = textOf(p, "Tag");
-                    return;
-                }
-        });
-        column->addWidget(TextBuilders::mutedText(QStringLiteral("به نام (گیرنده)"), 12, 1));
         column->addWidget(name);
         column->addWidget(new JalaliDateField({.value = state->date,
                                                .onChanged = [state](const QString& date) { state->date = date; },
@@ -686,6 +673,8 @@ void CheckbookList::installDialogs() {
             this, endorsedTone(), Glyphs::arrowForward, QStringLiteral("خرج چک به شخص"), body, options);
         if (!yes || !*yes) co_return std::nullopt;
         Prompts::Endorsement picked = *state;
+        picked.name = (*chosen ? PersonSearchField::personName(**chosen) : *typed).trimmed();
+        picked.tag = *chosen ? textOf(**chosen, "Tag") : QString();
         co_return picked;
     };
     prompts.returning = [this](Json cheque) -> QCoro::Task<std::optional<QString>> {

@@ -8,6 +8,7 @@
 #include "core/JsonFields.h"
 #include "core/PersianWords.h"
 #include "core/Units.h"
+#include "invoice/ui/PersonSearchField.h"
 #include "platform/Clock.h"
 #include "storage/Jalali.h"
 #include "vouchers/VoucherBooks.h"
@@ -21,6 +22,7 @@
 #include "widgets/IconBox.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/LedgerUi.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
 #include "widgets/PageShortcuts.h"
@@ -29,7 +31,6 @@
 #include "widgets/TextBuilders.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -162,25 +163,20 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
                             rc ? QStringLiteral("این مبلغ از چه کسی دریافت میشود")
                                : QStringLiteral("این مبلغ به چه کسی پرداخت میشود"),
                             QStringLiteral("person"), personBody));
-    auto* person = new QLineEdit;
+    // A name may also be typed without picking anyone.
+    m_personField = new PersonSearchField(
+        {.text = m_edit ? m_edit->personName : QString(),
+         .mode = rc ? QStringLiteral("AccSell") : QStringLiteral("AccBuy"),
+         .autofocus = !m_edit,
+         .onSelected = [this](const Json& p) { choosePerson(p); },
+         .initialTag = m_edit ? m_edit->personTag : QString(),
+         .label = rc ? QStringLiteral("نام پرداختکننده:") : QStringLiteral("نام دریافتکننده:")});
+    m_personField->setObjectName(QStringLiteral("personField"));
+    QLineEdit* person = m_personField->input();
     person->setObjectName(QStringLiteral("person"));
     person->setMinimumHeight(40);
     m_fields.insert(QStringLiteral("person"), person);
-    QStringList names;
-    for (const Json& p : Database::personCTRL().get(QStringLiteral("PersonsList")))
-        if (!personLabel(p).isEmpty()) names << personLabel(p);
-    auto* completer = new QCompleter(names, person);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    person->setCompleter(completer);
-    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& label) {
-        for (const Json& p : Database::personCTRL().get(QStringLiteral("PersonsList")))
-            if (personLabel(p) == label) {
-                choosePerson(p);
-                return;
-            }
-    });
-    personBody->addWidget(captioned(rc ? QStringLiteral("نام پرداختکننده:") : QStringLiteral("نام دریافتکننده:"), person));
+    personBody->addWidget(m_personField);
 
     // Kind.
     QVBoxLayout* kindBody = nullptr;
@@ -314,7 +310,6 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
         m_date->setValue(v.date);
         const double parsed = v.amount();
         amount->setText(v.price.trimmed().isEmpty() ? QString() : AmountText::formatNumber(parsed));
-        person->setText(v.personName);
         note->setText(v.note);
         m_accountTag = v.accountTag;
         m_moneyUnit = v.moneyUnit.isEmpty() ? currencyOfAccount(v.accountTag) : v.moneyUnit;
@@ -337,6 +332,8 @@ bool NewTransfer::twoColumns() const { return m_pair->direction() != QBoxLayout:
 
 void NewTransfer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // On a phone the person field reads left to right.
+    m_personField->setLayoutDirection(LedgerUi::isPhoneWidth(this) ? Qt::LeftToRight : Qt::RightToLeft);
     const bool wide = width() >= kTwoColumnsFrom;
     if (wide == twoColumns()) return;
     // Right to left, the first column stands at the right.

@@ -21,6 +21,7 @@
 
 class AccountSearchMenu;
 class JalaliDateField;
+class PersonSearchField;
 class QBoxLayout;
 class QComboBox;
 class QLineEdit;
@@ -38,6 +39,7 @@ class NewTransfer final : public QWidget {
     // Fields are named "person", "amount", "bank", "fromBank", "number", "note".
     QLineEdit* field(const QString& name) const { return m_fields.value(name); }
     JalaliDateField* dateField() const { return m_date; }
+    PersonSearchField* personField() const { return m_personField; }
     QPushButton* kindButton(const QString& kind) const { return m_kindButtons.value(kind); }
     AccountSearchMenu* accountPicker() const { return m_accountMenu; }
     QComboBox* unitChoice() const { return m_unit; }
@@ -101,6 +103,7 @@ class NewTransfer final : public QWidget {
     QHash<QString, TextBlock*> m_errors;
     QHash<QString, QWidget*> m_sections;
     JalaliDateField* m_date = nullptr;
+    PersonSearchField* m_personField = nullptr;
     AccountSearchMenu* m_accountMenu = nullptr;
     QComboBox* m_unit = nullptr;
     QPushButton* m_save = nullptr;
