@@ -85,6 +85,7 @@ void InvoiceListQuery::rebuild() {
         if (!record.is_object()) continue;
         for (std::size_t k = 0; k < 6; ++k) keys.numbers[k] = numberAt(record, numberKeys[k]);
         keys.buyerName = JsonFields::textOf(record, "BuyerName");
+        keys.unit = Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
         // One text for the fields and the rows' products; a newline between
         // them keeps a search from matching across two fields.
         QString text;
@@ -152,20 +153,17 @@ std::vector<std::size_t> InvoiceListQuery::filteredSortedList(qint64 nowMs) cons
 
 std::vector<UnitTotal> InvoiceListQuery::summary(const std::vector<std::size_t>& shown) const {
     std::vector<UnitTotal> totals;
-    const Json& list = records();
-    const char* paidKey = m_receiveSide ? "ReceiveValue" : "PayValue";
+    const std::size_t paidSlot = m_receiveSide ? 2 : 3;
     for (std::size_t index : shown) {
-        const Json& record = list[index];
-        if (!record.is_object()) continue;
-        const QString unit = Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
-        auto entry = std::find_if(totals.begin(), totals.end(), [&](const UnitTotal& t) { return t.moneyUnit == unit; });
+        const Keys& keys = m_keys[index];
+        auto entry = std::find_if(totals.begin(), totals.end(), [&](const UnitTotal& t) { return t.moneyUnit == keys.unit; });
         if (entry == totals.end()) {
-            totals.push_back(UnitTotal{unit, {}, {}, {}, 0});
+            totals.push_back(UnitTotal{keys.unit, {}, {}, {}, 0});
             entry = totals.end() - 1;
         }
-        entry->finalValue = entry->finalValue + DecimalMath::decOf(numberAt(record, "FinalValue"));
-        entry->paidValue = entry->paidValue + DecimalMath::decOf(numberAt(record, paidKey));
-        entry->remainingValue = entry->remainingValue + DecimalMath::decOf(numberAt(record, "RemainingValue"));
+        entry->finalValue = entry->finalValue + DecimalMath::decOf(keys.numbers[1]);
+        entry->paidValue = entry->paidValue + DecimalMath::decOf(keys.numbers[paidSlot]);
+        entry->remainingValue = entry->remainingValue + DecimalMath::decOf(keys.numbers[4]);
         ++entry->count;
     }
     std::stable_sort(totals.begin(), totals.end(), [](const UnitTotal& a, const UnitTotal& b) {

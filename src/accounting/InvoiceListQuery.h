@@ -70,6 +70,7 @@ class InvoiceListQuery {
     struct Keys {
         QString search;
         QString buyerName;
+        QString unit; // normalised
         double numbers[6] = {}; // CreateDate, FinalValue, ReceiveValue, PayValue, RemainingValue, ID
     };
     void rebuild();

@@ -141,6 +141,12 @@ void AccInvoiceListTest::summaryPerUnit() {
     QVERIFY(totals[1].startsWith(QStringLiteral("7 ")));
     QCOMPARE(totals[2], QStringLiteral("جمع فاکتورها"));
     QCOMPARE(list->summaryColumn(3), (QStringList{"3", "تعداد"}));
+    // A sort change keeps the totals; an invoice that aged out of the window meanwhile does not.
+    list->dateChip(DateFilter::past24h)->click();
+    screens->clock->advanceMillis(86'400'001);
+    list->sortChip(SortField::finalValue)->click();
+    QCOMPARE(list->summaryColumn(3), (QStringList{"0", "تعداد"}));
+    list->dateChip(DateFilter::all)->click();
     list->searchField()->setText(QStringLiteral("nobody"));
     QCOMPARE(list->summaryColumn(2), (QStringList{"0", "جمع فاکتورها"}));
     QCOMPARE(list->summaryColumn(3), (QStringList{"0", "تعداد"}));

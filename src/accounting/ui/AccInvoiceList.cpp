@@ -215,7 +215,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
         QPushButton* button = chip(sortCaption(field), this);
         connect(button, &QPushButton::clicked, this, [this, field] {
             m_query.onSortFieldTap(field);
-            showList();
+            showList(true);
         });
         chips->addWidget(button);
         m_sortChips.emplace_back(field, button);
@@ -297,12 +297,17 @@ void AccInvoiceList::refresh() {
     showList();
 }
 
-void AccInvoiceList::showList() {
+void AccInvoiceList::showList(bool sameSet) {
+    const std::size_t before = m_shown.size();
     m_shown = m_query.filteredSortedList(Clock::current().nowMillis());
+    // Time only takes invoices out of a date window: the same count, the same set.
+    sameSet = sameSet && m_shown.size() == before;
     m_model->reset();
     m_empty->setText(m_query.emptyText());
     m_stack->setCurrentWidget(m_shown.empty() ? static_cast<QWidget*>(m_empty) : m_view);
     updateChips();
+    if (sameSet) return;
+    m_totals = m_query.summary(m_shown);
     updateSummary();
 }
 
@@ -321,7 +326,7 @@ QStringList AccInvoiceList::summaryColumn(int column) const {
 }
 
 void AccInvoiceList::updateSummary() {
-    const std::vector<UnitTotal> totals = m_query.summary(m_shown);
+    const std::vector<UnitTotal>& totals = m_totals;
     const auto lines = [&](auto pick) {
         QStringList out;
         for (const UnitTotal& total : totals)

@@ -56,7 +56,8 @@ class AccInvoiceList final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void showList();
+    // `sameSet`: only the order changed, the totals stand.
+    void showList(bool sameSet = false);
     void updateChips();
     void updateSummary();
     std::vector<SortField> sortFields() const;
@@ -64,6 +65,7 @@ class AccInvoiceList final : public QWidget {
     QString m_mode;
     InvoiceListQuery m_query;
     std::vector<std::size_t> m_shown;
+    std::vector<UnitTotal> m_totals;
     QLineEdit* m_search = nullptr;
     std::vector<std::pair<SortField, QPushButton*>> m_sortChips;
     std::vector<std::pair<DateFilter, QPushButton*>> m_dateChips;
