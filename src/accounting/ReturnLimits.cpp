@@ -5,6 +5,7 @@
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 using JsonFields::textOf;
@@ -81,6 +82,41 @@ std::vector<OverReturn> overReturnedRows(const QString& returnMode, const QStrin
         if (limit < returned) over.push_back({textOf(*found->second, "Product"), limit, returned});
     }
     return over;
+}
+
+std::vector<std::size_t> referenceCandidates(const QString& returnMode, const QString& search) {
+    const Json& list = invoicesOf(referenceModeOf(returnMode));
+    std::vector<std::size_t> found;
+    if (!list.is_array()) return found;
+    const QString key = AmountText::searchKey(search.trimmed());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& record = list[i];
+        if (!record.is_object()) continue;
+        if (!key.isEmpty() && !AmountText::searchKey(JsonFields::textOf(record, "BuyerName")).contains(key) &&
+            !AmountText::searchKey(JsonFields::anyTextOf(record, "ID")).contains(key))
+            continue;
+        found.push_back(i);
+    }
+    std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
+        return JsonFields::numberOf(list[a], "CreateDate", 0) > JsonFields::numberOf(list[b], "CreateDate", 0);
+    });
+    return found;
+}
+
+std::vector<ReturnChoice> returnChoices(const Json& reference, const QString& returnMode, const QString& thisInvoiceTag,
+                                        const std::vector<ReturnRow>& editorRows) {
+    std::vector<ReturnChoice> choices;
+    if (!reference.is_object() || !reference.contains("Items") || !reference["Items"].is_array()) return choices;
+    for (const Json& row : reference["Items"])
+        choices.push_back({row, quantityOf(row), returnableQty(row, returnMode, thisInvoiceTag, editorRows)});
+    return choices;
+}
+
+std::optional<Decimal> pickedQuantity(const ReturnChoice& choice, const QString& typed) {
+    const QString plain = AmountText::stripCommas(AmountText::normalizeNumbers(typed)).trimmed();
+    const std::optional<Decimal> parsed = Decimal::parse(plain.toStdString());
+    if (!parsed || !(Decimal() < *parsed) || !(Decimal() < choice.returnable)) return std::nullopt;
+    return *parsed < choice.returnable ? *parsed : choice.returnable;
 }
 
 QString overReturnMessage(const std::vector<OverReturn>& rows) {

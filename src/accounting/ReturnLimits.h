@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace Accounting {
@@ -41,6 +42,23 @@ std::vector<OverReturn> overReturnedRows(const QString& returnMode, const QStrin
                                          const std::vector<ReturnRow>& editorRows);
 // The refusal naming the rows.
 QString overReturnMessage(const std::vector<OverReturn>& rows);
+
+// The saved invoices a return may refer to, positions in their list, newest
+// first ("CreateDate", missing last). A search (trimmed) keeps those whose
+// "BuyerName" or "ID" contains it, digits however typed, letters of any case.
+std::vector<std::size_t> referenceCandidates(const QString& returnMode, const QString& search);
+
+// One row of a reference invoice as the rows dialog offers it.
+struct ReturnChoice {
+    Json row;          // the reference row
+    Decimal quantity;  // its "Quantity"
+    Decimal returnable;
+};
+std::vector<ReturnChoice> returnChoices(const Json& reference, const QString& returnMode, const QString& thisInvoiceTag,
+                                        const std::vector<ReturnRow>& editorRows);
+// What a ticked row adds: its typed quantity (Persian digits and separators
+// read), lowered to the returnable quantity; nothing when it is not above 0.
+std::optional<Decimal> pickedQuantity(const ReturnChoice& choice, const QString& typed);
 
 // Which invoices a return of the mode refers to: "AccSell" for a sell return,
 // "AccBuy" for a buy return.

@@ -97,3 +97,69 @@ TEST_F(ReturnLimitsTest, ABuyReturnLooksAtBuyInvoicesAndBuyReturns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReturnLimitsTest, ReferenceCandidatesNewestFirstAndSearchedHoweverTyped) {
+    Json sells = Json::array();
+    const struct {
+        const char* tag;
+        int id;
+        const char* buyer;
+        double created;
+    } records[] = {{"S12", 12, "Ali", 3}, {"S112", 112, "x", 5}, {"S120", 120, "x", 4}, {"S7", 7, "مشتری 12", 1},
+                   {"S8", 8, "y", 0}};
+    for (const auto& r : records) {
+        Json record = Json::object({{"Tag", r.tag}, {"ID", r.id}, {"BuyerName", r.buyer}});
+        if (r.created > 0) record["CreateDate"] = r.created;
+        sells.push_back(record);
+    }
+    setList(Database::sellCTRL(), "AccSellFactorsList", sells);
+    const auto tags = [](const std::vector<std::size_t>& found) {
+        std::vector<std::string> out;
+        for (std::size_t i : found) out.push_back(Database::sellCTRL().get("AccSellFactorsList")[i]["Tag"]);
+        return out;
+    };
+    const struct {
+        const char* search;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"", {"S112", "S120", "S12", "S7", "S8"}},
+        {" 12 ", {"S112", "S120", "S12", "S7"}},
+        {"۱۲", {"S112", "S120", "S12", "S7"}},
+        {"ALI", {"S12"}},
+        {"none", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tags(referenceCandidates(sellReturn(), QString::fromUtf8(c.search))), c.shown) << c.search;
+}
+
+TEST_F(ReturnLimitsTest, PickedQuantitiesTable) {
+    savedReturns(Json::array({invoice("R1", Json::array({returnRow("A", 2)}))}));
+    const std::vector<ReturnRow> editor = {{QStringLiteral("A"), Decimal::fromInt(1)}};
+    const std::vector<ReturnChoice> choices =
+        returnChoices(Database::sellCTRL().get("AccSellFactorsList")[0], sellReturn(), QStringLiteral("R2"), editor);
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[0].returnable, Decimal::fromInt(2));
+    EXPECT_EQ(choices[0].quantity, Decimal::fromInt(5));
+    const struct {
+        const char* typed;
+        std::optional<long long> expected;
+    } cases[] = {{"4", 2}, {"۱", 1}, {"2", 2}, {"0", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt},
+                 {"-1", std::nullopt}, {"۱,۰۰۰", 2}};
+    for (const auto& c : cases) {
+        const std::optional<Decimal> got = pickedQuantity(choices[0], QString::fromUtf8(c.typed));
+        if (c.expected) {
+            ASSERT_TRUE(got) << c.typed;
+            EXPECT_EQ(*got, Decimal::fromInt(*c.expected)) << c.typed;
+        } else {
+            EXPECT_FALSE(got) << c.typed;
+        }
+    }
+    // A fully returned row takes nothing.
+    ReturnChoice done = choices[0];
+    done.returnable = Decimal();
+    EXPECT_FALSE(pickedQuantity(done, QStringLiteral("1")));
+}
+
+} // namespace
