@@ -98,6 +98,8 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
         const QRect card = option.rect.adjusted(6, 3, -6, -3);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        // Captions and names are Persian: laid out right to left.
+        painter->setLayoutDirection(Qt::RightToLeft);
         QColor fill = theme.surface();
         if (option.state & QStyle::State_MouseOver) fill = modeColour(m_mode, "-").lighter(170);
         else if (index.row() % 2 == 0) fill = theme.surfaceContainerLow();
@@ -136,11 +138,11 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
             painter->setFont(captionFont);
             painter->setPen(theme.hint());
             const QRect top = area.adjusted(4, 6, -4, -card.height() / 2);
-            painter->drawText(top, Qt::AlignRight | Qt::AlignVCenter, cells[i].caption);
+            painter->drawText(top, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, cells[i].caption);
             painter->setFont(valueFont);
             painter->setPen(cells[i].colour);
             const QRect bottom = area.adjusted(4, card.height() / 2, -4, -6);
-            painter->drawText(bottom, Qt::AlignRight | Qt::AlignVCenter,
+            painter->drawText(bottom, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
                               QFontMetrics(valueFont).elidedText(cells[i].value, Qt::ElideLeft, bottom.width()));
         }
         const QRect mark = markRect(card);
