@@ -11,7 +11,7 @@
 
 using namespace Accounting;
 
-class AccountingGalleryTest : public QObject {
+class InvoiceListGalleryTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void initTestCase() { AppFonts::load(); }
@@ -23,7 +23,7 @@ class AccountingGalleryTest : public QObject {
     std::unique_ptr<AccountScreens> screens;
 };
 
-void AccountingGalleryTest::pictures() {
+void InvoiceListGalleryTest::pictures() {
     const qint64 now = Clock::current().nowMillis();
     const char* names[] = {"رضا احمدی", "سارا کریمی", "Ali Moradi", "فروشگاه نور", "مریم حسینی"};
     Json sells = Json::array();
@@ -67,5 +67,5 @@ void AccountingGalleryTest::pictures() {
              QStringList());
 }
 
-QTEST_MAIN(AccountingGalleryTest)
-#include "AccountingGalleryTest.moc"
+QTEST_MAIN(InvoiceListGalleryTest)
+#include "InvoiceListGalleryTest.moc"
