@@ -1595,7 +1595,7 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
             if (group == m_known.end()) co_return;
             const auto shell = group->second.find(QString());
             if (shell == group->second.end()) co_return;
-            const Json marker = Json::parse(shell->second.json);
+            const Json marker = Json::parse(shell->second.json.str());
             if (!PgRows::isShellMarker(marker)) co_return;
             const Json& kind = marker.at(PgRows::markerKey);
             if (kind != "list" && kind != "map") co_return;

@@ -34,15 +34,40 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
         QString rid;
     };
 
+    // A row's text shared by every copy of the rows known: the offline
+    // outbox keeps the rows a write started from, and copying a year of
+    // texts for each write would stall the window.
+    class SharedText {
+      public:
+        SharedText() : m_text(none()) {}
+        SharedText(std::string text) : m_text(std::make_shared<const std::string>(std::move(text))) {}
+        SharedText(const char* text) : SharedText(std::string(text)) {}
+        const std::string& str() const { return *m_text; }
+        operator const std::string&() const { return *m_text; }
+        bool empty() const { return m_text->empty(); }
+        std::size_t size() const { return m_text->size(); }
+        friend bool operator==(const SharedText& a, const SharedText& b) {
+            return a.m_text == b.m_text || *a.m_text == *b.m_text;
+        }
+        friend bool operator==(const SharedText& a, const std::string& b) { return *a.m_text == b; }
+
+      private:
+        static const std::shared_ptr<const std::string>& none() {
+            static const std::shared_ptr<const std::string> none = std::make_shared<const std::string>();
+            return none;
+        }
+        std::shared_ptr<const std::string> m_text;
+    };
+
     // One row as last seen on the server; `json` is the opened value's
     // canonical text (PgRows::canonicalText).
     struct Known {
         PgMoment at;
         double pos = 0;
-        std::string json;
+        SharedText json;
         // The store's own text of the record when it differs from `json`
         // only in member order, so the next write compares it as it is.
-        std::string given{};
+        SharedText given{};
         friend bool operator==(const Known& a, const Known& b) {
             return a.at == b.at && a.pos == b.pos && a.json == b.json;
         }

@@ -75,7 +75,7 @@ void PgBackend::mirrorAddresses(const std::vector<Address>& addresses) {
                 const auto there = mirrored.find(at);
                 if (there != mirrored.end() && there->second.at == row.at && there->second.pos == row.pos) continue;
                 // Kept as the server keeps it: sealed when the books are.
-                std::string stored = m_cipher ? m_cipher->seal(Json::parse(row.json)).dump() : row.json;
+                std::string stored = m_cipher ? m_cipher->seal(Json::parse(row.json.str())).dump() : row.json.str();
                 change.emplace_back(at, MirrorRow{row.at, row.pos, std::move(stored)});
             }
         }

@@ -1,6 +1,9 @@
 #include "widgets/PageKit.h"
 
+#include "widgets/IconBox.h"
 #include "widgets/Navigator.h"
+#include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 
 #include <QHBoxLayout>
 #include <QLayout>
@@ -52,6 +55,20 @@ Column centredColumn(int maxWidth) {
     centre->addWidget(column, 0, Qt::AlignTop | Qt::AlignHCenter);
     scroll->setWidget(holder);
     return {scroll, column, layout};
+}
+
+QHBoxLayout* sectionHead(char32_t icon, const QColor& tone, const QString& title, const QString& subtitle,
+                         TextBlock** subtitleOut) {
+    auto* head = new QHBoxLayout;
+    head->addWidget(new IconBox(icon, tone, {.box = 34, .glyphSize = 20, .tintAlpha = 36, .radius = 10}));
+    auto* words = new QVBoxLayout;
+    words->setSpacing(0);
+    words->addWidget(TextBuilders::text(title, 15, QFont::Bold, 1));
+    TextBlock* sub = TextBuilders::mutedText(subtitle, 12);
+    words->addWidget(sub);
+    head->addLayout(words, 1);
+    if (subtitleOut) *subtitleOut = sub;
+    return head;
 }
 
 } // namespace PageKit

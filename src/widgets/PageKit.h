@@ -4,10 +4,14 @@
 #pragma once
 
 class Navigator;
+class QColor;
+class QHBoxLayout;
 class QLayout;
+class QString;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
+class TextBlock;
 
 namespace PageKit {
 
@@ -30,5 +34,10 @@ struct Column {
     QVBoxLayout* layout;
 };
 Column centredColumn(int maxWidth = kColumnWidth);
+
+// The head of a form's section: its icon in a tinted box, the title and a
+// muted line under it (given back in `subtitleOut` when asked for).
+QHBoxLayout* sectionHead(char32_t icon, const QColor& tone, const QString& title, const QString& subtitle,
+                         TextBlock** subtitleOut = nullptr);
 
 } // namespace PageKit

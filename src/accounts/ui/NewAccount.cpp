@@ -246,14 +246,7 @@ QWidget* NewAccount::section(char32_t icon, const QString& title, const QString&
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 14, 0, 4);
     column->setSpacing(10);
-    auto* head = new QHBoxLayout;
-    head->addWidget(new IconBox(icon, tone, {.box = 34, .glyphSize = 20, .tintAlpha = 36, .radius = 10}));
-    auto* words = new QVBoxLayout;
-    words->setSpacing(0);
-    words->addWidget(TextBuilders::text(title, 15, QFont::Bold, 1));
-    words->addWidget(TextBuilders::mutedText(subtitle, 12));
-    head->addLayout(words, 1);
-    column->addLayout(head);
+    column->addLayout(PageKit::sectionHead(icon, tone, title, subtitle));
     out.grid = new QGridLayout;
     out.grid->setHorizontalSpacing(12);
     out.grid->setVerticalSpacing(10);

@@ -14,7 +14,6 @@
 #include "expenses/ui/NewExpence.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
-#include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/EmptyStateCard.h"
@@ -25,6 +24,7 @@
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
 #include "widgets/PageShortcuts.h"
+#include "widgets/SortMenuButton.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
@@ -48,8 +48,6 @@ QString tint(const QColor& colour, int alpha) {
     return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
 }
 
-QString glyph(char32_t code) { return QString::fromUcs4(&code, 1); }
-
 QColor originColour(const QString& label) {
     const bool dark = ExpencesUi::dark();
     if (label == QLatin1String("تولید")) return QColor::fromRgba(dark ? 0xFF80CBC4 : 0xFF00796B);
@@ -59,38 +57,6 @@ QColor originColour(const QString& label) {
 } // namespace
 
 // ---- sort menu ----
-
-ExpenceSortMenuButton::ExpenceSortMenuButton(const QString& current, const QColor& accent,
-                                             std::function<void(QString)> onChoose, QWidget* parent)
-    : QToolButton(parent) {
-    setObjectName(QStringLiteral("sortMenu"));
-    setToolTip(QStringLiteral("مرتبسازی"));
-    setFont(QFont(AppFonts::icons()));
-    setText(glyph(ExpencesUi::kSort));
-    setAutoRaise(true);
-    setPopupMode(QToolButton::InstantPopup);
-    QPalette p = palette();
-    p.setColor(QPalette::ButtonText, accent);
-    setPalette(p);
-    auto* menu = new QMenu(this);
-    const std::pair<const char*, const char*> entries[] = {{"date", "تاریخ"}, {"amount", "مبلغ"}, {"category", "دسته"}};
-    for (const auto& [key, label] : entries) {
-        const QString value = QString::fromLatin1(key);
-        QAction* action = menu->addAction(QString::fromUtf8(label));
-        action->setObjectName(QStringLiteral("sort-") + value);
-        action->setCheckable(true);
-        action->setChecked(value == current);
-        if (value == current) {
-            QFont bold = action->font();
-            bold.setBold(true);
-            action->setFont(bold);
-        }
-        connect(action, &QAction::triggered, this, [onChoose, value, current] {
-            if (value != current) onChoose(value);
-        });
-    }
-    setMenu(menu);
-}
 
 // ---- card ----
 
@@ -308,7 +274,11 @@ void ExpencesList::rebuildBar() {
     search->setObjectName(QStringLiteral("openSearch"));
     connect(search, &QAbstractButton::clicked, this, [this] { openSearch(); });
     line->addWidget(search);
-    line->addWidget(new ExpenceSortMenuButton(m_sort, tone, [this](QString key) { setSortKey(key); }));
+    line->addWidget(new _SortMenuButton(m_sort,
+                                        {_SortMenuButton::_sortItem(QStringLiteral("date"), QStringLiteral("تاریخ")),
+                                         _SortMenuButton::_sortItem(QStringLiteral("amount"), QStringLiteral("مبلغ")),
+                                         _SortMenuButton::_sortItem(QStringLiteral("category"), QStringLiteral("دسته"))},
+                                        tone, [this](QString key) { setSortKey(key); }));
     if (!m_narrow) {
         QPushButton* add = ButtonBuilders::filledShortcutButton(QStringLiteral("هزینه جدید"), QStringLiteral("N"),
                                                                 ExpencesUi::actionFill());

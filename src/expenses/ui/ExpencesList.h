@@ -21,14 +21,6 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-// The sort menu: "تاریخ", "مبلغ", "دسته"; the current one checked.
-class ExpenceSortMenuButton final : public QToolButton {
-    Q_OBJECT
-  public:
-    ExpenceSortMenuButton(const QString& current, const QColor& accent, std::function<void(QString)> onChoose,
-                          QWidget* parent = nullptr);
-};
-
 // One expense: tapping it opens the form; the delete button (wide only) deletes it.
 class ExpenceCard final : public QFrame {
     Q_OBJECT

@@ -36,7 +36,6 @@ inline constexpr char32_t kWarning = 0xE002;  // warning
 inline constexpr char32_t kError = 0xE000;    // error
 inline constexpr char32_t kSearch = 0xE8B6;   // search
 inline constexpr char32_t kClose = 0xE5CD;    // close
-inline constexpr char32_t kSort = 0xE164;     // sort
 inline constexpr char32_t kReport = 0xE26B;   // bar_chart
 inline constexpr char32_t kFactory = 0xEBBC;  // factory
 inline constexpr char32_t kPayroll = 0xEA67;  // badge

@@ -309,14 +309,7 @@ QWidget* NewExpence::section(const QString& key, char32_t icon, const QString& t
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
-    auto* head = new QHBoxLayout;
-    head->addWidget(new IconBox(icon, tone, {.box = 34, .glyphSize = 20, .tintAlpha = 36, .radius = 10}));
-    auto* words = new QVBoxLayout;
-    words->setSpacing(0);
-    words->addWidget(TextBuilders::text(title, 15, QFont::Bold, 1));
-    words->addWidget(TextBuilders::mutedText(subtitle, 12));
-    head->addLayout(words, 1);
-    column->addLayout(head);
+    column->addLayout(PageKit::sectionHead(icon, tone, title, subtitle));
     controls = new QVBoxLayout;
     controls->setSpacing(10);
     column->addLayout(controls);
@@ -500,7 +493,9 @@ void NewExpence::refresh() {
 
 void NewExpence::focusLater(QWidget* target, int delayMs) {
     QPointer<QWidget> aim(target);
-    QTimer::singleShot(delayMs, this, [aim] {
+    QTimer::singleShot(delayMs, this, [this, aim] {
+        // Taking the focus would end a hold of the cancel button under way.
+        if (m_cancel && m_cancel->isHolding()) return;
         if (aim && aim->isEnabled()) aim->setFocus(Qt::OtherFocusReason);
     });
 }

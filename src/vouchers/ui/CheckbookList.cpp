@@ -192,10 +192,7 @@ CheckbookList::CheckbookList(QWidget* parent) : QWidget(parent) {
     connect(&Database::transferCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String("ReceiptList") || key == QLatin1String("PaymentList")) redraw();
     });
-    m_fab = ButtonBuilders::filledButton(QStringLiteral("چک جدید"), VouchersUi::checksTone());
-    m_fab->setObjectName(QStringLiteral("fab"));
-    m_fab->setParent(this);
-    m_fab->setIcon(ElementStyle::glyphIcon(Glyphs::add, Qt::white, 20));
+    m_fab = VouchersUi::floatingButton(this, QStringLiteral("چک جدید"), VouchersUi::checksTone());
     connect(m_fab, &QPushButton::clicked, this, [this] { _pickNewCheckKind(); });
     redraw();
 }
@@ -208,13 +205,7 @@ void CheckbookList::resizeEvent(QResizeEvent* event) {
 }
 
 void CheckbookList::placeFab() {
-    if (!m_fab) return;
-    const bool show = LedgerUi::isPhoneWidth(this);
-    m_fab->setVisible(show);
-    if (!show) return;
-    m_fab->adjustSize();
-    m_fab->move(16, height() - m_fab->height() - 16);
-    m_fab->raise();
+    VouchersUi::placeFloating(m_fab, this, LedgerUi::isPhoneWidth(this));
 }
 
 void CheckbookList::_pickNewCheckKind() {

@@ -352,16 +352,9 @@ QWidget* NewTransfer::section(char32_t icon, const QString& title, const QString
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 14, 0, 4);
     column->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->addWidget(new IconBox(icon, tone, {.box = 34, .glyphSize = 20, .tintAlpha = 36, .radius = 10}));
-    auto* words = new QVBoxLayout;
-    words->setSpacing(0);
-    words->addWidget(TextBuilders::text(title, 15, QFont::Bold, 1));
-    TextBlock* sub = TextBuilders::mutedText(subtitle, 12);
+    TextBlock* sub = nullptr;
+    column->addLayout(PageKit::sectionHead(icon, tone, title, subtitle, &sub));
     sub->setObjectName(QStringLiteral("subtitle"));
-    words->addWidget(sub);
-    head->addLayout(words, 1);
-    column->addLayout(head);
     body = new QVBoxLayout;
     body->setSpacing(8);
     column->addLayout(body);

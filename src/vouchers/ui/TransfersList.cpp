@@ -210,11 +210,9 @@ TransfersList::TransfersList(QString direction, QWidget* parent) : QWidget(paren
         if (key == Vouchers::listKeyFor(m_direction)) redraw();
     });
     // On narrow windows the bar has no room for the new-voucher button.
-    m_fab = ButtonBuilders::filledButton(isReceipt() ? QStringLiteral("دریافت جدید") : QStringLiteral("پرداخت جدید"),
-                                         VouchersUi::directionTone(m_direction));
-    m_fab->setObjectName(QStringLiteral("fab"));
-    m_fab->setParent(this);
-    m_fab->setIcon(ElementStyle::glyphIcon(Glyphs::add, Qt::white, 20));
+    m_fab = VouchersUi::floatingButton(
+        this, isReceipt() ? QStringLiteral("دریافت جدید") : QStringLiteral("پرداخت جدید"),
+        VouchersUi::directionTone(m_direction));
     connect(m_fab, &QPushButton::clicked, this, [this] { _openVoucherForm(); });
     redraw();
 }
@@ -228,12 +226,8 @@ void TransfersList::resizeEvent(QResizeEvent* event) {
 
 void TransfersList::placeFab() {
     if (!m_fab) return;
-    const bool show = LedgerUi::isPhoneWidth(this) && !m_selecting && !Vouchers::listOf(m_direction).empty();
-    m_fab->setVisible(show);
-    if (!show) return;
-    m_fab->adjustSize();
-    m_fab->move(16, height() - m_fab->height() - 16);
-    m_fab->raise();
+    VouchersUi::placeFloating(m_fab, this,
+                              LedgerUi::isPhoneWidth(this) && !m_selecting && !Vouchers::listOf(m_direction).empty());
 }
 
 QString TransfersList::permission() const {

@@ -1,10 +1,14 @@
 #include "vouchers/ui/VouchersUi.h"
 
 #include "auth/UserService.h"
+#include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LedgerTones.h"
+
+#include <QPushButton>
 
 namespace VouchersUi {
 
@@ -45,5 +49,22 @@ void toast(QWidget* page, const QString& text, bool error, const QString& captio
 bool allowed(const QString& permission) { return UserService::can(permission); }
 
 QString deniedText() { return QStringLiteral("اجازهٔ این کار را ندارید."); }
+
+QPushButton* floatingButton(QWidget* page, const QString& text, const QColor& tone) {
+    QPushButton* button = ButtonBuilders::filledButton(text, tone);
+    button->setObjectName(QStringLiteral("fab"));
+    button->setParent(page);
+    button->setIcon(ElementStyle::glyphIcon(Glyphs::add, Qt::white, 20));
+    return button;
+}
+
+void placeFloating(QPushButton* button, QWidget* page, bool show) {
+    if (!button) return;
+    button->setVisible(show);
+    if (!show) return;
+    button->adjustSize();
+    button->move(16, page->height() - button->height() - 16);
+    button->raise();
+}
 
 } // namespace VouchersUi

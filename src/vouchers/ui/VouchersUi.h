@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 
+class QPushButton;
 class QWidget;
 
 namespace VouchersUi {
@@ -25,5 +26,9 @@ void toast(QWidget* page, const QString& text, bool error, const QString& captio
 // Whether the signed-in user may use the page of the key.
 bool allowed(const QString& permission);
 QString deniedText();
+// The new-item button that floats over a list on narrow windows.
+QPushButton* floatingButton(QWidget* page, const QString& text, const QColor& tone);
+// Shows it in the page's lower left corner, or hides it.
+void placeFloating(QPushButton* button, QWidget* page, bool show);
 
 } // namespace VouchersUi

@@ -1,0 +1,1700 @@
+#include "accounting/ui/AccBuySellTable.h"
+
+#include "accounting/AccountingModes.h"
+#include "accounting/InvoiceExpencePicker.h"
+#include "core/PersianWords.h"
+#include "accounting/InvoiceTotalsTable.h"
+#include "accounting/ui/PriceCellWithSuggestions.h"
+#include "accounting/ui/RtlTraversalPolicy.h"
+#include "core/AmountText.h"
+#include "core/BusinessLogo.h"
+#include "core/ControllerRegistry.h"
+#include "core/Database.h"
+#include "core/InvoiceModes.h"
+#include "core/JalaliDates.h"
+#include "core/JsonFields.h"
+#include "core/Log.h"
+#include "core/ProductHelpers.h"
+#include "core/Tags.h"
+#include "core/Units.h"
+#include "invoice/InvoiceController.h"
+#include "invoice/InvoiceManager.h"
+#include "invoice/MoneyUnits.h"
+#include "invoice/ui/FactorDialogs.h"
+#include "invoice/ui/InvoiceUi.h"
+#include "invoice/ui/PersonSearchField.h"
+#include "invoice/ui/ProductSearchCell.h"
+#include "invoice/ui/RowCells.h"
+#include "invoice/ui/SearchableInvoiceFields.h"
+#include "inventory/WarehouseService.h"
+#include "platform/Clock.h"
+#include "storage/StorageService.h"
+#include "widgets/AppDialog.h"
+#include "widgets/AppShortcuts.h"
+#include "widgets/Glyphs.h"
+#include "widgets/AppFonts.h"
+#include "widgets/GlassToast.h"
+#include "widgets/GlyphButton.h"
+#include "widgets/IRTimePicker.h"
+#include "widgets/JalaliDateField.h"
+#include "widgets/SaveActionButton.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+QString text(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
+
+AccEditorClosings& closingsState() { return AccEditorClosings::instance(); }
+
+DataController& sectionOf(const QString& mode) {
+    if (InvoiceManager::placeOf(mode).section == QLatin1String("SellDB"))
+        return Database::sellCTRL();
+    return Database::buyCTRL();
+}
+
+QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
+    auto* label = new QLabel(value, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+// One running save: later requests wait for its answer.
+class AccBuySellTableState::SaveGate : public QObject {
+    Q_OBJECT
+  Q_SIGNALS:
+    void finished(bool stored);
+};
+
+// --- Inputs ----------------------------------------------------------------
+
+std::vector<std::pair<QString, QString>> AccBuySellTable::shortcutRows(const QString& mode) {
+    const bool receive = Database::transferModeForFactor(mode) == QLatin1String("Receipt");
+    return {
+        {QStringLiteral("Ctrl+N"), QStringLiteral("افزودن ردیف جدید")},
+        {QStringLiteral("Ctrl+T"), receive ? QStringLiteral("افزودن نحوه دریافت") : QStringLiteral("افزودن نحوه پرداخت")},
+        {QStringLiteral("Ctrl+S"), QStringLiteral("ذخیره فاکتور")},
+        {QStringLiteral("Ctrl+P"), QStringLiteral("خروجی PDF / چاپ")},
+        {QStringLiteral("Ctrl+W"), QStringLiteral("بستن / بازگشت")},
+        {QStringLiteral("Escape"), QStringLiteral("بستن / بازگشت")},
+        {QStringLiteral("Tab"), QStringLiteral("ستون بعدی (راست ← چپ)")},
+        {QStringLiteral("Shift+Tab"), QStringLiteral("ستون قبلی (چپ ← راست)")},
+    };
+}
+
+QCoro::Task<void> AccBuySellTable::showShortcutsHelp(QWidget* context, QString mode) {
+    auto* body = new QWidget;
+    auto* grid = new QGridLayout(body);
+    int line = 0;
+    for (const auto& [key, what] : shortcutRows(mode)) {
+        grid->addWidget(plainLabel(key), line, 0);
+        grid->addWidget(plainLabel(what), line, 1);
+        ++line;
+    }
+    auto* note = new QLabel(QStringLiteral("برای حذف یک ردیف، هر جای آن ردیف کلیک چپ یا راست را نگه دارید تا دکمه حذف ظاهر شود"));
+    note->setWordWrap(true);
+    grid->addWidget(note, line, 0, 1, 2);
+    auto* close = new QPushButton(QStringLiteral("بستن"));
+    QObject::connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
+    AppDialogShellOptions options;
+    options.actions = {close};
+    options.maxWidth = 350;
+    co_await AppDialog::showAppDialog(context, QColor::fromRgba(0xFFCA7558), Glyphs::help,
+                                      QStringLiteral("کلیدهای میانبر"), body, options);
+}
+
+// --- Opening ---------------------------------------------------------------
+
+AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHost* host, QWidget* parent)
+    : QWidget(parent), m_in(std::move(inputs)), m_host(host) {
+    setLayoutDirection(Qt::RightToLeft);
+    const Json& data = *m_in.data;
+    controllerTag = data.contains("Tag") && !data["Tag"].is_null()
+                        ? text(data, "Tag")
+                        : Database::generateTag(tagPrefixForMode(m_in.mode));
+    auto& created = ControllerRegistry::putTagged(controllerTag, std::make_unique<InvoiceController>());
+    _ctrl = ControllerRegistry::findTagged<InvoiceController>(controllerTag);
+    if (!_ctrl) _ctrl = &created;
+    _ctrl->controllerTag = controllerTag;
+    // Tags only: the record holds the person's phones and bank numbers.
+    if (m_in.isEdit)
+        Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
+                           text(data, "ID") + QStringLiteral(" ") + m_in.mode);
+    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
+        co_await self->openInvoice();
+    }(this);
+}
+
+QCoro::Task<void> AccBuySellTableState::openInvoice() {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    std::shared_ptr<Json> data = m_in.data;
+    const bool isEdit = m_in.isEdit;
+    const QString mode = m_in.mode;
+    co_await ctrl->initFromData(*data, isEdit, mode, true);
+    if (!self || !ctrl) co_return;
+    if (m_in.seed && !isEdit) ctrl->applySeed(*m_in.seed);
+    for (int i = 0; i < int(ctrl->items.size()); ++i)
+        if (std::optional<StockCheckResult> result = ctrl->stockCheck(i))
+            ctrl->stockResults[ctrl->items[std::size_t(i)].tag] = result;
+    connect(ctrl, &InvoiceController::dirtyChanged, this, [this](bool dirty) {
+        if (m_saveButton) m_saveButton->setDirty(dirty);
+        if (m_host) m_host->unsavedChanged(dirty);
+    });
+    connect(ctrl, &InvoiceController::itemsChanged, this, [this] { refreshFigures(); });
+    // Another editor took the tag: the cells must not outlive the rows.
+    connect(ctrl, &QObject::destroyed, this, [this] {
+        std::vector<AccEditorRow*> old;
+        old.swap(m_rows);
+        for (AccEditorRow* row : old)
+            delete row;
+        setEnabled(false);
+    });
+    connect(ctrl, &InvoiceController::expencesChanged, this, [this] { refreshTotals(); });
+    connect(ctrl, &InvoiceController::vouchersChanged, this, [this] { refreshTotals(); });
+    build();
+    m_open = true;
+    if (m_in.seed && !isEdit)
+        QTimer::singleShot(0, this, [this] {
+            if (m_host && m_personField) m_host->titleChanged(_ctrl ? _ctrl->buyerNameText : QString());
+        });
+    emit opened();
+}
+
+QCoro::Task<void> AccBuySellTableState::whenOpen() {
+    if (m_open) co_return;
+    co_await qCoro(this, &AccBuySellTableState::opened);
+}
+
+InvoiceController* AccBuySellTableState::controller() const { return _ctrl.data(); }
+
+QColor AccBuySellTableState::accent() const { return QColor::fromRgba(Database::modeFactorColor(m_in.mode)); }
+
+QString AccBuySellTableState::recordListKey() const { return AccountingModes::listKey(m_in.mode); }
+
+void AccBuySellTableState::markDirty() {
+    if (_ctrl) _ctrl->markDirty();
+}
+
+// --- Closing ---------------------------------------------------------------
+
+AccEditorClosings& AccEditorClosings::instance() {
+    static AccEditorClosings state;
+    return state;
+}
+
+AccBuySellTableState::~AccBuySellTableState() {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    std::vector<AccEditorRow*>().swap(m_rows);
+    if (!_ctrl) return;
+    QPointer<InvoiceController> ctrl = _ctrl;
+    const bool dirty = ctrl->dirty();
+    const QString recordTag = ctrl->tag;
+    const QString mode = m_in.mode;
+    const bool release = !dirty && !m_in.isEdit;
+    const QString tag = controllerTag;
+    std::optional<Json> saved;
+    if (dirty) {
+        const QString key = recordListKey();
+        if (!key.isEmpty())
+            for (const Json& entry : sectionOf(mode).get(key))
+                if (text(entry, "Tag") == recordTag) {
+                    saved = entry;
+                    break;
+                }
+    }
+    std::shared_ptr<InvoiceManager> manager(ctrl->manager.release());
+    ++closingsState().pending;
+    // After the editor is gone: nothing below touches it.
+    [](QPointer<InvoiceController> ctrl, QString tag, bool dirty, bool release, std::optional<Json> saved,
+       QString recordTag, QString mode, std::shared_ptr<InvoiceManager> manager) -> QCoro::Task<void> {
+        QTimer frame;
+        frame.setSingleShot(true);
+        frame.start(0);
+        co_await frame;
+        // Stock writes of the last edits land before the products are put back.
+        while (ctrl && ctrl->pendingStockWrites() > 0)
+            co_await qCoro(ctrl.data(), &InvoiceController::stockWriteDone);
+        if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
+        try {
+            if (dirty) co_await InvoiceController::reconcileFactorExchanges(saved, recordTag, mode);
+            if (release && manager) co_await manager->release(recordTag);
+        } catch (const std::exception& error) {
+            Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +
+                               QString::fromUtf8(error.what()));
+        }
+        if (--closingsState().pending == 0) emit closingsState().settled();
+    }(ctrl, tag, dirty, release, std::move(saved), recordTag, mode, std::move(manager));
+}
+
+// --- Saving ----------------------------------------------------------------
+
+QCoro::Task<bool> AccBuySellTableState::_save() {
+    QPointer<AccBuySellTableState> self(this);
+    if (m_saveGate) {
+        std::shared_ptr<SaveGate> running = m_saveGate;
+        const bool answer = co_await qCoro(running.get(), &SaveGate::finished);
+        if (self) emit self->saveAnswered(answer);
+        co_return answer;
+    }
+    auto gate = std::make_shared<SaveGate>();
+    m_saveGate = gate;
+    bool stored = false;
+    std::exception_ptr failure;
+    try {
+        stored = co_await saveOnce();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) self->m_saveGate.reset();
+    emit gate->finished(stored);
+    if (self) emit self->saveAnswered(stored);
+    if (failure) std::rethrow_exception(failure);
+    co_return stored;
+}
+
+QCoro::Task<bool> AccBuySellTableState::saveOnce() {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    const QString mode = m_in.mode;
+    std::shared_ptr<Json> data = m_in.data;
+    if (!AccountingModes::isAccountingMode(mode)) {
+        GlassToast::showGlassToast(QStringLiteral("Unknown mode: ") + mode,
+                                   {.caption = QStringLiteral("Error"), .context = this, .kind = GlassToastKind::error});
+        co_return false;
+    }
+    if (!ctrl) co_return false;
+    if (ctrl->hasMixedRowMoneyUnits()) {
+        GlassToast::showGlassToast(mixedMoneyUnitMessage(*ctrl), {.caption = mixedMoneyUnitCaption(),
+                                                                  .context = this,
+                                                                  .duration = std::chrono::seconds(6),
+                                                                  .kind = GlassToastKind::error});
+        co_return false;
+    }
+    const QString key = AccountingModes::listKey(mode);
+    DataController& section = sectionOf(mode);
+    bool firstSave = true;
+    for (const Json& entry : section.get(key))
+        if (text(entry, "Tag") == ctrl->tag) firstSave = false;
+    if (firstSave) {
+        std::optional<int> moved;
+        try {
+            moved = co_await ctrl->confirmNumber();
+        } catch (const NumberClaimFailed& failed) {
+            Database::logWarning(QStringLiteral("Number not confirmed: ") + failed.detail());
+        }
+        if (!self || !ctrl) co_return false;
+        if (moved) showNumberMovedToast(this, ctrl->number, *moved);
+    }
+    const Json record = ctrl->buildSavePayload(*data, mode);
+    const QString recordTag = ctrl->tag;
+    Json list = section.get(key);
+    bool replaced = false;
+    for (Json& entry : list)
+        if (text(entry, "Tag") == text(record, "Tag")) {
+            entry = record;
+            replaced = true;
+            break;
+        }
+    if (!replaced) list.push_back(record);
+
+    std::function<QCoro::Task<WriteOutcome>()> work = [&section, key, list, record, recordTag,
+                                                         mode]() -> QCoro::Task<WriteOutcome> {
+        WriteOutcome outcome = WriteOutcome::stored();
+        if (section.store()) outcome = co_await section.write(key, list);
+        const bool taken = outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
+        // A list the store did not take leaves the invoice unsaved and its
+        // products' stock as the edits left it.
+        if (taken) co_await InvoiceController::reconcileFactorExchanges(record, recordTag, mode);
+        co_return outcome;
+    };
+    WriteOutcome outcome;
+    QString refusal;
+    // A group of writes that fails (the server dropped it) is a refusal too.
+    try {
+        outcome = co_await StorageService::batch<WriteOutcome>(std::move(work));
+    } catch (const std::exception& error) {
+        refusal = QString::fromUtf8(error.what());
+        outcome = WriteOutcome::refused(refusal);
+    }
+    if (!refusal.isEmpty()) {
+        Database::logWarning(QStringLiteral("Invoice batch failed: ") + refusal);
+    } else if (outcome.status == WriteOutcome::Status::queued) {
+        try {
+            co_await StorageService::flush();
+            if (section.store() && section.store()->hasUnsaved()) refusal = QStringLiteral("تغییر هنوز ذخیره نشده است.");
+        } catch (const std::exception& error) {
+            refusal = QString::fromUtf8(error.what());
+        }
+    } else if (!outcome.isStored()) {
+        refusal = outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason;
+    }
+    if (!refusal.isEmpty()) {
+        Database::logWarning(QStringLiteral("Invoice not stored: ") + recordTag);
+        if (self)
+            GlassToast::showGlassToast(refusal, {.caption = QStringLiteral("فاکتور ذخیره نشد"),
+                                                 .context = self.data(),
+                                                 .kind = GlassToastKind::error});
+        co_return false;
+    }
+    if (ctrl) ctrl->markClean();
+    co_return true;
+}
+
+// --- Leaving ---------------------------------------------------------------
+
+QCoro::Task<void> AccBuySellTableState::_handleBack() {
+    QPointer<AccBuySellTableState> self(this);
+    if (!_ctrl || !_ctrl->dirty()) {
+        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::clean);
+        co_return;
+    }
+    auto* body = new QLabel(leaveQuestion());
+    body->setAlignment(Qt::AlignCenter);
+    auto* no = new QPushButton(QStringLiteral("خیر"));
+    no->setObjectName(QStringLiteral("leaveNo"));
+    no->setFlat(true);
+    auto* yes = new QPushButton(QStringLiteral("بله"));
+    yes->setObjectName(QStringLiteral("leaveYes"));
+    yes->setDefault(true);
+    connect(no, &QPushButton::clicked, no, [no] { AppDialog::close(no, QStringLiteral("no")); });
+    connect(yes, &QPushButton::clicked, yes, [yes] { AppDialog::close(yes, QStringLiteral("yes")); });
+    QTimer::singleShot(0, yes, [yes] { yes->setFocus(); });
+    AppDialogShellOptions options;
+    options.actions = {no, yes};
+    const std::optional<QString> answer =
+        co_await AppDialog::showAppDialog<QString>(this, accent(), Glyphs::save, leaveQuestion(), body, options);
+    if (!self || !answer) co_return;
+    if (*answer == QLatin1String("no")) {
+        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
+        co_return;
+    }
+    const bool stored = co_await _save();
+    if (!self || !stored) co_return;
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(100);
+    co_await pause;
+    if (self && m_host) m_host->requestLeave(AccInvoiceHost::Leave::saved);
+}
+
+void AccBuySellTableState::_exportPdf() {
+    if (m_host) m_host->exportPdf();
+}
+
+// --- Page ------------------------------------------------------------------
+
+void AccBuySellTableState::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildAppBar());
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("editorBody"));
+    m_bodyLayout = new QVBoxLayout(body);
+    m_bodyLayout->addWidget(_buildInvoiceHeader());
+    m_bodyLayout->addWidget(buildBusinessCard());
+    m_bodyLayout->addWidget(buildPersonRow());
+    m_bodyLayout->addWidget(buildColumnHeader());
+    m_bodyLayout->addSpacing(4);
+    m_bodyLayout->addWidget(_buildItemsTable());
+    m_bodyLayout->addWidget(buildDescriptionRow());
+    m_bodyLayout->addWidget(_buildTotalsSection());
+    m_bodyLayout->addSpacing(48);
+    m_bodyLayout->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    auto* help = new QPushButton(QStringLiteral("راهنما"), this);
+    help->setObjectName(QStringLiteral("help"));
+    help->setFocusPolicy(Qt::NoFocus);
+    help->setStyleSheet(QStringLiteral("QPushButton{background:#CA7558;color:white;border-radius:14px;padding:6px 14px;}"));
+    connect(help, &QPushButton::clicked, this, [this] { AccBuySellTable::showShortcutsHelp(this, m_in.mode); });
+    help->adjustSize();
+    help->move(16, height() - help->height() - 16);
+    help->raise();
+    watchButtons();
+    refreshFigures();
+}
+
+void AccBuySellTableState::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
+        help->move(16, height() - help->height() - 16);
+    if (m_totalsRow && m_totalsPart && m_paymentsPart) {
+        const int flex = _totalsFlex();
+        m_totalsRow->setStretchFactor(m_totalsPart, flex);
+        m_totalsRow->setStretchFactor(m_paymentsPart, 12 - flex);
+    }
+}
+
+QWidget* AccBuySellTableState::buildAppBar() {
+    auto* bar = new QWidget;
+    bar->setFixedHeight(40);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    QColor tint = accent();
+    tint.setAlpha(40);
+    palette.setColor(QPalette::Window, tint);
+    bar->setPalette(palette);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    auto* pdf = new QPushButton(QStringLiteral("خروجی  P"));
+    pdf->setObjectName(QStringLiteral("pdf"));
+    pdf->setToolTip(AppShortcuts::shortcutTooltip(QStringLiteral("خروجی PDF")));
+    pdf->setFocusPolicy(Qt::NoFocus);
+    pdf->setStyleSheet(QStringLiteral("QPushButton{color:#1E88E5;border:none;}"));
+    connect(pdf, &QPushButton::clicked, this, [this] { _exportPdf(); });
+    m_saveButton = new SaveActionButton(_ctrl && _ctrl->dirty(), [this] {
+        if (_ctrl && _ctrl->dirty()) _save();
+    });
+    m_saveButton->setObjectName(QStringLiteral("save"));
+    row->addWidget(pdf);
+    row->addWidget(m_saveButton);
+    row->addStretch(1);
+    auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(accent().name()));
+    row->addWidget(title);
+    row->addStretch(1);
+    return bar;
+}
+
+// --- Header ----------------------------------------------------------------
+
+qint64 AccBuySellTableState::moment() const {
+    const Json& data = *m_in.data;
+    if (data.contains("CreateDate") && data["CreateDate"].is_number()) return data["CreateDate"].get<qint64>();
+    return Clock::current().nowMillis();
+}
+
+void AccBuySellTableState::setMoment(qint64 millis) {
+    (*m_in.data)["CreateDate"] = millis;
+    markDirty();
+    refreshHeader();
+}
+
+QString AccBuySellTableState::dateText() const {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(moment());
+    return JalaliDates::formatJalali(Jalali::fromGregorian(at.date()));
+}
+
+QString AccBuySellTableState::timeText() const {
+    return QDateTime::fromMSecsSinceEpoch(moment()).time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void AccBuySellTableState::_setInvoiceDate(const QString& value) {
+    const std::optional<JalaliDate> date = JalaliDates::parseJalali(value);
+    if (!date) return;
+    const QDateTime before = QDateTime::fromMSecsSinceEpoch(moment());
+    const QTime time(before.time().hour(), before.time().minute(), before.time().second(), 0);
+    const QDateTime after(Jalali::toGregorian(*date), time);
+    if (after.toMSecsSinceEpoch() == moment()) return;
+    setMoment(after.toMSecsSinceEpoch());
+}
+
+void AccBuySellTableState::_setInvoiceTime(int hour, int minute, int second) {
+    const QDateTime before = QDateTime::fromMSecsSinceEpoch(moment());
+    const QDateTime after(before.date(), QTime(hour, minute, second, 0));
+    setMoment(after.toMSecsSinceEpoch());
+}
+
+QCoro::Task<void> AccBuySellTableState::_pickTime() {
+    QPointer<AccBuySellTableState> self(this);
+    const QTime now = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).time();
+    IRTimePicker::Options options;
+    options.initialTime = IRTimeModel{now.hour(), now.minute(), now.second()};
+    options.onSelected = [self](const IRTimeModel& time) {
+        if (self) self->_setInvoiceTime(time.hour, time.minute, time.second);
+    };
+    auto* picker = new IRTimePicker(options);
+    picker->setObjectName(QStringLiteral("timePicker"));
+    AppDialogShellOptions shell;
+    shell.maxWidth = 300;
+    co_await AppDialog::showAppDialog(this, accent(), Glyphs::schedule, QStringLiteral("ساعت"), picker, shell);
+}
+
+QWidget* AccBuySellTableState::_buildInvoiceHeader() {
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("invoiceHeader"));
+    auto* row = new QHBoxLayout(header);
+    auto* titleSide = new QWidget;
+    auto* titleLine = new QHBoxLayout(titleSide);
+    auto* logo = new QLabel;
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setAlignment(Qt::AlignCenter);
+    const std::optional<QByteArray> svg = BusinessLogo::read(Database::mainCTRL().logoPath());
+    QSvgRenderer renderer(svg.value_or(QByteArray()));
+    if (svg && renderer.isValid()) {
+        const QSize size = renderer.defaultSize().isEmpty() ? QSize(60, 60) : renderer.defaultSize().scaled(600, 60, Qt::KeepAspectRatio);
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        renderer.render(&painter);
+        painter.end();
+        logo->setPixmap(picture);
+    } else {
+        logo->setText(QStringLiteral("بدون\nلوگو"));
+        logo->setStyleSheet(QStringLiteral("color:#FB8C00;font-size:12px;"));
+    }
+    titleLine->addWidget(logo);
+    titleLine->addSpacing(40);
+    auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
+    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;font-size:14px;").arg(accent().name()));
+    titleLine->addWidget(title);
+    titleLine->addStretch(1);
+    row->addWidget(titleSide, 3);
+    const Json& job = Database::mainCTRL().jobSpec();
+    auto* business = new QLabel(text(job, "Title") + QStringLiteral("\n") + text(job, "Description"));
+    business->setAlignment(Qt::AlignCenter);
+    row->addWidget(business, 2);
+
+    auto* left = new QWidget;
+    auto* lines = new QVBoxLayout(left);
+    lines->setSpacing(4);
+    auto* numberLine = new QHBoxLayout;
+    numberLine->addWidget(new QLabel(QStringLiteral("شماره فاکتور: ")));
+    m_number = new QLabel;
+    m_number->setObjectName(QStringLiteral("number"));
+    numberLine->addWidget(m_number);
+    if (m_in.mode == QLatin1String("AccBuy") || m_in.mode == QLatin1String("AccBuyReturn")) {
+        numberLine->addWidget(new QLabel(QStringLiteral("مرجع : ")));
+        m_reference = new QLineEdit(_ctrl->referenceIdText);
+        m_reference->setObjectName(QStringLiteral("reference"));
+        m_reference->setFixedWidth(70);
+        m_reference->setAlignment(Qt::AlignCenter);
+        connect(m_reference, &QLineEdit::textEdited, this, [this](const QString& value) {
+            _ctrl->referenceIdText = value;
+            markDirty();
+        });
+        numberLine->addWidget(m_reference);
+    }
+    numberLine->addStretch(1);
+    lines->addLayout(numberLine);
+
+    auto* dateLine = new QHBoxLayout;
+    dateLine->addWidget(new QLabel(QStringLiteral("تاریخ: ")));
+    JalaliDateField::Options dateOptions;
+    dateOptions.value = dateText();
+    dateOptions.accent = accent();
+    dateOptions.onChanged = [this](const QString& value) { _setInvoiceDate(value); };
+    m_dateField = new JalaliDateField(dateOptions);
+    m_dateField->setObjectName(QStringLiteral("date"));
+    m_dateField->setMaximumWidth(190);
+    dateLine->addWidget(m_dateField);
+    dateLine->addStretch(1);
+    lines->addLayout(dateLine);
+
+    auto* timeLine = new QHBoxLayout;
+    m_time = new QLabel;
+    m_time->setObjectName(QStringLiteral("time"));
+    timeLine->addWidget(m_time);
+    const QColor tone = accent();
+    auto* clock = new GlyphButton(Glyphs::schedule, 20, [tone] { return tone; });
+    clock->setObjectName(QStringLiteral("pickTime"));
+    connect(clock, &QAbstractButton::clicked, this, [this] { _pickTime(); });
+    timeLine->addWidget(clock);
+    timeLine->addStretch(1);
+    lines->addLayout(timeLine);
+
+    m_warehouseLine = new QWidget;
+    auto* warehouseRow = new QHBoxLayout(m_warehouseLine);
+    warehouseRow->setContentsMargins(0, 0, 0, 0);
+    warehouseRow->addWidget(new QLabel(AccountingModes::warnsOnStock(m_in.mode) ? QStringLiteral("خروج از: ")
+                                                                                : QStringLiteral("ورود به: ")));
+    m_warehouse = new QComboBox;
+    m_warehouse->setObjectName(QStringLiteral("warehouse"));
+    const Json choices = WarehouseService::warehouseChoices(Json(_ctrl->warehouse.toStdString()));
+    for (const Json& choice : choices)
+        m_warehouse->addItem(text(choice, "Name"), WarehouseService::normalizeWarehouseTag(choice["Tag"]));
+    m_warehouse->setCurrentIndex(std::max(0, m_warehouse->findData(_ctrl->warehouse)));
+    connect(m_warehouse, &QComboBox::activated, this, [this](int index) {
+        _ctrl->setWarehouse(m_warehouse->itemData(index).toString());
+        scheduleRebuildRows();
+    });
+    warehouseRow->addWidget(m_warehouse);
+    warehouseRow->addStretch(1);
+    lines->addWidget(m_warehouseLine);
+    row->addWidget(left, 3);
+    refreshHeader();
+    return header;
+}
+
+void AccBuySellTableState::refreshHeader() {
+    if (m_number) m_number->setText(QString::number(_ctrl ? _ctrl->number : 0));
+    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + timeText());
+    if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
+    if (m_warehouseLine) m_warehouseLine->setVisible(_showWarehousePicker());
+}
+
+// --- Person row --------------------------------------------------------------
+
+std::optional<Json> AccBuySellTableState::_linkedBuyer() const {
+    if (!_ctrl || _ctrl->buyerTag.isEmpty()) return std::nullopt;
+    for (const Json& person : Database::personCTRL().get(QStringLiteral("PersonsList")))
+        if (text(person, "Tag") == _ctrl->buyerTag) return person;
+    return std::nullopt;
+}
+
+QWidget* AccBuySellTableState::buildPersonRow() {
+    auto* personRow = new QWidget;
+    auto* row = new QHBoxLayout(personRow);
+    row->setSpacing(16);
+    PersonSearchField::Options options;
+    options.text = _ctrl->buyerNameText;
+    options.mode = m_in.mode;
+    options.autofocus = !m_in.isEdit;
+    options.initialTag = _ctrl->buyerTag;
+    options.onSelected = [this](const Json& person) { _onBuyerSelected(person); };
+    // A typed name is an edit too; the linked person stays.
+    options.onTextChanged = [this](const QString& value) {
+        if (!_ctrl || _ctrl->buyerNameText == value) return;
+        _ctrl->buyerNameText = value;
+        markDirty();
+    };
+    m_personField = new PersonSearchField(options);
+    m_personField->setObjectName(QStringLiteral("person"));
+    row->addWidget(m_personField, 1);
+
+    auto contact = [this](QLineEdit*& field, QWidget*& chips, QString InvoiceController::*value, const QStringList& keys,
+                          const QString& label, const char* name) {
+        auto* column = new QWidget;
+        auto* lines = new QVBoxLayout(column);
+        lines->setContentsMargins(0, 0, 0, 0);
+        auto* line = new QHBoxLayout;
+        line->addWidget(new QLabel(label));
+        field = new QLineEdit(_ctrl->*value);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setAlignment(Qt::AlignRight);
+        QLineEdit* f = field;
+        connect(field, &QLineEdit::textChanged, this, [this, value, f](const QString& now) {
+            if (!_ctrl || _ctrl->*value == now) return;
+            _ctrl->*value = now;
+            markDirty();
+            Q_UNUSED(f);
+        });
+        line->addWidget(field, 1);
+        lines->addLayout(line);
+        chips = new ContactChoiceChips(field, SearchableInvoiceFields::personContactOptions(_linkedBuyer(), keys),
+                                       accent(), [this] { markDirty(); });
+        chips->setObjectName(QString::fromLatin1(name) + QStringLiteral("Chips"));
+        lines->addWidget(chips);
+        return column;
+    };
+    row->addWidget(contact(m_phone, m_phoneChips, &InvoiceController::buyerPhoneText,
+                           {QStringLiteral("Mobiles"), QStringLiteral("Phones")}, QStringLiteral("تلفن:"), "phone"),
+                   1);
+    row->addWidget(contact(m_address, m_addressChips, &InvoiceController::buyerAddressText,
+                           {QStringLiteral("Addresses")}, QStringLiteral("آدرس:"), "address"),
+                   1);
+    return personRow;
+}
+
+void AccBuySellTableState::_onBuyerSelected(const Json& person) {
+    if (!_ctrl) return;
+    // Tags only: the record holds phones and bank numbers.
+    Database::logMagenta(QStringLiteral("Person chosen: ") + text(person, "Tag"));
+    _ctrl->buyerTag = text(person, "Tag");
+    const QString name = (text(person, "Name") + QLatin1Char(' ') + text(person, "Family")).trimmed();
+    _ctrl->buyerNameText = name;
+    if (m_personField && m_personField->input()->text() != name) m_personField->input()->setText(name);
+    if (m_host) m_host->titleChanged(name);
+    _ctrl->markDirty();
+    const QStringList phones = SearchableInvoiceFields::personContactOptions(person, {QStringLiteral("Mobiles"), QStringLiteral("Phones")});
+    const QStringList addresses = SearchableInvoiceFields::personContactOptions(person, {QStringLiteral("Addresses")});
+    if (m_phone) m_phone->setText(phones.value(0));
+    if (m_address) m_address->setText(addresses.value(0));
+    _ctrl->buyerPhoneText = phones.value(0);
+    _ctrl->buyerAddressText = addresses.value(0);
+    if (auto* chips = qobject_cast<ContactChoiceChips*>(m_phoneChips)) chips->setOptions(phones);
+    if (auto* chips = qobject_cast<ContactChoiceChips*>(m_addressChips)) chips->setOptions(addresses);
+    [](QPointer<InvoiceController> ctrl) -> QCoro::Task<void> {
+        if (ctrl) co_await ctrl->syncBuyerToExchanges();
+    }(_ctrl);
+    _ctrl->refreshPriceSuggestions();
+    scheduleRebuildRows();
+}
+
+// --- Rows table --------------------------------------------------------------
+
+const QStringList& AccBuySellTableState::columnKeys() {
+    static const QStringList keys{QStringLiteral("Index"),      QStringLiteral("Product"),     QStringLiteral("Quantity"),
+                                  QStringLiteral("Unit"),       QStringLiteral("Price"),       QStringLiteral("Total Price"),
+                                  QStringLiteral("Discount"),   QStringLiteral("Final Price")};
+    return keys;
+}
+
+int AccBuySellTableState::_flexForColumn(const QString& key) {
+    if (key == QLatin1String("Product")) return 14;
+    if (key == QLatin1String("Quantity") || key == QLatin1String("Unit")) return 3;
+    if (key == QLatin1String("Index")) return 2;
+    if (key == QLatin1String("Discount")) return 6;
+    return 5;
+}
+
+QWidget* AccBuySellTableState::buildColumnHeader() {
+    static const QStringList titles{QStringLiteral("ردیف"),  QStringLiteral("کالا"),    QStringLiteral("تعداد"),
+                                    QStringLiteral(" واحد"), QStringLiteral("قیمت"),    QStringLiteral("مبلغ کل"),
+                                    QStringLiteral("تخفیف"), QStringLiteral("مبلغ خالص")};
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("columnHeader"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, accent());
+    bar->setPalette(palette);
+    auto* row = new QHBoxLayout(bar);
+    for (int i = 0; i < columnKeys().size(); ++i) {
+        auto* title = plainLabel(titles[i]);
+        title->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
+        row->addWidget(title, _flexForColumn(columnKeys()[i]));
+    }
+    return bar;
+}
+
+QWidget* AccBuySellTableState::_buildItemsTable() {
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("itemsTable"));
+    auto* column = new QVBoxLayout(table);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QWidget;
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(rows);
+    auto* strip = new QHBoxLayout;
+    strip->setSpacing(8);
+    strip->addStretch(1);
+    m_addButton = new QPushButton(QStringLiteral("افزودن کالا  (Ctrl+N)"));
+    m_addButton->setObjectName(QStringLiteral("addItem"));
+    m_addButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 12px;}"
+                                              "QPushButton:focus{border:2px solid #FFB300;}")
+                                   .arg(accent().name()));
+    connect(m_addButton, &QPushButton::clicked, this, [this] { _addItem(); });
+    strip->addWidget(m_addButton);
+    strip->addStretch(1);
+    column->addLayout(strip);
+    rebuildRows();
+    return table;
+}
+
+void AccBuySellTableState::_addItem() {
+    if (!_ctrl) return;
+    _ctrl->addItem();
+    rebuildRows();
+    const int last = rowCount() - 1;
+    QTimer::singleShot(0, this, [this, last] {
+        if (AccEditorRow* row = rowView(last))
+            if (auto* cell = qobject_cast<ProductSearchCell*>(row->product)) cell->field()->setFocus(Qt::TabFocusReason);
+    });
+}
+
+AccEditorRow* AccBuySellTableState::rowView(int index) const {
+    return index >= 0 && index < rowCount() ? m_rows[std::size_t(index)] : nullptr;
+}
+
+void AccBuySellTableState::scheduleRebuildRows(int focusNoteOf) {
+    if (focusNoteOf >= 0) m_focusNoteAfterRebuild = focusNoteOf;
+    if (m_rebuildQueued) return;
+    m_rebuildQueued = true;
+    // Never while a cell's own callback is running.
+    QTimer::singleShot(0, this, [this] {
+        if (m_rebuildQueued) rebuildRows(); // else rebuilt meanwhile
+        const int note = std::exchange(m_focusNoteAfterRebuild, -1);
+        if (AccEditorRow* row = rowView(note)) row->note->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void AccBuySellTableState::rebuildRows() {
+    if (!m_rowsLayout || !_ctrl) return;
+    m_rebuildQueued = false;
+    // At once: the old cells point into the rows the controller may just
+    // have moved, and must not hear another notice.
+    std::vector<AccEditorRow*> old;
+    old.swap(m_rows);
+    // The focus leaves the old cells while they are whole: the search
+    // picker of a product cell still hears it.
+    if (QWidget* focused = QApplication::focusWidget())
+        for (AccEditorRow* row : old)
+            if (row->isAncestorOf(focused)) {
+                focused->clearFocus();
+                break;
+            }
+    for (AccEditorRow* row : old)
+        delete row;
+    for (int i = 0; i < int(_ctrl->items.size()); ++i) {
+        AccEditorRow* row = buildRow(i);
+        m_rowsLayout->addWidget(row);
+        row->show();
+        m_rows.push_back(row);
+    }
+    watchButtons();
+    refreshFigures();
+}
+
+AccEditorRow* AccBuySellTableState::buildRow(int index) {
+    auto* view = new AccEditorRow;
+    view->index = index;
+    view->setObjectName(QStringLiteral("row%1").arg(index));
+    auto* line = new QHBoxLayout(view);
+    line->setContentsMargins(0, 2, 0, 2);
+    for (const QString& key : columnKeys())
+        line->addWidget(_buildCell(key, index, view), _flexForColumn(key));
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        _showContextMenu(view->mapToGlobal(at), view->index);
+    });
+    for (QLabel* figure : {view->total, view->finalPrice})
+        figure->setFont(_factorStyle(14, 500));
+    return view;
+}
+
+QWidget* AccBuySellTableState::_buildCell(const QString& key, int index, AccEditorRow* view) {
+    if (key == QLatin1String("Index")) {
+        auto* cell = new QWidget;
+        auto* column = new QVBoxLayout(cell);
+        view->number = plainLabel(QString::number(index + 1));
+        view->number->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
+        view->stockIcon = plainLabel(QString());
+        column->addWidget(view->number);
+        column->addWidget(view->stockIcon);
+        return cell;
+    }
+    if (key == QLatin1String("Product")) return buildProductCell(index, view, true);
+    if (key == QLatin1String("Quantity")) return buildQuantityCell(index, view);
+    if (key == QLatin1String("Unit")) return view->unit = buildUnitCell(index);
+    if (key == QLatin1String("Price")) return buildPriceCell(index, view);
+    if (key == QLatin1String("Discount")) return buildDiscountCell(index, view);
+    auto* label = plainLabel(QString());
+    if (key == QLatin1String("Total Price")) view->total = label;
+    else view->finalPrice = label;
+    return label;
+}
+
+QWidget* AccBuySellTableState::buildProductCell(int index, AccEditorRow* view, bool showWarehouse) {
+    InvoiceItem* row = &_ctrl->items[std::size_t(index)];
+    auto* cell = new QWidget;
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString rowTag = row->tag;
+    auto* search = new ProductSearchCell(
+        row, m_in.mode,
+        [this, rowTag] {
+            for (int i = 0; i < int(_ctrl->items.size()); ++i)
+                if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->recalculate(i);
+        },
+        [this, rowTag] {
+            for (int i = 0; i < int(_ctrl->items.size()); ++i)
+                if (_ctrl->items[std::size_t(i)].tag == rowTag) {
+                    _ctrl->items[std::size_t(i)].note.clear();
+                    _ctrl->items[std::size_t(i)].noteText.clear();
+                    markDirty();
+                    scheduleRebuildRows(i);
+                }
+        });
+    view->product = search;
+    column->addWidget(search);
+    auto* noteLine = new QHBoxLayout;
+    view->note = new QLineEdit(row->noteText);
+    view->note->setObjectName(QStringLiteral("note"));
+    view->note->setPlaceholderText(QStringLiteral("توضیح کالا"));
+    view->note->setAlignment(Qt::AlignCenter);
+    view->note->installEventFilter(this);
+    connect(view->note, &QLineEdit::textEdited, this, [this, rowTag](const QString& value) {
+        for (InvoiceItem& item : _ctrl->items)
+            if (item.tag == rowTag) {
+                item.note = value;
+                item.noteText = value;
+            }
+        // A note is part of the invoice: leaving without saving must ask.
+        markDirty();
+    });
+    connect(view->note, &QLineEdit::returnPressed, this, [view] {
+        if (view->plus) view->plus->setFocus(Qt::TabFocusReason);
+    });
+    noteLine->addWidget(view->note, 1);
+    if (showWarehouse && _rowHasWarehouse(*row)) noteLine->addWidget(rowWarehousePicker(index));
+    view->stockChip = new QLabel;
+    view->stockChip->setObjectName(QStringLiteral("stockChip"));
+    view->stockChip->hide();
+    noteLine->addWidget(view->stockChip);
+    column->addLayout(noteLine);
+    return cell;
+}
+
+QWidget* AccBuySellTableState::rowWarehousePicker(int index) {
+    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
+    auto* combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("rowWarehouse"));
+    combo->setToolTip(QStringLiteral("انبار این ردیف"));
+    const QString current = _ctrl->rowWarehouse(row);
+    for (const Json& choice : WarehouseService::warehouseChoices(Json(current.toStdString())))
+        combo->addItem(text(choice, "Name"), WarehouseService::normalizeWarehouseTag(choice["Tag"]));
+    combo->setCurrentIndex(std::max(0, combo->findData(current)));
+    const QString rowTag = row.tag;
+    connect(combo, &QComboBox::activated, this, [this, combo, rowTag](int choice) {
+        for (int i = 0; i < int(_ctrl->items.size()); ++i)
+            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->setRowWarehouse(i, combo->itemData(choice).toString());
+    });
+    return combo;
+}
+
+bool AccBuySellTableState::_showWarehousePicker() const {
+    const Json active = WarehouseService::allWarehouses(true);
+    if (active.size() > 1) return true;
+    return _ctrl && !WarehouseService::isCentralWarehouse(Json(_ctrl->warehouse.toStdString()));
+}
+
+bool AccBuySellTableState::_rowHasWarehouse(const InvoiceItem& row) const {
+    if (!_showWarehousePicker() || row.productTag.isEmpty()) return false;
+    const std::optional<Json> product = Database::productByTag(row.productTag);
+    return product && Database::productTracksStock(*product);
+}
+
+bool AccBuySellTableState::phoneRowHasWarehouse(int index) const {
+    return _ctrl && index >= 0 && index < int(_ctrl->items.size()) && _rowHasWarehouse(_ctrl->items[std::size_t(index)]);
+}
+
+QWidget* AccBuySellTableState::buildQuantityCell(int index, AccEditorRow* view) {
+    InvoiceItem& row = _ctrl->items[std::size_t(index)];
+    const QString rowTag = row.tag;
+    auto* cell = new QWidget;
+    auto* line = new QHBoxLayout(cell);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    view->plus = new QPushButton(QStringLiteral("+"));
+    view->plus->setObjectName(QStringLiteral("plus"));
+    view->minus = new QPushButton(QStringLiteral("−"));
+    view->minus->setObjectName(QStringLiteral("minus"));
+    for (QPushButton* button : {view->plus, view->minus}) {
+        button->setFixedWidth(22);
+        button->setFlat(true);
+    }
+    view->minus->setFocusPolicy(Qt::ClickFocus);
+    view->quantity = new QLineEdit(row.quantityText);
+    view->quantity->setObjectName(QStringLiteral("quantity"));
+    view->quantity->setPlaceholderText(QStringLiteral("0"));
+    view->quantity->setAlignment(Qt::AlignCenter);
+    QLineEdit* field = view->quantity;
+    auto indexOf = [this, rowTag] {
+        for (int i = 0; i < int(_ctrl->items.size()); ++i)
+            if (_ctrl->items[std::size_t(i)].tag == rowTag) return i;
+        return -1;
+    };
+    auto afterChange = [this](int i) {
+        _ctrl->recalculate(i);
+        QTimer::singleShot(0, this, [this, i] { _maybeShowStockToast(i); });
+    };
+    connect(field, &QLineEdit::textEdited, this, [this, indexOf, afterChange](const QString& typed) {
+        const int i = indexOf();
+        if (i < 0) return;
+        InvoiceItem& item = _ctrl->items[std::size_t(i)];
+        item.quantityText = typed;
+        item.quantity = AmountText::parseAmount(typed);
+        afterChange(i);
+    });
+    auto step = [this, field, indexOf, afterChange](int by) {
+        const int i = indexOf();
+        if (i < 0) return;
+        InvoiceItem& item = _ctrl->items[std::size_t(i)];
+        if (by < 0 && item.quantity <= 0) return;
+        item.quantity = std::max(item.quantity + by, 0.0);
+        item.quantityText = AmountText::formatNumber(item.quantity);
+        field->setText(item.quantityText);
+        afterChange(i);
+    };
+    connect(view->plus, &QPushButton::clicked, this, [step] { step(1); });
+    connect(view->minus, &QPushButton::clicked, this, [step] { step(-1); });
+    // The plus button takes the focus from the note; the quantity is then
+    // selected, ready to be typed over.
+    view->plus->installEventFilter(this);
+    line->addWidget(view->plus);
+    line->addWidget(field, 1);
+    line->addWidget(view->minus);
+    return cell;
+}
+
+QWidget* AccBuySellTableState::buildUnitCell(int index) {
+    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
+    const QString rowTag = row.tag;
+    UnitCell::UnitOptions options;
+    const std::optional<Json> product = Database::productByTag(row.productTag);
+    const Json& units = Database::theUnits();
+    QStringList codes = Database::productUnitOptions(product.value_or(Json::object()));
+    for (const QString& code : codes) {
+        const auto found = units.find(code.toStdString());
+        const QString name = found != units.end() ? text(*found, "NamePr") : QString();
+        options.emplace_back(code, name.isEmpty() ? code : name);
+    }
+    return new UnitCell(row.unit, options, accent(), [this, rowTag](std::optional<QString> chosen) {
+        for (InvoiceItem& item : _ctrl->items)
+            if (item.tag == rowTag) item.unit = chosen.value_or(QStringLiteral("PCS"));
+        markDirty();
+    });
+}
+
+QWidget* AccBuySellTableState::buildPriceCell(int index, AccEditorRow* view) {
+    InvoiceItem& row = _ctrl->items[std::size_t(index)];
+    const QString rowTag = row.tag;
+    auto recalc = [this, rowTag] {
+        for (int i = 0; i < int(_ctrl->items.size()); ++i)
+            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->recalculate(i);
+    };
+    if (row.priceSuggestions.is_array() && !row.priceSuggestions.empty()) {
+        auto* cell = new PriceCellWithSuggestions(&row, accent(), recalc);
+        view->priceCell = cell;
+        view->price = cell->field();
+        return cell;
+    }
+    auto* field = new QLineEdit(row.priceText);
+    field->setObjectName(QStringLiteral("price"));
+    field->setPlaceholderText(QStringLiteral("قیمت"));
+    field->setAlignment(Qt::AlignCenter);
+    connect(field, &QLineEdit::textEdited, this, [this, rowTag, recalc](const QString& typed) {
+        for (InvoiceItem& item : _ctrl->items)
+            if (item.tag == rowTag) {
+                item.priceText = typed;
+                item.price = AmountText::parseAmount(typed);
+            }
+        recalc();
+    });
+    view->price = field;
+    return field;
+}
+
+QWidget* AccBuySellTableState::buildDiscountCell(int index, AccEditorRow* view) {
+    InvoiceItem& row = _ctrl->items[std::size_t(index)];
+    const QString rowTag = row.tag;
+    DiscountCell::Options options;
+    options.accent = accent();
+    options.onChanged = [this, rowTag] {
+        for (int i = 0; i < int(_ctrl->items.size()); ++i)
+            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->recalculate(i);
+    };
+    options.onTabOut = [this, rowTag] {
+        if (_ctrl->items.empty() || _ctrl->items.back().tag != rowTag) return false;
+        m_addButton->setFocus(Qt::TabFocusReason);
+        return true;
+    };
+    auto* cell = new DiscountCell(&row, options);
+    view->discount = cell;
+    return cell;
+}
+
+QWidget* AccBuySellTableState::phoneQuantityCell(int index) {
+    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
+    auto* view = new AccEditorRow;
+    QWidget* cell = buildQuantityCell(index, view);
+    view->setParent(cell);
+    view->hide();
+    return cell;
+}
+QWidget* AccBuySellTableState::phoneUnitCell(int index) {
+    return index < 0 || index >= int(_ctrl->items.size()) ? nullptr : buildUnitCell(index);
+}
+QWidget* AccBuySellTableState::phonePriceCell(int index) {
+    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
+    auto* view = new AccEditorRow;
+    QWidget* cell = buildPriceCell(index, view);
+    view->setParent(cell);
+    view->hide();
+    return cell;
+}
+QWidget* AccBuySellTableState::phoneDiscountCell(int index) {
+    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
+    auto* view = new AccEditorRow;
+    QWidget* cell = buildDiscountCell(index, view);
+    view->setParent(cell);
+    view->hide();
+    return cell;
+}
+QWidget* AccBuySellTableState::phoneProductCell(int index) {
+    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
+    auto* view = new AccEditorRow;
+    QWidget* cell = buildProductCell(index, view, false);
+    view->setParent(cell);
+    view->hide();
+    return cell;
+}
+
+void AccBuySellTableState::watchButtons() {
+    // Buttons read the arrows by their own layout direction; the editor
+    // decides where the arrows go.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
+}
+
+bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = static_cast<QWidget*>(watched);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isAncestorOf(button)) {
+            switch (key->key()) {
+            case Qt::Key_Right:
+            case Qt::Key_Left:
+                if (RtlTraversalPolicy::move(this, button, key->key() == Qt::Key_Right)) return true;
+                break;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (RtlTraversalPolicy::moveVertically(this, button, key->key() == Qt::Key_Down)) return true;
+                break;
+            default: break;
+            }
+        }
+    }
+    for (AccEditorRow* row : m_rows) {
+        if (watched == row->note && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                row->plus->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        if (watched == row->plus && event->type() == QEvent::FocusIn) {
+            QPointer<QLineEdit> quantity = row->quantity;
+            QTimer::singleShot(0, this, [quantity] {
+                if (quantity) quantity->selectAll();
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AccBuySellTableState::_removeItemAndCleanStock(int index) {
+    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return;
+    const QString rowTag = _ctrl->items[std::size_t(index)].tag;
+    const QString productTag = _ctrl->items[std::size_t(index)].productTag;
+    // Stock results are kept by row tag, so the rows after it keep theirs.
+    _ctrl->removeItem(index);
+    [](QPointer<InvoiceController> ctrl, QString rowTag, QString productTag) -> QCoro::Task<void> {
+        if (ctrl) co_await ctrl->cleanExchangeForItem(rowTag, productTag);
+    }(_ctrl, rowTag, productTag);
+    rebuildRows();
+}
+
+void AccBuySellTableState::_maybeShowStockToast(int index) {
+    if (!_ctrl || !AccountingModes::warnsOnStock(m_in.mode) || !isVisible()) return;
+    const std::optional<StockCheckResult> result = _ctrl->stockResultAt(index);
+    if (!result || (!result->outOfStock && !result->lowStock)) {
+        m_lastStockToast.reset();
+        return;
+    }
+    if (m_lastStockToast && m_lastStockToast->outOfStock == result->outOfStock &&
+        m_lastStockToast->lowStock == result->lowStock)
+        return;
+    m_lastStockToast = result;
+    const QString available = AmountText::formatNumber(result->available);
+    if (result->outOfStock) {
+        const QString where = result->warehouseName.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("در «") + result->warehouseName + QStringLiteral("» ");
+        GlassToast::showGlassToast(QStringLiteral("«") + result->name + QStringLiteral("» ") + where +
+                                       QStringLiteral("موجودی ندارد (") + available + QStringLiteral(" عدد)"),
+                                   {.caption = QStringLiteral("موجودی ناکافی"),
+                                    .context = this,
+                                    .duration = std::chrono::seconds(5),
+                                    .kind = GlassToastKind::error});
+    } else {
+        GlassToast::showGlassToast(QStringLiteral("«") + result->name + QStringLiteral("» به حداقل موجودی رسید (") +
+                                       available + QStringLiteral(" از ") +
+                                       AmountText::formatNumber(result->minStock) + QStringLiteral(" عدد)"),
+                                   {.caption = QStringLiteral("موجودی رو به اتمام"),
+                                    .context = this,
+                                    .duration = std::chrono::seconds(5),
+                                    .kind = GlassToastKind::warning});
+    }
+}
+
+void AccBuySellTableState::refreshFigures() {
+    if (!_ctrl) return;
+    if (rowCount() != int(_ctrl->items.size())) {
+        scheduleRebuildRows();
+    } else {
+        const bool stockMode = AccountingModes::warnsOnStock(m_in.mode);
+        for (int i = 0; i < rowCount(); ++i) {
+            AccEditorRow* view = m_rows[std::size_t(i)];
+            const InvoiceItem& row = _ctrl->items[std::size_t(i)];
+            view->total->setText(AmountText::formatNumber(row.totalPrice));
+            view->finalPrice->setText(AmountText::formatNumber(row.finalPrice));
+            const std::optional<StockCheckResult> stock = stockMode ? _ctrl->stockResultAt(i) : std::nullopt;
+            const QString available = stock ? AmountText::formatNumber(stock->available) : QString();
+            if (stock && stock->outOfStock) {
+                view->stockIcon->setText(QStringLiteral("!"));
+                view->stockIcon->setStyleSheet(QStringLiteral("color:#E53935;font-weight:bold;"));
+                view->stockIcon->setToolTip(QStringLiteral("موجودی ناکافی: ") + available + QStringLiteral(" عدد"));
+            } else if (stock && stock->lowStock) {
+                view->stockIcon->setText(QStringLiteral("!"));
+                view->stockIcon->setStyleSheet(QStringLiteral("color:#FB8C00;font-weight:bold;"));
+                view->stockIcon->setToolTip(QStringLiteral("نزدیک به اتمام: ") + available + QStringLiteral(" عدد باقی"));
+            } else {
+                view->stockIcon->clear();
+                view->stockIcon->setToolTip(QString());
+            }
+            const bool chip = stockMode && !row.productTag.isEmpty() && stock;
+            view->stockChip->setVisible(chip);
+            if (chip) {
+                const QString tone = stock->outOfStock ? QStringLiteral("#E53935")
+                                     : stock->lowStock ? QStringLiteral("#FB8C00")
+                                                       : QStringLiteral("#43A047");
+                view->stockChip->setText(stock->outOfStock ? QStringLiteral("اتمام موجودی")
+                                                           : QStringLiteral("موجودی: ") + available);
+                view->stockChip->setStyleSheet(QStringLiteral("color:%1;border:1px solid %1;border-radius:9px;"
+                                                              "padding:1px 6px;font-weight:bold;")
+                                                   .arg(tone));
+            }
+        }
+    }
+    refreshTotals();
+    emit redrawn();
+}
+
+// --- Description and totals ---------------------------------------------------
+
+QWidget* AccBuySellTableState::buildDescriptionRow() {
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    auto* toggle = new QPushButton;
+    toggle->setObjectName(QStringLiteral("descriptionToggle"));
+    auto paint = [this, toggle] {
+        const bool on = _ctrl->description;
+        toggle->setText(on ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
+        toggle->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:6px;padding:4px 10px;}")
+                                  .arg(on ? QStringLiteral("#43A047") : QStringLiteral("#E53935")));
+    };
+    paint();
+    connect(toggle, &QPushButton::clicked, this, [this, paint] {
+        _ctrl->description = !_ctrl->description;
+        markDirty();
+        paint();
+    });
+    row->addWidget(toggle);
+    row->addWidget(new QLabel(QStringLiteral(": توضیحات")));
+    auto* field = new QLineEdit(_ctrl->descriptionText);
+    field->setObjectName(QStringLiteral("description"));
+    field->setAlignment(Qt::AlignRight);
+    connect(field, &QLineEdit::textEdited, this, [this](const QString& value) {
+        _ctrl->descriptionText = value;
+        markDirty();
+    });
+    row->addWidget(field, 1);
+    return line;
+}
+
+int AccBuySellTableState::_totalsFlex() const {
+    return InvoiceTotalsTable::totalsFlex(window() ? window()->width() : width());
+}
+
+QWidget* AccBuySellTableState::_buildTotalsSection() {
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("totals"));
+    auto* row = new QHBoxLayout(card);
+    m_totalsRow = row;
+    row->setAlignment(Qt::AlignTop);
+    m_totalsPart = new QWidget;
+    m_totalsPart->setObjectName(QStringLiteral("totalsPart"));
+    auto* totals = new QVBoxLayout(m_totalsPart);
+    auto* gridHolder = new QWidget;
+    m_totalsGrid = new QGridLayout(gridHolder);
+    m_totalsGrid->setSpacing(0);
+    totals->addWidget(gridHolder);
+    auto* wordsRow = new QHBoxLayout;
+    m_moneyUnit = new FactorMoneyUnitButton(*_ctrl, accent(), [this] { refreshFigures(); });
+    wordsRow->addWidget(m_moneyUnit);
+    m_words = new QLabel;
+    m_words->setObjectName(QStringLiteral("words"));
+    m_words->setAlignment(Qt::AlignCenter);
+    wordsRow->addWidget(m_words, 1);
+    totals->addLayout(wordsRow);
+    m_moneyWarning = new FactorMoneyUnitWarning(*_ctrl);
+    totals->addWidget(m_moneyWarning);
+    row->addWidget(m_totalsPart, _totalsFlex(), Qt::AlignTop);
+
+    m_paymentsPart = new QWidget;
+    m_paymentsPart->setObjectName(QStringLiteral("paymentsPart"));
+    auto* payments = new QVBoxLayout(m_paymentsPart);
+    const bool receive = AccountingModes::isReceiveSide(m_in.mode);
+    auto* voucher = new QPushButton((receive ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت")) +
+                                    QStringLiteral(" (Ctrl+T)"));
+    voucher->setObjectName(QStringLiteral("addVoucher"));
+    payments->addWidget(voucher, 0, Qt::AlignHCenter);
+    auto* expenceHolder = new QWidget;
+    m_expenceLines = new QVBoxLayout(expenceHolder);
+    payments->addWidget(expenceHolder);
+    payments->addStretch(1);
+    row->addWidget(m_paymentsPart, 12 - _totalsFlex(), Qt::AlignTop);
+    return card;
+}
+
+void AccBuySellTableState::refreshTotals() {
+    if (!m_totalsGrid || !_ctrl) return;
+    while (QLayoutItem* item = m_totalsGrid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int line = 0;
+    for (const InvoiceTotalsTable::Line& entry : InvoiceTotalsTable::lines(*_ctrl, AccountingModes::isReceiveSide(m_in.mode))) {
+        auto* amount = plainLabel(entry.amount);
+        amount->setObjectName(QStringLiteral("amount%1").arg(line));
+        amount->setStyleSheet(QStringLiteral("font-weight:bold;border:1px solid #BDBDBD;padding:2px;"));
+        QWidget* label = nullptr;
+        if (entry.control == InvoiceTotalsTable::Control::none) {
+            auto* plain = plainLabel(entry.label);
+            plain->setStyleSheet(QStringLiteral("font-weight:bold;border:1px solid #BDBDBD;padding:2px;"));
+            label = plain;
+        } else {
+            auto* button = new QPushButton((entry.addIcon ? QStringLiteral("+ ") : QString()) + entry.label);
+            QColor tint = accent();
+            tint.setAlpha(45);
+            button->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;background:%2;padding:2px;}")
+                                      .arg(accent().name(), tint.name(QColor::HexArgb)));
+            const InvoiceTotalsTable::Control control = entry.control;
+            connect(button, &QPushButton::clicked, this, [this, control] {
+                if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
+                if (control == InvoiceTotalsTable::Control::vat) _editVat();
+                if (control == InvoiceTotalsTable::Control::expences) _showExpenceManager();
+            });
+            label = button;
+        }
+        label->setObjectName(QStringLiteral("label%1").arg(line));
+        m_totalsGrid->addWidget(amount, line, 0);
+        m_totalsGrid->addWidget(label, line, 1);
+        ++line;
+    }
+    m_totalsGrid->setColumnStretch(0, 1);
+    const InvoiceTotalsTable::Words words = InvoiceTotalsTable::remainingInWords(*_ctrl);
+    QFont font = m_words->font();
+    font.setStrikeOut(words.struck);
+    m_words->setFont(font);
+    m_words->setText(words.text);
+    m_words->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
+    m_moneyUnit->refresh();
+    m_moneyWarning->refresh();
+    if (m_expenceLines) {
+        while (QLayoutItem* item = m_expenceLines->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (!_ctrl->expences.empty()) m_expenceLines->addWidget(new QLabel(QStringLiteral("هزینهها")));
+        const QString unit = Database::factorMoneyUnitLabel(Json(_ctrl->factorMoneyUnit.toStdString()));
+        for (int i = 0; i < int(_ctrl->expences.size()); ++i) {
+            const Json& expence = _ctrl->expences[std::size_t(i)];
+            auto* line = new QWidget;
+            auto* row = new QHBoxLayout(line);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(new QLabel(text(expence, "Name") + QStringLiteral(": ") +
+                                      AmountText::formatNumber(expence.value("Amount", Json(0))) + QStringLiteral(" ") + unit),
+                           1);
+            auto* edit = new QPushButton(QStringLiteral("✎"));
+            edit->setObjectName(QStringLiteral("expenceLine%1").arg(i));
+            edit->setFlat(true);
+            connect(edit, &QPushButton::clicked, this, [this, i] { _showExpencePicker(i); });
+            row->addWidget(edit);
+            m_expenceLines->addWidget(line);
+        }
+    }
+}
+
+QCoro::Task<void> AccBuySellTableState::_showLastTimeDiscountDialog() {
+    QPointer<AccBuySellTableState> self(this);
+    const bool changed = co_await showFactorDiscountDialog(this, *_ctrl, accent());
+    if (self && changed) refreshFigures();
+}
+
+QCoro::Task<void> AccBuySellTableState::_editVat() {
+    QPointer<AccBuySellTableState> self(this);
+    const bool changed = co_await showFactorVatDialog(this, *_ctrl, accent());
+    if (self && changed) refreshFigures();
+}
+
+// --- Keys --------------------------------------------------------------------
+
+bool AccBuySellTableState::focusNextPrevChild(bool next) {
+    if (RtlTraversalPolicy::move(this, QApplication::focusWidget(), next)) return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool command = mods == Qt::ControlModifier || mods == Qt::MetaModifier;
+    if (command) {
+        switch (event->key()) {
+        case Qt::Key_N: _addItem(); return;
+        case Qt::Key_T: return; // the voucher dialog comes with the workspace
+        case Qt::Key_S:
+            if (_ctrl && _ctrl->dirty()) _save();
+            return;
+        case Qt::Key_P: _exportPdf(); return;
+        case Qt::Key_W: _handleBack(); return;
+        default: break;
+        }
+    }
+    if (mods == Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        switch (event->key()) {
+        case Qt::Key_Escape: _handleBack(); return;
+        case Qt::Key_Right:
+        case Qt::Key_Left:
+            if (RtlTraversalPolicy::move(this, focused, event->key() == Qt::Key_Right)) return;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (RtlTraversalPolicy::moveVertically(this, focused, event->key() == Qt::Key_Down)) return;
+            break;
+        default: break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+#include "AccBuySellTable.moc"
+
+// --- Expenses of the invoice -----------------------------------------------------
+
+QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> editIndex) {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    if (!ctrl) co_return false;
+    std::optional<Json> edited;
+    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->expences.size())) edited = ctrl->expences[std::size_t(*editIndex)];
+    else editIndex.reset();
+    auto picker = std::make_shared<InvoiceExpencePicker>(Database::expenceCTRL().get(QStringLiteral("ExpencesGroups")), edited);
+    const QString unit = Database::factorMoneyUnitLabel(Json(ctrl->factorMoneyUnit.toStdString()));
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("expencePicker"));
+    auto* column = new QVBoxLayout(body);
+    AppDialogShellOptions options;
+    options.maxWidth = 480;
+    if (picker->catalogueEmpty()) {
+        column->addWidget(new QLabel(QStringLiteral("ابتدا از صفحه «هزینهها» دسته و نوع هزینه تعریف کنید.")));
+        auto* ok = new QPushButton(QStringLiteral("باشه"));
+        ok->setObjectName(QStringLiteral("expenceOk"));
+        connect(ok, &QPushButton::clicked, ok, [ok] { AppDialog::close(ok); });
+        options.actions = {ok};
+        co_await AppDialog::showAppDialog(this, accent(), Glyphs::info, QStringLiteral("هزینهای تعریف نشده"), body, options);
+        co_return false;
+    }
+    column->addWidget(new QLabel(QStringLiteral("دسته هزینه")));
+    auto* category = new QComboBox;
+    category->setObjectName(QStringLiteral("expenceCategory"));
+    for (const auto& [tag, name] : picker->categories())
+        category->addItem(name, tag);
+    column->addWidget(category);
+    column->addWidget(new QLabel(QStringLiteral("نوع هزینه")));
+    auto* type = new QComboBox;
+    type->setObjectName(QStringLiteral("expenceType"));
+    column->addWidget(type);
+    auto* noTypes = new QLabel(QStringLiteral("این دسته هنوز نوع هزینهای ندارد"));
+    column->addWidget(noTypes);
+    column->addWidget(new QLabel(QStringLiteral("مبلغ")));
+    auto* amount = new QLineEdit(picker->amountText());
+    amount->setObjectName(QStringLiteral("expenceAmount"));
+    amount->setPlaceholderText(QStringLiteral("۰"));
+    amount->setAlignment(Qt::AlignCenter);
+    column->addWidget(amount);
+    auto* words = new QLabel;
+    column->addWidget(words);
+    auto* error = new QLabel;
+    error->setObjectName(QStringLiteral("expenceError"));
+    error->setStyleSheet(QStringLiteral("color:#E53935;"));
+    column->addWidget(error);
+    auto redraw = [picker, category, type, noTypes, words, error, amount, unit] {
+        category->setCurrentIndex(std::max(0, category->findData(picker->shownCategory())));
+        const QSignalBlocker blocker(type);
+        type->clear();
+        for (const auto& [tag, name] : picker->types())
+            type->addItem(name, tag);
+        type->setCurrentIndex(type->findData(picker->shownType()));
+        type->setEnabled(!picker->types().empty());
+        noTypes->setVisible(picker->types().empty());
+        const double value = AmountText::parseAmount(amount->text());
+        words->setText(value > 0 ? numberToPersianWords(value) + QLatin1Char(' ') + unit : QString());
+        error->setText(picker->error());
+        error->setVisible(!picker->error().isEmpty());
+    };
+    connect(category, &QComboBox::activated, body, [picker, category, redraw](int index) {
+        picker->chooseCategory(category->itemData(index).toString());
+        redraw();
+    });
+    connect(type, &QComboBox::activated, body, [picker, type, redraw](int index) {
+        picker->chooseType(type->itemData(index).toString());
+        redraw();
+    });
+    connect(amount, &QLineEdit::textChanged, body, [picker, redraw](const QString& value) {
+        picker->setAmountText(value);
+        redraw();
+    });
+    auto* cancel = new QPushButton(QStringLiteral("انصراف"));
+    cancel->setObjectName(QStringLiteral("expenceCancel"));
+    auto* submit = new QPushButton(edited ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("افزودن"));
+    submit->setObjectName(QStringLiteral("expenceSubmit"));
+    submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}").arg(accent().name()));
+    connect(cancel, &QPushButton::clicked, cancel, [cancel] { AppDialog::close(cancel); });
+    auto submitNow = [picker, submit, redraw] {
+        if (std::optional<InvoiceExpencePicker::Expence> expence = picker->submit())
+            AppDialog::close(submit, QVariant::fromValue(QStringList{expence->tag, expence->name, QString::number(expence->amount, 'g', 17)}));
+        else
+            redraw();
+    };
+    connect(submit, &QPushButton::clicked, submit, submitNow);
+    connect(amount, &QLineEdit::returnPressed, submit, submitNow);
+    options.actions = {cancel, submit};
+    options.subtitle = QStringLiteral("دسته و نوع هزینه را انتخاب کنید و مبلغ را بنویسید");
+    redraw();
+    const std::optional<QStringList> chosen = co_await AppDialog::showAppDialog<QStringList>(
+        this, accent(), Glyphs::add, edited ? QStringLiteral("ویرایش هزینه") : QStringLiteral("افزودن هزینه به فاکتور"), body,
+        options);
+    if (!self || !ctrl || !chosen || chosen->size() != 3) co_return false;
+    const double value = chosen->at(2).toDouble();
+    if (editIndex)
+        ctrl->updateExpence(*editIndex, chosen->at(1), chosen->at(0), value);
+    else
+        ctrl->addExpence(chosen->at(1), chosen->at(0), value);
+    refreshTotals();
+    co_return true;
+}
+
+QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    if (!ctrl) co_return;
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("expenceManager"));
+    auto* column = new QVBoxLayout(body);
+    auto* lines = new QWidget;
+    auto* linesLayout = new QVBoxLayout(lines);
+    column->addWidget(lines);
+    auto* sum = new QLabel;
+    sum->setObjectName(QStringLiteral("expenceSum"));
+    column->addWidget(sum);
+    auto refill = std::make_shared<std::function<void()>>();
+    *refill = [self, ctrl, linesLayout, lines, sum, refill] {
+        if (!self || !ctrl) return;
+        while (QLayoutItem* item = linesLayout->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        if (ctrl->expences.empty())
+            linesLayout->addWidget(new QLabel(QStringLiteral("هنوز هزینهای به این فاکتور اضافه نشده است")));
+        for (int i = 0; i < int(ctrl->expences.size()); ++i) {
+            const Json& e = ctrl->expences[std::size_t(i)];
+            auto* line = new QWidget;
+            auto* row = new QHBoxLayout(line);
+            row->addWidget(new QLabel(JsonFields::anyTextOf(e, "Name")), 1);
+            row->addWidget(new QLabel(AmountText::formatNumber(e.value("Amount", Json(0)))));
+            auto* edit = new QPushButton(QStringLiteral("ویرایش"));
+            edit->setObjectName(QStringLiteral("expenceEdit%1").arg(i));
+            edit->setToolTip(QStringLiteral("ویرایش"));
+            auto* remove = new QPushButton(QStringLiteral("حذف"));
+            remove->setObjectName(QStringLiteral("expenceRemove%1").arg(i));
+            remove->setToolTip(QStringLiteral("حذف"));
+            QObject::connect(edit, &QPushButton::clicked, lines, [self, i, refill] {
+                if (!self) return;
+                [](QPointer<AccBuySellTableState> self, int i, std::shared_ptr<std::function<void()>> refill) -> QCoro::Task<void> {
+                    co_await self->_showExpencePicker(i);
+                    if (*refill) (*refill)();
+                }(self, i, refill);
+            });
+            QObject::connect(remove, &QPushButton::clicked, lines, [self, ctrl, i, refill] {
+                if (!ctrl) return;
+                ctrl->removeExpence(i);
+                if (self) self->refreshTotals();
+                if (*refill) (*refill)();
+            });
+            row->addWidget(edit);
+            row->addWidget(remove);
+            linesLayout->addWidget(line);
+        }
+        sum->setText(QStringLiteral("جمع هزینهها: ") + AmountText::formatNumber(ctrl->sumOfExpences()) + QLatin1Char(' ') +
+                     Database::factorMoneyUnitLabel(Json(ctrl->factorMoneyUnit.toStdString())));
+    };
+    (*refill)();
+    auto* close = new QPushButton(QStringLiteral("بستن"));
+    close->setObjectName(QStringLiteral("expenceClose"));
+    connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
+    auto* add = new QPushButton(QStringLiteral("افزودن هزینه"));
+    add->setObjectName(QStringLiteral("expenceAdd"));
+    connect(add, &QPushButton::clicked, add, [self, refill] {
+        if (!self) return;
+        [](QPointer<AccBuySellTableState> self, std::shared_ptr<std::function<void()>> refill) -> QCoro::Task<void> {
+            co_await self->_showExpencePicker();
+            if (*refill) (*refill)();
+        }(self, refill);
+    });
+    AppDialogShellOptions options;
+    options.actions = {close, add};
+    options.maxWidth = 480;
+    options.subtitle = QStringLiteral("هزینههایی مثل حمل یا بستهبندی که به این فاکتور اضافه میشوند");
+    co_await AppDialog::showAppDialog(this, accent(), Glyphs::add, QStringLiteral("هزینههای فاکتور"), body, options);
+    *refill = nullptr; // breaks the cycle through its own capture
+}
+
+QMenu* AccBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu{background:#E53935;padding:0;}QMenu::item{color:white;min-height:15px;padding:4px 16px;}"));
+    QAction* remove = menu->addAction(QStringLiteral("حذف"));
+    QPointer<AccBuySellTableState> self(this);
+    connect(remove, &QAction::triggered, this, [self, index] {
+        if (self) self->_removeItemAndCleanStock(index);
+    });
+    menu->popup(globalPos);
+    return menu;
+}
+
+QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
+    QFont font(AppFonts::persian());
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    // Nearest of the four faces; a tie goes to the heavier one.
+    const std::pair<int, QFont::Weight> faces[] = {
+        {300, QFont::Light}, {400, QFont::Normal}, {500, QFont::Medium}, {700, QFont::Bold}};
+    QFont::Weight chosen = QFont::Normal;
+    int best = 10000;
+    for (const auto& [value, face] : faces)
+        if (std::abs(weight - value) <= best) {
+            best = std::abs(weight - value);
+            chosen = face;
+        }
+    font.setWeight(chosen);
+    return font;
+}
+
+QWidget* AccBuySellTableState::buildBusinessCard() {
+    const Json& job = Database::mainCTRL().jobSpec();
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("businessCard"));
+    auto* line = new QHBoxLayout(card);
+    const struct {
+        const char* label;
+        const char* key;
+        int share;
+    } parts[] = {{"آدرس فروشگاه: ", "Address", 3}, {"تلفن های تماس: ", "Phones", 3}, {"همراه: ", "Mobiles", 2}, {"", "Manager", 1}};
+    for (const auto& part : parts) {
+        auto* text = new QLabel(QString::fromUtf8(part.label) + JsonFields::anyTextOf(job, part.key));
+        text->setFont(_factorStyle(13, 400));
+        line->addWidget(text, part.share);
+    }
+    return card;
+}

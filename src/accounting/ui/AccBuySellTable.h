@@ -1,0 +1,250 @@
+// The editor of one accounting invoice (sell, buy and their returns): the
+// header, the person row, the rows table, the totals and the shortcuts. It
+// owns one invoice controller, registered under the tab's tag for its life,
+// saves the invoice with its stock movements and, when it goes, brings the
+// products' stock back to the saved invoice.
+#pragma once
+
+#include "accounting/ui/AccInvoiceHost.h"
+#include "container/Json.h"
+#include "invoice/StockCheckResult.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class FactorMoneyUnitButton;
+class FactorMoneyUnitWarning;
+class InvoiceController;
+class JalaliDateField;
+class PersonSearchField;
+class QBoxLayout;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+class SaveActionButton;
+struct InvoiceItem;
+
+// The editor's inputs, fixed for its life.
+struct AccBuySellTable {
+    bool isEdit = false;
+    // The saved record (the tab's copy), or for a new invoice one holding only
+    // the tab's "Tag"; the editor keeps the invoice moment in "CreateDate".
+    std::shared_ptr<Json> data = std::make_shared<Json>(Json::object());
+    QString mode;
+    std::optional<Json> seed{};
+
+    // The key chips and what they do, in the help dialog's order.
+    static std::vector<std::pair<QString, QString>> shortcutRows(const QString& mode);
+    static QCoro::Task<void> showShortcutsHelp(QWidget* context, QString mode);
+};
+
+class AccEditorRow;
+
+// Editors closed whose stock reconciliation and number release are still
+// under way; `settled` fires when the last one ends.
+class AccEditorClosings final : public QObject {
+    Q_OBJECT
+  public:
+    static AccEditorClosings& instance();
+    int pending = 0;
+  Q_SIGNALS:
+    void settled();
+};
+
+class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers {
+    Q_OBJECT
+  public:
+    AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHost* host, QWidget* parent = nullptr);
+    ~AccBuySellTableState() override;
+
+    // Completes once the controller holds the invoice and the page is built.
+    QCoro::Task<void> whenOpen();
+    bool isOpen() const { return m_open; }
+    InvoiceController* controller() const;
+    const AccBuySellTable& inputs() const { return m_in; }
+    QString controllerTag;
+
+    // --- Saving and leaving ---
+    // True only when the store took the invoice list; one save at a time (a
+    // second request waits for the running one and gets its answer).
+    QCoro::Task<bool> _save();
+    QCoro::Task<void> _handleBack();
+    // The question before leaving with unsaved changes; the answer buttons
+    // are "leaveNo" and "leaveYes".
+    static QString leaveQuestion() { return QStringLiteral("آیا تغییرات ذخیره شوند؟"); }
+    void _addItem();
+    void _exportPdf();
+
+    // --- Rows ---
+    int rowCount() const { return int(m_rows.size()); }
+    AccEditorRow* rowView(int index) const;
+    static int _flexForColumn(const QString& key);
+    static const QStringList& columnKeys();
+    void _removeItemAndCleanStock(int index);
+    // The red menu of a row with its one entry "حذف"; open until chosen or
+    // dismissed.
+    QMenu* _showContextMenu(const QPoint& globalPos, int index);
+    // The editor's text: the bundled static faces (Light, Regular, Medium,
+    // Bold) stand in for a weight axis; a weight takes the nearest face.
+    static QFont _factorStyle(qreal pixelSize, int weight);
+    void _maybeShowStockToast(int index);
+    bool _showWarehousePicker() const;
+    bool _rowHasWarehouse(const InvoiceItem& row) const;
+    QPushButton* addButton() const { return m_addButton; }
+    // The stock result the last toast showed (shared by all rows).
+    const std::optional<StockCheckResult>& lastStockToast() const { return m_lastStockToast; }
+
+    // --- Header and person ---
+    void _setInvoiceDate(const QString& text);
+    void _setInvoiceTime(int hour, int minute, int second);
+    QCoro::Task<void> _pickTime();
+    void _onBuyerSelected(const Json& person);
+    std::optional<Json> _linkedBuyer() const;
+    QString dateText() const;
+    QString timeText() const;
+    JalaliDateField* dateField() const { return m_dateField; }
+    PersonSearchField* personField() const { return m_personField; }
+    QLineEdit* phoneField() const { return m_phone; }
+    QLineEdit* addressField() const { return m_address; }
+    QComboBox* warehouseCombo() const { return m_warehouse; }
+    QLineEdit* referenceField() const { return m_reference; }
+
+    // --- Totals ---
+    int _totalsFlex() const;
+    QWidget* totalsPart() const { return m_totalsPart; }
+    QWidget* paymentsPart() const { return m_paymentsPart; }
+    QLabel* wordsLabel() const { return m_words; }
+    SaveActionButton* saveButton() const { return m_saveButton; }
+    QCoro::Task<void> _showLastTimeDiscountDialog();
+    QCoro::Task<void> _editVat();
+
+    // --- Expenses of the invoice ---
+    QCoro::Task<void> _showExpenceManager();
+    // Adds an expense, or edits the one at `editIndex`; true when the
+    // invoice changed.
+    QCoro::Task<bool> _showExpencePicker(std::optional<int> editIndex = std::nullopt);
+
+    // --- Narrow layouts ---
+    QWidget* phoneQuantityCell(int index) override;
+    QWidget* phoneUnitCell(int index) override;
+    QWidget* phonePriceCell(int index) override;
+    QWidget* phoneDiscountCell(int index) override;
+    QWidget* phoneProductCell(int index) override;
+    void phoneRemoveItem(int index) override { _removeItemAndCleanStock(index); }
+    bool phoneRowHasWarehouse(int index) const override;
+    void phoneSetDate(const QString& jalaliText) override { _setInvoiceDate(jalaliText); }
+    void phoneOnPersonSelected(const Json& person) override { _onBuyerSelected(person); }
+    std::optional<Json> phoneLinkedPerson() const override { return _linkedBuyer(); }
+    void phoneExportPdf() override { _exportPdf(); }
+
+  Q_SIGNALS:
+    void opened();
+    void redrawn();
+    // Every answer of _save, also to a request that waited for another.
+    void saveAnswered(bool stored);
+
+  protected:
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    class SaveGate;
+    QCoro::Task<void> openInvoice();
+    QCoro::Task<bool> saveOnce();
+    void build();
+    QWidget* buildAppBar();
+    QWidget* _buildInvoiceHeader();
+    QWidget* buildPersonRow();
+    QWidget* buildBusinessCard();
+    QWidget* buildColumnHeader();
+    QWidget* _buildItemsTable();
+    QWidget* buildDescriptionRow();
+    QWidget* _buildTotalsSection();
+    void rebuildRows();
+    void watchButtons();
+    void scheduleRebuildRows(int focusNoteOf = -1);
+    void refreshFigures();
+    void refreshTotals();
+    void refreshHeader();
+    AccEditorRow* buildRow(int index);
+    QWidget* _buildCell(const QString& key, int index, AccEditorRow* view);
+    QWidget* buildQuantityCell(int index, AccEditorRow* view);
+    QWidget* buildUnitCell(int index);
+    QWidget* buildPriceCell(int index, AccEditorRow* view);
+    QWidget* buildDiscountCell(int index, AccEditorRow* view);
+    QWidget* buildProductCell(int index, AccEditorRow* view, bool showWarehouse);
+    QWidget* rowWarehousePicker(int index);
+    QColor accent() const;
+    QString recordListKey() const;
+    void markDirty();
+    void setMoment(qint64 millis);
+    qint64 moment() const;
+
+    AccBuySellTable m_in;
+    AccInvoiceHost* m_host;
+    QPointer<InvoiceController> _ctrl;
+    bool m_open = false;
+    std::shared_ptr<SaveGate> m_saveGate;
+    std::optional<StockCheckResult> m_lastStockToast;
+    bool m_rebuildQueued = false;
+    int m_focusNoteAfterRebuild = -1;
+
+    QVBoxLayout* m_bodyLayout = nullptr;
+    SaveActionButton* m_saveButton = nullptr;
+    QLabel* m_number = nullptr;
+    QLineEdit* m_reference = nullptr;
+    JalaliDateField* m_dateField = nullptr;
+    QLabel* m_time = nullptr;
+    QComboBox* m_warehouse = nullptr;
+    QWidget* m_warehouseLine = nullptr;
+    PersonSearchField* m_personField = nullptr;
+    QLineEdit* m_phone = nullptr;
+    QLineEdit* m_address = nullptr;
+    QWidget* m_phoneChips = nullptr;
+    QWidget* m_addressChips = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    std::vector<AccEditorRow*> m_rows;
+    QPushButton* m_addButton = nullptr;
+    QBoxLayout* m_totalsRow = nullptr;
+    QWidget* m_totalsPart = nullptr;
+    QWidget* m_paymentsPart = nullptr;
+    QGridLayout* m_totalsGrid = nullptr;
+    QLabel* m_words = nullptr;
+    FactorMoneyUnitButton* m_moneyUnit = nullptr;
+    FactorMoneyUnitWarning* m_moneyWarning = nullptr;
+    QVBoxLayout* m_expenceLines = nullptr;
+};
+
+// One row of the table: its cells, for the editor to refresh in place.
+class AccEditorRow final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit AccEditorRow(QWidget* parent = nullptr) : QWidget(parent) {}
+    int index = 0;
+    QLabel* number = nullptr;
+    QLabel* stockIcon = nullptr;
+    QWidget* product = nullptr; // ProductSearchCell
+    QLineEdit* note = nullptr;
+    QLabel* stockChip = nullptr;
+    QComboBox* warehouse = nullptr;
+    QLineEdit* quantity = nullptr;
+    QPushButton* plus = nullptr;
+    QPushButton* minus = nullptr;
+    QWidget* unit = nullptr;
+    QLineEdit* price = nullptr;
+    QWidget* priceCell = nullptr;
+    QLabel* total = nullptr;
+    QWidget* discount = nullptr;
+    QLabel* finalPrice = nullptr;
+};

@@ -1,0 +1,105 @@
+// Pictures of the accounting invoice editor in both themes into gallery/:
+// rows with a discount and expenses, and the price list open.
+#include "AccEditorPages.h"
+#include "accounting/ui/PriceCellWithSuggestions.h"
+#include "support/Gallery.h"
+
+#include <QtTest>
+
+using namespace AccEditor;
+
+namespace {
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+class AccountingGalleryTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { AppFonts::load(); }
+    void init() {
+        books.start();
+        QApplication::setActiveWindow(books.window);
+        QVERIFY(QTest::qWaitForWindowActive(books.window));
+    }
+    void cleanup() {
+        for (auto* editor : books.window->findChildren<AccBuySellTableState*>())
+            delete editor;
+        settleClosings();
+        books.stop();
+    }
+    void editorWithRowsDiscountAndExpences();
+
+  private:
+    PersonsPages books;
+    HostDouble host;
+};
+
+void AccountingGalleryTest::editorWithRowsDiscountAndExpences() {
+    Json person = PersonsPages::person("PER1", 1, "علی", "رضایی");
+    person["Mobiles"] = Json::array({"09121112233", "09351112233"});
+    books.setPersons(Json::array({person}));
+    setProducts(Json::array({good("P1", "پیچ شش‌گوش", 40), good("P2", "مهره ۱۲", 3, 5), good("P3", "واشر فلزی", 0)}));
+    AccBuySellTable in;
+    in.mode = QStringLiteral("AccSell");
+    in.data = std::make_shared<Json>(Json::object({{"Tag", "TAB_G"}}));
+    auto* editor = new AccBuySellTableState(in, &host);
+    books.nav->push(editor);
+    books.window->resize(1180, 980);
+    await(editor->whenOpen());
+    settle();
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    const struct {
+        const char* product;
+        double quantity, price;
+    } rows[] = {{"P1", 12, 1500}, {"P2", 4, 22000}, {"P3", 2, 800}};
+    InvoiceController* c = editor->controller();
+    for (const auto& r : rows) {
+        editor->_addItem();
+        settle();
+        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(editor->rowCount() - 1)->product);
+        await(cell->pick(product(r.product)));
+        settle();
+        InvoiceItem& item = c->items.back();
+        item.quantity = r.quantity;
+        item.price = r.price;
+        item.resetTexts();
+        c->recalculate(int(c->items.size()) - 1);
+        settleStock(c);
+    }
+    c->items[1].discount = 8000;
+    c->recalculate(1);
+    settleStock(c);
+    c->lastTimeDiscount = 5000;
+    c->setVat(true, 9);
+    c->addExpence(QStringLiteral("حمل - باربری"), QStringLiteral("T1"), 120000);
+    c->addExpence(QStringLiteral("بسته بندی"), QStringLiteral("T3"), 15000);
+    editor->_addItem(); // redraws every row from the model
+    c->removeItem(3);
+    settle();
+    editor->rowView(0)->quantity->setFocus();
+    settle();
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-invoice-editor"), [] { settle(); }));
+
+    // The price list of a row with suggestions, open from the keyboard.
+    c->items[0].priceSuggestions = Json::parse(R"([
+        {"Name": "آخرین فروش", "Amount": 1450, "Currency": "IRT", "Date": 1735000000000, "IsLastPrice": true},
+        {"Name": "عمده", "Amount": 1500, "Currency": "IRT", "IsDefault": true},
+        {"Name": "خرده", "Amount": 1700, "Currency": "IRT"}])");
+    editor->_addItem();
+    c->removeItem(3);
+    settle();
+    auto* price = qobject_cast<PriceCellWithSuggestions*>(editor->rowView(0)->priceCell);
+    QVERIFY(price);
+    price->field()->setFocus();
+    settle();
+    QTest::keyClick(price->field(), Qt::Key_Down);
+    QTest::keyClick(price->field(), Qt::Key_Down);
+    QVERIFY(price->isOpen());
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-invoice-price-suggestions"), [] { settle(); }));
+}
+
+QTEST_MAIN(AccountingGalleryTest)
+#include "AccountingGalleryTest.moc"
