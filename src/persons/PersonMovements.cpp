@@ -32,7 +32,13 @@ std::shared_ptr<const Json> sharedListOf(const Source& source) {
     return Database::buyCTRL().shared(key);
 }
 
-bool voucherCounts(const Json& voucher) { return voucher.is_object(); }
+bool voucherCounts(const Json& voucher) {
+    if (!voucher.is_object()) return false;
+    // A voided or bounced cheque moved no money; an endorsed one did.
+    if (JsonFields::textOf(voucher, "voucherType") != QLatin1String("Check")) return true;
+    const QString status = JsonFields::textOf(voucher, "checkStatus");
+    return status != QLatin1String("void") && status != QLatin1String("bounced");
+}
 
 QString personOf(const Source& source, const Json& record) {
     if (source.voucher) return voucherCounts(record) ? JsonFields::textOf(record, "personTag") : QString();

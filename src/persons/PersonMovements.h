@@ -38,7 +38,8 @@ const Json& listOf(const Source& source);
 // The same, shared: a new object after every change of the list.
 std::shared_ptr<const Json> sharedListOf(const Source& source);
 
-// Whether a voucher enters a person's balance and ledger at all.
+// Whether a voucher enters a person's balance and ledger at all: not a
+// voided or bounced cheque.
 bool voucherCounts(const Json& voucher);
 // The person a record belongs to ("personTag" or "BuyerTag"); empty when
 // none, or when the record does not count.

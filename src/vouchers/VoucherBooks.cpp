@@ -240,7 +240,6 @@ QCoro::Task<Result> deleteVoucher(QString direction, QString voucherTag) {
     co_return result;
 }
 
-namespace {
 // Replaces the voucher's movement: the previous account loses it, the chosen
 // one gets the current amount.
 QCoro::Task<Result> syncAccountMovement(QString direction, QString voucherTag, QString previousAccount,
@@ -258,7 +257,6 @@ QCoro::Task<Result> syncAccountMovement(QString direction, QString voucherTag, Q
     if (!took(*posted)) co_return Result::failed(reasonOf(*posted));
     co_return Result::done();
 }
-} // namespace
 
 QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers) {
     if (!request.fields.accountTag.isEmpty() && !AccountConfig::findAccountByTag(request.fields.accountTag))

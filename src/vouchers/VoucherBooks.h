@@ -69,6 +69,11 @@ struct SaveRequest {
 };
 QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers);
 
+// The form's movement for a voucher: taken off `previousAccount` and posted
+// again on fields.accountTag when the amount is above 0. Not grouped by itself.
+QCoro::Task<Result> syncAccountMovement(QString direction, QString voucherTag, QString previousAccount,
+                                        VoucherFields fields);
+
 // The message when an edit would change a settled cheque's amount or kind.
 QString settledChequeMessage();
 

@@ -159,3 +159,31 @@ TEST(PersonLedgerHelpersTest, KindsAndDates) {
 }
 
 } // namespace
+
+namespace {
+
+// A voided or bounced cheque moved no money: it is in neither the ledger nor
+// the balance; an endorsed one passed the money on and counts.
+TEST_F(PersonLedgerTest, ChequesThatMovedNoMoneyStayOut) {
+    const struct {
+        const char* status; // nullptr: never set (pending)
+        bool counts;
+    } cases[] = {{nullptr, true}, {"pending", true}, {"cleared", true}, {"endorsed", true},
+                 {"void", false}, {"bounced", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status ? c.status : "(none)");
+        Json cheque = voucher("C1", "A", "300", "1402/01/10");
+        cheque["voucherType"] = "Check";
+        if (c.status) cheque["checkStatus"] = c.status;
+        set(Database::transferCTRL(), "ReceiptList", Json::array({cheque, voucher("R2", "A", "5", "1402/01/11")}));
+        set(Database::transferCTRL(), "PaymentList", Json::array());
+        CurrencyConverter converter;
+        const Json p = person("A", 1000);
+        const PersonLedger::Ledger ledger = PersonLedger::_buildLedger(p, converter);
+        EXPECT_EQ(ledger.entries.size(), c.counts ? 2u : 1u);
+        EXPECT_EQ(ledger.closing, c.counts ? 695 : 995);
+        agreesWithBalance(p, ledger);
+    }
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "accounting/AccountBalances.h"
+
+#include "core/Database.h"
+#include "core/InvoiceModes.h"
+#include "core/JsonFields.h"
+#include "persons/PersonMovements.h"
+#include "rates/CurrencyConverter.h"
+#include "storage/Jalali.h"
+
+#include <QStringList>
+
+namespace Accounting {
+
+qint64 _parseVoucherDateStatic(const QString& text) {
+    const QStringList parts = Jalali::latinDigits(text).split(QLatin1Char('/'));
+    if (parts.size() != 3) return 0;
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) return 0;
+    }
+    const std::optional<JalaliDate> date = Jalali::make(numbers[0], numbers[1], numbers[2]);
+    if (!date) return 0;
+    const QDateTime start = Jalali::startOfDay(*date);
+    return start.isValid() ? start.toMSecsSinceEpoch() : 0;
+}
+
+Balances _computeAccountBalances(const OpenInvoice& invoice, CurrencyConverter& converter, qint64 nowMs) {
+    if (invoice.personTag.isEmpty()) return {};
+    const Json& persons = Database::personCTRL().get(QStringLiteral("PersonsList"));
+    const Json* person = nullptr;
+    if (persons.is_array())
+        for (const Json& record : persons)
+            if (JsonFields::textOf(record, "Tag") == invoice.personTag) {
+                person = &record;
+                break;
+            }
+    if (!person) return {};
+
+    const std::string personTag = invoice.personTag.toStdString();
+    const qint64 cut = invoice.createDate.value_or(nowMs);
+    Decimal before = converter.dec(JsonFields::numberOf(*person, "StartBalance", 0),
+                                   JsonFields::textOf(*person, "StartBalanceCurrency"));
+    for (const PersonMovements::Source& source : PersonMovements::sources) {
+        const Json& list = PersonMovements::listOf(source);
+        if (!list.is_array()) continue;
+        for (const Json& record : list) {
+            if (!PersonMovements::belongsTo(source, record, personTag)) continue;
+            const char* linkKey = source.voucher ? "invoiceTag" : "Tag";
+            if (!invoice.recordTag.isEmpty() && JsonFields::textOf(record, linkKey) == invoice.recordTag) continue;
+            const qint64 at = source.voucher ? _parseVoucherDateStatic(JsonFields::textOf(record, "date"))
+                                             : static_cast<qint64>(JsonFields::numberOf(record, "CreateDate", 0));
+            if (at >= cut) continue;
+            const Decimal amount =
+                converter.dec(PersonMovements::amountOf(source, record), PersonMovements::unitOf(source, record));
+            before = source.debit ? before + amount : before - amount;
+        }
+    }
+    Decimal own = invoice.finalAmount - invoice.vouchersSum;
+    if (Database::transferModeForFactor(invoice.mode) != QLatin1String("Receipt")) own = -own;
+    return {(before + own).toDouble(), before.toDouble()};
+}
+
+} // namespace Accounting

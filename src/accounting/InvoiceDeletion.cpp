@@ -1,0 +1,167 @@
+#include "accounting/InvoiceDeletion.h"
+
+#include "core/Database.h"
+#include "core/InvoiceModes.h"
+#include "core/JsonFields.h"
+#include "core/ProductHelpers.h"
+#include "platform/Clock.h"
+#include "products/ProductRecord.h"
+#include "vouchers/VoucherRecords.h"
+
+#include <vector>
+
+using JsonFields::textOf;
+
+namespace Accounting {
+
+namespace {
+
+DataController& controllerOf(const InvoiceListPlace& place) {
+    if (place.section == QLatin1String("SellDB")) return Database::sellCTRL();
+    return Database::buyCTRL();
+}
+
+Json listField(const Json& record, const char* key) {
+    if (record.is_object() && record.contains(key) && record[key].is_array()) return record[key];
+    return Json::array();
+}
+
+QString notStoredText() { return QStringLiteral("تغییر در دفتر ذخیره نشد."); }
+
+// Takes every row's entries off its product and recomputes the cached stock.
+QCoro::Task<Vouchers::Result> undoStock(Json rows, qint64 now) {
+    std::vector<std::pair<QString, QString>> links; // product tag, row tag
+    for (const Json& row : rows) {
+        const QString product = textOf(row, "ProductTag");
+        const QString rowTag = textOf(row, "Tag");
+        if (!product.isEmpty() && !rowTag.isEmpty()) links.emplace_back(product, rowTag);
+    }
+    if (links.empty()) co_return Vouchers::Result::done();
+    std::function<bool(Json&)> rule = [links, now](Json& products) {
+        if (!products.is_array()) return false;
+        bool changed = false;
+        for (const auto& [productTag, rowTag] : links) {
+            for (Json& product : products) {
+                if (textOf(product, "Tag") != productTag) continue;
+                const Json entries = listField(product, "Exchange");
+                Json kept = Json::array();
+                for (const Json& entry : entries)
+                    if (textOf(entry, "linkedTag") != rowTag) kept.push_back(entry);
+                if (kept.size() != entries.size()) {
+                    // The base before any invoice, read before the entries change.
+                    const Decimal base = Database::productBase(product);
+                    product["Exchange"] = kept;
+                    product["Stock"] = (base + Database::exchangeNetDec(kept)).toDouble();
+                    product["UpdatedAt"] = now;
+                    changed = true;
+                }
+                break;
+            }
+        }
+        return changed;
+    };
+    const std::optional<WriteOutcome> outcome = co_await ProductRecord::changeProducts(std::move(rule));
+    if (outcome && !Vouchers::took(*outcome))
+        co_return Vouchers::Result::failed(outcome->reason.isEmpty() ? notStoredText() : outcome->reason);
+    co_return Vouchers::Result::done();
+}
+
+QCoro::Task<Vouchers::Result> settleVouchers(QString direction, Json copies, bool deleteVouchers, qint64 now) {
+    Json list = Vouchers::listOf(direction);
+    if (!list.is_array() || copies.empty()) co_return Vouchers::Result::done();
+    bool changed = false;
+    for (const Json& copy : copies) {
+        const QString tag = textOf(copy, "voucherTag");
+        if (tag.isEmpty()) continue;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (textOf(list[i], "voucherTag") != tag) continue;
+            if (deleteVouchers) {
+                // The money the voucher moved goes with it.
+                Vouchers::Result step = co_await Vouchers::removeMoneyEffects(list[i]);
+                if (!step.ok) co_return step;
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                list[i]["hasInvoice"] = false;
+                list[i]["invoiceTag"] = "";
+                list[i]["invoiceID"] = -1;
+                list[i]["UpdatedAt"] = now;
+            }
+            changed = true;
+            break;
+        }
+    }
+    if (!changed) co_return Vouchers::Result::done();
+    // The endorsement payments removed above may have changed the payment list.
+    if (deleteVouchers && direction == QLatin1String("Payment")) {
+        const Json& current = Vouchers::listOf(direction);
+        Json merged = Json::array();
+        for (const Json& record : current) {
+            const QString tag = textOf(record, "voucherTag");
+            bool drop = false;
+            for (const Json& copy : copies)
+                if (!tag.isEmpty() && textOf(copy, "voucherTag") == tag) drop = true;
+            if (!drop) merged.push_back(record);
+        }
+        list = std::move(merged);
+    }
+    Vouchers::Result written = co_await Vouchers::writeList(direction, std::move(list));
+    co_return written;
+}
+
+QCoro::Task<Vouchers::Result> removeInvoice(InvoiceListPlace place, QString invoiceTag) {
+    DataController& controller = controllerOf(place);
+    Json list = controller.get(place.key);
+    if (!list.is_array()) co_return Vouchers::Result::failed(invoiceGoneMessage());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (textOf(list[i], "Tag") == invoiceTag) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            const WriteOutcome outcome = co_await controller.write(place.key, std::move(list));
+            if (!Vouchers::took(outcome))
+                co_return Vouchers::Result::failed(outcome.reason.isEmpty() ? notStoredText() : outcome.reason);
+            co_return Vouchers::Result::done();
+        }
+    co_return Vouchers::Result::failed(invoiceGoneMessage());
+}
+
+} // namespace
+
+QString invoiceGoneMessage() { return QStringLiteral("خطا: فاکتور یافت نشد"); }
+
+InvoiceListPlace invoiceListOf(const QString& mode) {
+    const QString section = mode.startsWith(QLatin1String("AccSell")) ? QStringLiteral("SellDB") : QStringLiteral("BuyDB");
+    return {section, mode + QStringLiteral("FactorsList")};
+}
+
+const Json& invoicesOf(const QString& mode) {
+    const InvoiceListPlace place = invoiceListOf(mode);
+    return controllerOf(place).get(place.key);
+}
+
+std::optional<Json> findInvoice(const QString& mode, const QString& invoiceTag) {
+    if (invoiceTag.isEmpty()) return std::nullopt;
+    const Json& list = invoicesOf(mode);
+    if (!list.is_array()) return std::nullopt;
+    for (const Json& record : list)
+        if (textOf(record, "Tag") == invoiceTag) return record;
+    return std::nullopt;
+}
+
+QCoro::Task<Vouchers::Result> _executeFactorDelete(bool deleteVouchers, QString mode, QString invoiceTag) {
+    std::function<QCoro::Task<Vouchers::Result>()> work = [deleteVouchers, mode,
+                                                          invoiceTag]() -> QCoro::Task<Vouchers::Result> {
+        const std::optional<Json> invoice = findInvoice(mode, invoiceTag);
+        if (!invoice) co_return Vouchers::Result::failed(invoiceGoneMessage());
+        const qint64 now = Clock::current().nowMillis();
+        Vouchers::Result step = co_await undoStock(listField(*invoice, "Items"), now);
+        if (!step.ok) co_return step;
+        step = co_await settleVouchers(Database::transferModeForFactor(mode), listField(*invoice, "Vouchers"),
+                                       deleteVouchers, now);
+        if (!step.ok) co_return step;
+        step = co_await removeInvoice(invoiceListOf(mode), invoiceTag);
+        co_return step;
+    };
+    Vouchers::Result result = co_await Vouchers::inOneGroup(std::move(work));
+    co_return result;
+}
+
+} // namespace Accounting

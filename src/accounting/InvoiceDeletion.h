@@ -1,0 +1,33 @@
+// Deleting a saved accounting invoice: its rows' stock entries leave their
+// products, its vouchers are deleted (with the money they moved) or kept
+// unlinked, and the invoice leaves its list, all as one group of writes.
+#pragma once
+
+#include "container/Json.h"
+#include "vouchers/VoucherBooks.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace Accounting {
+
+// Where a mode's invoices live.
+struct InvoiceListPlace {
+    QString section; // "SellDB" or "BuyDB"
+    QString key;     // "AccSellFactorsList", ...
+};
+InvoiceListPlace invoiceListOf(const QString& mode);
+// The mode's saved invoices as their controller holds them.
+const Json& invoicesOf(const QString& mode);
+// A copy of the saved invoice with the tag; nothing when it is gone.
+std::optional<Json> findInvoice(const QString& mode, const QString& invoiceTag);
+
+// The invoice is found again by its "Tag" when the deletion runs (the list
+// may have been reloaded while the dialog was open); gone, nothing changes
+// and the answer says so. Rows and voucher copies are those it holds then.
+QCoro::Task<Vouchers::Result> _executeFactorDelete(bool deleteVouchers, QString mode, QString invoiceTag);
+
+// The message when the invoice is no longer in its list.
+QString invoiceGoneMessage();
+
+} // namespace Accounting

@@ -1,0 +1,132 @@
+#include "accounting/ReturnLimits.h"
+
+#include "accounting/InvoiceDeletion.h"
+#include "core/AmountText.h"
+#include "core/JsonFields.h"
+#include "core/ProductHelpers.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+using JsonFields::textOf;
+
+namespace Accounting {
+
+namespace {
+
+Decimal quantityOf(const Json& row) {
+    return row.is_object() && row.contains("Quantity") ? Database::quantityDec(row["Quantity"]) : Decimal();
+}
+
+Decimal savedReturned(const QString& returnMode, const QString& thisInvoiceTag, const QString& sourceItemTag) {
+    Decimal sum;
+    const Json& returns = invoicesOf(returnMode);
+    if (!returns.is_array()) return sum;
+    for (const Json& invoice : returns) {
+        if (!thisInvoiceTag.isEmpty() && textOf(invoice, "Tag") == thisInvoiceTag) continue;
+        if (!invoice.contains("Items") || !invoice["Items"].is_array()) continue;
+        for (const Json& row : invoice["Items"])
+            if (textOf(row, "SourceItemTag") == sourceItemTag) sum = sum + quantityOf(row);
+    }
+    return sum;
+}
+
+} // namespace
+
+QString referenceModeOf(const QString& returnMode) {
+    return returnMode == QLatin1String("AccSellReturn") ? QStringLiteral("AccSell") : QStringLiteral("AccBuy");
+}
+
+Decimal _alreadyReturnedQty(const QString& returnMode, const QString& thisInvoiceTag,
+                            const std::vector<ReturnRow>& editorRows, const QString& sourceItemTag) {
+    if (sourceItemTag.isEmpty()) return {};
+    Decimal sum = savedReturned(returnMode, thisInvoiceTag, sourceItemTag);
+    for (const ReturnRow& row : editorRows)
+        if (row.sourceItemTag == sourceItemTag) sum = sum + row.quantity;
+    return sum;
+}
+
+Decimal returnableQty(const Json& referenceRow, const QString& returnMode, const QString& thisInvoiceTag,
+                      const std::vector<ReturnRow>& editorRows) {
+    return quantityOf(referenceRow) -
+           _alreadyReturnedQty(returnMode, thisInvoiceTag, editorRows, textOf(referenceRow, "Tag"));
+}
+
+std::vector<OverReturn> overReturnedRows(const QString& returnMode, const QString& thisInvoiceTag,
+                                         const std::vector<ReturnRow>& editorRows) {
+    // The reference rows this invoice returns, found once.
+    std::unordered_map<QString, const Json*> wanted;
+    for (const ReturnRow& row : editorRows)
+        if (!row.sourceItemTag.isEmpty()) wanted.emplace(row.sourceItemTag, nullptr);
+    std::vector<OverReturn> over;
+    if (wanted.empty()) return over;
+    const Json& references = invoicesOf(referenceModeOf(returnMode));
+    if (references.is_array())
+        for (const Json& invoice : references) {
+            if (!invoice.contains("Items") || !invoice["Items"].is_array()) continue;
+            for (const Json& row : invoice["Items"]) {
+                const auto found = wanted.find(textOf(row, "Tag"));
+                if (found != wanted.end() && !found->second) found->second = &row;
+            }
+        }
+    std::vector<QString> named;
+    for (const ReturnRow& row : editorRows) {
+        const auto found = wanted.find(row.sourceItemTag);
+        if (found == wanted.end() || !found->second) continue;
+        bool seen = false;
+        for (const QString& tag : named) seen = seen || tag == row.sourceItemTag;
+        if (seen) continue;
+        named.push_back(row.sourceItemTag);
+        const Decimal limit = quantityOf(*found->second);
+        const Decimal returned = _alreadyReturnedQty(returnMode, thisInvoiceTag, editorRows, row.sourceItemTag);
+        if (limit < returned) over.push_back({textOf(*found->second, "Product"), limit, returned});
+    }
+    return over;
+}
+
+std::vector<std::size_t> referenceCandidates(const QString& returnMode, const QString& search) {
+    const Json& list = invoicesOf(referenceModeOf(returnMode));
+    std::vector<std::size_t> found;
+    if (!list.is_array()) return found;
+    const QString key = AmountText::searchKey(search.trimmed());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& record = list[i];
+        if (!record.is_object()) continue;
+        if (!key.isEmpty() && !AmountText::searchKey(JsonFields::textOf(record, "BuyerName")).contains(key) &&
+            !AmountText::searchKey(JsonFields::anyTextOf(record, "ID")).contains(key))
+            continue;
+        found.push_back(i);
+    }
+    std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
+        return JsonFields::numberOf(list[a], "CreateDate", 0) > JsonFields::numberOf(list[b], "CreateDate", 0);
+    });
+    return found;
+}
+
+std::vector<ReturnChoice> returnChoices(const Json& reference, const QString& returnMode, const QString& thisInvoiceTag,
+                                        const std::vector<ReturnRow>& editorRows) {
+    std::vector<ReturnChoice> choices;
+    if (!reference.is_object() || !reference.contains("Items") || !reference["Items"].is_array()) return choices;
+    for (const Json& row : reference["Items"])
+        choices.push_back({row, quantityOf(row), returnableQty(row, returnMode, thisInvoiceTag, editorRows)});
+    return choices;
+}
+
+std::optional<Decimal> pickedQuantity(const ReturnChoice& choice, const QString& typed) {
+    const QString plain = AmountText::stripCommas(AmountText::normalizeNumbers(typed)).trimmed();
+    const std::optional<Decimal> parsed = Decimal::parse(plain.toStdString());
+    if (!parsed || !(Decimal() < *parsed) || !(Decimal() < choice.returnable)) return std::nullopt;
+    return *parsed < choice.returnable ? *parsed : choice.returnable;
+}
+
+QString overReturnMessage(const std::vector<OverReturn>& rows) {
+    QStringList lines;
+    for (const OverReturn& row : rows)
+        lines << QStringLiteral("«%1»: برگشتی %2 از %3")
+                     .arg(row.product.isEmpty() ? QStringLiteral("—") : row.product,
+                          AmountText::formatNumber(QString::fromStdString(row.returned.toString())),
+                          AmountText::formatNumber(QString::fromStdString(row.quantity.toString())));
+    return QStringLiteral("بیش از مقدار فاکتور مرجع برگشت داده شده است:\n") + lines.join(QLatin1Char('\n'));
+}
+
+} // namespace Accounting

@@ -1,0 +1,67 @@
+// How much of a reference invoice's row is still returnable, and the check a
+// return's save makes so that no row comes back more often than it was sold
+// or bought, whatever was typed in a cell or saved by another tab meanwhile.
+#pragma once
+
+#include "container/Json.h"
+#include "core/DecimalMath.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace Accounting {
+
+// A row of the return as its editor holds it now.
+struct ReturnRow {
+    QString sourceItemTag; // the reference row it returns; empty for a free row
+    Decimal quantity;
+};
+
+// The reference row's quantity already returned: every saved return of the
+// mode's list except the saved copy of this invoice, plus the rows of this
+// invoice as they stand now.
+Decimal _alreadyReturnedQty(const QString& returnMode, const QString& thisInvoiceTag,
+                            const std::vector<ReturnRow>& editorRows, const QString& sourceItemTag);
+
+// What the rows dialog offers for one reference row: its quantity less the
+// returned quantity.
+Decimal returnableQty(const Json& referenceRow, const QString& returnMode, const QString& thisInvoiceTag,
+                      const std::vector<ReturnRow>& editorRows);
+
+struct OverReturn {
+    QString product;   // the reference row's "Product"
+    Decimal quantity;  // the reference row's "Quantity"
+    Decimal returned;  // this invoice plus the saved returns
+};
+// The reference rows whose returned total would exceed them, in the order
+// of this invoice's rows; empty when the save may go on. Rows whose
+// reference row is no longer found are not limited.
+std::vector<OverReturn> overReturnedRows(const QString& returnMode, const QString& thisInvoiceTag,
+                                         const std::vector<ReturnRow>& editorRows);
+// The refusal naming the rows.
+QString overReturnMessage(const std::vector<OverReturn>& rows);
+
+// The saved invoices a return may refer to, positions in their list, newest
+// first ("CreateDate", missing last). A search (trimmed) keeps those whose
+// "BuyerName" or "ID" contains it, digits however typed, letters of any case.
+std::vector<std::size_t> referenceCandidates(const QString& returnMode, const QString& search);
+
+// One row of a reference invoice as the rows dialog offers it.
+struct ReturnChoice {
+    Json row;          // the reference row
+    Decimal quantity;  // its "Quantity"
+    Decimal returnable;
+};
+std::vector<ReturnChoice> returnChoices(const Json& reference, const QString& returnMode, const QString& thisInvoiceTag,
+                                        const std::vector<ReturnRow>& editorRows);
+// What a ticked row adds: its typed quantity (Persian digits and separators
+// read), lowered to the returnable quantity; nothing when it is not above 0.
+std::optional<Decimal> pickedQuantity(const ReturnChoice& choice, const QString& typed);
+
+// Which invoices a return of the mode refers to: "AccSell" for a sell return,
+// "AccBuy" for a buy return.
+QString referenceModeOf(const QString& returnMode);
+
+} // namespace Accounting

@@ -1,0 +1,392 @@
+#include "accounting/ui/AccInvoiceList.h"
+
+#include "accounting/InvoiceDeletion.h"
+#include "core/AmountText.h"
+#include "core/Database.h"
+#include "core/InvoiceModes.h"
+#include "core/JalaliDates.h"
+#include "core/JsonFields.h"
+#include "core/Units.h"
+#include "platform/Clock.h"
+#include "storage/Jalali.h"
+#include "widgets/AppTheme.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace Accounting {
+
+namespace {
+
+constexpr int kCardHeight = 64;
+constexpr int kMarkSize = 28;
+constexpr int kHoldMs = 600;
+
+QColor modeColour(const QString& mode, const char* shade = "") {
+    return QColor::fromRgba(Database::modeFactorColor(mode + QLatin1String(shade)));
+}
+
+QString dateOf(qint64 millis) {
+    const QDate day = QDateTime::fromMSecsSinceEpoch(millis).date();
+    return JalaliDates::formatJalali(Jalali::fromGregorian(day));
+}
+
+QString amountOf(const Json& record, const char* key) {
+    return AmountText::formatNumber(JsonFields::numberOf(record, key, 0));
+}
+
+} // namespace
+
+// The shown invoices: positions into the query's records, never copies.
+class InvoiceListModel final : public QAbstractListModel {
+  public:
+    InvoiceListModel(const InvoiceListQuery& query, const std::vector<std::size_t>& shown, QObject* parent)
+        : QAbstractListModel(parent), m_query(query), m_shown(shown) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const Json& record = recordAt(index.row());
+        if (role == Qt::DisplayRole) return JsonFields::textOf(record, "BuyerName");
+        if (role == Qt::UserRole) return JsonFields::textOf(record, "Tag");
+        if (role == Qt::UserRole + 1) return static_cast<qulonglong>(m_shown[static_cast<std::size_t>(index.row())]);
+        return {};
+    }
+    const Json& recordAt(int row) const { return m_query.records()[m_shown[static_cast<std::size_t>(row)]]; }
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+  private:
+    const InvoiceListQuery& m_query;
+    const std::vector<std::size_t>& m_shown;
+};
+
+namespace {
+
+// One card, drawn from its record when it comes into view.
+class InvoiceCardDelegate final : public QStyledItemDelegate {
+  public:
+    InvoiceCardDelegate(const InvoiceListModel& model, QString mode, bool receiveSide, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_mode(std::move(mode)), m_receiveSide(receiveSide) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), kCardHeight};
+    }
+    static QRect markRect(const QRect& card) {
+        // Read from the right, the mark is the last cell: the card's left end.
+        return {card.left() + 10, card.center().y() - kMarkSize / 2, kMarkSize, kMarkSize};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const AppTheme& theme = AppTheme::current();
+        const Json& record = m_model.recordAt(index.row());
+        const QRect card = option.rect.adjusted(6, 3, -6, -3);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        // Captions and names are Persian: laid out right to left.
+        painter->setLayoutDirection(Qt::RightToLeft);
+        QColor fill = theme.surface();
+        if (option.state & QStyle::State_MouseOver) fill = modeColour(m_mode, "-").lighter(170);
+        else if (index.row() % 2 == 0) fill = theme.surfaceContainerLow();
+        QPainterPath path;
+        path.addRoundedRect(card, 10, 10);
+        painter->fillPath(path, fill);
+        painter->setPen(theme.outlineVariant());
+        painter->drawPath(path);
+
+        const QString unit = Database::factorMoneyUnitLabel(JsonFields::field(record, "FactorMoneyUnit"));
+        const double remaining = JsonFields::numberOf(record, "RemainingValue", 0);
+        struct Cell {
+            QString caption;
+            QString value;
+            QColor colour;
+        };
+        const Cell cells[] = {
+            {QStringLiteral("نام خریدار: "), JsonFields::textOf(record, "BuyerName"), theme.text()},
+            {QStringLiteral("شماره فاکتور: "), JsonFields::anyTextOf(record, "ID"), theme.text()},
+            {QStringLiteral("جمع فاکتور: "), amountOf(record, "FinalValue") + QLatin1Char(' ') + unit, theme.text()},
+            {m_receiveSide ? QStringLiteral("دریافتی: ") : QStringLiteral("پرداختی: "),
+             amountOf(record, m_receiveSide ? "ReceiveValue" : "PayValue") + QLatin1Char(' ') + unit, theme.text()},
+            {QStringLiteral("باقیمانده: "), amountOf(record, "RemainingValue") + QLatin1Char(' ') + unit,
+             remaining > 0 ? QColor(0xC6, 0x28, 0x28) : QColor(0x2E, 0x7D, 0x32)},
+            {QStringLiteral("تاریخ: "), dateOf(static_cast<qint64>(JsonFields::numberOf(record, "CreateDate", 0))),
+             QColor(0x15, 0x65, 0xC0)},
+        };
+        const int markSpace = kMarkSize + 20;
+        const int cellWidth = (card.width() - markSpace) / 6;
+        QFont captionFont = option.font;
+        QFont valueFont = option.font;
+        valueFont.setBold(true);
+        for (int i = 0; i < 6; ++i) {
+            // The first cell at the right end.
+            const QRect area(card.right() - (i + 1) * cellWidth, card.top(), cellWidth, card.height());
+            painter->setFont(captionFont);
+            painter->setPen(theme.hint());
+            const QRect top = area.adjusted(4, 6, -4, -card.height() / 2);
+            painter->drawText(top, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, cells[i].caption);
+            painter->setFont(valueFont);
+            painter->setPen(cells[i].colour);
+            const QRect bottom = area.adjusted(4, card.height() / 2, -4, -6);
+            painter->drawText(bottom, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
+                              QFontMetrics(valueFont).elidedText(cells[i].value, Qt::ElideLeft, bottom.width()));
+        }
+        const QRect mark = markRect(card);
+        painter->setPen(QPen(QColor(0xD3, 0x2F, 0x2F), 2));
+        painter->drawLine(mark.topLeft() + QPoint(8, 8), mark.bottomRight() - QPoint(8, 8));
+        painter->drawLine(mark.topRight() + QPoint(-8, 8), mark.bottomLeft() + QPoint(8, -8));
+        painter->restore();
+    }
+
+  private:
+    const InvoiceListModel& m_model;
+    QString m_mode;
+    bool m_receiveSide;
+};
+
+QPushButton* chip(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+QString AccInvoiceList::sortCaption(SortField field) {
+    switch (field) {
+    case SortField::createDate: return QStringLiteral("تاریخ");
+    case SortField::finalValue: return QStringLiteral("جمع فاکتور");
+    case SortField::sellReceiveValue: return QStringLiteral("دریافتی");
+    case SortField::buyPayValue: return QStringLiteral("پرداختی");
+    case SortField::remainingValue: return QStringLiteral("باقیمانده");
+    case SortField::id: return QStringLiteral("شماره");
+    case SortField::buyerName: return QStringLiteral("خریدار");
+    }
+    return {};
+}
+
+QString AccInvoiceList::dateCaption(DateFilter filter) {
+    switch (filter) {
+    case DateFilter::all: return QStringLiteral("همه");
+    case DateFilter::past24h: return QStringLiteral("۲۴ ساعت گذشته");
+    case DateFilter::past3days: return QStringLiteral("۳ روز اخیر");
+    case DateFilter::pastWeek: return QStringLiteral("هفته قبل");
+    case DateFilter::pastMonth: return QStringLiteral("ماه گذشته");
+    case DateFilter::pastYear: return QStringLiteral("سال گذشته");
+    }
+    return {};
+}
+
+std::vector<SortField> AccInvoiceList::sortFields() const {
+    return {SortField::createDate, SortField::remainingValue,
+            m_query.isReceiveSide() ? SortField::sellReceiveValue : SortField::buyPayValue, SortField::finalValue,
+            SortField::id, SortField::buyerName};
+}
+
+AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
+    : QWidget(parent), m_mode(std::move(mode)), m_query(m_mode) {
+    setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(this);
+
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(QStringLiteral("جستجو: خریدار، شماره، محصول..."));
+    m_search->setClearButtonEnabled(true);
+    column->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_query.setSearchText(text);
+        showList();
+    });
+
+    auto* chips = new QHBoxLayout;
+    for (SortField field : sortFields()) {
+        QPushButton* button = chip(sortCaption(field), this);
+        connect(button, &QPushButton::clicked, this, [this, field] {
+            m_query.onSortFieldTap(field);
+            showList(true);
+        });
+        chips->addWidget(button);
+        m_sortChips.emplace_back(field, button);
+    }
+    chips->addSpacing(16);
+    for (DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days, DateFilter::pastWeek,
+                              DateFilter::pastMonth, DateFilter::pastYear}) {
+        QPushButton* button = chip(dateCaption(filter), this);
+        connect(button, &QPushButton::clicked, this, [this, filter] {
+            m_query.setDateFilter(filter);
+            showList();
+        });
+        chips->addWidget(button);
+        m_dateChips.emplace_back(filter, button);
+    }
+    chips->addStretch();
+    column->addLayout(chips);
+
+    m_stack = new QStackedWidget(this);
+    m_view = new QListView(m_stack);
+    m_model = new InvoiceListModel(m_query, m_shown, this);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new InvoiceCardDelegate(*m_model, m_mode, m_query.isReceiveSide(), m_view));
+    m_view->setUniformItemSizes(true);
+    m_view->setMouseTracking(true);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->viewport()->installEventFilter(this);
+    m_empty = new QLabel(m_stack);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_empty);
+    column->addWidget(m_stack, 1);
+
+    auto* summary = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(this);
+        label->setAlignment(Qt::AlignCenter);
+        summary->addWidget(label, 1);
+        m_summary.push_back(label);
+    }
+    column->addLayout(summary);
+
+    m_hold = new QTimer(this);
+    m_hold->setSingleShot(true);
+    m_hold->setInterval(kHoldMs);
+    connect(m_hold, &QTimer::timeout, this, [this] {
+        if (m_heldRow < 0 || m_heldRow >= static_cast<int>(m_shown.size())) return;
+        const Json& record = m_model->recordAt(m_heldRow);
+        const QString tag = JsonFields::textOf(record, "Tag");
+        // The position by "Tag" in the mode's list as it is now.
+        const Json& list = invoicesOf(m_mode);
+        int position = -1;
+        if (list.is_array())
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (JsonFields::textOf(list[i], "Tag") == tag) {
+                    position = static_cast<int>(i);
+                    break;
+                }
+        if (position >= 0) Q_EMIT deleteRequested(tag, position);
+    });
+
+    const InvoiceListPlace place = invoiceListOf(m_mode);
+    DataController& controller =
+        place.section == QLatin1String("SellDB") ? static_cast<DataController&>(Database::sellCTRL())
+                                                 : static_cast<DataController&>(Database::buyCTRL());
+    connect(&controller, &DataController::changed, this, [this, key = place.key](const QString& changed) {
+        if (changed == key) refresh();
+    });
+    refresh();
+}
+
+void AccInvoiceList::refresh() {
+    const InvoiceListPlace place = invoiceListOf(m_mode);
+    DataController& controller =
+        place.section == QLatin1String("SellDB") ? static_cast<DataController&>(Database::sellCTRL())
+                                                 : static_cast<DataController&>(Database::buyCTRL());
+    m_query.setRecords(controller.shared(place.key));
+    showList();
+}
+
+void AccInvoiceList::showList(bool sameSet) {
+    const std::size_t before = m_shown.size();
+    m_shown = m_query.filteredSortedList(Clock::current().nowMillis());
+    // Time only takes invoices out of a date window: the same count, the same set.
+    sameSet = sameSet && m_shown.size() == before;
+    m_model->reset();
+    m_empty->setText(m_query.emptyText());
+    m_stack->setCurrentWidget(m_shown.empty() ? static_cast<QWidget*>(m_empty) : m_view);
+    updateChips();
+    if (sameSet) return;
+    m_totals = m_query.summary(m_shown);
+    updateSummary();
+}
+
+void AccInvoiceList::updateChips() {
+    const QString arrow = m_query.sortDirection() == SortDirection::asc ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
+    for (const auto& [field, button] : m_sortChips) {
+        const bool current = field == m_query.sortField();
+        button->setChecked(current);
+        button->setText(sortCaption(field) + (current ? arrow : QString()));
+    }
+    for (const auto& [filter, button] : m_dateChips) button->setChecked(filter == m_query.dateFilter());
+}
+
+QStringList AccInvoiceList::summaryColumn(int column) const {
+    return m_summary[static_cast<std::size_t>(column)]->text().split(QLatin1Char('\n'));
+}
+
+void AccInvoiceList::updateSummary() {
+    const std::vector<UnitTotal>& totals = m_totals;
+    const auto lines = [&](auto pick) {
+        QStringList out;
+        for (const UnitTotal& total : totals)
+            out << AmountText::formatNumber(QString::fromStdString(pick(total).toString())) + QLatin1Char(' ') +
+                       Database::moneyUnitName(total.moneyUnit);
+        if (out.isEmpty()) out << QStringLiteral("0");
+        return out;
+    };
+    const QString paidCaption = m_query.isReceiveSide() ? QStringLiteral("دریافتی") : QStringLiteral("پرداختی");
+    const QStringList columns[4] = {
+        lines([](const UnitTotal& t) { return t.remainingValue; }) << QStringLiteral("باقیمانده"),
+        lines([](const UnitTotal& t) { return t.paidValue; }) << paidCaption,
+        lines([](const UnitTotal& t) { return t.finalValue; }) << QStringLiteral("جمع فاکتورها"),
+        QStringList{AmountText::formatNumber(static_cast<long long>(m_shown.size())), QStringLiteral("تعداد")},
+    };
+    for (int i = 0; i < 4; ++i) m_summary[static_cast<std::size_t>(i)]->setText(columns[i].join(QLatin1Char('\n')));
+}
+
+QPushButton* AccInvoiceList::sortChip(SortField field) const {
+    for (const auto& [f, button] : m_sortChips)
+        if (f == field) return button;
+    return nullptr;
+}
+
+QPushButton* AccInvoiceList::dateChip(DateFilter filter) const {
+    for (const auto& [f, button] : m_dateChips)
+        if (f == filter) return button;
+    return nullptr;
+}
+
+QRect AccInvoiceList::deleteMarkOf(int row) const {
+    const QRect card = m_view->visualRect(m_model->index(row)).adjusted(6, 3, -6, -3);
+    return InvoiceCardDelegate::markRect(card);
+}
+
+bool AccInvoiceList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_view->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
+        m_heldRow = index.isValid() ? index.row() : -1;
+        m_pressOnMark = index.isValid() && deleteMarkOf(index.row()).contains(mouse->position().toPoint());
+        if (m_pressOnMark) m_hold->start();
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool wasHolding = m_hold->isActive();
+        m_hold->stop();
+        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
+        // A tap on the delete mark does nothing; elsewhere it opens the invoice.
+        if (!m_pressOnMark && !wasHolding && index.isValid() && index.row() == m_heldRow)
+            Q_EMIT openRequested(index.data(Qt::UserRole).toString());
+        m_pressOnMark = false;
+        m_heldRow = -1;
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace Accounting
