@@ -11,6 +11,7 @@
 #include "invoice/ui/PersonSearchField.h"
 #include "reports/PersonBalances.h"
 #include "support/TypeText.h"
+#include "accounting/InvoiceDeletion.h"
 #include "vouchers/VoucherBooks.h"
 #include "vouchers/ui/CheckbookList.h"
 #include "vouchers/ui/NewTransfer.h"
@@ -215,15 +216,17 @@ void VoucherScenarioTest::aSettledInvoiceThroughEveryStep() {
     agree("the cash voucher deleted", 500000);
 
     // The cheque through the cheque book.
+    // A bounced or void cheque settles nothing: the person owes its amount again.
     struct Step {
         const char* action;
         const char* status;
         double bank;
+        double personBalance;
     };
-    for (const Step& step : std::vector<Step>{{"clear", "cleared", 1500000},
-                                              {"return", "bounced", 1000000},
-                                              {"revertReturn", "cleared", 1500000},
-                                              {"void", "void", 1000000}}) {
+    for (const Step& step : std::vector<Step>{{"clear", "cleared", 1500000, 500000},
+                                              {"return", "bounced", 1000000, 1000000},
+                                              {"revertReturn", "cleared", 1500000, 500000},
+                                              {"void", "void", 1000000, 1000000}}) {
         QPointer<CheckbookList> book = new CheckbookList;
         book->prompts.confirm = [](QString, QString, QString, bool) -> QCoro::Task<bool> { co_return true; };
         book->prompts.clear = [](Json, Json) -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
@@ -234,14 +237,12 @@ void VoucherScenarioTest::aSettledInvoiceThroughEveryStep() {
         await(book->_runAction(QString::fromLatin1(step.action), chequeRow()));
         QCOMPARE(chequeRow()["checkStatus"], Json(step.status));
         QCOMPARE(AccountConfig::accountBalance(*AccountConfig::findAccountByTag(QStringLiteral("BNK_1"))), step.bank);
-        agree(step.status, 500000);
+        agree(step.status, step.personBalance);
     }
 
-    // The invoice deleted with its vouchers (as the invoice list will).
-    for (const Json& copy : Json(invoices()[0]["Vouchers"]))
-        QVERIFY(await(Vouchers::deleteVoucher(QStringLiteral("Receipt"), JsonFields::textOf(copy, "voucherTag"))).ok);
-    QVERIFY(await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), Json::array())).isStored());
-    await(InvoiceController::reconcileFactorExchanges(std::nullopt, QStringLiteral("SEL_1"), QStringLiteral("AccSell")));
+    // The invoice deleted with its vouchers, as the invoice list deletes it.
+    QVERIFY(await(Accounting::_executeFactorDelete(true, QStringLiteral("AccSell"), QStringLiteral("SEL_1"))).ok);
+    QVERIFY(invoices().empty());
     QVERIFY(receipts().empty());
     agree("the invoice deleted", 0);
 }
