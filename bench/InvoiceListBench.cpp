@@ -4,6 +4,7 @@
 // list repainted, beside a bare pass over the records; (d) one account
 // status (both balances of an invoice's person). Medians of three rounds,
 // appended to the results file.
+#include "BenchTiming.h"
 #include "accounting/AccountBalances.h"
 #include "accounting/ui/AccInvoiceList.h"
 #include "core/Database.h"
@@ -23,19 +24,8 @@
 #include <vector>
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-double millisOf(const std::function<void()>& work) {
-    const auto start = SteadyClock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchTiming::median;
+using BenchTiming::millisOf;
 
 void set(DataController& controller, const char* key, Json list) {
     // No books are open: the write replaces the value at once.

@@ -21,6 +21,7 @@
 // to 1000 10000 36000, K to 1. The books are kept between runs in
 // <temp>/tovinel-open-bench/; each benchmark run starts the program over a
 // private copy of them (the changed invoice is written there).
+#include "BenchTiming.h"
 #include "BenchSupport.h"
 #include "BooksGenerator.h"
 #include "platform/Allocator.h"
@@ -69,6 +70,7 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
+using BenchTiming::median;
 using Wall = std::chrono::steady_clock;
 double msBetween(Wall::time_point a, Wall::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -443,11 +445,6 @@ std::map<std::string, std::string> runChild(const std::string& self, const std::
     }
     if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
     return values;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 std::string booksFolder(int count) {

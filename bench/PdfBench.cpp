@@ -2,6 +2,7 @@
 // amounts): pages per second from blocks to saved file, Unicode maps
 // included, next to QTextDocument printing the same table to a QPdfWriter.
 // Each figure is the median of three rounds; figures go to the results file.
+#include "BenchTiming.h"
 #include "pdf/PdfFileWriter.h"
 #include "pdf/PdfFonts.h"
 #include "pdf/PdfStatement.h"
@@ -19,17 +20,13 @@
 #include <functional>
 
 namespace {
+using BenchTiming::median;
 using Clock = std::chrono::steady_clock;
 
 double secondsOf(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 const QStringList kNames = {QStringLiteral("فروش کالا به شرکت پارس"), QStringLiteral("خرید مواد اولیه"),

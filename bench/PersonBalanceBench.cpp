@@ -5,6 +5,7 @@
 // from the index through a report converter, (e) every balance from the books
 // from scratch. Each is the median of three rounds; figures are appended to
 // the results file.
+#include "BenchTiming.h"
 #include "PersonBalanceBooks.h"
 #include "core/Database.h"
 #include "platform/Allocator.h"
@@ -21,19 +22,8 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchTiming::median;
+using BenchTiming::millisOf;
 
 void set(DataController& controller, const char* key, Json list) {
     // No books are open: the write replaces the value at once.
