@@ -1,0 +1,543 @@
+#include "accounting/ui/AccBuySellFactorsList.h"
+
+#include "accounting/AccountingModes.h"
+#include "accounting/InvoiceDeletion.h"
+#include "accounting/ui/AccBuySellTable.h"
+#include "accounting/ui/AccInvoiceDeleteDialog.h"
+#include "accounting/ui/AccInvoiceList.h"
+#include "auth/UserService.h"
+#include "core/Database.h"
+#include "core/InvoiceModes.h"
+#include "core/JsonFields.h"
+#include "core/Tags.h"
+#include "widgets/AppDialog.h"
+#include "widgets/AppDialogShell.h"
+#include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
+#include "widgets/Navigator.h"
+#include "widgets/PageKit.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Accounting;
+
+struct _BuySellFactorsListState::FactorTab {
+    QString title;
+    std::shared_ptr<Json> data;
+    bool isNew = false;
+    bool hasUnsaved = false;
+    std::optional<Json> seed;
+    std::unique_ptr<TabHost> host;
+    QPointer<AccBuySellTableState> editor;
+};
+
+// Passes one editor's requests on with the tab they came from.
+class _BuySellFactorsListState::TabHost final : public AccInvoiceHost {
+  public:
+    TabHost(_BuySellFactorsListState* page, FactorTab* tab) : m_page(page), m_tab(tab) {}
+    // The tab closed; its editor, going later, asks nothing more.
+    void detach() { m_tab = nullptr; }
+    void requestLeave(Leave why) override {
+        if (m_tab) m_page->onLeaveRequested(m_tab, why);
+    }
+    void unsavedChanged(bool dirty) override {
+        if (!m_tab || m_tab->hasUnsaved == dirty) return;
+        m_tab->hasUnsaved = dirty;
+        m_page->redraw();
+    }
+    void titleChanged(const QString& name) override {
+        if (!m_tab) return;
+        if (name.trimmed().isEmpty()) {
+            m_tab->title = newFactorTitle(m_page->mode());
+        } else {
+            const QString number = JsonFields::anyTextOf(*m_tab->data, "ID");
+            m_tab->title = (number.isEmpty() ? QString() : QStringLiteral("#") + number) + QStringLiteral("  ") + name;
+        }
+        m_page->redraw();
+    }
+    void exportPdf() override {
+        if (m_tab) m_page->onExportPdf(m_tab);
+    }
+
+  private:
+    _BuySellFactorsListState* m_page;
+    FactorTab* m_tab;
+};
+
+namespace {
+
+// Until the PDF output exists: says so and writes nothing.
+class ExportLater final : public InvoiceExportFlow {
+  public:
+    void exportInvoice(QWidget* context, const QString&, const Json&) override {
+        GlassToast::showGlassToast(QStringLiteral("خروجی PDF در نسخه‌ای بعدی می‌آید."), {.context = context});
+    }
+};
+
+InvoiceExportFlow*& exportFlow() {
+    static ExportLater later;
+    static InvoiceExportFlow* flow = &later;
+    return flow;
+}
+
+QString answerText(const std::optional<QString>& answer) { return answer.value_or(QString()); }
+
+QPushButton* answerButton(const QString& text, const char* name, const QString& value, const QString& style = {}) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    if (!style.isEmpty()) button->setStyleSheet(style);
+    QObject::connect(button, &QPushButton::clicked, button, [button, value] { AppDialog::close(button, value); });
+    return button;
+}
+
+} // namespace
+
+void _BuySellFactorsListState::setExportFlow(InvoiceExportFlow* flow) {
+    static ExportLater later;
+    exportFlow() = flow ? flow : &later;
+}
+
+QString _BuySellFactorsListState::permissionKey(const QString& mode) {
+    if (mode == QLatin1String("AccSell")) return QStringLiteral("sell.factor");
+    if (mode == QLatin1String("AccSellReturn")) return QStringLiteral("sell.return");
+    if (mode == QLatin1String("AccBuy")) return QStringLiteral("buy.factor");
+    if (mode == QLatin1String("AccBuyReturn")) return QStringLiteral("buy.return");
+    return {};
+}
+
+QString _BuySellFactorsListState::listTitle(const QString& mode) { return AccountingModes::docTitle(mode); }
+
+QString _BuySellFactorsListState::newFactorTitle(const QString& mode) {
+    const bool isReturn = mode.endsWith(QLatin1String("Return"));
+    return isReturn ? listTitle(mode) + QStringLiteral(" جدید")
+                    : QStringLiteral("فاکتور ") + listTitle(mode) + QStringLiteral(" جدید");
+}
+
+_BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs, QWidget* parent)
+    : QWidget(parent), m_in(std::move(inputs)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("factorsAppBar"));
+    m_barLayout = new QHBoxLayout(bar);
+    m_barLayout->setContentsMargins(8, 4, 8, 4);
+    outer->addWidget(bar);
+    m_pages = new QStackedWidget;
+    outer->addWidget(m_pages, 1);
+    if (!allowed()) {
+        auto* refused = new QLabel(QStringLiteral("دسترسی به این بخش را ندارید."));
+        refused->setObjectName(QStringLiteral("noAccess"));
+        refused->setAlignment(Qt::AlignCenter);
+        m_pages->addWidget(refused);
+        m_placeholder = new QWidget;
+        m_pages->addWidget(m_placeholder);
+        buildAppBar();
+        return;
+    }
+    m_list = new AccInvoiceList(m_in.mode);
+    m_pages->addWidget(m_list);
+    m_placeholder = new QWidget;
+    m_placeholder->setObjectName(QStringLiteral("newPlaceholder"));
+    m_pages->addWidget(m_placeholder);
+    connect(m_list, &AccInvoiceList::openRequested, this, [this](const QString& invoiceTag) {
+        if (const std::optional<Json> invoice = findInvoice(m_in.mode, invoiceTag)) _openEditTab(*invoice);
+    });
+    connect(m_list, &AccInvoiceList::deleteRequested, this,
+            [this](const QString& invoiceTag, int) { deleteFactor(invoiceTag); });
+    buildAppBar();
+    // After the first frame: the seeded tab first, then the saved invoice.
+    QTimer::singleShot(0, this, [this] {
+        if (m_in.seed) _openNewFactorTab(m_in.seed);
+        if (!m_in.tag.isEmpty())
+            if (const std::optional<Json> invoice = findInvoice(m_in.mode, m_in.tag)) _openEditTab(*invoice);
+    });
+}
+
+_BuySellFactorsListState::~_BuySellFactorsListState() {
+    // The editors go first: their hosts live in the tabs.
+    for (auto& tab : m_tabs)
+        discardEditor(*tab);
+}
+
+bool _BuySellFactorsListState::allowed() const {
+    const QString key = permissionKey(m_in.mode);
+    return !key.isEmpty() && UserService::can(key);
+}
+
+QColor _BuySellFactorsListState::accent() const { return QColor::fromRgba(Database::modeFactorColor(m_in.mode)); }
+
+QString _BuySellFactorsListState::tabTitle(int position) const { return m_tabs.at(std::size_t(position))->title; }
+bool _BuySellFactorsListState::tabUnsaved(int position) const {
+    return m_tabs.at(std::size_t(position))->hasUnsaved;
+}
+bool _BuySellFactorsListState::tabIsNew(int position) const { return m_tabs.at(std::size_t(position))->isNew; }
+QString _BuySellFactorsListState::tabTag(int position) const {
+    return JsonFields::anyTextOf(*m_tabs.at(std::size_t(position))->data, "Tag");
+}
+AccBuySellTableState* _BuySellFactorsListState::editorAt(int position) const {
+    return m_tabs.at(std::size_t(position))->editor;
+}
+
+int _BuySellFactorsListState::positionOf(const FactorTab* tab) const {
+    for (std::size_t i = 0; i < m_tabs.size(); ++i)
+        if (m_tabs[i].get() == tab) return int(i);
+    return -1;
+}
+
+int _BuySellFactorsListState::positionOfTag(const QString& invoiceTag) const {
+    for (std::size_t i = 0; i < m_tabs.size(); ++i)
+        if (JsonFields::anyTextOf(*m_tabs[i]->data, "Tag") == invoiceTag) return int(i);
+    return -1;
+}
+
+// --- Opening ---------------------------------------------------------------
+
+void _BuySellFactorsListState::_openEditTab(const Json& invoice) {
+    if (!allowed()) return;
+    const int open = positionOfTag(JsonFields::anyTextOf(invoice, "Tag"));
+    if (open >= 0) {
+        _animateToTab(open + 1);
+        return;
+    }
+    auto tab = std::make_unique<FactorTab>();
+    tab->title = QStringLiteral("#") + JsonFields::anyTextOf(invoice, "ID") + QStringLiteral("  ") +
+                 JsonFields::anyTextOf(invoice, "BuyerName");
+    // A copy of its own, so nothing in the stored list changes before a save.
+    tab->data = std::make_shared<Json>(Json::parse(invoice.dump()));
+    addTab(std::move(tab));
+}
+
+void _BuySellFactorsListState::_openNewFactorTab(std::optional<Json> seed) {
+    if (!allowed()) return;
+    auto tab = std::make_unique<FactorTab>();
+    tab->title = newFactorTitle(m_in.mode);
+    tab->data = std::make_shared<Json>(
+        Json::object({{"Tag", Database::generateTag(tagPrefixForMode(m_in.mode), 4).toStdString()}}));
+    tab->isNew = true;
+    tab->seed = std::move(seed);
+    addTab(std::move(tab));
+}
+
+void _BuySellFactorsListState::addTab(std::unique_ptr<FactorTab> tab) {
+    FactorTab* raw = tab.get();
+    raw->host = std::make_unique<TabHost>(this, raw);
+    AccBuySellTable in;
+    in.isEdit = !raw->isNew;
+    in.data = raw->data;
+    in.mode = m_in.mode;
+    in.seed = raw->seed;
+    raw->editor = new AccBuySellTableState(std::move(in), raw->host.get());
+    m_tabs.push_back(std::move(tab));
+    m_pages->insertWidget(int(m_tabs.size()), raw->editor);
+    _animateToTab(int(m_tabs.size()));
+}
+
+void _BuySellFactorsListState::discardEditor(FactorTab& tab) {
+    tab.host->detach();
+    QPointer<AccBuySellTableState> editor = tab.editor;
+    if (!editor) return;
+    // The host goes with the editor, which may still be opening its invoice
+    // or be inside its own call: it goes once open, from the event loop.
+    connect(editor, &QObject::destroyed, [host = tab.host.release()] { delete host; });
+    editor->hide();
+    editor->setParent(nullptr);
+    if (editor->isOpen())
+        editor->deleteLater();
+    else
+        connect(editor, &AccBuySellTableState::opened, editor, &QObject::deleteLater);
+}
+
+// --- Moving between tabs ---------------------------------------------------
+
+void _BuySellFactorsListState::_animateToTab(int index) {
+    m_index = std::clamp(index, 0, int(m_tabs.size()) + 1);
+    m_pages->setCurrentIndex(m_index);
+    redraw();
+    // Arriving on the placeholder turns it into a new invoice's tab.
+    if (m_index == int(m_tabs.size()) + 1 && allowed())
+        QTimer::singleShot(0, this, [this] {
+            if (m_index == int(m_tabs.size()) + 1) _openNewFactorTab();
+        });
+}
+
+// --- Closing a tab ---------------------------------------------------------
+
+int _BuySellFactorsListState::indexAfterClose(int current, int position, int count) {
+    int next = 0;
+    if (count <= 1)
+        next = 0;
+    else if (current == position + 1)
+        next = position < count - 1 ? position + 1 : position;
+    else
+        next = current > position + 1 ? current - 1 : current;
+    return std::clamp(next, 0, std::max(0, count - 1));
+}
+
+void _BuySellFactorsListState::doClose(int position) {
+    if (position < 0 || position >= int(m_tabs.size())) return;
+    const int next = indexAfterClose(m_index, position, int(m_tabs.size()));
+    std::unique_ptr<FactorTab> tab = std::move(m_tabs[std::size_t(position)]);
+    m_tabs.erase(m_tabs.begin() + position);
+    m_pages->removeWidget(tab->editor);
+    discardEditor(*tab);
+    _animateToTab(next);
+}
+
+QCoro::Task<void> _BuySellFactorsListState::_closeTab(int position) {
+    QPointer<_BuySellFactorsListState> self(this);
+    if (position < 0 || position >= int(m_tabs.size())) co_return;
+    FactorTab* tab = m_tabs[std::size_t(position)].get();
+    if (!tab->hasUnsaved) {
+        doClose(position);
+        Q_EMIT closeSettled();
+        co_return;
+    }
+    auto* body = new QLabel(QStringLiteral("آیا میخواهید قبل از بستن ذخیره کنید؟"));
+    body->setLayoutDirection(Qt::RightToLeft);
+    body->setWordWrap(true);
+    AppDialogShellOptions options;
+    options.actions = {answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
+                       answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard", QStringLiteral("discard"),
+                                    QStringLiteral("color: #d32f2f;")),
+                       answerButton(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"))};
+    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
+        this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"), body, options));
+    if (!self) co_return;
+    if (answer == QLatin1String("discard")) {
+        doClose(positionOf(tab));
+    } else if (answer == QLatin1String("save")) {
+        bool stored = true;
+        if (tab->editor) {
+            if (!allowed()) {
+                stored = false;
+            } else {
+                QPointer<AccBuySellTableState> editor = tab->editor;
+                stored = co_await editor->_save();
+            }
+        }
+        if (!self) co_return;
+        const int now = positionOf(tab);
+        // A refused save keeps the tab, and shows it.
+        if (now >= 0) {
+            if (stored)
+                doClose(now);
+            else
+                _animateToTab(now + 1);
+        }
+    }
+    Q_EMIT closeSettled();
+}
+
+// --- Leaving the page ------------------------------------------------------
+
+void _BuySellFactorsListState::onLeaveRequested(FactorTab* tab, AccInvoiceHost::Leave why) {
+    // The user already chose to drop this editor's edits: the question is
+    // about the other tabs.
+    if (why == AccInvoiceHost::Leave::discarded) tab->hasUnsaved = false;
+    _handleListBack();
+}
+
+QCoro::Task<void> _BuySellFactorsListState::_handleListBack() {
+    QPointer<_BuySellFactorsListState> self(this);
+    if (m_leaving) co_return;
+    std::vector<FactorTab*> dirty;
+    for (auto& tab : m_tabs)
+        if (tab->hasUnsaved) dirty.push_back(tab.get());
+    if (dirty.empty()) {
+        closePage();
+        Q_EMIT leaveSettled();
+        co_return;
+    }
+    m_leaving = true;
+    auto* body = new QLabel(
+        QStringLiteral("برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید."));
+    body->setLayoutDirection(Qt::RightToLeft);
+    body->setWordWrap(true);
+    AppDialogShellOptions options;
+    options.actions = {answerButton(QStringLiteral("انصراف"), "leaveCancel", QStringLiteral("cancel")),
+                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll", QStringLiteral("save"),
+                                    QStringLiteral("color: #2e7d32;")),
+                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard", QStringLiteral("discard"),
+                                    QStringLiteral("color: #d32f2f;"))};
+    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
+        this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"), body, options));
+    if (!self) co_return;
+    bool leave = answer == QLatin1String("discard");
+    if (answer == QLatin1String("save")) {
+        leave = true;
+        for (FactorTab* tab : dirty) {
+            if (positionOf(tab) < 0 || !tab->editor) continue;
+            QPointer<AccBuySellTableState> editor = tab->editor;
+            const bool stored = allowed() && co_await editor->_save();
+            if (!self) co_return;
+            if (!stored) {
+                // Stay on the refused tab.
+                leave = false;
+                if (const int at = positionOf(tab); at >= 0) _animateToTab(at + 1);
+                break;
+            }
+        }
+    }
+    m_leaving = false;
+    if (leave) closePage();
+    Q_EMIT leaveSettled();
+}
+
+void _BuySellFactorsListState::closePage() {
+    Navigator* nav = PageKit::navigatorOf(this);
+    if (!nav || nav->top() != this) return;
+    m_closing = true;
+    nav->pop();
+}
+
+void _BuySellFactorsListState::closeEvent(QCloseEvent* event) {
+    const bool dirty = std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
+    if (m_closing || !dirty) {
+        event->accept();
+        return;
+    }
+    // Asks first; pops itself once the user agrees.
+    event->ignore();
+    _handleListBack();
+}
+
+// --- Deleting --------------------------------------------------------------
+
+QCoro::Task<void> _BuySellFactorsListState::deleteFactor(QString invoiceTag) {
+    QPointer<_BuySellFactorsListState> self(this);
+    if (!allowed()) co_return;
+    const std::optional<Json> invoice = findInvoice(m_in.mode, invoiceTag);
+    if (!invoice) co_return;
+    const int open = positionOfTag(invoiceTag);
+    const bool openWithChanges = open >= 0 && m_tabs[std::size_t(open)]->hasUnsaved;
+    const std::optional<bool> decision = co_await _showDeleteFactorDialog(this, m_in.mode, *invoice, openWithChanges);
+    if (!self || !decision || !allowed()) co_return;
+    const Vouchers::Result result = co_await _executeFactorDelete(*decision, m_in.mode, invoiceTag);
+    if (!self) co_return;
+    if (!result.ok) {
+        GlassToast::showGlassToast(result.message, {.context = this, .kind = GlassToastKind::error});
+        co_return;
+    }
+    // The deleted invoice's tab closes unsaved, so it is not stored again.
+    if (const int at = positionOfTag(invoiceTag); at >= 0) doClose(at);
+    if (m_list) m_list->refresh();
+}
+
+// --- PDF -------------------------------------------------------------------
+
+void _BuySellFactorsListState::onExportPdf(FactorTab* tab) {
+    exportFlow()->exportInvoice(this, m_in.mode, *tab->data);
+}
+
+// --- Drawing ---------------------------------------------------------------
+
+void _BuySellFactorsListState::redraw() {
+    buildAppBar();
+    Q_EMIT redrawn();
+}
+
+void _BuySellFactorsListState::buildAppBar() {
+    PageKit::clearLayout(m_barLayout);
+    const bool anyDirty =
+        std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
+    m_back = new QToolButton;
+    m_back->setObjectName(QStringLiteral("listBack"));
+    m_back->setText(anyDirty ? QStringLiteral("🔒") : QStringLiteral("→"));
+    m_back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید") : QStringLiteral("بازگشت"));
+    if (anyDirty) m_back->setStyleSheet(QStringLiteral("color: #ef6c00;"));
+    connect(m_back, &QToolButton::clicked, this, [this] { _handleListBack(); });
+    m_barLayout->addWidget(m_back);
+    m_strip = nullptr;
+    if (m_tabs.empty()) {
+        const bool isReturn = m_in.mode.endsWith(QLatin1String("Return"));
+        auto* title = new QLabel((isReturn ? QStringLiteral("لیست ") : QStringLiteral("لیست فاکتورهای ")) +
+                                 listTitle(m_in.mode));
+        title->setObjectName(QStringLiteral("pageTitle"));
+        title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(accent().name()));
+        m_barLayout->addWidget(title, 1);
+        auto* add = new QPushButton(QStringLiteral("فاکتور جدید"));
+        add->setObjectName(QStringLiteral("newFactor"));
+        add->setEnabled(allowed());
+        connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
+        m_barLayout->addWidget(add);
+        return;
+    }
+    m_strip = new QWidget;
+    m_strip->setObjectName(QStringLiteral("tabStrip"));
+    auto* strip = new QHBoxLayout(m_strip);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(_buildTabChip(0));
+    auto* chips = new QWidget;
+    auto* chipsRow = new QHBoxLayout(chips);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
+    for (int i = 1; i <= int(m_tabs.size()); ++i)
+        chipsRow->addWidget(_buildTabChip(i));
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(chips->sizeHint().height() + 4);
+    scroll->setWidget(chips);
+    strip->addWidget(scroll, 1);
+    auto* add = new QPushButton(QStringLiteral("جدید"));
+    add->setObjectName(QStringLiteral("newTab"));
+    if (m_index == int(m_tabs.size()) + 1) add->setStyleSheet(QStringLiteral("color: %1;").arg(accent().name()));
+    connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
+    strip->addWidget(add);
+    m_barLayout->addWidget(m_strip, 1);
+    // Resting at the far end, where the newest chips are.
+    QTimer::singleShot(0, scroll, [scroll] { scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum()); });
+}
+
+QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
+    auto* chip = new QWidget;
+    chip->setObjectName(QStringLiteral("tabChip%1").arg(index));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(6, 2, 6, 2);
+    const bool current = index == m_index;
+    const QColor tone = accent();
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), tone.name())
+                                : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }").arg(chip->objectName()));
+    auto* title = new QPushButton;
+    title->setObjectName(QStringLiteral("chipTitle"));
+    title->setFlat(true);
+    if (index == 0) {
+        title->setText(QStringLiteral("لیست ") + listTitle(m_in.mode));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+    } else {
+        const FactorTab& tab = *m_tabs[std::size_t(index - 1)];
+        auto* close = new QToolButton;
+        close->setObjectName(QStringLiteral("chipClose"));
+        close->setText(QStringLiteral("×"));
+        if (tab.hasUnsaved) close->setStyleSheet(QStringLiteral("color: #e91e63;"));
+        connect(close, &QToolButton::clicked, this, [this, raw = &tab] {
+            if (const int at = positionOf(raw); at >= 0) _closeTab(at);
+        });
+        row->addWidget(close);
+        if (tab.hasUnsaved) {
+            auto* dot = new QLabel(QStringLiteral("●"));
+            dot->setObjectName(QStringLiteral("unsavedDot"));
+            dot->setStyleSheet(QStringLiteral("color: #e91e63; font-size: 8px;"));
+            row->addWidget(dot);
+        }
+        title->setText(fontMetrics().elidedText(tab.title, Qt::ElideRight, 120));
+        title->setToolTip(tab.title);
+    }
+    connect(title, &QPushButton::clicked, this, [this, index] { _animateToTab(index); });
+    row->addWidget(title);
+    return chip;
+}

@@ -1,0 +1,120 @@
+// The workspace of one accounting invoice mode: the list tab, one editor tab
+// per open invoice and a "new" placeholder. It keeps track of the tabs with
+// unsaved changes, and every way out of the page asks about them first.
+#pragma once
+
+#include "accounting/ui/AccInvoiceHost.h"
+#include "container/Json.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class AccBuySellTableState;
+class QHBoxLayout;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+
+namespace Accounting {
+class AccInvoiceList;
+}
+
+// The page's inputs, fixed for its life.
+struct AccBuySellFactorsList {
+    QString mode;
+    std::optional<Json> seed{}; // one new invoice pre-filled from it
+    QString tag{};              // the saved invoice to open
+};
+
+// What the PDF button of an editor leads to.
+class InvoiceExportFlow {
+  public:
+    virtual ~InvoiceExportFlow() = default;
+    virtual void exportInvoice(QWidget* context, const QString& mode, const Json& invoice) = 0;
+};
+
+class _BuySellFactorsListState final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit _BuySellFactorsListState(AccBuySellFactorsList inputs, QWidget* parent = nullptr);
+    ~_BuySellFactorsListState() override;
+
+    struct FactorTab;
+    const QString& mode() const { return m_in.mode; }
+    // The permission key of the mode ("sell.factor", ...).
+    static QString permissionKey(const QString& mode);
+    static QString listTitle(const QString& mode);
+    static QString newFactorTitle(const QString& mode);
+
+    // --- Tabs ---
+    int tabCount() const { return int(m_tabs.size()); }
+    int currentIndex() const { return m_index; }
+    QString tabTitle(int position) const;
+    bool tabUnsaved(int position) const;
+    bool tabIsNew(int position) const;
+    QString tabTag(int position) const;
+    AccBuySellTableState* editorAt(int position) const;
+    bool _tabBarVisible() const { return !m_tabs.empty(); }
+
+    void _openEditTab(const Json& invoice);
+    void _openNewFactorTab(std::optional<Json> seed = std::nullopt);
+    QCoro::Task<void> _closeTab(int position);
+    void doClose(int position);
+    // The tab index after the tab at `position` of `count` closes while
+    // `current` is shown.
+    static int indexAfterClose(int current, int position, int count);
+    void _animateToTab(int index);
+    // Leaves the page, first asking when a tab holds unsaved changes.
+    QCoro::Task<void> _handleListBack();
+    void phoneBack() { _handleListBack(); }
+    // Asks for the deletion of the saved invoice with the tag, then runs it.
+    QCoro::Task<void> deleteFactor(QString invoiceTag);
+
+    Accounting::AccInvoiceList* list() const { return m_list; }
+    QToolButton* backButton() const { return m_back; }
+    QWidget* tabStrip() const { return m_strip; }
+    QStackedWidget* pages() const { return m_pages; }
+
+    // The flow behind the PDF button; the stand-in when none is set.
+    static void setExportFlow(InvoiceExportFlow* flow);
+
+  Q_SIGNALS:
+    void redrawn();
+    // Ends of the leave check and of a tab's close question.
+    void leaveSettled();
+    void closeSettled();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    class TabHost;
+    int positionOf(const FactorTab* tab) const;
+    int positionOfTag(const QString& invoiceTag) const;
+    void addTab(std::unique_ptr<FactorTab> tab);
+    static void discardEditor(FactorTab& tab);
+    void redraw();
+    void buildAppBar();
+    QWidget* _buildTabChip(int index);
+    void onLeaveRequested(FactorTab* tab, AccInvoiceHost::Leave why);
+    void onExportPdf(FactorTab* tab);
+    void closePage();
+    bool allowed() const;
+    QColor accent() const;
+
+    AccBuySellFactorsList m_in;
+    std::vector<std::unique_ptr<FactorTab>> m_tabs;
+    int m_index = 0;
+    bool m_leaving = false;
+    bool m_closing = false;
+    QHBoxLayout* m_barLayout = nullptr;
+    QToolButton* m_back = nullptr;
+    QWidget* m_strip = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    Accounting::AccInvoiceList* m_list = nullptr;
+    QWidget* m_placeholder = nullptr;
+};

@@ -1,0 +1,277 @@
+// The invoice workspace through its real widgets over books in a temporary
+// folder: one tab per invoice, the tab index after a close, the close and
+// leave questions and every way out of the page.
+#include "AccEditorPages.h"
+#include "accounting/ui/AccBuySellFactorsList.h"
+#include "accounting/ui/AccInvoiceList.h"
+#include "auth/UserService.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace AccEditor;
+
+namespace {
+
+class ExportDouble final : public InvoiceExportFlow {
+  public:
+    QStringList tags;
+    void exportInvoice(QWidget*, const QString&, const Json& invoice) override {
+        tags << JsonFields::anyTextOf(invoice, "Tag");
+    }
+};
+
+} // namespace
+
+class AccBuySellFactorsListTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { AppFonts::load(); }
+    void init() {
+        books.start();
+        QApplication::setActiveWindow(books.window);
+        QVERIFY(QTest::qWaitForWindowActive(books.window));
+        setProducts(Json::array({good("P1", "پیچ")}));
+        // Nobody signs in: every key is allowed.
+        await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
+    }
+    void cleanup() {
+        while (books.nav->canPop())
+            books.nav->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleClosings();
+        UserService::resetForTests();
+        books.stop();
+    }
+
+    void anInvoiceOpenedTwiceGivesOneTab();
+    void closingMovesTheTabIndex();
+    void aRefusedSaveAndCloseKeepsTheTab();
+    void everyWayOutAsksWhileATabIsDirty();
+    void saveAllStaysOnARefusedTab();
+    void pdfGoesToTheExportFlow();
+
+  private:
+    PersonsPages books;
+
+    static Json invoice(const char* tag, int id, const char* buyer) {
+        return Json::object({{"Tag", tag}, {"ID", id}, {"BuyerName", buyer}, {"CreateDate", 1772000000000LL},
+                             {"FinalValue", 0}, {"ReceiveValue", 0}, {"RemainingValue", 0},
+                             {"FactorMoneyUnit", "IRT"}, {"Items", Json::array()}});
+    }
+    _BuySellFactorsListState* open(const char* mode = "AccSell") {
+        auto* page = new _BuySellFactorsListState(AccBuySellFactorsList{QString::fromLatin1(mode)});
+        books.nav->push(page);
+        QCoreApplication::processEvents();
+        return page;
+    }
+    static AccBuySellTableState* ready(_BuySellFactorsListState* page, int position) {
+        AccBuySellTableState* editor = page->editorAt(position);
+        await(editor->whenOpen());
+        QCoreApplication::processEvents();
+        return editor;
+    }
+    // Rows in two money units: the editor refuses to store them.
+    static void makeUnsavable(AccBuySellTableState* editor) {
+        editor->controller()->addItem().currency = QStringLiteral("IRT");
+        editor->controller()->addItem().currency = QStringLiteral("USD");
+        editor->controller()->markDirty();
+        QCoreApplication::processEvents();
+    }
+    QPushButton* button(const char* name) const {
+        return books.window->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    // Presses a dialog's answer and waits for the question to end.
+    void answer(_BuySellFactorsListState* page, const char* name, void (_BuySellFactorsListState::*settled)()) {
+        QPushButton* b = button(name);
+        QVERIFY2(b, name);
+        auto done = qCoro(page, settled, std::chrono::seconds(60));
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(await(std::move(done)).has_value());
+    }
+};
+
+void AccBuySellFactorsListTest::anInvoiceOpenedTwiceGivesOneTab() {
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({invoice("SEL_A", 7, "علی رضایی"), invoice("SEL_B", 8, "مینا")})));
+    _BuySellFactorsListState* page = open();
+    QVERIFY(!page->_tabBarVisible());
+    Q_EMIT page->list()->openRequested(QStringLiteral("SEL_A"));
+    QCOMPARE(page->tabCount(), 1);
+    QCOMPARE(page->currentIndex(), 1);
+    QCOMPARE(page->tabTitle(0), QStringLiteral("#7  علی رضایی"));
+    QVERIFY(!page->tabIsNew(0));
+    page->_openEditTab(invoice("SEL_B", 8, "مینا"));
+    QCOMPARE(page->currentIndex(), 2);
+    // Again, from the list and from another caller: the same tab.
+    Q_EMIT page->list()->openRequested(QStringLiteral("SEL_A"));
+    page->_openEditTab(Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"))[0]);
+    QCOMPARE(page->tabCount(), 2);
+    QCOMPARE(page->currentIndex(), 1);
+    QCOMPARE(page->pages()->currentWidget(), page->editorAt(0));
+    QCOMPARE(ready(page, 0)->controller()->tag, QStringLiteral("SEL_A"));
+
+    // Two new invoices get tabs of their own, with their own tags.
+    page->_openNewFactorTab();
+    page->_openNewFactorTab();
+    QCOMPARE(page->tabCount(), 4);
+    QVERIFY(page->tabIsNew(3));
+    QCOMPARE(page->tabTitle(3), QStringLiteral("فاکتور فروش جدید"));
+    QVERIFY(page->tabTag(2) != page->tabTag(3));
+    QVERIFY(page->tabTag(2).startsWith(QStringLiteral("SEL_")));
+    for (int i = 0; i < page->tabCount(); ++i)
+        ready(page, i);
+}
+
+void AccBuySellFactorsListTest::closingMovesTheTabIndex() {
+    const struct {
+        int current, position, count, next;
+    } cases[] = {
+        {1, 0, 1, 0}, // the only tab: the list
+        {0, 0, 1, 0},
+        {1, 0, 3, 1}, // the current one: the tab that takes its place
+        {2, 1, 3, 2},
+        {3, 2, 3, 2}, // the current, last one: the tab before it
+        {3, 0, 3, 2}, // one before the current: the same tab stays current
+        {2, 0, 3, 1},
+        {1, 2, 3, 1}, // one after the current: the index stays
+        {0, 1, 3, 0},
+        {4, 1, 3, 2}, // on the placeholder
+    };
+    for (const auto& k : cases)
+        QCOMPARE(_BuySellFactorsListState::indexAfterClose(k.current, k.position, k.count), k.next);
+
+    // Through the page: the editors follow their tabs.
+    _BuySellFactorsListState* page = open();
+    for (int i = 0; i < 3; ++i) {
+        page->_openNewFactorTab();
+        ready(page, i);
+    }
+    const QString first = page->tabTag(0), third = page->tabTag(2);
+    AccBuySellTableState* thirdEditor = page->editorAt(2);
+    page->_animateToTab(3);
+    await(page->_closeTab(1));
+    QCOMPARE(page->tabCount(), 2);
+    QCOMPARE(page->currentIndex(), 2);
+    QCOMPARE(page->tabTag(1), third);
+    QCOMPARE(page->pages()->currentWidget(), thirdEditor);
+    await(page->_closeTab(1));
+    QCOMPARE(page->currentIndex(), 1);
+    QCOMPARE(page->tabTag(0), first);
+    await(page->_closeTab(0));
+    QCOMPARE(page->tabCount(), 0);
+    QCOMPARE(page->currentIndex(), 0);
+    QVERIFY(!page->_tabBarVisible());
+    QCOMPARE(page->pages()->currentWidget(), static_cast<QWidget*>(page->list()));
+}
+
+void AccBuySellFactorsListTest::aRefusedSaveAndCloseKeepsTheTab() {
+    _BuySellFactorsListState* page = open();
+    page->_openNewFactorTab();
+    page->_openNewFactorTab();
+    AccBuySellTableState* editor = ready(page, 0);
+    ready(page, 1);
+    makeUnsavable(editor);
+    QVERIFY(page->tabUnsaved(0));
+    page->_animateToTab(2);
+
+    QCoro::Task<void> closing = page->_closeTab(0);
+    QCoreApplication::processEvents();
+    answer(page, "closeSave", &_BuySellFactorsListState::closeSettled);
+    QCOMPARE(page->tabCount(), 2);
+    QCOMPARE(page->currentIndex(), 1); // shown, for the user to fix
+    QCOMPARE(page->editorAt(0), editor);
+
+    // "انصراف" changes nothing; "بستن بدون ذخیره" closes it.
+    QCoro::Task<void> cancelled = page->_closeTab(0);
+    QCoreApplication::processEvents();
+    answer(page, "closeCancel", &_BuySellFactorsListState::closeSettled);
+    QCOMPARE(page->tabCount(), 2);
+    QCoro::Task<void> dropped = page->_closeTab(0);
+    QCoreApplication::processEvents();
+    answer(page, "closeDiscard", &_BuySellFactorsListState::closeSettled);
+    QCOMPARE(page->tabCount(), 1);
+    QCOMPARE(int(saved().size()), 0);
+}
+
+void AccBuySellFactorsListTest::everyWayOutAsksWhileATabIsDirty() {
+    _BuySellFactorsListState* page = open();
+    page->_openNewFactorTab();
+    page->_openNewFactorTab();
+    makeUnsavable(ready(page, 0));
+    AccBuySellTableState* clean = ready(page, 1);
+    QVERIFY(!page->tabUnsaved(1));
+    QCOMPARE(page->backButton()->toolTip(), QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید"));
+
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"the back button", [&] { QTest::mouseClick(page->backButton(), Qt::LeftButton); }},
+        {"phoneBack", [&] { page->phoneBack(); }},
+        {"Ctrl+W in a clean editor", [&] { QTest::keyClick(clean->addButton(), Qt::Key_W, Qt::ControlModifier); }},
+        {"Escape in a clean editor", [&] { QTest::keyClick(clean->addButton(), Qt::Key_Escape); }},
+        {"the page stack's close", [&] { QVERIFY(!books.nav->maybePop()); }},
+    };
+    for (const auto& way : ways) {
+        way.leave();
+        QCoreApplication::processEvents();
+        QVERIFY2(button("leaveCancel"), way.name);
+        answer(page, "leaveCancel", &_BuySellFactorsListState::leaveSettled);
+        QVERIFY2(books.nav->top() == page, way.name);
+        QCOMPARE(page->tabCount(), 2);
+    }
+    // "خروج بدون ذخیره" leaves.
+    page->phoneBack();
+    QCoreApplication::processEvents();
+    QPointer<_BuySellFactorsListState> gone(page);
+    QVERIFY(button("leaveDiscard"));
+    QTest::mouseClick(button("leaveDiscard"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(books.nav->top() != gone.data());
+    QCOMPARE(int(saved().size()), 0);
+}
+
+void AccBuySellFactorsListTest::saveAllStaysOnARefusedTab() {
+    _BuySellFactorsListState* page = open();
+    page->_openNewFactorTab();
+    page->_openNewFactorTab();
+    page->_openNewFactorTab();
+    ready(page, 0);
+    makeUnsavable(ready(page, 1));
+    ready(page, 2);
+    QCOMPARE(page->currentIndex(), 3);
+    page->phoneBack();
+    QCoreApplication::processEvents();
+    answer(page, "leaveSaveAll", &_BuySellFactorsListState::leaveSettled);
+    QVERIFY(books.nav->top() == page);
+    QCOMPARE(page->currentIndex(), 2);
+    QVERIFY(page->tabUnsaved(1));
+
+    // With nothing unsaved the page goes without a question.
+    await(page->_closeTab(0));
+    await(page->_closeTab(1));
+    QCoro::Task<void> dropping = page->_closeTab(0);
+    QCoreApplication::processEvents();
+    answer(page, "closeDiscard", &_BuySellFactorsListState::closeSettled);
+    QPointer<_BuySellFactorsListState> gone(page);
+    await(page->_handleListBack());
+    QVERIFY(books.nav->top() != gone.data());
+}
+
+void AccBuySellFactorsListTest::pdfGoesToTheExportFlow() {
+    ExportDouble flow;
+    _BuySellFactorsListState::setExportFlow(&flow);
+    _BuySellFactorsListState* page = open();
+    page->_openNewFactorTab();
+    AccBuySellTableState* editor = ready(page, 0);
+    QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    _BuySellFactorsListState::setExportFlow(nullptr);
+    QCOMPARE(flow.tags, QStringList{page->tabTag(0)});
+}
+
+QTEST_MAIN(AccBuySellFactorsListTest)
+#include "AccBuySellFactorsListTest.moc"
