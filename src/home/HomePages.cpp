@@ -1,5 +1,6 @@
 #include "home/HomePages.h"
 
+#include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounts/ui/AccountsList.h"
 #include "auth/ui/UsersList.h"
 #include "expenses/ui/ExpencesList.h"
@@ -19,15 +20,19 @@ namespace HomePages {
 
 namespace {
 
+QWidget* invoicesPage(const char* mode) {
+    return new _BuySellFactorsListState(AccBuySellFactorsList{QString::fromLatin1(mode)});
+}
+
 // Keys without a factory open the placeholder until their area is built.
 const QHash<QString, Factory>& table() {
     static const QHash<QString, Factory> factories = {
-        {QStringLiteral("sell.factor"), {}},
-        {QStringLiteral("sell.return"), {}},
+        {QStringLiteral("sell.factor"), [] { return invoicesPage("AccSell"); }},
+        {QStringLiteral("sell.return"), [] { return invoicesPage("AccSellReturn"); }},
         {QStringLiteral("sell.pre"), {}},
         {QStringLiteral("sell.fast"), {}},
-        {QStringLiteral("buy.factor"), {}},
-        {QStringLiteral("buy.return"), {}},
+        {QStringLiteral("buy.factor"), [] { return invoicesPage("AccBuy"); }},
+        {QStringLiteral("buy.return"), [] { return invoicesPage("AccBuyReturn"); }},
         {QStringLiteral("buy.pre"), {}},
         {QStringLiteral("buy.fast"), {}},
         {QStringLiteral("finance.receipt"), [] { return new TransfersList(QStringLiteral("Receipt")); }},

@@ -17,6 +17,7 @@
 #include "storage/Jalali.h"
 #include "storage/StorageController.h"
 #include "storage/StorageService.h"
+#include "accounting/ui/AccBuySellFactorsList.h"
 #include "vouchers/ui/CheckbookList.h"
 #include "vouchers/ui/TransfersList.h"
 #include "support/AnimationClock.h"
@@ -91,6 +92,7 @@ class HomePageTest : public QObject {
     void accountTilesOpenTheirLists();
     void theExpenseTileOpensTheExpensesList();
     void voucherTilesOpenTheirPages();
+    void invoiceTilesOpenTheirWorkspaces();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
     void quickBackupRunsOneAtATime();
@@ -262,7 +264,9 @@ void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
     cards.first()->setFocus();
     QTest::keyClick(cards.first(), Qt::Key_Return);
     QCOMPARE(w.nav->count(), 2);
-    QCOMPARE(qobject_cast<ComingLaterPage*>(w.nav->top())->title(), QStringLiteral("فاکتور فروش"));
+    auto* sells = qobject_cast<_BuySellFactorsListState*>(w.nav->top());
+    QVERIFY(sells);
+    QCOMPARE(sells->mode(), QStringLiteral("AccSell"));
     w.nav->pop();
 
     // The persons tile opens the persons list itself.
@@ -359,6 +363,27 @@ void HomePageTest::voucherTilesOpenTheirPages() {
             QVERIFY(list);
             QCOMPARE(list->isReceipt(), key == std::string("finance.receipt"));
         }
+        w.nav->pop();
+    }
+}
+
+void HomePageTest::invoiceTilesOpenTheirWorkspaces() {
+    Window w;
+    const struct {
+        const char* key;
+        const char* mode;
+    } tiles[] = {{"sell.factor", "AccSell"}, {"sell.return", "AccSellReturn"}, {"buy.factor", "AccBuy"},
+                 {"buy.return", "AccBuyReturn"}};
+    for (const auto& t : tiles) {
+        const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+        auto found = std::find_if(cards.begin(), cards.end(), [&](HomeTileCard* card) {
+            return card->tile().permissionKey == QLatin1String(t.key);
+        });
+        QVERIFY2(found != cards.end(), t.key);
+        QTest::mouseClick(*found, Qt::LeftButton);
+        auto* page = qobject_cast<_BuySellFactorsListState*>(w.nav->top());
+        QVERIFY2(page, t.key);
+        QCOMPARE(page->mode(), QString::fromLatin1(t.mode));
         w.nav->pop();
     }
 }
