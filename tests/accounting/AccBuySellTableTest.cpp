@@ -58,6 +58,7 @@ class AccBuySellTableTest : public QObject {
     void totalsControlsOpenTheirDialogs();
     void theLogNamesTagsNotPersonalDetails();
     void aNumberTakenElsewhereMovesOnTheFirstSaveOnly();
+    void aReturnBeyondItsReferenceRowIsRefused();
 
   private:
     PersonsPages books;
@@ -123,6 +124,33 @@ class AccBuySellTableTest : public QObject {
         return answer.value_or(false);
     }
 };
+
+void AccBuySellTableTest::aReturnBeyondItsReferenceRowIsRefused() {
+    // A sold row of 5; a saved return already took 2.
+    const Json sold = Json::object({{"Tag", "R1"}, {"Product", "پیچ"}, {"ProductTag", "P1"}, {"Quantity", 5}});
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({Json::object({{"Tag", "SEL_1"}, {"ID", 1}, {"Items", Json::array({sold})}})})));
+    const Json earlier = Json::object({{"Tag", "X1"}, {"SourceItemTag", "R1"}, {"Quantity", 2}});
+    await(Database::sellCTRL().write(
+        QStringLiteral("AccSellReturnFactorsList"),
+        Json::array({Json::object({{"Tag", "SRT_OLD"}, {"ID", 1}, {"Items", Json::array({earlier})}})})));
+    const struct {
+        double quantity;
+        bool stored;
+    } cases[] = {{4, false}, {3.0001, false}, {3, true}};
+    for (const auto& k : cases) {
+        AccBuySellTableState* editor = open("AccSellReturn", std::nullopt, "TAB_R");
+        InvoiceController* c = editor->controller();
+        InvoiceItem& row = c->addItem();
+        row.sourceItemTag = QStringLiteral("R1");
+        row.currency = QStringLiteral("IRT");
+        row.quantity = k.quantity;
+        c->markDirty();
+        QCOMPARE(await(editor->_save()), k.stored);
+        if (!k.stored) QVERIFY(PersonsPages::toastCaption() == QStringLiteral("فاکتور ذخیره نشد"));
+        close(editor);
+    }
+}
 
 void AccBuySellTableTest::newSellInvoiceIsSavedUnderItsReservationAndReopens() {
     books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));

@@ -1,6 +1,8 @@
 #include "accounting/ui/AccBuySellTable.h"
 
 #include "accounting/AccountingModes.h"
+#include "accounting/ReturnLimits.h"
+#include "core/DecimalMath.h"
 #include "accounting/InvoiceExpencePicker.h"
 #include "core/PersianWords.h"
 #include "accounting/InvoiceTotalsTable.h"
@@ -288,6 +290,21 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
                                                                   .duration = std::chrono::seconds(6),
                                                                   .kind = GlassToastKind::error});
         co_return false;
+    }
+    // A reference row returned beyond its quantity (this invoice with the
+    // saved returns), however the quantities were raised.
+    if (mode.endsWith(QLatin1String("Return"))) {
+        std::vector<Accounting::ReturnRow> rows;
+        for (const InvoiceItem& item : ctrl->items)
+            rows.push_back({item.sourceItemTag, DecimalMath::decOf(item.quantity)});
+        const std::vector<Accounting::OverReturn> over = Accounting::overReturnedRows(mode, ctrl->tag, rows);
+        if (!over.empty()) {
+            GlassToast::showGlassToast(Accounting::overReturnMessage(over),
+                                       {.caption = QStringLiteral("فاکتور ذخیره نشد"),
+                                        .context = this,
+                                        .kind = GlassToastKind::error});
+            co_return false;
+        }
     }
     const QString key = AccountingModes::listKey(mode);
     DataController& section = sectionOf(mode);
