@@ -6,6 +6,7 @@
 #include "accounting/ui/AccInvoiceList.h"
 #include "auth/UserService.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -271,6 +272,11 @@ void AccBuySellFactorsListTest::pdfGoesToTheExportFlow() {
     QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
     _BuySellFactorsListState::setExportFlow(nullptr);
     QCOMPARE(flow.tags, QStringList{page->tabTag(0)});
+    // Until PDF output exists: a toast says so and no file is written.
+    const QStringList before = QDir(Folders::current().documents()).entryList(QDir::Files);
+    QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(PersonsPages::toastText().contains(QStringLiteral("PDF")));
+    QCOMPARE(QDir(Folders::current().documents()).entryList(QDir::Files), before);
 }
 
 QTEST_MAIN(AccBuySellFactorsListTest)
