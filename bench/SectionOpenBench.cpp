@@ -5,6 +5,7 @@
 // both at once) from disk and tells the wall time, the
 // window thread's processor time, the peak memory and the window thread's
 // time of one write that changes a single invoice.
+#include "SellYear.h"
 #include "container/VeskSecureStorage.h"
 #include "platform/Allocator.h"
 #include "storage/BooksStore.h"
@@ -18,14 +19,10 @@
 #include <sys/resource.h>
 
 namespace {
+using SellYear::threadCpuMs;
 using Wall = std::chrono::steady_clock;
 const QString kPhone = QStringLiteral("+989121234567");
 double msSince(Wall::time_point t0) { return std::chrono::duration<double, std::milli>(Wall::now() - t0).count(); }
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 double peakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

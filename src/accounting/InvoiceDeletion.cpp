@@ -4,6 +4,7 @@
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "invoice/InvoiceManager.h"
 #include "platform/Clock.h"
 #include "products/ProductRecord.h"
 #include "vouchers/VoucherRecords.h"
@@ -15,11 +16,6 @@ using JsonFields::textOf;
 namespace Accounting {
 
 namespace {
-
-DataController& controllerOf(const InvoiceListPlace& place) {
-    if (place.section == QLatin1String("SellDB")) return Database::sellCTRL();
-    return Database::buyCTRL();
-}
 
 Json listField(const Json& record, const char* key) {
     if (record.is_object() && record.contains(key) && record[key].is_array()) return record[key];
@@ -128,8 +124,13 @@ QCoro::Task<Vouchers::Result> removeInvoice(InvoiceListPlace place, QString invo
 QString invoiceGoneMessage() { return QStringLiteral("خطا: فاکتور یافت نشد"); }
 
 InvoiceListPlace invoiceListOf(const QString& mode) {
-    const QString section = mode.startsWith(QLatin1String("AccSell")) ? QStringLiteral("SellDB") : QStringLiteral("BuyDB");
-    return {section, mode + QStringLiteral("FactorsList")};
+    const InvoiceManager::Place place = InvoiceManager::placeOf(mode);
+    return {place.section, place.listKey};
+}
+
+DataController& controllerOf(const InvoiceListPlace& place) {
+    if (place.section == QLatin1String("SellDB")) return Database::sellCTRL();
+    return Database::buyCTRL();
 }
 
 const Json& invoicesOf(const QString& mode) {

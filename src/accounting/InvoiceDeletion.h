@@ -9,6 +9,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+class DataController;
+
 namespace Accounting {
 
 // Where a mode's invoices live.
@@ -17,6 +19,8 @@ struct InvoiceListPlace {
     QString key;     // "AccSellFactorsList", ...
 };
 InvoiceListPlace invoiceListOf(const QString& mode);
+// The controller of the section that holds the list.
+DataController& controllerOf(const InvoiceListPlace& place);
 // The mode's saved invoices as their controller holds them.
 const Json& invoicesOf(const QString& mode);
 // A copy of the saved invoice with the tag; nothing when it is gone.

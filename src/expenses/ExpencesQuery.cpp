@@ -49,14 +49,15 @@ std::vector<Json> records(const Json& list) {
     return out;
 }
 
+// Both sides through the program's one search key: digits however typed.
 QString searchText(const Json& record) {
     QStringList parts;
     for (const char* key : {"ItemName", "CategoryName", "SourceName", "Note", "Date"})
-        parts << text(record, key).toLower();
-    return parts.join(QLatin1Char(' '));
+        parts << text(record, key);
+    return AmountText::searchKey(parts.join(QLatin1Char(' ')));
 }
 
-QString queryOf(const QString& typed) { return AmountText::normalizeNumbers(typed.trimmed().toLower()); }
+QString queryOf(const QString& typed) { return AmountText::searchKey(typed.trimmed()); }
 
 bool newest(const Json& a, const Json& b) {
     const QString da = text(a, "Date");

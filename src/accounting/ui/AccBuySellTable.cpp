@@ -1,6 +1,7 @@
 #include "accounting/ui/AccBuySellTable.h"
 
 #include "accounting/AccountingModes.h"
+#include "accounting/InvoiceDeletion.h"
 #include "accounting/ReturnLimits.h"
 #include "core/DecimalMath.h"
 #include "accounting/InvoiceExpencePicker.h"
@@ -65,11 +66,7 @@ QString text(const Json& record, const char* key) { return JsonFields::anyTextOf
 
 AccEditorClosings& closingsState() { return AccEditorClosings::instance(); }
 
-DataController& sectionOf(const QString& mode) {
-    if (InvoiceManager::placeOf(mode).section == QLatin1String("SellDB"))
-        return Database::sellCTRL();
-    return Database::buyCTRL();
-}
+DataController& sectionOf(const QString& mode) { return Accounting::controllerOf(Accounting::invoiceListOf(mode)); }
 
 QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
     auto* label = new QLabel(value, parent);

@@ -281,9 +281,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     });
 
     const InvoiceListPlace place = invoiceListOf(m_mode);
-    DataController& controller =
-        place.section == QLatin1String("SellDB") ? static_cast<DataController&>(Database::sellCTRL())
-                                                 : static_cast<DataController&>(Database::buyCTRL());
+    DataController& controller = controllerOf(place);
     connect(&controller, &DataController::changed, this, [this, key = place.key](const QString& changed) {
         if (changed == key) refresh();
     });
@@ -292,9 +290,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
 
 void AccInvoiceList::refresh() {
     const InvoiceListPlace place = invoiceListOf(m_mode);
-    DataController& controller =
-        place.section == QLatin1String("SellDB") ? static_cast<DataController&>(Database::sellCTRL())
-                                                 : static_cast<DataController&>(Database::buyCTRL());
+    DataController& controller = controllerOf(place);
     m_query.setRecords(controller.shared(place.key));
     showList();
 }

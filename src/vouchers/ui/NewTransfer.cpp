@@ -46,10 +46,6 @@ namespace {
 
 bool receipt(const QString& type) { return type != QLatin1String("Payment"); }
 
-QString personLabel(const Json& person) {
-    return (textOf(person, "Name") + QLatin1Char(' ') + textOf(person, "Family")).trimmed();
-}
-
 // Cash boxes for cash, bank accounts for transfers and card terminals.
 Json accountsFor(const QString& kind) {
     Json chosen = Json::array();
@@ -489,12 +485,12 @@ void NewTransfer::choosePerson(const Json& person) {
     m_pickedPerson = person;
     QLineEdit* field = m_fields.value(QStringLiteral("person"));
     const QSignalBlocker quiet(field);
-    field->setText(personLabel(person));
+    field->setText(PersonSearchField::personName(person));
     refresh();
 }
 
 QString NewTransfer::_personName() const {
-    if (m_pickedPerson) return personLabel(*m_pickedPerson);
+    if (m_pickedPerson) return PersonSearchField::personName(*m_pickedPerson);
     return m_fields.value(QStringLiteral("person"))->text().trimmed();
 }
 
