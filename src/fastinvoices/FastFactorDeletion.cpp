@@ -1,0 +1,27 @@
+#include "fastinvoices/FastFactorDeletion.h"
+
+#include "accounting/InvoiceDeletion.h"
+#include "core/DataController.h"
+#include "core/JsonFields.h"
+
+namespace FastInvoices {
+
+QCoro::Task<std::optional<WriteOutcome>> deleteFastFactor(QString mode, QString invoiceTag) {
+    const Accounting::InvoiceListPlace place = Accounting::invoiceListOf(mode);
+    if (place.key.isEmpty() || invoiceTag.isEmpty()) co_return std::nullopt;
+    DataController& controller = Accounting::controllerOf(place);
+    // A rule on the controller's own copy: a year of invoices is not copied
+    // on this thread.
+    std::optional<WriteOutcome> outcome = co_await controller.change(place.key, [invoiceTag](Json& list) {
+        if (!list.is_array()) return false;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (JsonFields::textOf(*it, "Tag") == invoiceTag) {
+                list.erase(it);
+                return true;
+            }
+        return false;
+    });
+    co_return outcome;
+}
+
+} // namespace FastInvoices
