@@ -9,6 +9,7 @@
 #include "core/Database.h"
 #include "fastinvoices/ui/FastInvoiceList.h"
 #include "platform/Allocator.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -61,7 +62,7 @@ Json yearOfFastSells(int count) {
 }
 
 struct Figures {
-    double broad, narrow;
+    double broad, narrow, query, summary;
 };
 
 Figures measure(int count, int rounds) {
@@ -74,7 +75,7 @@ Figures measure(int count, int rounds) {
     QApplication::processEvents();
     Accounting::AccInvoiceList& list = *page.list();
     list.view()->viewport()->repaint();
-    std::vector<double> broad, narrow;
+    std::vector<double> broad, narrow, query, summary;
     for (int round = 0; round < rounds; ++round) {
         list.searchField()->clear();
         list.view()->viewport()->repaint();
@@ -83,6 +84,10 @@ Figures measure(int count, int rounds) {
             list.searchField()->setText(QStringLiteral("ا"));
             list.view()->viewport()->repaint();
         }));
+        // The query's own share of the broad keystroke.
+        std::vector<std::size_t> shown;
+        query.push_back(millisOf([&] { shown = list.query().filteredSortedList(Clock::current().nowMillis()); }));
+        summary.push_back(millisOf([&] { (void)list.query().summary(shown); }));
         list.searchField()->setText(QStringLiteral("رض"));
         list.view()->viewport()->repaint();
         narrow.push_back(millisOf([&] {
@@ -90,7 +95,7 @@ Figures measure(int count, int rounds) {
             list.view()->viewport()->repaint();
         }));
     }
-    return {median(broad), median(narrow)};
+    return {median(broad), median(narrow), median(query), median(summary)};
 }
 
 } // namespace
@@ -109,9 +114,11 @@ int main(int argc, char** argv) {
     std::snprintf(line, sizeof line,
                   "fast_invoice_list_bench: \"Sell\" invoices x 5 rows, search keystroke to the list redrawn: "
                   "broad 9,000 %.1f ms, 36,000 %.1f ms (ratio %.2f, target <= 5); narrow 9,000 %.1f ms, "
-                  "36,000 %.1f ms (ratio %.2f); medians of %d\n",
+                  "36,000 %.1f ms (ratio %.2f); of the broad one, filter and sort %.1f / %.1f ms, totals %.1f / %.1f ms; "
+                  "medians of %d\n",
                   small.broad, large.broad, ratio, small.narrow, large.narrow,
-                  small.narrow > 0 ? large.narrow / small.narrow : 0, kRounds);
+                  small.narrow > 0 ? large.narrow / small.narrow : 0, small.query, large.query, small.summary,
+                  large.summary, kRounds);
     std::fputs(line, stdout);
     std::ofstream(out, std::ios::app) << line;
     return 0;

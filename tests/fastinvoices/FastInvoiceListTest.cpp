@@ -223,6 +223,32 @@ TEST(FastInvoiceListQueryTest, SummaryPerMoneyUnit) {
     }
 }
 
+TEST(FastInvoiceListQueryTest, SummaryStaysExact) {
+    // Whole amounts add as integers, the others as decimals, and a sum past
+    // the integers' range goes on exactly.
+    const struct {
+        const char* name;
+        std::vector<double> finals;
+        const char* total;
+    } cases[] = {
+        {"fractions", {0.1, 0.2, 1}, "1.3"},
+        {"negative and whole", {-5, 2.5, 10}, "7.5"},
+        {"past 2^63", std::vector<double>(1100, 8.9e15), "9790000000000000000"},
+        {"past 2^53 as a fraction-free double", {1e17, 1}, "100000000000000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json list = Json::array();
+        for (std::size_t i = 0; i < c.finals.size(); ++i)
+            list.push_back(invoice("X", int(i), "x", kNow, c.finals[i], 0));
+        InvoiceListQuery query{QStringLiteral("Sell")};
+        query.setRecords(share(std::move(list)));
+        const std::vector<UnitTotal> totals = query.summary(query.filteredSortedList(kNow));
+        ASSERT_EQ(totals.size(), 1u);
+        EXPECT_EQ(totals[0].finalValue.toString(), c.total);
+    }
+}
+
 TEST(FastInvoiceListQueryTest, EmptyTexts) {
     InvoiceListQuery query{QStringLiteral("PreSell")};
     query.setRecords(share(Json::array()));
