@@ -7,8 +7,10 @@
 #include "widgets/PageSlider.h"
 #include "auth/UserService.h"
 #include "support/AnimationClock.h"
+#include "support/Gallery.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -57,6 +59,7 @@ class AccBuySellFactorsListTest : public QObject {
     void saveAllStaysOnARefusedTab();
     void pdfGoesToTheExportFlow();
     void tabMovesSlideOnTheAnimationClock();
+    void aDirtyTabStripInPictures();
 
   private:
     PersonsPages books;
@@ -353,6 +356,24 @@ void AccBuySellFactorsListTest::tabMovesSlideOnTheAnimationClock() {
     QVERIFY(!view->isSliding());
     QCOMPARE(view->position(), 5.0);
     ready(page, 4);
+}
+
+void AccBuySellFactorsListTest::aDirtyTabStripInPictures() {
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({invoice("SEL_A", 7, "علی رضایی"), invoice("SEL_B", 8, "فروشگاه نور")})));
+    books.window->resize(1180, 640);
+    _BuySellFactorsListState* page = open();
+    page->_openEditTab(invoice("SEL_A", 7, "علی رضایی"));
+    page->_openEditTab(invoice("SEL_B", 8, "فروشگاه نور"));
+    page->_openNewFactorTab();
+    for (int i = 0; i < 3; ++i)
+        ready(page, i);
+    makeUnsavable(page->editorAt(1));
+    page->_animateToTab(2);
+    QVERIFY(page->tabUnsaved(1));
+    QVERIFY(page->tabStrip()->findChild<QLabel*>(QStringLiteral("unsavedDot")));
+    AnimationClock clock;
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("invoice-tabs-dirty"), [&] { clock.advance(800); }));
 }
 
 QTEST_MAIN(AccBuySellFactorsListTest)

@@ -12,6 +12,7 @@
 #include "core/JsonFields.h"
 #include "core/Tags.h"
 #include "widgets/AppDialog.h"
+#include "widgets/AppTheme.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
@@ -156,6 +157,8 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     connect(m_list, &AccInvoiceList::deleteRequested, this,
             [this](const QString& invoiceTag, int) { deleteFactor(invoiceTag); });
     buildAppBar();
+    // The list chip's border follows the theme.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
     // After the first frame: the seeded tab first, then the saved invoice.
     QTimer::singleShot(0, this, [this] {
         if (m_in.seed) _openNewFactorTab(m_in.seed);
@@ -521,8 +524,10 @@ QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
     const bool current = index == m_index;
     const QColor tone = accent();
     chip->setAttribute(Qt::WA_StyledBackground);
+    const QString border = index > 0 ? tone.name()
+                                     : (AppTheme::current().isDark() ? QStringLiteral("#ffffff") : QStringLiteral("#000000"));
     chip->setStyleSheet(current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), tone.name())
+                                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), border)
                                 : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }").arg(chip->objectName()));
     auto* title = new QPushButton;
     title->setObjectName(QStringLiteral("chipTitle"));
