@@ -4,9 +4,13 @@
 #include "AccEditorPages.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
+#include "widgets/PageSlider.h"
 #include "auth/UserService.h"
+#include "support/AnimationClock.h"
+#include "support/Gallery.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -54,6 +58,8 @@ class AccBuySellFactorsListTest : public QObject {
     void everyWayOutAsksWhileATabIsDirty();
     void saveAllStaysOnARefusedTab();
     void pdfGoesToTheExportFlow();
+    void tabMovesSlideOnTheAnimationClock();
+    void aDirtyTabStripInPictures();
 
   private:
     PersonsPages books;
@@ -277,6 +283,97 @@ void AccBuySellFactorsListTest::pdfGoesToTheExportFlow() {
     QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(PersonsPages::toastText().contains(QStringLiteral("PDF")));
     QCOMPARE(QDir(Folders::current().documents()).entryList(QDir::Files), before);
+}
+
+void AccBuySellFactorsListTest::tabMovesSlideOnTheAnimationClock() {
+    AnimationClock clock;
+    _BuySellFactorsListState* page = open();
+    for (int i = 0; i < 5; ++i) {
+        page->_openNewFactorTab();
+        ready(page, i);
+    }
+    PageSlider* view = page->pages();
+    // Opening a tab shows it without a slide.
+    QCOMPARE(page->currentIndex(), 5);
+    QVERIFY(!view->isSliding());
+    page->_animateToTab(1);
+    clock.advance(300);
+    QVERIFY(!view->isSliding());
+
+    const struct {
+        const char* name;
+        int target;
+        double jumpedTo;
+        int durationMs;
+        int neighbour; // the page seen beside the target while sliding
+    } moves[] = {
+        {"first to fifth", 5, 4, 250, 4},
+        {"fifth to the list", 0, 1, 700, 1},
+        {"list to the second", 2, 1, 250, 1},
+        {"second to the first", 1, 2, 250, 2},
+    };
+    for (const auto& m : moves) {
+        page->_animateToTab(m.target);
+        QVERIFY2(view->isSliding(), m.name);
+        QCOMPARE(page->currentIndex(), m.target);
+        QCOMPARE(view->currentIndex(), m.target);
+        QCOMPARE(view->position(), m.jumpedTo);
+        clock.advance(m.durationMs / 2);
+        const double between = view->position();
+        QVERIFY2(between != m.jumpedTo && between != m.target && std::abs(between - m.jumpedTo) < 1, m.name);
+        QVERIFY2(view->widget(m.neighbour)->isVisible() && view->widget(m.target)->isVisible(), m.name);
+        clock.advance(m.durationMs / 2 - 20);
+        QVERIFY2(view->isSliding(), m.name);
+        clock.advance(40);
+        QVERIFY2(!view->isSliding(), m.name);
+        QCOMPARE(view->position(), double(m.target));
+        QVERIFY2(!view->widget(m.neighbour)->isVisible(), m.name);
+        QCOMPARE(view->currentWidget()->geometry(), view->contentsRect());
+    }
+
+    // A chip's tap slides too; a close jumps.
+    auto* chip = page->tabStrip()->findChild<QWidget*>(QStringLiteral("tabChip3"));
+    QVERIFY(chip);
+    QTest::mouseClick(chip->findChild<QPushButton*>(QStringLiteral("chipTitle")), Qt::LeftButton);
+    QCOMPARE(page->currentIndex(), 3);
+    QVERIFY(view->isSliding());
+    QCOMPARE(view->position(), 2.0);
+    await(page->_closeTab(2));
+    QVERIFY(!view->isSliding());
+    QCOMPARE(page->currentIndex(), 3);
+    QCOMPARE(view->position(), 3.0);
+    QCOMPARE(view->currentWidget(), page->editorAt(2));
+
+    // Sliding onto the placeholder: a new tab takes its place and the slide
+    // goes on to it.
+    page->_animateToTab(page->tabCount() + 1);
+    clock.advance(48);
+    QCOMPARE(page->tabCount(), 5);
+    QCOMPARE(page->currentIndex(), 5);
+    QVERIFY(view->isSliding());
+    QCOMPARE(view->currentWidget(), page->editorAt(4));
+    clock.advance(700);
+    QVERIFY(!view->isSliding());
+    QCOMPARE(view->position(), 5.0);
+    ready(page, 4);
+}
+
+void AccBuySellFactorsListTest::aDirtyTabStripInPictures() {
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({invoice("SEL_A", 7, "علی رضایی"), invoice("SEL_B", 8, "فروشگاه نور")})));
+    books.window->resize(1180, 640);
+    _BuySellFactorsListState* page = open();
+    page->_openEditTab(invoice("SEL_A", 7, "علی رضایی"));
+    page->_openEditTab(invoice("SEL_B", 8, "فروشگاه نور"));
+    page->_openNewFactorTab();
+    for (int i = 0; i < 3; ++i)
+        ready(page, i);
+    makeUnsavable(page->editorAt(1));
+    page->_animateToTab(2);
+    QVERIFY(page->tabUnsaved(1));
+    QVERIFY(page->tabStrip()->findChild<QLabel*>(QStringLiteral("unsavedDot")));
+    AnimationClock clock;
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("invoice-tabs-dirty"), [&] { clock.advance(800); }));
 }
 
 QTEST_MAIN(AccBuySellFactorsListTest)

@@ -2,6 +2,7 @@
 
 #include "accounting/AccountingModes.h"
 #include "accounting/InvoiceDeletion.h"
+#include "accounting/TabMotion.h"
 #include "accounting/ui/AccBuySellTable.h"
 #include "accounting/ui/AccInvoiceDeleteDialog.h"
 #include "accounting/ui/AccInvoiceList.h"
@@ -11,11 +12,13 @@
 #include "core/JsonFields.h"
 #include "core/Tags.h"
 #include "widgets/AppDialog.h"
+#include "widgets/AppTheme.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
+#include "widgets/PageSlider.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -23,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -132,7 +134,7 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     m_barLayout = new QHBoxLayout(bar);
     m_barLayout->setContentsMargins(8, 4, 8, 4);
     outer->addWidget(bar);
-    m_pages = new QStackedWidget;
+    m_pages = new PageSlider;
     outer->addWidget(m_pages, 1);
     if (!allowed()) {
         auto* refused = new QLabel(QStringLiteral("دسترسی به این بخش را ندارید."));
@@ -155,6 +157,8 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     connect(m_list, &AccInvoiceList::deleteRequested, this,
             [this](const QString& invoiceTag, int) { deleteFactor(invoiceTag); });
     buildAppBar();
+    // The list chip's border follows the theme.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
     // After the first frame: the seeded tab first, then the saved invoice.
     QTimer::singleShot(0, this, [this] {
         if (m_in.seed) _openNewFactorTab(m_in.seed);
@@ -239,7 +243,7 @@ void _BuySellFactorsListState::addTab(std::unique_ptr<FactorTab> tab) {
     raw->editor = new AccBuySellTableState(std::move(in), raw->host.get());
     m_tabs.push_back(std::move(tab));
     m_pages->insertWidget(int(m_tabs.size()), raw->editor);
-    _animateToTab(int(m_tabs.size()));
+    jumpToTab(int(m_tabs.size()));
 }
 
 void _BuySellFactorsListState::discardEditor(FactorTab& tab) {
@@ -260,9 +264,22 @@ void _BuySellFactorsListState::discardEditor(FactorTab& tab) {
 // --- Moving between tabs ---------------------------------------------------
 
 void _BuySellFactorsListState::_animateToTab(int index) {
-    m_index = std::clamp(index, 0, int(m_tabs.size()) + 1);
-    m_pages->setCurrentIndex(m_index);
+    const TabMotion::Move move = TabMotion::moveTo(m_pages->position(), index, int(m_tabs.size()));
+    m_index = move.target;
     redraw();
+    if (move.jumpTo >= 0) m_pages->jumpTo(move.jumpTo);
+    m_pages->slideTo(m_index, move.durationMs);
+    arriveOnPlaceholder();
+}
+
+void _BuySellFactorsListState::jumpToTab(int index) {
+    m_index = std::clamp(index, 0, int(m_tabs.size()) + 1);
+    m_pages->jumpTo(m_index);
+    redraw();
+    arriveOnPlaceholder();
+}
+
+void _BuySellFactorsListState::arriveOnPlaceholder() {
     // Arriving on the placeholder turns it into a new invoice's tab.
     if (m_index == int(m_tabs.size()) + 1 && allowed())
         QTimer::singleShot(0, this, [this] {
@@ -290,7 +307,7 @@ void _BuySellFactorsListState::doClose(int position) {
     m_tabs.erase(m_tabs.begin() + position);
     m_pages->removeWidget(tab->editor);
     discardEditor(*tab);
-    _animateToTab(next);
+    jumpToTab(next);
 }
 
 QCoro::Task<void> _BuySellFactorsListState::_closeTab(int position) {
@@ -507,8 +524,10 @@ QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
     const bool current = index == m_index;
     const QColor tone = accent();
     chip->setAttribute(Qt::WA_StyledBackground);
+    const QString border = index > 0 ? tone.name()
+                                     : (AppTheme::current().isDark() ? QStringLiteral("#ffffff") : QStringLiteral("#000000"));
     chip->setStyleSheet(current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), tone.name())
+                                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), border)
                                 : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }").arg(chip->objectName()));
     auto* title = new QPushButton;
     title->setObjectName(QStringLiteral("chipTitle"));

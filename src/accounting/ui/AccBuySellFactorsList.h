@@ -16,7 +16,7 @@
 class AccBuySellTableState;
 class QHBoxLayout;
 class QLabel;
-class QStackedWidget;
+class PageSlider;
 class QToolButton;
 
 namespace Accounting {
@@ -67,6 +67,7 @@ class _BuySellFactorsListState final : public QWidget {
     // The tab index after the tab at `position` of `count` closes while
     // `current` is shown.
     static int indexAfterClose(int current, int position, int count);
+    // Makes the index current and slides the page view to it.
     void _animateToTab(int index);
     // Leaves the page, first asking when a tab holds unsaved changes.
     QCoro::Task<void> _handleListBack();
@@ -77,7 +78,7 @@ class _BuySellFactorsListState final : public QWidget {
     Accounting::AccInvoiceList* list() const { return m_list; }
     QToolButton* backButton() const { return m_back; }
     QWidget* tabStrip() const { return m_strip; }
-    QStackedWidget* pages() const { return m_pages; }
+    PageSlider* pages() const { return m_pages; }
 
     // The flow behind the PDF button; the stand-in when none is set.
     static void setExportFlow(InvoiceExportFlow* flow);
@@ -96,6 +97,9 @@ class _BuySellFactorsListState final : public QWidget {
     int positionOf(const FactorTab* tab) const;
     int positionOfTag(const QString& invoiceTag) const;
     void addTab(std::unique_ptr<FactorTab> tab);
+    // Makes the index current and shows its page without a slide.
+    void jumpToTab(int index);
+    void arriveOnPlaceholder();
     static void discardEditor(FactorTab& tab);
     void redraw();
     void buildAppBar();
@@ -114,7 +118,7 @@ class _BuySellFactorsListState final : public QWidget {
     QHBoxLayout* m_barLayout = nullptr;
     QToolButton* m_back = nullptr;
     QWidget* m_strip = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    PageSlider* m_pages = nullptr;
     Accounting::AccInvoiceList* m_list = nullptr;
     QWidget* m_placeholder = nullptr;
 };
