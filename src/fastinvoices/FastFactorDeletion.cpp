@@ -4,6 +4,8 @@
 #include "core/DataController.h"
 #include "core/JsonFields.h"
 
+#include <functional>
+
 namespace FastInvoices {
 
 QCoro::Task<std::optional<WriteOutcome>> deleteFastFactor(QString mode, QString invoiceTag) {
@@ -11,8 +13,9 @@ QCoro::Task<std::optional<WriteOutcome>> deleteFastFactor(QString mode, QString 
     if (place.key.isEmpty() || invoiceTag.isEmpty()) co_return std::nullopt;
     DataController& controller = Accounting::controllerOf(place);
     // A rule on the controller's own copy: a year of invoices is not copied
-    // on this thread.
-    std::optional<WriteOutcome> outcome = co_await controller.change(place.key, [invoiceTag](Json& list) {
+    // on this thread. Kept in locals: GCC 12 mishandles temporaries handed to
+    // a coroutine inside co_await.
+    std::function<bool(Json&)> rule = [invoiceTag](Json& list) {
         if (!list.is_array()) return false;
         for (auto it = list.begin(); it != list.end(); ++it)
             if (JsonFields::textOf(*it, "Tag") == invoiceTag) {
@@ -20,7 +23,10 @@ QCoro::Task<std::optional<WriteOutcome>> deleteFastFactor(QString mode, QString 
                 return true;
             }
         return false;
-    });
+    };
+    QString key = place.key;
+    QCoro::Task<std::optional<WriteOutcome>> change = controller.change(std::move(key), std::move(rule));
+    std::optional<WriteOutcome> outcome = co_await std::move(change);
     co_return outcome;
 }
 

@@ -24,10 +24,6 @@ FastFactorMode fastFactorMode(const QString& mode) {
             TagPrefix::invoice};
 }
 
-bool isSell(const QString& mode) { return mode == QLatin1String("Sell") || mode == QLatin1String("PreSell"); }
-bool isBuy(const QString& mode) { return mode == QLatin1String("Buy") || mode == QLatin1String("PreBuy"); }
-bool isPre(const QString& mode) { return mode == QLatin1String("PreSell") || mode == QLatin1String("PreBuy"); }
-
 QString noVoucherNote(const QString& mode) {
     QString side;
     if (mode == QLatin1String("Sell")) side = QStringLiteral("فروش");

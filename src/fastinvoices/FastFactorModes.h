@@ -5,6 +5,7 @@
 
 #include "accounting/InvoiceListQuery.h"
 #include "core/Tags.h"
+#include "fastinvoices/FastInvoices.h"
 
 #include <QString>
 #include <vector>
@@ -22,10 +23,6 @@ struct FastFactorMode {
 // The whole mode text is compared, case included; any other mode gets the
 // placeholder texts and the invoice prefix.
 FastFactorMode fastFactorMode(const QString& mode);
-
-bool isSell(const QString& mode); // "Sell", "PreSell"
-bool isBuy(const QString& mode);  // "Buy", "PreBuy"
-bool isPre(const QString& mode);  // "PreSell", "PreBuy"
 
 // The note above the list of "Sell" and "Buy"; empty for every other mode.
 QString noVoucherNote(const QString& mode);

@@ -2,6 +2,8 @@
 
 #include "accounting/ui/AccInvoiceList.h"
 #include "fastinvoices/FastFactorModes.h"
+#include "widgets/ElementStyle.h"
+#include "widgets/Glyphs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +22,9 @@ FastInvoiceList::FastInvoiceList(QString mode, QWidget* parent) : QWidget(parent
                                           "border-radius: 8px; } QLabel { color: #8d6e00; }"));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(10, 6, 10, 6);
-        auto* icon = new QLabel(QStringLiteral("ⓘ"), box);
+        const char32_t glyph = Glyphs::info;
+        auto* icon = new QLabel(QString::fromUcs4(&glyph, 1), box);
+        icon->setFont(ElementStyle::iconFont(18));
         row->addWidget(icon, 0, Qt::AlignTop);
         m_note = new QLabel(noteText, box);
         m_note->setWordWrap(true);
