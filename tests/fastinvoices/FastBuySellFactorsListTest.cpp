@@ -21,6 +21,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -95,6 +98,7 @@ class FastBuySellFactorsListTest : public QObject {
     void everyWayOutRunsTheLeaveCheck();
     void listCardsTotalsAndNarrowMembers();
     void homeTilesOpenTheirMode();
+    void keysWheelAndLongPress();
     void picturesOfTheFourPages();
 
   private:
@@ -423,6 +427,70 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     QVERIFY(sell->listBody()->note()->text().startsWith(QStringLiteral("فروش بیسند")));
     QCOMPARE(sell->listBody()->list()->emptyLabel()->text(), QStringLiteral("فاکتوری ثبت نشده است"));
     QCOMPARE(sell->phoneSortChoices().size(), 6u);
+}
+
+void FastBuySellFactorsListTest::keysWheelAndLongPress() {
+    setList("Sell", Json::array({record("FSL_A", 1, "علی"), record("FSL_B", 2, "مینا")}));
+    _FastBuySellFactorsListState* page = open();
+    Accounting::AccInvoiceList* list = page->listBody()->list();
+    // Ctrl+N on the list opens a new invoice's tab.
+    QTest::keyClick(list->searchField(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(page->tabCount(), 1);
+    QVERIFY(page->tabIsNew(0));
+    ready(page, 0);
+    for (int i = 0; i < 11; ++i) {
+        page->_openNewFactorTab();
+        ready(page, i + 1);
+    }
+    page->_animateToTab(0);
+    QCoreApplication::processEvents();
+
+    // A wheel turn over the chips scrolls them sideways, within range.
+    QScrollArea* strip = page->phoneTabScroll();
+    QVERIFY(strip);
+    QScrollBar* bar = strip->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const int start = bar->value();
+    const auto turn = [&](int delta) {
+        const QPoint at = strip->viewport()->rect().center();
+        QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &wheel);
+    };
+    turn(120);
+    QCOMPARE(bar->value(), std::max(bar->minimum(), start - 120));
+    for (int i = 0; i < 50; ++i) turn(120);
+    QCOMPARE(bar->value(), bar->minimum());
+    for (int i = 0; i < 50; ++i) turn(-120);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // Held on a card's delete mark (in both card forms), the question comes
+    // for that card's record; a tap does nothing.
+    for (const QSize size : {QSize(1100, 800), QSize(700, 900)}) {
+        books.window->resize(size);
+        QCoreApplication::processEvents();
+        QCOMPARE(list->narrowCards(), size.width() < size.height());
+        QWidget* viewport = list->view()->viewport();
+        const QPoint mark = list->deleteMarkOf(0).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, mark);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, mark);
+        QCoreApplication::processEvents();
+        QVERIFY(!button("deleteConfirm"));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, mark);
+        list->holdTimer()->stop();
+        QVERIFY(QMetaObject::invokeMethod(list->holdTimer(), "timeout", Qt::DirectConnection));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, mark);
+        QCoreApplication::processEvents();
+        QVERIFY(button("deleteConfirm"));
+        bool named = false;
+        for (QLabel* label : button("deleteConfirm")->window()->findChildren<QLabel*>())
+            named = named || label->text() == QStringLiteral("فاکتور شماره 1 - علی حذف شود؟");
+        QVERIFY(named); // newest first: the first card is number 1
+        answer(page, "deleteCancel", &_FastBuySellFactorsListState::deleteSettled);
+        QCOMPARE(listOf("Sell").size(), 2u);
+    }
+    books.window->resize(1100, 800);
 }
 
 void FastBuySellFactorsListTest::homeTilesOpenTheirMode() {
