@@ -48,15 +48,23 @@ Json yearOfFastSells(int count) {
             items.push_back(Json::object({{"Tag", "ROW_" + std::to_string(i) + "_" + std::to_string(r)},
                                           {"Product", "کالای " + std::to_string(product)},
                                           {"ProductTag", "PRD_" + std::to_string(product)},
-                                          {"Quantity", quantity}, {"Price", price}, {"Final Price", price * quantity}}));
+                                          {"Quantity", quantity},
+                                          {"Price", price},
+                                          {"Final Price", price * quantity}}));
         }
         const double received = std::floor(total * below(101) / 100.0);
-        const std::string name = std::string(kNames[p % 10]) + " " + kFamilies[(p / 10) % 8] + " " + std::to_string(p);
-        list.push_back(Json::object({{"Tag", "FSL_" + std::to_string(i)}, {"ID", i + 1}, {"BuyerName", name},
+        const std::string name =
+            std::string(kNames[p % 10]) + " " + kFamilies[(p / 10) % 8] + " " + std::to_string(p);
+        list.push_back(Json::object({{"Tag", "FSL_" + std::to_string(i)},
+                                     {"ID", i + 1},
+                                     {"BuyerName", name},
                                      {"BuyerPhone", "0912" + std::to_string(1000000 + p * 37)},
-                                     {"CreateDate", yearStart + yearMs * i / count}, {"FinalValue", total},
-                                     {"ReceiveValue", received}, {"RemainingValue", total - received},
-                                     {"FactorMoneyUnit", i % 7 ? "IRT" : "USD"}, {"Items", items}}));
+                                     {"CreateDate", yearStart + yearMs * i / count},
+                                     {"FinalValue", total},
+                                     {"ReceiveValue", received},
+                                     {"RemainingValue", total - received},
+                                     {"FactorMoneyUnit", i % 7 ? "IRT" : "USD"},
+                                     {"Items", items}}));
     }
     return list;
 }
@@ -86,7 +94,8 @@ Figures measure(int count, int rounds) {
         }));
         // The query's own share of the broad keystroke.
         std::vector<std::size_t> shown;
-        query.push_back(millisOf([&] { shown = list.query().filteredSortedList(Clock::current().nowMillis()); }));
+        query.push_back(
+            millisOf([&] { shown = list.query().filteredSortedList(Clock::current().nowMillis()); }));
         summary.push_back(millisOf([&] { (void)list.query().summary(shown); }));
         list.searchField()->setText(QStringLiteral("رض"));
         list.view()->viewport()->repaint();
@@ -111,14 +120,16 @@ int main(int argc, char** argv) {
     const Figures large = measure(36000, kRounds);
     const double ratio = small.broad > 0 ? large.broad / small.broad : 0;
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "fast_invoice_list_bench: \"Sell\" invoices x 5 rows, search keystroke to the list redrawn: "
-                  "broad 9,000 %.1f ms, 36,000 %.1f ms (ratio %.2f, target <= 5); narrow 9,000 %.1f ms, "
-                  "36,000 %.1f ms (ratio %.2f); of the broad one, filter and sort %.1f / %.1f ms, totals %.1f / %.1f ms; "
-                  "medians of %d\n",
-                  small.broad, large.broad, ratio, small.narrow, large.narrow,
-                  small.narrow > 0 ? large.narrow / small.narrow : 0, small.query, large.query, small.summary,
-                  large.summary, kRounds);
+    std::snprintf(
+        line, sizeof line,
+        "fast_invoice_list_bench: \"Sell\" invoices x 5 rows, search keystroke to the list redrawn: "
+        "broad 9,000 %.1f ms, 36,000 %.1f ms (ratio %.2f, target <= 5); narrow 9,000 %.1f ms, "
+        "36,000 %.1f ms (ratio %.2f); of the broad one, filter and sort %.1f / %.1f ms, totals %.1f / %.1f "
+        "ms; "
+        "medians of %d\n",
+        small.broad, large.broad, ratio, small.narrow, large.narrow,
+        small.narrow > 0 ? large.narrow / small.narrow : 0, small.query, large.query, small.summary,
+        large.summary, kRounds);
     std::fputs(line, stdout);
     std::ofstream(out, std::ios::app) << line;
     return 0;

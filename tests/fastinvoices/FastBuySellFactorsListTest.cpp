@@ -3,11 +3,11 @@
 // the tab index after a close, refused saves that keep their tab, the
 // deletion of an open invoice, every way out of the page, the list's cards
 // and totals, the home tiles, and pictures of the four pages.
+#include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "../accounting/AccEditorPages.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
 #include "auth/UserService.h"
-#include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
 #include "fastinvoices/ui/FastInvoiceList.h"
 #include "home/HomePages.h"
@@ -23,10 +23,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace AccEditor;
@@ -61,9 +61,12 @@ DataController& controllerOf(const char* mode) {
     return Database::buyCTRL();
 }
 void setList(const char* mode, Json list) {
-    QVERIFY(await(controllerOf(mode).write(QString::fromLatin1(listKeyOf(mode)), std::move(list))).isStored());
+    QVERIFY(
+        await(controllerOf(mode).write(QString::fromLatin1(listKeyOf(mode)), std::move(list))).isStored());
 }
-const Json& listOf(const char* mode) { return controllerOf(mode).get(QString::fromLatin1(listKeyOf(mode))); }
+const Json& listOf(const char* mode) {
+    return controllerOf(mode).get(QString::fromLatin1(listKeyOf(mode)));
+}
 bool holds(const Json& list, const QString& tag) {
     for (const Json& r : list)
         if (JsonFields::anyTextOf(r, "Tag") == tag) return true;
@@ -83,7 +86,8 @@ class FastBuySellFactorsListTest : public QObject {
         await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
     }
     void cleanup() {
-        while (books.nav->canPop()) books.nav->pop();
+        while (books.nav->canPop())
+            books.nav->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         UserService::resetForTests();
         books.stop();
@@ -125,7 +129,8 @@ class FastBuySellFactorsListTest : public QObject {
     }
     QPushButton* button(const char* name) const {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* b = top->findChild<QPushButton*>(QString::fromLatin1(name)); b && b->isVisible()) return b;
+            if (auto* b = top->findChild<QPushButton*>(QString::fromLatin1(name)); b && b->isVisible())
+                return b;
         return nullptr;
     }
     void answer(_FastBuySellFactorsListState* page, const char* name,
@@ -170,10 +175,8 @@ void FastBuySellFactorsListTest::closeIndexAndSlideTable() {
         double jumpedTo;
         int durationMs;
     } moves[] = {
-        {"list to the fourth tab", 4, 3, 250},
-        {"fourth back to the list", 0, 1, 700},
-        {"list to the first", 1, 0, 250},
-        {"first to the second", 2, 1, 250},
+        {"list to the fourth tab", 4, 3, 250},    {"fourth back to the list", 0, 1, 700},
+        {"list to the first", 1, 0, 250},         {"first to the second", 2, 1, 250},
         {"second to the placeholder", 5, 4, 700},
     };
     for (const auto& m : moves) {
@@ -267,7 +270,8 @@ void FastBuySellFactorsListTest::deletingAnOpenDirtyInvoiceClosesItsTabUnsaved()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QVERIFY(!holds(listOf("Sell"), QStringLiteral("FSL_A")));
-    QVERIFY(!holds(*Database::sellCTRL().store()->read(QStringLiteral("FastSellFactorsList")), QStringLiteral("FSL_A")));
+    QVERIFY(!holds(*Database::sellCTRL().store()->read(QStringLiteral("FastSellFactorsList")),
+                   QStringLiteral("FSL_A")));
     QCOMPARE(page->listBody()->list()->shown().size(), 1u);
 
     // "انصراف" deletes nothing.
@@ -299,7 +303,8 @@ void FastBuySellFactorsListTest::aRefusedSaveAndCloseKeepsTheTab() {
 
 void FastBuySellFactorsListTest::saveAllStaysOnTheFirstRefusedTab() {
     _FastBuySellFactorsListState* page = open();
-    for (int i = 0; i < 3; ++i) page->_openNewFactorTab();
+    for (int i = 0; i < 3; ++i)
+        page->_openNewFactorTab();
     typeText(ready(page, 0)->nameField(), QStringLiteral("رضا"));
     makeUnsavable(ready(page, 1));
     ready(page, 2);
@@ -323,7 +328,8 @@ void FastBuySellFactorsListTest::everyWayOutRunsTheLeaveCheck() {
     } ways[] = {
         {"the back button", [](auto* page, auto*) { QTest::mouseClick(page->backButton(), Qt::LeftButton); }},
         {"phoneBack", [](auto* page, auto*) { page->phoneBack(); }},
-        {"Ctrl+W in an editor", [](auto*, auto* editor) { QTest::keyClick(editor->addButton(), Qt::Key_W, Qt::ControlModifier); }},
+        {"Ctrl+W in an editor",
+         [](auto*, auto* editor) { QTest::keyClick(editor->addButton(), Qt::Key_W, Qt::ControlModifier); }},
         {"Escape on the list",
          [](auto* page, auto*) { QTest::keyClick(page->listBody()->list()->searchField(), Qt::Key_Escape); }},
     };
@@ -347,8 +353,10 @@ void FastBuySellFactorsListTest::everyWayOutRunsTheLeaveCheck() {
     FastBuySellTableState* clean = ready(page, 1);
     QCOMPARE(page->backButton()->toolTip(), QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید"));
     for (const auto& way : ways) {
-        if (QString::fromLatin1(way.name).contains(QLatin1String("list"))) page->_animateToTab(0);
-        else page->_animateToTab(2);
+        if (QString::fromLatin1(way.name).contains(QLatin1String("list")))
+            page->_animateToTab(0);
+        else
+            page->_animateToTab(2);
         way.leave(page, clean);
         QCoreApplication::processEvents();
         QVERIFY2(button("leaveCancel"), way.name);
@@ -460,9 +468,11 @@ void FastBuySellFactorsListTest::keysWheelAndLongPress() {
     };
     turn(120);
     QCOMPARE(bar->value(), std::max(bar->minimum(), start - 120));
-    for (int i = 0; i < 50; ++i) turn(120);
+    for (int i = 0; i < 50; ++i)
+        turn(120);
     QCOMPARE(bar->value(), bar->minimum());
-    for (int i = 0; i < 50; ++i) turn(-120);
+    for (int i = 0; i < 50; ++i)
+        turn(-120);
     QCOMPARE(bar->value(), bar->maximum());
 
     // Held on a card's delete mark (in both card forms), the question comes
@@ -518,10 +528,12 @@ void FastBuySellFactorsListTest::picturesOfTheFourPages() {
                                    record("T_3", 3, "Tehran Trading", 120, 20, "USD")}));
         _FastBuySellFactorsListState* page = open(mode);
         const QString name = QStringLiteral("fast-invoices-") + QString::fromLatin1(mode).toLower();
-        QVERIFY(Gallery::shootWindow(*books.window, name + QStringLiteral("-list"), [&] { animations.advance(800); }));
+        QVERIFY(Gallery::shootWindow(*books.window, name + QStringLiteral("-list"),
+                                     [&] { animations.advance(800); }));
         page->_openEditTab(listOf(mode)[0]);
         ready(page, 0);
-        QVERIFY(Gallery::shootWindow(*books.window, name + QStringLiteral("-tab"), [&] { animations.advance(800); }));
+        QVERIFY(Gallery::shootWindow(*books.window, name + QStringLiteral("-tab"),
+                                     [&] { animations.advance(800); }));
         page->_animateToTab(0);
         animations.advance(800);
         QCoro::Task<void> asking = page->_confirmDeleteFactor(listOf(mode)[1], 1);

@@ -37,11 +37,14 @@ Json invoice(const char* tag, int id, const char* buyer, qint64 created, double 
                          {"Items", Json::array()}});
 }
 
-std::shared_ptr<const Json> share(Json list) { return std::make_shared<const Json>(std::move(list)); }
+std::shared_ptr<const Json> share(Json list) {
+    return std::make_shared<const Json>(std::move(list));
+}
 
 std::vector<std::string> tagsOf(const InvoiceListQuery& query) {
     std::vector<std::string> tags;
-    for (std::size_t i : query.filteredSortedList(kNow)) tags.push_back(query.records()[i]["Tag"].get<std::string>());
+    for (std::size_t i : query.filteredSortedList(kNow))
+        tags.push_back(query.records()[i]["Tag"].get<std::string>());
     return tags;
 }
 
@@ -86,15 +89,19 @@ TEST(FastFactorModesTest, NarrowChoicesLeaveMoneyOutOnPreInvoices) {
         const char* nameLabel;
     } cases[] = {
         {"Sell",
-         {SortField::createDate, SortField::remainingValue, SortField::sellReceiveValue, SortField::finalValue,
-          SortField::id, SortField::buyerName},
+         {SortField::createDate, SortField::remainingValue, SortField::sellReceiveValue,
+          SortField::finalValue, SortField::id, SortField::buyerName},
          "خریدار"},
         {"Buy",
          {SortField::createDate, SortField::remainingValue, SortField::buyPayValue, SortField::finalValue,
           SortField::id, SortField::buyerName},
          "فروشنده"},
-        {"PreSell", {SortField::createDate, SortField::finalValue, SortField::id, SortField::buyerName}, "خریدار"},
-        {"PreBuy", {SortField::createDate, SortField::finalValue, SortField::id, SortField::buyerName}, "فروشنده"},
+        {"PreSell",
+         {SortField::createDate, SortField::finalValue, SortField::id, SortField::buyerName},
+         "خریدار"},
+        {"PreBuy",
+         {SortField::createDate, SortField::finalValue, SortField::id, SortField::buyerName},
+         "فروشنده"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -110,11 +117,13 @@ TEST(FastFactorModesTest, NarrowChoicesLeaveMoneyOutOnPreInvoices) {
 TEST(FastFactorModesTest, OpenTabMatchesDataOrRecordTag) {
     // A new invoice's tab keeps its tab tag in data; its record tag comes
     // from the editor once saved.
-    const std::vector<OpenTabTags> tabs = {{"FSL_tab1", "FSL_rec1"}, {"FSL_rec2", "FSL_rec2"}, {"FSL_tab3", ""}};
+    const std::vector<OpenTabTags> tabs = {
+        {"FSL_tab1", "FSL_rec1"}, {"FSL_rec2", "FSL_rec2"}, {"FSL_tab3", ""}};
     const struct {
         const char* tag;
         int position;
-    } cases[] = {{"FSL_rec1", 0}, {"FSL_tab1", 0}, {"FSL_rec2", 1}, {"FSL_tab3", 2}, {"FSL_other", -1}, {"", -1}};
+    } cases[] = {{"FSL_rec1", 0}, {"FSL_tab1", 0},   {"FSL_rec2", 1},
+                 {"FSL_tab3", 2}, {"FSL_other", -1}, {"", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
         EXPECT_EQ(tabOfRecord(tabs, QString::fromLatin1(c.tag)), c.position);
@@ -126,7 +135,8 @@ TEST(FastInvoiceListQueryTest, DateWindowsAndSearchTable) {
                              invoice("FUTURE", 2, "مینا", kNow + 2 * kDay, 100, 0),
                              invoice("OLD", 3, "علی", kNow - 400 * kDay, 100, 0)});
     list[1]["BuyerPhone"] = "09121245678";
-    list[2]["Items"] = Json::array({Json::object({{"Product", "Green Tea"}}), Json::object({{"Product", "قند"}})});
+    list[2]["Items"] =
+        Json::array({Json::object({{"Product", "Green Tea"}}), Json::object({{"Product", "قند"}})});
     list[2]["DescriptionText"] = "تحویل ۱۴۰۴";
     const struct {
         const char* name;
@@ -274,13 +284,15 @@ class FastFactorDeletionTest : public BooksFixture {
 };
 
 TEST_F(FastFactorDeletionTest, RemovesOnlyTheRecordOfItsMode) {
-    const Json sells = Json::array({invoice("FSL_1", 1, "a", kNow, 10, 0), invoice("FSL_2", 2, "b", kNow, 20, 0)});
+    const Json sells =
+        Json::array({invoice("FSL_1", 1, "a", kNow, 10, 0), invoice("FSL_2", 2, "b", kNow, 20, 0)});
     const Json pre = Json::array({invoice("PSL_1", 1, "c", kNow, 30, 0)});
     ASSERT_TRUE(await(Database::sellCTRL().write(QStringLiteral("FastSellFactorsList"), sells)).isStored());
     ASSERT_TRUE(await(Database::sellCTRL().write(QStringLiteral("PreSellFactorsList"), pre)).isStored());
     const Json reservations = Database::sellCTRL().get("FastSellInvoices");
 
-    const std::optional<WriteOutcome> done = await(deleteFastFactor(QStringLiteral("Sell"), QStringLiteral("FSL_1")));
+    const std::optional<WriteOutcome> done =
+        await(deleteFastFactor(QStringLiteral("Sell"), QStringLiteral("FSL_1")));
     ASSERT_TRUE(done && done->isStored());
     const Json& left = Database::sellCTRL().get("FastSellFactorsList");
     ASSERT_EQ(left.size(), 1u);

@@ -76,13 +76,17 @@ class _FastBuySellFactorsListState::TabHost final : public AccInvoiceHost {
 
 namespace {
 
-QString answerText(const std::optional<QString>& answer) { return answer.value_or(QString()); }
+QString answerText(const std::optional<QString>& answer) {
+    return answer.value_or(QString());
+}
 
-QPushButton* answerButton(const QString& text, const char* name, const QString& value, const QString& style = {}) {
+QPushButton* answerButton(const QString& text, const char* name, const QString& value,
+                          const QString& style = {}) {
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
     if (!style.isEmpty()) button->setStyleSheet(style);
-    QObject::connect(button, &QPushButton::clicked, button, [button, value] { AppDialog::close(button, value); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, value] { AppDialog::close(button, value); });
     return button;
 }
 
@@ -90,7 +94,8 @@ QPushButton* answerButton(const QString& text, const char* name, const QString& 
 QPushButton* filledAnswer(const QString& text, const char* name, const QString& value, const QColor& colour) {
     QPushButton* button = AppDialogShell::filledButton(text, colour);
     button->setObjectName(QString::fromLatin1(name));
-    QObject::connect(button, &QPushButton::clicked, button, [button, value] { AppDialog::close(button, value); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, value] { AppDialog::close(button, value); });
     return button;
 }
 
@@ -101,7 +106,9 @@ QLabel* dialogText(const QString& text) {
     return body;
 }
 
-QString glyphText(char32_t glyph) { return QString::fromUcs4(&glyph, 1); }
+QString glyphText(char32_t glyph) {
+    return QString::fromUcs4(&glyph, 1);
+}
 
 QLabel* glyphLabel(char32_t glyph, int pixels, const QColor& colour) {
     auto* label = new QLabel(glyphText(glyph));
@@ -130,14 +137,30 @@ class SidewaysWheel final : public QObject {
 
 // --- Per mode ----------------------------------------------------------------
 
-QString _FastBuySellFactorsListState::_pageTitle() const { return fastFactorMode(m_in.mode).pageTitle; }
-QString _FastBuySellFactorsListState::_listTabTitle() const { return fastFactorMode(m_in.mode).listTabTitle; }
-QString _FastBuySellFactorsListState::_newTabTitle() const { return fastFactorMode(m_in.mode).newTabTitle; }
-QString _FastBuySellFactorsListState::phoneListName() const { return fastFactorMode(m_in.mode).phoneListName; }
-bool _FastBuySellFactorsListState::_isSell() const { return isSell(m_in.mode); }
-bool _FastBuySellFactorsListState::_isBuy() const { return isBuy(m_in.mode); }
-bool _FastBuySellFactorsListState::_isPre() const { return isPre(m_in.mode); }
-QColor _FastBuySellFactorsListState::accent() const { return QColor::fromRgba(Database::modeFactorColor(m_in.mode)); }
+QString _FastBuySellFactorsListState::_pageTitle() const {
+    return fastFactorMode(m_in.mode).pageTitle;
+}
+QString _FastBuySellFactorsListState::_listTabTitle() const {
+    return fastFactorMode(m_in.mode).listTabTitle;
+}
+QString _FastBuySellFactorsListState::_newTabTitle() const {
+    return fastFactorMode(m_in.mode).newTabTitle;
+}
+QString _FastBuySellFactorsListState::phoneListName() const {
+    return fastFactorMode(m_in.mode).phoneListName;
+}
+bool _FastBuySellFactorsListState::_isSell() const {
+    return isSell(m_in.mode);
+}
+bool _FastBuySellFactorsListState::_isBuy() const {
+    return isBuy(m_in.mode);
+}
+bool _FastBuySellFactorsListState::_isPre() const {
+    return isPre(m_in.mode);
+}
+QColor _FastBuySellFactorsListState::accent() const {
+    return QColor::fromRgba(Database::modeFactorColor(m_in.mode));
+}
 
 // --- Building ------------------------------------------------------------------
 
@@ -163,12 +186,14 @@ _FastBuySellFactorsListState::_FastBuySellFactorsListState(FastBuySellFactorsLis
 
     Accounting::AccInvoiceList* list = m_list->list();
     connect(list, &Accounting::AccInvoiceList::openRequested, this, [this](const QString& recordTag) {
-        if (const std::optional<Json> record = Accounting::findInvoice(m_in.mode, recordTag)) _openEditTab(*record);
-    });
-    connect(list, &Accounting::AccInvoiceList::deleteRequested, this, [this](const QString& recordTag, int position) {
         if (const std::optional<Json> record = Accounting::findInvoice(m_in.mode, recordTag))
-            _confirmDeleteFactor(*record, position);
+            _openEditTab(*record);
     });
+    connect(list, &Accounting::AccInvoiceList::deleteRequested, this,
+            [this](const QString& recordTag, int position) {
+                if (const std::optional<Json> record = Accounting::findInvoice(m_in.mode, recordTag))
+                    _confirmDeleteFactor(*record, position);
+            });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -178,17 +203,24 @@ _FastBuySellFactorsListState::_FastBuySellFactorsListState(FastBuySellFactorsLis
 
 _FastBuySellFactorsListState::~_FastBuySellFactorsListState() {
     // The editors go first: their hosts live in the tabs.
-    for (auto& tab : _tabs) discardEditor(*tab);
+    for (auto& tab : _tabs)
+        discardEditor(*tab);
 }
 
 // --- Tabs ----------------------------------------------------------------------
 
-QString _FastBuySellFactorsListState::tabTitle(int position) const { return _tabs.at(std::size_t(position))->title; }
+QString _FastBuySellFactorsListState::tabTitle(int position) const {
+    return _tabs.at(std::size_t(position))->title;
+}
 bool _FastBuySellFactorsListState::tabUnsaved(int position) const {
     return _tabs.at(std::size_t(position))->hasUnsaved;
 }
-bool _FastBuySellFactorsListState::tabIsNew(int position) const { return _tabs.at(std::size_t(position))->isNew; }
-const Json& _FastBuySellFactorsListState::tabData(int position) const { return *_tabs.at(std::size_t(position))->data; }
+bool _FastBuySellFactorsListState::tabIsNew(int position) const {
+    return _tabs.at(std::size_t(position))->isNew;
+}
+const Json& _FastBuySellFactorsListState::tabData(int position) const {
+    return *_tabs.at(std::size_t(position))->data;
+}
 FastBuySellTableState* _FastBuySellFactorsListState::editorAt(int position) const {
     return _tabs.at(std::size_t(position))->editor;
 }
@@ -306,10 +338,11 @@ QCoro::Task<void> _FastBuySellFactorsListState::_closeTab(int position) {
         co_return;
     }
     AppDialogShellOptions options;
-    options.actions = {answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
-                       answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard", QStringLiteral("discard"),
-                                    QStringLiteral("color: #d32f2f;")),
-                       filledAnswer(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"), accent())};
+    options.actions = {
+        answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
+        answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard", QStringLiteral("discard"),
+                     QStringLiteral("color: #d32f2f;")),
+        filledAnswer(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"), accent())};
     const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
         this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
         dialogText(QStringLiteral("آیا میخواهید قبل از بستن ذخیره کنید؟")), options));
@@ -325,8 +358,10 @@ QCoro::Task<void> _FastBuySellFactorsListState::_closeTab(int position) {
         if (!self) co_return;
         // A refused save keeps the tab and its edits, and shows it.
         if (const int now = positionOf(tab); now >= 0) {
-            if (stored) removeTab(now);
-            else _animateToTab(now + 1);
+            if (stored)
+                removeTab(now);
+            else
+                _animateToTab(now + 1);
         }
     }
     Q_EMIT closeSettled();
@@ -355,14 +390,14 @@ QCoro::Task<void> _FastBuySellFactorsListState::_handleListBack() {
     m_leaving = true;
     AppDialogShellOptions options;
     options.actions = {answerButton(QStringLiteral("انصراف"), "leaveCancel", QStringLiteral("cancel")),
-                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll", QStringLiteral("save"),
-                                    QStringLiteral("color: #2e7d32;")),
-                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard", QStringLiteral("discard"),
-                                    QStringLiteral("color: #d32f2f;"))};
+                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll",
+                                    QStringLiteral("save"), QStringLiteral("color: #2e7d32;")),
+                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard",
+                                    QStringLiteral("discard"), QStringLiteral("color: #d32f2f;"))};
     const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
         this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
-        dialogText(QStringLiteral(
-            "برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
+        dialogText(
+            QStringLiteral("برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
         options));
     if (!self) co_return;
     bool leave = answer == QLatin1String("discard");
@@ -395,7 +430,8 @@ void _FastBuySellFactorsListState::closePage() {
 }
 
 void _FastBuySellFactorsListState::closeEvent(QCloseEvent* event) {
-    const bool dirty = std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
+    const bool dirty =
+        std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
     if (m_closing || !dirty) {
         event->accept();
         return;
@@ -413,7 +449,8 @@ void _FastBuySellFactorsListState::onTitleChanged(_FactorTab* tab, const QString
         tab->title = _newTabTitle();
     } else {
         const QString number = JsonFields::anyTextOf(*tab->data, "ID");
-        tab->title = (number.isEmpty() ? QString() : QStringLiteral("#") + number) + QStringLiteral("  ") + name;
+        tab->title =
+            (number.isEmpty() ? QString() : QStringLiteral("#") + number) + QStringLiteral("  ") + name;
     }
     redraw();
 }
@@ -423,7 +460,8 @@ void _FastBuySellFactorsListState::onTitleChanged(_FactorTab* tab, const QString
 std::vector<const Json*> _FastBuySellFactorsListState::_filteredSortedList() const {
     const Accounting::InvoiceListQuery& query = m_list->list()->query();
     std::vector<const Json*> shown;
-    for (std::size_t i : query.filteredSortedList(Clock::current().nowMillis())) shown.push_back(&query.records()[i]);
+    for (std::size_t i : query.filteredSortedList(Clock::current().nowMillis()))
+        shown.push_back(&query.records()[i]);
     return shown;
 }
 
@@ -431,13 +469,16 @@ QCoro::Task<void> _FastBuySellFactorsListState::_confirmDeleteFactor(Json record
     QPointer<_FastBuySellFactorsListState> self(this);
     if (position < 0) co_return;
     const QString recordTag = JsonFields::anyTextOf(record, "Tag");
-    auto* remove = filledAnswer(QStringLiteral("حذف"), "deleteConfirm", QStringLiteral("delete"), QColor(0xD3, 0x2F, 0x2F));
+    auto* remove = filledAnswer(QStringLiteral("حذف"), "deleteConfirm", QStringLiteral("delete"),
+                                QColor(0xD3, 0x2F, 0x2F));
     AppDialogShellOptions options;
-    options.actions = {answerButton(QStringLiteral("انصراف"), "deleteCancel", QStringLiteral("cancel")), remove};
+    options.actions = {answerButton(QStringLiteral("انصراف"), "deleteCancel", QStringLiteral("cancel")),
+                       remove};
     const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
         this, QColor(0xD3, 0x2F, 0x2F), Glyphs::deleteIcon, QStringLiteral("حذف فاکتور"),
-        dialogText(QStringLiteral("فاکتور شماره ") + JsonFields::anyTextOf(record, "ID") + QStringLiteral(" - ") +
-                   JsonFields::anyTextOf(record, "BuyerName") + QStringLiteral(" حذف شود؟")),
+        dialogText(QStringLiteral("فاکتور شماره ") + JsonFields::anyTextOf(record, "ID") +
+                   QStringLiteral(" - ") + JsonFields::anyTextOf(record, "BuyerName") +
+                   QStringLiteral(" حذف شود؟")),
         options));
     if (!self) co_return;
     if (answer != QLatin1String("delete")) {
@@ -490,8 +531,9 @@ std::vector<_FastBuySellFactorsListState::PhoneChoice> _FastBuySellFactorsListSt
     for (Accounting::SortField field : narrowSortFields(m_in.mode)) {
         const bool selected = field == query.sortField();
         QString icon;
-        if (selected) icon = query.sortDirection() == Accounting::SortDirection::asc ? QStringLiteral("up")
-                                                                                     : QStringLiteral("down");
+        if (selected)
+            icon = query.sortDirection() == Accounting::SortDirection::asc ? QStringLiteral("up")
+                                                                           : QStringLiteral("down");
         choices.push_back({narrowSortLabel(field, m_in.mode), selected,
                            [list, field] {
                                if (QPushButton* chip = list->sortChip(field)) chip->click();
@@ -505,8 +547,8 @@ std::vector<_FastBuySellFactorsListState::PhoneChoice> _FastBuySellFactorsListSt
     Accounting::AccInvoiceList* list = m_list->list();
     std::vector<PhoneChoice> choices;
     using Accounting::DateFilter;
-    for (DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days, DateFilter::pastWeek,
-                              DateFilter::pastMonth, DateFilter::pastYear})
+    for (DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days,
+                              DateFilter::pastWeek, DateFilter::pastMonth, DateFilter::pastYear})
         choices.push_back({narrowDateLabel(filter), filter == list->query().dateFilter(),
                            [list, filter] {
                                if (QPushButton* chip = list->dateChip(filter)) chip->click();
@@ -515,9 +557,15 @@ std::vector<_FastBuySellFactorsListState::PhoneChoice> _FastBuySellFactorsListSt
     return choices;
 }
 
-QString _FastBuySellFactorsListState::phoneListNote() const { return noVoucherNote(m_in.mode); }
-QLineEdit* _FastBuySellFactorsListState::phoneSearchCtrl() const { return m_list->list()->searchField(); }
-QString _FastBuySellFactorsListState::phoneSearchQuery() const { return m_list->list()->query().searchText(); }
+QString _FastBuySellFactorsListState::phoneListNote() const {
+    return noVoucherNote(m_in.mode);
+}
+QLineEdit* _FastBuySellFactorsListState::phoneSearchCtrl() const {
+    return m_list->list()->searchField();
+}
+QString _FastBuySellFactorsListState::phoneSearchQuery() const {
+    return m_list->list()->query().searchText();
+}
 bool _FastBuySellFactorsListState::phoneRangeIsAll() const {
     return m_list->list()->query().dateFilter() == Accounting::DateFilter::all;
 }
@@ -536,13 +584,16 @@ void _FastBuySellFactorsListState::redraw() {
 
 void _FastBuySellFactorsListState::buildAppBar() {
     PageKit::clearLayout(m_barLayout);
-    const bool anyDirty = std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
+    const bool anyDirty =
+        std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("listBack"));
     m_back->setFont(ElementStyle::iconFont(22));
     m_back->setText(glyphText(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
-    m_back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید") : QStringLiteral("بازگشت"));
-    m_back->setStyleSheet(QStringLiteral("color: %1;").arg(anyDirty ? QStringLiteral("#ef6c00") : accent().name()));
+    m_back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید")
+                                : QStringLiteral("بازگشت"));
+    m_back->setStyleSheet(
+        QStringLiteral("color: %1;").arg(anyDirty ? QStringLiteral("#ef6c00") : accent().name()));
     connect(m_back, &QToolButton::clicked, this, [this] { _handleListBack(); });
     m_barLayout->addWidget(m_back);
     m_strip = nullptr;
@@ -557,8 +608,9 @@ void _FastBuySellFactorsListState::buildAppBar() {
         m_barLayout->addStretch(1);
         auto* add = new QPushButton(QStringLiteral("+ فاکتور جدید   Ctrl+N"));
         add->setObjectName(QStringLiteral("newFactor"));
-        add->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 6px; padding: 4px 10px;")
-                               .arg(accent().name()));
+        add->setStyleSheet(
+            QStringLiteral("background: %1; color: white; border-radius: 6px; padding: 4px 10px;")
+                .arg(accent().name()));
         connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
         m_barLayout->addWidget(add);
         return;
@@ -572,7 +624,8 @@ void _FastBuySellFactorsListState::buildAppBar() {
     auto* chipsRow = new QHBoxLayout(chips);
     chipsRow->setContentsMargins(0, 0, 0, 0);
     chipsRow->addStretch();
-    for (int i = 1; i <= int(_tabs.size()); ++i) chipsRow->addWidget(_buildTabChip(i));
+    for (int i = 1; i <= int(_tabs.size()); ++i)
+        chipsRow->addWidget(_buildTabChip(i));
     chipsRow->addStretch();
     m_tabScroll = new QScrollArea;
     m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
@@ -585,7 +638,8 @@ void _FastBuySellFactorsListState::buildAppBar() {
     strip->addWidget(m_tabScroll, 1);
     auto* add = new QPushButton(QStringLiteral("+ جدید"));
     add->setObjectName(QStringLiteral("newTab"));
-    if (m_index == int(_tabs.size()) + 1) add->setStyleSheet(QStringLiteral("color: %1;").arg(accent().name()));
+    if (m_index == int(_tabs.size()) + 1)
+        add->setStyleSheet(QStringLiteral("color: %1;").arg(accent().name()));
     connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
     strip->addWidget(add);
     m_barLayout->addWidget(m_strip, 1);
@@ -600,10 +654,12 @@ QWidget* _FastBuySellFactorsListState::_buildTabChip(int index) {
     const QColor tone = accent();
     chip->setAttribute(Qt::WA_StyledBackground);
     chip->setStyleSheet(
-        current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb),
-                           tone.name())
-                : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }").arg(chip->objectName()));
+        current
+            ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                  .arg(chip->objectName(),
+                       QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), tone.name())
+            : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }")
+                  .arg(chip->objectName()));
     auto* title = new QPushButton;
     title->setObjectName(QStringLiteral("chipTitle"));
     title->setFlat(true);

@@ -18,8 +18,9 @@ FastInvoiceList::FastInvoiceList(QString mode, QWidget* parent) : QWidget(parent
         auto* box = new QWidget(this);
         box->setObjectName(QStringLiteral("noVoucherNote"));
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("#noVoucherNote { background: #33ffc107; border: 1px solid #ffb300; "
-                                          "border-radius: 8px; } QLabel { color: #8d6e00; }"));
+        box->setStyleSheet(
+            QStringLiteral("#noVoucherNote { background: #33ffc107; border: 1px solid #ffb300; "
+                           "border-radius: 8px; } QLabel { color: #8d6e00; }"));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(10, 6, 10, 6);
         const char32_t glyph = Glyphs::info;
