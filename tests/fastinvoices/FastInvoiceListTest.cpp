@@ -7,7 +7,10 @@
 #include "fastinvoices/FastFactorDeletion.h"
 #include "fastinvoices/FastFactorModes.h"
 #include "platform/testing/FakeClock.h"
+#include "storage/ServerBackends.h"
 #include "storage/BooksStore.h"
+#include "storage/StorageService.h"
+#include "storage/testing/FakeServer.h"
 #include "support/Await.h"
 #include "support/BooksFixture.h"
 
@@ -307,6 +310,26 @@ TEST_F(FastFactorDeletionTest, RemovesOnlyTheRecordOfItsMode) {
     EXPECT_FALSE(await(deleteFastFactor(QStringLiteral("PreSell"), QStringLiteral("FSL_2"))));
     EXPECT_FALSE(await(deleteFastFactor(QStringLiteral("Other"), QStringLiteral("FSL_2"))));
     EXPECT_EQ(Database::sellCTRL().get("FastSellFactorsList").size(), 1u);
+}
+
+TEST_F(FastFactorDeletionTest, ReadOnlyBooksKeepTheRecord) {
+    FakeServer server;
+    await(StorageService::saveConfig(StorageKind::postgres));
+    forgetRun();
+    registerControllers();
+    await(Database::databaseInit(QStringLiteral("+989121234567")));
+    const Json sells = Json::array({invoice("FSL_1", 1, "a", kNow, 10, 0)});
+    ASSERT_TRUE(await(Database::sellCTRL().write(QStringLiteral("FastSellFactorsList"), sells)).isStored());
+    auto* backend = dynamic_cast<PostgresBackend*>(Database::sellCTRL().store()->backend().get());
+    ASSERT_TRUE(backend);
+    backend->setReadOnly(true);
+    const std::optional<WriteOutcome> done = await(deleteFastFactor(QStringLiteral("Sell"), QStringLiteral("FSL_1")));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, WriteOutcome::Status::refused);
+    EXPECT_EQ(done->reason, WriteOutcome::readOnlyText());
+    // Neither stored nor gone from memory: it does not come back later.
+    EXPECT_EQ(Database::sellCTRL().get("FastSellFactorsList"), sells);
+    backend->setReadOnly(false);
 }
 
 } // namespace
