@@ -7,8 +7,8 @@
 #include "fastinvoices/FastFactorDeletion.h"
 #include "fastinvoices/FastFactorModes.h"
 #include "platform/testing/FakeClock.h"
-#include "storage/ServerBackends.h"
 #include "storage/BooksStore.h"
+#include "storage/ServerBackends.h"
 #include "storage/StorageService.h"
 #include "storage/testing/FakeServer.h"
 #include "support/Await.h"
@@ -323,7 +323,8 @@ TEST_F(FastFactorDeletionTest, ReadOnlyBooksKeepTheRecord) {
     auto* backend = dynamic_cast<PostgresBackend*>(Database::sellCTRL().store()->backend().get());
     ASSERT_TRUE(backend);
     backend->setReadOnly(true);
-    const std::optional<WriteOutcome> done = await(deleteFastFactor(QStringLiteral("Sell"), QStringLiteral("FSL_1")));
+    const std::optional<WriteOutcome> done =
+        await(deleteFastFactor(QStringLiteral("Sell"), QStringLiteral("FSL_1")));
     ASSERT_TRUE(done);
     EXPECT_EQ(done->status, WriteOutcome::Status::refused);
     EXPECT_EQ(done->reason, WriteOutcome::readOnlyText());
