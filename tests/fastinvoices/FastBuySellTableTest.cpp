@@ -6,6 +6,8 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/ShortcutHelpCells.h"
 #include "auth/UserService.h"
+#include "core/BusinessLogo.h"
+#include "core/MainController.h"
 #include "fastinvoices/FastInvoices.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
 #include "invoice/MoneyUnits.h"
@@ -50,6 +52,7 @@ class FastBuySellTableTest : public QObject {
     void cashVoucherStaysInTheRecord();
     void conversionProblemsAndRight();
     void conversionPushesTheAccountingWorkspace();
+    void logoOnlyFromTheProgramsOwnFolder();
 
   private:
     PersonsPages books;
@@ -600,6 +603,32 @@ void FastBuySellTableTest::conversionPushesTheAccountingWorkspace() {
         QCOMPARE(int(saved("AccSellFactorsList").size()), 0);
         await(Database::sellCTRL().write(QStringLiteral("PreSellFactorsList"), Json::array()));
     }
+}
+
+void FastBuySellTableTest::logoOnlyFromTheProgramsOwnFolder() {
+    const QByteArray svg("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect width='40' height='20'/></svg>");
+    QVERIFY(QDir().mkpath(BusinessLogo::folder()));
+    QFile own(BusinessLogo::target());
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write(svg);
+    own.close();
+    QTemporaryDir elsewhere;
+    QFile foreign(elsewhere.filePath(QStringLiteral("Logo.svg")));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write(svg);
+    foreign.close();
+    const struct {
+        QString path;
+        bool drawn;
+    } cases[] = {{BusinessLogo::target(), true}, {foreign.fileName(), false}, {QString(), false}};
+    for (const auto& k : cases) {
+        Database::mainCTRL().setInMemory(QStringLiteral("logoPath"), Json(k.path.toStdString()));
+        FastBuySellTableState* editor = open("Sell");
+        QCOMPARE(!editor->logo()->pixmap().isNull(), k.drawn);
+        QCOMPARE(editor->logo()->text(), k.drawn ? QString() : QStringLiteral("بدون\nلوگو"));
+        close(editor);
+    }
+    Database::mainCTRL().setInMemory(QStringLiteral("logoPath"), Json(""));
 }
 
 QTEST_MAIN(FastBuySellTableTest)

@@ -694,6 +694,8 @@ QWidget* FastBuySellTableState::buildCounterpartyCard() {
 void FastBuySellTableState::_onBuyerSelected(const Json& person) {
     if (!_ctrl) return;
     _ctrl->buyerTag = text(person, "Tag");
+    // A pick made elsewhere (the narrow sheet) shows in the wide field too.
+    if (m_personField) m_personField->setInitialTag(_ctrl->buyerTag);
     const QString name = (text(person, "Name") + QLatin1Char(' ') + text(person, "Family")).trimmed();
     if (m_host) m_host->titleChanged(name);
     const QStringList phones =
