@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -60,6 +63,8 @@ class AccBuySellFactorsListTest : public QObject {
     void pdfGoesToTheExportFlow();
     void tabMovesSlideOnTheAnimationClock();
     void aDirtyTabStripInPictures();
+    void ctrlNOpensATabOutsideAnEditor();
+    void theWheelScrollsTheTabStrip();
 
   private:
     PersonsPages books;
@@ -374,6 +379,75 @@ void AccBuySellFactorsListTest::aDirtyTabStripInPictures() {
     QVERIFY(page->tabStrip()->findChild<QLabel*>(QStringLiteral("unsavedDot")));
     AnimationClock clock;
     QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("invoice-tabs-dirty"), [&] { clock.advance(800); }));
+}
+
+void AccBuySellFactorsListTest::ctrlNOpensATabOutsideAnEditor() {
+    _BuySellFactorsListState* page = open();
+    QLineEdit* search = page->list()->searchField();
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(page->tabCount(), 1);
+    AccBuySellTableState* editor = ready(page, 0);
+    // Inside an editor it adds a row there.
+    const int rows = editor->rowCount();
+    QTest::keyClick(editor->addButton(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(editor->rowCount(), rows + 1);
+    QCOMPARE(page->tabCount(), 1);
+    // On the strip, with Meta as well.
+    QWidget* chipTitle = page->tabStrip()->findChild<QWidget*>(QStringLiteral("tabChip1"))->findChild<QPushButton*>(
+        QStringLiteral("chipTitle"));
+    chipTitle->setFocus();
+    QTest::keyClick(chipTitle, Qt::Key_N, Qt::MetaModifier);
+    QCOMPARE(page->tabCount(), 2);
+    QCOMPARE(page->currentIndex(), 2);
+    ready(page, 1);
+}
+
+void AccBuySellFactorsListTest::theWheelScrollsTheTabStrip() {
+    books.window->resize(900, 600);
+    _BuySellFactorsListState* page = open();
+    for (int i = 0; i < 12; ++i)
+        page->_openNewFactorTab();
+    for (int i = 0; i < 12; ++i)
+        ready(page, i);
+    QScrollBar* bar = page->tabStripScroll()->horizontalScrollBar();
+    const int end = bar->maximum();
+    QVERIFY(end > 200);
+    QCOMPARE(bar->value(), end); // resting at the newest chips
+    const auto turn = [&](QWidget* over, int delta) {
+        QWheelEvent wheel(QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+    };
+    QWidget* viewport = page->tabStripScroll()->viewport();
+    QWidget* chip = page->tabStrip()->findChild<QWidget*>(QStringLiteral("tabChip6"))->findChild<QPushButton*>(
+        QStringLiteral("chipTitle"));
+    const struct {
+        const char* name;
+        QWidget* over;
+        int delta, value;
+    } turns[] = {
+        {"up, over the strip", viewport, 120, end - 120},
+        {"up again, over a chip", chip, 120, end - 240},
+        {"down", viewport, -120, end - 120},
+        {"far down stops at the end", viewport, -100000, end},
+        {"far up stops at the start", chip, 100000, 0},
+        {"down from the start", viewport, -120, 120},
+    };
+    for (const auto& t : turns) {
+        turn(t.over, t.delta);
+        QVERIFY2(bar->value() == t.value, qPrintable(QStringLiteral("%1: %2 of %3").arg(QString::fromLatin1(t.name)).arg(bar->value()).arg(end)));
+    }
+    // A redraw keeps where the user left it; a new tab goes to the end.
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    bar = page->tabStripScroll()->horizontalScrollBar();
+    QCOMPARE(bar->value(), 120);
+    page->_openNewFactorTab();
+    QCoreApplication::processEvents();
+    bar = page->tabStripScroll()->horizontalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    ready(page, 12);
 }
 
 QTEST_MAIN(AccBuySellFactorsListTest)

@@ -16,6 +16,7 @@
 class AccBuySellTableState;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class PageSlider;
 class QToolButton;
 
@@ -78,6 +79,7 @@ class _BuySellFactorsListState final : public QWidget {
     Accounting::AccInvoiceList* list() const { return m_list; }
     QToolButton* backButton() const { return m_back; }
     QWidget* tabStrip() const { return m_strip; }
+    QScrollArea* tabStripScroll() const { return m_stripScroll; }
     PageSlider* pages() const { return m_pages; }
 
     // The flow behind the PDF button; the stand-in when none is set.
@@ -91,6 +93,8 @@ class _BuySellFactorsListState final : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+N or Meta+N: a new invoice's tab.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     class TabHost;
@@ -118,6 +122,10 @@ class _BuySellFactorsListState final : public QWidget {
     QHBoxLayout* m_barLayout = nullptr;
     QToolButton* m_back = nullptr;
     QWidget* m_strip = nullptr;
+    QScrollArea* m_stripScroll = nullptr;
+    int m_stripValue = 0;
+    int m_stripTabs = 0;
+    bool m_stripAtEnd = true;
     PageSlider* m_pages = nullptr;
     Accounting::AccInvoiceList* m_list = nullptr;
     QWidget* m_placeholder = nullptr;
