@@ -4,8 +4,11 @@
 #include "AccEditorPages.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
+#include "accounting/ui/AccountStatusCard.h"
+#include "widgets/SwitchToggle.h"
 #include "widgets/PageSlider.h"
 #include "auth/UserService.h"
+#include "core/AmountText.h"
 #include "support/AnimationClock.h"
 #include "support/Gallery.h"
 
@@ -27,8 +30,10 @@ namespace {
 class ExportDouble final : public InvoiceExportFlow {
   public:
     QStringList tags;
-    void exportInvoice(QWidget*, const QString&, const Json& invoice) override {
-        tags << JsonFields::anyTextOf(invoice, "Tag");
+    std::vector<InvoiceExport> requests;
+    void exportInvoice(QWidget*, const InvoiceExport& request) override {
+        tags << JsonFields::anyTextOf(request.invoice, "Tag");
+        requests.push_back(request);
     }
 };
 
@@ -65,6 +70,7 @@ class AccBuySellFactorsListTest : public QObject {
     void aDirtyTabStripInPictures();
     void ctrlNOpensATabOutsideAnEditor();
     void theWheelScrollsTheTabStrip();
+    void theAccountStatusCardAndThePdfBalances();
 
   private:
     PersonsPages books;
@@ -448,6 +454,85 @@ void AccBuySellFactorsListTest::theWheelScrollsTheTabStrip() {
     bar = page->tabStripScroll()->horizontalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
     ready(page, 12);
+}
+
+void AccBuySellFactorsListTest::theAccountStatusCardAndThePdfBalances() {
+    ExportDouble flow;
+    _BuySellFactorsListState::setExportFlow(&flow);
+    Json person = PersonsPages::person("PER1", 1, "علی", "رضایی");
+    person["StartBalance"] = 500000;
+    books.setPersons(Json::array({person}));
+    const qint64 now = Clock::current().nowMillis();
+    Json earlier = invoice("SEL_OLD", 3, "علی رضایی");
+    earlier["BuyerTag"] = "PER1";
+    earlier["FinalValue"] = 200000;
+    earlier["CreateDate"] = now - 86'400'000;
+    Json saved = invoice("SEL_A", 7, "علی رضایی");
+    saved["BuyerTag"] = "PER1";
+    saved["FinalValue"] = 90000;
+    saved["CreateDate"] = now - 3'600'000;
+    saved["Items"] = Json::array({Json::object({{"Tag", "R1"}, {"Product", "پیچ"}, {"ProductTag", "P1"}, {"Quantity", 1},
+                                                {"Price", 90000}, {"Total Price", 90000}, {"Final Price", 90000}})});
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), Json::array({earlier, saved})));
+    _BuySellFactorsListState* page = open();
+
+    // A new invoice: no card and no status on the PDF until a person is linked.
+    page->_openNewFactorTab();
+    AccBuySellTableState* editor = ready(page, 0);
+    auto* card = editor->findChild<AccountStatusCard*>();
+    QVERIFY(card);
+    QVERIFY(card->isHidden());
+    QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(int(flow.requests.size()), 1);
+    QVERIFY(!flow.requests.back().includeAccountStatus);
+    QVERIFY(editor->controller()->includeAccountStatusInPdf);
+
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    QVERIFY(card->isVisible());
+    // Opening 500,000 + the earlier 200,000 + the saved 90,000 of an hour ago.
+    QCOMPARE(card->shown(), (Accounting::Balances{.after = 790000, .before = 790000}));
+    QCOMPARE(card->valueText(0)->text(), AmountText::formatNumber(790000.0));
+    QCOMPARE(card->sideChip(1)->text(), QStringLiteral("بدهکار"));
+    // A new row redraws it; a price typed into it waits for the next count.
+    const int redraws = card->redraws();
+    editor->_addItem();
+    QCoreApplication::processEvents();
+    QCOMPARE(card->redraws(), redraws + 1);
+    editor->controller()->recalculate(int(editor->controller()->items.size()) - 1);
+    QCOMPARE(card->redraws(), redraws + 1);
+    editor->controller()->items.back().finalPrice = 1000000;
+    // The PDF takes the balances of the editor as it is now.
+    QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(int(flow.requests.size()), 2);
+    QVERIFY(flow.requests.back().includeAccountStatus);
+    QCOMPARE(flow.requests.back().balanceBefore, 790000.0);
+    QCOMPARE(flow.requests.back().balanceAfter, 1790000.0);
+    QCOMPARE(flow.requests.back().controller, editor->controller());
+
+    // A saved invoice: the switch marks it changed, so the choice is not
+    // lost when its tab closes; the save stores it.
+    page->_openEditTab(saved);
+    AccBuySellTableState* savedEditor = ready(page, 1);
+    auto* savedCard = savedEditor->findChild<AccountStatusCard*>();
+    QVERIFY(!page->tabUnsaved(1));
+    QVERIFY(savedCard->isVisible());
+    // Its own 90,000 is no longer "before"; it is its own effect.
+    QCOMPARE(savedCard->shown(), (Accounting::Balances{.after = 790000, .before = 700000}));
+    QCOMPARE(savedCard->switchText()->text(), QStringLiteral("فعال"));
+    QTest::mouseClick(savedCard->pdfSwitch(), Qt::LeftButton);
+    QVERIFY(!savedEditor->controller()->includeAccountStatusInPdf);
+    QVERIFY(!savedCard->pdfSwitch()->isOn());
+    QCOMPARE(savedCard->switchText()->text(), QStringLiteral("غیرفعال"));
+    QVERIFY(page->tabUnsaved(1));
+    QTest::keyClick(savedEditor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(!flow.requests.back().includeAccountStatus);
+    QCOMPARE(flow.requests.back().balanceAfter, 790000.0);
+    _BuySellFactorsListState::setExportFlow(nullptr);
+    QVERIFY(await(savedEditor->_save()));
+    QVERIFY(!page->tabUnsaved(1));
+    const Json stored = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
+    QCOMPARE(JsonFields::anyTextOf(stored[1], "Tag"), QStringLiteral("SEL_A"));
+    QVERIFY(!JsonFields::boolOf(stored[1], "IncludeAccountStatusInPdf", true));
 }
 
 QTEST_MAIN(AccBuySellFactorsListTest)

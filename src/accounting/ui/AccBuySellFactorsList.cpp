@@ -1,5 +1,6 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 
+#include "accounting/AccountStatus.h"
 #include "accounting/AccountingModes.h"
 #include "accounting/InvoiceDeletion.h"
 #include "accounting/TabMotion.h"
@@ -81,7 +82,7 @@ namespace {
 // Until the PDF output exists: says so and writes nothing.
 class ExportLater final : public InvoiceExportFlow {
   public:
-    void exportInvoice(QWidget* context, const QString&, const Json&) override {
+    void exportInvoice(QWidget* context, const InvoiceExport&) override {
         GlassToast::showGlassToast(QStringLiteral("خروجی PDF در نسخه‌ای بعدی می‌آید."), {.context = context});
     }
 };
@@ -493,7 +494,18 @@ QCoro::Task<void> _BuySellFactorsListState::deleteFactor(QString invoiceTag) {
 // --- PDF -------------------------------------------------------------------
 
 void _BuySellFactorsListState::onExportPdf(FactorTab* tab) {
-    exportFlow()->exportInvoice(this, m_in.mode, *tab->data);
+    InvoiceExport request;
+    request.mode = m_in.mode;
+    request.invoice = *tab->data;
+    // The balances of the editor's current, possibly unsaved, state.
+    if (const InvoiceController* ctrl = tab->editor ? tab->editor->controller() : nullptr) {
+        request.controller = ctrl;
+        request.includeAccountStatus = Accounting::printsAccountStatus(*ctrl);
+        const Accounting::Balances balances = Accounting::editorBalances(*ctrl, *tab->data);
+        request.balanceBefore = balances.before;
+        request.balanceAfter = balances.after;
+    }
+    exportFlow()->exportInvoice(this, request);
 }
 
 // --- Drawing ---------------------------------------------------------------

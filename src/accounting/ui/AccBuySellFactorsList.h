@@ -31,11 +31,23 @@ struct AccBuySellFactorsList {
     QString tag{};              // the saved invoice to open
 };
 
+class InvoiceController;
+
+// One invoice to export, as its editor holds it now (possibly unsaved).
+struct InvoiceExport {
+    QString mode;
+    const InvoiceController* controller = nullptr;
+    Json invoice;                      // the editor's record
+    bool includeAccountStatus = false; // the switch on and a person linked
+    double balanceBefore = 0;
+    double balanceAfter = 0;
+};
+
 // What the PDF button of an editor leads to.
 class InvoiceExportFlow {
   public:
     virtual ~InvoiceExportFlow() = default;
-    virtual void exportInvoice(QWidget* context, const QString& mode, const Json& invoice) = 0;
+    virtual void exportInvoice(QWidget* context, const InvoiceExport& request) = 0;
 };
 
 class _BuySellFactorsListState final : public QWidget {
