@@ -13,7 +13,9 @@
 #include "support/Gallery.h"
 
 #include <QDir>
+#include <QAbstractItemModel>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -71,6 +73,7 @@ class AccBuySellFactorsListTest : public QObject {
     void ctrlNOpensATabOutsideAnEditor();
     void theWheelScrollsTheTabStrip();
     void theAccountStatusCardAndThePdfBalances();
+    void aHeldDeleteMarkDeletesAndClosesTheTab();
 
   private:
     PersonsPages books;
@@ -533,6 +536,71 @@ void AccBuySellFactorsListTest::theAccountStatusCardAndThePdfBalances() {
     const Json stored = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
     QCOMPARE(JsonFields::anyTextOf(stored[1], "Tag"), QStringLiteral("SEL_A"));
     QVERIFY(!JsonFields::boolOf(stored[1], "IncludeAccountStatusInPdf", true));
+}
+
+void AccBuySellFactorsListTest::aHeldDeleteMarkDeletesAndClosesTheTab() {
+    AnimationClock clock;
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({invoice("SEL_A", 7, "علی رضایی"), invoice("SEL_B", 8, "مینا")})));
+    _BuySellFactorsListState* page = open();
+    page->_openEditTab(invoice("SEL_A", 7, "علی رضایی"));
+    page->_openEditTab(invoice("SEL_B", 8, "مینا"));
+    makeUnsavable(ready(page, 0));
+    ready(page, 1);
+    QVERIFY(page->tabUnsaved(0));
+    page->_animateToTab(0);
+    clock.advance(800);
+    Accounting::AccInvoiceList* list = page->list();
+    const auto holdMark = [&](const char* tag) {
+        QAbstractItemModel* model = list->view()->model();
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data(Qt::UserRole).toString() == QLatin1String(tag)) row = r;
+        QVERIFY2(row >= 0, tag);
+        QWidget* viewport = list->view()->viewport();
+        const QPoint mark = list->deleteMarkOf(row).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, mark);
+        QVERIFY(list->holdTimer()->isActive());
+        // The hold runs out while pressed.
+        list->holdTimer()->stop();
+        QVERIFY(QMetaObject::invokeMethod(list->holdTimer(), "timeout", Qt::DirectConnection));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, mark);
+        QCoreApplication::processEvents();
+    };
+    const auto storedTags = [] {
+        QStringList tags;
+        for (const Json& record : Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")))
+            tags << JsonFields::anyTextOf(record, "Tag");
+        return tags;
+    };
+
+    // "انصراف" keeps the invoice and its tab.
+    holdMark("SEL_A");
+    QVERIFY(button("cancel"));
+    answer(page, "cancel", &_BuySellFactorsListState::deleteSettled);
+    QCOMPARE(storedTags(), (QStringList{"SEL_A", "SEL_B"}));
+    QCOMPARE(page->tabCount(), 2);
+
+    // Agreed: the record goes, its dirty tab closes unsaved (the dialog warned)
+    // and is not stored again; the other tab stays.
+    holdMark("SEL_A");
+    auto* warning = books.window->findChild<QLabel*>(QStringLiteral("unsavedWarning"));
+    QVERIFY(warning && !warning->isHidden());
+    answer(page, "delete", &_BuySellFactorsListState::deleteSettled);
+    QCOMPARE(storedTags(), QStringList{"SEL_B"});
+    QCOMPARE(page->tabCount(), 1);
+    QCOMPARE(page->tabTag(0), QStringLiteral("SEL_B"));
+    QCOMPARE(list->view()->model()->rowCount(), 1);
+    settleClosings();
+    QCOMPARE(storedTags(), QStringList{"SEL_B"});
+
+    // A clean open tab closes as well.
+    holdMark("SEL_B");
+    QVERIFY(books.window->findChild<QLabel*>(QStringLiteral("unsavedWarning"))->isHidden());
+    answer(page, "delete", &_BuySellFactorsListState::deleteSettled);
+    QVERIFY(storedTags().isEmpty());
+    QCOMPARE(page->tabCount(), 0);
+    QVERIFY(!page->_tabBarVisible());
 }
 
 QTEST_MAIN(AccBuySellFactorsListTest)

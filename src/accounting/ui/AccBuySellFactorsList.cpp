@@ -479,16 +479,22 @@ QCoro::Task<void> _BuySellFactorsListState::deleteFactor(QString invoiceTag) {
     const int open = positionOfTag(invoiceTag);
     const bool openWithChanges = open >= 0 && m_tabs[std::size_t(open)]->hasUnsaved;
     const std::optional<bool> decision = co_await _showDeleteFactorDialog(this, m_in.mode, *invoice, openWithChanges);
-    if (!self || !decision || !allowed()) co_return;
+    if (!self) co_return;
+    if (!decision || !allowed()) {
+        Q_EMIT deleteSettled();
+        co_return;
+    }
     const Vouchers::Result result = co_await _executeFactorDelete(*decision, m_in.mode, invoiceTag);
     if (!self) co_return;
     if (!result.ok) {
         GlassToast::showGlassToast(result.message, {.context = this, .kind = GlassToastKind::error});
+        Q_EMIT deleteSettled();
         co_return;
     }
     // The deleted invoice's tab closes unsaved, so it is not stored again.
     if (const int at = positionOfTag(invoiceTag); at >= 0) doClose(at);
     if (m_list) m_list->refresh();
+    Q_EMIT deleteSettled();
 }
 
 // --- PDF -------------------------------------------------------------------

@@ -102,6 +102,8 @@ class _BuySellFactorsListState final : public QWidget {
     // Ends of the leave check and of a tab's close question.
     void leaveSettled();
     void closeSettled();
+    // The end of a deletion's question and, when agreed, of the deletion.
+    void deleteSettled();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
