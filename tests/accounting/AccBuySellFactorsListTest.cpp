@@ -522,6 +522,13 @@ void AccBuySellFactorsListTest::theAccountStatusCardAndThePdfBalances() {
     // Its own 90,000 is no longer "before"; it is its own effect.
     QCOMPARE(savedCard->shown(), (Accounting::Balances{.after = 790000, .before = 700000}));
     QCOMPARE(savedCard->switchText()->text(), QStringLiteral("فعال"));
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        QCoreApplication::processEvents();
+        QVERIFY(savedCard->grab().save(Gallery::folder() + QStringLiteral("/invoice-account-status-") +
+                                       (dark ? QStringLiteral("dark.png") : QStringLiteral("light.png"))));
+    }
+    AppTheme::setDarkMode(false);
     QTest::mouseClick(savedCard->pdfSwitch(), Qt::LeftButton);
     QVERIFY(!savedEditor->controller()->includeAccountStatusInPdf);
     QVERIFY(!savedCard->pdfSwitch()->isOn());
