@@ -1,5 +1,6 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 
+#include "accounting/AccountStatus.h"
 #include "accounting/AccountingModes.h"
 #include "accounting/InvoiceDeletion.h"
 #include "accounting/TabMotion.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Accounting;
 
@@ -80,7 +82,7 @@ namespace {
 // Until the PDF output exists: says so and writes nothing.
 class ExportLater final : public InvoiceExportFlow {
   public:
-    void exportInvoice(QWidget* context, const QString&, const Json&) override {
+    void exportInvoice(QWidget* context, const InvoiceExport&) override {
         GlassToast::showGlassToast(QStringLiteral("خروجی PDF در نسخه‌ای بعدی می‌آید."), {.context = context});
     }
 };
@@ -90,6 +92,34 @@ InvoiceExportFlow*& exportFlow() {
     static InvoiceExportFlow* flow = &later;
     return flow;
 }
+
+// The wheel scrolls the strip of tab chips sideways: the vertical turn moves
+// it along, clamped to its ends.
+class TabStripScroll final : public QScrollArea {
+  public:
+    // The chips hand their wheel turns here, whatever under the pointer
+    // would take them.
+    void takeWheelOf(QWidget* content) {
+        content->installEventFilter(this);
+        for (QWidget* child : content->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return QScrollArea::eventFilter(watched, event);
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        const QPoint turn = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+        const int along = turn.y() != 0 ? turn.y() : turn.x();
+        QScrollBar* bar = horizontalScrollBar();
+        // Turning the wheel down (a negative delta) moves on towards the end.
+        bar->setValue(std::clamp(bar->value() - along, bar->minimum(), bar->maximum()));
+        event->accept();
+    }
+};
 
 QString answerText(const std::optional<QString>& answer) { return answer.value_or(QString()); }
 
@@ -417,6 +447,17 @@ void _BuySellFactorsListState::closePage() {
     nav->pop();
 }
 
+void _BuySellFactorsListState::keyPressEvent(QKeyEvent* event) {
+    // Reaches here only when no focused editor took it (there it adds a row).
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_N && (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) {
+        if (!event->isAutoRepeat()) _openNewFactorTab();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void _BuySellFactorsListState::closeEvent(QCloseEvent* event) {
     const bool dirty = std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
     if (m_closing || !dirty) {
@@ -438,22 +479,39 @@ QCoro::Task<void> _BuySellFactorsListState::deleteFactor(QString invoiceTag) {
     const int open = positionOfTag(invoiceTag);
     const bool openWithChanges = open >= 0 && m_tabs[std::size_t(open)]->hasUnsaved;
     const std::optional<bool> decision = co_await _showDeleteFactorDialog(this, m_in.mode, *invoice, openWithChanges);
-    if (!self || !decision || !allowed()) co_return;
+    if (!self) co_return;
+    if (!decision || !allowed()) {
+        Q_EMIT deleteSettled();
+        co_return;
+    }
     const Vouchers::Result result = co_await _executeFactorDelete(*decision, m_in.mode, invoiceTag);
     if (!self) co_return;
     if (!result.ok) {
         GlassToast::showGlassToast(result.message, {.context = this, .kind = GlassToastKind::error});
+        Q_EMIT deleteSettled();
         co_return;
     }
     // The deleted invoice's tab closes unsaved, so it is not stored again.
     if (const int at = positionOfTag(invoiceTag); at >= 0) doClose(at);
     if (m_list) m_list->refresh();
+    Q_EMIT deleteSettled();
 }
 
 // --- PDF -------------------------------------------------------------------
 
 void _BuySellFactorsListState::onExportPdf(FactorTab* tab) {
-    exportFlow()->exportInvoice(this, m_in.mode, *tab->data);
+    InvoiceExport request;
+    request.mode = m_in.mode;
+    request.invoice = *tab->data;
+    // The balances of the editor's current, possibly unsaved, state.
+    if (const InvoiceController* ctrl = tab->editor ? tab->editor->controller() : nullptr) {
+        request.controller = ctrl;
+        request.includeAccountStatus = Accounting::printsAccountStatus(*ctrl);
+        const Accounting::Balances balances = Accounting::editorBalances(*ctrl, *tab->data);
+        request.balanceBefore = balances.before;
+        request.balanceAfter = balances.after;
+    }
+    exportFlow()->exportInvoice(this, request);
 }
 
 // --- Drawing ---------------------------------------------------------------
@@ -475,6 +533,9 @@ void _BuySellFactorsListState::buildAppBar() {
     connect(m_back, &QToolButton::clicked, this, [this] { _handleListBack(); });
     m_barLayout->addWidget(m_back);
     m_strip = nullptr;
+    m_stripScroll = nullptr;
+    if (int(m_tabs.size()) > m_stripTabs) m_stripAtEnd = true;
+    m_stripTabs = int(m_tabs.size());
     if (m_tabs.empty()) {
         const bool isReturn = m_in.mode.endsWith(QLatin1String("Return"));
         auto* title = new QLabel((isReturn ? QStringLiteral("لیست ") : QStringLiteral("لیست فاکتورهای ")) +
@@ -497,23 +558,38 @@ void _BuySellFactorsListState::buildAppBar() {
     auto* chips = new QWidget;
     auto* chipsRow = new QHBoxLayout(chips);
     chipsRow->setContentsMargins(0, 0, 0, 0);
+    chipsRow->addStretch(1);
     for (int i = 1; i <= int(m_tabs.size()); ++i)
         chipsRow->addWidget(_buildTabChip(i));
-    auto* scroll = new QScrollArea;
+    chipsRow->addStretch(1);
+    auto* scroll = new TabStripScroll;
+    scroll->setObjectName(QStringLiteral("tabStripScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(chips->sizeHint().height() + 4);
     scroll->setWidget(chips);
+    scroll->takeWheelOf(chips);
     strip->addWidget(scroll, 1);
+    m_stripScroll = scroll;
     auto* add = new QPushButton(QStringLiteral("جدید"));
     add->setObjectName(QStringLiteral("newTab"));
     if (m_index == int(m_tabs.size()) + 1) add->setStyleSheet(QStringLiteral("color: %1;").arg(accent().name()));
     connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
     strip->addWidget(add);
     m_barLayout->addWidget(m_strip, 1);
-    // Resting at the far end, where the newest chips are.
-    QTimer::singleShot(0, scroll, [scroll] { scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum()); });
+    // The strip keeps where the user scrolled it across redraws; it rests at
+    // its far end, where the newest chips are, and goes there for a new tab.
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, scroll, bar](int, int maximum) {
+        if (m_stripScroll == scroll) bar->setValue(m_stripAtEnd ? maximum : std::min(m_stripValue, maximum));
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, scroll, bar](int value) {
+        if (m_stripScroll != scroll) return;
+        m_stripValue = value;
+        m_stripAtEnd = value >= bar->maximum();
+    });
 }
 
 QWidget* _BuySellFactorsListState::_buildTabChip(int index) {

@@ -16,6 +16,7 @@
 class AccBuySellTableState;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class PageSlider;
 class QToolButton;
 
@@ -30,11 +31,23 @@ struct AccBuySellFactorsList {
     QString tag{};              // the saved invoice to open
 };
 
+class InvoiceController;
+
+// One invoice to export, as its editor holds it now (possibly unsaved).
+struct InvoiceExport {
+    QString mode;
+    const InvoiceController* controller = nullptr;
+    Json invoice;                      // the editor's record
+    bool includeAccountStatus = false; // the switch on and a person linked
+    double balanceBefore = 0;
+    double balanceAfter = 0;
+};
+
 // What the PDF button of an editor leads to.
 class InvoiceExportFlow {
   public:
     virtual ~InvoiceExportFlow() = default;
-    virtual void exportInvoice(QWidget* context, const QString& mode, const Json& invoice) = 0;
+    virtual void exportInvoice(QWidget* context, const InvoiceExport& request) = 0;
 };
 
 class _BuySellFactorsListState final : public QWidget {
@@ -78,6 +91,7 @@ class _BuySellFactorsListState final : public QWidget {
     Accounting::AccInvoiceList* list() const { return m_list; }
     QToolButton* backButton() const { return m_back; }
     QWidget* tabStrip() const { return m_strip; }
+    QScrollArea* tabStripScroll() const { return m_stripScroll; }
     PageSlider* pages() const { return m_pages; }
 
     // The flow behind the PDF button; the stand-in when none is set.
@@ -88,9 +102,13 @@ class _BuySellFactorsListState final : public QWidget {
     // Ends of the leave check and of a tab's close question.
     void leaveSettled();
     void closeSettled();
+    // The end of a deletion's question and, when agreed, of the deletion.
+    void deleteSettled();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+N or Meta+N: a new invoice's tab.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     class TabHost;
@@ -118,6 +136,10 @@ class _BuySellFactorsListState final : public QWidget {
     QHBoxLayout* m_barLayout = nullptr;
     QToolButton* m_back = nullptr;
     QWidget* m_strip = nullptr;
+    QScrollArea* m_stripScroll = nullptr;
+    int m_stripValue = 0;
+    int m_stripTabs = 0;
+    bool m_stripAtEnd = true;
     PageSlider* m_pages = nullptr;
     Accounting::AccInvoiceList* m_list = nullptr;
     QWidget* m_placeholder = nullptr;

@@ -8,6 +8,7 @@
 #include "core/PersianWords.h"
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
+#include "accounting/ui/AccountStatusCard.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
 #include "core/AmountText.h"
@@ -436,6 +437,7 @@ void AccBuySellTableState::build() {
     m_bodyLayout->addWidget(_buildItemsTable());
     m_bodyLayout->addWidget(buildDescriptionRow());
     m_bodyLayout->addWidget(_buildTotalsSection());
+    m_bodyLayout->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
     m_bodyLayout->addSpacing(48);
     m_bodyLayout->addStretch(1);
     scroll->setWidget(body);
@@ -734,6 +736,7 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     }(_ctrl);
     _ctrl->refreshPriceSuggestions();
     scheduleRebuildRows();
+    if (auto* card = findChild<AccountStatusCard*>()) card->refresh();
 }
 
 // --- Rows table --------------------------------------------------------------
