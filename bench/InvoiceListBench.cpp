@@ -21,6 +21,7 @@
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
+#include "widgets/AppFonts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -189,6 +190,8 @@ class PaintWatch final : public QObject {
 int timedChild(const QString& root, bool withList) {
     FixedFolders folders(root);
     setUpRun(folders);
+    // As the program does before it opens any books.
+    AppFonts::load();
     int code = 0;
     double ms = 0;
     QCoro::waitFor([&]() -> QCoro::Task<void> {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace Accounting {
 
@@ -17,10 +20,9 @@ const Json& emptyList() {
     return empty;
 }
 
-double numberAt(const Json& record, const char* key) {
-    const auto found = record.find(key);
-    if (found == record.end() || !found->is_number()) return 0;
-    const double value = found->get<double>();
+double numberOf(const Json& field) {
+    if (!field.is_number()) return 0;
+    const double value = field.get<double>();
     return std::isfinite(value) ? value : 0;
 }
 
@@ -78,18 +80,49 @@ void InvoiceListQuery::setRecords(std::shared_ptr<const Json> records) {
 void InvoiceListQuery::rebuild() {
     const Json& list = records();
     m_keys.assign(list.size(), Keys{});
-    m_units.clear();
-    static const char* const numberKeys[6] = {"CreateDate", "FinalValue", "ReceiveValue", "PayValue", "RemainingValue", "ID"};
+    m_searchMade = 0;
+    m_namesMade = false;
+    // One pass over each record's fields (a lookup by name scans them all);
+    // the few money units are normalised once each.
+    static const std::string_view numberKeys[6] = {"CreateDate", "FinalValue", "ReceiveValue", "PayValue", "RemainingValue", "ID"};
+    std::vector<std::pair<std::string, QString>> units;
+    const auto unitOf = [&units](const std::string& stored) -> const QString& {
+        for (const auto& [text, unit] : units)
+            if (text == stored) return unit;
+        units.emplace_back(stored, Database::normalizeMoneyUnit(QString::fromStdString(stored)));
+        return units.back().second;
+    };
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& record = list[i];
         Keys& keys = m_keys[i];
         if (!record.is_object()) continue;
-        for (std::size_t k = 0; k < 6; ++k) keys.numbers[k] = numberAt(record, numberKeys[k]);
-        keys.buyerName = JsonFields::textOf(record, "BuyerName");
-        const QString unit = Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
-        const auto known = std::find(m_units.begin(), m_units.end(), unit);
-        keys.unit = static_cast<int>(known - m_units.begin());
-        if (known == m_units.end()) m_units.push_back(unit);
+        bool hasUnit = false;
+        for (auto field = record.begin(); field != record.end(); ++field) {
+            const std::string& key = field.key();
+            const Json& value = field.value();
+            if (key == "FactorMoneyUnit") {
+                hasUnit = true;
+                keys.unit = value.is_string() ? unitOf(value.get_ref<const std::string&>())
+                                              : Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
+            } else {
+                for (std::size_t k = 0; k < 6; ++k)
+                    if (key == numberKeys[k]) {
+                        keys.numbers[k] = numberOf(value);
+                        break;
+                    }
+            }
+        }
+        if (!hasUnit) keys.unit = unitOf(std::string());
+    }
+    if (!m_searchKey.isEmpty()) makeSearchKeys(m_keys.size());
+}
+
+bool InvoiceListQuery::makeSearchKeys(std::size_t count) const {
+    const Json& list = records();
+    const std::size_t end = m_keys.size() - m_searchMade > count ? m_searchMade + count : m_keys.size();
+    for (std::size_t i = m_searchMade; i < end; ++i) {
+        const Json& record = list[i];
+        if (!record.is_object()) continue;
         // One text for the fields and the rows' products; a newline between
         // them keeps a search from matching across two fields.
         QString text;
@@ -104,8 +137,27 @@ void InvoiceListQuery::rebuild() {
                 if (row.is_object()) text += JsonFields::textOf(row, "Product");
                 text += QLatin1Char('\n');
             }
-        keys.search = AmountText::searchKey(text);
+        m_keys[i].search = AmountText::searchKey(text);
     }
+    m_searchMade = end;
+    return searchKeysReady();
+}
+
+const QString& InvoiceListQuery::searchKeyOf(std::size_t index) const {
+    makeSearchKeys(m_keys.size());
+    return m_keys[index].search;
+}
+
+void InvoiceListQuery::makeSearchKeysWhenIdle() {
+    if (searchKeysReady()) return;
+    if (!m_searchSlices) {
+        m_searchSlices = std::make_unique<QTimer>();
+        m_searchSlices->setInterval(0);
+        m_searchSlices->callOnTimeout([this] {
+            if (makeSearchKeys(4000)) m_searchSlices->stop();
+        });
+    }
+    if (!m_searchSlices->isActive()) m_searchSlices->start();
 }
 
 void InvoiceListQuery::setSearchText(const QString& text) {
@@ -129,6 +181,7 @@ bool InvoiceListQuery::matchesDateFilter(qint64 createDate, qint64 nowMs) const 
 
 bool InvoiceListQuery::matchesSearch(std::size_t index) const {
     if (m_searchKey.isEmpty()) return true;
+    if (index >= m_searchMade) makeSearchKeys(m_keys.size());
     return m_keys[index].search.contains(m_searchKey);
 }
 
@@ -140,6 +193,13 @@ std::vector<std::size_t> InvoiceListQuery::filteredSortedList(qint64 nowMs) cons
     const bool desc = m_sortDirection == SortDirection::desc;
     // Equal keys keep the stored order either way.
     if (m_sortField == SortField::buyerName) {
+        // Made for the first sort by name only.
+        if (!m_namesMade) {
+            const Json& list = records();
+            for (std::size_t i = 0; i < m_keys.size(); ++i)
+                if (list[i].is_object()) m_keys[i].buyerName = JsonFields::textOf(list[i], "BuyerName");
+            m_namesMade = true;
+        }
         std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {
             const int order = QString::compare(m_keys[a].buyerName, m_keys[b].buyerName, Qt::CaseSensitive);
             return desc ? order > 0 : order < 0;
@@ -158,56 +218,47 @@ std::vector<std::size_t> InvoiceListQuery::filteredSortedList(qint64 nowMs) cons
     return shown;
 }
 
-namespace {
-
-// An exact sum: whole amounts (the usual case, and exact in a double below
-// 2^53) add as integers; only the others pay for a decimal conversion.
-struct ExactSum {
-    long long whole = 0;
-    Decimal rest;
-    void add(double value) {
-        if (value == std::floor(value) && std::fabs(value) < 9.0e15) {
-            const auto part = static_cast<long long>(value);
-            // A sum that would leave the integers' range goes on as a decimal.
-            long long sum = 0;
-            if (!__builtin_add_overflow(whole, part, &sum)) {
-                whole = sum;
-                return;
-            }
-            rest = rest + Decimal::fromInt(part);
-            return;
-        }
-        rest = rest + DecimalMath::decOf(value);
-    }
-    Decimal total() const { return rest + Decimal::fromInt(whole); }
-};
-
-} // namespace
-
 std::vector<UnitTotal> InvoiceListQuery::summary(const std::vector<std::size_t>& shown) const {
-    struct Running {
-        int unit;
-        ExactSum finalValue, paidValue, remainingValue;
-        int count = 0;
+    std::vector<UnitTotal> totals;
+    // Whole amounts (nearly all) add up exactly as integers; the rest, and
+    // the integers once large, go into the decimals.
+    struct Whole {
+        long long sum[3] = {};
     };
-    std::vector<Running> running;
+    std::vector<Whole> wholes;
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    constexpr long long kFlush = 1LL << 62;
     const std::size_t paidSlot = m_receiveSide ? 2 : 3;
     for (std::size_t index : shown) {
         const Keys& keys = m_keys[index];
-        auto entry = std::find_if(running.begin(), running.end(), [&](const Running& r) { return r.unit == keys.unit; });
-        if (entry == running.end()) {
-            running.push_back(Running{keys.unit, {}, {}, {}, 0});
-            entry = running.end() - 1;
+        auto entry = std::find_if(totals.begin(), totals.end(), [&](const UnitTotal& t) { return t.moneyUnit == keys.unit; });
+        if (entry == totals.end()) {
+            totals.push_back(UnitTotal{keys.unit, {}, {}, {}, 0});
+            wholes.emplace_back();
+            entry = totals.end() - 1;
         }
-        entry->finalValue.add(keys.numbers[1]);
-        entry->paidValue.add(keys.numbers[paidSlot]);
-        entry->remainingValue.add(keys.numbers[4]);
+        Whole& whole = wholes[std::size_t(entry - totals.begin())];
+        Decimal* targets[3] = {&entry->finalValue, &entry->paidValue, &entry->remainingValue};
+        const double values[3] = {keys.numbers[1], keys.numbers[paidSlot], keys.numbers[4]};
+        for (int k = 0; k < 3; ++k) {
+            const double value = values[k];
+            if (value == std::trunc(value) && std::fabs(value) < kExact) {
+                if (whole.sum[k] > kFlush || whole.sum[k] < -kFlush) {
+                    *targets[k] = *targets[k] + Decimal::fromInt(whole.sum[k]);
+                    whole.sum[k] = 0;
+                }
+                whole.sum[k] += static_cast<long long>(value);
+            } else {
+                *targets[k] = *targets[k] + DecimalMath::decOf(value);
+            }
+        }
         ++entry->count;
     }
-    std::vector<UnitTotal> totals;
-    totals.reserve(running.size());
-    for (const Running& r : running)
-        totals.push_back(UnitTotal{m_units[std::size_t(r.unit)], r.finalValue.total(), r.paidValue.total(), r.remainingValue.total(), r.count});
+    for (std::size_t t = 0; t < totals.size(); ++t) {
+        totals[t].finalValue = totals[t].finalValue + Decimal::fromInt(wholes[t].sum[0]);
+        totals[t].paidValue = totals[t].paidValue + Decimal::fromInt(wholes[t].sum[1]);
+        totals[t].remainingValue = totals[t].remainingValue + Decimal::fromInt(wholes[t].sum[2]);
+    }
     std::stable_sort(totals.begin(), totals.end(), [](const UnitTotal& a, const UnitTotal& b) {
         const Decimal x = a.finalValue < Decimal() ? -a.finalValue : a.finalValue;
         const Decimal y = b.finalValue < Decimal() ? -b.finalValue : b.finalValue;

@@ -8,6 +8,7 @@
 #include "core/DecimalMath.h"
 
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
@@ -64,22 +65,33 @@ class InvoiceListQuery {
     QString emptyText() const;
 
     // The search text of a record as kept (for tests and the benchmark).
-    const QString& searchKeyOf(std::size_t index) const { return m_keys[index].search; }
+    const QString& searchKeyOf(std::size_t index) const;
+
+    // The search texts are made when first needed, or ahead in slices of a
+    // few thousand records from the event loop once this is called (the list
+    // calls it once painted), so the first paint of a long list waits for
+    // none of them.
+    void makeSearchKeysWhenIdle();
+    bool searchKeysReady() const { return m_searchMade == m_keys.size(); }
 
   private:
     struct Keys {
         QString search;
         QString buyerName;
-        int unit = 0; // in m_units
+        QString unit; // normalised
         double numbers[6] = {}; // CreateDate, FinalValue, ReceiveValue, PayValue, RemainingValue, ID
     };
     void rebuild();
+    // Makes up to `count` more search texts; true once all are made.
+    bool makeSearchKeys(std::size_t count) const;
 
     QString m_mode;
     bool m_receiveSide = false;
     std::shared_ptr<const Json> m_records;
-    std::vector<Keys> m_keys;
-    std::vector<QString> m_units; // normalised money units, as first met
+    mutable std::vector<Keys> m_keys;
+    mutable std::size_t m_searchMade = 0;
+    mutable bool m_namesMade = false;
+    std::unique_ptr<QTimer> m_searchSlices;
     QString m_searchText;
     QString m_searchKey;
     DateFilter m_dateFilter = DateFilter::all;

@@ -1,5 +1,6 @@
 #include "accounting/InvoiceListQuery.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace Accounting;
@@ -153,6 +154,62 @@ TEST(InvoiceListQueryTest, SummaryUnitsTable) {
     buys.setRecords(share(Json::array({bought})));
     EXPECT_FALSE(buys.isReceiveSide());
     EXPECT_EQ(buys.summary(buys.filteredSortedList(kNow))[0].paidValue, Decimal::fromInt(60));
+}
+
+TEST(InvoiceListQueryTest, SummaryStaysExactForLargeAndFractionalAmounts) {
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        const char* total;
+    } cases[] = {
+        {"fractions", {0.1, 0.2, 0.7}, "1"},
+        {"whole and fractional", {1000, 0.25, -0.25, 3}, "1003"},
+        {"negatives", {-500, 200, -0.5}, "-300.5"},
+        // 2^52 five thousand times passes the range of a 64-bit sum.
+        {"large whole amounts", std::vector<double>(5000, 4503599627370496.0), "22517998136852480000"},
+        {"beyond exact integers", {1e17, 1e17, 1}, "200000000000000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json list = Json::array();
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            list.push_back(invoice("T", int(i), "", kNow, c.values[i], c.values[i]));
+        InvoiceListQuery query(QStringLiteral("AccSell"));
+        query.setRecords(share(std::move(list)));
+        const std::vector<UnitTotal> totals = query.summary(query.filteredSortedList(kNow));
+        ASSERT_EQ(totals.size(), 1u);
+        EXPECT_EQ(totals[0].finalValue, *Decimal::parse(c.total));
+        EXPECT_EQ(totals[0].remainingValue, *Decimal::parse(c.total));
+        EXPECT_EQ(totals[0].paidValue, Decimal());
+    }
+}
+
+TEST(InvoiceListQueryTest, SearchTextsComeWhenNeededOrAheadFromTheEventLoop) {
+    Json list = Json::array();
+    for (int i = 0; i < 10'000; ++i)
+        list.push_back(invoice("T", i, i == 9'999 ? "Last Buyer" : "someone", kNow, 1, 0));
+    InvoiceListQuery query(QStringLiteral("AccSell"));
+    const std::shared_ptr<const Json> first = share(list);
+    query.setRecords(first);
+    EXPECT_FALSE(query.searchKeysReady());
+    // Ahead: in slices, none before the event loop runs.
+    query.makeSearchKeysWhenIdle();
+    EXPECT_FALSE(query.searchKeysReady());
+    for (int pass = 0; pass < 20 && !query.searchKeysReady(); ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(query.searchKeysReady());
+    EXPECT_EQ(query.searchKeyOf(9'999), query.searchKeyOf(9'999).toLower());
+    // When needed: a search on a new list finds its last record at once.
+    query.setRecords(first);
+    EXPECT_TRUE(query.searchKeysReady()); // the same list keeps its texts
+    query.setRecords(share(std::move(list)));
+    EXPECT_FALSE(query.searchKeysReady());
+    query.setSearchText(QStringLiteral("LAST"));
+    EXPECT_EQ(query.filteredSortedList(kNow).size(), 1u);
+    // A sort by name reads the names only then.
+    query.setSearchText(QString());
+    query.onSortFieldTap(SortField::buyerName);
+    EXPECT_EQ(query.records()[query.filteredSortedList(kNow).front()]["BuyerName"], "someone");
 }
 
 TEST(InvoiceListQueryTest, TheTwoEmptyTexts) {

@@ -393,6 +393,8 @@ void AccInvoiceList::resizeEvent(QResizeEvent* event) {
 
 bool AccInvoiceList::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_view->viewport()) return QWidget::eventFilter(watched, event);
+    // Painted: the search texts can be made from here on, ahead of a search.
+    if (event->type() == QEvent::Paint) m_query.makeSearchKeysWhenIdle();
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = m_view->indexAt(mouse->position().toPoint());

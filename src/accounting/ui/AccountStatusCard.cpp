@@ -139,5 +139,6 @@ QLabel* AccountStatusCard::valueText(int tile) const { return m_tiles[tile == 0 
 QLabel* AccountStatusCard::sideChip(int tile) const { return m_tiles[tile == 0 ? 0 : 1].chip; }
 
 AccountStatusCard* _buildAccountStatusCard(InvoiceController* ctrl, std::shared_ptr<Json> record, const QString& mode) {
-    return new AccountStatusCard(ctrl, std::move(record), QColor::fromRgba(Database::modeFactorColor(mode)));
+    // The track in the mode's deeper shade while on.
+    return new AccountStatusCard(ctrl, std::move(record), QColor::fromRgba(Database::modeFactorColor(mode + QLatin1Char('+'))));
 }
