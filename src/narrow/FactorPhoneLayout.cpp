@@ -218,6 +218,10 @@ FactorPhoneLayout::FactorPhoneLayout(FactorPhoneHost& host, QObject* parent)
     connect(&KeyboardInset::instance(), &KeyboardInset::changed, this, [this] {
         if (m_view && m_view->isVisible()) redraw();
     });
+    // Colours are taken when built: a theme switch draws the page anew.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        if (m_view && m_view->isVisible()) redraw();
+    });
     // The keyboard rule reads the count of open sheets.
     connect(&m_state, &PhoneLayoutState::openSheetsChanged, this, [this] {
         if (m_view && m_view->isVisible() && KeyboardInset::bottom() > 0) redraw();
@@ -261,7 +265,8 @@ QWidget* FactorPhoneLayout::phoneView() {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_viewLayout->addWidget(m_scroll, 1);
-    redraw();
+    // Drawn when first shown: a wide page never builds its narrow face.
+    m_view->hide();
     return m_view;
 }
 

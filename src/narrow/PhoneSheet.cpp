@@ -32,22 +32,16 @@ PhoneSheet::PhoneSheet(QWidget* page, PhoneLayoutState* state, const QColor& acc
     setObjectName(QStringLiteral("phoneSheet"));
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);
-    const AppTheme& theme = AppTheme::current();
-
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("phoneSheetPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#phoneSheetPanel{background:%1;border-top-left-radius:20px;"
-                                          "border-top-right-radius:20px;}")
-                               .arg(theme.surface().name()));
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(16, 8, 16, 12);
     column->setSpacing(8);
-    auto* handle = new QWidget;
-    handle->setFixedSize(36, 4);
-    handle->setAttribute(Qt::WA_StyledBackground);
-    handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(theme.outlineVariant().name()));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    m_handle = new QWidget;
+    m_handle->setFixedSize(36, 4);
+    m_handle->setAttribute(Qt::WA_StyledBackground);
+    column->addWidget(m_handle, 0, Qt::AlignHCenter);
 
     auto* header = new QHBoxLayout;
     m_title = new QLabel(title);
@@ -79,6 +73,11 @@ PhoneSheet::PhoneSheet(QWidget* page, PhoneLayoutState* state, const QColor& acc
     connect(m_confirm, &QPushButton::clicked, this, &PhoneSheet::dismiss);
     column->addWidget(m_confirm);
 
+    restyle();
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        restyle();
+        rebuild();
+    });
     rebuild();
     if (state) connect(state, &PhoneLayoutState::relayoutChanged, this, &PhoneSheet::rebuild);
     connect(&KeyboardInset::instance(), &KeyboardInset::changed, this, &PhoneSheet::place);
@@ -93,6 +92,14 @@ PhoneSheet::PhoneSheet(QWidget* page, PhoneLayoutState* state, const QColor& acc
 }
 
 PhoneSheet::~PhoneSheet() { finish(); }
+
+void PhoneSheet::restyle() {
+    const AppTheme& theme = AppTheme::current();
+    m_panel->setStyleSheet(QStringLiteral("#phoneSheetPanel{background:%1;border-top-left-radius:20px;"
+                                          "border-top-right-radius:20px;}")
+                               .arg(theme.surface().name()));
+    m_handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(theme.outlineVariant().name()));
+}
 
 QList<PhoneSheet*> PhoneSheet::openOver(const QWidget* window) {
     QList<PhoneSheet*> open;

@@ -49,6 +49,7 @@ class PhoneSheet final : public QWidget {
 
   private:
     void rebuild();
+    void restyle();
     void place();
     void finish();
 
@@ -56,6 +57,7 @@ class PhoneSheet final : public QWidget {
     QColor m_accent;
     PhoneSheetBuilder m_builder;
     QWidget* m_panel = nullptr;
+    QWidget* m_handle = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_contents = nullptr;
     QVBoxLayout* m_contentsLayout = nullptr;

@@ -40,6 +40,7 @@ class FakePhoneHost final : public QWidget, public FactorPhoneHost {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(layout->phoneView());
+        layout->phoneView()->show();
     }
 
     Members m;

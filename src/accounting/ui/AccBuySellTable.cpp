@@ -9,8 +9,8 @@
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
+#include "accounting/ui/ShortcutHelpCells.h"
 #include "core/AmountText.h"
-#include "core/BusinessLogo.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
@@ -24,6 +24,7 @@
 #include "invoice/InvoiceManager.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/FactorDialogs.h"
+#include "invoice/ui/InvoiceLogo.h"
 #include "invoice/ui/InvoiceUi.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "invoice/ui/ProductSearchCell.h"
@@ -55,7 +56,6 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -105,8 +105,8 @@ QCoro::Task<void> AccBuySellTable::showShortcutsHelp(QWidget* context, QString m
     auto* grid = new QGridLayout(body);
     int line = 0;
     for (const auto& [key, what] : shortcutRows(mode)) {
-        grid->addWidget(plainLabel(key), line, 0);
-        grid->addWidget(plainLabel(what), line, 1);
+        grid->addWidget(new _ShortcutChip(key), line, 0, Qt::AlignVCenter);
+        grid->addWidget(new _ShortcutDesc(what), line, 1, Qt::AlignVCenter);
         ++line;
     }
     auto* note = new QLabel(QStringLiteral("برای حذف یک ردیف، هر جای آن ردیف کلیک چپ یا راست را نگه دارید تا دکمه حذف ظاهر شود"));
@@ -418,7 +418,12 @@ void AccBuySellTableState::_exportPdf() {
 // --- Page ------------------------------------------------------------------
 
 void AccBuySellTableState::build() {
+    // The two faces: the wide table, and the narrow layout below 600 pixels.
+    auto* faces = new QVBoxLayout(this);
+    faces->setContentsMargins(0, 0, 0, 0);
     m_wide = new QWidget(this);
+    faces->addWidget(m_wide);
+    m_wide->show(); // at once, as the page's own contents were
     auto* outer = new QVBoxLayout(m_wide);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -450,10 +455,6 @@ void AccBuySellTableState::build() {
     help->adjustSize();
     help->move(16, height() - help->height() - 16);
     help->raise();
-    // The two faces: the wide table, and the narrow layout below 600 pixels.
-    auto* faces = new QVBoxLayout(this);
-    faces->setContentsMargins(0, 0, 0, 0);
-    faces->addWidget(m_wide);
     m_narrow = new FactorPhoneLayout(*this, this);
     faces->addWidget(m_narrow->phoneView());
     for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
@@ -578,21 +579,7 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     auto* titleLine = new QHBoxLayout(titleSide);
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setAlignment(Qt::AlignCenter);
-    const std::optional<QByteArray> svg = BusinessLogo::read(Database::mainCTRL().logoPath());
-    QSvgRenderer renderer(svg.value_or(QByteArray()));
-    if (svg && renderer.isValid()) {
-        const QSize size = renderer.defaultSize().isEmpty() ? QSize(60, 60) : renderer.defaultSize().scaled(600, 60, Qt::KeepAspectRatio);
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        renderer.render(&painter);
-        painter.end();
-        logo->setPixmap(picture);
-    } else {
-        logo->setText(QStringLiteral("بدون\nلوگو"));
-        logo->setStyleSheet(QStringLiteral("color:#FB8C00;font-size:12px;"));
-    }
+    InvoiceLogo::paint(logo, 60);
     titleLine->addWidget(logo);
     titleLine->addSpacing(40);
     auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
