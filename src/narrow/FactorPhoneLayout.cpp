@@ -588,7 +588,7 @@ QWidget* FactorPhoneLayout::buildPhoneBody() {
     text->setObjectName(QStringLiteral("phoneDescription"));
     text->setPlaceholderText(QStringLiteral("توضیحات فاکتور"));
     text->setFrameShape(QFrame::NoFrame);
-    text->setStyleSheet(QStringLiteral("background:transparent;"));
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit{border:none;background:transparent;}"));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setTabChangesFocus(true);
     // One line to start, growing with the text.

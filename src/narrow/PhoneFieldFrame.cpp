@@ -18,15 +18,14 @@ PhoneFieldFrame::PhoneFieldFrame(const QColor& accent, QWidget* child, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 4, 10, 4);
     if (child) layout->addWidget(child);
-    // The frame is the field's only outline.
-    const QString bare = QStringLiteral("border:none;background:transparent;");
+    // The frame is the field's only outline: text fields inside draw no
+    // border and no fill of their own.
+    setStyleSheet(QStringLiteral("QLineEdit, QPlainTextEdit{border:none;background:transparent;}"));
     if (child) {
-        for (QLineEdit* edit : child->findChildren<QLineEdit*>()) edit->setFrame(false);
-        if (auto* edit = qobject_cast<QLineEdit*>(child)) {
-            edit->setFrame(false);
-            edit->setStyleSheet(edit->styleSheet() + bare);
-        }
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(child)) edit->setStyleSheet(edit->styleSheet() + bare);
+        QList<QLineEdit*> edits = child->findChildren<QLineEdit*>();
+        edits << qobject_cast<QLineEdit*>(child);
+        for (QLineEdit* edit : edits)
+            if (edit) edit->setFrame(false);
     }
     m_blend.setDuration(150);
     m_blend.setStartValue(0.0);

@@ -117,12 +117,16 @@ void PhoneSheet::finish() {
 
 void PhoneSheet::dismiss() {
     if (m_finished) return;
+    // Out of the focus chain before it goes: its controls go with it.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
     hide();
     finish();
     deleteLater();
 }
 
 void PhoneSheet::rebuild() {
+    // A closed sheet waits only for its deletion.
+    if (m_finished) return;
     // Keep the focus and the caret across the rebuild: the fields edit the
     // invoice as the user types, and every edit redraws the page.
     const QList<QWidget*> before = focusables(m_contents);
