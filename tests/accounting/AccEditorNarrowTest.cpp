@@ -46,7 +46,7 @@ class AccEditorNarrowTest : public QObject {
     void init() {
         books.start();
         QApplication::setActiveWindow(books.window);
-        setProducts(Json::array({good("P1", "پیچ"), good("P2", "مهره")}));
+        setProducts(Json::array({good("P1", "پیچ"), good("P2", "مهره"), good("P3", "واشر", 0)}));
         host = HostDouble();
     }
     void cleanup() {
@@ -120,6 +120,25 @@ class AccEditorNarrowTest : public QObject {
         settle();
         QVERIFY(*sheetDone);
         QCOMPARE(int(editor->controller()->items.size()), 1);
+    }
+
+    // Stock tones come only where rows take goods out of stock.
+    void stockTonesPerMode_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("AccSell") << "AccSell" << true;
+        QTest::newRow("AccBuy") << "AccBuy" << false;
+    }
+    void stockTonesPerMode() {
+        QFETCH(QString, mode);
+        QFETCH(bool, warned);
+        AccBuySellTableState* editor = open(mode.toLatin1().constData());
+        fillRow(editor, 0, "P3", QStringLiteral("2"), QStringLiteral("100"));
+        resizeTo(420);
+        PhoneSwipeCard* card = editor->phoneLayout()->body()->findChild<PhoneSwipeCard*>();
+        QVERIFY(card);
+        QCOMPARE(card->findChild<PhoneCard*>()->tone().has_value(), warned);
+        QCOMPARE(labelText(card, "phoneRowStock"), warned ? QStringLiteral("اتمام موجودی") : QStringLiteral("<none>"));
     }
 
     // A swipe that deletes a row also takes its stock movement off the product.

@@ -257,6 +257,30 @@ class FactorPhoneLayoutTest : public QObject {
         if (!confirm) QCOMPARE(card->card()->x(), 0);
     }
 
+    // Dragging a card past two fifths of its width asks; a short drag slides
+    // back and is not a tap.
+    void draggingACard() {
+        auto host = shownHost();
+        host->addRow(QStringLiteral("A"), 1, 10);
+        host->layout->redraw();
+        PhoneSwipeCard* card = rowCard(*host, 0);
+        QWidget* face = card->card();
+        const int y = face->height() / 3;
+        QTest::mousePress(face, Qt::LeftButton, {}, QPoint(300, y));
+        QTest::mouseMove(face, QPoint(260, y));
+        QTest::mouseRelease(face, Qt::LeftButton, {}, QPoint(260, y));
+        settle();
+        QVERIFY(!openDialog());
+        QVERIFY(PhoneSheet::openOver(host.get()).isEmpty()); // not a tap
+        QCOMPARE(face->x(), 0);
+        QTest::mousePress(face, Qt::LeftButton, {}, QPoint(380, y));
+        QTest::mouseMove(face, QPoint(250, y));
+        QTest::mouseMove(face, QPoint(120, y));
+        QTest::mouseRelease(face, Qt::LeftButton, {}, QPoint(120, y));
+        answer(true);
+        QVERIFY(host->ctrl.items.empty());
+    }
+
     void confirmationText() {
         auto host = shownHost();
         QCoro::Task<bool> asked = host->layout->_confirmPhoneDelete(QStringLiteral("   "));
