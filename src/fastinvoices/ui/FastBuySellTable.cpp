@@ -934,6 +934,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
         _ctrl->recalculate(i);
     });
     connect(field, &QLineEdit::returnPressed, this, [this, field] { RtlTraversalPolicy::move(this, field, true); });
+    field->installEventFilter(this);
     auto step = [this, field, rowTag](int by) {
         const int i = indexOfRow(rowTag);
         if (i < 0) return;
@@ -1381,6 +1382,18 @@ QCoro::Task<bool> FastBuySellTableState::convertOnce() {
 }
 
 // --- Keys --------------------------------------------------------------------
+
+bool FastBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
+    // A tap on a quantity selects it whole, ready to be typed over.
+    if (event->type() == QEvent::MouseButtonRelease)
+        if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->objectName() == QLatin1String("quantity")) {
+            QPointer<QLineEdit> target = field;
+            QTimer::singleShot(0, field, [target] {
+                if (target) target->selectAll();
+            });
+        }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool FastBuySellTableState::focusNextPrevChild(bool next) {
     if (RtlTraversalPolicy::move(this, QApplication::focusWidget(), next)) return true;
