@@ -427,6 +427,10 @@ void FastBuySellTableTest::quantityStepsAndTabOrder() {
     typeRow(editor, 0, QStringLiteral("پیچ"), QStringLiteral("2"), QStringLiteral("10"));
     InvoiceController* c = editor->controller();
     FastEditorRow* row = editor->rowView(0);
+    // Amount rules: digits made ASCII, thousands grouped, letters refused.
+    retype(row->price, QStringLiteral("۱۲۳۴a"));
+    QCOMPARE(row->price->text(), QStringLiteral("1,234"));
+    QCOMPARE(c->items[0].price, 1234.0);
     QTest::mouseClick(row->plus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 3.0);
     QCOMPARE(row->quantity->text(), QStringLiteral("3.0"));

@@ -39,6 +39,7 @@
 #include "widgets/JalaliDateField.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
+#include "widgets/PriceInput.h"
 #include "widgets/SaveActionButton.h"
 
 #include <QAbstractButton>
@@ -924,6 +925,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
     view->quantity->setPlaceholderText(QStringLiteral("0"));
     view->quantity->setAlignment(Qt::AlignCenter);
     view->quantity->setFont(_factorStyle(14, 500));
+    view->quantity->setValidator(priceInputFormatters());
     QLineEdit* field = view->quantity;
     connect(field, &QLineEdit::textEdited, this, [this, rowTag](const QString& typed) {
         const int i = indexOfRow(rowTag);
@@ -990,6 +992,7 @@ QWidget* FastBuySellTableState::_buildPriceCell(int index, FastEditorRow* view) 
     const QString rowTag = _ctrl->items[std::size_t(index)].tag;
     auto* field = new QLineEdit(_ctrl->items[std::size_t(index)].priceText);
     field->setObjectName(QStringLiteral("price"));
+    field->setValidator(priceInputFormatters());
     field->setPlaceholderText(QStringLiteral("قیمت"));
     field->setAlignment(Qt::AlignCenter);
     field->setFont(_factorStyle(14, 500));
