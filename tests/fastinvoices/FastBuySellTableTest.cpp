@@ -538,6 +538,33 @@ void FastBuySellTableTest::cashVoucherStaysInTheRecord() {
     QCOMPARE(Database::transferCTRL().get(QStringLiteral("ReceiptList")), receipts);
     QCOMPARE(Database::bankCTRL().get(QStringLiteral("BanksList")), banks);
     QCOMPARE(Database::sandoghCTRL().get(QStringLiteral("SandoghList")), boxes);
+
+    // A second voucher, then the first deleted: the second is renumbered.
+    ReceiptEntry pos;
+    pos.voucherType = QStringLiteral("POS");
+    pos.price = QStringLiteral("200");
+    editor->controller()->addVoucher(pos);
+    editor->controller()->markClean();
+    QCoreApplication::processEvents();
+    QCoro::Task<void> editing = editor->_showVoucherDialog(0);
+    QCoreApplication::processEvents();
+    auto* first = books.dialog()->findChild<FactorVoucherDialog*>();
+    QVERIFY(first && first->editing());
+    QCoro::Task<void> deleting = first->deleteVoucher();
+    QCoreApplication::processEvents();
+    QPushButton* confirm = nullptr;
+    for (auto* button : books.window->findChildren<QPushButton*>(QStringLiteral("confirm")))
+        if (button->isVisible()) confirm = button;
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    await(std::move(deleting));
+    await(std::move(editing));
+    QCOMPARE(int(editor->controller()->vouchers.size()), 1);
+    QCOMPARE(editor->controller()->vouchers[0].voucherType, QStringLiteral("POS"));
+    QVERIFY(editor->controller()->dirty());
+    auto* line = editor->findChild<QLabel*>(QStringLiteral("voucherText0"));
+    QVERIFY(line && line->text().startsWith(QStringLiteral("1")));
+    QVERIFY(!editor->findChild<QLabel*>(QStringLiteral("voucherText1")));
     close(editor);
 }
 
