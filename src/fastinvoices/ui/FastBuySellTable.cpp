@@ -575,7 +575,7 @@ void FastBuySellTableState::refreshHeader() {
     if (m_time) m_time->setText(QStringLiteral("ساعت: ") + timeText());
     if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
     // The logo file may come or go between redraws.
-    if (m_logo) InvoiceLogo::paint(m_logo, 60);
+    if (m_logo) InvoiceLogo::showBusinessLogo(m_logo, 60);
 }
 
 QWidget* FastBuySellTableState::buildBusinessStrip() {
