@@ -579,7 +579,8 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     auto* titleLine = new QHBoxLayout(titleSide);
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
-    InvoiceLogo::paint(logo, 60);
+    logo->setAlignment(Qt::AlignCenter);
+    InvoiceLogo::showBusinessLogo(logo, 60);
     titleLine->addWidget(logo);
     titleLine->addSpacing(40);
     auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));

@@ -40,6 +40,7 @@
 #include "widgets/JalaliDateField.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
+#include "widgets/PriceInput.h"
 #include "widgets/SaveActionButton.h"
 
 #include <QAbstractButton>
@@ -596,7 +597,7 @@ void FastBuySellTableState::refreshHeader() {
     if (m_time) m_time->setText(QStringLiteral("ساعت: ") + timeText());
     if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
     // The logo file may come or go between redraws.
-    if (m_logo) InvoiceLogo::paint(m_logo, 60);
+    if (m_logo) InvoiceLogo::showBusinessLogo(m_logo, 60);
 }
 
 QWidget* FastBuySellTableState::buildBusinessStrip() {
@@ -946,6 +947,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
     view->quantity->setPlaceholderText(QStringLiteral("0"));
     view->quantity->setAlignment(Qt::AlignCenter);
     view->quantity->setFont(_factorStyle(14, 500));
+    view->quantity->setValidator(priceInputFormatters());
     QLineEdit* field = view->quantity;
     connect(field, &QLineEdit::textEdited, this, [this, rowTag](const QString& typed) {
         const int i = indexOfRow(rowTag);
@@ -956,6 +958,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
         _ctrl->recalculate(i);
     });
     connect(field, &QLineEdit::returnPressed, this, [this, field] { RtlTraversalPolicy::move(this, field, true); });
+    field->installEventFilter(this);
     auto step = [this, field, rowTag](int by) {
         const int i = indexOfRow(rowTag);
         if (i < 0) return;
@@ -1011,6 +1014,7 @@ QWidget* FastBuySellTableState::_buildPriceCell(int index, FastEditorRow* view) 
     const QString rowTag = _ctrl->items[std::size_t(index)].tag;
     auto* field = new QLineEdit(_ctrl->items[std::size_t(index)].priceText);
     field->setObjectName(QStringLiteral("price"));
+    field->setValidator(priceInputFormatters());
     field->setPlaceholderText(QStringLiteral("قیمت"));
     field->setAlignment(Qt::AlignCenter);
     field->setFont(_factorStyle(14, 500));
@@ -1403,6 +1407,18 @@ QCoro::Task<bool> FastBuySellTableState::convertOnce() {
 }
 
 // --- Keys --------------------------------------------------------------------
+
+bool FastBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
+    // A tap on a quantity selects it whole, ready to be typed over.
+    if (event->type() == QEvent::MouseButtonRelease)
+        if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->objectName() == QLatin1String("quantity")) {
+            QPointer<QLineEdit> target = field;
+            QTimer::singleShot(0, field, [target] {
+                if (target) target->selectAll();
+            });
+        }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool FastBuySellTableState::focusNextPrevChild(bool next) {
     if (RtlTraversalPolicy::move(this, QApplication::focusWidget(), next)) return true;

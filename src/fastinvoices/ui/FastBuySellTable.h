@@ -192,6 +192,7 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
 
   protected:
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
