@@ -17,6 +17,8 @@
 #include "storage/ServerBackends.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
+#include "widgets/IRTimePicker.h"
+#include "widgets/LoopingWheel.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
@@ -43,6 +45,7 @@ class FastBuySellTableTest : public QObject {
     void ctrlTOpensTheVoucherDialogOnlyWhereMoneyIsTaken();
     void helpRowsPerMode();
     void invoiceDateAndTime();
+    void timePickerStartsAtTheClock();
     void typedCounterpartyFollowsTheTitle();
     void pickedPersonReplacesPhoneAndAddress();
     void unitOptionsPerModeAndProduct();
@@ -126,8 +129,7 @@ class FastBuySellTableTest : public QObject {
         return texts;
     }
     void closeDialog() {
-        if (AppDialogWindow* dialog = books.dialog())
-            if (auto* button = dialog->findChild<QPushButton*>()) AppDialog::close(button);
+        if (AppDialogWindow* dialog = books.dialog()) dialog->finish(std::nullopt);
         QCoreApplication::processEvents();
     }
 };
@@ -320,6 +322,30 @@ void FastBuySellTableTest::invoiceDateAndTime() {
     close(editor);
 }
 
+void FastBuySellTableTest::timePickerStartsAtTheClock() {
+    FastBuySellTableState* editor = open("PreBuy");
+    Json& data = *editor->inputs().data;
+    const QDate day = Jalali::toGregorian(JalaliDate{1404, 3, 10});
+    data["CreateDate"] = QDateTime(day, QTime(14, 25, 36, 789)).toMSecsSinceEpoch();
+    QCoro::Task<void> picking = editor->_pickTime();
+    QCoreApplication::processEvents();
+    auto* picker = books.dialog()->findChild<IRTimePicker*>();
+    QVERIFY(picker);
+    // The books' clock stands at 10:00:00; the invoice's own time is not used.
+    QCOMPARE(picker->time().hour, 10);
+    QCOMPARE(picker->time().minute, 0);
+    // The minute wheel stands on the next row, as a turn by hand leaves it.
+    picker->minuteWheel()->setCurrentIndex(1);
+    emit picker->minuteWheel()->currentIndexChanged(1);
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(data["CreateDate"].get<qint64>());
+    QCOMPARE(moment.date(), day);
+    QCOMPARE(moment.time(), QTime(10, 1, 0, 0));
+    QVERIFY(editor->controller()->dirty());
+    closeDialog();
+    await(std::move(picking));
+    close(editor);
+}
+
 void FastBuySellTableTest::typedCounterpartyFollowsTheTitle() {
     FastBuySellTableState* editor = open("Sell");
     QVERIFY(editor->nameField());
@@ -401,6 +427,10 @@ void FastBuySellTableTest::quantityStepsAndTabOrder() {
     typeRow(editor, 0, QStringLiteral("پیچ"), QStringLiteral("2"), QStringLiteral("10"));
     InvoiceController* c = editor->controller();
     FastEditorRow* row = editor->rowView(0);
+    // Amount rules: digits made ASCII, thousands grouped, letters refused.
+    retype(row->price, QStringLiteral("۱۲۳۴a"));
+    QCOMPARE(row->price->text(), QStringLiteral("1,234"));
+    QCOMPARE(c->items[0].price, 1234.0);
     QTest::mouseClick(row->plus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 3.0);
     QCOMPARE(row->quantity->text(), QStringLiteral("3.0"));
@@ -410,6 +440,9 @@ void FastBuySellTableTest::quantityStepsAndTabOrder() {
     QTest::mouseClick(row->minus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 0.0);
     QCOMPARE(row->quantity->text(), QStringLiteral("0.0"));
+    QTest::mouseClick(row->quantity, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(row->quantity->selectedText(), QStringLiteral("0.0"));
     QCOMPARE(c->items[0].product, QStringLiteral("پیچ"));
 
     // Right to left through a row, then from the last percent to the add button.
@@ -505,6 +538,33 @@ void FastBuySellTableTest::cashVoucherStaysInTheRecord() {
     QCOMPARE(Database::transferCTRL().get(QStringLiteral("ReceiptList")), receipts);
     QCOMPARE(Database::bankCTRL().get(QStringLiteral("BanksList")), banks);
     QCOMPARE(Database::sandoghCTRL().get(QStringLiteral("SandoghList")), boxes);
+
+    // A second voucher, then the first deleted: the second is renumbered.
+    ReceiptEntry pos;
+    pos.voucherType = QStringLiteral("POS");
+    pos.price = QStringLiteral("200");
+    editor->controller()->addVoucher(pos);
+    editor->controller()->markClean();
+    QCoreApplication::processEvents();
+    QCoro::Task<void> editing = editor->_showVoucherDialog(0);
+    QCoreApplication::processEvents();
+    auto* first = books.dialog()->findChild<FactorVoucherDialog*>();
+    QVERIFY(first && first->editing());
+    QCoro::Task<void> deleting = first->deleteVoucher();
+    QCoreApplication::processEvents();
+    QPushButton* confirm = nullptr;
+    for (auto* button : books.window->findChildren<QPushButton*>(QStringLiteral("confirm")))
+        if (button->isVisible()) confirm = button;
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    await(std::move(deleting));
+    await(std::move(editing));
+    QCOMPARE(int(editor->controller()->vouchers.size()), 1);
+    QCOMPARE(editor->controller()->vouchers[0].voucherType, QStringLiteral("POS"));
+    QVERIFY(editor->controller()->dirty());
+    auto* line = editor->findChild<QLabel*>(QStringLiteral("voucherText0"));
+    QVERIFY(line && line->text().startsWith(QStringLiteral("1")));
+    QVERIFY(!editor->findChild<QLabel*>(QStringLiteral("voucherText1")));
     close(editor);
 }
 
@@ -588,6 +648,12 @@ void FastBuySellTableTest::conversionPushesTheAccountingWorkspace() {
             QCoreApplication::processEvents();
             QCOMPARE(workspace->tabCount(), 1);
             QVERIFY(workspace->tabIsNew(0));
+            AccBuySellTableState* official = workspace->editorAt(0);
+            await(official->whenOpen());
+            QCOMPARE(official->controller()->buyerTag, QStringLiteral("PER1"));
+            QCOMPARE(int(official->controller()->items.size()), 1);
+            QCOMPARE(official->controller()->items[0].productTag, QStringLiteral("P1"));
+            QVERIFY(official->controller()->tag != c->tag);
             QVERIFY(!c->dirty()); // the dirty one was saved first
             if (!k.dirty) QCOMPARE(listOf("PreSell").dump(), before);
             QCOMPARE(JsonFields::anyTextOf(listOf("PreSell")[0], "BuyerTag"), QStringLiteral("PER1"));

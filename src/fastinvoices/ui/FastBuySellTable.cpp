@@ -28,6 +28,7 @@
 #include "invoice/ui/ProductSearchCell.h"
 #include "invoice/ui/RowCells.h"
 #include "invoice/ui/SearchableInvoiceFields.h"
+#include "narrow/FactorPhoneLayout.h"
 #include "platform/Clock.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppFonts.h"
@@ -39,6 +40,7 @@
 #include "widgets/JalaliDateField.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
+#include "widgets/PriceInput.h"
 #include "widgets/SaveActionButton.h"
 
 #include <QAbstractButton>
@@ -55,6 +57,7 @@
 #include <QScrollArea>
 #include <QStyleHints>
 #include <QTimer>
+#include <utility>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -333,7 +336,13 @@ void FastBuySellTableState::_exportPdf() {
 // --- Page --------------------------------------------------------------------
 
 void FastBuySellTableState::build() {
-    auto* outer = new QVBoxLayout(this);
+    // The two faces: the wide table, and the narrow layout below 600 pixels.
+    auto* faces = new QVBoxLayout(this);
+    faces->setContentsMargins(0, 0, 0, 0);
+    m_wide = new QWidget(this);
+    faces->addWidget(m_wide);
+    m_wide->show(); // at once, as the page's own contents were
+    auto* outer = new QVBoxLayout(m_wide);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(_buildAppBar());
@@ -363,6 +372,19 @@ void FastBuySellTableState::build() {
     connect(help, &QPushButton::clicked, this, [this] { FastBuySellTable::showShortcutsHelp(this, m_in.mode); });
     help->adjustSize();
     help->move(16, height() - help->height() - 16);
+    m_narrow = new FactorPhoneLayout(*this, this);
+    faces->addWidget(m_narrow->phoneView());
+    for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
+                        &InvoiceController::expencesChanged})
+        connect(_ctrl, signal, this, [this] {
+            // Once per batch of changes.
+            if (!m_phoneShown || std::exchange(m_phoneRedrawQueued, true)) return;
+            QTimer::singleShot(0, this, [this] {
+                m_phoneRedrawQueued = false;
+                phoneRedraw();
+            });
+        });
+    applyPhoneLayout();
     help->raise();
     refreshFigures();
     // The counterparty field asks for the focus once the page is shown.
@@ -373,6 +395,7 @@ void FastBuySellTableState::build() {
 
 void FastBuySellTableState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    applyPhoneLayout();
     if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
         help->move(16, height() - help->height() - 16);
     if (m_totalsRow && m_totalsPart && m_paymentsPart) {
@@ -574,7 +597,7 @@ void FastBuySellTableState::refreshHeader() {
     if (m_time) m_time->setText(QStringLiteral("ساعت: ") + timeText());
     if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
     // The logo file may come or go between redraws.
-    if (m_logo) InvoiceLogo::paint(m_logo, 60);
+    if (m_logo) InvoiceLogo::showBusinessLogo(m_logo, 60);
 }
 
 QWidget* FastBuySellTableState::buildBusinessStrip() {
@@ -924,6 +947,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
     view->quantity->setPlaceholderText(QStringLiteral("0"));
     view->quantity->setAlignment(Qt::AlignCenter);
     view->quantity->setFont(_factorStyle(14, 500));
+    view->quantity->setValidator(priceInputFormatters());
     QLineEdit* field = view->quantity;
     connect(field, &QLineEdit::textEdited, this, [this, rowTag](const QString& typed) {
         const int i = indexOfRow(rowTag);
@@ -934,6 +958,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
         _ctrl->recalculate(i);
     });
     connect(field, &QLineEdit::returnPressed, this, [this, field] { RtlTraversalPolicy::move(this, field, true); });
+    field->installEventFilter(this);
     auto step = [this, field, rowTag](int by) {
         const int i = indexOfRow(rowTag);
         if (i < 0) return;
@@ -989,6 +1014,7 @@ QWidget* FastBuySellTableState::_buildPriceCell(int index, FastEditorRow* view) 
     const QString rowTag = _ctrl->items[std::size_t(index)].tag;
     auto* field = new QLineEdit(_ctrl->items[std::size_t(index)].priceText);
     field->setObjectName(QStringLiteral("price"));
+    field->setValidator(priceInputFormatters());
     field->setPlaceholderText(QStringLiteral("قیمت"));
     field->setAlignment(Qt::AlignCenter);
     field->setFont(_factorStyle(14, 500));
@@ -1294,9 +1320,9 @@ bool FastBuySellTableState::mayConvert() const {
     return _isPre() && UserService::can(FastInvoices::conversionRight(m_in.mode));
 }
 
-std::optional<FastInvoicePhoneMembers::Action> FastBuySellTableState::phoneConvertAction() {
+std::optional<FastInvoicePhoneMembers::Action> FastBuySellTableState::phoneConvertAction() const {
     if (!mayConvert()) return std::nullopt;
-    QPointer<FastBuySellTableState> self(this);
+    QPointer<FastBuySellTableState> self(const_cast<FastBuySellTableState*>(this));
     return Action{Glyphs::currencyExchange, QStringLiteral("تبدیل به فاکتور رسمی"), [self] {
                       if (self) self->_convertToOfficialFactor();
                   }};
@@ -1381,6 +1407,18 @@ QCoro::Task<bool> FastBuySellTableState::convertOnce() {
 }
 
 // --- Keys --------------------------------------------------------------------
+
+bool FastBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
+    // A tap on a quantity selects it whole, ready to be typed over.
+    if (event->type() == QEvent::MouseButtonRelease)
+        if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->objectName() == QLatin1String("quantity")) {
+            QPointer<QLineEdit> target = field;
+            QTimer::singleShot(0, field, [target] {
+                if (target) target->selectAll();
+            });
+        }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool FastBuySellTableState::focusNextPrevChild(bool next) {
     if (RtlTraversalPolicy::move(this, QApplication::focusWidget(), next)) return true;

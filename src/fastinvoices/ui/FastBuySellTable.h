@@ -17,6 +17,7 @@
 #include <vector>
 
 class FactorMoneyUnitButton;
+class FactorPhoneLayout;
 class FactorMoneyUnitWarning;
 class InvoiceController;
 class JalaliDateField;
@@ -172,7 +173,15 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     void phoneVoucherDialog(std::optional<int> editIndex) override { _showVoucherDialog(editIndex); }
     void phoneEditVat() override { _editVat(); }
     void phoneShowDiscountDialog() override { _showLastTimeDiscountDialog(); }
-    std::optional<Action> phoneConvertAction() override;
+    std::optional<Action> phoneConvertAction() const override;
+    // Below 600 pixels of window width the editor shows the narrow layout.
+    FactorPhoneLayout* phoneLayout() const { return m_narrow; }
+    bool isPhoneShown() const { return m_phoneShown; }
+    InvoiceController* phoneCtrl() const override;
+    QString phoneMode() const override { return m_in.mode; }
+    QDateTime phoneDate() const override;
+    QWidget* phonePage() override { return this; }
+    void phoneRedraw() override;
 
   Q_SIGNALS:
     void opened();
@@ -183,6 +192,7 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
 
   protected:
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -251,4 +261,11 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     FactorMoneyUnitWarning* m_moneyWarning = nullptr;
     QPushButton* m_voucherButton = nullptr;
     QVBoxLayout* m_voucherLines = nullptr;
+    // The narrow layout and the switch between the two faces.
+    void applyPhoneLayout();
+    void refreshWide();
+    FactorPhoneLayout* m_narrow = nullptr;
+    QWidget* m_wide = nullptr;
+    bool m_phoneShown = false;
+    bool m_phoneRedrawQueued = false;
 };

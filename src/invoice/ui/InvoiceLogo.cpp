@@ -6,25 +6,34 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QSvgRenderer>
 
 namespace InvoiceLogo {
 
-void paint(QLabel* label, int height) {
-    label->setAlignment(Qt::AlignCenter);
+std::optional<QPixmap> drawBusinessLogo(int height) {
     const std::optional<QByteArray> svg = BusinessLogo::read(Database::mainCTRL().logoPath());
-    QSvgRenderer renderer(svg.value_or(QByteArray()));
-    if (svg && renderer.isValid()) {
-        const QSize size = renderer.defaultSize().isEmpty() ? QSize(height, height)
-                                                            : renderer.defaultSize().scaled(height * 10, height, Qt::KeepAspectRatio);
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        renderer.render(&painter);
-        painter.end();
+    if (!svg || height <= 0) return std::nullopt;
+    QSvgRenderer renderer(*svg);
+    if (!renderer.isValid()) return std::nullopt;
+    const QSize natural = renderer.defaultSize();
+    const QSize size = natural.isEmpty() ? QSize(height, height)
+                                         : natural.scaled(10 * height, height, Qt::KeepAspectRatio);
+    QPixmap picture(size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    return picture;
+}
+
+void showBusinessLogo(QLabel* label, int height) {
+    if (!label) return;
+    label->setAlignment(Qt::AlignCenter);
+    if (const std::optional<QPixmap> picture = drawBusinessLogo(height)) {
+        label->setText(QString());
         label->setStyleSheet(QString());
-        label->setPixmap(picture);
+        label->setPixmap(*picture);
         return;
     }
     label->setPixmap(QPixmap());
