@@ -83,6 +83,20 @@ class AccBuySellTableState::SaveGate : public QObject {
     void finished(bool stored);
 };
 
+// The opening of the invoice: it ends once, opened or not, and may outlive
+// the editor.
+class AccBuySellTableState::OpenGate : public QObject {
+    Q_OBJECT
+  public:
+    bool done = false;
+    void finish() {
+        done = true;
+        emit finished();
+    }
+  Q_SIGNALS:
+    void finished();
+};
+
 // --- Inputs ----------------------------------------------------------------
 
 std::vector<std::pair<QString, QString>> AccBuySellTable::shortcutRows(const QString& mode) {
@@ -137,19 +151,38 @@ AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHos
     if (m_in.isEdit)
         Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
                            text(data, "ID") + QStringLiteral(" ") + m_in.mode);
-    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
-        co_await self->openInvoice();
-    }(this);
+    m_opening = std::make_shared<OpenGate>();
+    openInvoice();
 }
 
 QCoro::Task<void> AccBuySellTableState::openInvoice() {
     QPointer<AccBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
+    std::shared_ptr<OpenGate> gate = m_opening;
     std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
     const QString mode = m_in.mode;
-    co_await ctrl->initFromData(*data, isEdit, mode, true);
-    if (!self || !ctrl) co_return;
+    const QString tag = controllerTag;
+    bool failed = false;
+    try {
+        if (ctrl) co_await ctrl->initFromData(*data, isEdit, mode, true);
+    } catch (const std::exception& error) {
+        failed = true;
+        Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+    // The editor went meanwhile: its closing waits for this end.
+    if (!self) {
+        gate->finish();
+        co_return;
+    }
+    if (failed || !ctrl) {
+        Database::logWarning(QStringLiteral("Invoice not opened: ") + tag);
+        m_openFailed = true;
+        setEnabled(false);
+        emit openFailed();
+        gate->finish();
+        co_return;
+    }
     if (m_in.seed && !isEdit) ctrl->applySeed(*m_in.seed);
     for (int i = 0; i < int(ctrl->items.size()); ++i)
         if (std::optional<StockCheckResult> result = ctrl->stockCheck(i))
@@ -176,11 +209,12 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
             if (m_host && m_personField) m_host->titleChanged(_ctrl ? _ctrl->buyerNameText : QString());
         });
     emit opened();
+    gate->finish();
 }
 
 QCoro::Task<void> AccBuySellTableState::whenOpen() {
-    if (m_open) co_return;
-    co_await qCoro(this, &AccBuySellTableState::opened);
+    std::shared_ptr<OpenGate> gate = m_opening;
+    if (!gate->done) co_await qCoro(gate.get(), &OpenGate::finished);
 }
 
 InvoiceController* AccBuySellTableState::controller() const { return _ctrl.data(); }
@@ -200,31 +234,59 @@ AccEditorClosings& AccEditorClosings::instance() {
     return state;
 }
 
+namespace {
+
+// What closing an editor does with its invoice, read from its controller.
+struct ClosingFacts {
+    bool dirty = false;
+    bool release = false;
+    QString recordTag;
+    std::optional<Json> saved;
+    std::shared_ptr<InvoiceManager> manager;
+};
+
+ClosingFacts closingFacts(InvoiceController& ctrl, const QString& mode, bool isEdit) {
+    ClosingFacts facts;
+    facts.dirty = ctrl.dirty();
+    facts.recordTag = ctrl.tag;
+    facts.release = !facts.dirty && !isEdit;
+    if (facts.dirty) {
+        const QString key = AccountingModes::listKey(mode);
+        if (!key.isEmpty())
+            for (const Json& entry : sectionOf(mode).get(key))
+                if (text(entry, "Tag") == facts.recordTag) {
+                    facts.saved = entry;
+                    break;
+                }
+    }
+    facts.manager = std::move(ctrl.manager);
+    return facts;
+}
+
+} // namespace
+
 AccBuySellTableState::~AccBuySellTableState() {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     std::vector<AccEditorRow*>().swap(m_rows);
     if (!_ctrl) return;
     QPointer<InvoiceController> ctrl = _ctrl;
-    const bool dirty = ctrl->dirty();
-    const QString recordTag = ctrl->tag;
     const QString mode = m_in.mode;
-    const bool release = !dirty && !m_in.isEdit;
+    const bool isEdit = m_in.isEdit;
     const QString tag = controllerTag;
-    std::optional<Json> saved;
-    if (dirty) {
-        const QString key = recordListKey();
-        if (!key.isEmpty())
-            for (const Json& entry : sectionOf(mode).get(key))
-                if (text(entry, "Tag") == recordTag) {
-                    saved = entry;
-                    break;
-                }
-    }
-    std::shared_ptr<InvoiceManager> manager(ctrl->manager.release());
+    // Still opening: the facts are read once the opening ended.
+    std::shared_ptr<OpenGate> opening = m_opening && !m_opening->done ? m_opening : nullptr;
+    ClosingFacts known = opening ? ClosingFacts() : closingFacts(*ctrl, mode, isEdit);
     ++closingsState().pending;
     // After the editor is gone: nothing below touches it.
-    [](QPointer<InvoiceController> ctrl, QString tag, bool dirty, bool release, std::optional<Json> saved,
-       QString recordTag, QString mode, std::shared_ptr<InvoiceManager> manager) -> QCoro::Task<void> {
+    [](QPointer<InvoiceController> ctrl, QString tag, QString mode, bool isEdit, std::shared_ptr<OpenGate> opening,
+       ClosingFacts known) -> QCoro::Task<void> {
+        if (opening && !opening->done) co_await qCoro(opening.get(), &OpenGate::finished);
+        if (opening && ctrl) known = closingFacts(*ctrl, mode, isEdit);
+        const bool dirty = known.dirty;
+        const bool release = known.release;
+        const QString recordTag = known.recordTag;
+        std::optional<Json> saved = known.saved;
+        std::shared_ptr<InvoiceManager> manager = known.manager;
         QTimer frame;
         frame.setSingleShot(true);
         frame.start(0);
@@ -241,7 +303,7 @@ AccBuySellTableState::~AccBuySellTableState() {
                                QString::fromUtf8(error.what()));
         }
         if (--closingsState().pending == 0) emit closingsState().settled();
-    }(ctrl, tag, dirty, release, std::move(saved), recordTag, mode, std::move(manager));
+    }(ctrl, tag, mode, isEdit, std::move(opening), std::move(known));
 }
 
 // --- Saving ----------------------------------------------------------------

@@ -66,9 +66,12 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHost* host, QWidget* parent = nullptr);
     ~AccBuySellTableState() override;
 
-    // Completes once the controller holds the invoice and the page is built.
+    // Completes once the opening ended: the controller holds the invoice and
+    // the page is built (`opened`), or the controller went meanwhile
+    // (`openFailed`). The editor may be deleted at any time, opening or not.
     QCoro::Task<void> whenOpen();
     bool isOpen() const { return m_open; }
+    bool hasOpenFailed() const { return m_openFailed; }
     InvoiceController* controller() const;
     const AccBuySellTable& inputs() const { return m_in; }
     QString controllerTag;
@@ -148,6 +151,8 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
 
   Q_SIGNALS:
     void opened();
+    // The invoice could not be opened: its controller went while it opened.
+    void openFailed();
     void redrawn();
     // Every answer of _save, also to a request that waited for another.
     void saveAnswered(bool stored);
@@ -160,6 +165,7 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
 
   private:
     class SaveGate;
+    class OpenGate;
     QCoro::Task<void> openInvoice();
     QCoro::Task<bool> saveOnce();
     void build();
@@ -195,6 +201,9 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     AccInvoiceHost* m_host;
     QPointer<InvoiceController> _ctrl;
     bool m_open = false;
+    bool m_openFailed = false;
+    // Outlives the editor while the opening runs; closing waits for it.
+    std::shared_ptr<OpenGate> m_opening;
     std::shared_ptr<SaveGate> m_saveGate;
     std::optional<StockCheckResult> m_lastStockToast;
     bool m_rebuildQueued = false;
