@@ -3,9 +3,14 @@
 // invoice's vouchers, return rows from a reference invoice, the row menu by
 // long press, the row warehouse pickers, the totals' amounts and the logo.
 #include "AccEditorPages.h"
+#include "accounting/AccountBalances.h"
 #include "core/ControllerRegistry.h"
 #include "invoice/InvoiceManager.h"
+#include "invoice/ui/FactorDialogs.h"
+#include "rates/CurrencyConverter.h"
+#include "widgets/AppDialogWindow.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 using namespace AccEditor;
@@ -18,6 +23,7 @@ class AccEditorFlowsTest : public QObject {
     void cleanup() { stopBooks(); }
 
     void anEditorMayGoWhileItsInvoiceOpens();
+    void vouchersOfTheInvoiceThroughItsDialog();
 
   private:
     PersonsPages books;
@@ -31,6 +37,11 @@ class AccEditorFlowsTest : public QObject {
         host = HostDouble();
     }
     void stopBooks() {
+        QList<QPointer<AppDialogWindow>> dialogs;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<AppDialogWindow*>(w)) dialogs << d;
+        for (const QPointer<AppDialogWindow>& d : dialogs)
+            delete d.data();
         for (auto* editor : books.window->findChildren<AccBuySellTableState*>())
             delete editor;
         settleClosings();
@@ -58,6 +69,51 @@ class AccEditorFlowsTest : public QObject {
         delete editor;
         settleClosings();
     }
+    // A row with a product, a quantity and a price, typed.
+    static void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
+                        const QString& price) {
+        while (editor->rowCount() <= index) {
+            editor->_addItem();
+            QCoreApplication::processEvents();
+        }
+        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(index)->product);
+        await(cell->pick(product(productTag)));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        retype(editor->rowView(index)->quantity, quantity);
+        retype(editor->rowView(index)->price, price);
+        settleStock(editor->controller());
+    }
+    static void retype(QLineEdit* field, const QString& value) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        typeText(field, value);
+    }
+    template <typename T> static T* shown() {
+        T* found = nullptr;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* t = qobject_cast<T*>(widget); t && t->isVisible()) found = t;
+        return found;
+    }
+    // Runs `act` and waits for the editor's next save answer.
+    template <typename Act> static bool answerAfter(AccBuySellTableState* editor, Act act) {
+        auto answered = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
+        act();
+        const std::optional<bool> answer = await(std::move(answered));
+        return answer.value_or(false);
+    }
+    // What the person owes after every saved invoice and voucher.
+    static double owed(const char* personTag) {
+        Accounting::OpenInvoice later;
+        later.mode = QStringLiteral("AccSell");
+        later.personTag = QString::fromLatin1(personTag);
+        later.moneyUnit = QStringLiteral("IRT");
+        later.createDate = Clock::current().nowMillis() + 400LL * 24 * 3600 * 1000;
+        CurrencyConverter converter(QStringLiteral("IRT"));
+        return Accounting::_computeAccountBalances(later, converter, Clock::current().nowMillis()).before;
+    }
+    static Json receipts() { return Database::transferCTRL().get(QStringLiteral("ReceiptList")); }
     static Json reservations(const char* key = "AccSellInvoices") {
         // The numbers are held in the store, beside the controller's values.
         const Json* held = Database::sellCTRL().store()->read(QString::fromLatin1(key));
@@ -107,6 +163,93 @@ void AccEditorFlowsTest::anEditorMayGoWhileItsInvoiceOpens() {
     AccBuySellTableState* next = open();
     QCOMPARE(next->controller()->number, 1);
     close(next);
+}
+
+void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    // No person: a toast for the shortcut and the button alike, no dialog.
+    for (int way = 0; way < 2; ++way) {
+        if (GlassToast* toast = GlassToast::current()) delete toast;
+        if (way == 0)
+            QTest::keyClick(editor->addButton(), Qt::Key_T, Qt::ControlModifier);
+        else
+            QTest::mouseClick(editor->voucherButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(PersonsPages::toastText(), QStringLiteral("طرف حساب مشخص نیست"));
+        QVERIFY(!shown<FactorVoucherDialog>());
+    }
+
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("1000"));
+    // Ctrl+T, 500 in cash: stored at once, linked, and the invoice saved.
+    QVERIFY(answerAfter(editor, [&] {
+        QTest::keyClick(editor->rowView(0)->price, Qt::Key_T, Qt::ControlModifier);
+        FactorVoucherDialog* dialog = shown<FactorVoucherDialog>();
+        QVERIFY(dialog);
+        typeText(dialog->priceField(), QStringLiteral("500"));
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    }));
+    QCOMPARE(int(receipts().size()), 1);
+    const Json record = receipts()[0];
+    QCOMPARE(record["ID"], Json(1));
+    QCOMPARE(record["hasInvoice"], Json(true));
+    QCOMPARE(JsonFields::anyTextOf(record, "invoiceTag"), c->tag);
+    QCOMPARE(record["invoiceID"], Json(c->number));
+    QCOMPARE(JsonFields::anyTextOf(record, "transferMode"), QStringLiteral("Receipt"));
+    QCOMPARE(JsonFields::anyTextOf(record, "price"), QStringLiteral("500"));
+    QCOMPARE(JsonFields::anyTextOf(record, "personTag"), QStringLiteral("PER1"));
+    QVERIFY(!record.contains("accountTag"));
+    QVERIFY(!c->dirty());
+    QCOMPARE(int(c->vouchers.size()), 1);
+    const Json stored = saved()[0];
+    QCOMPARE(int(stored["Vouchers"].size()), 1);
+    QCOMPARE(stored["Vouchers"][0]["voucherTag"], record["voucherTag"]);
+    // Its money counts once: 2 x 1000 less the receipt.
+    QCOMPARE(owed("PER1"), 1500.0);
+    QVERIFY(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")));
+
+    // Editing it from its line: the record follows, the invoice waits for
+    // its save.
+    auto* line = editor->findChild<QPushButton*>(QStringLiteral("voucherLine0"));
+    QTest::mouseClick(line, Qt::LeftButton);
+    FactorVoucherDialog* dialog = shown<FactorVoucherDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->priceField()->text(), QStringLiteral("500"));
+    retype(dialog->priceField(), QStringLiteral("700"));
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    waitFor(c, &InvoiceController::vouchersChanged);
+    QCOMPARE(int(receipts().size()), 1);
+    QCOMPARE(JsonFields::anyTextOf(receipts()[0], "price"), QStringLiteral("700"));
+    QCOMPARE(receipts()[0]["voucherTag"], record["voucherTag"]);
+    QVERIFY(receipts()[0].contains("UpdatedAt"));
+    QVERIFY(c->dirty());
+    QCOMPARE(JsonFields::anyTextOf(saved()[0]["Vouchers"][0], "price"), QStringLiteral("500"));
+    QVERIFY(answerAfter(editor, [&] { QTest::keyClick(editor->rowView(0)->price, Qt::Key_S, Qt::ControlModifier); }));
+    QCOMPARE(JsonFields::anyTextOf(saved()[0]["Vouchers"][0], "price"), QStringLiteral("700"));
+    QCOMPARE(owed("PER1"), 1300.0);
+
+    // Deleting it from its line, confirmed: the record goes and the invoice
+    // is saved without it.
+    QVERIFY(answerAfter(editor, [&] {
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")), Qt::LeftButton);
+        FactorVoucherDialog* d = shown<FactorVoucherDialog>();
+        QVERIFY(d);
+        QTest::mouseClick(d->deleteButton(), Qt::LeftButton);
+        AppDialogWindow* question = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* dw = qobject_cast<AppDialogWindow*>(w); dw && dw->isVisible() && dw != AppDialogWindow::around(d))
+                question = dw;
+        QVERIFY(question);
+        QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    }));
+    QCOMPARE(int(receipts().size()), 0);
+    QCOMPARE(int(saved()[0]["Vouchers"].size()), 0);
+    QVERIFY(c->vouchers.empty());
+    QCOMPARE(owed("PER1"), 2000.0);
+    QVERIFY(!editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")));
+    close(editor);
 }
 
 QTEST_MAIN(AccEditorFlowsTest)

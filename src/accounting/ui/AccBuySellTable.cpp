@@ -5,6 +5,7 @@
 #include "accounting/ReturnLimits.h"
 #include "core/DecimalMath.h"
 #include "accounting/InvoiceExpencePicker.h"
+#include "accounting/InvoiceVouchers.h"
 #include "core/PersianWords.h"
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
@@ -1412,6 +1413,12 @@ QWidget* AccBuySellTableState::_buildTotalsSection() {
                                     QStringLiteral(" (Ctrl+T)"));
     voucher->setObjectName(QStringLiteral("addVoucher"));
     payments->addWidget(voucher, 0, Qt::AlignHCenter);
+    m_voucherButton = voucher;
+    connect(voucher, &QPushButton::clicked, this, [this] { _showVoucherDialog(); });
+    auto* voucherHolder = new QWidget;
+    m_voucherLines = new QVBoxLayout(voucherHolder);
+    m_voucherLines->setContentsMargins(0, 0, 0, 0);
+    payments->addWidget(voucherHolder);
     auto* expenceHolder = new QWidget;
     m_expenceLines = new QVBoxLayout(expenceHolder);
     payments->addWidget(expenceHolder);
@@ -1464,6 +1471,7 @@ void AccBuySellTableState::refreshTotals() {
     m_words->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
     m_moneyUnit->refresh();
     m_moneyWarning->refresh();
+    refreshVoucherLines();
     if (m_expenceLines) {
         while (QLayoutItem* item = m_expenceLines->takeAt(0)) {
             delete item->widget();
@@ -1514,7 +1522,7 @@ void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
     if (command) {
         switch (event->key()) {
         case Qt::Key_N: _addItem(); return;
-        case Qt::Key_T: return; // the voucher dialog comes with the workspace
+        case Qt::Key_T: _showVoucherDialog(); return;
         case Qt::Key_S:
             if (_ctrl && _ctrl->dirty()) _save();
             return;
@@ -1773,4 +1781,126 @@ QWidget* AccBuySellTableState::buildBusinessCard() {
         line->addWidget(text, part.share);
     }
     return card;
+}
+
+// --- Vouchers of the invoice --------------------------------------------------
+
+void AccBuySellTableState::refreshVoucherLines() {
+    if (!m_voucherLines || !_ctrl) return;
+    while (QLayoutItem* item = m_voucherLines->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QString unit = Database::factorMoneyUnitLabel(Json(_ctrl->factorMoneyUnit.toStdString()));
+    for (int i = 0; i < int(_ctrl->vouchers.size()); ++i) {
+        auto* line = new QWidget;
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode));
+        label->setFont(_factorStyle(13, 500));
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
+        auto* edit = new QPushButton(QStringLiteral("✎"));
+        edit->setObjectName(QStringLiteral("voucherLine%1").arg(i));
+        edit->setFlat(true);
+        edit->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(accent().name()));
+        connect(edit, &QPushButton::clicked, this, [this, i] { _showVoucherDialog(i); });
+        row->addWidget(edit);
+        m_voucherLines->addWidget(line);
+    }
+}
+
+QCoro::Task<void> AccBuySellTableState::_showVoucherDialog(std::optional<int> editIndex) {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    if (!ctrl || !m_open) co_return;
+    std::optional<ReceiptEntry> edited;
+    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->vouchers.size()))
+        edited = ctrl->vouchers[std::size_t(*editIndex)];
+    else
+        editIndex.reset();
+    if (ctrl->buyerTag.isEmpty()) {
+        GlassToast::showGlassToast(QStringLiteral("طرف حساب مشخص نیست"),
+                                   {.context = this, .kind = GlassToastKind::error});
+        co_return;
+    }
+    const QDate today = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).date();
+    const QString todayText = JalaliDates::formatJalali(Jalali::fromGregorian(today));
+    const bool receives = AccountingModes::isReceiveSide(m_in.mode);
+    const QString unit = ctrl->factorMoneyUnit;
+    const std::optional<FactorVoucherAnswer> answer =
+        co_await showFactorVoucherDialog(this, accent(), todayText, edited, unit, receives, true);
+    if (!self || !ctrl || !answer) co_return;
+    if (answer->deleted) {
+        if (!editIndex || *editIndex >= int(ctrl->vouchers.size())) co_return;
+        const QString voucherTag = ctrl->vouchers[std::size_t(*editIndex)].voucherTag;
+        ctrl->removeVoucher(*editIndex);
+        refreshTotals();
+        // Without a stored record the removal waits for the user's save.
+        if (voucherTag.isEmpty()) co_return;
+        co_await _removeVoucherFromTransferDb(voucherTag);
+        if (self && _ctrl && _ctrl->dirty()) _save();
+        co_return;
+    }
+    const QString editedTag = edited ? edited->voucherTag : QString();
+    co_await _submitVoucher(*answer, editIndex, editedTag);
+}
+
+QCoro::Task<void> AccBuySellTableState::_submitVoucher(FactorVoucherAnswer answer, std::optional<int> editIndex,
+                                                        QString editedTag) {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    if (!ctrl) co_return;
+    Accounting::InvoiceLink link;
+    link.mode = m_in.mode;
+    link.invoiceTag = ctrl->tag;
+    link.invoiceId = ctrl->number;
+    link.personName = ctrl->buyerNameText;
+    link.personTag = ctrl->buyerTag;
+    link.moneyUnit = ctrl->factorMoneyUnit;
+    Accounting::VoucherAnswer fields;
+    fields.voucherType = answer.voucherType;
+    fields.date = answer.date;
+    fields.price = answer.price;
+    fields.fromBank = answer.fromBank;
+    fields.bank = answer.bank;
+    fields.id = answer.id;
+    fields.note = answer.note;
+    // A new voucher (or one never stored) takes the next number of its side.
+    std::shared_ptr<InvoiceManager> numbers;
+    if (editedTag.isEmpty()) {
+        numbers = std::make_shared<InvoiceManager>(Database::transferModeForFactor(m_in.mode), false);
+        co_await numbers->load();
+    }
+    const Accounting::SubmitResult submitted =
+        co_await Accounting::_submitVoucher(link, fields, editedTag, numbers.get());
+    if (!submitted.result.ok) {
+        if (self)
+            GlassToast::showGlassToast(submitted.result.message, {.caption = QStringLiteral("رسید ذخیره نشد"),
+                                                                  .context = self.data(),
+                                                                  .kind = GlassToastKind::error});
+        co_return;
+    }
+    // An edited voucher no longer stored: the invoice keeps its copy.
+    if (!ctrl || !submitted.record) co_return;
+    const ReceiptEntry entry = ReceiptEntry::fromMap(*submitted.record);
+    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->vouchers.size()))
+        ctrl->updateVoucher(*editIndex, entry);
+    else
+        ctrl->addVoucher(entry);
+    if (!self) co_return;
+    refreshTotals();
+    // An edit of a stored voucher waits for the user's save; a new record
+    // goes into the invoice's copy now.
+    if (editedTag.isEmpty() && _ctrl && _ctrl->dirty()) _save();
+}
+
+QCoro::Task<void> AccBuySellTableState::_removeVoucherFromTransferDb(QString voucherTag) {
+    QPointer<AccBuySellTableState> self(this);
+    const QString mode = m_in.mode;
+    const Vouchers::Result removed = co_await Accounting::_removeVoucherFromTransferDb(mode, voucherTag);
+    if (!removed.ok && self)
+        GlassToast::showGlassToast(removed.message, {.caption = QStringLiteral("رسید حذف نشد"),
+                                                     .context = self.data(),
+                                                     .kind = GlassToastKind::error});
 }

@@ -31,6 +31,7 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class SaveActionButton;
+struct FactorVoucherAnswer;
 struct InvoiceItem;
 
 // The editor's inputs, fixed for its life.
@@ -136,6 +137,14 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     // invoice changed.
     QCoro::Task<bool> _showExpencePicker(std::optional<int> editIndex = std::nullopt);
 
+    // --- Vouchers of the invoice ---
+    // Adds a voucher, or edits or deletes the one at `editIndex`; a voucher
+    // is stored at once, linked to the invoice.
+    QCoro::Task<void> _showVoucherDialog(std::optional<int> editIndex = std::nullopt);
+    QCoro::Task<void> _submitVoucher(FactorVoucherAnswer answer, std::optional<int> editIndex, QString editedTag);
+    QCoro::Task<void> _removeVoucherFromTransferDb(QString voucherTag);
+    QPushButton* voucherButton() const { return m_voucherButton; }
+
     // --- Narrow layouts ---
     QWidget* phoneQuantityCell(int index) override;
     QWidget* phoneUnitCell(int index) override;
@@ -233,6 +242,9 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     FactorMoneyUnitButton* m_moneyUnit = nullptr;
     FactorMoneyUnitWarning* m_moneyWarning = nullptr;
     QVBoxLayout* m_expenceLines = nullptr;
+    QPushButton* m_voucherButton = nullptr;
+    QVBoxLayout* m_voucherLines = nullptr;
+    void refreshVoucherLines();
 };
 
 // One row of the table: its cells, for the editor to refresh in place.
