@@ -4,12 +4,16 @@
 // long press, the row warehouse pickers, the totals' amounts and the logo.
 #include "AccEditorPages.h"
 #include "accounting/AccountBalances.h"
+#include "accounting/ui/ReturnSourceDialogs.h"
 #include "core/ControllerRegistry.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "rates/CurrencyConverter.h"
 #include "widgets/AppDialogWindow.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -24,6 +28,7 @@ class AccEditorFlowsTest : public QObject {
 
     void anEditorMayGoWhileItsInvoiceOpens();
     void vouchersOfTheInvoiceThroughItsDialog();
+    void returnRowsComeFromTheReferenceInvoice();
 
   private:
     PersonsPages books;
@@ -249,6 +254,101 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
     QVERIFY(c->vouchers.empty());
     QCOMPARE(owed("PER1"), 2000.0);
     QVERIFY(!editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")));
+    close(editor);
+}
+
+void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    const Json r1 = Json::object({{"Tag", "R1"}, {"Product", "پیچ"}, {"ProductTag", "P1"}, {"Unit", "PCS"}, {"Price", 100}, {"Quantity", 5}});
+    const Json r2 = Json::object({{"Tag", "R2"}, {"Product", "مهره"}, {"ProductTag", "P2"}, {"Price", 50}, {"Quantity", 3}});
+    await(Database::sellCTRL().write(
+        QStringLiteral("AccSellFactorsList"),
+        Json::array({Json::object({{"Tag", "SEL_1"}, {"ID", 1}, {"BuyerTag", "PER1"}, {"BuyerName", "علی رضایی"},
+                                   {"BuyerPhone", "0912"}, {"VatEnabled", true}, {"VatRate", 9}, {"CreateDate", 5},
+                                   {"FinalValue", 650}, {"Items", Json::array({r1, r2})}})})));
+    // A saved return already took 2 of R1.
+    const Json earlier = Json::object({{"Tag", "X1"}, {"SourceItemTag", "R1"}, {"Quantity", 2}});
+    await(Database::sellCTRL().write(
+        QStringLiteral("AccSellReturnFactorsList"),
+        Json::array({Json::object({{"Tag", "SRT_OLD"}, {"ID", 1}, {"Items", Json::array({earlier})}})})));
+
+    AccBuySellTableState* sell = open();
+    QVERIFY(!sell->returnSourceButton());
+    close(sell);
+    AccBuySellTableState* editor = open("AccSellReturn");
+    InvoiceController* c = editor->controller();
+    QVERIFY(editor->returnSourceButton() && editor->returnSourceButton()->isVisible());
+    QVERIFY(editor->returnSourceButton()->x() < editor->addButton()->x()); // to its left
+    // The button asks for the reference invoice; cancelling changes nothing.
+    QTest::mouseClick(editor->returnSourceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* references = shown<Accounting::SourceInvoiceBody>();
+    QVERIFY(references);
+    QCOMPARE(references->entries()->count(), 1);
+    PersonsPages::click(AppDialogWindow::around(references), QStringLiteral("cancel"));
+    QCoreApplication::processEvents();
+    QVERIFY(c->originalInvoiceTag.isEmpty() && c->buyerTag.isEmpty() && editor->rowCount() == 0);
+
+    // Chosen: person, VAT and reference come along; 4 asked of R1 gives the
+    // 3 still returnable, 1 of R2.
+    QCoro::Task<void> picking = editor->_pickReturnSource();
+    QCoreApplication::processEvents();
+    references = shown<Accounting::SourceInvoiceBody>();
+    QVERIFY(references);
+    Q_EMIT references->entries()->itemClicked(references->entries()->item(0));
+    QCoreApplication::processEvents();
+    QCOMPARE(c->originalInvoiceTag, QStringLiteral("SEL_1"));
+    QCOMPARE(c->originalInvoiceId, 1);
+    QCOMPARE(c->buyerTag, QStringLiteral("PER1"));
+    QCOMPARE(editor->phoneField()->text(), QStringLiteral("0912"));
+    QVERIFY(c->vatEnabled);
+    QCOMPARE(c->vatRate, 9.0);
+    QCOMPARE(host.titles.last(), QStringLiteral("علی رضایی"));
+    auto* rows = shown<Accounting::SourceItemsBody>();
+    QVERIFY(rows);
+    QCOMPARE(rows->status(0)->text(), QStringLiteral("قابل برگشت: 3 از 5"));
+    rows->tick(0)->setChecked(true);
+    rows->quantityField(0)->setText(QStringLiteral("۴"));
+    rows->tick(1)->setChecked(true);
+    rows->quantityField(1)->setText(QStringLiteral("1"));
+    PersonsPages::click(AppDialogWindow::around(rows), QStringLiteral("add"));
+    await(std::move(picking));
+    settleStock(c);
+    QCOMPARE(editor->rowCount(), 2);
+    QCOMPARE(c->items[0].sourceInvoiceTag, QStringLiteral("SEL_1"));
+    QCOMPARE(c->items[0].sourceItemTag, QStringLiteral("R1"));
+    QCOMPARE(c->items[0].quantity, 3.0);
+    QCOMPARE(c->items[0].price, 100.0);
+    QCOMPARE(c->items[1].sourceItemTag, QStringLiteral("R2"));
+    QCOMPARE(c->items[1].quantity, 1.0);
+    QCOMPARE(c->items[1].unit, QStringLiteral("عدد"));
+    QVERIFY(c->dirty());
+
+    // Raised in the cell beyond what is left: the save refuses, naming the row.
+    retype(editor->rowView(0)->quantity, QStringLiteral("4"));
+    settleStock(c);
+    QVERIFY(!answerAfter(editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
+    QVERIFY(PersonsPages::toastText().contains(QStringLiteral("پیچ")));
+    retype(editor->rowView(0)->quantity, QStringLiteral("3"));
+    settleStock(c);
+    QVERIFY(answerAfter(editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
+    const Json stored = saved("AccSellReturnFactorsList");
+    QCOMPARE(int(stored.size()), 2);
+    QCOMPARE(JsonFields::anyTextOf(stored[1], "OriginalInvoiceTag"), QStringLiteral("SEL_1"));
+    QCOMPARE(JsonFields::anyTextOf(stored[1]["Items"][0], "SourceItemTag"), QStringLiteral("R1"));
+
+    // Nothing of R1 is left now: its tick stays off; cancelling adds nothing.
+    QCoro::Task<void> again = editor->_pickReturnSource();
+    QCoreApplication::processEvents();
+    Q_EMIT shown<Accounting::SourceInvoiceBody>()->entries()->itemClicked(shown<Accounting::SourceInvoiceBody>()->entries()->item(0));
+    QCoreApplication::processEvents();
+    rows = shown<Accounting::SourceItemsBody>();
+    QVERIFY(rows);
+    QCOMPARE(rows->status(0)->text(), QStringLiteral("قبلاً به طور کامل برگشت داده شده"));
+    QVERIFY(!rows->tick(0)->isEnabled());
+    PersonsPages::click(AppDialogWindow::around(rows), QStringLiteral("cancel"));
+    await(std::move(again));
+    QCOMPARE(editor->rowCount(), 2);
     close(editor);
 }
 

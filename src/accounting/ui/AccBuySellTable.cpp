@@ -9,6 +9,7 @@
 #include "core/PersianWords.h"
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
+#include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "core/AmountText.h"
 #include "core/BusinessLogo.h"
@@ -868,6 +869,7 @@ QWidget* AccBuySellTableState::_buildItemsTable() {
                                    .arg(accent().name()));
     connect(m_addButton, &QPushButton::clicked, this, [this] { _addItem(); });
     strip->addWidget(m_addButton);
+    if (QWidget* fromReference = buildReturnSourceButton()) strip->addWidget(fromReference);
     strip->addStretch(1);
     column->addLayout(strip);
     rebuildRows();
@@ -1903,4 +1905,65 @@ QCoro::Task<void> AccBuySellTableState::_removeVoucherFromTransferDb(QString vou
         GlassToast::showGlassToast(removed.message, {.caption = QStringLiteral("رسید حذف نشد"),
                                                      .context = self.data(),
                                                      .kind = GlassToastKind::error});
+}
+
+// --- Returns ----------------------------------------------------------------
+
+QWidget* AccBuySellTableState::buildReturnSourceButton() {
+    if (!Database::isReturnMode(m_in.mode)) return nullptr;
+    // Left of the add button, in the mode colour's lighter variant.
+    const QColor tone = QColor::fromRgba(Database::modeFactorColor(m_in.mode + QLatin1Char('-')));
+    m_returnSourceButton = new QPushButton(QStringLiteral("افزودن از فاکتور مرجع"));
+    m_returnSourceButton->setObjectName(QStringLiteral("addFromReference"));
+    m_returnSourceButton->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 12px;}"
+                       "QPushButton:focus{border:2px solid #FFB300;}")
+            .arg(tone.name()));
+    connect(m_returnSourceButton, &QPushButton::clicked, this, [this] { _pickReturnSource(); });
+    return m_returnSourceButton;
+}
+
+QCoro::Task<void> AccBuySellTableState::_pickReturnSource() {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    const QString mode = m_in.mode;
+    if (!ctrl || !m_open || !Database::isReturnMode(mode)) co_return;
+    const std::optional<Json> chosen = co_await Accounting::_showSourceInvoicePicker(this, mode);
+    if (!self || !ctrl || !chosen) co_return;
+    const Json& reference = *chosen;
+    ctrl->originalInvoiceTag = text(reference, "Tag");
+    ctrl->originalInvoiceId = int(JsonFields::numberOf(reference, "ID"));
+    // The reference's person replaces the return's.
+    ctrl->buyerTag = text(reference, "BuyerTag");
+    const QString name = text(reference, "BuyerName");
+    ctrl->buyerNameText = name;
+    ctrl->buyerPhoneText = text(reference, "BuyerPhone");
+    ctrl->buyerAddressText = text(reference, "BuyerAddress");
+    if (m_personField) m_personField->input()->setText(name);
+    if (m_phone) m_phone->setText(ctrl->buyerPhoneText);
+    if (m_address) m_address->setText(ctrl->buyerAddressText);
+    ctrl->adoptVatFrom(reference);
+    ctrl->setWarehouse(WarehouseService::normalizeWarehouseTag(reference.contains("Warehouse") ? reference["Warehouse"] : Json()));
+    if (m_warehouse) m_warehouse->setCurrentIndex(std::max(0, m_warehouse->findData(ctrl->warehouse)));
+    ctrl->markDirty();
+    if (m_host) m_host->titleChanged(name);
+    refreshHeader();
+    refreshFigures();
+
+    std::vector<Accounting::ReturnRow> rows;
+    for (const InvoiceItem& item : ctrl->items)
+        rows.push_back({item.sourceItemTag, DecimalMath::decOf(item.quantity)});
+    const QString invoiceTag = ctrl->tag;
+    const std::vector<std::pair<Json, Decimal>> picked =
+        co_await Accounting::_showSourceItemsPicker(this, mode, reference, invoiceTag, rows);
+    // A choice made after the editor closed is ignored.
+    if (!self || !ctrl || picked.empty()) co_return;
+    const QString referenceTag = text(reference, "Tag");
+    for (const auto& [row, quantity] : picked) {
+        const QString unit = text(row, "Unit");
+        ctrl->addReturnItem(text(row, "Product"), text(row, "ProductTag"), referenceTag, text(row, "Tag"),
+                            unit.isEmpty() ? QStringLiteral("عدد") : unit, JsonFields::numberOf(row, "Price"),
+                            quantity.toDouble(), text(row, "Warehouse"));
+    }
+    rebuildRows();
 }

@@ -145,6 +145,12 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QCoro::Task<void> _removeVoucherFromTransferDb(QString voucherTag);
     QPushButton* voucherButton() const { return m_voucherButton; }
 
+    // --- Returns ---
+    // Picks the reference invoice (its person, VAT and warehouse come along),
+    // then its rows to return, each linked to the row it returns.
+    QCoro::Task<void> _pickReturnSource();
+    QPushButton* returnSourceButton() const { return m_returnSourceButton; }
+
     // --- Narrow layouts ---
     QWidget* phoneQuantityCell(int index) override;
     QWidget* phoneUnitCell(int index) override;
@@ -242,6 +248,8 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     FactorMoneyUnitButton* m_moneyUnit = nullptr;
     FactorMoneyUnitWarning* m_moneyWarning = nullptr;
     QVBoxLayout* m_expenceLines = nullptr;
+    QPushButton* m_returnSourceButton = nullptr;
+    QWidget* buildReturnSourceButton();
     QPushButton* m_voucherButton = nullptr;
     QVBoxLayout* m_voucherLines = nullptr;
     void refreshVoucherLines();
