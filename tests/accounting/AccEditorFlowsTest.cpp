@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -29,6 +30,7 @@ class AccEditorFlowsTest : public QObject {
     void anEditorMayGoWhileItsInvoiceOpens();
     void vouchersOfTheInvoiceThroughItsDialog();
     void returnRowsComeFromTheReferenceInvoice();
+    void aHeldPressOpensTheRowMenu();
 
   private:
     PersonsPages books;
@@ -349,6 +351,54 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     PersonsPages::click(AppDialogWindow::around(rows), QStringLiteral("cancel"));
     await(std::move(again));
     QCOMPARE(editor->rowCount(), 2);
+    close(editor);
+}
+
+void AccEditorFlowsTest::aHeldPressOpensTheRowMenu() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "P2", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 2, "P3", QStringLiteral("1"), QStringLiteral("10"));
+    const struct {
+        const char* name;
+        int row;
+        Qt::MouseButton button;
+        bool held; // else released before the time
+        QStringList left;
+    } cases[] = {
+        {"primary held", 2, Qt::LeftButton, true, {"P1", "P2"}},
+        {"secondary held", 1, Qt::RightButton, true, {"P1"}},
+        {"released early", 0, Qt::LeftButton, false, {"P1"}},
+    };
+    for (const auto& c : cases) {
+        QLabel* number = editor->rowView(c.row)->number;
+        QTest::mousePress(number, c.button, {}, number->rect().center());
+        QTimer* timer = editor->longPressTimer();
+        QVERIFY2(timer, c.name);
+        QCOMPARE(timer->interval(), AccBuySellTableState::longPressMs);
+        if (!c.held) QTest::mouseRelease(number, c.button, {}, number->rect().center());
+        // The time runs out: the test stands in for the clock.
+        if (timer->isActive()) {
+            QTimerEvent expired(timer->timerId());
+            QCoreApplication::sendEvent(timer, &expired);
+        }
+        QList<QMenu*> menus;
+        for (QMenu* menu : editor->findChildren<QMenu*>(QStringLiteral("rowMenu")))
+            if (menu->isVisible()) menus << menu;
+        QCOMPARE(menus.size(), c.held ? 1 : 0);
+        if (c.held) {
+            QTest::mouseRelease(number, c.button, {}, number->rect().center());
+            menus[0]->actions().at(0)->trigger();
+            menus[0]->close();
+            settleStock(editor->controller());
+            QCoreApplication::processEvents();
+        }
+        QStringList left;
+        for (const InvoiceItem& item : editor->controller()->items)
+            left << item.productTag;
+        QCOMPARE(left, c.left);
+        QCOMPARE(editor->rowCount(), int(c.left.size()));
+    }
     close(editor);
 }
 

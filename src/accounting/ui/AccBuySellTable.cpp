@@ -53,6 +53,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
@@ -942,6 +943,7 @@ AccEditorRow* AccBuySellTableState::buildRow(int index) {
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
         _showContextMenu(view->mapToGlobal(at), view->index);
     });
+    watchLongPress(view);
     for (QLabel* figure : {view->total, view->finalPrice})
         figure->setFont(_factorStyle(14, 500));
     return view;
@@ -1223,6 +1225,7 @@ void AccBuySellTableState::watchButtons() {
 }
 
 bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
+    if (rowPressEvent(watched, event)) return true;
     if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* button = static_cast<QWidget*>(watched);
@@ -1966,4 +1969,46 @@ QCoro::Task<void> AccBuySellTableState::_pickReturnSource() {
                             quantity.toDouble(), text(row, "Warehouse"));
     }
     rebuildRows();
+}
+
+// --- Long press on a row --------------------------------------------------------
+
+void AccBuySellTableState::watchLongPress(AccEditorRow* view) {
+    if (!m_longPress) {
+        m_longPress = new QTimer(this);
+        m_longPress->setObjectName(QStringLiteral("longPress"));
+        m_longPress->setSingleShot(true);
+        m_longPress->setInterval(longPressMs);
+        connect(m_longPress, &QTimer::timeout, this, [this] {
+            // A row rebuilt meanwhile is another row: no menu.
+            if (AccEditorRow* row = std::exchange(m_longPressRow, nullptr)) _showContextMenu(m_longPressAt, row->index);
+        });
+    }
+    // The right button's own menu came first: the held press adds none.
+    connect(view, &QWidget::customContextMenuRequested, m_longPress, &QTimer::stop);
+    view->installEventFilter(this);
+}
+
+bool AccBuySellTableState::rowPressEvent(QObject* watched, QEvent* event) {
+    auto* view = qobject_cast<AccEditorRow*>(watched);
+    if (!view || !m_longPress) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) break;
+        m_longPressRow = view;
+        m_longPressAt = mouse->globalPosition().toPoint();
+        m_longPress->start();
+        break;
+    }
+    case QEvent::MouseMove: {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if ((at - m_longPressAt).manhattanLength() > QApplication::startDragDistance()) m_longPress->stop();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::Hide: m_longPress->stop(); break;
+    default: break;
+    }
+    return false;
 }

@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class SaveActionButton;
 struct FactorVoucherAnswer;
@@ -97,6 +98,9 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     // The red menu of a row with its one entry "حذف"; open until chosen or
     // dismissed.
     QMenu* _showContextMenu(const QPoint& globalPos, int index);
+    // A press held on a row (primary or secondary button) opens its menu too.
+    static constexpr int longPressMs = 500;
+    QTimer* longPressTimer() const { return m_longPress; }
     // The editor's text: the bundled static faces (Light, Regular, Medium,
     // Bold) stand in for a weight axis; a weight takes the nearest face.
     static QFont _factorStyle(qreal pixelSize, int weight);
@@ -248,6 +252,11 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     FactorMoneyUnitButton* m_moneyUnit = nullptr;
     FactorMoneyUnitWarning* m_moneyWarning = nullptr;
     QVBoxLayout* m_expenceLines = nullptr;
+    QTimer* m_longPress = nullptr;
+    QPointer<AccEditorRow> m_longPressRow;
+    QPoint m_longPressAt;
+    void watchLongPress(AccEditorRow* view);
+    bool rowPressEvent(QObject* watched, QEvent* event);
     QPushButton* m_returnSourceButton = nullptr;
     QWidget* buildReturnSourceButton();
     QPushButton* m_voucherButton = nullptr;
