@@ -8,6 +8,7 @@
 #include "core/ControllerRegistry.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ui/FactorDialogs.h"
+#include "inventory/WarehouseService.h"
 #include "rates/CurrencyConverter.h"
 #include "widgets/AppDialogWindow.h"
 
@@ -31,6 +32,7 @@ class AccEditorFlowsTest : public QObject {
     void vouchersOfTheInvoiceThroughItsDialog();
     void returnRowsComeFromTheReferenceInvoice();
     void aHeldPressOpensTheRowMenu();
+    void rowWarehousePickerShowsTheStockOfEachWarehouse();
 
   private:
     PersonsPages books;
@@ -399,6 +401,52 @@ void AccEditorFlowsTest::aHeldPressOpensTheRowMenu() {
         QCOMPARE(left, c.left);
         QCOMPARE(editor->rowCount(), int(c.left.size()));
     }
+    close(editor);
+}
+
+void AccEditorFlowsTest::rowWarehousePickerShowsTheStockOfEachWarehouse() {
+    await(WarehouseService::saveWarehouse(Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("10"));
+    InvoiceController* c = editor->controller();
+    auto picker = [&] { return editor->rowView(0)->findChild<RowWarehouseButton*>(QStringLiteral("rowWarehouse")); };
+    QVERIFY(picker());
+    QVERIFY(!picker()->expanded() && !picker()->stockLabel());
+    QCOMPARE(picker()->toolTip(), QStringLiteral("انبار این ردیف"));
+    const QString central = WarehouseService::warehouseName(Json("WHS_CENTRAL"));
+    QCOMPARE(picker()->nameLabel()->text(), central);
+
+    // The narrow layout's expanded form fills its line with the stock there.
+    std::unique_ptr<QPushButton> wide(editor->phoneRowWarehousePicker(0));
+    auto* expanded = qobject_cast<RowWarehouseButton*>(wide.get());
+    QVERIFY(expanded && expanded->expanded());
+    QCOMPARE(expanded->stockLabel()->text(), QStringLiteral("موجودی 98"));
+    QCOMPARE(expanded->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QVERIFY(expanded->minimumHeight() > picker()->minimumHeight());
+
+    // The menu: every warehouse with the product's stock in it, the row's checked.
+    const struct {
+        const char* choose;
+        const char* rowWarehouse; // stored on the row
+        const char* centralStock;
+        const char* secondStock;
+    } steps[] = {
+        {"WH2", "WH2", "98", "0"},
+        {"WHS_CENTRAL", "", "100", "-2"},
+    };
+    for (const auto& step : steps) {
+        QMenu* menu = picker()->showMenu();
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[0]->text(), central + QLatin1Char('\t') + QString::fromLatin1(step.centralStock));
+        QCOMPARE(menu->actions()[1]->text(), QStringLiteral("انبار دوم\t") + QString::fromLatin1(step.secondStock));
+        for (QAction* action : menu->actions())
+            if (action->data().toString() == QLatin1String(step.choose)) action->trigger();
+        menu->close();
+        settleStock(c);
+        QCoreApplication::processEvents();
+        QCOMPARE(c->items[0].warehouse, QString::fromLatin1(step.rowWarehouse));
+    }
+    QCOMPARE(picker()->nameLabel()->text(), central);
     close(editor);
 }
 

@@ -36,6 +36,7 @@
 #include "storage/StorageService.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppShortcuts.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
 #include "widgets/AppFonts.h"
 #include "widgets/GlassToast.h"
@@ -1013,30 +1014,13 @@ QWidget* AccBuySellTableState::buildProductCell(int index, AccEditorRow* view, b
         if (view->plus) view->plus->setFocus(Qt::TabFocusReason);
     });
     noteLine->addWidget(view->note, 1);
-    if (showWarehouse && _rowHasWarehouse(*row)) noteLine->addWidget(rowWarehousePicker(index));
+    if (showWarehouse && _rowHasWarehouse(*row)) noteLine->addWidget(_rowWarehousePicker(index));
     view->stockChip = new QLabel;
     view->stockChip->setObjectName(QStringLiteral("stockChip"));
     view->stockChip->hide();
     noteLine->addWidget(view->stockChip);
     column->addLayout(noteLine);
     return cell;
-}
-
-QWidget* AccBuySellTableState::rowWarehousePicker(int index) {
-    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    auto* combo = new QComboBox;
-    combo->setObjectName(QStringLiteral("rowWarehouse"));
-    combo->setToolTip(QStringLiteral("انبار این ردیف"));
-    const QString current = _ctrl->rowWarehouse(row);
-    for (const Json& choice : WarehouseService::warehouseChoices(Json(current.toStdString())))
-        combo->addItem(text(choice, "Name"), WarehouseService::normalizeWarehouseTag(choice["Tag"]));
-    combo->setCurrentIndex(std::max(0, combo->findData(current)));
-    const QString rowTag = row.tag;
-    connect(combo, &QComboBox::activated, this, [this, combo, rowTag](int choice) {
-        for (int i = 0; i < int(_ctrl->items.size()); ++i)
-            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->setRowWarehouse(i, combo->itemData(choice).toString());
-    });
-    return combo;
 }
 
 bool AccBuySellTableState::_showWarehousePicker() const {
@@ -2011,4 +1995,113 @@ bool AccBuySellTableState::rowPressEvent(QObject* watched, QEvent* event) {
     default: break;
     }
     return false;
+}
+
+// --- Row warehouse picker ------------------------------------------------------
+
+namespace {
+const QColor kMuted(0x75, 0x75, 0x75);
+}
+
+RowWarehouseButton::RowWarehouseButton(Entries entries, QString current, QColor accent, bool expanded, QWidget* parent)
+    : QPushButton(parent), m_entries(std::move(entries)), m_current(std::move(current)), m_accent(accent),
+      m_expanded(expanded) {
+    setObjectName(QStringLiteral("rowWarehouse"));
+    setToolTip(QStringLiteral("انبار این ردیف"));
+    setLayoutDirection(Qt::RightToLeft);
+    setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;background:transparent;}").arg(accent.name()));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(6, 2, 6, 2);
+    line->setSpacing(4);
+    auto glyph = [this](char32_t code, const QColor& tone, int side) {
+        auto* label = new QLabel;
+        label->setPixmap(ElementStyle::glyphIcon(code, tone, side).pixmap(side, side));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return label;
+    };
+    const int side = expanded ? 20 : 14;
+    line->addWidget(glyph(Glyphs::storefront, accent, side));
+    const std::vector<Entry> now = m_entries();
+    QString name;
+    for (const Entry& entry : now)
+        if (entry.value == m_current) name = entry.name;
+    m_name = new QLabel(name);
+    m_name->setObjectName(QStringLiteral("warehouseName"));
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_name->setFont(AccBuySellTableState::_factorStyle(expanded ? 14 : 11, 500));
+    line->addWidget(m_name, expanded ? 1 : 0);
+    if (expanded) {
+        QString stock = QStringLiteral("0");
+        for (const Entry& entry : now)
+            if (entry.value == m_current) stock = entry.stock;
+        m_stock = new QLabel(QStringLiteral("موجودی ") + stock);
+        m_stock->setObjectName(QStringLiteral("warehouseStock"));
+        m_stock->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_stock->setStyleSheet(QStringLiteral("color:%1;").arg(kMuted.name()));
+        m_stock->setFont(AccBuySellTableState::_factorStyle(12, 400));
+        line->addWidget(m_stock);
+    }
+    line->addWidget(glyph(Glyphs::arrowDropDown, kMuted, side));
+    setMinimumHeight(expanded ? 44 : 24);
+    if (expanded)
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    else
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // One line: a long name is cut, not wrapped.
+    m_name->setMaximumWidth(expanded ? QWIDGETSIZE_MAX : 120);
+    m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideLeft, expanded ? 400 : 120));
+    connect(this, &QPushButton::clicked, this, [this] { showMenu(); });
+}
+
+QMenu* RowWarehouseButton::showMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowWarehouseMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setLayoutDirection(Qt::RightToLeft);
+    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 12px;}"));
+    for (const Entry& entry : m_entries()) {
+        const bool current = entry.value == m_current;
+        // The stock stands at the far end, where a menu puts its key text.
+        QAction* action = menu->addAction(ElementStyle::glyphIcon(Glyphs::storefront, current ? m_accent : kMuted),
+                                          entry.name + QLatin1Char('\t') + entry.stock);
+        action->setData(entry.value);
+        action->setCheckable(true);
+        action->setChecked(current);
+        QFont font = AccBuySellTableState::_factorStyle(13, current ? 700 : 400);
+        action->setFont(font);
+        if (current) menu->setActiveAction(action);
+        const QString value = entry.value;
+        connect(action, &QAction::triggered, this, [this, value] { emit chosen(value); });
+    }
+    menu->popup(mapToGlobal(QPoint(0, height())));
+    return menu;
+}
+
+QPushButton* AccBuySellTableState::_rowWarehousePicker(int index, bool expanded) {
+    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
+    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
+    const QString current = _ctrl->rowWarehouse(row);
+    const QString productTag = row.productTag;
+    auto entries = [current, productTag] {
+        // A product gone from the catalogue shows 0 everywhere.
+        const std::optional<Json> product = Database::productByTag(productTag);
+        const WarehouseService::WarehouseStock stock =
+            WarehouseService::stockByWarehouse(product.value_or(Json::object()));
+        std::vector<RowWarehouseButton::Entry> out;
+        for (const Json& choice : WarehouseService::warehouseChoices(Json(current.toStdString()))) {
+            const QString value = WarehouseService::normalizeWarehouseTag(choice["Tag"]);
+            out.push_back({value, text(choice, "Name"),
+                           AmountText::formatNumber(WarehouseService::stockIn(stock, value).toDouble())});
+        }
+        return out;
+    };
+    auto* button = new RowWarehouseButton(entries, current, accent(), expanded);
+    const QString rowTag = row.tag;
+    connect(button, &RowWarehouseButton::chosen, this, [this, rowTag](const QString& value) {
+        if (!_ctrl) return;
+        for (int i = 0; i < int(_ctrl->items.size()); ++i)
+            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->setRowWarehouse(i, value);
+        scheduleRebuildRows();
+    });
+    return button;
 }

@@ -9,8 +9,11 @@
 #include "container/Json.h"
 #include "invoice/StockCheckResult.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,7 +31,6 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QTimer;
 class QVBoxLayout;
 class SaveActionButton;
@@ -167,6 +169,13 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     void phoneOnPersonSelected(const Json& person) override { _onBuyerSelected(person); }
     std::optional<Json> phoneLinkedPerson() const override { return _linkedBuyer(); }
     void phoneExportPdf() override { _exportPdf(); }
+    // The expanded row warehouse picker of a narrow row's warehouse line.
+    QPushButton* phoneRowWarehousePicker(int index) { return _rowWarehousePicker(index, true); }
+
+    // The row's warehouse button (tooltip "انبار این ردیف"): compact in the
+    // row's note line; expanded fills its line and shows the product's
+    // stock there. Its menu offers every warehouse with that stock.
+    QPushButton* _rowWarehousePicker(int index, bool expanded = false);
 
   Q_SIGNALS:
     void opened();
@@ -209,7 +218,6 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QWidget* buildPriceCell(int index, AccEditorRow* view);
     QWidget* buildDiscountCell(int index, AccEditorRow* view);
     QWidget* buildProductCell(int index, AccEditorRow* view, bool showWarehouse);
-    QWidget* rowWarehousePicker(int index);
     QColor accent() const;
     QString recordListKey() const;
     void markDirty();
@@ -285,4 +293,36 @@ class AccEditorRow final : public QWidget {
     QLabel* total = nullptr;
     QWidget* discount = nullptr;
     QLabel* finalPrice = nullptr;
+};
+
+// The row warehouse button and its menu of warehouses with the product's
+// stock in each.
+class RowWarehouseButton final : public QPushButton {
+    Q_OBJECT
+  public:
+    struct Entry {
+        QString value; // "WHS_CENTRAL" or the warehouse's tag
+        QString name;
+        QString stock; // formatted
+    };
+    // The entries are read again each time the menu opens: the stock moves
+    // while the row is edited.
+    using Entries = std::function<std::vector<Entry>()>;
+    RowWarehouseButton(Entries entries, QString current, QColor accent, bool expanded, QWidget* parent = nullptr);
+    bool expanded() const { return m_expanded; }
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* stockLabel() const { return m_stock; } // expanded only
+    // Pops the menu up under the button; choosing an entry sends `chosen`.
+    QMenu* showMenu();
+
+  Q_SIGNALS:
+    void chosen(const QString& value);
+
+  private:
+    Entries m_entries;
+    QString m_current;
+    QColor m_accent;
+    bool m_expanded;
+    QLabel* m_name = nullptr;
+    QLabel* m_stock = nullptr;
 };
