@@ -5,14 +5,23 @@
 #include "AccEditorPages.h"
 #include "accounting/AccountBalances.h"
 #include "accounting/ui/ReturnSourceDialogs.h"
+#include "accounting/ui/ShrinkingLabel.h"
+#include "core/BusinessLogo.h"
+#include "core/MainController.h"
+#include "support/AnimationClock.h"
+#include "widgets/IRTimePicker.h"
+#include "widgets/LoopingWheel.h"
 #include "core/ControllerRegistry.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "inventory/WarehouseService.h"
 #include "rates/CurrencyConverter.h"
+#include "widgets/AppDialog.h"
 #include "widgets/AppDialogWindow.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -33,6 +42,9 @@ class AccEditorFlowsTest : public QObject {
     void returnRowsComeFromTheReferenceInvoice();
     void aHeldPressOpensTheRowMenu();
     void rowWarehousePickerShowsTheStockOfEachWarehouse();
+    void totalsAmountsShrinkToFitTheirCell();
+    void timeDialogWheelsSetTheTimeAtOnce();
+    void headerDrawsTheBusinessLogo();
 
   private:
     PersonsPages books;
@@ -448,6 +460,125 @@ void AccEditorFlowsTest::rowWarehousePickerShowsTheStockOfEachWarehouse() {
     }
     QCOMPARE(picker()->nameLabel()->text(), central);
     close(editor);
+}
+
+void AccEditorFlowsTest::totalsAmountsShrinkToFitTheirCell() {
+    const QString whole = QStringLiteral("999,999,999,999,000");
+    QFont font = AccBuySellTableState::_factorStyle(13, 700);
+    font.setPixelSize(13);
+    const int wide = QFontMetrics(font).horizontalAdvance(whole);
+    font.setPixelSize(10);
+    const int at10 = QFontMetrics(font).horizontalAdvance(whole);
+    const struct {
+        const char* name;
+        int width;
+        int size;
+        bool cut;
+    } cases[] = {
+        {"room to spare", wide + 20, 13, false},
+        {"just room", wide, 13, false},
+        {"a size smaller fits", at10, 10, false},
+        {"too narrow at the least size", 20, 8, true},
+    };
+    for (const auto& c : cases) {
+        const ShrinkingLabel::Fit fit = ShrinkingLabel::fit(whole, AccBuySellTableState::_factorStyle(13, 700), c.width, 13, 8);
+        QCOMPARE(fit.pixelSize, c.size);
+        QCOMPARE(fit.text == whole, !c.cut);
+        if (c.cut) QVERIFY2(fit.text.endsWith(QStringLiteral("…")), c.name);
+    }
+
+    // In the editor: an amount too wide for its cell at 13 px stays whole.
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1000000"), QStringLiteral("999,999,999,999"));
+    QCoreApplication::processEvents();
+    const QList<ShrinkingLabel*> amounts = editor->totalsPart()->findChildren<ShrinkingLabel*>();
+    ShrinkingLabel* longest = nullptr;
+    for (ShrinkingLabel* label : amounts)
+        if (label->objectName().startsWith(QLatin1String("amount")) && (!longest || label->text().size() > longest->text().size()))
+            longest = label;
+    QVERIFY(longest);
+    for (int width : {1400, 1100, 800}) {
+        books.window->resize(width, 800);
+        QCoreApplication::processEvents();
+        const ShrinkingLabel::Fit shown = longest->shown();
+        QFont drawn = longest->font();
+        drawn.setPixelSize(shown.pixelSize);
+        QVERIFY(shown.pixelSize >= 8 && shown.pixelSize <= 13);
+        QVERIFY(QFontMetrics(drawn).horizontalAdvance(shown.text) <= longest->contentsRect().width());
+        if (shown.text != longest->text()) QCOMPARE(shown.pixelSize, 8);
+        // At 1100 px the totals take 3/12 of the width: smaller, still whole.
+        if (width == 1100) QVERIFY(shown.pixelSize < 13 && shown.text == longest->text());
+    }
+    books.window->resize(1100, 800);
+    close(editor);
+}
+
+void AccEditorFlowsTest::timeDialogWheelsSetTheTimeAtOnce() {
+    AnimationClock animations;
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    editor->_setInvoiceDate(QStringLiteral("1403/05/09"));
+    editor->_setInvoiceTime(14, 25, 36);
+    c->markClean();
+    QCoro::Task<void> picking = editor->_pickTime();
+    QCoreApplication::processEvents();
+    auto* picker = books.window->findChild<IRTimePicker*>(QStringLiteral("timePicker"));
+    QVERIFY(picker);
+    // The wheels start at the clock (10:00:00); each turn sets the time at once.
+    const QPoint centre = picker->hourWheel()->rect().center();
+    QWheelEvent roll(centre, picker->hourWheel()->mapToGlobal(QPointF(centre)), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(picker->hourWheel(), &roll);
+    animations.advance(LoopingWheel::kSettleMs + 40);
+    QCOMPARE(editor->timeText(), QStringLiteral("11:00:00"));
+    QCOMPARE(editor->dateText(), QStringLiteral("1403/05/09"));
+    QVERIFY(c->dirty());
+    QTest::keyClick(picker->minuteWheel(), Qt::Key_Down);
+    animations.advance(LoopingWheel::kSettleMs + 40);
+    QCOMPARE(editor->timeText(), QStringLiteral("11:01:00"));
+    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("time"))->text(), QStringLiteral("ساعت: 11:01:00"));
+    // Closing keeps the last change.
+    AppDialog::close(picker);
+    await(std::move(picking));
+    QCOMPARE(editor->timeText(), QStringLiteral("11:01:00"));
+    QCOMPARE(editor->dateText(), QStringLiteral("1403/05/09"));
+    QCOMPARE((*editor->inputs().data)["CreateDate"].get<qint64>() % 1000, 0);
+    close(editor);
+}
+
+void AccEditorFlowsTest::headerDrawsTheBusinessLogo() {
+    // No logo: the orange text.
+    AccBuySellTableState* plain = open();
+    auto* logo = plain->findChild<QLabel*>(QStringLiteral("logo"));
+    QVERIFY(logo);
+    QCOMPARE(logo->text(), QStringLiteral("بدون\nلوگو"));
+    QVERIFY(logo->pixmap().isNull());
+    close(plain);
+
+    // A red 200 x 100 drawing in the logo folder: drawn 60 high.
+    QVERIFY(QDir().mkpath(BusinessLogo::folder()));
+    QFile file(BusinessLogo::target());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+               "<rect width='200' height='100' fill='#FF0000'/></svg>");
+    file.close();
+    await(Database::mainCTRL().writeSetting(QStringLiteral("logoPath"), Json(BusinessLogo::target().toStdString())));
+    AccBuySellTableState* editor = open();
+    logo = editor->findChild<QLabel*>(QStringLiteral("logo"));
+    QVERIFY(logo);
+    QVERIFY(logo->text().isEmpty());
+    const QImage drawn = logo->pixmap().toImage();
+    QCOMPARE(drawn.size(), QSize(120, 60));
+    QCOMPARE(QColor(drawn.pixel(60, 30)), QColor(0xFF, 0, 0));
+    close(editor);
+
+    // A file that is not a drawing: the text again.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a drawing");
+    file.close();
+    AccBuySellTableState* broken = open();
+    QCOMPARE(broken->findChild<QLabel*>(QStringLiteral("logo"))->text(), QStringLiteral("بدون\nلوگو"));
+    close(broken);
 }
 
 QTEST_MAIN(AccEditorFlowsTest)

@@ -11,8 +11,8 @@
 #include "accounting/ui/PriceCellWithSuggestions.h"
 #include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
+#include "accounting/ui/ShrinkingLabel.h"
 #include "core/AmountText.h"
-#include "core/BusinessLogo.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
@@ -26,6 +26,7 @@
 #include "invoice/InvoiceManager.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/FactorDialogs.h"
+#include "invoice/ui/InvoiceLogo.h"
 #include "invoice/ui/InvoiceUi.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "invoice/ui/ProductSearchCell.h"
@@ -58,7 +59,6 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -624,20 +624,7 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAlignment(Qt::AlignCenter);
-    const std::optional<QByteArray> svg = BusinessLogo::read(Database::mainCTRL().logoPath());
-    QSvgRenderer renderer(svg.value_or(QByteArray()));
-    if (svg && renderer.isValid()) {
-        const QSize size = renderer.defaultSize().isEmpty() ? QSize(60, 60) : renderer.defaultSize().scaled(600, 60, Qt::KeepAspectRatio);
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        renderer.render(&painter);
-        painter.end();
-        logo->setPixmap(picture);
-    } else {
-        logo->setText(QStringLiteral("بدون\nلوگو"));
-        logo->setStyleSheet(QStringLiteral("color:#FB8C00;font-size:12px;"));
-    }
+    InvoiceLogo::showBusinessLogo(logo, 60);
     titleLine->addWidget(logo);
     titleLine->addSpacing(40);
     auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
@@ -1385,7 +1372,8 @@ QWidget* AccBuySellTableState::_buildTotalsSection() {
     auto* wordsRow = new QHBoxLayout;
     m_moneyUnit = new FactorMoneyUnitButton(*_ctrl, accent(), [this] { refreshFigures(); });
     wordsRow->addWidget(m_moneyUnit);
-    m_words = new QLabel;
+    m_words = new ShrinkingLabel(QString(), 13, 7);
+    m_words->setFont(_factorStyle(13, 500));
     m_words->setObjectName(QStringLiteral("words"));
     m_words->setAlignment(Qt::AlignCenter);
     wordsRow->addWidget(m_words, 1);
@@ -1424,9 +1412,11 @@ void AccBuySellTableState::refreshTotals() {
     }
     int line = 0;
     for (const InvoiceTotalsTable::Line& entry : InvoiceTotalsTable::lines(*_ctrl, AccountingModes::isReceiveSide(m_in.mode))) {
-        auto* amount = plainLabel(entry.amount);
+        // Large amounts get smaller to stay whole in their cell.
+        auto* amount = new ShrinkingLabel(entry.amount, 13, 8);
+        amount->setFont(_factorStyle(13, 700));
         amount->setObjectName(QStringLiteral("amount%1").arg(line));
-        amount->setStyleSheet(QStringLiteral("font-weight:bold;border:1px solid #BDBDBD;padding:2px;"));
+        amount->setStyleSheet(QStringLiteral("border:1px solid #BDBDBD;padding:2px;"));
         QWidget* label = nullptr;
         if (entry.control == InvoiceTotalsTable::Control::none) {
             auto* plain = plainLabel(entry.label);
