@@ -2033,14 +2033,24 @@ RowWarehouseButton::RowWarehouseButton(Entries entries, QString current, QColor 
     }
     line->addWidget(glyph(Glyphs::arrowDropDown, kMuted, side));
     setMinimumHeight(expanded ? 44 : 24);
-    if (expanded)
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    else
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     // One line: a long name is cut, not wrapped.
-    m_name->setMaximumWidth(expanded ? QWIDGETSIZE_MAX : 120);
     m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideLeft, expanded ? 400 : 120));
+    if (expanded) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        // The compact form takes the width it needs, no less.
+        m_name->setMinimumWidth(m_name->sizeHint().width());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
     connect(this, &QPushButton::clicked, this, [this] { showMenu(); });
+}
+
+QSize RowWarehouseButton::sizeHint() const {
+    return layout()->sizeHint().expandedTo(QSize(0, minimumHeight()));
+}
+
+QSize RowWarehouseButton::minimumSizeHint() const {
+    return m_expanded ? layout()->minimumSize() : sizeHint();
 }
 
 QMenu* RowWarehouseButton::showMenu() {

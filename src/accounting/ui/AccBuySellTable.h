@@ -314,6 +314,9 @@ class RowWarehouseButton final : public QPushButton {
     QLabel* stockLabel() const { return m_stock; } // expanded only
     // Pops the menu up under the button; choosing an entry sends `chosen`.
     QMenu* showMenu();
+    // As wide as its symbol, name and stock: a button measures only its own text.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
   Q_SIGNALS:
     void chosen(const QString& value);
