@@ -427,6 +427,8 @@ void AccEditorFlowsTest::rowWarehousePickerShowsTheStockOfEachWarehouse() {
     QCOMPARE(picker()->toolTip(), QStringLiteral("انبار این ردیف"));
     const QString central = WarehouseService::warehouseName(Json("WHS_CENTRAL"));
     QCOMPARE(picker()->nameLabel()->text(), central);
+    // The compact form is as wide as it needs: the name is not squeezed.
+    QVERIFY(picker()->nameLabel()->width() >= picker()->nameLabel()->fontMetrics().horizontalAdvance(central));
 
     // The narrow layout's expanded form fills its line with the stock there.
     std::unique_ptr<QPushButton> wide(editor->phoneRowWarehousePicker(0));
