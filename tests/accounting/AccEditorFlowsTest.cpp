@@ -7,17 +7,17 @@
 #include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/ShrinkingLabel.h"
 #include "core/BusinessLogo.h"
-#include "core/MainController.h"
-#include "support/AnimationClock.h"
-#include "widgets/IRTimePicker.h"
-#include "widgets/LoopingWheel.h"
 #include "core/ControllerRegistry.h"
+#include "core/MainController.h"
+#include "inventory/WarehouseService.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ui/FactorDialogs.h"
-#include "inventory/WarehouseService.h"
 #include "rates/CurrencyConverter.h"
+#include "support/AnimationClock.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogWindow.h"
+#include "widgets/IRTimePicker.h"
+#include "widgets/LoopingWheel.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -91,8 +91,8 @@ class AccEditorFlowsTest : public QObject {
         settleClosings();
     }
     // A row with a product, a quantity and a price, typed.
-    static void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
-                        const QString& price) {
+    static void fillRow(AccBuySellTableState* editor, int index, const char* productTag,
+                        const QString& quantity, const QString& price) {
         while (editor->rowCount() <= index) {
             editor->_addItem();
             QCoreApplication::processEvents();
@@ -148,7 +148,7 @@ void AccEditorFlowsTest::anEditorMayGoWhileItsInvoiceOpens() {
     const struct {
         const char* name;
         bool edit;
-        bool dropEditor;     // else its controller goes
+        bool dropEditor; // else its controller goes
     } cases[] = {
         {"new invoice, editor deleted", false, true},
         {"saved invoice, editor deleted", true, true},
@@ -157,8 +157,10 @@ void AccEditorFlowsTest::anEditorMayGoWhileItsInvoiceOpens() {
     };
     for (const auto& c : cases) {
         // An expired reservation makes the opening write, so it waits.
-        const Json stale = Json::object({{"tag", "SEL_OLD"}, {"number", 3}, {"createdAt", "2020-01-01T10:00:00.000"}});
-        await(Database::sellCTRL().store()->write(QStringLiteral("AccSellInvoices"), Json::object({{"SEL_OLD", stale}})));
+        const Json stale =
+            Json::object({{"tag", "SEL_OLD"}, {"number", 3}, {"createdAt", "2020-01-01T10:00:00.000"}});
+        await(Database::sellCTRL().store()->write(QStringLiteral("AccSellInvoices"),
+                                                  Json::object({{"SEL_OLD", stale}})));
         AccBuySellTableState* editor = c.edit ? start("AccSell", savedRecord, "SEL_9") : start();
         QVERIFY2(!editor->isOpen(), c.name);
         QPointer<AccBuySellTableState> alive(editor);
@@ -176,7 +178,8 @@ void AccEditorFlowsTest::anEditorMayGoWhileItsInvoiceOpens() {
         settleClosings();
         QVERIFY2(!alive, c.name);
         // No number stays held, and the saved invoice is as it was.
-        QVERIFY2(reservations().empty(), (QString::fromLatin1(c.name) + QString::fromStdString(reservations().dump())).toUtf8());
+        QVERIFY2(reservations().empty(),
+                 (QString::fromLatin1(c.name) + QString::fromStdString(reservations().dump())).toUtf8());
         QCOMPARE(saved(), Json::array({savedRecord}));
         QVERIFY2(InvoiceController::openInvoiceTags().empty(), c.name);
     }
@@ -247,7 +250,8 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
     QVERIFY(receipts()[0].contains("UpdatedAt"));
     QVERIFY(c->dirty());
     QCOMPARE(JsonFields::anyTextOf(saved()[0]["Vouchers"][0], "price"), QStringLiteral("500"));
-    QVERIFY(answerAfter(editor, [&] { QTest::keyClick(editor->rowView(0)->price, Qt::Key_S, Qt::ControlModifier); }));
+    QVERIFY(answerAfter(editor,
+                        [&] { QTest::keyClick(editor->rowView(0)->price, Qt::Key_S, Qt::ControlModifier); }));
     QCOMPARE(JsonFields::anyTextOf(saved()[0]["Vouchers"][0], "price"), QStringLiteral("700"));
     QCOMPARE(owed("PER1"), 1300.0);
 
@@ -260,7 +264,8 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
         QTest::mouseClick(d->deleteButton(), Qt::LeftButton);
         AppDialogWindow* question = nullptr;
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* dw = qobject_cast<AppDialogWindow*>(w); dw && dw->isVisible() && dw != AppDialogWindow::around(d))
+            if (auto* dw = qobject_cast<AppDialogWindow*>(w);
+                dw && dw->isVisible() && dw != AppDialogWindow::around(d))
                 question = dw;
         QVERIFY(question);
         QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
@@ -275,13 +280,25 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
 
 void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
-    const Json r1 = Json::object({{"Tag", "R1"}, {"Product", "پیچ"}, {"ProductTag", "P1"}, {"Unit", "PCS"}, {"Price", 100}, {"Quantity", 5}});
-    const Json r2 = Json::object({{"Tag", "R2"}, {"Product", "مهره"}, {"ProductTag", "P2"}, {"Price", 50}, {"Quantity", 3}});
-    await(Database::sellCTRL().write(
-        QStringLiteral("AccSellFactorsList"),
-        Json::array({Json::object({{"Tag", "SEL_1"}, {"ID", 1}, {"BuyerTag", "PER1"}, {"BuyerName", "علی رضایی"},
-                                   {"BuyerPhone", "0912"}, {"VatEnabled", true}, {"VatRate", 9}, {"CreateDate", 5},
-                                   {"FinalValue", 650}, {"Items", Json::array({r1, r2})}})})));
+    const Json r1 = Json::object({{"Tag", "R1"},
+                                  {"Product", "پیچ"},
+                                  {"ProductTag", "P1"},
+                                  {"Unit", "PCS"},
+                                  {"Price", 100},
+                                  {"Quantity", 5}});
+    const Json r2 = Json::object(
+        {{"Tag", "R2"}, {"Product", "مهره"}, {"ProductTag", "P2"}, {"Price", 50}, {"Quantity", 3}});
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({Json::object({{"Tag", "SEL_1"},
+                                                                {"ID", 1},
+                                                                {"BuyerTag", "PER1"},
+                                                                {"BuyerName", "علی رضایی"},
+                                                                {"BuyerPhone", "0912"},
+                                                                {"VatEnabled", true},
+                                                                {"VatRate", 9},
+                                                                {"CreateDate", 5},
+                                                                {"FinalValue", 650},
+                                                                {"Items", Json::array({r1, r2})}})})));
     // A saved return already took 2 of R1.
     const Json earlier = Json::object({{"Tag", "X1"}, {"SourceItemTag", "R1"}, {"Quantity", 2}});
     await(Database::sellCTRL().write(
@@ -343,11 +360,13 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     // Raised in the cell beyond what is left: the save refuses, naming the row.
     retype(editor->rowView(0)->quantity, QStringLiteral("4"));
     settleStock(c);
-    QVERIFY(!answerAfter(editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
+    QVERIFY(!answerAfter(
+        editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
     QVERIFY(PersonsPages::toastText().contains(QStringLiteral("پیچ")));
     retype(editor->rowView(0)->quantity, QStringLiteral("3"));
     settleStock(c);
-    QVERIFY(answerAfter(editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
+    QVERIFY(answerAfter(
+        editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
     const Json stored = saved("AccSellReturnFactorsList");
     QCOMPARE(int(stored.size()), 2);
     QCOMPARE(JsonFields::anyTextOf(stored[1], "OriginalInvoiceTag"), QStringLiteral("SEL_1"));
@@ -356,7 +375,8 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     // Nothing of R1 is left now: its tick stays off; cancelling adds nothing.
     QCoro::Task<void> again = editor->_pickReturnSource();
     QCoreApplication::processEvents();
-    Q_EMIT shown<Accounting::SourceInvoiceBody>()->entries()->itemClicked(shown<Accounting::SourceInvoiceBody>()->entries()->item(0));
+    Q_EMIT shown<Accounting::SourceInvoiceBody>()->entries()->itemClicked(
+        shown<Accounting::SourceInvoiceBody>()->entries()->item(0));
     QCoreApplication::processEvents();
     rows = shown<Accounting::SourceItemsBody>();
     QVERIFY(rows);
@@ -417,18 +437,22 @@ void AccEditorFlowsTest::aHeldPressOpensTheRowMenu() {
 }
 
 void AccEditorFlowsTest::rowWarehousePickerShowsTheStockOfEachWarehouse() {
-    await(WarehouseService::saveWarehouse(Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
+    await(WarehouseService::saveWarehouse(
+        Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
     AccBuySellTableState* editor = open();
     fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("10"));
     InvoiceController* c = editor->controller();
-    auto picker = [&] { return editor->rowView(0)->findChild<RowWarehouseButton*>(QStringLiteral("rowWarehouse")); };
+    auto picker = [&] {
+        return editor->rowView(0)->findChild<RowWarehouseButton*>(QStringLiteral("rowWarehouse"));
+    };
     QVERIFY(picker());
     QVERIFY(!picker()->expanded() && !picker()->stockLabel());
     QCOMPARE(picker()->toolTip(), QStringLiteral("انبار این ردیف"));
     const QString central = WarehouseService::warehouseName(Json("WHS_CENTRAL"));
     QCOMPARE(picker()->nameLabel()->text(), central);
     // The compact form is as wide as it needs: the name is not squeezed.
-    QVERIFY(picker()->nameLabel()->width() >= picker()->nameLabel()->fontMetrics().horizontalAdvance(central));
+    QVERIFY(picker()->nameLabel()->width() >=
+            picker()->nameLabel()->fontMetrics().horizontalAdvance(central));
 
     // The narrow layout's expanded form fills its line with the stock there.
     std::unique_ptr<QPushButton> wide(editor->phoneRowWarehousePicker(0));
@@ -451,8 +475,10 @@ void AccEditorFlowsTest::rowWarehousePickerShowsTheStockOfEachWarehouse() {
     for (const auto& step : steps) {
         QMenu* menu = picker()->showMenu();
         QCOMPARE(menu->actions().size(), 2);
-        QCOMPARE(menu->actions()[0]->text(), central + QLatin1Char('\t') + QString::fromLatin1(step.centralStock));
-        QCOMPARE(menu->actions()[1]->text(), QStringLiteral("انبار دوم\t") + QString::fromLatin1(step.secondStock));
+        QCOMPARE(menu->actions()[0]->text(),
+                 central + QLatin1Char('\t') + QString::fromLatin1(step.centralStock));
+        QCOMPARE(menu->actions()[1]->text(),
+                 QStringLiteral("انبار دوم\t") + QString::fromLatin1(step.secondStock));
         for (QAction* action : menu->actions())
             if (action->data().toString() == QLatin1String(step.choose)) action->trigger();
         menu->close();
@@ -483,7 +509,8 @@ void AccEditorFlowsTest::totalsAmountsShrinkToFitTheirCell() {
         {"too narrow at the least size", 20, 8, true},
     };
     for (const auto& c : cases) {
-        const ShrinkingLabel::Fit fit = ShrinkingLabel::fit(whole, AccBuySellTableState::_factorStyle(13, 700), c.width, 13, 8);
+        const ShrinkingLabel::Fit fit =
+            ShrinkingLabel::fit(whole, AccBuySellTableState::_factorStyle(13, 700), c.width, 13, 8);
         QCOMPARE(fit.pixelSize, c.size);
         QCOMPARE(fit.text == whole, !c.cut);
         if (c.cut) QVERIFY2(fit.text.endsWith(QStringLiteral("…")), c.name);
@@ -496,7 +523,8 @@ void AccEditorFlowsTest::totalsAmountsShrinkToFitTheirCell() {
     const QList<ShrinkingLabel*> amounts = editor->totalsPart()->findChildren<ShrinkingLabel*>();
     ShrinkingLabel* longest = nullptr;
     for (ShrinkingLabel* label : amounts)
-        if (label->objectName().startsWith(QLatin1String("amount")) && (!longest || label->text().size() > longest->text().size()))
+        if (label->objectName().startsWith(QLatin1String("amount")) &&
+            (!longest || label->text().size() > longest->text().size()))
             longest = label;
     QVERIFY(longest);
     for (int width : {1400, 1100, 800}) {
@@ -528,8 +556,8 @@ void AccEditorFlowsTest::timeDialogWheelsSetTheTimeAtOnce() {
     QVERIFY(picker);
     // The wheels start at the clock (10:00:00); each turn sets the time at once.
     const QPoint centre = picker->hourWheel()->rect().center();
-    QWheelEvent roll(centre, picker->hourWheel()->mapToGlobal(QPointF(centre)), {}, QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent roll(centre, picker->hourWheel()->mapToGlobal(QPointF(centre)), {}, QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(picker->hourWheel(), &roll);
     animations.advance(LoopingWheel::kSettleMs + 40);
     QCOMPARE(editor->timeText(), QStringLiteral("11:00:00"));
@@ -564,7 +592,8 @@ void AccEditorFlowsTest::headerDrawsTheBusinessLogo() {
     file.write("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
                "<rect width='200' height='100' fill='#FF0000'/></svg>");
     file.close();
-    await(Database::mainCTRL().writeSetting(QStringLiteral("logoPath"), Json(BusinessLogo::target().toStdString())));
+    await(Database::mainCTRL().writeSetting(QStringLiteral("logoPath"),
+                                            Json(BusinessLogo::target().toStdString())));
     AccBuySellTableState* editor = open();
     logo = editor->findChild<QLabel*>(QStringLiteral("logo"));
     QVERIFY(logo);

@@ -9,7 +9,8 @@ ShrinkingLabel::ShrinkingLabel(const QString& text, int largestPx, int smallestP
     setWordWrap(false);
 }
 
-ShrinkingLabel::Fit ShrinkingLabel::fit(const QString& text, QFont font, int width, int largestPx, int smallestPx) {
+ShrinkingLabel::Fit ShrinkingLabel::fit(const QString& text, QFont font, int width, int largestPx,
+                                        int smallestPx) {
     for (int size = largestPx; size >= smallestPx; --size) {
         font.setPixelSize(size);
         if (QFontMetrics(font).horizontalAdvance(text) <= width) return {size, text};

@@ -16,8 +16,8 @@ std::optional<QPixmap> drawBusinessLogo(int height) {
     QSvgRenderer renderer(*svg);
     if (!renderer.isValid()) return std::nullopt;
     const QSize natural = renderer.defaultSize();
-    const QSize size = natural.isEmpty() ? QSize(height, height)
-                                         : natural.scaled(10 * height, height, Qt::KeepAspectRatio);
+    const QSize size =
+        natural.isEmpty() ? QSize(height, height) : natural.scaled(10 * height, height, Qt::KeepAspectRatio);
     QPixmap picture(size);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
