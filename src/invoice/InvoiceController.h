@@ -27,7 +27,8 @@ public:
     InvoiceController();
     ~InvoiceController() override;
 
-    std::unique_ptr<InvoiceManager> manager;
+    // Shared: an opening under way keeps it while the controller may go.
+    std::shared_ptr<InvoiceManager> manager;
     QString controllerTag;
     QString tag;
     int number = 0;

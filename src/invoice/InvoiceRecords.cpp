@@ -10,6 +10,7 @@
 #include "inventory/WarehouseService.h"
 #include "platform/Clock.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -40,11 +41,21 @@ QCoro::Task<void> InvoiceController::initFromData(Json& data, bool isEdit, QStri
     using JsonFields::boolOf;
     using JsonFields::numberOf;
     using JsonFields::textOf;
+    // The controller may go while this waits (its editor closed, its tag
+    // taken): nothing of it is touched then, and a number given meanwhile
+    // goes back.
+    QPointer<InvoiceController> self(this);
     mode = newMode;
-    manager = std::make_unique<InvoiceManager>(newMode, fillGaps);
-    co_await manager->load();
+    std::shared_ptr<InvoiceManager> numbers = std::make_shared<InvoiceManager>(newMode, fillGaps);
+    manager = numbers;
+    co_await numbers->load();
+    if (!self) co_return;
     if (!isEdit) {
-        Invoice reserved = co_await manager->create();
+        Invoice reserved = co_await numbers->create();
+        if (!self) {
+            co_await numbers->release(reserved.tag);
+            co_return;
+        }
         reservation = reserved;
         tag = reserved.tag;
         number = reserved.number;
@@ -92,7 +103,11 @@ QCoro::Task<void> InvoiceController::initFromData(Json& data, bool isEdit, QStri
     } else {
         // A record stored without a number keeps its tag, so its next save
         // replaces it instead of adding a second invoice beside it.
-        Invoice reserved = co_await manager->createUnder(tag);
+        Invoice reserved = co_await numbers->createUnder(tag);
+        if (!self) {
+            co_await numbers->release(reserved.tag);
+            co_return;
+        }
         reservation = reserved;
         tag = reserved.tag;
         number = reserved.number;

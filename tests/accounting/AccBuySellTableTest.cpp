@@ -793,15 +793,15 @@ void AccBuySellTableTest::warehousePickersAndContactChips() {
     fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
     fillRow(editor, 1, "S1", QStringLiteral("1"), QStringLiteral("10"));
     QVERIFY(!editor->_showWarehousePicker());
-    QVERIFY(!editor->rowView(0)->findChild<QComboBox*>(QStringLiteral("rowWarehouse")));
+    QVERIFY(!editor->rowView(0)->findChild<QPushButton*>(QStringLiteral("rowWarehouse")));
     QVERIFY(editor->warehouseCombo()->parentWidget()->isHidden());
     await(WarehouseService::saveWarehouse(Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
     AccBuySellTableState* second = open("AccSell", std::nullopt, "TAB_2");
     fillRow(second, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
     fillRow(second, 1, "S1", QStringLiteral("1"), QStringLiteral("10"));
     QVERIFY(second->_showWarehousePicker());
-    QVERIFY(second->rowView(0)->findChild<QComboBox*>(QStringLiteral("rowWarehouse")));
-    QVERIFY(!second->rowView(1)->findChild<QComboBox*>(QStringLiteral("rowWarehouse"))); // a service
+    QVERIFY(second->rowView(0)->findChild<QPushButton*>(QStringLiteral("rowWarehouse")));
+    QVERIFY(!second->rowView(1)->findChild<QPushButton*>(QStringLiteral("rowWarehouse"))); // a service
     QVERIFY(!second->warehouseCombo()->parentWidget()->isHidden());
 
     // Choosing a person fills the first number and offers both as chips.

@@ -1,7 +1,9 @@
 // Pictures of the accounting invoice editor in both themes into gallery/:
-// rows with a discount and expenses, and the price list open.
+// rows with a discount and expenses, the price list open, and a return with
+// rows from its reference invoice, a voucher and row warehouse pickers.
 #include "AccEditorPages.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
+#include "inventory/WarehouseService.h"
 #include "support/Gallery.h"
 
 #include <QtTest>
@@ -31,6 +33,7 @@ class AccountingGalleryTest : public QObject {
         books.stop();
     }
     void editorWithRowsDiscountAndExpences();
+    void returnWithReferenceRowsAndVoucher();
 
   private:
     PersonsPages books;
@@ -99,6 +102,40 @@ void AccountingGalleryTest::editorWithRowsDiscountAndExpences() {
     QTest::keyClick(price->field(), Qt::Key_Down);
     QVERIFY(price->isOpen());
     QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-invoice-price-suggestions"), [] { settle(); }));
+}
+
+void AccountingGalleryTest::returnWithReferenceRowsAndVoucher() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    setProducts(Json::array({good("P1", "پیچ شش‌گوش", 40), good("P2", "مهره ۱۲", 30)}));
+    await(WarehouseService::saveWarehouse(Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
+    AccBuySellTable in;
+    in.mode = QStringLiteral("AccSellReturn");
+    in.data = std::make_shared<Json>(Json::object({{"Tag", "TAB_R"}}));
+    auto* editor = new AccBuySellTableState(in, &host);
+    books.nav->push(editor);
+    books.window->resize(1180, 860);
+    await(editor->whenOpen());
+    settle();
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    InvoiceController* c = editor->controller();
+    c->originalInvoiceTag = QStringLiteral("SEL_7");
+    c->originalInvoiceId = 7;
+    c->addReturnItem(QStringLiteral("پیچ شش‌گوش"), QStringLiteral("P1"), QStringLiteral("SEL_7"), QStringLiteral("R1"),
+                     QStringLiteral("PCS"), 1500, 3, QString());
+    c->addReturnItem(QStringLiteral("مهره ۱۲"), QStringLiteral("P2"), QStringLiteral("SEL_7"), QStringLiteral("R2"),
+                     QStringLiteral("PCS"), 22000, 1, QStringLiteral("WH2"));
+    settleStock(c);
+    ReceiptEntry paid;
+    paid.voucherTag = QStringLiteral("PAY_1");
+    paid.voucherType = QStringLiteral("Cash");
+    paid.date = QStringLiteral("1404/12/10");
+    paid.price = QStringLiteral("10,000");
+    c->addVoucher(paid);
+    editor->_addItem();
+    c->removeItem(2);
+    settle();
+    QVERIFY(editor->returnSourceButton());
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-return-editor"), [] { settle(); }));
 }
 
 QTEST_MAIN(AccountingGalleryTest)

@@ -280,15 +280,12 @@ void _BuySellFactorsListState::discardEditor(FactorTab& tab) {
     tab.host->detach();
     QPointer<AccBuySellTableState> editor = tab.editor;
     if (!editor) return;
-    // The host goes with the editor, which may still be opening its invoice
-    // or be inside its own call: it goes once open, from the event loop.
+    // The host goes with the editor, which may be inside its own call: it
+    // goes from the event loop (an editor still opening may go too).
     connect(editor, &QObject::destroyed, [host = tab.host.release()] { delete host; });
     editor->hide();
     editor->setParent(nullptr);
-    if (editor->isOpen())
-        editor->deleteLater();
-    else
-        connect(editor, &AccBuySellTableState::opened, editor, &QObject::deleteLater);
+    editor->deleteLater();
 }
 
 // --- Moving between tabs ---------------------------------------------------

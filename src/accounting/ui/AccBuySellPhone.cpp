@@ -12,7 +12,6 @@
 #include "narrow/FactorPhoneLayout.h"
 #include "platform/Clock.h"
 #include "rates/ExchangeRates.h"
-#include "widgets/GlassToast.h"
 #include "widgets/JalaliDateField.h"
 
 #include <QComboBox>
@@ -87,7 +86,8 @@ QWidget* AccBuySellTableState::phoneWarehouseField() {
 
 QWidget* AccBuySellTableState::phoneRowWarehousePicker(int index) {
     if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    return rowWarehousePicker(index);
+    // The expanded form, for a narrow row's warehouse line.
+    return _rowWarehousePicker(index, true);
 }
 
 QCoro::Task<bool> AccBuySellTableState::phoneSave() {
@@ -95,9 +95,8 @@ QCoro::Task<bool> AccBuySellTableState::phoneSave() {
     co_return stored;
 }
 
-void AccBuySellTableState::phoneVoucherDialog(std::optional<int>) {
-    // The voucher dialog comes with the invoice workspace, as in the wide
-    // layout.
+void AccBuySellTableState::phoneVoucherDialog(std::optional<int> editIndex) {
+    _showVoucherDialog(editIndex);
 }
 
 void AccBuySellTableState::phoneEditVat() {
@@ -126,12 +125,9 @@ void AccBuySellTableState::phonePickTime() {
 
 std::optional<PhoneFactorAction> AccBuySellTableState::phoneItemsExtraAction() const {
     if (!isReturn(m_in.mode)) return std::nullopt;
-    QPointer<QWidget> self(const_cast<AccBuySellTableState*>(this));
-    // The reference invoice's picker comes with the returns' editor work.
+    QPointer<AccBuySellTableState> self(const_cast<AccBuySellTableState*>(this));
     return PhoneFactorAction{0xE166, QStringLiteral("از فاکتور مرجع"), [self] {
-                                 if (self)
-                                     GlassToast::showGlassToast(QStringLiteral("انتخاب فاکتور مرجع به زودی"),
-                                                                {.context = self});
+                                 if (self) self->_pickReturnSource();
                              }};
 }
 

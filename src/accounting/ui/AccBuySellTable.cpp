@@ -5,12 +5,15 @@
 #include "accounting/ReturnLimits.h"
 #include "core/DecimalMath.h"
 #include "accounting/InvoiceExpencePicker.h"
+#include "accounting/InvoiceVouchers.h"
 #include "core/PersianWords.h"
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
 #include "accounting/ui/AccountStatusCard.h"
+#include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
+#include "accounting/ui/ShrinkingLabel.h"
 #include "core/AmountText.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
@@ -37,6 +40,7 @@
 #include "storage/StorageService.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppShortcuts.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
 #include "widgets/AppFonts.h"
 #include "widgets/GlassToast.h"
@@ -54,6 +58,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
@@ -83,6 +88,20 @@ class AccBuySellTableState::SaveGate : public QObject {
     Q_OBJECT
   Q_SIGNALS:
     void finished(bool stored);
+};
+
+// The opening of the invoice: it ends once, opened or not, and may outlive
+// the editor.
+class AccBuySellTableState::OpenGate : public QObject {
+    Q_OBJECT
+  public:
+    bool done = false;
+    void finish() {
+        done = true;
+        emit finished();
+    }
+  Q_SIGNALS:
+    void finished();
 };
 
 // --- Inputs ----------------------------------------------------------------
@@ -139,19 +158,38 @@ AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHos
     if (m_in.isEdit)
         Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
                            text(data, "ID") + QStringLiteral(" ") + m_in.mode);
-    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
-        co_await self->openInvoice();
-    }(this);
+    m_opening = std::make_shared<OpenGate>();
+    openInvoice();
 }
 
 QCoro::Task<void> AccBuySellTableState::openInvoice() {
     QPointer<AccBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
+    std::shared_ptr<OpenGate> gate = m_opening;
     std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
     const QString mode = m_in.mode;
-    co_await ctrl->initFromData(*data, isEdit, mode, true);
-    if (!self || !ctrl) co_return;
+    const QString tag = controllerTag;
+    bool failed = false;
+    try {
+        if (ctrl) co_await ctrl->initFromData(*data, isEdit, mode, true);
+    } catch (const std::exception& error) {
+        failed = true;
+        Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+    // The editor went meanwhile: its closing waits for this end.
+    if (!self) {
+        gate->finish();
+        co_return;
+    }
+    if (failed || !ctrl) {
+        Database::logWarning(QStringLiteral("Invoice not opened: ") + tag);
+        m_openFailed = true;
+        setEnabled(false);
+        emit openFailed();
+        gate->finish();
+        co_return;
+    }
     if (m_in.seed && !isEdit) ctrl->applySeed(*m_in.seed);
     for (int i = 0; i < int(ctrl->items.size()); ++i)
         if (std::optional<StockCheckResult> result = ctrl->stockCheck(i))
@@ -178,11 +216,12 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
             if (m_host && m_personField) m_host->titleChanged(_ctrl ? _ctrl->buyerNameText : QString());
         });
     emit opened();
+    gate->finish();
 }
 
 QCoro::Task<void> AccBuySellTableState::whenOpen() {
-    if (m_open) co_return;
-    co_await qCoro(this, &AccBuySellTableState::opened);
+    std::shared_ptr<OpenGate> gate = m_opening;
+    if (!gate->done) co_await qCoro(gate.get(), &OpenGate::finished);
 }
 
 InvoiceController* AccBuySellTableState::controller() const { return _ctrl.data(); }
@@ -202,31 +241,59 @@ AccEditorClosings& AccEditorClosings::instance() {
     return state;
 }
 
+namespace {
+
+// What closing an editor does with its invoice, read from its controller.
+struct ClosingFacts {
+    bool dirty = false;
+    bool release = false;
+    QString recordTag;
+    std::optional<Json> saved;
+    std::shared_ptr<InvoiceManager> manager;
+};
+
+ClosingFacts closingFacts(InvoiceController& ctrl, const QString& mode, bool isEdit) {
+    ClosingFacts facts;
+    facts.dirty = ctrl.dirty();
+    facts.recordTag = ctrl.tag;
+    facts.release = !facts.dirty && !isEdit;
+    if (facts.dirty) {
+        const QString key = AccountingModes::listKey(mode);
+        if (!key.isEmpty())
+            for (const Json& entry : sectionOf(mode).get(key))
+                if (text(entry, "Tag") == facts.recordTag) {
+                    facts.saved = entry;
+                    break;
+                }
+    }
+    facts.manager = std::move(ctrl.manager);
+    return facts;
+}
+
+} // namespace
+
 AccBuySellTableState::~AccBuySellTableState() {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     std::vector<AccEditorRow*>().swap(m_rows);
     if (!_ctrl) return;
     QPointer<InvoiceController> ctrl = _ctrl;
-    const bool dirty = ctrl->dirty();
-    const QString recordTag = ctrl->tag;
     const QString mode = m_in.mode;
-    const bool release = !dirty && !m_in.isEdit;
+    const bool isEdit = m_in.isEdit;
     const QString tag = controllerTag;
-    std::optional<Json> saved;
-    if (dirty) {
-        const QString key = recordListKey();
-        if (!key.isEmpty())
-            for (const Json& entry : sectionOf(mode).get(key))
-                if (text(entry, "Tag") == recordTag) {
-                    saved = entry;
-                    break;
-                }
-    }
-    std::shared_ptr<InvoiceManager> manager(ctrl->manager.release());
+    // Still opening: the facts are read once the opening ended.
+    std::shared_ptr<OpenGate> opening = m_opening && !m_opening->done ? m_opening : nullptr;
+    ClosingFacts known = opening ? ClosingFacts() : closingFacts(*ctrl, mode, isEdit);
     ++closingsState().pending;
     // After the editor is gone: nothing below touches it.
-    [](QPointer<InvoiceController> ctrl, QString tag, bool dirty, bool release, std::optional<Json> saved,
-       QString recordTag, QString mode, std::shared_ptr<InvoiceManager> manager) -> QCoro::Task<void> {
+    [](QPointer<InvoiceController> ctrl, QString tag, QString mode, bool isEdit, std::shared_ptr<OpenGate> opening,
+       ClosingFacts known) -> QCoro::Task<void> {
+        if (opening && !opening->done) co_await qCoro(opening.get(), &OpenGate::finished);
+        if (opening && ctrl) known = closingFacts(*ctrl, mode, isEdit);
+        const bool dirty = known.dirty;
+        const bool release = known.release;
+        const QString recordTag = known.recordTag;
+        std::optional<Json> saved = known.saved;
+        std::shared_ptr<InvoiceManager> manager = known.manager;
         QTimer frame;
         frame.setSingleShot(true);
         frame.start(0);
@@ -243,7 +310,7 @@ AccBuySellTableState::~AccBuySellTableState() {
                                QString::fromUtf8(error.what()));
         }
         if (--closingsState().pending == 0) emit closingsState().settled();
-    }(ctrl, tag, dirty, release, std::move(saved), recordTag, mode, std::move(manager));
+    }(ctrl, tag, mode, isEdit, std::move(opening), std::move(known));
 }
 
 // --- Saving ----------------------------------------------------------------
@@ -817,6 +884,7 @@ QWidget* AccBuySellTableState::_buildItemsTable() {
                                    .arg(accent().name()));
     connect(m_addButton, &QPushButton::clicked, this, [this] { _addItem(); });
     strip->addWidget(m_addButton);
+    if (QWidget* fromReference = buildReturnSourceButton()) strip->addWidget(fromReference);
     strip->addStretch(1);
     column->addLayout(strip);
     rebuildRows();
@@ -889,6 +957,7 @@ AccEditorRow* AccBuySellTableState::buildRow(int index) {
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
         _showContextMenu(view->mapToGlobal(at), view->index);
     });
+    watchLongPress(view);
     for (QLabel* figure : {view->total, view->finalPrice})
         figure->setFont(_factorStyle(14, 500));
     return view;
@@ -958,30 +1027,13 @@ QWidget* AccBuySellTableState::buildProductCell(int index, AccEditorRow* view, b
         if (view->plus) view->plus->setFocus(Qt::TabFocusReason);
     });
     noteLine->addWidget(view->note, 1);
-    if (showWarehouse && _rowHasWarehouse(*row)) noteLine->addWidget(rowWarehousePicker(index));
+    if (showWarehouse && _rowHasWarehouse(*row)) noteLine->addWidget(_rowWarehousePicker(index));
     view->stockChip = new QLabel;
     view->stockChip->setObjectName(QStringLiteral("stockChip"));
     view->stockChip->hide();
     noteLine->addWidget(view->stockChip);
     column->addLayout(noteLine);
     return cell;
-}
-
-QWidget* AccBuySellTableState::rowWarehousePicker(int index) {
-    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    auto* combo = new QComboBox;
-    combo->setObjectName(QStringLiteral("rowWarehouse"));
-    combo->setToolTip(QStringLiteral("انبار این ردیف"));
-    const QString current = _ctrl->rowWarehouse(row);
-    for (const Json& choice : WarehouseService::warehouseChoices(Json(current.toStdString())))
-        combo->addItem(text(choice, "Name"), WarehouseService::normalizeWarehouseTag(choice["Tag"]));
-    combo->setCurrentIndex(std::max(0, combo->findData(current)));
-    const QString rowTag = row.tag;
-    connect(combo, &QComboBox::activated, this, [this, combo, rowTag](int choice) {
-        for (int i = 0; i < int(_ctrl->items.size()); ++i)
-            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->setRowWarehouse(i, combo->itemData(choice).toString());
-    });
-    return combo;
 }
 
 bool AccBuySellTableState::_showWarehousePicker() const {
@@ -1170,6 +1222,7 @@ void AccBuySellTableState::watchButtons() {
 }
 
 bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
+    if (rowPressEvent(watched, event)) return true;
     if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* button = static_cast<QWidget*>(watched);
@@ -1345,7 +1398,8 @@ QWidget* AccBuySellTableState::_buildTotalsSection() {
     auto* wordsRow = new QHBoxLayout;
     m_moneyUnit = new FactorMoneyUnitButton(*_ctrl, accent(), [this] { refreshFigures(); });
     wordsRow->addWidget(m_moneyUnit);
-    m_words = new QLabel;
+    m_words = new ShrinkingLabel(QString(), 13, 7);
+    m_words->setFont(_factorStyle(13, 500));
     m_words->setObjectName(QStringLiteral("words"));
     m_words->setAlignment(Qt::AlignCenter);
     wordsRow->addWidget(m_words, 1);
@@ -1362,6 +1416,12 @@ QWidget* AccBuySellTableState::_buildTotalsSection() {
                                     QStringLiteral(" (Ctrl+T)"));
     voucher->setObjectName(QStringLiteral("addVoucher"));
     payments->addWidget(voucher, 0, Qt::AlignHCenter);
+    m_voucherButton = voucher;
+    connect(voucher, &QPushButton::clicked, this, [this] { _showVoucherDialog(); });
+    auto* voucherHolder = new QWidget;
+    m_voucherLines = new QVBoxLayout(voucherHolder);
+    m_voucherLines->setContentsMargins(0, 0, 0, 0);
+    payments->addWidget(voucherHolder);
     auto* expenceHolder = new QWidget;
     m_expenceLines = new QVBoxLayout(expenceHolder);
     payments->addWidget(expenceHolder);
@@ -1378,9 +1438,11 @@ void AccBuySellTableState::refreshTotals() {
     }
     int line = 0;
     for (const InvoiceTotalsTable::Line& entry : InvoiceTotalsTable::lines(*_ctrl, AccountingModes::isReceiveSide(m_in.mode))) {
-        auto* amount = plainLabel(entry.amount);
+        // Large amounts get smaller to stay whole in their cell.
+        auto* amount = new ShrinkingLabel(entry.amount, 13, 8);
+        amount->setFont(_factorStyle(13, 700));
         amount->setObjectName(QStringLiteral("amount%1").arg(line));
-        amount->setStyleSheet(QStringLiteral("font-weight:bold;border:1px solid #BDBDBD;padding:2px;"));
+        amount->setStyleSheet(QStringLiteral("border:1px solid #BDBDBD;padding:2px;"));
         QWidget* label = nullptr;
         if (entry.control == InvoiceTotalsTable::Control::none) {
             auto* plain = plainLabel(entry.label);
@@ -1414,6 +1476,7 @@ void AccBuySellTableState::refreshTotals() {
     m_words->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
     m_moneyUnit->refresh();
     m_moneyWarning->refresh();
+    refreshVoucherLines();
     if (m_expenceLines) {
         while (QLayoutItem* item = m_expenceLines->takeAt(0)) {
             delete item->widget();
@@ -1464,7 +1527,7 @@ void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
     if (command) {
         switch (event->key()) {
         case Qt::Key_N: _addItem(); return;
-        case Qt::Key_T: return; // the voucher dialog comes with the workspace
+        case Qt::Key_T: _showVoucherDialog(); return;
         case Qt::Key_S:
             if (_ctrl && _ctrl->dirty()) _save();
             return;
@@ -1723,4 +1786,348 @@ QWidget* AccBuySellTableState::buildBusinessCard() {
         line->addWidget(text, part.share);
     }
     return card;
+}
+
+// --- Vouchers of the invoice --------------------------------------------------
+
+void AccBuySellTableState::refreshVoucherLines() {
+    if (!m_voucherLines || !_ctrl) return;
+    while (QLayoutItem* item = m_voucherLines->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QString unit = Database::factorMoneyUnitLabel(Json(_ctrl->factorMoneyUnit.toStdString()));
+    for (int i = 0; i < int(_ctrl->vouchers.size()); ++i) {
+        auto* line = new QWidget;
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode));
+        label->setFont(_factorStyle(13, 500));
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
+        auto* edit = new QPushButton(QStringLiteral("✎"));
+        edit->setObjectName(QStringLiteral("voucherLine%1").arg(i));
+        edit->setFlat(true);
+        edit->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(accent().name()));
+        connect(edit, &QPushButton::clicked, this, [this, i] { _showVoucherDialog(i); });
+        row->addWidget(edit);
+        m_voucherLines->addWidget(line);
+    }
+}
+
+QCoro::Task<void> AccBuySellTableState::_showVoucherDialog(std::optional<int> editIndex) {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    if (!ctrl || !m_open) co_return;
+    std::optional<ReceiptEntry> edited;
+    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->vouchers.size()))
+        edited = ctrl->vouchers[std::size_t(*editIndex)];
+    else
+        editIndex.reset();
+    if (ctrl->buyerTag.isEmpty()) {
+        GlassToast::showGlassToast(QStringLiteral("طرف حساب مشخص نیست"),
+                                   {.context = this, .kind = GlassToastKind::error});
+        co_return;
+    }
+    const QDate today = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).date();
+    const QString todayText = JalaliDates::formatJalali(Jalali::fromGregorian(today));
+    const bool receives = AccountingModes::isReceiveSide(m_in.mode);
+    const QString unit = ctrl->factorMoneyUnit;
+    const std::optional<FactorVoucherAnswer> answer =
+        co_await showFactorVoucherDialog(this, accent(), todayText, edited, unit, receives, true);
+    if (!self || !ctrl || !answer) co_return;
+    if (answer->deleted) {
+        if (!editIndex || *editIndex >= int(ctrl->vouchers.size())) co_return;
+        const QString voucherTag = ctrl->vouchers[std::size_t(*editIndex)].voucherTag;
+        ctrl->removeVoucher(*editIndex);
+        refreshTotals();
+        // Without a stored record the removal waits for the user's save.
+        if (voucherTag.isEmpty()) co_return;
+        co_await _removeVoucherFromTransferDb(voucherTag);
+        if (self && _ctrl && _ctrl->dirty()) _save();
+        co_return;
+    }
+    const QString editedTag = edited ? edited->voucherTag : QString();
+    co_await _submitVoucher(*answer, editIndex, editedTag);
+}
+
+QCoro::Task<void> AccBuySellTableState::_submitVoucher(FactorVoucherAnswer answer, std::optional<int> editIndex,
+                                                        QString editedTag) {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    if (!ctrl) co_return;
+    Accounting::InvoiceLink link;
+    link.mode = m_in.mode;
+    link.invoiceTag = ctrl->tag;
+    link.invoiceId = ctrl->number;
+    link.personName = ctrl->buyerNameText;
+    link.personTag = ctrl->buyerTag;
+    link.moneyUnit = ctrl->factorMoneyUnit;
+    Accounting::VoucherAnswer fields;
+    fields.voucherType = answer.voucherType;
+    fields.date = answer.date;
+    fields.price = answer.price;
+    fields.fromBank = answer.fromBank;
+    fields.bank = answer.bank;
+    fields.id = answer.id;
+    fields.note = answer.note;
+    // A new voucher (or one never stored) takes the next number of its side.
+    std::shared_ptr<InvoiceManager> numbers;
+    if (editedTag.isEmpty()) {
+        numbers = std::make_shared<InvoiceManager>(Database::transferModeForFactor(m_in.mode), false);
+        co_await numbers->load();
+    }
+    const Accounting::SubmitResult submitted =
+        co_await Accounting::_submitVoucher(link, fields, editedTag, numbers.get());
+    if (!submitted.result.ok) {
+        if (self)
+            GlassToast::showGlassToast(submitted.result.message, {.caption = QStringLiteral("رسید ذخیره نشد"),
+                                                                  .context = self.data(),
+                                                                  .kind = GlassToastKind::error});
+        co_return;
+    }
+    // An edited voucher no longer stored: the invoice keeps its copy.
+    if (!ctrl || !submitted.record) co_return;
+    const ReceiptEntry entry = ReceiptEntry::fromMap(*submitted.record);
+    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->vouchers.size()))
+        ctrl->updateVoucher(*editIndex, entry);
+    else
+        ctrl->addVoucher(entry);
+    if (!self) co_return;
+    refreshTotals();
+    // An edit of a stored voucher waits for the user's save; a new record
+    // goes into the invoice's copy now.
+    if (editedTag.isEmpty() && _ctrl && _ctrl->dirty()) _save();
+}
+
+QCoro::Task<void> AccBuySellTableState::_removeVoucherFromTransferDb(QString voucherTag) {
+    QPointer<AccBuySellTableState> self(this);
+    const QString mode = m_in.mode;
+    const Vouchers::Result removed = co_await Accounting::_removeVoucherFromTransferDb(mode, voucherTag);
+    if (!removed.ok && self)
+        GlassToast::showGlassToast(removed.message, {.caption = QStringLiteral("رسید حذف نشد"),
+                                                     .context = self.data(),
+                                                     .kind = GlassToastKind::error});
+}
+
+// --- Returns ----------------------------------------------------------------
+
+QWidget* AccBuySellTableState::buildReturnSourceButton() {
+    if (!Database::isReturnMode(m_in.mode)) return nullptr;
+    // Left of the add button, in the mode colour's lighter variant.
+    const QColor tone = QColor::fromRgba(Database::modeFactorColor(m_in.mode + QLatin1Char('-')));
+    m_returnSourceButton = new QPushButton(QStringLiteral("افزودن از فاکتور مرجع"));
+    m_returnSourceButton->setObjectName(QStringLiteral("addFromReference"));
+    m_returnSourceButton->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 12px;}"
+                       "QPushButton:focus{border:2px solid #FFB300;}")
+            .arg(tone.name()));
+    connect(m_returnSourceButton, &QPushButton::clicked, this, [this] { _pickReturnSource(); });
+    return m_returnSourceButton;
+}
+
+QCoro::Task<void> AccBuySellTableState::_pickReturnSource() {
+    QPointer<AccBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    const QString mode = m_in.mode;
+    if (!ctrl || !m_open || !Database::isReturnMode(mode)) co_return;
+    const std::optional<Json> chosen = co_await Accounting::_showSourceInvoicePicker(this, mode);
+    if (!self || !ctrl || !chosen) co_return;
+    const Json& reference = *chosen;
+    ctrl->originalInvoiceTag = text(reference, "Tag");
+    ctrl->originalInvoiceId = int(JsonFields::numberOf(reference, "ID"));
+    // The reference's person replaces the return's.
+    ctrl->buyerTag = text(reference, "BuyerTag");
+    const QString name = text(reference, "BuyerName");
+    ctrl->buyerNameText = name;
+    ctrl->buyerPhoneText = text(reference, "BuyerPhone");
+    ctrl->buyerAddressText = text(reference, "BuyerAddress");
+    if (m_personField) m_personField->input()->setText(name);
+    if (m_phone) m_phone->setText(ctrl->buyerPhoneText);
+    if (m_address) m_address->setText(ctrl->buyerAddressText);
+    ctrl->adoptVatFrom(reference);
+    ctrl->setWarehouse(WarehouseService::normalizeWarehouseTag(reference.contains("Warehouse") ? reference["Warehouse"] : Json()));
+    if (m_warehouse) m_warehouse->setCurrentIndex(std::max(0, m_warehouse->findData(ctrl->warehouse)));
+    ctrl->markDirty();
+    if (m_host) m_host->titleChanged(name);
+    refreshHeader();
+    refreshFigures();
+
+    std::vector<Accounting::ReturnRow> rows;
+    for (const InvoiceItem& item : ctrl->items)
+        rows.push_back({item.sourceItemTag, DecimalMath::decOf(item.quantity)});
+    const QString invoiceTag = ctrl->tag;
+    const std::vector<std::pair<Json, Decimal>> picked =
+        co_await Accounting::_showSourceItemsPicker(this, mode, reference, invoiceTag, rows);
+    // A choice made after the editor closed is ignored.
+    if (!self || !ctrl || picked.empty()) co_return;
+    const QString referenceTag = text(reference, "Tag");
+    for (const auto& [row, quantity] : picked) {
+        const QString unit = text(row, "Unit");
+        ctrl->addReturnItem(text(row, "Product"), text(row, "ProductTag"), referenceTag, text(row, "Tag"),
+                            unit.isEmpty() ? QStringLiteral("عدد") : unit, JsonFields::numberOf(row, "Price"),
+                            quantity.toDouble(), text(row, "Warehouse"));
+    }
+    rebuildRows();
+}
+
+// --- Long press on a row --------------------------------------------------------
+
+void AccBuySellTableState::watchLongPress(AccEditorRow* view) {
+    if (!m_longPress) {
+        m_longPress = new QTimer(this);
+        m_longPress->setObjectName(QStringLiteral("longPress"));
+        m_longPress->setSingleShot(true);
+        m_longPress->setInterval(longPressMs);
+        connect(m_longPress, &QTimer::timeout, this, [this] {
+            // A row rebuilt meanwhile is another row: no menu.
+            if (AccEditorRow* row = std::exchange(m_longPressRow, nullptr)) _showContextMenu(m_longPressAt, row->index);
+        });
+    }
+    // The right button's own menu came first: the held press adds none.
+    connect(view, &QWidget::customContextMenuRequested, m_longPress, &QTimer::stop);
+    view->installEventFilter(this);
+}
+
+bool AccBuySellTableState::rowPressEvent(QObject* watched, QEvent* event) {
+    auto* view = qobject_cast<AccEditorRow*>(watched);
+    if (!view || !m_longPress) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) break;
+        m_longPressRow = view;
+        m_longPressAt = mouse->globalPosition().toPoint();
+        m_longPress->start();
+        break;
+    }
+    case QEvent::MouseMove: {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if ((at - m_longPressAt).manhattanLength() > QApplication::startDragDistance()) m_longPress->stop();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::Hide: m_longPress->stop(); break;
+    default: break;
+    }
+    return false;
+}
+
+// --- Row warehouse picker ------------------------------------------------------
+
+namespace {
+const QColor kMuted(0x75, 0x75, 0x75);
+}
+
+RowWarehouseButton::RowWarehouseButton(Entries entries, QString current, QColor accent, bool expanded, QWidget* parent)
+    : QPushButton(parent), m_entries(std::move(entries)), m_current(std::move(current)), m_accent(accent),
+      m_expanded(expanded) {
+    setObjectName(QStringLiteral("rowWarehouse"));
+    setToolTip(QStringLiteral("انبار این ردیف"));
+    setLayoutDirection(Qt::RightToLeft);
+    setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;background:transparent;}").arg(accent.name()));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(6, 2, 6, 2);
+    line->setSpacing(4);
+    auto glyph = [this](char32_t code, const QColor& tone, int side) {
+        auto* label = new QLabel;
+        label->setPixmap(ElementStyle::glyphIcon(code, tone, side).pixmap(side, side));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return label;
+    };
+    const int side = expanded ? 20 : 14;
+    line->addWidget(glyph(Glyphs::storefront, accent, side));
+    const std::vector<Entry> now = m_entries();
+    QString name;
+    for (const Entry& entry : now)
+        if (entry.value == m_current) name = entry.name;
+    m_name = new QLabel(name);
+    m_name->setObjectName(QStringLiteral("warehouseName"));
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_name->setFont(AccBuySellTableState::_factorStyle(expanded ? 14 : 11, 500));
+    line->addWidget(m_name, expanded ? 1 : 0);
+    if (expanded) {
+        QString stock = QStringLiteral("0");
+        for (const Entry& entry : now)
+            if (entry.value == m_current) stock = entry.stock;
+        m_stock = new QLabel(QStringLiteral("موجودی ") + stock);
+        m_stock->setObjectName(QStringLiteral("warehouseStock"));
+        m_stock->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_stock->setStyleSheet(QStringLiteral("color:%1;").arg(kMuted.name()));
+        m_stock->setFont(AccBuySellTableState::_factorStyle(12, 400));
+        line->addWidget(m_stock);
+    }
+    line->addWidget(glyph(Glyphs::arrowDropDown, kMuted, side));
+    setMinimumHeight(expanded ? 44 : 24);
+    // One line: a long name is cut, not wrapped.
+    m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideLeft, expanded ? 400 : 120));
+    if (expanded) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        // The compact form takes the width it needs, no less.
+        m_name->setMinimumWidth(m_name->sizeHint().width());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    connect(this, &QPushButton::clicked, this, [this] { showMenu(); });
+}
+
+QSize RowWarehouseButton::sizeHint() const {
+    return layout()->sizeHint().expandedTo(QSize(0, minimumHeight()));
+}
+
+QSize RowWarehouseButton::minimumSizeHint() const {
+    return m_expanded ? layout()->minimumSize() : sizeHint();
+}
+
+QMenu* RowWarehouseButton::showMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowWarehouseMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setLayoutDirection(Qt::RightToLeft);
+    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 12px;}"));
+    for (const Entry& entry : m_entries()) {
+        const bool current = entry.value == m_current;
+        // The stock stands at the far end, where a menu puts its key text.
+        QAction* action = menu->addAction(ElementStyle::glyphIcon(Glyphs::storefront, current ? m_accent : kMuted),
+                                          entry.name + QLatin1Char('\t') + entry.stock);
+        action->setData(entry.value);
+        action->setCheckable(true);
+        action->setChecked(current);
+        QFont font = AccBuySellTableState::_factorStyle(13, current ? 700 : 400);
+        action->setFont(font);
+        if (current) menu->setActiveAction(action);
+        const QString value = entry.value;
+        connect(action, &QAction::triggered, this, [this, value] { emit chosen(value); });
+    }
+    menu->popup(mapToGlobal(QPoint(0, height())));
+    return menu;
+}
+
+QPushButton* AccBuySellTableState::_rowWarehousePicker(int index, bool expanded) {
+    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
+    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
+    const QString current = _ctrl->rowWarehouse(row);
+    const QString productTag = row.productTag;
+    auto entries = [current, productTag] {
+        // A product gone from the catalogue shows 0 everywhere.
+        const std::optional<Json> product = Database::productByTag(productTag);
+        const WarehouseService::WarehouseStock stock =
+            WarehouseService::stockByWarehouse(product.value_or(Json::object()));
+        std::vector<RowWarehouseButton::Entry> out;
+        for (const Json& choice : WarehouseService::warehouseChoices(Json(current.toStdString()))) {
+            const QString value = WarehouseService::normalizeWarehouseTag(choice["Tag"]);
+            out.push_back({value, text(choice, "Name"),
+                           AmountText::formatNumber(WarehouseService::stockIn(stock, value).toDouble())});
+        }
+        return out;
+    };
+    auto* button = new RowWarehouseButton(entries, current, accent(), expanded);
+    const QString rowTag = row.tag;
+    connect(button, &RowWarehouseButton::chosen, this, [this, rowTag](const QString& value) {
+        if (!_ctrl) return;
+        for (int i = 0; i < int(_ctrl->items.size()); ++i)
+            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->setRowWarehouse(i, value);
+        scheduleRebuildRows();
+    });
+    return button;
 }

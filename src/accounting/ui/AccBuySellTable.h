@@ -9,8 +9,11 @@
 #include "container/Json.h"
 #include "invoice/StockCheckResult.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,9 +32,10 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class SaveActionButton;
+struct FactorVoucherAnswer;
 struct InvoiceItem;
 
 // The editor's inputs, fixed for its life.
@@ -67,9 +71,12 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHost* host, QWidget* parent = nullptr);
     ~AccBuySellTableState() override;
 
-    // Completes once the controller holds the invoice and the page is built.
+    // Completes once the opening ended: the controller holds the invoice and
+    // the page is built (`opened`), or the controller went meanwhile
+    // (`openFailed`). The editor may be deleted at any time, opening or not.
     QCoro::Task<void> whenOpen();
     bool isOpen() const { return m_open; }
+    bool hasOpenFailed() const { return m_openFailed; }
     InvoiceController* controller() const;
     const AccBuySellTable& inputs() const { return m_in; }
     QString controllerTag;
@@ -94,6 +101,9 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     // The red menu of a row with its one entry "حذف"; open until chosen or
     // dismissed.
     QMenu* _showContextMenu(const QPoint& globalPos, int index);
+    // A press held on a row (primary or secondary button) opens its menu too.
+    static constexpr int longPressMs = 500;
+    QTimer* longPressTimer() const { return m_longPress; }
     // The editor's text: the bundled static faces (Light, Regular, Medium,
     // Bold) stand in for a weight axis; a weight takes the nearest face.
     static QFont _factorStyle(qreal pixelSize, int weight);
@@ -134,6 +144,20 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     // invoice changed.
     QCoro::Task<bool> _showExpencePicker(std::optional<int> editIndex = std::nullopt);
 
+    // --- Vouchers of the invoice ---
+    // Adds a voucher, or edits or deletes the one at `editIndex`; a voucher
+    // is stored at once, linked to the invoice.
+    QCoro::Task<void> _showVoucherDialog(std::optional<int> editIndex = std::nullopt);
+    QCoro::Task<void> _submitVoucher(FactorVoucherAnswer answer, std::optional<int> editIndex, QString editedTag);
+    QCoro::Task<void> _removeVoucherFromTransferDb(QString voucherTag);
+    QPushButton* voucherButton() const { return m_voucherButton; }
+
+    // --- Returns ---
+    // Picks the reference invoice (its person, VAT and warehouse come along),
+    // then its rows to return, each linked to the row it returns.
+    QCoro::Task<void> _pickReturnSource();
+    QPushButton* returnSourceButton() const { return m_returnSourceButton; }
+
     // --- Narrow layouts ---
     // Below 600 pixels of window width the editor shows the narrow layout,
     // which works on the same controller and cells.
@@ -173,8 +197,15 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     std::optional<Json> phoneLinkedPerson() const override { return _linkedBuyer(); }
     void phoneExportPdf() override { _exportPdf(); }
 
+    // The row's warehouse button (tooltip "انبار این ردیف"): compact in the
+    // row's note line; expanded fills its line and shows the product's
+    // stock there. Its menu offers every warehouse with that stock.
+    QPushButton* _rowWarehousePicker(int index, bool expanded = false);
+
   Q_SIGNALS:
     void opened();
+    // The invoice could not be opened: its controller went while it opened.
+    void openFailed();
     void redrawn();
     // Every answer of _save, also to a request that waited for another.
     void saveAnswered(bool stored);
@@ -187,6 +218,7 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
 
   private:
     class SaveGate;
+    class OpenGate;
     QCoro::Task<void> openInvoice();
     QCoro::Task<bool> saveOnce();
     void build();
@@ -211,7 +243,6 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QWidget* buildPriceCell(int index, AccEditorRow* view);
     QWidget* buildDiscountCell(int index, AccEditorRow* view);
     QWidget* buildProductCell(int index, AccEditorRow* view, bool showWarehouse);
-    QWidget* rowWarehousePicker(int index);
     QColor accent() const;
     QString recordListKey() const;
     void markDirty();
@@ -222,6 +253,9 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     AccInvoiceHost* m_host;
     QPointer<InvoiceController> _ctrl;
     bool m_open = false;
+    bool m_openFailed = false;
+    // Outlives the editor while the opening runs; closing waits for it.
+    std::shared_ptr<OpenGate> m_opening;
     std::shared_ptr<SaveGate> m_saveGate;
     std::optional<StockCheckResult> m_lastStockToast;
     bool m_rebuildQueued = false;
@@ -258,6 +292,16 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QWidget* m_wide = nullptr;
     bool m_phoneShown = false;
     bool m_phoneRedrawQueued = false;
+    QTimer* m_longPress = nullptr;
+    QPointer<AccEditorRow> m_longPressRow;
+    QPoint m_longPressAt;
+    void watchLongPress(AccEditorRow* view);
+    bool rowPressEvent(QObject* watched, QEvent* event);
+    QPushButton* m_returnSourceButton = nullptr;
+    QWidget* buildReturnSourceButton();
+    QPushButton* m_voucherButton = nullptr;
+    QVBoxLayout* m_voucherLines = nullptr;
+    void refreshVoucherLines();
 };
 
 // One row of the table: its cells, for the editor to refresh in place.
@@ -281,4 +325,39 @@ class AccEditorRow final : public QWidget {
     QLabel* total = nullptr;
     QWidget* discount = nullptr;
     QLabel* finalPrice = nullptr;
+};
+
+// The row warehouse button and its menu of warehouses with the product's
+// stock in each.
+class RowWarehouseButton final : public QPushButton {
+    Q_OBJECT
+  public:
+    struct Entry {
+        QString value; // "WHS_CENTRAL" or the warehouse's tag
+        QString name;
+        QString stock; // formatted
+    };
+    // The entries are read again each time the menu opens: the stock moves
+    // while the row is edited.
+    using Entries = std::function<std::vector<Entry>()>;
+    RowWarehouseButton(Entries entries, QString current, QColor accent, bool expanded, QWidget* parent = nullptr);
+    bool expanded() const { return m_expanded; }
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* stockLabel() const { return m_stock; } // expanded only
+    // Pops the menu up under the button; choosing an entry sends `chosen`.
+    QMenu* showMenu();
+    // As wide as its symbol, name and stock: a button measures only its own text.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  Q_SIGNALS:
+    void chosen(const QString& value);
+
+  private:
+    Entries m_entries;
+    QString m_current;
+    QColor m_accent;
+    bool m_expanded;
+    QLabel* m_name = nullptr;
+    QLabel* m_stock = nullptr;
 };

@@ -215,7 +215,7 @@ FastBuySellTableState::~FastBuySellTableState() {
     const bool release = !ctrl->dirty() && !m_in.isEdit;
     const QString recordTag = ctrl->tag;
     const QString tag = controllerTag;
-    std::shared_ptr<InvoiceManager> manager(ctrl->manager.release());
+    std::shared_ptr<InvoiceManager> manager = ctrl->manager;
     ++AccEditorClosings::instance().pending;
     [](QPointer<InvoiceController> ctrl, QString tag, bool release, QString recordTag,
        std::shared_ptr<InvoiceManager> manager) -> QCoro::Task<void> {

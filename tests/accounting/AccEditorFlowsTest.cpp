@@ -1,0 +1,616 @@
+// The accounting invoice editor through its real widgets over books in a
+// temporary folder: an editor that goes while its invoice opens, the
+// invoice's vouchers, return rows from a reference invoice, the row menu by
+// long press, the row warehouse pickers, the totals' amounts and the logo.
+#include "AccEditorPages.h"
+#include "accounting/AccountBalances.h"
+#include "accounting/ui/ReturnSourceDialogs.h"
+#include "accounting/ui/ShrinkingLabel.h"
+#include "core/BusinessLogo.h"
+#include "core/ControllerRegistry.h"
+#include "core/MainController.h"
+#include "inventory/WarehouseService.h"
+#include "invoice/InvoiceManager.h"
+#include "invoice/ui/FactorDialogs.h"
+#include "rates/CurrencyConverter.h"
+#include "support/AnimationClock.h"
+#include "widgets/AppDialog.h"
+#include "widgets/AppDialogWindow.h"
+#include "widgets/IRTimePicker.h"
+#include "widgets/LoopingWheel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace AccEditor;
+
+class AccEditorFlowsTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { AppFonts::load(); }
+    void init() { startBooks(); }
+    void cleanup() { stopBooks(); }
+
+    void anEditorMayGoWhileItsInvoiceOpens();
+    void vouchersOfTheInvoiceThroughItsDialog();
+    void returnRowsComeFromTheReferenceInvoice();
+    void aHeldPressOpensTheRowMenu();
+    void rowWarehousePickerShowsTheStockOfEachWarehouse();
+    void totalsAmountsShrinkToFitTheirCell();
+    void timeDialogWheelsSetTheTimeAtOnce();
+    void headerDrawsTheBusinessLogo();
+
+  private:
+    PersonsPages books;
+    HostDouble host;
+
+    void startBooks() {
+        books.start();
+        QApplication::setActiveWindow(books.window);
+        QVERIFY(QTest::qWaitForWindowActive(books.window));
+        setProducts(Json::array({good("P1", "پیچ"), good("P2", "مهره"), good("P3", "واشر")}));
+        host = HostDouble();
+    }
+    void stopBooks() {
+        QList<QPointer<AppDialogWindow>> dialogs;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<AppDialogWindow*>(w)) dialogs << d;
+        for (const QPointer<AppDialogWindow>& d : dialogs)
+            delete d.data();
+        for (auto* editor : books.window->findChildren<AccBuySellTableState*>())
+            delete editor;
+        settleClosings();
+        books.stop();
+    }
+    // Pushed at once; the invoice is still opening.
+    AccBuySellTableState* start(const char* mode = "AccSell", std::optional<Json> record = std::nullopt,
+                                const char* tab = "TAB_1") {
+        AccBuySellTable in;
+        in.mode = QString::fromLatin1(mode);
+        in.isEdit = record.has_value();
+        in.data = std::make_shared<Json>(record.value_or(Json::object({{"Tag", tab}})));
+        auto* editor = new AccBuySellTableState(in, &host);
+        books.nav->push(editor);
+        return editor;
+    }
+    AccBuySellTableState* open(const char* mode = "AccSell", std::optional<Json> record = std::nullopt,
+                               const char* tab = "TAB_1") {
+        AccBuySellTableState* editor = start(mode, record, tab);
+        await(editor->whenOpen());
+        QCoreApplication::processEvents();
+        return editor;
+    }
+    static void close(AccBuySellTableState* editor) {
+        delete editor;
+        settleClosings();
+    }
+    // A row with a product, a quantity and a price, typed.
+    static void fillRow(AccBuySellTableState* editor, int index, const char* productTag,
+                        const QString& quantity, const QString& price) {
+        while (editor->rowCount() <= index) {
+            editor->_addItem();
+            QCoreApplication::processEvents();
+        }
+        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(index)->product);
+        await(cell->pick(product(productTag)));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        retype(editor->rowView(index)->quantity, quantity);
+        retype(editor->rowView(index)->price, price);
+        settleStock(editor->controller());
+    }
+    static void retype(QLineEdit* field, const QString& value) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        typeText(field, value);
+    }
+    template <typename T> static T* shown() {
+        T* found = nullptr;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* t = qobject_cast<T*>(widget); t && t->isVisible()) found = t;
+        return found;
+    }
+    // Runs `act` and waits for the editor's next save answer.
+    template <typename Act> static bool answerAfter(AccBuySellTableState* editor, Act act) {
+        auto answered = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
+        act();
+        const std::optional<bool> answer = await(std::move(answered));
+        return answer.value_or(false);
+    }
+    // What the person owes after every saved invoice and voucher.
+    static double owed(const char* personTag) {
+        Accounting::OpenInvoice later;
+        later.mode = QStringLiteral("AccSell");
+        later.personTag = QString::fromLatin1(personTag);
+        later.moneyUnit = QStringLiteral("IRT");
+        later.createDate = Clock::current().nowMillis() + 400LL * 24 * 3600 * 1000;
+        CurrencyConverter converter(QStringLiteral("IRT"));
+        return Accounting::_computeAccountBalances(later, converter, Clock::current().nowMillis()).before;
+    }
+    static Json receipts() { return Database::transferCTRL().get(QStringLiteral("ReceiptList")); }
+    static Json reservations(const char* key = "AccSellInvoices") {
+        // The numbers are held in the store, beside the controller's values.
+        const Json* held = Database::sellCTRL().store()->read(QString::fromLatin1(key));
+        return held && held->is_object() ? *held : Json::object();
+    }
+};
+
+void AccEditorFlowsTest::anEditorMayGoWhileItsInvoiceOpens() {
+    const Json savedRecord = Json::object({{"Tag", "SEL_9"}, {"ID", 7}, {"Items", Json::array()}});
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), Json::array({savedRecord})));
+    const struct {
+        const char* name;
+        bool edit;
+        bool dropEditor; // else its controller goes
+    } cases[] = {
+        {"new invoice, editor deleted", false, true},
+        {"saved invoice, editor deleted", true, true},
+        {"new invoice, controller removed", false, false},
+        {"saved invoice, controller removed", true, false},
+    };
+    for (const auto& c : cases) {
+        // An expired reservation makes the opening write, so it waits.
+        const Json stale =
+            Json::object({{"tag", "SEL_OLD"}, {"number", 3}, {"createdAt", "2020-01-01T10:00:00.000"}});
+        await(Database::sellCTRL().store()->write(QStringLiteral("AccSellInvoices"),
+                                                  Json::object({{"SEL_OLD", stale}})));
+        AccBuySellTableState* editor = c.edit ? start("AccSell", savedRecord, "SEL_9") : start();
+        QVERIFY2(!editor->isOpen(), c.name);
+        QPointer<AccBuySellTableState> alive(editor);
+        if (c.dropEditor) {
+            delete editor;
+        } else {
+            QSignalSpy failed(editor, &AccBuySellTableState::openFailed);
+            QVERIFY2(ControllerRegistry::removeTagged(editor->controllerTag), c.name);
+            // The opening ends, and says it failed.
+            await(editor->whenOpen());
+            QCOMPARE(failed.count(), 1);
+            QVERIFY2(editor->hasOpenFailed() && !editor->isOpen() && !editor->isEnabled(), c.name);
+            delete editor;
+        }
+        settleClosings();
+        QVERIFY2(!alive, c.name);
+        // No number stays held, and the saved invoice is as it was.
+        QVERIFY2(reservations().empty(),
+                 (QString::fromLatin1(c.name) + QString::fromStdString(reservations().dump())).toUtf8());
+        QCOMPARE(saved(), Json::array({savedRecord}));
+        QVERIFY2(InvoiceController::openInvoiceTags().empty(), c.name);
+    }
+    // The next new invoice takes the first free number.
+    AccBuySellTableState* next = open();
+    QCOMPARE(next->controller()->number, 1);
+    close(next);
+}
+
+void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    // No person: a toast for the shortcut and the button alike, no dialog.
+    for (int way = 0; way < 2; ++way) {
+        if (GlassToast* toast = GlassToast::current()) delete toast;
+        if (way == 0)
+            QTest::keyClick(editor->addButton(), Qt::Key_T, Qt::ControlModifier);
+        else
+            QTest::mouseClick(editor->voucherButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(PersonsPages::toastText(), QStringLiteral("طرف حساب مشخص نیست"));
+        QVERIFY(!shown<FactorVoucherDialog>());
+    }
+
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("1000"));
+    // Ctrl+T, 500 in cash: stored at once, linked, and the invoice saved.
+    QVERIFY(answerAfter(editor, [&] {
+        QTest::keyClick(editor->rowView(0)->price, Qt::Key_T, Qt::ControlModifier);
+        FactorVoucherDialog* dialog = shown<FactorVoucherDialog>();
+        QVERIFY(dialog);
+        typeText(dialog->priceField(), QStringLiteral("500"));
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    }));
+    QCOMPARE(int(receipts().size()), 1);
+    const Json record = receipts()[0];
+    QCOMPARE(record["ID"], Json(1));
+    QCOMPARE(record["hasInvoice"], Json(true));
+    QCOMPARE(JsonFields::anyTextOf(record, "invoiceTag"), c->tag);
+    QCOMPARE(record["invoiceID"], Json(c->number));
+    QCOMPARE(JsonFields::anyTextOf(record, "transferMode"), QStringLiteral("Receipt"));
+    QCOMPARE(JsonFields::anyTextOf(record, "price"), QStringLiteral("500"));
+    QCOMPARE(JsonFields::anyTextOf(record, "personTag"), QStringLiteral("PER1"));
+    QVERIFY(!record.contains("accountTag"));
+    QVERIFY(!c->dirty());
+    QCOMPARE(int(c->vouchers.size()), 1);
+    const Json stored = saved()[0];
+    QCOMPARE(int(stored["Vouchers"].size()), 1);
+    QCOMPARE(stored["Vouchers"][0]["voucherTag"], record["voucherTag"]);
+    // Its money counts once: 2 x 1000 less the receipt.
+    QCOMPARE(owed("PER1"), 1500.0);
+    QVERIFY(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")));
+
+    // Editing it from its line: the record follows, the invoice waits for
+    // its save.
+    auto* line = editor->findChild<QPushButton*>(QStringLiteral("voucherLine0"));
+    QTest::mouseClick(line, Qt::LeftButton);
+    FactorVoucherDialog* dialog = shown<FactorVoucherDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->priceField()->text(), QStringLiteral("500"));
+    retype(dialog->priceField(), QStringLiteral("700"));
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    waitFor(c, &InvoiceController::vouchersChanged);
+    QCOMPARE(int(receipts().size()), 1);
+    QCOMPARE(JsonFields::anyTextOf(receipts()[0], "price"), QStringLiteral("700"));
+    QCOMPARE(receipts()[0]["voucherTag"], record["voucherTag"]);
+    QVERIFY(receipts()[0].contains("UpdatedAt"));
+    QVERIFY(c->dirty());
+    QCOMPARE(JsonFields::anyTextOf(saved()[0]["Vouchers"][0], "price"), QStringLiteral("500"));
+    QVERIFY(answerAfter(editor,
+                        [&] { QTest::keyClick(editor->rowView(0)->price, Qt::Key_S, Qt::ControlModifier); }));
+    QCOMPARE(JsonFields::anyTextOf(saved()[0]["Vouchers"][0], "price"), QStringLiteral("700"));
+    QCOMPARE(owed("PER1"), 1300.0);
+
+    // Deleting it from its line, confirmed: the record goes and the invoice
+    // is saved without it.
+    QVERIFY(answerAfter(editor, [&] {
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")), Qt::LeftButton);
+        FactorVoucherDialog* d = shown<FactorVoucherDialog>();
+        QVERIFY(d);
+        QTest::mouseClick(d->deleteButton(), Qt::LeftButton);
+        AppDialogWindow* question = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* dw = qobject_cast<AppDialogWindow*>(w);
+                dw && dw->isVisible() && dw != AppDialogWindow::around(d))
+                question = dw;
+        QVERIFY(question);
+        QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    }));
+    QCOMPARE(int(receipts().size()), 0);
+    QCOMPARE(int(saved()[0]["Vouchers"].size()), 0);
+    QVERIFY(c->vouchers.empty());
+    QCOMPARE(owed("PER1"), 2000.0);
+    QVERIFY(!editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")));
+    close(editor);
+}
+
+void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    const Json r1 = Json::object({{"Tag", "R1"},
+                                  {"Product", "پیچ"},
+                                  {"ProductTag", "P1"},
+                                  {"Unit", "PCS"},
+                                  {"Price", 100},
+                                  {"Quantity", 5}});
+    const Json r2 = Json::object(
+        {{"Tag", "R2"}, {"Product", "مهره"}, {"ProductTag", "P2"}, {"Price", 50}, {"Quantity", 3}});
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({Json::object({{"Tag", "SEL_1"},
+                                                                {"ID", 1},
+                                                                {"BuyerTag", "PER1"},
+                                                                {"BuyerName", "علی رضایی"},
+                                                                {"BuyerPhone", "0912"},
+                                                                {"VatEnabled", true},
+                                                                {"VatRate", 9},
+                                                                {"CreateDate", 5},
+                                                                {"FinalValue", 650},
+                                                                {"Items", Json::array({r1, r2})}})})));
+    // A saved return already took 2 of R1.
+    const Json earlier = Json::object({{"Tag", "X1"}, {"SourceItemTag", "R1"}, {"Quantity", 2}});
+    await(Database::sellCTRL().write(
+        QStringLiteral("AccSellReturnFactorsList"),
+        Json::array({Json::object({{"Tag", "SRT_OLD"}, {"ID", 1}, {"Items", Json::array({earlier})}})})));
+
+    AccBuySellTableState* sell = open();
+    QVERIFY(!sell->returnSourceButton());
+    close(sell);
+    AccBuySellTableState* editor = open("AccSellReturn");
+    InvoiceController* c = editor->controller();
+    QVERIFY(editor->returnSourceButton() && editor->returnSourceButton()->isVisible());
+    QVERIFY(editor->returnSourceButton()->x() < editor->addButton()->x()); // to its left
+    // The button asks for the reference invoice; cancelling changes nothing.
+    QTest::mouseClick(editor->returnSourceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* references = shown<Accounting::SourceInvoiceBody>();
+    QVERIFY(references);
+    QCOMPARE(references->entries()->count(), 1);
+    PersonsPages::click(AppDialogWindow::around(references), QStringLiteral("cancel"));
+    QCoreApplication::processEvents();
+    QVERIFY(c->originalInvoiceTag.isEmpty() && c->buyerTag.isEmpty() && editor->rowCount() == 0);
+
+    // Chosen: person, VAT and reference come along; 4 asked of R1 gives the
+    // 3 still returnable, 1 of R2.
+    QCoro::Task<void> picking = editor->_pickReturnSource();
+    QCoreApplication::processEvents();
+    references = shown<Accounting::SourceInvoiceBody>();
+    QVERIFY(references);
+    Q_EMIT references->entries()->itemClicked(references->entries()->item(0));
+    QCoreApplication::processEvents();
+    QCOMPARE(c->originalInvoiceTag, QStringLiteral("SEL_1"));
+    QCOMPARE(c->originalInvoiceId, 1);
+    QCOMPARE(c->buyerTag, QStringLiteral("PER1"));
+    QCOMPARE(editor->phoneField()->text(), QStringLiteral("0912"));
+    QVERIFY(c->vatEnabled);
+    QCOMPARE(c->vatRate, 9.0);
+    QCOMPARE(host.titles.last(), QStringLiteral("علی رضایی"));
+    auto* rows = shown<Accounting::SourceItemsBody>();
+    QVERIFY(rows);
+    QCOMPARE(rows->status(0)->text(), QStringLiteral("قابل برگشت: 3 از 5"));
+    rows->tick(0)->setChecked(true);
+    rows->quantityField(0)->setText(QStringLiteral("۴"));
+    rows->tick(1)->setChecked(true);
+    rows->quantityField(1)->setText(QStringLiteral("1"));
+    PersonsPages::click(AppDialogWindow::around(rows), QStringLiteral("add"));
+    await(std::move(picking));
+    settleStock(c);
+    QCOMPARE(editor->rowCount(), 2);
+    QCOMPARE(c->items[0].sourceInvoiceTag, QStringLiteral("SEL_1"));
+    QCOMPARE(c->items[0].sourceItemTag, QStringLiteral("R1"));
+    QCOMPARE(c->items[0].quantity, 3.0);
+    QCOMPARE(c->items[0].price, 100.0);
+    QCOMPARE(c->items[1].sourceItemTag, QStringLiteral("R2"));
+    QCOMPARE(c->items[1].quantity, 1.0);
+    QCOMPARE(c->items[1].unit, QStringLiteral("عدد"));
+    QVERIFY(c->dirty());
+
+    // Raised in the cell beyond what is left: the save refuses, naming the row.
+    retype(editor->rowView(0)->quantity, QStringLiteral("4"));
+    settleStock(c);
+    QVERIFY(!answerAfter(
+        editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
+    QVERIFY(PersonsPages::toastText().contains(QStringLiteral("پیچ")));
+    retype(editor->rowView(0)->quantity, QStringLiteral("3"));
+    settleStock(c);
+    QVERIFY(answerAfter(
+        editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
+    const Json stored = saved("AccSellReturnFactorsList");
+    QCOMPARE(int(stored.size()), 2);
+    QCOMPARE(JsonFields::anyTextOf(stored[1], "OriginalInvoiceTag"), QStringLiteral("SEL_1"));
+    QCOMPARE(JsonFields::anyTextOf(stored[1]["Items"][0], "SourceItemTag"), QStringLiteral("R1"));
+
+    // Nothing of R1 is left now: its tick stays off; cancelling adds nothing.
+    QCoro::Task<void> again = editor->_pickReturnSource();
+    QCoreApplication::processEvents();
+    Q_EMIT shown<Accounting::SourceInvoiceBody>()->entries()->itemClicked(
+        shown<Accounting::SourceInvoiceBody>()->entries()->item(0));
+    QCoreApplication::processEvents();
+    rows = shown<Accounting::SourceItemsBody>();
+    QVERIFY(rows);
+    QCOMPARE(rows->status(0)->text(), QStringLiteral("قبلاً به طور کامل برگشت داده شده"));
+    QVERIFY(!rows->tick(0)->isEnabled());
+    PersonsPages::click(AppDialogWindow::around(rows), QStringLiteral("cancel"));
+    await(std::move(again));
+    QCOMPARE(editor->rowCount(), 2);
+    close(editor);
+}
+
+void AccEditorFlowsTest::aHeldPressOpensTheRowMenu() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "P2", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 2, "P3", QStringLiteral("1"), QStringLiteral("10"));
+    const struct {
+        const char* name;
+        int row;
+        Qt::MouseButton button;
+        bool held; // else released before the time
+        QStringList left;
+    } cases[] = {
+        {"primary held", 2, Qt::LeftButton, true, {"P1", "P2"}},
+        {"secondary held", 1, Qt::RightButton, true, {"P1"}},
+        {"released early", 0, Qt::LeftButton, false, {"P1"}},
+    };
+    for (const auto& c : cases) {
+        QLabel* number = editor->rowView(c.row)->number;
+        QTest::mousePress(number, c.button, {}, number->rect().center());
+        QTimer* timer = editor->longPressTimer();
+        QVERIFY2(timer, c.name);
+        QCOMPARE(timer->interval(), AccBuySellTableState::longPressMs);
+        if (!c.held) QTest::mouseRelease(number, c.button, {}, number->rect().center());
+        // The time runs out: the test stands in for the clock.
+        if (timer->isActive()) {
+            QTimerEvent expired(timer->timerId());
+            QCoreApplication::sendEvent(timer, &expired);
+        }
+        QList<QMenu*> menus;
+        for (QMenu* menu : editor->findChildren<QMenu*>(QStringLiteral("rowMenu")))
+            if (menu->isVisible()) menus << menu;
+        QCOMPARE(menus.size(), c.held ? 1 : 0);
+        if (c.held) {
+            QTest::mouseRelease(number, c.button, {}, number->rect().center());
+            menus[0]->actions().at(0)->trigger();
+            menus[0]->close();
+            settleStock(editor->controller());
+            QCoreApplication::processEvents();
+        }
+        QStringList left;
+        for (const InvoiceItem& item : editor->controller()->items)
+            left << item.productTag;
+        QCOMPARE(left, c.left);
+        QCOMPARE(editor->rowCount(), int(c.left.size()));
+    }
+    close(editor);
+}
+
+void AccEditorFlowsTest::rowWarehousePickerShowsTheStockOfEachWarehouse() {
+    await(WarehouseService::saveWarehouse(
+        Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("10"));
+    InvoiceController* c = editor->controller();
+    auto picker = [&] {
+        return editor->rowView(0)->findChild<RowWarehouseButton*>(QStringLiteral("rowWarehouse"));
+    };
+    QVERIFY(picker());
+    QVERIFY(!picker()->expanded() && !picker()->stockLabel());
+    QCOMPARE(picker()->toolTip(), QStringLiteral("انبار این ردیف"));
+    const QString central = WarehouseService::warehouseName(Json("WHS_CENTRAL"));
+    QCOMPARE(picker()->nameLabel()->text(), central);
+    // The compact form is as wide as it needs: the name is not squeezed.
+    QVERIFY(picker()->nameLabel()->width() >=
+            picker()->nameLabel()->fontMetrics().horizontalAdvance(central));
+
+    // The narrow layout's expanded form fills its line with the stock there.
+    std::unique_ptr<QWidget> wide(editor->phoneRowWarehousePicker(0));
+    auto* expanded = qobject_cast<RowWarehouseButton*>(wide.get());
+    QVERIFY(expanded && expanded->expanded());
+    QCOMPARE(expanded->stockLabel()->text(), QStringLiteral("موجودی 98"));
+    QCOMPARE(expanded->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QVERIFY(expanded->minimumHeight() > picker()->minimumHeight());
+
+    // The menu: every warehouse with the product's stock in it, the row's checked.
+    const struct {
+        const char* choose;
+        const char* rowWarehouse; // stored on the row
+        const char* centralStock;
+        const char* secondStock;
+    } steps[] = {
+        {"WH2", "WH2", "98", "0"},
+        {"WHS_CENTRAL", "", "100", "-2"},
+    };
+    for (const auto& step : steps) {
+        QMenu* menu = picker()->showMenu();
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[0]->text(),
+                 central + QLatin1Char('\t') + QString::fromLatin1(step.centralStock));
+        QCOMPARE(menu->actions()[1]->text(),
+                 QStringLiteral("انبار دوم\t") + QString::fromLatin1(step.secondStock));
+        for (QAction* action : menu->actions())
+            if (action->data().toString() == QLatin1String(step.choose)) action->trigger();
+        menu->close();
+        settleStock(c);
+        QCoreApplication::processEvents();
+        QCOMPARE(c->items[0].warehouse, QString::fromLatin1(step.rowWarehouse));
+    }
+    QCOMPARE(picker()->nameLabel()->text(), central);
+    close(editor);
+}
+
+void AccEditorFlowsTest::totalsAmountsShrinkToFitTheirCell() {
+    const QString whole = QStringLiteral("999,999,999,999,000");
+    QFont font = AccBuySellTableState::_factorStyle(13, 700);
+    font.setPixelSize(13);
+    const int wide = QFontMetrics(font).horizontalAdvance(whole);
+    font.setPixelSize(10);
+    const int at10 = QFontMetrics(font).horizontalAdvance(whole);
+    const struct {
+        const char* name;
+        int width;
+        int size;
+        bool cut;
+    } cases[] = {
+        {"room to spare", wide + 20, 13, false},
+        {"just room", wide, 13, false},
+        {"a size smaller fits", at10, 10, false},
+        {"too narrow at the least size", 20, 8, true},
+    };
+    for (const auto& c : cases) {
+        const ShrinkingLabel::Fit fit =
+            ShrinkingLabel::fit(whole, AccBuySellTableState::_factorStyle(13, 700), c.width, 13, 8);
+        QCOMPARE(fit.pixelSize, c.size);
+        QCOMPARE(fit.text == whole, !c.cut);
+        if (c.cut) QVERIFY2(fit.text.endsWith(QStringLiteral("…")), c.name);
+    }
+
+    // In the editor: an amount too wide for its cell at 13 px stays whole.
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1000000"), QStringLiteral("999,999,999,999"));
+    QCoreApplication::processEvents();
+    const QList<ShrinkingLabel*> amounts = editor->totalsPart()->findChildren<ShrinkingLabel*>();
+    ShrinkingLabel* longest = nullptr;
+    for (ShrinkingLabel* label : amounts)
+        if (label->objectName().startsWith(QLatin1String("amount")) &&
+            (!longest || label->text().size() > longest->text().size()))
+            longest = label;
+    QVERIFY(longest);
+    for (int width : {1400, 1100, 800}) {
+        books.window->resize(width, 800);
+        QCoreApplication::processEvents();
+        const ShrinkingLabel::Fit shown = longest->shown();
+        QFont drawn = longest->font();
+        drawn.setPixelSize(shown.pixelSize);
+        QVERIFY(shown.pixelSize >= 8 && shown.pixelSize <= 13);
+        QVERIFY(QFontMetrics(drawn).horizontalAdvance(shown.text) <= longest->contentsRect().width());
+        if (shown.text != longest->text()) QCOMPARE(shown.pixelSize, 8);
+        // At 1100 px the totals take 3/12 of the width: smaller, still whole.
+        if (width == 1100) QVERIFY(shown.pixelSize < 13 && shown.text == longest->text());
+    }
+    books.window->resize(1100, 800);
+    close(editor);
+}
+
+void AccEditorFlowsTest::timeDialogWheelsSetTheTimeAtOnce() {
+    AnimationClock animations;
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    editor->_setInvoiceDate(QStringLiteral("1403/05/09"));
+    editor->_setInvoiceTime(14, 25, 36);
+    c->markClean();
+    QCoro::Task<void> picking = editor->_pickTime();
+    QCoreApplication::processEvents();
+    auto* picker = books.window->findChild<IRTimePicker*>(QStringLiteral("timePicker"));
+    QVERIFY(picker);
+    // The wheels start at the clock (10:00:00); each turn sets the time at once.
+    const QPoint centre = picker->hourWheel()->rect().center();
+    QWheelEvent roll(centre, picker->hourWheel()->mapToGlobal(QPointF(centre)), {}, QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(picker->hourWheel(), &roll);
+    animations.advance(LoopingWheel::kSettleMs + 40);
+    QCOMPARE(editor->timeText(), QStringLiteral("11:00:00"));
+    QCOMPARE(editor->dateText(), QStringLiteral("1403/05/09"));
+    QVERIFY(c->dirty());
+    QTest::keyClick(picker->minuteWheel(), Qt::Key_Down);
+    animations.advance(LoopingWheel::kSettleMs + 40);
+    QCOMPARE(editor->timeText(), QStringLiteral("11:01:00"));
+    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("time"))->text(), QStringLiteral("ساعت: 11:01:00"));
+    // Closing keeps the last change.
+    AppDialog::close(picker);
+    await(std::move(picking));
+    QCOMPARE(editor->timeText(), QStringLiteral("11:01:00"));
+    QCOMPARE(editor->dateText(), QStringLiteral("1403/05/09"));
+    QCOMPARE((*editor->inputs().data)["CreateDate"].get<qint64>() % 1000, 0);
+    close(editor);
+}
+
+void AccEditorFlowsTest::headerDrawsTheBusinessLogo() {
+    // No logo: the orange text.
+    AccBuySellTableState* plain = open();
+    auto* logo = plain->findChild<QLabel*>(QStringLiteral("logo"));
+    QVERIFY(logo);
+    QCOMPARE(logo->text(), QStringLiteral("بدون\nلوگو"));
+    QVERIFY(logo->pixmap().isNull());
+    close(plain);
+
+    // A red 200 x 100 drawing in the logo folder: drawn 60 high.
+    QVERIFY(QDir().mkpath(BusinessLogo::folder()));
+    QFile file(BusinessLogo::target());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+               "<rect width='200' height='100' fill='#FF0000'/></svg>");
+    file.close();
+    await(Database::mainCTRL().writeSetting(QStringLiteral("logoPath"),
+                                            Json(BusinessLogo::target().toStdString())));
+    AccBuySellTableState* editor = open();
+    logo = editor->findChild<QLabel*>(QStringLiteral("logo"));
+    QVERIFY(logo);
+    QVERIFY(logo->text().isEmpty());
+    const QImage drawn = logo->pixmap().toImage();
+    QCOMPARE(drawn.size(), QSize(120, 60));
+    QCOMPARE(QColor(drawn.pixel(60, 30)), QColor(0xFF, 0, 0));
+    close(editor);
+
+    // A file that is not a drawing: the text again.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a drawing");
+    file.close();
+    AccBuySellTableState* broken = open();
+    QCOMPARE(broken->findChild<QLabel*>(QStringLiteral("logo"))->text(), QStringLiteral("بدون\nلوگو"));
+    close(broken);
+}
+
+QTEST_MAIN(AccEditorFlowsTest)
+#include "AccEditorFlowsTest.moc"
