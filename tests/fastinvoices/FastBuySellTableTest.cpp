@@ -40,6 +40,7 @@ class FastBuySellTableTest : public QObject {
 
     void savesPerModeUnderItsKeyThroughCtrlS();
     void readOnlyBooksRefuseTheSave();
+    void aNumberTakenElsewhereMovesOnTheFirstSaveOnly();
     void aCleanNewEditorGivesItsNumberBack();
     void leavingAsksTheHost();
     void ctrlTOpensTheVoucherDialogOnlyWhereMoneyIsTaken();
@@ -188,6 +189,29 @@ void FastBuySellTableTest::readOnlyBooksRefuseTheSave() {
     QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("فاکتور ذخیره نشد"));
     QCOMPARE(int(listOf("Sell").size()), 0);
     BooksStore::onReadOnlyWrite = nullptr;
+}
+
+void FastBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
+    books.useServer();
+    FastBuySellTableState* editor = open("Buy");
+    InvoiceController* c = editor->controller();
+    QCOMPARE(c->number, 1);
+    typeRow(editor, 0, QStringLiteral("پیچ"), QStringLiteral("1"), QStringLiteral("10"));
+    books.server->claims[PersonsPages::kPhone]["FastBuyInvoices"][1] = QStringLiteral("FBF_OTHER");
+    QVERIFY(await(editor->_save()));
+    QCOMPARE(c->number, 2);
+    QCOMPARE(listOf("Buy")[0]["ID"].get<int>(), 2);
+    QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
+    // A saved invoice is never renumbered: the next save claims nothing.
+    books.server->claims[PersonsPages::kPhone]["FastBuyInvoices"][2] = QStringLiteral("FBF_OTHER_2");
+    if (GlassToast* toast = GlassToast::current()) delete toast;
+    retype(editor->rowView(0)->quantity, QStringLiteral("3"));
+    QVERIFY(await(editor->_save()));
+    QCOMPARE(c->number, 2);
+    QCOMPARE(int(listOf("Buy").size()), 1);
+    QCOMPARE(listOf("Buy")[0]["ID"].get<int>(), 2);
+    QVERIFY(!GlassToast::current());
+    close(editor);
 }
 
 void FastBuySellTableTest::aCleanNewEditorGivesItsNumberBack() {
