@@ -22,6 +22,7 @@
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -443,6 +444,16 @@ void FastBuySellTableTest::unitOptionsPerModeAndProduct() {
     const auto noUnit = pre->unitOptions(2);
     QCOMPARE(int(noUnit.size()), 1);
     QCOMPARE(noUnit[0].first, QStringLiteral("NOUNIT"));
+    // A product picked in the row narrows its unit choice at once.
+    pre->_addItem();
+    QCoreApplication::processEvents();
+    auto* cell = qobject_cast<ProductSearchCell*>(pre->rowView(3)->product);
+    QVERIFY(cell);
+    QVERIFY(qobject_cast<UnitCell*>(pre->rowView(3)->unit)->combo()->count() > 2);
+    await(cell->pick(product("P1")));
+    QCoreApplication::processEvents();
+    QCOMPARE(c->items[3].productTag, QStringLiteral("P1"));
+    QCOMPARE(qobject_cast<UnitCell*>(pre->rowView(3)->unit)->combo()->count(), 1);
     close(pre);
 }
 

@@ -871,9 +871,18 @@ QWidget* FastBuySellTableState::_buildProductCell(int index, FastEditorRow* view
         auto* search = new ProductSearchCell(
             row, m_in.mode,
             [this, rowTag] {
-                if (const int i = indexOfRow(rowTag); i >= 0) _ctrl->recalculate(i);
+                const int i = indexOfRow(rowTag);
+                if (i < 0) return;
+                _ctrl->recalculate(i);
                 markDirty();
-                scheduleRebuildRows(); // the unit choices follow the product
+                // The unit choices follow the product; the rest of the row
+                // keeps its widgets and the focus.
+                FastEditorRow* view = rowView(i);
+                if (!view || !view->unit) return;
+                QWidget* fresh = _buildUnitCell(i);
+                delete view->layout()->replaceWidget(view->unit, fresh);
+                view->unit->deleteLater();
+                view->unit = fresh;
             },
             [this] { markDirty(); });
         view->product = search;
