@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleHints>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -514,6 +515,33 @@ void FastBuySellTableTest::rowMenuRemovesExactlyItsRow() {
     QCOMPARE(editor->controller()->items[0].product, QStringLiteral("کالا0"));
     QCOMPARE(editor->controller()->items[1].product, QStringLiteral("کالا2"));
     QVERIFY(editor->controller()->dirty());
+    // A press held on the row, with either button, opens the same menu.
+    const int hold = QApplication::styleHints()->mousePressAndHoldInterval();
+    QApplication::styleHints()->setMousePressAndHoldInterval(0);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        FastEditorRow* row = editor->rowView(1);
+        QTest::mousePress(row, button, {}, QPoint(row->width() / 2, 1));
+        QCoreApplication::processEvents();
+        QMenu* held = nullptr;
+        for (QMenu* open : editor->findChildren<QMenu*>(QStringLiteral("rowMenu")))
+            if (open->isVisible()) held = open;
+        QVERIFY(held);
+        QTest::mouseRelease(row, button, {}, QPoint(row->width() / 2, 1));
+        held->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Also on a cell of the row.
+    QTest::mousePress(editor->rowView(1)->price, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QMenu* onCell = nullptr;
+    for (QMenu* open : editor->findChildren<QMenu*>(QStringLiteral("rowMenu")))
+        if (open->isVisible()) onCell = open;
+    QVERIFY(onCell);
+    QTest::mouseRelease(editor->rowView(1)->price, Qt::LeftButton);
+    onCell->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::styleHints()->setMousePressAndHoldInterval(hold);
+    QCOMPARE(editor->rowCount(), 2);
     // Dismissed: nothing changes.
     QMenu* other = editor->_showContextMenu(QPoint(10, 10), 0);
     other->close();

@@ -88,26 +88,45 @@ class FastEditorRow::PressTimer final : public QTimer {
     QPoint at;
 };
 
+void FastEditorRow::startPress(const QPoint& globalPos) {
+    auto* timer = new PressTimer(this);
+    timer->at = globalPos;
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        const QPoint at = timer->at;
+        timer->deleteLater();
+        emit longPressed(at);
+    });
+    delete m_press.data();
+    m_press = timer;
+    timer->start(QApplication::styleHints()->mousePressAndHoldInterval());
+}
+
 void FastEditorRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        auto* timer = new PressTimer(this);
-        timer->at = event->globalPosition().toPoint();
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            const QPoint at = timer->at;
-            timer->deleteLater();
-            emit longPressed(at);
-        });
-        delete m_press.data();
-        m_press = timer;
-        timer->start(QApplication::styleHints()->mousePressAndHoldInterval());
-    }
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        startPress(event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
 }
 
 void FastEditorRow::mouseReleaseEvent(QMouseEvent* event) {
     delete m_press.data();
     QWidget::mouseReleaseEvent(event);
+}
+
+void FastEditorRow::watchCells() {
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool FastEditorRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton || press->button() == Qt::RightButton)
+            startPress(press->globalPosition().toPoint());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        delete m_press.data();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- Help --------------------------------------------------------------------
@@ -838,9 +857,10 @@ FastEditorRow* FastBuySellTableState::buildRow(int index) {
     line->setContentsMargins(0, 4, 0, 0);
     for (const QString& key : columnKeys())
         line->addWidget(_buildCell(key, index, view), _flexForColumn(key));
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this,
-            [this, view](const QPoint& at) { _showContextMenu(view->mapToGlobal(at), view->index); });
+    view->watchCells();
+    // A held press only, with either button (a second menu on a plain right
+    // click would stack on it).
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(view, &FastEditorRow::longPressed, this, [this, view](const QPoint& at) { _showContextMenu(at, view->index); });
     for (QLabel* figure : {view->total, view->finalPrice})
         figure->setFont(_factorStyle(14, 500));
@@ -883,6 +903,7 @@ QWidget* FastBuySellTableState::_buildProductCell(int index, FastEditorRow* view
                 delete view->layout()->replaceWidget(view->unit, fresh);
                 view->unit->deleteLater();
                 view->unit = fresh;
+                view->watchCells();
             },
             [this] { markDirty(); });
         view->product = search;
