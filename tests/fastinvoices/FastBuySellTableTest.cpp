@@ -227,6 +227,19 @@ void FastBuySellTableTest::aCleanNewEditorGivesItsNumberBack() {
     FastBuySellTableState* third = open("PreSell", std::nullopt, "TAB_3");
     QCOMPARE(third->controller()->number, number + 1);
     close(third);
+
+    // An editor gone before its invoice opened gives back the number it took.
+    FastBuySellTable in;
+    in.mode = QStringLiteral("PreSell");
+    in.data = std::make_shared<Json>(Json::object({{"Tag", "TAB_4"}}));
+    auto* opening = new FastBuySellTableState(in, &host);
+    QVERIFY(!opening->isOpen());
+    delete opening;
+    settleClosings();
+    QVERIFY(!ControllerRegistry::findTagged<InvoiceController>(QStringLiteral("TAB_4")));
+    FastBuySellTableState* fifth = open("PreSell", std::nullopt, "TAB_5");
+    QCOMPARE(fifth->controller()->number, number + 1); // 2 again: TAB_4 gave it back
+    close(fifth);
 }
 
 void FastBuySellTableTest::leavingAsksTheHost() {

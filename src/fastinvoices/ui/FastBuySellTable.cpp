@@ -72,6 +72,8 @@ QLabel* plainLabel(const QString& value) {
 
 constexpr QRgb helpAccent = 0xFFCA7558;
 
+void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit);
+
 } // namespace
 
 class FastBuySellTableState::SaveGate : public QObject {
@@ -185,8 +187,26 @@ QCoro::Task<void> FastBuySellTableState::openInvoice() {
     std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
     const QString mode = m_in.mode;
-    co_await ctrl->initFromData(*data, isEdit, mode, false);
-    if (!self || !ctrl) co_return;
+    const QString tag = controllerTag;
+    bool failed = false;
+    try {
+        co_await ctrl->initFromData(*data, isEdit, mode, false);
+    } catch (const std::exception& error) {
+        failed = true;
+        Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+    if (!self) {
+        // The editor went while the invoice opened.
+        closeController(ctrl, tag, isEdit);
+        if (--AccEditorClosings::instance().pending == 0) emit AccEditorClosings::instance().settled();
+        co_return;
+    }
+    if (failed || !ctrl) {
+        setEnabled(false);
+        m_open = true;
+        emit opened();
+        co_return;
+    }
     connect(ctrl, &InvoiceController::dirtyChanged, this, [this](bool dirty) {
         if (m_saveButton) m_saveButton->setDirty(dirty);
         if (m_host) m_host->unsavedChanged(dirty);
@@ -222,29 +242,42 @@ void FastBuySellTableState::markDirty() {
 
 // --- Closing -----------------------------------------------------------------
 
-FastBuySellTableState::~FastBuySellTableState() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
-    std::vector<FastEditorRow*>().swap(m_rows);
-    if (!_ctrl) return;
-    QPointer<InvoiceController> ctrl = _ctrl;
-    // A new invoice closed clean gives its number back; a dirty one keeps it
-    // until the reservation runs out.
-    const bool release = !ctrl->dirty() && !m_in.isEdit;
+namespace {
+
+// Gives the controller up after its editor went: a new invoice left clean
+// gives its number back; a dirty one keeps it until the reservation runs out.
+void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit) {
+    if (!ctrl) return;
+    const bool release = !ctrl->dirty() && !isEdit;
     const QString recordTag = ctrl->tag;
-    const QString tag = controllerTag;
     std::shared_ptr<InvoiceManager> manager(ctrl->manager.release());
     ++AccEditorClosings::instance().pending;
     [](QPointer<InvoiceController> ctrl, QString tag, bool release, QString recordTag,
        std::shared_ptr<InvoiceManager> manager) -> QCoro::Task<void> {
         if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
         try {
-            if (release && manager) co_await manager->release(recordTag);
+            if (release && manager && !recordTag.isEmpty()) co_await manager->release(recordTag);
         } catch (const std::exception& error) {
             Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +
                                QString::fromUtf8(error.what()));
         }
         if (--AccEditorClosings::instance().pending == 0) emit AccEditorClosings::instance().settled();
-    }(ctrl, tag, release, recordTag, std::move(manager));
+    }(ctrl, std::move(tag), release, recordTag, std::move(manager));
+}
+
+} // namespace
+
+FastBuySellTableState::~FastBuySellTableState() {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    std::vector<FastEditorRow*>().swap(m_rows);
+    if (!_ctrl) return;
+    if (!m_open) {
+        // Still opening: the opening gives the controller up when it ends,
+        // with the number it reserved meanwhile.
+        ++AccEditorClosings::instance().pending;
+        return;
+    }
+    closeController(_ctrl, controllerTag, m_in.isEdit);
 }
 
 // --- Saving ------------------------------------------------------------------
