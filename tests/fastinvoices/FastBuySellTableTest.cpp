@@ -22,9 +22,11 @@
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleHints>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -40,6 +42,7 @@ class FastBuySellTableTest : public QObject {
 
     void savesPerModeUnderItsKeyThroughCtrlS();
     void readOnlyBooksRefuseTheSave();
+    void aNumberTakenElsewhereMovesOnTheFirstSaveOnly();
     void aCleanNewEditorGivesItsNumberBack();
     void leavingAsksTheHost();
     void ctrlTOpensTheVoucherDialogOnlyWhereMoneyIsTaken();
@@ -190,6 +193,29 @@ void FastBuySellTableTest::readOnlyBooksRefuseTheSave() {
     BooksStore::onReadOnlyWrite = nullptr;
 }
 
+void FastBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
+    books.useServer();
+    FastBuySellTableState* editor = open("Buy");
+    InvoiceController* c = editor->controller();
+    QCOMPARE(c->number, 1);
+    typeRow(editor, 0, QStringLiteral("پیچ"), QStringLiteral("1"), QStringLiteral("10"));
+    books.server->claims[PersonsPages::kPhone]["FastBuyInvoices"][1] = QStringLiteral("FBF_OTHER");
+    QVERIFY(await(editor->_save()));
+    QCOMPARE(c->number, 2);
+    QCOMPARE(listOf("Buy")[0]["ID"].get<int>(), 2);
+    QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
+    // A saved invoice is never renumbered: the next save claims nothing.
+    books.server->claims[PersonsPages::kPhone]["FastBuyInvoices"][2] = QStringLiteral("FBF_OTHER_2");
+    if (GlassToast* toast = GlassToast::current()) delete toast;
+    retype(editor->rowView(0)->quantity, QStringLiteral("3"));
+    QVERIFY(await(editor->_save()));
+    QCOMPARE(c->number, 2);
+    QCOMPARE(int(listOf("Buy").size()), 1);
+    QCOMPARE(listOf("Buy")[0]["ID"].get<int>(), 2);
+    QVERIFY(!GlassToast::current());
+    close(editor);
+}
+
 void FastBuySellTableTest::aCleanNewEditorGivesItsNumberBack() {
     FastBuySellTableState* first = open("PreSell");
     const int number = first->controller()->number;
@@ -201,6 +227,19 @@ void FastBuySellTableTest::aCleanNewEditorGivesItsNumberBack() {
     FastBuySellTableState* third = open("PreSell", std::nullopt, "TAB_3");
     QCOMPARE(third->controller()->number, number + 1);
     close(third);
+
+    // An editor gone before its invoice opened gives back the number it took.
+    FastBuySellTable in;
+    in.mode = QStringLiteral("PreSell");
+    in.data = std::make_shared<Json>(Json::object({{"Tag", "TAB_4"}}));
+    auto* opening = new FastBuySellTableState(in, &host);
+    QVERIFY(!opening->isOpen());
+    delete opening;
+    settleClosings();
+    QVERIFY(!ControllerRegistry::findTagged<InvoiceController>(QStringLiteral("TAB_4")));
+    FastBuySellTableState* fifth = open("PreSell", std::nullopt, "TAB_5");
+    QCOMPARE(fifth->controller()->number, number + 1); // 2 again: TAB_4 gave it back
+    close(fifth);
 }
 
 void FastBuySellTableTest::leavingAsksTheHost() {
@@ -419,6 +458,16 @@ void FastBuySellTableTest::unitOptionsPerModeAndProduct() {
     const auto noUnit = pre->unitOptions(2);
     QCOMPARE(int(noUnit.size()), 1);
     QCOMPARE(noUnit[0].first, QStringLiteral("NOUNIT"));
+    // A product picked in the row narrows its unit choice at once.
+    pre->_addItem();
+    QCoreApplication::processEvents();
+    auto* cell = qobject_cast<ProductSearchCell*>(pre->rowView(3)->product);
+    QVERIFY(cell);
+    QVERIFY(qobject_cast<UnitCell*>(pre->rowView(3)->unit)->combo()->count() > 2);
+    await(cell->pick(product("P1")));
+    QCoreApplication::processEvents();
+    QCOMPARE(c->items[3].productTag, QStringLiteral("P1"));
+    QCOMPARE(qobject_cast<UnitCell*>(pre->rowView(3)->unit)->combo()->count(), 1);
     close(pre);
 }
 
@@ -479,6 +528,33 @@ void FastBuySellTableTest::rowMenuRemovesExactlyItsRow() {
     QCOMPARE(editor->controller()->items[0].product, QStringLiteral("کالا0"));
     QCOMPARE(editor->controller()->items[1].product, QStringLiteral("کالا2"));
     QVERIFY(editor->controller()->dirty());
+    // A press held on the row, with either button, opens the same menu.
+    const int hold = QApplication::styleHints()->mousePressAndHoldInterval();
+    QApplication::styleHints()->setMousePressAndHoldInterval(0);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        FastEditorRow* row = editor->rowView(1);
+        QTest::mousePress(row, button, {}, QPoint(row->width() / 2, 1));
+        QCoreApplication::processEvents();
+        QMenu* held = nullptr;
+        for (QMenu* open : editor->findChildren<QMenu*>(QStringLiteral("rowMenu")))
+            if (open->isVisible()) held = open;
+        QVERIFY(held);
+        QTest::mouseRelease(row, button, {}, QPoint(row->width() / 2, 1));
+        held->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Also on a cell of the row.
+    QTest::mousePress(editor->rowView(1)->price, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QMenu* onCell = nullptr;
+    for (QMenu* open : editor->findChildren<QMenu*>(QStringLiteral("rowMenu")))
+        if (open->isVisible()) onCell = open;
+    QVERIFY(onCell);
+    QTest::mouseRelease(editor->rowView(1)->price, Qt::LeftButton);
+    onCell->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::styleHints()->setMousePressAndHoldInterval(hold);
+    QCOMPARE(editor->rowCount(), 2);
     // Dismissed: nothing changes.
     QMenu* other = editor->_showContextMenu(QPoint(10, 10), 0);
     other->close();

@@ -74,6 +74,8 @@ QLabel* plainLabel(const QString& value) {
 
 constexpr QRgb helpAccent = 0xFFCA7558;
 
+void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit);
+
 } // namespace
 
 class FastBuySellTableState::SaveGate : public QObject {
@@ -90,26 +92,45 @@ class FastEditorRow::PressTimer final : public QTimer {
     QPoint at;
 };
 
+void FastEditorRow::startPress(const QPoint& globalPos) {
+    auto* timer = new PressTimer(this);
+    timer->at = globalPos;
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        const QPoint at = timer->at;
+        timer->deleteLater();
+        emit longPressed(at);
+    });
+    delete m_press.data();
+    m_press = timer;
+    timer->start(QApplication::styleHints()->mousePressAndHoldInterval());
+}
+
 void FastEditorRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        auto* timer = new PressTimer(this);
-        timer->at = event->globalPosition().toPoint();
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            const QPoint at = timer->at;
-            timer->deleteLater();
-            emit longPressed(at);
-        });
-        delete m_press.data();
-        m_press = timer;
-        timer->start(QApplication::styleHints()->mousePressAndHoldInterval());
-    }
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        startPress(event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
 }
 
 void FastEditorRow::mouseReleaseEvent(QMouseEvent* event) {
     delete m_press.data();
     QWidget::mouseReleaseEvent(event);
+}
+
+void FastEditorRow::watchCells() {
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool FastEditorRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton || press->button() == Qt::RightButton)
+            startPress(press->globalPosition().toPoint());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        delete m_press.data();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- Help --------------------------------------------------------------------
@@ -168,8 +189,26 @@ QCoro::Task<void> FastBuySellTableState::openInvoice() {
     std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
     const QString mode = m_in.mode;
-    co_await ctrl->initFromData(*data, isEdit, mode, false);
-    if (!self || !ctrl) co_return;
+    const QString tag = controllerTag;
+    bool failed = false;
+    try {
+        co_await ctrl->initFromData(*data, isEdit, mode, false);
+    } catch (const std::exception& error) {
+        failed = true;
+        Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+    if (!self) {
+        // The editor went while the invoice opened.
+        closeController(ctrl, tag, isEdit);
+        if (--AccEditorClosings::instance().pending == 0) emit AccEditorClosings::instance().settled();
+        co_return;
+    }
+    if (failed || !ctrl) {
+        setEnabled(false);
+        m_open = true;
+        emit opened();
+        co_return;
+    }
     connect(ctrl, &InvoiceController::dirtyChanged, this, [this](bool dirty) {
         if (m_saveButton) m_saveButton->setDirty(dirty);
         if (m_host) m_host->unsavedChanged(dirty);
@@ -205,29 +244,42 @@ void FastBuySellTableState::markDirty() {
 
 // --- Closing -----------------------------------------------------------------
 
-FastBuySellTableState::~FastBuySellTableState() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
-    std::vector<FastEditorRow*>().swap(m_rows);
-    if (!_ctrl) return;
-    QPointer<InvoiceController> ctrl = _ctrl;
-    // A new invoice closed clean gives its number back; a dirty one keeps it
-    // until the reservation runs out.
-    const bool release = !ctrl->dirty() && !m_in.isEdit;
+namespace {
+
+// Gives the controller up after its editor went: a new invoice left clean
+// gives its number back; a dirty one keeps it until the reservation runs out.
+void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit) {
+    if (!ctrl) return;
+    const bool release = !ctrl->dirty() && !isEdit;
     const QString recordTag = ctrl->tag;
-    const QString tag = controllerTag;
     std::shared_ptr<InvoiceManager> manager = ctrl->manager;
     ++AccEditorClosings::instance().pending;
     [](QPointer<InvoiceController> ctrl, QString tag, bool release, QString recordTag,
        std::shared_ptr<InvoiceManager> manager) -> QCoro::Task<void> {
         if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
         try {
-            if (release && manager) co_await manager->release(recordTag);
+            if (release && manager && !recordTag.isEmpty()) co_await manager->release(recordTag);
         } catch (const std::exception& error) {
             Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +
                                QString::fromUtf8(error.what()));
         }
         if (--AccEditorClosings::instance().pending == 0) emit AccEditorClosings::instance().settled();
-    }(ctrl, tag, release, recordTag, std::move(manager));
+    }(ctrl, std::move(tag), release, recordTag, std::move(manager));
+}
+
+} // namespace
+
+FastBuySellTableState::~FastBuySellTableState() {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    std::vector<FastEditorRow*>().swap(m_rows);
+    if (!_ctrl) return;
+    if (!m_open) {
+        // Still opening: the opening gives the controller up when it ends,
+        // with the number it reserved meanwhile.
+        ++AccEditorClosings::instance().pending;
+        return;
+    }
+    closeController(_ctrl, controllerTag, m_in.isEdit);
 }
 
 // --- Saving ------------------------------------------------------------------
@@ -860,9 +912,10 @@ FastEditorRow* FastBuySellTableState::buildRow(int index) {
     line->setContentsMargins(0, 4, 0, 0);
     for (const QString& key : columnKeys())
         line->addWidget(_buildCell(key, index, view), _flexForColumn(key));
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this,
-            [this, view](const QPoint& at) { _showContextMenu(view->mapToGlobal(at), view->index); });
+    view->watchCells();
+    // A held press only, with either button (a second menu on a plain right
+    // click would stack on it).
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(view, &FastEditorRow::longPressed, this, [this, view](const QPoint& at) { _showContextMenu(at, view->index); });
     for (QLabel* figure : {view->total, view->finalPrice})
         figure->setFont(_factorStyle(14, 500));
@@ -893,9 +946,19 @@ QWidget* FastBuySellTableState::_buildProductCell(int index, FastEditorRow* view
         auto* search = new ProductSearchCell(
             row, m_in.mode,
             [this, rowTag] {
-                if (const int i = indexOfRow(rowTag); i >= 0) _ctrl->recalculate(i);
+                const int i = indexOfRow(rowTag);
+                if (i < 0) return;
+                _ctrl->recalculate(i);
                 markDirty();
-                scheduleRebuildRows(); // the unit choices follow the product
+                // The unit choices follow the product; the rest of the row
+                // keeps its widgets and the focus.
+                FastEditorRow* view = rowView(i);
+                if (!view || !view->unit) return;
+                QWidget* fresh = _buildUnitCell(i);
+                delete view->layout()->replaceWidget(view->unit, fresh);
+                view->unit->deleteLater();
+                view->unit = fresh;
+                view->watchCells();
             },
             [this] { markDirty(); });
         view->product = search;

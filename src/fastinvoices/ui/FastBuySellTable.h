@@ -61,9 +61,13 @@ class FastEditorRow final : public QWidget {
     QWidget* discount = nullptr;
     QLabel* finalPrice = nullptr;
 
+    // Presses on the row's cells count too.
+    void watchCells();
+
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   Q_SIGNALS:
     // A long press (primary or secondary button, or touch) at a global point.
@@ -71,6 +75,7 @@ class FastEditorRow final : public QWidget {
 
   private:
     class PressTimer;
+    void startPress(const QPoint& globalPos);
     QPointer<QObject> m_press;
 };
 
