@@ -340,6 +340,11 @@ QWidget* FactorListPhoneLayout::buildPhoneListAppBar() { return new PhoneListApp
 
 QWidget* FactorListPhoneLayout::buildPhoneListBody() {
     m_body = new PhoneListBody(*this);
+    // Colours are read at each redraw: a theme switch redraws the page and an open sheet.
+    QObject::connect(AppTheme::notifier(), &AppThemeNotifier::changed, m_body, [this] {
+        redraw();
+        if (m_sheet) m_sheet->redraw();
+    });
     return m_body;
 }
 
@@ -587,13 +592,10 @@ PhoneListBody::PhoneListBody(FactorListPhoneLayout& layout) : m_layout(layout) {
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("phoneSearch"));
     m_search->setPlaceholderText(QStringLiteral("جستجو: نام، شماره، کالا"));
-    m_search->addAction(ElementStyle::glyphIcon(Glyphs::search, accent), QLineEdit::LeadingPosition);
-    m_clear = m_search->addAction(ElementStyle::glyphIcon(Glyphs::close, muted()), QLineEdit::TrailingPosition);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_clear = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("phoneSearchClear"));
     m_search->setMinimumHeight(42);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid transparent; border-radius: 12px;"
-                                           " padding: 0 6px; } QLineEdit:focus { border: 1.4px solid %2; }")
-                                .arg(rgba(tint(accent, 22)), accent.name()));
     connect(m_clear, &QAction::triggered, this, [this] {
         m_search->clear();
         if (m_hostField) m_hostField->clear();
@@ -608,9 +610,6 @@ PhoneListBody::PhoneListBody(FactorListPhoneLayout& layout) : m_layout(layout) {
     m_filter->setObjectName(QStringLiteral("phoneFilter"));
     m_filter->setAutoRaise(false);
     m_filter->setFixedSize(42, 42);
-    m_filter->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 12px; background: transparent; }")
-            .arg(rgba(ElementStyle::withAlpha(accent, 140))));
     connect(m_filter, &QToolButton::clicked, this, [this] { m_layout._showPhoneFilterSheet(); });
     auto* dot = new Dot(QColor::fromRgba(kNewButton), 9, m_filter);
     dot->setObjectName(QStringLiteral("phoneFilterDot"));
@@ -641,12 +640,12 @@ PhoneListBody::PhoneListBody(FactorListPhoneLayout& layout) : m_layout(layout) {
     m_emptyPage = new QWidget;
     auto* empty = new QVBoxLayout(m_emptyPage);
     empty->addStretch(1);
-    auto* icon = new GlyphMark(kSearchOffGlyph, 48, muted());
-    empty->addWidget(icon, 0, Qt::AlignHCenter);
+    m_emptyIcon = new QLabel;
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    empty->addWidget(m_emptyIcon);
     m_empty = new QLabel;
     m_empty->setObjectName(QStringLiteral("phoneEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(muted().name()));
     empty->addWidget(m_empty);
     empty->addStretch(2);
     m_stack->addWidget(m_emptyPage);
@@ -677,8 +676,24 @@ void PhoneListBody::followHostField() {
     if (m_search->text() != field->text()) m_search->setText(field->text());
 }
 
+void PhoneListBody::restyle() {
+    const QColor accent = m_layout._accent();
+    m_searchIcon->setIcon(ElementStyle::glyphIcon(Glyphs::search, accent));
+    m_clear->setIcon(ElementStyle::glyphIcon(Glyphs::close, muted()));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid transparent; border-radius: 12px;"
+                                           " padding: 0 6px; color: %3; } QLineEdit:focus { border: 1.4px solid %2; }")
+                                .arg(rgba(tint(accent, 22)), accent.name(), AppTheme::current().text().name()));
+    m_filter->setIcon(ElementStyle::glyphIcon(Glyphs::tune, accent, 22));
+    m_filter->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 12px; background: transparent; }")
+            .arg(rgba(ElementStyle::withAlpha(accent, 140))));
+    m_emptyIcon->setPixmap(ElementStyle::glyphIcon(kSearchOffGlyph, muted(), 48).pixmap(48, 48));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(muted().name()));
+}
+
 void PhoneListBody::redraw() {
     PhoneListHost& host = m_layout.host();
+    restyle();
     followHostField();
     // The note, asked again each time.
     if (m_note) m_note->deleteLater();
@@ -811,9 +826,6 @@ PhoneFilterSheet::PhoneFilterSheet(FactorListPhoneLayout& layout, QWidget* page)
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("phoneSheetPanel"));
     m_panel->setLayoutDirection(Qt::RightToLeft);
-    m_panel->setStyleSheet(QStringLiteral("#phoneSheetPanel { background: %1; border-top-left-radius: 18px;"
-                                          " border-top-right-radius: 18px; }")
-                               .arg(AppTheme::current().surface().name()));
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(8);
@@ -845,6 +857,9 @@ PhoneFilterSheet::PhoneFilterSheet(FactorListPhoneLayout& layout, QWidget* page)
 
 void PhoneFilterSheet::redraw() {
     const QColor accent = m_layout._accent();
+    m_panel->setStyleSheet(QStringLiteral("#phoneSheetPanel { background: %1; border-top-left-radius: 18px;"
+                                          " border-top-right-radius: 18px; }")
+                               .arg(AppTheme::current().surface().name()));
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     PageKit::clearLayout(column);
     m_chips.clear();
@@ -882,8 +897,12 @@ void PhoneFilterSheet::place() {
     QWidget* page = parentWidget();
     if (!page) return;
     setGeometry(page->rect());
-    m_panel->adjustSize();
-    const int wanted = m_content->sizeHint().height() + m_handle->height() + 48;
+    // The chips wrap: their height follows the sheet's width.
+    QLayout* content = m_content->layout();
+    const int inner = page->width() - 32;
+    const int contentHeight =
+        content->hasHeightForWidth() ? content->totalHeightForWidth(inner) : content->totalSizeHint().height();
+    const int wanted = contentHeight + m_handle->height() + 40;
     const int height = std::min(wanted, page->height());
     m_panel->setGeometry(0, page->height() - height, page->width(), height);
 }

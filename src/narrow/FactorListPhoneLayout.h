@@ -114,6 +114,7 @@ class PhoneListBody final : public QWidget {
 
   private:
     void followHostField();
+    void restyle();
     void buildSummary();
 
     FactorListPhoneLayout& m_layout;
@@ -123,6 +124,8 @@ class PhoneListBody final : public QWidget {
     QLineEdit* m_search = nullptr;
     QPointer<QLineEdit> m_hostField;
     QAction* m_clear = nullptr;
+    QAction* m_searchIcon = nullptr;
+    QLabel* m_emptyIcon = nullptr;
     QToolButton* m_filter = nullptr;
     bool m_filterDot = false;
     QWidget* m_summary = nullptr;

@@ -13,6 +13,7 @@
 #include "narrow/FactorListPhoneLayout.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
+#include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LedgerUi.h"
@@ -161,6 +162,9 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     m_phone = std::make_unique<FactorListPhoneLayout>(*this, this);
     connect(m_list, &AccInvoiceList::shownChanged, this, [this] {
         if (m_narrow) m_phone->redraw();
+    });
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        if (m_narrow) redrawPhone();
     });
     buildAppBar();
     // After the first frame: the seeded tab first, then the saved invoice.
