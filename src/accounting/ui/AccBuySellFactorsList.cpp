@@ -11,12 +11,12 @@
 #include "core/JsonFields.h"
 #include "core/Tags.h"
 #include "narrow/FactorListPhoneLayout.h"
+#include "narrow/PhoneLayout.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
-#include "widgets/LedgerUi.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
 
@@ -567,7 +567,7 @@ void _BuySellFactorsListState::resizeEvent(QResizeEvent* event) {
 
 void _BuySellFactorsListState::applyLayout() {
     // Without access there is no list to draw narrow.
-    const bool narrow = m_list && LedgerUi::isPhoneWidth(this);
+    const bool narrow = m_list && PhoneLayout::isPhoneLayout(PhoneLayout::widthOf(this));
     if (narrow == m_narrow) return;
     m_narrow = narrow;
     // The list page is swapped at index 0, so tab indexes stay page indexes.

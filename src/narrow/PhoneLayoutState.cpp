@@ -1,0 +1,1 @@
+#include "narrow/PhoneLayoutState.h"
