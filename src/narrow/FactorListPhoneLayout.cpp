@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -76,6 +77,37 @@ QString rgba(const QColor& colour) {
 }
 
 QString formatted(double value) { return AmountText::formatNumber(value); }
+
+// One line at the start of its box, its font shrunk until the text fits.
+class FitText final : public QWidget {
+  public:
+    FitText(QString text, QFont font, QColor colour)
+        : m_text(std::move(text)), m_font(std::move(font)), m_colour(std::move(colour)) {
+        setMinimumHeight(QFontMetrics(m_font).height());
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    const QString& text() const { return m_text; }
+    QSize sizeHint() const override {
+        return {QFontMetrics(m_font).horizontalAdvance(m_text), QFontMetrics(m_font).height()};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QFont font = m_font;
+        while (QFontMetrics(font).horizontalAdvance(m_text) > width() && font.pixelSize() > 7)
+            font.setPixelSize(font.pixelSize() - 1);
+        painter.setFont(font);
+        painter.setPen(m_colour);
+        painter.drawText(rect(), int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
+                         m_text);
+    }
+
+  private:
+    QString m_text;
+    QFont m_font;
+    QColor m_colour;
+};
 
 // One glyph of the icon font, drawn mirrored when asked.
 class GlyphMark final : public QWidget {
@@ -751,12 +783,9 @@ void PhoneListBody::buildSummary() {
             caption->setObjectName(QStringLiteral("caption"));
             caption->setFont(ElementStyle::font(11));
             caption->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(muted().name()));
-            auto* value = new QLabel(figure.value);
+            auto* value = new FitText(figure.value, ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), 14, 700),
+                                      FactorListPhoneLayout::toneColour(figure.tone, accent));
             value->setObjectName(QStringLiteral("value"));
-            value->setFont(ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), 14, 700));
-            value->setStyleSheet(QStringLiteral("color: %1; border: none;")
-                                     .arg(FactorListPhoneLayout::toneColour(figure.tone, accent).name()));
-            value->setMinimumWidth(1);
             stack->addWidget(caption);
             stack->addWidget(value);
             row->addWidget(cell, 1);

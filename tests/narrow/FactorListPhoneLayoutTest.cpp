@@ -242,6 +242,11 @@ void FactorListPhoneLayoutTest::filterDotAndSheet() {
     host.ascending = false;
     layout.redraw();
     QVERIFY(!body->filterDotShown());
+    QCOMPARE(body->emptyLabel()->text(), QStringLiteral("هنوز فاکتوری ثبت نشده"));
+    // A search that finds nothing.
+    host.search.setText(QStringLiteral("x"));
+    layout.redraw();
+    QCOMPARE(body->emptyLabel()->text(), QStringLiteral("نتیجهای یافت نشد"));
 
     // A tap outside the panel closes the sheet.
     page.show();

@@ -116,7 +116,6 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
     class TabHost;
@@ -153,4 +152,8 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     QWidget* m_wideBar = nullptr;
     QPointer<QWidget> m_phoneBar;
     QPointer<QWidget> m_phoneBody;
+
+  protected:
+    // Switches between the wide and the narrow layout.
+    void resizeEvent(QResizeEvent* event) override;
 };
