@@ -5,9 +5,12 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
 #include "auth/UserService.h"
+#include "core/Units.h"
 #include "narrow/FactorListPhoneLayout.h"
 
+#include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -41,6 +44,7 @@ class AccNarrowListTest : public QObject {
     void switchesBelow600AndKeepsTheWorkspace();
     void theFilterSheetDrivesTheList();
     void sortChoicesFollowTheMode();
+    void aLongPressDeletesAndTheListRedraws();
 
   private:
     PersonsPages books;
@@ -153,6 +157,38 @@ void AccNarrowListTest::sortChoicesFollowTheMode() {
         books.nav->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+void AccNarrowListTest::aLongPressDeletesAndTheListRedraws() {
+    _BuySellFactorsListState* page = open();
+    widthTo(420);
+    PhoneListBody* body = page->phoneLayout()->body();
+    QCOMPARE(body->cards()->model()->rowCount(), 3);
+    // Another save of the list: the cards follow without a redraw of the page.
+    Json list = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
+    list.push_back(invoice("SEL_D", 10, "نیما", Clock::current().nowMillis()));
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), list));
+    QCoreApplication::processEvents();
+    QCOMPARE(body->cards()->model()->rowCount(), 4);
+    QCOMPARE(body->summaryStrip()->findChild<QLabel*>(QStringLiteral("summaryHead"))->text(),
+             QStringLiteral("4 فاکتور · ") + Database::moneyUnitName(QStringLiteral("IRT")));
+
+    // Held on the newest card: the workspace's delete question, no tab.
+    QWidget* viewport = body->cards()->viewport();
+    const QPoint first = body->cardRect(0).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, first);
+    body->holdTimer()->stop();
+    QVERIFY(QMetaObject::invokeMethod(body->holdTimer(), "timeout", Qt::DirectConnection));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, first);
+    QCoreApplication::processEvents();
+    QCOMPARE(page->tabCount(), 0);
+    auto* confirm = books.window->findChild<QPushButton*>(QStringLiteral("delete"));
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    waitFor(page->list(), &AccInvoiceList::shownChanged);
+    QCOMPARE(body->cards()->model()->rowCount(), 3);
+    QCOMPARE(Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size(), std::size_t(3));
+    QVERIFY(!JsonFields::anyTextOf(page->phoneFilteredList()[0], "Tag").contains(QStringLiteral("SEL_D")));
 }
 
 QTEST_MAIN(AccNarrowListTest)

@@ -11,7 +11,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -53,6 +55,8 @@ class FactorListPhoneLayoutTest : public QObject {
     void filterDotAndSheet();
     void cardTapOpensAndLongPressDeletes();
     void searchWritesIntoTheHostField();
+    void theStripKeepsTheHostsPosition();
+    void theNoteIsAskedAtEachRedraw();
 };
 
 void FactorListPhoneLayoutTest::tabLabels_data() {
@@ -301,6 +305,58 @@ void FactorListPhoneLayoutTest::searchWritesIntoTheHostField() {
     QCOMPARE(host.search.text(), QString());
     layout.redraw();
     QVERIFY(!body->clearAction()->isVisible());
+}
+
+void FactorListPhoneLayoutTest::theStripKeepsTheHostsPosition() {
+    ListHostDouble host;
+    for (int i = 0; i < 8; ++i) host.tabs.push_back(tab("Sara Karimi", QString::number(100 + i), false));
+    FactorListPhoneLayout layout(host, nullptr);
+    const auto chipShown = [](QWidget* bar, int index) {
+        auto* strip = bar->findChild<QWidget*>(QStringLiteral("phoneTabStrip"));
+        auto* chip = bar->findChild<QWidget*>(QStringLiteral("phoneTabChip%1").arg(index));
+        const QRect inStrip(chip->mapTo(strip, QPoint(0, 0)), chip->size());
+        return strip->rect().contains(inStrip);
+    };
+    // At rest at the far end: the newest chips, the list chip out of view.
+    std::unique_ptr<QWidget> bar(layout.buildPhoneListAppBar());
+    bar->resize(420, 50);
+    bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    QVERIFY(chipShown(bar.get(), 8));
+    QVERIFY(!chipShown(bar.get(), 0));
+    // Scrolled to the start: the next bar stands there too.
+    auto* strip = bar->findChild<QAbstractScrollArea*>(QStringLiteral("phoneTabStrip"));
+    strip->horizontalScrollBar()->setValue(0);
+    QVERIFY(!host.scroll.atFarEnd);
+    bar.reset(layout.buildPhoneListAppBar());
+    bar->resize(420, 50);
+    bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    QVERIFY(chipShown(bar.get(), 0));
+    QVERIFY(!chipShown(bar.get(), 8));
+}
+
+void FactorListPhoneLayoutTest::theNoteIsAskedAtEachRedraw() {
+    ListHostDouble host;
+    FactorListPhoneLayout layout(host, nullptr);
+    std::unique_ptr<QWidget> owner(layout.buildPhoneListBody());
+    QVERIFY(!owner->findChild<QLabel*>(QStringLiteral("note")));
+    host.note = [] {
+        auto* note = new QLabel(QStringLiteral("بدون سند حسابداری"));
+        note->setObjectName(QStringLiteral("note"));
+        return note;
+    };
+    layout.redraw();
+    layout.redraw();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // One note, above the search row.
+    QCOMPARE(owner->findChildren<QLabel*>(QStringLiteral("note")).size(), 1);
+    auto* note = owner->findChild<QLabel*>(QStringLiteral("note"));
+    QVERIFY(owner->layout()->indexOf(note) == 0);
+    host.note = nullptr;
+    layout.redraw();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!owner->findChild<QLabel*>(QStringLiteral("note")));
 }
 
 QTEST_MAIN(FactorListPhoneLayoutTest)

@@ -23,6 +23,7 @@ class ListHostDouble final : public PhoneListHost {
     bool ascending = false;
     int range = 0;
     PhoneTabScroll scroll;
+    std::function<QWidget*()> note;
 
     std::vector<int> wentTo;
     std::vector<int> closed;
@@ -73,6 +74,7 @@ class ListHostDouble final : public PhoneListHost {
     QString phoneListMode() const override { return mode; }
     bool phoneListReceiveSide() const override { return receiveSide; }
     bool phoneListTakesMoney() const override { return takesMoney; }
+    QWidget* phoneListNote() override { return note ? note() : nullptr; }
     QLineEdit* phoneSearchCtrl() const override { return const_cast<QLineEdit*>(&search); }
     QString phoneSearchQuery() const override { return search.text().trimmed(); }
     bool phoneRangeIsAll() const override { return range == 0; }
