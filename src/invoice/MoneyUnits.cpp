@@ -30,12 +30,21 @@ QString mixedMoneyUnitMessage(const InvoiceController& controller) {
 QString mixedMoneyUnitCaption() { return QStringLiteral("واحد پولی ردیفها یکسان نیست"); }
 
 std::vector<FactorTotals> factorTotalsByMoneyUnit(const Json& records, bool receiveSide) {
+    std::vector<const Json*> all;
+    if (records.is_array()) {
+        all.reserve(records.size());
+        for (const Json& record : records) all.push_back(&record);
+    }
+    return factorTotalsByMoneyUnit(all, receiveSide);
+}
+
+std::vector<FactorTotals> factorTotalsByMoneyUnit(const std::vector<const Json*>& records, bool receiveSide) {
     std::vector<FactorTotals> totals;
-    if (!records.is_array()) return totals;
     auto add = [](double sum, const Json& record, const char* key) {
         return DecimalMath::decAdd(sum, JsonFields::numberOf(record, key));
     };
-    for (const Json& record : records) {
+    for (const Json* entry : records) {
+        const Json& record = *entry;
         if (!record.is_object()) continue;
         const auto found = record.find("FactorMoneyUnit");
         const QString unit = Database::normalizeMoneyUnit(found == record.end() ? Json() : *found);

@@ -412,16 +412,7 @@ QString FactorListPhoneLayout::_phoneTabLabel(const PhoneListTab& tab, const QSt
 
 PhoneSummary FactorListPhoneLayout::_phoneSummaryStrip(const PhoneRecordList& list, bool receiveSide,
                                                        bool takesMoney) {
-    // Only the summed keys, so the totals read the list as one array.
-    Json slim = Json::array();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json& record = list[i];
-        Json entry = Json::object();
-        for (const char* key : {"FactorMoneyUnit", "FinalValue", "RemainingValue", "ReceiveValue", "PayValue"})
-            if (record.is_object() && record.contains(key)) entry[key] = record[key];
-        slim.push_back(std::move(entry));
-    }
-    const std::vector<FactorTotals> totals = factorTotalsByMoneyUnit(slim, receiveSide);
+    const std::vector<FactorTotals> totals = factorTotalsByMoneyUnit(list.pointers(), receiveSide);
     PhoneSummary summary;
     summary.head = AmountText::formatNumber(static_cast<long long>(list.size())) + QStringLiteral(" فاکتور");
     if (totals.size() == 1) summary.head += QStringLiteral(" · ") + Database::moneyUnitName(totals.front().moneyUnit);

@@ -42,6 +42,12 @@ class PhoneRecordList {
     std::size_t size() const { return m_positions.size(); }
     bool empty() const { return m_positions.empty(); }
     const Json& operator[](std::size_t row) const { return (*m_records)[m_positions[row]]; }
+    std::vector<const Json*> pointers() const {
+        std::vector<const Json*> out;
+        out.reserve(m_positions.size());
+        for (std::size_t row = 0; row < m_positions.size(); ++row) out.push_back(&(*this)[row]);
+        return out;
+    }
 
   private:
     std::shared_ptr<const Json> m_records;
