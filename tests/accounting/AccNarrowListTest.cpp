@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -45,6 +46,7 @@ class AccNarrowListTest : public QObject {
     void theFilterSheetDrivesTheList();
     void sortChoicesFollowTheMode();
     void aLongPressDeletesAndTheListRedraws();
+    void theWindowItStandsInCanBeMadeNarrow();
 
   private:
     PersonsPages books;
@@ -189,6 +191,26 @@ void AccNarrowListTest::aLongPressDeletesAndTheListRedraws() {
     QCOMPARE(body->cards()->model()->rowCount(), 3);
     QCOMPARE(Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size(), std::size_t(3));
     QVERIFY(!JsonFields::anyTextOf(page->phoneFilteredList()[0], "Tag").contains(QStringLiteral("SEL_D")));
+}
+
+// The application's window takes its smallest size from its pages: the wide
+// list must not keep it from reaching the narrow layout.
+void AccNarrowListTest::theWindowItStandsInCanBeMadeNarrow() {
+    QMainWindow window;
+    auto* nav = new Navigator;
+    window.setCentralWidget(nav);
+    auto* page = new _BuySellFactorsListState(AccBuySellFactorsList{QStringLiteral("AccSell")});
+    nav->push(page);
+    window.resize(1100, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!page->isNarrow());
+    window.resize(420, 800);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 420);
+    QVERIFY(page->isNarrow());
+    // Narrow, the window goes down to a phone's width.
+    QVERIFY(window.minimumSizeHint().width() <= 360);
 }
 
 QTEST_MAIN(AccNarrowListTest)

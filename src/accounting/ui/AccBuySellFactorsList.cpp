@@ -135,6 +135,8 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     bar->setObjectName(QStringLiteral("factorsAppBar"));
     m_barLayout = new QHBoxLayout(bar);
     m_wideBar = bar;
+    // The window may shrink past the wide list to reach the narrow layout.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     m_barLayout->setContentsMargins(8, 4, 8, 4);
     outer->addWidget(bar);
     m_pages = new QStackedWidget;
@@ -559,6 +561,11 @@ QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
 }
 
 // --- The narrow layout -----------------------------------------------------
+
+QSize _BuySellFactorsListState::minimumSizeHint() const {
+    // A phone's width: below 600 pixels the narrow layout takes over.
+    return {kNarrowMinimumWidth, QWidget::minimumSizeHint().height()};
+}
 
 void _BuySellFactorsListState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

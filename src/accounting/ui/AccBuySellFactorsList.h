@@ -153,6 +153,10 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     QPointer<QWidget> m_phoneBar;
     QPointer<QWidget> m_phoneBody;
 
+  public:
+    static constexpr int kNarrowMinimumWidth = 320;
+    QSize minimumSizeHint() const override;
+
   protected:
     // Switches between the wide and the narrow layout.
     void resizeEvent(QResizeEvent* event) override;
