@@ -719,7 +719,10 @@ void PhoneListBody::redraw() {
     restyle();
     followHostField();
     // The note, asked again each time.
-    if (m_note) m_note->deleteLater();
+    if (m_note) {
+        m_note->hide();
+        m_note->deleteLater();
+    }
     m_note = host.phoneListNote();
     if (m_note) m_column->insertWidget(0, m_note);
 
