@@ -32,10 +32,13 @@ PhoneFieldFrame::PhoneFieldFrame(const QColor& accent, QWidget* child, QWidget* 
     m_blend.setStartValue(0.0);
     m_blend.setEndValue(1.0);
     connect(&m_blend, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
-PhoneFieldFrame::~PhoneFieldFrame() = default;
+// Before the children go: their going moves the focus, which must not reach
+// a frame already half destroyed.
+PhoneFieldFrame::~PhoneFieldFrame() { disconnect(m_focusWatch); }
 
 void PhoneFieldFrame::followFocus(QWidget* now) {
     const bool inside = now && isAncestorOf(now);

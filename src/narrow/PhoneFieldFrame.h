@@ -29,4 +29,5 @@ class PhoneFieldFrame final : public QWidget {
     bool m_focused = false;
     // 0 at rest, 1 focused; the border blends over 150 ms.
     QVariantAnimation m_blend;
+    QMetaObject::Connection m_focusWatch;
 };

@@ -37,7 +37,11 @@ Running start(QCoro::Task<void> task) {
 }
 
 void settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        // What the event loop deletes later: retired contents, closed sheets.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 } // namespace
 

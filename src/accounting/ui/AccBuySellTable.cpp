@@ -29,6 +29,7 @@
 #include "invoice/ui/ProductSearchCell.h"
 #include "invoice/ui/RowCells.h"
 #include "invoice/ui/SearchableInvoiceFields.h"
+#include "narrow/FactorPhoneLayout.h"
 #include "inventory/WarehouseService.h"
 #include "platform/Clock.h"
 #include "storage/StorageService.h"
@@ -417,7 +418,8 @@ void AccBuySellTableState::_exportPdf() {
 // --- Page ------------------------------------------------------------------
 
 void AccBuySellTableState::build() {
-    auto* outer = new QVBoxLayout(this);
+    m_wide = new QWidget(this);
+    auto* outer = new QVBoxLayout(m_wide);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildAppBar());
@@ -448,12 +450,31 @@ void AccBuySellTableState::build() {
     help->adjustSize();
     help->move(16, height() - help->height() - 16);
     help->raise();
+    // The two faces: the wide table, and the narrow layout below 600 pixels.
+    auto* faces = new QVBoxLayout(this);
+    faces->setContentsMargins(0, 0, 0, 0);
+    faces->addWidget(m_wide);
+    m_narrow = new FactorPhoneLayout(*this, this);
+    faces->addWidget(m_narrow->phoneView());
+    for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
+                        &InvoiceController::expencesChanged})
+        connect(_ctrl, signal, this, [this] {
+            // Once per batch of changes.
+            if (!m_phoneShown || std::exchange(m_phoneRedrawQueued, true)) return;
+            QTimer::singleShot(0, this, [this] {
+                m_phoneRedrawQueued = false;
+                phoneRedraw();
+            });
+        });
+    applyPhoneLayout();
+    help->raise();
     watchButtons();
     refreshFigures();
 }
 
 void AccBuySellTableState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    applyPhoneLayout();
     if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
         help->move(16, height() - help->height() - 16);
     if (m_totalsRow && m_totalsPart && m_paymentsPart) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 class FactorMoneyUnitButton;
+class FactorPhoneLayout;
 class FactorMoneyUnitWarning;
 class InvoiceController;
 class JalaliDateField;
@@ -134,6 +135,32 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QCoro::Task<bool> _showExpencePicker(std::optional<int> editIndex = std::nullopt);
 
     // --- Narrow layouts ---
+    // Below 600 pixels of window width the editor shows the narrow layout,
+    // which works on the same controller and cells.
+    FactorPhoneLayout* phoneLayout() const { return m_narrow; }
+    bool isPhoneShown() const { return m_phoneShown; }
+    InvoiceController* phoneCtrl() const override;
+    QString phoneMode() const override { return m_in.mode; }
+    QString phoneTitle() const override;
+    char32_t phoneIcon() const override;
+    QDateTime phoneDate() const override;
+    bool phoneReceiveSide() const override;
+    QString phonePersonRole() const override;
+    std::optional<std::pair<double, double>> phoneBalances() override;
+    bool phoneHasReference() const override;
+    std::optional<QString> phoneWarehouseName() const override;
+    QWidget* phoneWarehouseField() override;
+    QWidget* phoneRowWarehousePicker(int index) override;
+    QCoro::Task<bool> phoneSave() override;
+    void phoneVoucherDialog(std::optional<int> editIndex) override;
+    void phoneEditVat() override;
+    void phoneShowDiscountDialog() override;
+    void phonePickTime() override;
+    std::optional<PhoneFactorAction> phoneItemsExtraAction() const override;
+    bool phoneOffersExpences() const override { return true; }
+    void phoneShowExpenceManager() override;
+    QWidget* phonePage() override { return this; }
+    void phoneRedraw() override;
     QWidget* phoneQuantityCell(int index) override;
     QWidget* phoneUnitCell(int index) override;
     QWidget* phonePriceCell(int index) override;
@@ -224,6 +251,13 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     FactorMoneyUnitButton* m_moneyUnit = nullptr;
     FactorMoneyUnitWarning* m_moneyWarning = nullptr;
     QVBoxLayout* m_expenceLines = nullptr;
+    // The narrow layout and the switch between the two faces.
+    void applyPhoneLayout();
+    void refreshWide();
+    FactorPhoneLayout* m_narrow = nullptr;
+    QWidget* m_wide = nullptr;
+    bool m_phoneShown = false;
+    bool m_phoneRedrawQueued = false;
 };
 
 // One row of the table: its cells, for the editor to refresh in place.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "narrow/FactorPhoneHost.h"
 
 #include <QString>
 #include <optional>
@@ -32,23 +33,5 @@ class AccInvoiceHost {
 
 // The editor members the narrow layouts build their rows, sheets and bars
 // from; each is the wide page's own builder, so a narrow row behaves the same.
-class AccInvoicePhoneMembers {
-  public:
-    virtual ~AccInvoicePhoneMembers() = default;
-
-    virtual QWidget* phoneQuantityCell(int index) = 0;
-    virtual QWidget* phoneUnitCell(int index) = 0;
-    virtual QWidget* phonePriceCell(int index) = 0;
-    virtual QWidget* phoneDiscountCell(int index) = 0;
-    virtual QWidget* phoneProductCell(int index) = 0;
-    virtual void phoneRemoveItem(int index) = 0;
-    virtual bool phoneRowHasWarehouse(int index) const = 0;
-    virtual void phoneSetDate(const QString& jalaliText) = 0;
-    virtual void phoneOnPersonSelected(const Json& person) = 0;
-    virtual std::optional<Json> phoneLinkedPerson() const = 0;
-    virtual void phoneExportPdf() = 0;
-    // The narrow layout's own state the editor keeps for it.
-    int relayoutCount = 0;
-    bool totalsExpanded = false;
-    int openSheets = 0;
-};
+// The narrow layout's own state lives with the layout the editor keeps.
+class AccInvoicePhoneMembers : public FactorPhoneHost {};

@@ -1,0 +1,186 @@
+// The accounting editor as the host of the narrow layout: the members the
+// layout reads, and the switch between the wide and the narrow faces.
+#include "accounting/AccountBalances.h"
+#include "accounting/AccountingModes.h"
+#include "accounting/ui/AccBuySellTable.h"
+#include "core/DecimalMath.h"
+#include "core/InvoiceModes.h"
+#include "core/JsonFields.h"
+#include "invoice/InvoiceController.h"
+#include "invoice/ui/PersonSearchField.h"
+#include "inventory/WarehouseService.h"
+#include "narrow/FactorPhoneLayout.h"
+#include "platform/Clock.h"
+#include "rates/ExchangeRates.h"
+#include "widgets/GlassToast.h"
+#include "widgets/JalaliDateField.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+bool isReturn(const QString& mode) { return mode.endsWith(QLatin1String("Return")); }
+} // namespace
+
+InvoiceController* AccBuySellTableState::phoneCtrl() const { return _ctrl.data(); }
+
+QString AccBuySellTableState::phoneTitle() const {
+    const QString title = AccountingModes::docTitle(m_in.mode);
+    return isReturn(m_in.mode) ? title : QStringLiteral("فاکتور ") + title;
+}
+
+char32_t AccBuySellTableState::phoneIcon() const {
+    if (isReturn(m_in.mode)) return 0xE166;                   // undo
+    return m_in.mode == QLatin1String("AccSell") ? 0xF05B : 0xE8CC; // sell, shopping_cart
+}
+
+QDateTime AccBuySellTableState::phoneDate() const { return QDateTime::fromMSecsSinceEpoch(moment()); }
+
+bool AccBuySellTableState::phoneReceiveSide() const { return AccountingModes::isReceiveSide(m_in.mode); }
+
+QString AccBuySellTableState::phonePersonRole() const {
+    return Database::isSellSideMode(m_in.mode) ? QStringLiteral("خریدار") : QStringLiteral("فروشنده");
+}
+
+bool AccBuySellTableState::phoneHasReference() const { return !Database::isSellSideMode(m_in.mode); }
+
+std::optional<std::pair<double, double>> AccBuySellTableState::phoneBalances() {
+    if (!_ctrl || _ctrl->buyerTag.isEmpty()) return std::nullopt;
+    Accounting::OpenInvoice open;
+    open.mode = m_in.mode;
+    open.recordTag = _ctrl->tag;
+    open.personTag = _ctrl->buyerTag;
+    open.moneyUnit = _ctrl->factorMoneyUnit;
+    open.createDate = moment();
+    open.finalAmount = DecimalMath::decOf(_ctrl->factorFinalAmount());
+    open.vouchersSum = DecimalMath::decOf(_ctrl->sumOfVouchers());
+    CurrencyConverter converter = ExchangeRates::converterTo(_ctrl->factorMoneyUnit);
+    const Accounting::Balances balances =
+        Accounting::_computeAccountBalances(open, converter, Clock::current().nowMillis());
+    return std::make_pair(balances.after, balances.before);
+}
+
+std::optional<QString> AccBuySellTableState::phoneWarehouseName() const {
+    if (!_ctrl || !_showWarehousePicker()) return std::nullopt;
+    return WarehouseService::warehouseName(Json(_ctrl->warehouse.toStdString()));
+}
+
+QWidget* AccBuySellTableState::phoneWarehouseField() {
+    if (!_ctrl || !_showWarehousePicker()) return nullptr;
+    auto* combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("phoneWarehouse"));
+    for (const Json& choice : WarehouseService::warehouseChoices(Json(_ctrl->warehouse.toStdString())))
+        combo->addItem(JsonFields::anyTextOf(choice, "Name"), WarehouseService::normalizeWarehouseTag(choice["Tag"]));
+    combo->setCurrentIndex(std::max(0, combo->findData(_ctrl->warehouse)));
+    QPointer<AccBuySellTableState> self(this);
+    connect(combo, &QComboBox::activated, combo, [self, combo](int index) {
+        if (!self || !self->_ctrl) return;
+        self->_ctrl->setWarehouse(combo->itemData(index).toString());
+        self->scheduleRebuildRows();
+        self->phoneRedraw();
+    });
+    return combo;
+}
+
+QWidget* AccBuySellTableState::phoneRowWarehousePicker(int index) {
+    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
+    return rowWarehousePicker(index);
+}
+
+QCoro::Task<bool> AccBuySellTableState::phoneSave() {
+    const bool stored = co_await _save();
+    co_return stored;
+}
+
+void AccBuySellTableState::phoneVoucherDialog(std::optional<int>) {
+    // The voucher dialog comes with the invoice workspace, as in the wide
+    // layout.
+}
+
+void AccBuySellTableState::phoneEditVat() {
+    QPointer<AccBuySellTableState> self(this);
+    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
+        co_await self->_editVat();
+        if (self) self->phoneRedraw();
+    }(self);
+}
+
+void AccBuySellTableState::phoneShowDiscountDialog() {
+    QPointer<AccBuySellTableState> self(this);
+    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
+        co_await self->_showLastTimeDiscountDialog();
+        if (self) self->phoneRedraw();
+    }(self);
+}
+
+void AccBuySellTableState::phonePickTime() {
+    QPointer<AccBuySellTableState> self(this);
+    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
+        co_await self->_pickTime();
+        if (self) self->phoneRedraw();
+    }(self);
+}
+
+std::optional<PhoneFactorAction> AccBuySellTableState::phoneItemsExtraAction() const {
+    if (!isReturn(m_in.mode)) return std::nullopt;
+    QPointer<QWidget> self(const_cast<AccBuySellTableState*>(this));
+    // The reference invoice's picker comes with the returns' editor work.
+    return PhoneFactorAction{0xE166, QStringLiteral("از فاکتور مرجع"), [self] {
+                                 if (self)
+                                     GlassToast::showGlassToast(QStringLiteral("انتخاب فاکتور مرجع به زودی"),
+                                                                {.context = self});
+                             }};
+}
+
+void AccBuySellTableState::phoneShowExpenceManager() {
+    QPointer<AccBuySellTableState> self(this);
+    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
+        co_await self->_showExpenceManager();
+        if (self) self->phoneRedraw();
+    }(self);
+}
+
+void AccBuySellTableState::phoneRedraw() {
+    if (!m_narrow || !m_phoneShown) return;
+    m_narrow->redraw();
+}
+
+void AccBuySellTableState::applyPhoneLayout() {
+    if (!m_narrow || !m_wide) return;
+    const bool narrow = m_narrow->isPhoneLayout(this);
+    const bool changed = narrow != m_phoneShown;
+    m_phoneShown = narrow;
+    QWidget* view = m_narrow->phoneView();
+    m_wide->setVisible(!narrow);
+    view->setVisible(narrow);
+    if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
+        help->setVisible(!narrow);
+    if (!changed) return;
+    // The face that comes back shows what the other one changed.
+    if (narrow) m_narrow->redraw();
+    else refreshWide();
+}
+
+void AccBuySellTableState::refreshWide() {
+    if (!_ctrl) return;
+    refreshHeader();
+    if (m_dateField) m_dateField->setValue(dateText());
+    if (m_reference) m_reference->setText(_ctrl->referenceIdText);
+    if (m_personField) {
+        m_personField->setInitialTag(_ctrl->buyerTag);
+        if (m_personField->input()->text() != _ctrl->buyerNameText) m_personField->input()->setText(_ctrl->buyerNameText);
+    }
+    if (m_phone && m_phone->text() != _ctrl->buyerPhoneText) m_phone->setText(_ctrl->buyerPhoneText);
+    if (m_address && m_address->text() != _ctrl->buyerAddressText) m_address->setText(_ctrl->buyerAddressText);
+    if (auto* description = findChild<QLineEdit*>(QStringLiteral("description")))
+        description->setText(_ctrl->descriptionText);
+    if (auto* toggle = findChild<QPushButton*>(QStringLiteral("descriptionToggle")))
+        toggle->setText(_ctrl->description ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
+    if (m_warehouse) m_warehouse->setCurrentIndex(std::max(0, m_warehouse->findData(_ctrl->warehouse)));
+    scheduleRebuildRows();
+    refreshFigures();
+    refreshTotals();
+}
