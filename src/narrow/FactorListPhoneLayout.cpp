@@ -6,6 +6,7 @@
 #include "core/JsonFields.h"
 #include "core/Units.h"
 #include "invoice/MoneyUnits.h"
+#include "narrow/PhoneElements.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
@@ -55,11 +56,7 @@ constexpr int kHoldMs = 500;
 
 const QString kNoName = QStringLiteral("بدون نام");
 
-QColor muted() {
-    const AppTheme& theme = AppTheme::current();
-    const QColor variant = theme.onSurfaceVariant();
-    return variant.isValid() ? variant : theme.text();
-}
+QColor muted() { return PhoneElements::mutedText(); }
 
 QColor lineTone() { return LedgerTones::line(AppTheme::current()); }
 
