@@ -393,7 +393,8 @@ void FactorListPhoneLayout::_showPhoneFilterSheet() {
 QString FactorListPhoneLayout::_fmtDate(const JalaliDate& date) { return JalaliDates::formatJalali(date); }
 
 QString FactorListPhoneLayout::_phoneTabLabel(const PhoneListTab& tab, const QString& newTabTitle) {
-    static const QRegularExpression hashTokens(QStringLiteral("#\\S+"));
+    // A lone "#" goes too: a saved invoice without a number is titled "#  name".
+    static const QRegularExpression hashTokens(QStringLiteral("#\\S*"));
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     const QString core = QString(tab.title).remove(hashTokens).trimmed();
     const QString word = core.isEmpty() ? QString() : core.split(spaces).first();

@@ -70,6 +70,7 @@ void FactorListPhoneLayoutTest::tabLabels_data() {
     QTest::newRow("saved without a name") << tab("#7  ", QStringLiteral("7"), false) << "#7";
     QTest::newRow("an empty id is no number") << tab("  Reza Karimi", QStringLiteral(""), false) << "Reza";
     QTest::newRow("a new tab with a number") << tab("Nima", QStringLiteral("3"), true) << "#3 Nima";
+    QTest::newRow("saved without an ID, a lone #") << tab("#  Reza Karimi", std::nullopt, false) << "Reza";
 }
 
 void FactorListPhoneLayoutTest::tabLabels() {
