@@ -385,6 +385,8 @@ void FactorListPhoneLayout::_showPhoneFilterSheet() {
     if (!m_page) return;
     delete m_sheet.data();
     m_sheet = new PhoneFilterSheet(*this, m_page);
+    // The sheet belongs to the list page: it goes with it (a window turned wide).
+    if (m_body) QObject::connect(m_body, &QObject::destroyed, m_sheet, &PhoneFilterSheet::dismiss);
     m_sheet->show();
     m_sheet->raise();
     m_sheet->setFocus();
@@ -653,6 +655,7 @@ PhoneListBody::PhoneListBody(FactorListPhoneLayout& layout) : m_layout(layout) {
     m_cards->setModel(m_model);
     m_cards->setItemDelegate(new CardDelegate(layout, *m_model, m_cards));
     m_cards->setUniformItemSizes(true);
+    m_cards->setMouseTracking(true);
     m_cards->setSelectionMode(QAbstractItemView::NoSelection);
     m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

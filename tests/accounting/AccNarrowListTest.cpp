@@ -138,6 +138,10 @@ void AccNarrowListTest::theFilterSheetDrivesTheList() {
     sheet->chips()[0]->click();
     QVERIFY(!body->filterDotShown());
     QCOMPARE(body->cards()->model()->rowCount(), 3);
+    // Turned wide, the list page goes and its sheet with it.
+    widthTo(800);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!page->phoneLayout()->filterSheet());
 }
 
 void AccNarrowListTest::sortChoicesFollowTheMode() {
