@@ -48,11 +48,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kInvoices; ++i) {
         const double total = 1000.0 * (1 + (i * 7919) % 5000);
         const double received = total * ((i * 31) % 101) / 100.0;
-        sells.push_back(Json::object({{"Tag", "SELL_" + std::to_string(i)}, {"ID", i + 1},
-                                      {"BuyerName", std::string(kNames[i % 10]) + " " + std::to_string(i % 2000)},
-                                      {"CreateDate", yearStart + yearMs * i / kInvoices}, {"FinalValue", total},
-                                      {"ReceiveValue", received}, {"RemainingValue", total - received},
-                                      {"FactorMoneyUnit", i % 9 ? "IRT" : "USD"}, {"Items", Json::array()}}));
+        sells.push_back(
+            Json::object({{"Tag", "SELL_" + std::to_string(i)},
+                          {"ID", i + 1},
+                          {"BuyerName", std::string(kNames[i % 10]) + " " + std::to_string(i % 2000)},
+                          {"CreateDate", yearStart + yearMs * i / kInvoices},
+                          {"FinalValue", total},
+                          {"ReceiveValue", received},
+                          {"RemainingValue", total - received},
+                          {"FactorMoneyUnit", i % 9 ? "IRT" : "USD"},
+                          {"Items", Json::array()}}));
     }
     set(Database::sellCTRL(), "AccSellFactorsList", sells);
 
@@ -96,10 +101,11 @@ int main(int argc, char** argv) {
         }));
     }
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "narrow_list_bench: %d sell invoices on a 420-pixel window: (b) search keystroke, strip and cards "
-                  "%.1f ms; (c) sort chip of the filter sheet %.1f ms (targets 100 ms; medians of %d)\n",
-                  kInvoices, median(keystroke), median(sortChange), kRounds);
+    std::snprintf(
+        line, sizeof line,
+        "narrow_list_bench: %d sell invoices on a 420-pixel window: (b) search keystroke, strip and cards "
+        "%.1f ms; (c) sort chip of the filter sheet %.1f ms (targets 100 ms; medians of %d)\n",
+        kInvoices, median(keystroke), median(sortChange), kRounds);
     std::fputs(line, stdout);
     std::ofstream(out, std::ios::app) << line;
     return 0;

@@ -40,9 +40,9 @@
 namespace {
 
 // Glyphs of the rounded symbols font drawn only here.
-constexpr char32_t kListGlyph = 0xE0EE;    // list, mirrored in right-to-left text
-constexpr char32_t kNewGlyph = 0xE146;     // add_box
-constexpr char32_t kSavedGlyph = 0xEF6E;   // receipt_long, mirrored in right-to-left text
+constexpr char32_t kListGlyph = 0xE0EE;      // list, mirrored in right-to-left text
+constexpr char32_t kNewGlyph = 0xE146;       // add_box
+constexpr char32_t kSavedGlyph = 0xEF6E;     // receipt_long, mirrored in right-to-left text
 constexpr char32_t kSearchOffGlyph = 0xEA76; // search_off
 
 constexpr QRgb kNewButton = 0xFFCA7558;
@@ -56,9 +56,13 @@ constexpr int kHoldMs = 500;
 
 const QString kNoName = QStringLiteral("بدون نام");
 
-QColor muted() { return PhoneElements::mutedText(); }
+QColor muted() {
+    return PhoneElements::mutedText();
+}
 
-QColor lineTone() { return LedgerTones::line(AppTheme::current()); }
+QColor lineTone() {
+    return LedgerTones::line(AppTheme::current());
+}
 
 // The accent at low opacity, stronger in the dark theme.
 QColor tint(const QColor& colour, int lightAlpha = 26) {
@@ -73,7 +77,9 @@ QString rgba(const QColor& colour) {
         .arg(colour.alpha());
 }
 
-QString formatted(double value) { return AmountText::formatNumber(value); }
+QString formatted(double value) {
+    return AmountText::formatNumber(value);
+}
 
 // One line at the start of its box, its font shrunk until the text fits.
 class FitText final : public QWidget {
@@ -96,7 +102,8 @@ class FitText final : public QWidget {
             font.setPixelSize(font.pixelSize() - 1);
         painter.setFont(font);
         painter.setPen(m_colour);
-        painter.drawText(rect(), int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
+        painter.drawText(rect(),
+                         int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
                          m_text);
     }
 
@@ -204,13 +211,15 @@ class PhoneTabChip final : public QFrame {
             const QColor over = tint(accent, 36);
             // The tint laid over the surface, so the chip stays opaque.
             const qreal a = over.alphaF();
-            fill = QColor::fromRgbF(over.redF() * a + fill.redF() * (1 - a), over.greenF() * a + fill.greenF() * (1 - a),
+            fill = QColor::fromRgbF(over.redF() * a + fill.redF() * (1 - a),
+                                    over.greenF() * a + fill.greenF() * (1 - a),
                                     over.blueF() * a + fill.blueF() * (1 - a));
             setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 15px; }")
                               .arg(objectName(), fill.name(), accent.name()));
         } else {
-            setStyleSheet(QStringLiteral("#%1 { background: transparent; border: 1px solid %2; border-radius: 15px; }")
-                              .arg(objectName(), rgba(lineTone())));
+            setStyleSheet(
+                QStringLiteral("#%1 { background: transparent; border: 1px solid %2; border-radius: 15px; }")
+                    .arg(objectName(), rgba(lineTone())));
         }
         setFixedHeight(32);
         auto* row = new QHBoxLayout(this);
@@ -223,7 +232,8 @@ class PhoneTabChip final : public QFrame {
         m_label->setFont(font);
         m_label->setText(QFontMetrics(font).elidedText(label, Qt::ElideRight, kChipLabelWidth));
         m_label->setToolTip(label);
-        m_label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(ink.name()));
+        m_label->setStyleSheet(
+            QStringLiteral("color: %1; border: none; background: transparent;").arg(ink.name()));
         row->addWidget(m_label);
         if (dirty) {
             auto* dot = new Dot(QColor::fromRgba(kPinkAccent), 7);
@@ -263,16 +273,19 @@ class PhoneListAppBar final : public QFrame {
         setObjectName(QStringLiteral("phoneListAppBar"));
         setLayoutDirection(Qt::LeftToRight);
         setFixedHeight(kBarHeight);
-        setStyleSheet(QStringLiteral("#phoneListAppBar { background: %1; border: none; border-bottom: 1px solid %2; }")
-                          .arg(rgba(tint(accent, 22)), rgba(lineTone())));
+        setStyleSheet(
+            QStringLiteral("#phoneListAppBar { background: %1; border: none; border-bottom: 1px solid %2; }")
+                .arg(rgba(tint(accent, 22)), rgba(lineTone())));
         const std::vector<PhoneListTab> tabs = host.phoneTabs();
-        const bool unsaved = std::any_of(tabs.begin(), tabs.end(), [](const PhoneListTab& t) { return t.hasUnsaved; });
+        const bool unsaved =
+            std::any_of(tabs.begin(), tabs.end(), [](const PhoneListTab& t) { return t.hasUnsaved; });
 
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 0, 8, 1);
         row->setSpacing(6);
         if (unsaved) {
-            QToolButton* lock = glyphTool(Glyphs::lock, QColor::fromRgba(kLockOrange), QStringLiteral("تغییرات ذخیره نشده"), 22);
+            QToolButton* lock = glyphTool(Glyphs::lock, QColor::fromRgba(kLockOrange),
+                                          QStringLiteral("تغییرات ذخیره نشده"), 22);
             lock->setObjectName(QStringLiteral("phoneLock"));
             connect(lock, &QToolButton::clicked, this, [&host] { host.phoneBack(); });
             row->addWidget(lock);
@@ -290,7 +303,8 @@ class PhoneListAppBar final : public QFrame {
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(true);
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        m_scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto* chips = new QWidget;
         auto* chipRow = new QHBoxLayout(chips);
         chipRow->setContentsMargins(0, 0, 0, 0);
@@ -301,9 +315,9 @@ class PhoneListAppBar final : public QFrame {
                                             std::nullopt, false));
         for (std::size_t p = 0; p < tabs.size(); ++p) {
             const PhoneListTab& tab = tabs[p];
-            chipRow->addWidget(new PhoneTabChip(host, accent, tab.isNew ? kNewGlyph : kSavedGlyph, !tab.isNew,
-                                                int(p) + 1, FactorListPhoneLayout::_phoneTabLabel(tab, newTitle),
-                                                int(p), tab.hasUnsaved));
+            chipRow->addWidget(new PhoneTabChip(
+                host, accent, tab.isNew ? kNewGlyph : kSavedGlyph, !tab.isNew, int(p) + 1,
+                FactorListPhoneLayout::_phoneTabLabel(tab, newTitle), int(p), tab.hasUnsaved));
         }
         chipRow->addStretch(1);
         m_scroll->setWidget(chips);
@@ -353,7 +367,8 @@ class PhoneListAppBar final : public QFrame {
 
 // --- The layout ------------------------------------------------------------
 
-FactorListPhoneLayout::FactorListPhoneLayout(PhoneListHost& host, QWidget* page) : m_host(host), m_page(page) {}
+FactorListPhoneLayout::FactorListPhoneLayout(PhoneListHost& host, QWidget* page)
+    : m_host(host), m_page(page) {}
 
 FactorListPhoneLayout::~FactorListPhoneLayout() {
     // Both read the host, which may be going too.
@@ -365,7 +380,9 @@ QColor FactorListPhoneLayout::_accent() const {
     return QColor::fromRgba(Database::modeFactorColor(m_host.phoneListMode()));
 }
 
-QWidget* FactorListPhoneLayout::buildPhoneListAppBar() { return new PhoneListAppBar(*this); }
+QWidget* FactorListPhoneLayout::buildPhoneListAppBar() {
+    return new PhoneListAppBar(*this);
+}
 
 QWidget* FactorListPhoneLayout::buildPhoneListBody() {
     m_body = new PhoneListBody(*this);
@@ -392,7 +409,9 @@ void FactorListPhoneLayout::_showPhoneFilterSheet() {
     m_sheet->setFocus();
 }
 
-QString FactorListPhoneLayout::_fmtDate(const JalaliDate& date) { return JalaliDates::formatJalali(date); }
+QString FactorListPhoneLayout::_fmtDate(const JalaliDate& date) {
+    return JalaliDates::formatJalali(date);
+}
 
 QString FactorListPhoneLayout::_phoneTabLabel(const PhoneListTab& tab, const QString& newTabTitle) {
     // A lone "#" goes too: a saved invoice without a number is titled "#  name".
@@ -415,12 +434,13 @@ PhoneSummary FactorListPhoneLayout::_phoneSummaryStrip(const PhoneRecordList& li
     const std::vector<FactorTotals> totals = factorTotalsByMoneyUnit(list.pointers(), receiveSide);
     PhoneSummary summary;
     summary.head = AmountText::formatNumber(static_cast<long long>(list.size())) + QStringLiteral(" فاکتور");
-    if (totals.size() == 1) summary.head += QStringLiteral(" · ") + Database::moneyUnitName(totals.front().moneyUnit);
+    if (totals.size() == 1)
+        summary.head += QStringLiteral(" · ") + Database::moneyUnitName(totals.front().moneyUnit);
     const auto row = [&](const QString& label, double final, double paid, double remaining) {
         std::vector<PhoneFigure> figures{{label, formatted(final), PhoneTone::plain}};
         if (takesMoney) {
-            figures.push_back({receiveSide ? QStringLiteral("دریافتی") : QStringLiteral("پرداختی"), formatted(paid),
-                               PhoneTone::inflow});
+            figures.push_back({receiveSide ? QStringLiteral("دریافتی") : QStringLiteral("پرداختی"),
+                               formatted(paid), PhoneTone::inflow});
             figures.push_back({QStringLiteral("باقیمانده"), formatted(remaining),
                                remaining > 0 ? PhoneTone::outflow : PhoneTone::inflow});
         }
@@ -474,12 +494,18 @@ PhoneCardLines FactorListPhoneLayout::_phoneCard(const Json& record, bool takesM
 QColor FactorListPhoneLayout::toneColour(PhoneTone tone, const QColor& accent) {
     const LedgerTones tones = LedgerTones::of();
     switch (tone) {
-    case PhoneTone::plain: return AppTheme::current().text();
-    case PhoneTone::muted: return muted();
-    case PhoneTone::accent: return accent;
-    case PhoneTone::inflow: return tones.inflow();
-    case PhoneTone::outflow: return tones.outflow();
-    case PhoneTone::warning: return tones.warning();
+    case PhoneTone::plain:
+        return AppTheme::current().text();
+    case PhoneTone::muted:
+        return muted();
+    case PhoneTone::accent:
+        return accent;
+    case PhoneTone::inflow:
+        return tones.inflow();
+    case PhoneTone::outflow:
+        return tones.outflow();
+    case PhoneTone::warning:
+        return tones.warning();
     }
     return AppTheme::current().text();
 }
@@ -500,7 +526,8 @@ class CardModel final : public QAbstractListModel {
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        if (role == Qt::DisplayRole) return JsonFields::anyTextOf(m_records[std::size_t(index.row())], "BuyerName");
+        if (role == Qt::DisplayRole)
+            return JsonFields::anyTextOf(m_records[std::size_t(index.row())], "BuyerName");
         return {};
     }
 
@@ -520,11 +547,12 @@ class CardDelegate final : public QStyledItemDelegate {
         return {option.rect.width(), kCardHeight + kCardGap};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const AppTheme& theme = AppTheme::current();
         const QColor accent = m_layout._accent();
-        const PhoneCardLines lines =
-            FactorListPhoneLayout::_phoneCard(m_model.records()[std::size_t(index.row())], m_layout.host().phoneListTakesMoney());
+        const PhoneCardLines lines = FactorListPhoneLayout::_phoneCard(
+            m_model.records()[std::size_t(index.row())], m_layout.host().phoneListTakesMoney());
         const QRect card = option.rect.adjusted(2, 0, -2, -kCardGap);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -538,7 +566,8 @@ class CardDelegate final : public QStyledItemDelegate {
         // Read from the right: badge, name and date, then the amounts at the left end.
         const QRect inner = card.adjusted(12, 10, -12, -10);
         const QFont badgeFont = ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), 14, 700);
-        const int badgeSide = std::max(inner.height(), QFontMetrics(badgeFont).horizontalAdvance(lines.badge) + 16);
+        const int badgeSide =
+            std::max(inner.height(), QFontMetrics(badgeFont).horizontalAdvance(lines.badge) + 16);
         const QRect badge(inner.right() - badgeSide + 1, inner.top(), badgeSide, inner.height());
         QPainterPath badgePath;
         badgePath.addRoundedRect(QRectF(badge), 10, 10);
@@ -582,13 +611,13 @@ class CardDelegate final : public QStyledItemDelegate {
                           Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, lines.unit);
         painter->setFont(amountFont);
         painter->setPen(theme.text());
-        painter->drawText(amountBox.adjusted(unitWidth, 0, 0, 0), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
-                          lines.amount);
+        painter->drawText(amountBox.adjusted(unitWidth, 0, 0, 0),
+                          Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, lines.amount);
         if (!lines.payment.isEmpty()) {
             painter->setFont(ElementStyle::font(11, 600));
             painter->setPen(FactorListPhoneLayout::toneColour(lines.paymentTone, accent));
-            painter->drawText(end.adjusted(0, end.height() / 2, 0, 0), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
-                              lines.payment);
+            painter->drawText(end.adjusted(0, end.height() / 2, 0, 0),
+                              Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, lines.payment);
         }
         painter->restore();
     }
@@ -704,9 +733,10 @@ void PhoneListBody::restyle() {
     const QColor accent = m_layout._accent();
     m_searchIcon->setIcon(ElementStyle::glyphIcon(Glyphs::search, accent));
     m_clear->setIcon(ElementStyle::glyphIcon(Glyphs::close, muted()));
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid transparent; border-radius: 12px;"
-                                           " padding: 0 6px; color: %3; } QLineEdit:focus { border: 1.4px solid %2; }")
-                                .arg(rgba(tint(accent, 22)), accent.name(), AppTheme::current().text().name()));
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid transparent; border-radius: 12px;"
+                       " padding: 0 6px; color: %3; } QLineEdit:focus { border: 1.4px solid %2; }")
+            .arg(rgba(tint(accent, 22)), accent.name(), AppTheme::current().text().name()));
     m_filter->setIcon(ElementStyle::glyphIcon(Glyphs::tune, accent, 22));
     m_filter->setStyleSheet(
         QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 12px; background: transparent; }")
@@ -748,18 +778,20 @@ void PhoneListBody::redraw() {
 void PhoneListBody::buildSummary() {
     PhoneListHost& host = m_layout.host();
     const QColor accent = m_layout._accent();
-    const PhoneSummary summary =
-        FactorListPhoneLayout::_phoneSummaryStrip(m_records, host.phoneListReceiveSide(), host.phoneListTakesMoney());
+    const PhoneSummary summary = FactorListPhoneLayout::_phoneSummaryStrip(
+        m_records, host.phoneListReceiveSide(), host.phoneListTakesMoney());
     auto* column = static_cast<QVBoxLayout*>(m_summary->layout());
     PageKit::clearLayout(column);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);
-    m_summary->setStyleSheet(QStringLiteral("#phoneSummary { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                 .arg(rgba(tint(accent, 18)), rgba(tint(accent, 60))));
+    m_summary->setStyleSheet(
+        QStringLiteral("#phoneSummary { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(rgba(tint(accent, 18)), rgba(tint(accent, 60))));
     auto* head = new QLabel(summary.head);
     head->setObjectName(QStringLiteral("summaryHead"));
     head->setFont(ElementStyle::font(12, 600));
-    head->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(accent.name()));
+    head->setStyleSheet(
+        QStringLiteral("color: %1; border: none; background: transparent;").arg(accent.name()));
     column->addWidget(head);
     for (std::size_t r = 0; r < summary.rows.size(); ++r) {
         auto* line = new QWidget;
@@ -778,7 +810,8 @@ void PhoneListBody::buildSummary() {
             caption->setObjectName(QStringLiteral("caption"));
             caption->setFont(ElementStyle::font(11));
             caption->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(muted().name()));
-            auto* value = new FitText(figure.value, ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), 14, 700),
+            auto* value = new FitText(figure.value,
+                                      ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), 14, 700),
                                       FactorListPhoneLayout::toneColour(figure.tone, accent));
             value->setObjectName(QStringLiteral("value"));
             stack->addWidget(caption);
@@ -804,7 +837,8 @@ bool PhoneListBody::eventFilter(QObject* watched, QEvent* event) {
         m_hold->stop();
         const QModelIndex index = m_cards->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         // A long press deletes; only a tap opens.
-        if (!m_held && index.isValid() && index.row() == m_pressedRow && m_pressedRow < int(m_records.size())) {
+        if (!m_held && index.isValid() && index.row() == m_pressedRow &&
+            m_pressedRow < int(m_records.size())) {
             const PhoneRecordList keep = m_records;
             const int row = m_pressedRow;
             m_pressedRow = -1;
@@ -830,10 +864,11 @@ QPushButton* choiceChip(const PhoneChoice& choice, const QColor& accent) {
     QFont font = ElementStyle::font(13, choice.selected ? 600 : 400);
     chip->setFont(font);
     const QColor ink = choice.selected ? accent : AppTheme::current().text();
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px;"
-                                       " padding: 6px 14px; color: %3; }")
-                            .arg(choice.selected ? rgba(tint(accent, 36)) : QStringLiteral("transparent"),
-                                 choice.selected ? accent.name() : rgba(lineTone()), ink.name()));
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px;"
+                       " padding: 6px 14px; color: %3; }")
+            .arg(choice.selected ? rgba(tint(accent, 36)) : QStringLiteral("transparent"),
+                 choice.selected ? accent.name() : rgba(lineTone()), ink.name()));
     if (choice.icon) {
         chip->setIcon(ElementStyle::glyphIcon(*choice.icon, ink, 16));
         chip->setLayoutDirection(Qt::LeftToRight); // icon after the label, read from the right
@@ -843,7 +878,8 @@ QPushButton* choiceChip(const PhoneChoice& choice, const QColor& accent) {
 
 } // namespace
 
-PhoneFilterSheet::PhoneFilterSheet(FactorListPhoneLayout& layout, QWidget* page) : QWidget(page), m_layout(layout) {
+PhoneFilterSheet::PhoneFilterSheet(FactorListPhoneLayout& layout, QWidget* page)
+    : QWidget(page), m_layout(layout) {
     setObjectName(QStringLiteral("phoneFilterSheet"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
@@ -861,7 +897,8 @@ PhoneFilterSheet::PhoneFilterSheet(FactorListPhoneLayout& layout, QWidget* page)
     handleRow->setContentsMargins(0, 8, 0, 8);
     auto* bar = new QFrame;
     bar->setFixedSize(36, 4);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(rgba(ElementStyle::withAlpha(muted(), 110))));
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                           .arg(rgba(ElementStyle::withAlpha(muted(), 110))));
     handleRow->addWidget(bar, 0, Qt::AlignCenter);
     m_handle->installEventFilter(this);
     column->addWidget(m_handle);
@@ -869,7 +906,8 @@ PhoneFilterSheet::PhoneFilterSheet(FactorListPhoneLayout& layout, QWidget* page)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_content = new QWidget;
     new QVBoxLayout(m_content);
     scroll->setWidget(m_content);
@@ -889,7 +927,8 @@ void PhoneFilterSheet::redraw() {
     m_chips.clear();
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const auto section = [&](const QString& title, const std::vector<PhoneChoice>& choices, const char* name) {
+    const auto section = [&](const QString& title, const std::vector<PhoneChoice>& choices,
+                             const char* name) {
         auto* heading = new QLabel(title);
         heading->setFont(ElementStyle::font(14, 700));
         heading->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
@@ -916,7 +955,6 @@ void PhoneFilterSheet::redraw() {
     place();
 }
 
-
 void PhoneFilterSheet::place() {
     QWidget* page = parentWidget();
     if (!page) return;
@@ -924,8 +962,8 @@ void PhoneFilterSheet::place() {
     // The chips wrap: their height follows the sheet's width.
     QLayout* content = m_content->layout();
     const int inner = page->width() - 32;
-    const int contentHeight =
-        content->hasHeightForWidth() ? content->totalHeightForWidth(inner) : content->totalSizeHint().height();
+    const int contentHeight = content->hasHeightForWidth() ? content->totalHeightForWidth(inner)
+                                                           : content->totalSizeHint().height();
     const int wanted = contentHeight + m_handle->height() + 40;
     const int height = std::min(wanted, page->height());
     m_panel->setGeometry(0, page->height() - height, page->width(), height);

@@ -45,7 +45,8 @@ class PhoneRecordList {
     std::vector<const Json*> pointers() const {
         std::vector<const Json*> out;
         out.reserve(m_positions.size());
-        for (std::size_t row = 0; row < m_positions.size(); ++row) out.push_back(&(*this)[row]);
+        for (std::size_t row = 0; row < m_positions.size(); ++row)
+            out.push_back(&(*this)[row]);
         return out;
     }
 

@@ -28,10 +28,10 @@ class AccNarrowListTest : public QObject {
         setProducts(Json::array({good("P1", "پیچ")}));
         await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
         const qint64 now = Clock::current().nowMillis();
-        await(Database::sellCTRL().write(
-            QStringLiteral("AccSellFactorsList"),
-            Json::array({invoice("SEL_A", 7, "علی رضایی", now - 1000), invoice("SEL_B", 8, "مینا", now - 2000),
-                         invoice("SEL_C", 9, "رضا", now - 40LL * 86'400'000)})));
+        await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                         Json::array({invoice("SEL_A", 7, "علی رضایی", now - 1000),
+                                                      invoice("SEL_B", 8, "مینا", now - 2000),
+                                                      invoice("SEL_C", 9, "رضا", now - 40LL * 86'400'000)})));
     }
     void cleanup() {
         while (books.nav->canPop())
@@ -52,9 +52,15 @@ class AccNarrowListTest : public QObject {
     PersonsPages books;
 
     static Json invoice(const char* tag, int id, const char* buyer, qint64 created) {
-        return Json::object({{"Tag", tag}, {"ID", id}, {"BuyerName", buyer}, {"CreateDate", created},
-                             {"FinalValue", 1000 * id}, {"ReceiveValue", 0}, {"RemainingValue", 1000 * id},
-                             {"FactorMoneyUnit", "IRT"}, {"Items", Json::array()}});
+        return Json::object({{"Tag", tag},
+                             {"ID", id},
+                             {"BuyerName", buyer},
+                             {"CreateDate", created},
+                             {"FinalValue", 1000 * id},
+                             {"ReceiveValue", 0},
+                             {"RemainingValue", 1000 * id},
+                             {"FactorMoneyUnit", "IRT"},
+                             {"Items", Json::array()}});
     }
     _BuySellFactorsListState* open(const char* mode = "AccSell") {
         auto* page = new _BuySellFactorsListState(AccBuySellFactorsList{QString::fromLatin1(mode)});
@@ -118,7 +124,8 @@ void AccNarrowListTest::theFilterSheetDrivesTheList() {
     PhoneFilterSheet* sheet = page->phoneLayout()->filterSheet();
     QVERIFY(sheet && sheet->isVisible());
     QStringList labels;
-    for (QAbstractButton* chip : sheet->chips()) labels << chip->text();
+    for (QAbstractButton* chip : sheet->chips())
+        labels << chip->text();
     QCOMPARE(labels, (QStringList{"تاریخ", "باقیمانده", "دریافتی", "جمع فاکتور", "شماره", "خریدار", "همه",
                                   "۲۴ ساعت گذشته", "۳ روز اخیر", "هفته گذشته", "ماه گذشته", "سال گذشته"}));
 
@@ -159,7 +166,8 @@ void AccNarrowListTest::sortChoicesFollowTheMode() {
         QCOMPARE(sort.size(), std::size_t(6));
         QCOMPARE(sort[2].label, QString::fromUtf8(c.paid));
         QCOMPARE(sort[5].label, QString::fromUtf8(c.name));
-        QCOMPARE(page->phoneListName(), QStringLiteral("فاکتورهای ") + _BuySellFactorsListState::listTitle(page->mode()));
+        QCOMPARE(page->phoneListName(),
+                 QStringLiteral("فاکتورهای ") + _BuySellFactorsListState::listTitle(page->mode()));
         books.nav->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -39,10 +39,15 @@ void NarrowListGalleryTest::pictures() {
     Json sells = Json::array();
     for (int i = 0; i < 5; ++i) {
         const double total = 1250000.0 * (i + 1);
-        sells.push_back(Json::object({{"Tag", "S" + std::to_string(i)}, {"ID", 101 + i}, {"BuyerName", names[i]},
-                                      {"CreateDate", now - i * 86'400'000LL}, {"FinalValue", total},
-                                      {"ReceiveValue", total * paid[i]}, {"RemainingValue", total - total * paid[i]},
-                                      {"FactorMoneyUnit", i == 4 ? "USD" : "IRT"}, {"Items", Json::array()}}));
+        sells.push_back(Json::object({{"Tag", "S" + std::to_string(i)},
+                                      {"ID", 101 + i},
+                                      {"BuyerName", names[i]},
+                                      {"CreateDate", now - i * 86'400'000LL},
+                                      {"FinalValue", total},
+                                      {"ReceiveValue", total * paid[i]},
+                                      {"RemainingValue", total - total * paid[i]},
+                                      {"FactorMoneyUnit", i == 4 ? "USD" : "IRT"},
+                                      {"Items", Json::array()}}));
     }
     QVERIFY(await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), sells)).isStored());
 
@@ -59,7 +64,8 @@ void NarrowListGalleryTest::pictures() {
     page->editorAt(1)->controller()->markDirty();
     page->phoneGoToTab(0);
     const auto settle = [] {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
     };
     settle();
     QVERIFY(page->phoneAppBar()->findChild<QToolButton*>(QStringLiteral("phoneLock")));

@@ -1,10 +1,10 @@
 // The narrow invoice list over a workspace double: tab labels, the summary
 // strip per money unit, the card lines, the filter dot and sheet, and what a
 // chip, a card tap and a long press ask of the host.
+#include "narrow/FactorListPhoneLayout.h"
 #include "ListHostDouble.h"
 #include "core/JsonFields.h"
 #include "core/Units.h"
-#include "narrow/FactorListPhoneLayout.h"
 #include "support/TypeText.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerTones.h"
@@ -27,15 +27,21 @@ PhoneListTab tab(const char* title, std::optional<QString> id, bool isNew, bool 
 }
 
 Json invoice(const char* tag, Json unit, double final, double received, double remaining) {
-    Json record = Json::object({{"Tag", tag}, {"ID", 7}, {"BuyerName", "رضا"}, {"CreateDate", 1772000000000LL},
-                                {"FinalValue", final}, {"ReceiveValue", received}, {"RemainingValue", remaining}});
+    Json record = Json::object({{"Tag", tag},
+                                {"ID", 7},
+                                {"BuyerName", "رضا"},
+                                {"CreateDate", 1772000000000LL},
+                                {"FinalValue", final},
+                                {"ReceiveValue", received},
+                                {"RemainingValue", remaining}});
     if (!unit.is_null()) record["FactorMoneyUnit"] = std::move(unit);
     return record;
 }
 
 QStringList texts(const std::vector<PhoneFigure>& figures) {
     QStringList out;
-    for (const PhoneFigure& f : figures) out << f.caption + QLatin1Char('=') + f.value;
+    for (const PhoneFigure& f : figures)
+        out << f.caption + QLatin1Char('=') + f.value;
     return out;
 }
 
@@ -89,12 +95,13 @@ void FactorListPhoneLayoutTest::summaryStrip() {
         QCOMPARE(texts(s.rows[0]), (QStringList{"جمع=0", "دریافتی=0", "باقیمانده=0"}));
         QCOMPARE(s.rows[0][2].tone, PhoneTone::inflow);
     }
-    auto records = std::make_shared<Json>(Json::array({invoice("A", "IRT", 1000, 400, 600),
-                                                       invoice("B", "Toman", 2000, 2000, 0),
-                                                       invoice("C", "", 500, 500, 0), invoice("D", Json(), 100, 100, 0)}));
+    auto records = std::make_shared<Json>(
+        Json::array({invoice("A", "IRT", 1000, 400, 600), invoice("B", "Toman", 2000, 2000, 0),
+                     invoice("C", "", 500, 500, 0), invoice("D", Json(), 100, 100, 0)}));
     // "Toman", "" and no unit are summed with "IRT".
     {
-        const PhoneSummary s = FactorListPhoneLayout::_phoneSummaryStrip({records, {0, 1, 2, 3}}, false, true);
+        const PhoneSummary s =
+            FactorListPhoneLayout::_phoneSummaryStrip({records, {0, 1, 2, 3}}, false, true);
         QCOMPARE(s.head, QStringLiteral("4 فاکتور · ") + toman);
         QCOMPARE(s.rows.size(), std::size_t(1));
         // The pay side sums "PayValue", which these records lack.
@@ -104,13 +111,16 @@ void FactorListPhoneLayoutTest::summaryStrip() {
     // Two units: no unit in the head, the larger sum first, each row named.
     records->push_back(invoice("E", "USD", 9000, 0, 9000));
     {
-        const PhoneSummary s = FactorListPhoneLayout::_phoneSummaryStrip({records, {0, 1, 2, 3, 4}}, true, true);
+        const PhoneSummary s =
+            FactorListPhoneLayout::_phoneSummaryStrip({records, {0, 1, 2, 3, 4}}, true, true);
         QCOMPARE(s.head, QStringLiteral("5 فاکتور"));
         QCOMPARE(s.rows.size(), std::size_t(2));
         const QString dollar = JsonFields::textOf(Database::theMoniesUnit()["USD"], "NamePr");
         QVERIFY(!dollar.isEmpty());
-        QCOMPARE(texts(s.rows[0]), (QStringList{"جمع (" + dollar + ")=9,000", "دریافتی=0", "باقیمانده=9,000"}));
-        QCOMPARE(s.rows[1][0].caption, "جمع (" + JsonFields::textOf(Database::theMoniesUnit()["IRT"], "NamePr") + ")");
+        QCOMPARE(texts(s.rows[0]),
+                 (QStringList{"جمع (" + dollar + ")=9,000", "دریافتی=0", "باقیمانده=9,000"}));
+        QCOMPARE(s.rows[1][0].caption,
+                 "جمع (" + JsonFields::textOf(Database::theMoniesUnit()["IRT"], "NamePr") + ")");
         QCOMPARE(s.rows[1][1].value, QStringLiteral("3,000"));
         QCOMPARE(s.rows[1][1].tone, PhoneTone::inflow);
     }
@@ -137,7 +147,8 @@ void FactorListPhoneLayoutTest::cardLines() {
     QFETCH(bool, takesMoney);
     QFETCH(QString, payment);
     QFETCH(int, tone);
-    const PhoneCardLines lines = FactorListPhoneLayout::_phoneCard(invoice("A", "IRT", 250000, 0, remaining), takesMoney);
+    const PhoneCardLines lines =
+        FactorListPhoneLayout::_phoneCard(invoice("A", "IRT", 250000, 0, remaining), takesMoney);
     QCOMPARE(lines.payment, payment);
     QCOMPARE(int(lines.paymentTone), tone);
     QCOMPARE(lines.amount, QStringLiteral("250,000"));
@@ -177,7 +188,8 @@ void FactorListPhoneLayoutTest::theAppBarAsksTheHost() {
         QCOMPARE(host.newFactors, 1);
     }
     // Two tabs, the second unsaved and selected.
-    host.tabs = {tab("#12  Ali Rezaei", QStringLiteral("12"), false), tab("فاکتور فروش جدید", std::nullopt, true, true)};
+    host.tabs = {tab("#12  Ali Rezaei", QStringLiteral("12"), false),
+                 tab("فاکتور فروش جدید", std::nullopt, true, true)};
     host.index = 2;
     std::unique_ptr<QWidget> bar(layout.buildPhoneListAppBar());
     bar->resize(420, 50);
@@ -206,7 +218,8 @@ void FactorListPhoneLayoutTest::theAppBarAsksTheHost() {
     // The list chip never closes, even selected.
     host.index = 0;
     std::unique_ptr<QWidget> again(layout.buildPhoneListAppBar());
-    QVERIFY(!again->findChild<QWidget*>(QStringLiteral("phoneTabChip0"))->findChild<QWidget*>(QStringLiteral("chipClose")));
+    QVERIFY(!again->findChild<QWidget*>(QStringLiteral("phoneTabChip0"))
+                 ->findChild<QWidget*>(QStringLiteral("chipClose")));
 }
 
 void FactorListPhoneLayoutTest::filterDotAndSheet() {
@@ -310,7 +323,8 @@ void FactorListPhoneLayoutTest::searchWritesIntoTheHostField() {
 
 void FactorListPhoneLayoutTest::theStripKeepsTheHostsPosition() {
     ListHostDouble host;
-    for (int i = 0; i < 8; ++i) host.tabs.push_back(tab("Sara Karimi", QString::number(100 + i), false));
+    for (int i = 0; i < 8; ++i)
+        host.tabs.push_back(tab("Sara Karimi", QString::number(100 + i), false));
     FactorListPhoneLayout layout(host, nullptr);
     const auto chipShown = [](QWidget* bar, int index) {
         auto* strip = bar->findChild<QWidget*>(QStringLiteral("phoneTabStrip"));

@@ -45,11 +45,16 @@ class ListHostDouble final : public PhoneListHost {
     PhoneTabScroll& phoneTabScroll() override { return scroll; }
     PhoneRecordList phoneFilteredList() const override {
         std::vector<std::size_t> all(records->size());
-        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
         return {records, all};
     }
-    void phoneOpenFactor(const Json& record) override { opened << QString::fromStdString(record.value("Tag", "")); }
-    void phoneDeleteFactor(const Json& record) override { deleted << QString::fromStdString(record.value("Tag", "")); }
+    void phoneOpenFactor(const Json& record) override {
+        opened << QString::fromStdString(record.value("Tag", ""));
+    }
+    void phoneDeleteFactor(const Json& record) override {
+        deleted << QString::fromStdString(record.value("Tag", ""));
+    }
     std::vector<PhoneChoice> phoneSortChoices() override {
         ++sortAsks;
         std::vector<PhoneChoice> out;
@@ -68,7 +73,8 @@ class ListHostDouble final : public PhoneListHost {
         ++rangeAsks;
         std::vector<PhoneChoice> out;
         const QString labels[] = {QStringLiteral("همه"), QStringLiteral("هفته گذشته")};
-        for (int r = 0; r < 2; ++r) out.push_back({labels[r], r == range, [this, r] { range = r; }});
+        for (int r = 0; r < 2; ++r)
+            out.push_back({labels[r], r == range, [this, r] { range = r; }});
         return out;
     }
     QString phoneListMode() const override { return mode; }

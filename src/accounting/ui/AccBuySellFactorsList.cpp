@@ -612,7 +612,8 @@ std::vector<PhoneListTab> _BuySellFactorsListState::phoneTabs() const {
         entry.title = tab->title;
         entry.isNew = tab->isNew;
         entry.hasUnsaved = tab->hasUnsaved;
-        if (tab->data->is_object() && tab->data->contains("ID")) entry.id = JsonFields::anyTextOf(*tab->data, "ID");
+        if (tab->data->is_object() && tab->data->contains("ID"))
+            entry.id = JsonFields::anyTextOf(*tab->data, "ID");
         tabs.push_back(std::move(entry));
     }
     return tabs;
@@ -637,15 +638,16 @@ std::vector<PhoneChoice> _BuySellFactorsListState::phoneSortChoices() {
     if (!m_list) return choices;
     const InvoiceListQuery& query = m_list->query();
     const SortField paid = query.isReceiveSide() ? SortField::sellReceiveValue : SortField::buyPayValue;
-    for (const SortField field : {SortField::createDate, SortField::remainingValue, paid, SortField::finalValue,
-                                  SortField::id, SortField::buyerName}) {
+    for (const SortField field : {SortField::createDate, SortField::remainingValue, paid,
+                                  SortField::finalValue, SortField::id, SortField::buyerName}) {
         PhoneChoice choice;
         choice.label = field == SortField::buyerName && !Database::isSellSideMode(m_in.mode)
                            ? QStringLiteral("فروشنده")
                            : AccInvoiceList::sortCaption(field);
         choice.selected = field == query.sortField();
         if (choice.selected)
-            choice.icon = query.sortDirection() == SortDirection::asc ? Glyphs::arrowUpward : Glyphs::arrowDownward;
+            choice.icon =
+                query.sortDirection() == SortDirection::asc ? Glyphs::arrowUpward : Glyphs::arrowDownward;
         choice.onTap = [list = QPointer<AccInvoiceList>(m_list), field] {
             if (list) list->onSortFieldTap(field);
         };
@@ -657,11 +659,12 @@ std::vector<PhoneChoice> _BuySellFactorsListState::phoneSortChoices() {
 std::vector<PhoneChoice> _BuySellFactorsListState::phoneRangeChoices() {
     std::vector<PhoneChoice> choices;
     if (!m_list) return choices;
-    for (const DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days, DateFilter::pastWeek,
-                                    DateFilter::pastMonth, DateFilter::pastYear}) {
+    for (const DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days,
+                                    DateFilter::pastWeek, DateFilter::pastMonth, DateFilter::pastYear}) {
         PhoneChoice choice;
         // The narrow caption differs from the wide chip's only for the week.
-        choice.label = filter == DateFilter::pastWeek ? QStringLiteral("هفته گذشته") : AccInvoiceList::dateCaption(filter);
+        choice.label = filter == DateFilter::pastWeek ? QStringLiteral("هفته گذشته")
+                                                      : AccInvoiceList::dateCaption(filter);
         choice.selected = filter == m_list->query().dateFilter();
         choice.onTap = [list = QPointer<AccInvoiceList>(m_list), filter] {
             if (list) list->setDateFilter(filter);
@@ -671,13 +674,19 @@ std::vector<PhoneChoice> _BuySellFactorsListState::phoneRangeChoices() {
     return choices;
 }
 
-bool _BuySellFactorsListState::phoneListReceiveSide() const { return m_list && m_list->query().isReceiveSide(); }
-QLineEdit* _BuySellFactorsListState::phoneSearchCtrl() const { return m_list ? m_list->searchField() : nullptr; }
-QString _BuySellFactorsListState::phoneSearchQuery() const { return m_list ? m_list->query().searchText() : QString(); }
+bool _BuySellFactorsListState::phoneListReceiveSide() const {
+    return m_list && m_list->query().isReceiveSide();
+}
+QLineEdit* _BuySellFactorsListState::phoneSearchCtrl() const {
+    return m_list ? m_list->searchField() : nullptr;
+}
+QString _BuySellFactorsListState::phoneSearchQuery() const {
+    return m_list ? m_list->query().searchText() : QString();
+}
 bool _BuySellFactorsListState::phoneRangeIsAll() const {
     return !m_list || m_list->query().dateFilter() == DateFilter::all;
 }
 bool _BuySellFactorsListState::phoneSortIsDefault() const {
-    return !m_list ||
-           (m_list->query().sortField() == SortField::createDate && m_list->query().sortDirection() == SortDirection::desc);
+    return !m_list || (m_list->query().sortField() == SortField::createDate &&
+                       m_list->query().sortDirection() == SortDirection::desc);
 }
