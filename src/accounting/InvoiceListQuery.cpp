@@ -78,6 +78,7 @@ void InvoiceListQuery::setRecords(std::shared_ptr<const Json> records) {
 void InvoiceListQuery::rebuild() {
     const Json& list = records();
     m_keys.assign(list.size(), Keys{});
+    m_units.clear();
     static const char* const numberKeys[6] = {"CreateDate", "FinalValue", "ReceiveValue", "PayValue", "RemainingValue", "ID"};
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& record = list[i];
@@ -85,7 +86,10 @@ void InvoiceListQuery::rebuild() {
         if (!record.is_object()) continue;
         for (std::size_t k = 0; k < 6; ++k) keys.numbers[k] = numberAt(record, numberKeys[k]);
         keys.buyerName = JsonFields::textOf(record, "BuyerName");
-        keys.unit = Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
+        const QString unit = Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
+        const auto known = std::find(m_units.begin(), m_units.end(), unit);
+        keys.unit = static_cast<int>(known - m_units.begin());
+        if (known == m_units.end()) m_units.push_back(unit);
         // One text for the fields and the rows' products; a newline between
         // them keeps a search from matching across two fields.
         QString text;
@@ -141,31 +145,69 @@ std::vector<std::size_t> InvoiceListQuery::filteredSortedList(qint64 nowMs) cons
             return desc ? order > 0 : order < 0;
         });
     } else {
+        // The keys side by side: a year of invoices sorts in cache.
         const std::size_t slot = numberSlot(m_sortField);
-        std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {
-            const double x = m_keys[a].numbers[slot];
-            const double y = m_keys[b].numbers[slot];
-            return desc ? x > y : x < y;
+        std::vector<std::pair<double, std::size_t>> keyed;
+        keyed.reserve(shown.size());
+        for (std::size_t index : shown) keyed.emplace_back(m_keys[index].numbers[slot], index);
+        std::stable_sort(keyed.begin(), keyed.end(), [desc](const auto& a, const auto& b) {
+            return desc ? a.first > b.first : a.first < b.first;
         });
+        for (std::size_t i = 0; i < keyed.size(); ++i) shown[i] = keyed[i].second;
     }
     return shown;
 }
 
+namespace {
+
+// An exact sum: whole amounts (the usual case, and exact in a double below
+// 2^53) add as integers; only the others pay for a decimal conversion.
+struct ExactSum {
+    long long whole = 0;
+    Decimal rest;
+    void add(double value) {
+        if (value == std::floor(value) && std::fabs(value) < 9.0e15) {
+            const auto part = static_cast<long long>(value);
+            // A sum that would leave the integers' range goes on as a decimal.
+            long long sum = 0;
+            if (!__builtin_add_overflow(whole, part, &sum)) {
+                whole = sum;
+                return;
+            }
+            rest = rest + Decimal::fromInt(part);
+            return;
+        }
+        rest = rest + DecimalMath::decOf(value);
+    }
+    Decimal total() const { return rest + Decimal::fromInt(whole); }
+};
+
+} // namespace
+
 std::vector<UnitTotal> InvoiceListQuery::summary(const std::vector<std::size_t>& shown) const {
-    std::vector<UnitTotal> totals;
+    struct Running {
+        int unit;
+        ExactSum finalValue, paidValue, remainingValue;
+        int count = 0;
+    };
+    std::vector<Running> running;
     const std::size_t paidSlot = m_receiveSide ? 2 : 3;
     for (std::size_t index : shown) {
         const Keys& keys = m_keys[index];
-        auto entry = std::find_if(totals.begin(), totals.end(), [&](const UnitTotal& t) { return t.moneyUnit == keys.unit; });
-        if (entry == totals.end()) {
-            totals.push_back(UnitTotal{keys.unit, {}, {}, {}, 0});
-            entry = totals.end() - 1;
+        auto entry = std::find_if(running.begin(), running.end(), [&](const Running& r) { return r.unit == keys.unit; });
+        if (entry == running.end()) {
+            running.push_back(Running{keys.unit, {}, {}, {}, 0});
+            entry = running.end() - 1;
         }
-        entry->finalValue = entry->finalValue + DecimalMath::decOf(keys.numbers[1]);
-        entry->paidValue = entry->paidValue + DecimalMath::decOf(keys.numbers[paidSlot]);
-        entry->remainingValue = entry->remainingValue + DecimalMath::decOf(keys.numbers[4]);
+        entry->finalValue.add(keys.numbers[1]);
+        entry->paidValue.add(keys.numbers[paidSlot]);
+        entry->remainingValue.add(keys.numbers[4]);
         ++entry->count;
     }
+    std::vector<UnitTotal> totals;
+    totals.reserve(running.size());
+    for (const Running& r : running)
+        totals.push_back(UnitTotal{m_units[std::size_t(r.unit)], r.finalValue.total(), r.paidValue.total(), r.remainingValue.total(), r.count});
     std::stable_sort(totals.begin(), totals.end(), [](const UnitTotal& a, const UnitTotal& b) {
         const Decimal x = a.finalValue < Decimal() ? -a.finalValue : a.finalValue;
         const Decimal y = b.finalValue < Decimal() ? -b.finalValue : b.finalValue;

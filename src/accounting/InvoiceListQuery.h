@@ -72,7 +72,7 @@ class InvoiceListQuery {
     struct Keys {
         QString search;
         QString buyerName;
-        QString unit; // normalised
+        int unit = 0; // in m_units
         double numbers[6] = {}; // CreateDate, FinalValue, ReceiveValue, PayValue, RemainingValue, ID
     };
     void rebuild();
@@ -81,6 +81,7 @@ class InvoiceListQuery {
     bool m_receiveSide = false;
     std::shared_ptr<const Json> m_records;
     std::vector<Keys> m_keys;
+    std::vector<QString> m_units; // normalised money units, as first met
     QString m_searchText;
     QString m_searchKey;
     DateFilter m_dateFilter = DateFilter::all;

@@ -4,6 +4,7 @@
 #include "accounts/ui/AccountsList.h"
 #include "auth/ui/UsersList.h"
 #include "expenses/ui/ExpencesList.h"
+#include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "products/ui/ProductsList.h"
 #include "persons/ui/PersonsList.h"
 #include "inventory/ui/InventoryPage.h"
@@ -24,17 +25,21 @@ QWidget* invoicesPage(const char* mode) {
     return new _BuySellFactorsListState(AccBuySellFactorsList{QString::fromLatin1(mode)});
 }
 
+QWidget* fastInvoicesPage(const char* mode) {
+    return new _FastBuySellFactorsListState(FastBuySellFactorsList{QString::fromLatin1(mode)});
+}
+
 // Keys without a factory open the placeholder until their area is built.
 const QHash<QString, Factory>& table() {
     static const QHash<QString, Factory> factories = {
         {QStringLiteral("sell.factor"), [] { return invoicesPage("AccSell"); }},
         {QStringLiteral("sell.return"), [] { return invoicesPage("AccSellReturn"); }},
-        {QStringLiteral("sell.pre"), {}},
-        {QStringLiteral("sell.fast"), {}},
+        {QStringLiteral("sell.pre"), [] { return fastInvoicesPage("PreSell"); }},
+        {QStringLiteral("sell.fast"), [] { return fastInvoicesPage("Sell"); }},
         {QStringLiteral("buy.factor"), [] { return invoicesPage("AccBuy"); }},
         {QStringLiteral("buy.return"), [] { return invoicesPage("AccBuyReturn"); }},
-        {QStringLiteral("buy.pre"), {}},
-        {QStringLiteral("buy.fast"), {}},
+        {QStringLiteral("buy.pre"), [] { return fastInvoicesPage("PreBuy"); }},
+        {QStringLiteral("buy.fast"), [] { return fastInvoicesPage("Buy"); }},
         {QStringLiteral("finance.receipt"), [] { return new TransfersList(QStringLiteral("Receipt")); }},
         {QStringLiteral("finance.payment"), [] { return new TransfersList(QStringLiteral("Payment")); }},
         {QStringLiteral("finance.checkbook"), [] { return new CheckbookList; }},

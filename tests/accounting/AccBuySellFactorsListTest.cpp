@@ -4,9 +4,21 @@
 #include "AccEditorPages.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
+#include "accounting/ui/AccountStatusCard.h"
+#include "widgets/SwitchToggle.h"
+#include "widgets/PageSlider.h"
 #include "auth/UserService.h"
+#include "core/AmountText.h"
+#include "support/AnimationClock.h"
+#include "support/Gallery.h"
 
 #include <QDir>
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QListView>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -20,8 +32,10 @@ namespace {
 class ExportDouble final : public InvoiceExportFlow {
   public:
     QStringList tags;
-    void exportInvoice(QWidget*, const QString&, const Json& invoice) override {
-        tags << JsonFields::anyTextOf(invoice, "Tag");
+    std::vector<InvoiceExport> requests;
+    void exportInvoice(QWidget*, const InvoiceExport& request) override {
+        tags << JsonFields::anyTextOf(request.invoice, "Tag");
+        requests.push_back(request);
     }
 };
 
@@ -54,6 +68,12 @@ class AccBuySellFactorsListTest : public QObject {
     void everyWayOutAsksWhileATabIsDirty();
     void saveAllStaysOnARefusedTab();
     void pdfGoesToTheExportFlow();
+    void tabMovesSlideOnTheAnimationClock();
+    void aDirtyTabStripInPictures();
+    void ctrlNOpensATabOutsideAnEditor();
+    void theWheelScrollsTheTabStrip();
+    void theAccountStatusCardAndThePdfBalances();
+    void aHeldDeleteMarkDeletesAndClosesTheTab();
 
   private:
     PersonsPages books;
@@ -277,6 +297,317 @@ void AccBuySellFactorsListTest::pdfGoesToTheExportFlow() {
     QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(PersonsPages::toastText().contains(QStringLiteral("PDF")));
     QCOMPARE(QDir(Folders::current().documents()).entryList(QDir::Files), before);
+}
+
+void AccBuySellFactorsListTest::tabMovesSlideOnTheAnimationClock() {
+    AnimationClock clock;
+    _BuySellFactorsListState* page = open();
+    for (int i = 0; i < 5; ++i) {
+        page->_openNewFactorTab();
+        ready(page, i);
+    }
+    PageSlider* view = page->pages();
+    // Opening a tab shows it without a slide.
+    QCOMPARE(page->currentIndex(), 5);
+    QVERIFY(!view->isSliding());
+    page->_animateToTab(1);
+    clock.advance(300);
+    QVERIFY(!view->isSliding());
+
+    const struct {
+        const char* name;
+        int target;
+        double jumpedTo;
+        int durationMs;
+        int neighbour; // the page seen beside the target while sliding
+    } moves[] = {
+        {"first to fifth", 5, 4, 250, 4},
+        {"fifth to the list", 0, 1, 700, 1},
+        {"list to the second", 2, 1, 250, 1},
+        {"second to the first", 1, 2, 250, 2},
+    };
+    for (const auto& m : moves) {
+        page->_animateToTab(m.target);
+        QVERIFY2(view->isSliding(), m.name);
+        QCOMPARE(page->currentIndex(), m.target);
+        QCOMPARE(view->currentIndex(), m.target);
+        QCOMPARE(view->position(), m.jumpedTo);
+        clock.advance(m.durationMs / 2);
+        const double between = view->position();
+        QVERIFY2(between != m.jumpedTo && between != m.target && std::abs(between - m.jumpedTo) < 1, m.name);
+        QVERIFY2(view->widget(m.neighbour)->isVisible() && view->widget(m.target)->isVisible(), m.name);
+        clock.advance(m.durationMs / 2 - 20);
+        QVERIFY2(view->isSliding(), m.name);
+        clock.advance(40);
+        QVERIFY2(!view->isSliding(), m.name);
+        QCOMPARE(view->position(), double(m.target));
+        QVERIFY2(!view->widget(m.neighbour)->isVisible(), m.name);
+        QCOMPARE(view->currentWidget()->geometry(), view->contentsRect());
+    }
+
+    // A chip's tap slides too; a close jumps.
+    auto* chip = page->tabStrip()->findChild<QWidget*>(QStringLiteral("tabChip3"));
+    QVERIFY(chip);
+    QTest::mouseClick(chip->findChild<QPushButton*>(QStringLiteral("chipTitle")), Qt::LeftButton);
+    QCOMPARE(page->currentIndex(), 3);
+    QVERIFY(view->isSliding());
+    QCOMPARE(view->position(), 2.0);
+    await(page->_closeTab(2));
+    QVERIFY(!view->isSliding());
+    QCOMPARE(page->currentIndex(), 3);
+    QCOMPARE(view->position(), 3.0);
+    QCOMPARE(view->currentWidget(), page->editorAt(2));
+
+    // Sliding onto the placeholder: a new tab takes its place and the slide
+    // goes on to it.
+    page->_animateToTab(page->tabCount() + 1);
+    clock.advance(48);
+    QCOMPARE(page->tabCount(), 5);
+    QCOMPARE(page->currentIndex(), 5);
+    QVERIFY(view->isSliding());
+    QCOMPARE(view->currentWidget(), page->editorAt(4));
+    clock.advance(700);
+    QVERIFY(!view->isSliding());
+    QCOMPARE(view->position(), 5.0);
+    ready(page, 4);
+}
+
+void AccBuySellFactorsListTest::aDirtyTabStripInPictures() {
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({invoice("SEL_A", 7, "علی رضایی"), invoice("SEL_B", 8, "فروشگاه نور")})));
+    books.window->resize(1180, 640);
+    _BuySellFactorsListState* page = open();
+    page->_openEditTab(invoice("SEL_A", 7, "علی رضایی"));
+    page->_openEditTab(invoice("SEL_B", 8, "فروشگاه نور"));
+    page->_openNewFactorTab();
+    for (int i = 0; i < 3; ++i)
+        ready(page, i);
+    makeUnsavable(page->editorAt(1));
+    page->_animateToTab(2);
+    QVERIFY(page->tabUnsaved(1));
+    QVERIFY(page->tabStrip()->findChild<QLabel*>(QStringLiteral("unsavedDot")));
+    AnimationClock clock;
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("invoice-tabs-dirty"), [&] { clock.advance(800); }));
+}
+
+void AccBuySellFactorsListTest::ctrlNOpensATabOutsideAnEditor() {
+    _BuySellFactorsListState* page = open();
+    QLineEdit* search = page->list()->searchField();
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(page->tabCount(), 1);
+    AccBuySellTableState* editor = ready(page, 0);
+    // Inside an editor it adds a row there.
+    const int rows = editor->rowCount();
+    QTest::keyClick(editor->addButton(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(editor->rowCount(), rows + 1);
+    QCOMPARE(page->tabCount(), 1);
+    // On the strip, with Meta as well.
+    QWidget* chipTitle = page->tabStrip()->findChild<QWidget*>(QStringLiteral("tabChip1"))->findChild<QPushButton*>(
+        QStringLiteral("chipTitle"));
+    chipTitle->setFocus();
+    QTest::keyClick(chipTitle, Qt::Key_N, Qt::MetaModifier);
+    QCOMPARE(page->tabCount(), 2);
+    QCOMPARE(page->currentIndex(), 2);
+    ready(page, 1);
+}
+
+void AccBuySellFactorsListTest::theWheelScrollsTheTabStrip() {
+    books.window->resize(900, 600);
+    _BuySellFactorsListState* page = open();
+    for (int i = 0; i < 12; ++i)
+        page->_openNewFactorTab();
+    for (int i = 0; i < 12; ++i)
+        ready(page, i);
+    QScrollBar* bar = page->tabStripScroll()->horizontalScrollBar();
+    const int end = bar->maximum();
+    QVERIFY(end > 200);
+    QCOMPARE(bar->value(), end); // resting at the newest chips
+    const auto turn = [&](QWidget* over, int delta) {
+        QWheelEvent wheel(QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+    };
+    QWidget* viewport = page->tabStripScroll()->viewport();
+    QWidget* chip = page->tabStrip()->findChild<QWidget*>(QStringLiteral("tabChip6"))->findChild<QPushButton*>(
+        QStringLiteral("chipTitle"));
+    const struct {
+        const char* name;
+        QWidget* over;
+        int delta, value;
+    } turns[] = {
+        {"up, over the strip", viewport, 120, end - 120},
+        {"up again, over a chip", chip, 120, end - 240},
+        {"down", viewport, -120, end - 120},
+        {"far down stops at the end", viewport, -100000, end},
+        {"far up stops at the start", chip, 100000, 0},
+        {"down from the start", viewport, -120, 120},
+    };
+    for (const auto& t : turns) {
+        turn(t.over, t.delta);
+        QVERIFY2(bar->value() == t.value, qPrintable(QStringLiteral("%1: %2 of %3").arg(QString::fromLatin1(t.name)).arg(bar->value()).arg(end)));
+    }
+    // A redraw keeps where the user left it; a new tab goes to the end.
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    bar = page->tabStripScroll()->horizontalScrollBar();
+    QCOMPARE(bar->value(), 120);
+    page->_openNewFactorTab();
+    QCoreApplication::processEvents();
+    bar = page->tabStripScroll()->horizontalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    ready(page, 12);
+}
+
+void AccBuySellFactorsListTest::theAccountStatusCardAndThePdfBalances() {
+    ExportDouble flow;
+    _BuySellFactorsListState::setExportFlow(&flow);
+    Json person = PersonsPages::person("PER1", 1, "علی", "رضایی");
+    person["StartBalance"] = 500000;
+    books.setPersons(Json::array({person}));
+    const qint64 now = Clock::current().nowMillis();
+    Json earlier = invoice("SEL_OLD", 3, "علی رضایی");
+    earlier["BuyerTag"] = "PER1";
+    earlier["FinalValue"] = 200000;
+    earlier["CreateDate"] = now - 86'400'000;
+    Json saved = invoice("SEL_A", 7, "علی رضایی");
+    saved["BuyerTag"] = "PER1";
+    saved["FinalValue"] = 90000;
+    saved["CreateDate"] = now - 3'600'000;
+    saved["Items"] = Json::array({Json::object({{"Tag", "R1"}, {"Product", "پیچ"}, {"ProductTag", "P1"}, {"Quantity", 1},
+                                                {"Price", 90000}, {"Total Price", 90000}, {"Final Price", 90000}})});
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), Json::array({earlier, saved})));
+    _BuySellFactorsListState* page = open();
+
+    // A new invoice: no card and no status on the PDF until a person is linked.
+    page->_openNewFactorTab();
+    AccBuySellTableState* editor = ready(page, 0);
+    auto* card = editor->findChild<AccountStatusCard*>();
+    QVERIFY(card);
+    QVERIFY(card->isHidden());
+    QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(int(flow.requests.size()), 1);
+    QVERIFY(!flow.requests.back().includeAccountStatus);
+    QVERIFY(editor->controller()->includeAccountStatusInPdf);
+
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    QVERIFY(card->isVisible());
+    // Opening 500,000 + the earlier 200,000 + the saved 90,000 of an hour ago.
+    QCOMPARE(card->shown(), (Accounting::Balances{.after = 790000, .before = 790000}));
+    QCOMPARE(card->valueText(0)->text(), AmountText::formatNumber(790000.0));
+    QCOMPARE(card->sideChip(1)->text(), QStringLiteral("بدهکار"));
+    // A new row redraws it; a price typed into it waits for the next count.
+    const int redraws = card->redraws();
+    editor->_addItem();
+    QCoreApplication::processEvents();
+    QCOMPARE(card->redraws(), redraws + 1);
+    editor->controller()->recalculate(int(editor->controller()->items.size()) - 1);
+    QCOMPARE(card->redraws(), redraws + 1);
+    editor->controller()->items.back().finalPrice = 1000000;
+    // The PDF takes the balances of the editor as it is now.
+    QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(int(flow.requests.size()), 2);
+    QVERIFY(flow.requests.back().includeAccountStatus);
+    QCOMPARE(flow.requests.back().balanceBefore, 790000.0);
+    QCOMPARE(flow.requests.back().balanceAfter, 1790000.0);
+    QCOMPARE(flow.requests.back().controller, editor->controller());
+
+    // A saved invoice: the switch marks it changed, so the choice is not
+    // lost when its tab closes; the save stores it.
+    page->_openEditTab(saved);
+    AccBuySellTableState* savedEditor = ready(page, 1);
+    auto* savedCard = savedEditor->findChild<AccountStatusCard*>();
+    QVERIFY(!page->tabUnsaved(1));
+    QVERIFY(savedCard->isVisible());
+    // Its own 90,000 is no longer "before"; it is its own effect.
+    QCOMPARE(savedCard->shown(), (Accounting::Balances{.after = 790000, .before = 700000}));
+    QCOMPARE(savedCard->switchText()->text(), QStringLiteral("فعال"));
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        QCoreApplication::processEvents();
+        QVERIFY(savedCard->grab().save(Gallery::folder() + QStringLiteral("/invoice-account-status-") +
+                                       (dark ? QStringLiteral("dark.png") : QStringLiteral("light.png"))));
+    }
+    AppTheme::setDarkMode(false);
+    QTest::mouseClick(savedCard->pdfSwitch(), Qt::LeftButton);
+    QVERIFY(!savedEditor->controller()->includeAccountStatusInPdf);
+    QVERIFY(!savedCard->pdfSwitch()->isOn());
+    QCOMPARE(savedCard->switchText()->text(), QStringLiteral("غیرفعال"));
+    QVERIFY(page->tabUnsaved(1));
+    QTest::keyClick(savedEditor->addButton(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(!flow.requests.back().includeAccountStatus);
+    QCOMPARE(flow.requests.back().balanceAfter, 790000.0);
+    _BuySellFactorsListState::setExportFlow(nullptr);
+    QVERIFY(await(savedEditor->_save()));
+    QVERIFY(!page->tabUnsaved(1));
+    const Json stored = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
+    QCOMPARE(JsonFields::anyTextOf(stored[1], "Tag"), QStringLiteral("SEL_A"));
+    QVERIFY(!JsonFields::boolOf(stored[1], "IncludeAccountStatusInPdf", true));
+}
+
+void AccBuySellFactorsListTest::aHeldDeleteMarkDeletesAndClosesTheTab() {
+    AnimationClock clock;
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"),
+                                     Json::array({invoice("SEL_A", 7, "علی رضایی"), invoice("SEL_B", 8, "مینا")})));
+    _BuySellFactorsListState* page = open();
+    page->_openEditTab(invoice("SEL_A", 7, "علی رضایی"));
+    page->_openEditTab(invoice("SEL_B", 8, "مینا"));
+    makeUnsavable(ready(page, 0));
+    ready(page, 1);
+    QVERIFY(page->tabUnsaved(0));
+    page->_animateToTab(0);
+    clock.advance(800);
+    Accounting::AccInvoiceList* list = page->list();
+    const auto holdMark = [&](const char* tag) {
+        QAbstractItemModel* model = list->view()->model();
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data(Qt::UserRole).toString() == QLatin1String(tag)) row = r;
+        QVERIFY2(row >= 0, tag);
+        QWidget* viewport = list->view()->viewport();
+        const QPoint mark = list->deleteMarkOf(row).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, mark);
+        QVERIFY(list->holdTimer()->isActive());
+        // The hold runs out while pressed.
+        list->holdTimer()->stop();
+        QVERIFY(QMetaObject::invokeMethod(list->holdTimer(), "timeout", Qt::DirectConnection));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, mark);
+        QCoreApplication::processEvents();
+    };
+    const auto storedTags = [] {
+        QStringList tags;
+        for (const Json& record : Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")))
+            tags << JsonFields::anyTextOf(record, "Tag");
+        return tags;
+    };
+
+    // "انصراف" keeps the invoice and its tab.
+    holdMark("SEL_A");
+    QVERIFY(button("cancel"));
+    answer(page, "cancel", &_BuySellFactorsListState::deleteSettled);
+    QCOMPARE(storedTags(), (QStringList{"SEL_A", "SEL_B"}));
+    QCOMPARE(page->tabCount(), 2);
+
+    // Agreed: the record goes, its dirty tab closes unsaved (the dialog warned)
+    // and is not stored again; the other tab stays.
+    holdMark("SEL_A");
+    auto* warning = books.window->findChild<QLabel*>(QStringLiteral("unsavedWarning"));
+    QVERIFY(warning && !warning->isHidden());
+    answer(page, "delete", &_BuySellFactorsListState::deleteSettled);
+    QCOMPARE(storedTags(), QStringList{"SEL_B"});
+    QCOMPARE(page->tabCount(), 1);
+    QCOMPARE(page->tabTag(0), QStringLiteral("SEL_B"));
+    QCOMPARE(list->view()->model()->rowCount(), 1);
+    settleClosings();
+    QCOMPARE(storedTags(), QStringList{"SEL_B"});
+
+    // A clean open tab closes as well.
+    holdMark("SEL_B");
+    QVERIFY(books.window->findChild<QLabel*>(QStringLiteral("unsavedWarning"))->isHidden());
+    answer(page, "delete", &_BuySellFactorsListState::deleteSettled);
+    QVERIFY(storedTags().isEmpty());
+    QCOMPARE(page->tabCount(), 0);
+    QVERIFY(!page->_tabBarVisible());
 }
 
 QTEST_MAIN(AccBuySellFactorsListTest)

@@ -7,6 +7,7 @@
 #include "auth/UserService.h"
 #include "core/Units.h"
 #include "narrow/FactorListPhoneLayout.h"
+#include "widgets/PageSlider.h"
 
 #include <QLabel>
 #include <QListView>

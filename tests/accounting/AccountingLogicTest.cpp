@@ -2,6 +2,7 @@
 #include "accounting/InvoiceExpencePicker.h"
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/PriceSuggestionKeys.h"
+#include "accounting/TabMotion.h"
 #include "invoice/InvoiceController.h"
 
 #include <gtest/gtest.h>
@@ -200,4 +201,33 @@ TEST(AccountingModes, Table) {
     EXPECT_FALSE(AccountingModes::isReceiveSide(QStringLiteral("AccSellReturn")));
     EXPECT_EQ(AccountingModes::docTitle(QStringLiteral("AccSellReturn")), "برگشت از فروش");
     EXPECT_FALSE(AccountingModes::isAccountingMode(QStringLiteral("accsell")));
+}
+
+TEST(TabMotion, JumpsToTheNeighbourThenSlidesForTheTabOrTheEnds) {
+    const struct {
+        const char* name;
+        double from;
+        int target, openTabs;
+        int jumpTo, landsOn, durationMs;
+    } cases[] = {
+        {"first to fifth of five", 1, 5, 5, 4, 5, 250},
+        {"fifth to the list", 5, 0, 5, 1, 0, 700},
+        {"next tab", 2, 3, 5, -1, 3, 250},
+        {"previous tab", 3, 2, 5, -1, 2, 250},
+        {"list to the first tab", 0, 1, 5, -1, 1, 250},
+        {"to the placeholder from the list", 0, 6, 5, 5, 6, 700},
+        {"placeholder next door", 5, 6, 5, -1, 6, 700},
+        {"where it is", 3, 3, 5, -1, 3, 250},
+        {"no tabs: list to placeholder", 0, 1, 0, -1, 1, 700},
+        {"mid-slide counts the nearest page", 2.6, 1, 5, 2, 1, 250},
+        {"mid-slide, just short of half", 2.4, 4, 5, 3, 4, 250},
+        {"an index past the placeholder", 0, 9, 2, 2, 3, 700},
+        {"below the list", 3, -2, 3, 1, 0, 700},
+    };
+    for (const auto& c : cases) {
+        const TabMotion::Move move = TabMotion::moveTo(c.from, c.target, c.openTabs);
+        EXPECT_EQ(move.jumpTo, c.jumpTo) << c.name;
+        EXPECT_EQ(move.target, c.landsOn) << c.name;
+        EXPECT_EQ(move.durationMs, c.durationMs) << c.name;
+    }
 }

@@ -243,14 +243,14 @@ void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
     Window w;
     QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
     auto found = std::find_if(cards.begin(), cards.end(), [](HomeTileCard* card) {
-        return card->tile().title == QStringLiteral("پیش\u200c خرید");
+        return card->tile().title == QStringLiteral("مالیات");
     });
     QVERIFY(found != cards.end());
     QTest::mouseClick(*found, Qt::LeftButton);
     QCOMPARE(w.nav->count(), 2);
     auto* page = qobject_cast<ComingLaterPage*>(w.nav->top());
     QVERIFY(page);
-    QCOMPARE(page->title(), QStringLiteral("پیش\u200c خرید"));
+    QCOMPARE(page->title(), QStringLiteral("مالیات"));
     QCOMPARE(page->findChild<TextBlock*>(QStringLiteral("note"))->text(),
              QStringLiteral("این بخش در نسخه‌های بعدی آماده می‌شود"));
     QVERIFY(page->findChild<QAbstractButton*>(QStringLiteral("back")));

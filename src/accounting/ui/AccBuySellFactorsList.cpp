@@ -1,7 +1,9 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 
+#include "accounting/AccountStatus.h"
 #include "accounting/AccountingModes.h"
 #include "accounting/InvoiceDeletion.h"
+#include "accounting/TabMotion.h"
 #include "accounting/ui/AccBuySellTable.h"
 #include "accounting/ui/AccInvoiceDeleteDialog.h"
 #include "accounting/ui/AccInvoiceList.h"
@@ -13,12 +15,14 @@
 #include "narrow/FactorListPhoneLayout.h"
 #include "narrow/PhoneLayout.h"
 #include "widgets/AppDialog.h"
+#include "widgets/AppTheme.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
+#include "widgets/PageSlider.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -27,10 +31,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Accounting;
 
@@ -82,7 +86,7 @@ namespace {
 // Until the PDF output exists: says so and writes nothing.
 class ExportLater final : public InvoiceExportFlow {
   public:
-    void exportInvoice(QWidget* context, const QString&, const Json&) override {
+    void exportInvoice(QWidget* context, const InvoiceExport&) override {
         GlassToast::showGlassToast(QStringLiteral("خروجی PDF در نسخه‌ای بعدی می‌آید."), {.context = context});
     }
 };
@@ -92,6 +96,34 @@ InvoiceExportFlow*& exportFlow() {
     static InvoiceExportFlow* flow = &later;
     return flow;
 }
+
+// The wheel scrolls the strip of tab chips sideways: the vertical turn moves
+// it along, clamped to its ends.
+class TabStripScroll final : public QScrollArea {
+  public:
+    // The chips hand their wheel turns here, whatever under the pointer
+    // would take them.
+    void takeWheelOf(QWidget* content) {
+        content->installEventFilter(this);
+        for (QWidget* child : content->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return QScrollArea::eventFilter(watched, event);
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        const QPoint turn = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+        const int along = turn.y() != 0 ? turn.y() : turn.x();
+        QScrollBar* bar = horizontalScrollBar();
+        // Turning the wheel down (a negative delta) moves on towards the end.
+        bar->setValue(std::clamp(bar->value() - along, bar->minimum(), bar->maximum()));
+        event->accept();
+    }
+};
 
 QString answerText(const std::optional<QString>& answer) { return answer.value_or(QString()); }
 
@@ -139,7 +171,7 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     outer->setSizeConstraint(QLayout::SetNoConstraint);
     m_barLayout->setContentsMargins(8, 4, 8, 4);
     outer->addWidget(bar);
-    m_pages = new QStackedWidget;
+    m_pages = new PageSlider;
     outer->addWidget(m_pages, 1);
     if (!allowed()) {
         auto* refused = new QLabel(QStringLiteral("دسترسی به این بخش را ندارید."));
@@ -169,6 +201,8 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
         if (m_narrow) redrawPhone();
     });
     buildAppBar();
+    // The list chip's border follows the theme.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
     // After the first frame: the seeded tab first, then the saved invoice.
     QTimer::singleShot(0, this, [this] {
         if (m_in.seed) _openNewFactorTab(m_in.seed);
@@ -256,7 +290,7 @@ void _BuySellFactorsListState::addTab(std::unique_ptr<FactorTab> tab) {
     raw->editor = new AccBuySellTableState(std::move(in), raw->host.get());
     m_tabs.push_back(std::move(tab));
     m_pages->insertWidget(int(m_tabs.size()), raw->editor);
-    _animateToTab(int(m_tabs.size()));
+    jumpToTab(int(m_tabs.size()));
 }
 
 void _BuySellFactorsListState::discardEditor(FactorTab& tab) {
@@ -277,9 +311,22 @@ void _BuySellFactorsListState::discardEditor(FactorTab& tab) {
 // --- Moving between tabs ---------------------------------------------------
 
 void _BuySellFactorsListState::_animateToTab(int index) {
-    m_index = std::clamp(index, 0, int(m_tabs.size()) + 1);
-    m_pages->setCurrentIndex(m_index);
+    const TabMotion::Move move = TabMotion::moveTo(m_pages->position(), index, int(m_tabs.size()));
+    m_index = move.target;
     redraw();
+    if (move.jumpTo >= 0) m_pages->jumpTo(move.jumpTo);
+    m_pages->slideTo(m_index, move.durationMs);
+    arriveOnPlaceholder();
+}
+
+void _BuySellFactorsListState::jumpToTab(int index) {
+    m_index = std::clamp(index, 0, int(m_tabs.size()) + 1);
+    m_pages->jumpTo(m_index);
+    redraw();
+    arriveOnPlaceholder();
+}
+
+void _BuySellFactorsListState::arriveOnPlaceholder() {
     // Arriving on the placeholder turns it into a new invoice's tab.
     if (m_index == int(m_tabs.size()) + 1 && allowed())
         QTimer::singleShot(0, this, [this] {
@@ -307,7 +354,7 @@ void _BuySellFactorsListState::doClose(int position) {
     m_tabs.erase(m_tabs.begin() + position);
     m_pages->removeWidget(tab->editor);
     discardEditor(*tab);
-    _animateToTab(next);
+    jumpToTab(next);
 }
 
 QCoro::Task<void> _BuySellFactorsListState::_closeTab(int position) {
@@ -417,6 +464,17 @@ void _BuySellFactorsListState::closePage() {
     nav->pop();
 }
 
+void _BuySellFactorsListState::keyPressEvent(QKeyEvent* event) {
+    // Reaches here only when no focused editor took it (there it adds a row).
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_N && (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) {
+        if (!event->isAutoRepeat()) _openNewFactorTab();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void _BuySellFactorsListState::closeEvent(QCloseEvent* event) {
     const bool dirty = std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
     if (m_closing || !dirty) {
@@ -438,22 +496,39 @@ QCoro::Task<void> _BuySellFactorsListState::deleteFactor(QString invoiceTag) {
     const int open = positionOfTag(invoiceTag);
     const bool openWithChanges = open >= 0 && m_tabs[std::size_t(open)]->hasUnsaved;
     const std::optional<bool> decision = co_await _showDeleteFactorDialog(this, m_in.mode, *invoice, openWithChanges);
-    if (!self || !decision || !allowed()) co_return;
+    if (!self) co_return;
+    if (!decision || !allowed()) {
+        Q_EMIT deleteSettled();
+        co_return;
+    }
     const Vouchers::Result result = co_await _executeFactorDelete(*decision, m_in.mode, invoiceTag);
     if (!self) co_return;
     if (!result.ok) {
         GlassToast::showGlassToast(result.message, {.context = this, .kind = GlassToastKind::error});
+        Q_EMIT deleteSettled();
         co_return;
     }
     // The deleted invoice's tab closes unsaved, so it is not stored again.
     if (const int at = positionOfTag(invoiceTag); at >= 0) doClose(at);
     if (m_list) m_list->refresh();
+    Q_EMIT deleteSettled();
 }
 
 // --- PDF -------------------------------------------------------------------
 
 void _BuySellFactorsListState::onExportPdf(FactorTab* tab) {
-    exportFlow()->exportInvoice(this, m_in.mode, *tab->data);
+    InvoiceExport request;
+    request.mode = m_in.mode;
+    request.invoice = *tab->data;
+    // The balances of the editor's current, possibly unsaved, state.
+    if (const InvoiceController* ctrl = tab->editor ? tab->editor->controller() : nullptr) {
+        request.controller = ctrl;
+        request.includeAccountStatus = Accounting::printsAccountStatus(*ctrl);
+        const Accounting::Balances balances = Accounting::editorBalances(*ctrl, *tab->data);
+        request.balanceBefore = balances.before;
+        request.balanceAfter = balances.after;
+    }
+    exportFlow()->exportInvoice(this, request);
 }
 
 // --- Drawing ---------------------------------------------------------------
@@ -476,6 +551,9 @@ void _BuySellFactorsListState::buildAppBar() {
     connect(m_back, &QToolButton::clicked, this, [this] { _handleListBack(); });
     m_barLayout->addWidget(m_back);
     m_strip = nullptr;
+    m_stripScroll = nullptr;
+    if (int(m_tabs.size()) > m_stripTabs) m_stripAtEnd = true;
+    m_stripTabs = int(m_tabs.size());
     if (m_tabs.empty()) {
         const bool isReturn = m_in.mode.endsWith(QLatin1String("Return"));
         auto* title = new QLabel((isReturn ? QStringLiteral("لیست ") : QStringLiteral("لیست فاکتورهای ")) +
@@ -498,23 +576,38 @@ void _BuySellFactorsListState::buildAppBar() {
     auto* chips = new QWidget;
     auto* chipsRow = new QHBoxLayout(chips);
     chipsRow->setContentsMargins(0, 0, 0, 0);
+    chipsRow->addStretch(1);
     for (int i = 1; i <= int(m_tabs.size()); ++i)
         chipsRow->addWidget(_buildTabChip(i));
-    auto* scroll = new QScrollArea;
+    chipsRow->addStretch(1);
+    auto* scroll = new TabStripScroll;
+    scroll->setObjectName(QStringLiteral("tabStripScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(chips->sizeHint().height() + 4);
     scroll->setWidget(chips);
+    scroll->takeWheelOf(chips);
     strip->addWidget(scroll, 1);
+    m_stripScroll = scroll;
     auto* add = new QPushButton(QStringLiteral("جدید"));
     add->setObjectName(QStringLiteral("newTab"));
     if (m_index == int(m_tabs.size()) + 1) add->setStyleSheet(QStringLiteral("color: %1;").arg(accent().name()));
     connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
     strip->addWidget(add);
     m_barLayout->addWidget(m_strip, 1);
-    // Resting at the far end, where the newest chips are.
-    QTimer::singleShot(0, scroll, [scroll] { scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum()); });
+    // The strip keeps where the user scrolled it across redraws; it rests at
+    // its far end, where the newest chips are, and goes there for a new tab.
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, scroll, bar](int, int maximum) {
+        if (m_stripScroll == scroll) bar->setValue(m_stripAtEnd ? maximum : std::min(m_stripValue, maximum));
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, scroll, bar](int value) {
+        if (m_stripScroll != scroll) return;
+        m_stripValue = value;
+        m_stripAtEnd = value >= bar->maximum();
+    });
 }
 
 QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
@@ -525,8 +618,10 @@ QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
     const bool current = index == m_index;
     const QColor tone = accent();
     chip->setAttribute(Qt::WA_StyledBackground);
+    const QString border = index > 0 ? tone.name()
+                                     : (AppTheme::current().isDark() ? QStringLiteral("#ffffff") : QStringLiteral("#000000"));
     chip->setStyleSheet(current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), tone.name())
+                                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), border)
                                 : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }").arg(chip->objectName()));
     auto* title = new QPushButton;
     title->setObjectName(QStringLiteral("chipTitle"));
@@ -582,7 +677,7 @@ void _BuySellFactorsListState::applyLayout() {
     QWidget* gone = narrow ? static_cast<QWidget*>(m_list) : m_phoneBody.data();
     m_pages->removeWidget(gone);
     m_pages->insertWidget(0, listPage);
-    m_pages->setCurrentIndex(m_index);
+    m_pages->jumpTo(m_index);
     if (narrow) {
         m_phoneBody = listPage;
     } else {

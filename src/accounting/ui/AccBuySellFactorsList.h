@@ -18,7 +18,8 @@ class AccBuySellTableState;
 class FactorListPhoneLayout;
 class QHBoxLayout;
 class QLabel;
-class QStackedWidget;
+class QScrollArea;
+class PageSlider;
 class QToolButton;
 
 namespace Accounting {
@@ -32,11 +33,23 @@ struct AccBuySellFactorsList {
     QString tag{};              // the saved invoice to open
 };
 
+class InvoiceController;
+
+// One invoice to export, as its editor holds it now (possibly unsaved).
+struct InvoiceExport {
+    QString mode;
+    const InvoiceController* controller = nullptr;
+    Json invoice;                      // the editor's record
+    bool includeAccountStatus = false; // the switch on and a person linked
+    double balanceBefore = 0;
+    double balanceAfter = 0;
+};
+
 // What the PDF button of an editor leads to.
 class InvoiceExportFlow {
   public:
     virtual ~InvoiceExportFlow() = default;
-    virtual void exportInvoice(QWidget* context, const QString& mode, const Json& invoice) = 0;
+    virtual void exportInvoice(QWidget* context, const InvoiceExport& request) = 0;
 };
 
 class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
@@ -69,6 +82,7 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     // The tab index after the tab at `position` of `count` closes while
     // `current` is shown.
     static int indexAfterClose(int current, int position, int count);
+    // Makes the index current and slides the page view to it.
     void _animateToTab(int index);
     // Leaves the page, first asking when a tab holds unsaved changes.
     QCoro::Task<void> _handleListBack();
@@ -79,7 +93,8 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     Accounting::AccInvoiceList* list() const { return m_list; }
     QToolButton* backButton() const { return m_back; }
     QWidget* tabStrip() const { return m_strip; }
-    QStackedWidget* pages() const { return m_pages; }
+    QScrollArea* tabStripScroll() const { return m_stripScroll; }
+    PageSlider* pages() const { return m_pages; }
 
     // The flow behind the PDF button; the stand-in when none is set.
     static void setExportFlow(InvoiceExportFlow* flow);
@@ -113,15 +128,22 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     // Ends of the leave check and of a tab's close question.
     void leaveSettled();
     void closeSettled();
+    // The end of a deletion's question and, when agreed, of the deletion.
+    void deleteSettled();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+N or Meta+N: a new invoice's tab.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     class TabHost;
     int positionOf(const FactorTab* tab) const;
     int positionOfTag(const QString& invoiceTag) const;
     void addTab(std::unique_ptr<FactorTab> tab);
+    // Makes the index current and shows its page without a slide.
+    void jumpToTab(int index);
+    void arriveOnPlaceholder();
     static void discardEditor(FactorTab& tab);
     void redraw();
     void buildAppBar();
@@ -143,7 +165,11 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     QHBoxLayout* m_barLayout = nullptr;
     QToolButton* m_back = nullptr;
     QWidget* m_strip = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    QScrollArea* m_stripScroll = nullptr;
+    int m_stripValue = 0;
+    int m_stripTabs = 0;
+    bool m_stripAtEnd = true;
+    PageSlider* m_pages = nullptr;
     Accounting::AccInvoiceList* m_list = nullptr;
     QWidget* m_placeholder = nullptr;
     std::unique_ptr<FactorListPhoneLayout> m_phone;

@@ -8,9 +8,10 @@
 #include "core/PersianWords.h"
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
+#include "accounting/ui/AccountStatusCard.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
+#include "accounting/ui/ShortcutHelpCells.h"
 #include "core/AmountText.h"
-#include "core/BusinessLogo.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
@@ -24,6 +25,7 @@
 #include "invoice/InvoiceManager.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/FactorDialogs.h"
+#include "invoice/ui/InvoiceLogo.h"
 #include "invoice/ui/InvoiceUi.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "invoice/ui/ProductSearchCell.h"
@@ -55,7 +57,6 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -105,8 +106,8 @@ QCoro::Task<void> AccBuySellTable::showShortcutsHelp(QWidget* context, QString m
     auto* grid = new QGridLayout(body);
     int line = 0;
     for (const auto& [key, what] : shortcutRows(mode)) {
-        grid->addWidget(plainLabel(key), line, 0);
-        grid->addWidget(plainLabel(what), line, 1);
+        grid->addWidget(new _ShortcutChip(key), line, 0, Qt::AlignVCenter);
+        grid->addWidget(new _ShortcutDesc(what), line, 1, Qt::AlignVCenter);
         ++line;
     }
     auto* note = new QLabel(QStringLiteral("برای حذف یک ردیف، هر جای آن ردیف کلیک چپ یا راست را نگه دارید تا دکمه حذف ظاهر شود"));
@@ -438,6 +439,7 @@ void AccBuySellTableState::build() {
     m_bodyLayout->addWidget(_buildItemsTable());
     m_bodyLayout->addWidget(buildDescriptionRow());
     m_bodyLayout->addWidget(_buildTotalsSection());
+    m_bodyLayout->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
     m_bodyLayout->addSpacing(48);
     m_bodyLayout->addStretch(1);
     scroll->setWidget(body);
@@ -578,21 +580,7 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     auto* titleLine = new QHBoxLayout(titleSide);
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setAlignment(Qt::AlignCenter);
-    const std::optional<QByteArray> svg = BusinessLogo::read(Database::mainCTRL().logoPath());
-    QSvgRenderer renderer(svg.value_or(QByteArray()));
-    if (svg && renderer.isValid()) {
-        const QSize size = renderer.defaultSize().isEmpty() ? QSize(60, 60) : renderer.defaultSize().scaled(600, 60, Qt::KeepAspectRatio);
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        renderer.render(&painter);
-        painter.end();
-        logo->setPixmap(picture);
-    } else {
-        logo->setText(QStringLiteral("بدون\nلوگو"));
-        logo->setStyleSheet(QStringLiteral("color:#FB8C00;font-size:12px;"));
-    }
+    InvoiceLogo::paint(logo, 60);
     titleLine->addWidget(logo);
     titleLine->addSpacing(40);
     auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
@@ -769,6 +757,7 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     }(_ctrl);
     _ctrl->refreshPriceSuggestions();
     scheduleRebuildRows();
+    if (auto* card = findChild<AccountStatusCard*>()) card->refresh();
 }
 
 // --- Rows table --------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -31,6 +32,7 @@ namespace Accounting {
 namespace {
 
 constexpr int kCardHeight = 64;
+constexpr int kNarrowCardHeight = 108;
 constexpr int kMarkSize = 28;
 constexpr int kHoldMs = 600;
 
@@ -78,18 +80,23 @@ class InvoiceListModel final : public QAbstractListModel {
 
 namespace {
 
-// One card, drawn from its record when it comes into view.
+// One card, drawn from its record when it comes into view: one row of cells
+// in a landscape window, three rows in an upright one.
 class InvoiceCardDelegate final : public QStyledItemDelegate {
   public:
-    InvoiceCardDelegate(const InvoiceListModel& model, QString mode, bool receiveSide, QObject* parent)
-        : QStyledItemDelegate(parent), m_model(model), m_mode(std::move(mode)), m_receiveSide(receiveSide) {}
+    InvoiceCardDelegate(const InvoiceListModel& model, QString mode, bool receiveSide, const bool& narrow,
+                        QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_mode(std::move(mode)), m_receiveSide(receiveSide),
+          m_narrow(narrow) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kCardHeight};
+        return {option.rect.width(), m_narrow ? kNarrowCardHeight : kCardHeight};
     }
-    static QRect markRect(const QRect& card) {
-        // Read from the right, the mark is the last cell: the card's left end.
-        return {card.left() + 10, card.center().y() - kMarkSize / 2, kMarkSize, kMarkSize};
+    static QRect markRect(const QRect& card, bool narrow) {
+        // Read from the right, the mark is the last cell: the card's left end
+        // (of the last row when narrow).
+        const int centre = narrow ? card.bottom() - card.height() / 6 : card.center().y();
+        return {card.left() + 10, centre - kMarkSize / 2, kMarkSize, kMarkSize};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -128,24 +135,37 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
              QColor(0x15, 0x65, 0xC0)},
         };
         const int markSpace = kMarkSize + 20;
-        const int cellWidth = (card.width() - markSpace) / 6;
         QFont captionFont = option.font;
         QFont valueFont = option.font;
         valueFont.setBold(true);
-        for (int i = 0; i < 6; ++i) {
-            // The first cell at the right end.
-            const QRect area(card.right() - (i + 1) * cellWidth, card.top(), cellWidth, card.height());
+        const auto drawCell = [&](const Cell& cell, const QRect& area) {
             painter->setFont(captionFont);
             painter->setPen(theme.hint());
-            const QRect top = area.adjusted(4, 6, -4, -card.height() / 2);
-            painter->drawText(top, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, cells[i].caption);
+            const QRect top = area.adjusted(4, 6, -4, -area.height() / 2);
+            painter->drawText(top, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, cell.caption);
             painter->setFont(valueFont);
-            painter->setPen(cells[i].colour);
-            const QRect bottom = area.adjusted(4, card.height() / 2, -4, -6);
+            painter->setPen(cell.colour);
+            const QRect bottom = area.adjusted(4, area.height() / 2, -4, -6);
             painter->drawText(bottom, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
-                              QFontMetrics(valueFont).elidedText(cells[i].value, Qt::ElideLeft, bottom.width()));
+                              QFontMetrics(valueFont).elidedText(cell.value, Qt::ElideLeft, bottom.width()));
+        };
+        if (m_narrow) {
+            // Date, number, name; received or paid, total; remaining beside the mark.
+            const int rowHeight = card.height() / 3;
+            const int rows[3][3] = {{5, 1, 0}, {3, 2, -1}, {4, -1, -1}};
+            for (int r = 0; r < 3; ++r) {
+                const int width = (card.width() - (r == 2 ? markSpace : 0)) / (r == 0 ? 3 : 2);
+                for (int c = 0; c < 3 && rows[r][c] >= 0; ++c)
+                    drawCell(cells[rows[r][c]], QRect(card.right() - (c + 1) * width, card.top() + r * rowHeight,
+                                                      width, rowHeight));
+            }
+        } else {
+            const int cellWidth = (card.width() - markSpace) / 6;
+            // The first cell at the right end.
+            for (int i = 0; i < 6; ++i)
+                drawCell(cells[i], QRect(card.right() - (i + 1) * cellWidth, card.top(), cellWidth, card.height()));
         }
-        const QRect mark = markRect(card);
+        const QRect mark = markRect(card, m_narrow);
         painter->setPen(QPen(QColor(0xD3, 0x2F, 0x2F), 2));
         painter->drawLine(mark.topLeft() + QPoint(8, 8), mark.bottomRight() - QPoint(8, 8));
         painter->drawLine(mark.topRight() + QPoint(-8, 8), mark.bottomLeft() + QPoint(8, -8));
@@ -156,6 +176,7 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
     const InvoiceListModel& m_model;
     QString m_mode;
     bool m_receiveSide;
+    const bool& m_narrow;
 };
 
 QPushButton* chip(const QString& text, QWidget* parent) {
@@ -234,7 +255,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     m_view = new QListView(m_stack);
     m_model = new InvoiceListModel(m_query, m_shown, this);
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new InvoiceCardDelegate(*m_model, m_mode, m_query.isReceiveSide(), m_view));
+    m_view->setItemDelegate(new InvoiceCardDelegate(*m_model, m_mode, m_query.isReceiveSide(), m_narrowCards, m_view));
     m_view->setUniformItemSizes(true);
     m_view->setMouseTracking(true);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
@@ -363,7 +384,17 @@ QPushButton* AccInvoiceList::dateChip(DateFilter filter) const {
 
 QRect AccInvoiceList::deleteMarkOf(int row) const {
     const QRect card = m_view->visualRect(m_model->index(row)).adjusted(6, 3, -6, -3);
-    return InvoiceCardDelegate::markRect(card);
+    return InvoiceCardDelegate::markRect(card, m_narrowCards);
+}
+
+void AccInvoiceList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The window's shape, not the list's, picks the card form.
+    const QWidget* frame = window();
+    const bool narrow = frame->height() > 0 && double(frame->width()) / frame->height() < 0.95;
+    if (narrow == m_narrowCards) return;
+    m_narrowCards = narrow;
+    m_model->reset();
 }
 
 bool AccInvoiceList::eventFilter(QObject* watched, QEvent* event) {

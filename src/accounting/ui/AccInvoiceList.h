@@ -45,6 +45,8 @@ class AccInvoiceList final : public QWidget {
     QRect deleteMarkOf(int row) const;
     // The press on a delete mark that, held, asks for the deletion.
     QTimer* holdTimer() const { return m_hold; }
+    // Cards in three rows while the window is upright (width / height < 0.95).
+    bool narrowCards() const { return m_narrowCards; }
 
     // Texts of the chips, in the order they are shown.
     static QString sortCaption(SortField field);
@@ -59,6 +61,7 @@ class AccInvoiceList final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     // `sameSet`: only the order changed, the totals stand.
@@ -82,6 +85,7 @@ class AccInvoiceList final : public QWidget {
     QTimer* m_hold = nullptr;
     int m_heldRow = -1;
     bool m_pressOnMark = false;
+    bool m_narrowCards = false;
 };
 
 } // namespace Accounting

@@ -1,0 +1,162 @@
+#include "fastinvoices/FastInvoices.h"
+
+#include "core/Database.h"
+#include "core/InvoiceModes.h"
+#include "core/JsonFields.h"
+#include "invoice/InvoiceController.h"
+#include "invoice/InvoiceManager.h"
+#include "core/Log.h"
+#include "storage/WriteOutcome.h"
+
+namespace FastInvoices {
+
+namespace {
+QString textOf(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
+} // namespace
+
+bool isFastMode(const QString& mode) { return isSell(mode) || isBuy(mode); }
+bool isSell(const QString& mode) { return mode == QLatin1String("Sell") || mode == QLatin1String("PreSell"); }
+bool isBuy(const QString& mode) { return mode == QLatin1String("Buy") || mode == QLatin1String("PreBuy"); }
+bool isPre(const QString& mode) { return mode == QLatin1String("PreSell") || mode == QLatin1String("PreBuy"); }
+
+QString docTitle(const QString& mode) {
+    if (mode == QLatin1String("Sell")) return QStringLiteral("فاکتور فروش بیسند");
+    if (mode == QLatin1String("Buy")) return QStringLiteral("فاکتور خرید بیسند");
+    if (mode == QLatin1String("PreSell")) return QStringLiteral("فاکتور پیشفروش");
+    if (mode == QLatin1String("PreBuy")) return QStringLiteral("فاکتور پیشخرید");
+    return QStringLiteral("-------");
+}
+
+QString docShortTitle(const QString& mode) {
+    if (mode == QLatin1String("Sell")) return QStringLiteral("فاکتور فروش");
+    if (mode == QLatin1String("Buy")) return QStringLiteral("فاکتور خرید");
+    if (mode == QLatin1String("PreSell")) return QStringLiteral("پیشفروش");
+    if (mode == QLatin1String("PreBuy")) return QStringLiteral("پیشخرید");
+    return QStringLiteral("-------");
+}
+
+QString buyerLabel(const QString& mode) {
+    if (isSell(mode)) return QStringLiteral("نام خریدار:");
+    if (isBuy(mode)) return QStringLiteral("نام فروشنده:");
+    return QStringLiteral("------");
+}
+
+QString personRole(const QString& mode) { return isSell(mode) ? QStringLiteral("خریدار") : QStringLiteral("فروشنده"); }
+
+DataController* sectionOf(const QString& mode) {
+    const std::optional<Database::FactorsListPlace> place = Database::factorsListPlaceFor(mode);
+    if (!place) return nullptr;
+    if (place->section == QLatin1String("SellDB")) return &Database::sellCTRL();
+    return &Database::buyCTRL();
+}
+
+QString listKeyOf(const QString& mode) {
+    const std::optional<Database::FactorsListPlace> place = Database::factorsListPlaceFor(mode);
+    return place ? place->key : QString();
+}
+
+const QStringList& fixedUnits() {
+    // "سانتی متر" with a plain space, as stored by earlier versions.
+    static const QStringList units{QStringLiteral("عدد"),   QStringLiteral("سری"),  QStringLiteral("ست"),
+                                   QStringLiteral("سرویس"), QStringLiteral("دست"),  QStringLiteral("لیتر"),
+                                   QStringLiteral("متر"),   QStringLiteral("سانتی متر")};
+    return units;
+}
+
+double steppedQuantity(double quantity, int by) {
+    if (by < 0 && quantity <= 0) return quantity;
+    return std::max(quantity + by, 0.0);
+}
+
+QString quantityText(double quantity) { return plainDoubleText(quantity); }
+
+std::vector<std::pair<QString, QString>> shortcutRows(const QString& mode) {
+    std::vector<std::pair<QString, QString>> rows{{QStringLiteral("Ctrl+N"), QStringLiteral("افزودن ردیف جدید")}};
+    if (mode == QLatin1String("Sell")) rows.emplace_back(QStringLiteral("Ctrl+T"), QStringLiteral("افزودن نحوه دریافت"));
+    if (mode == QLatin1String("Buy")) rows.emplace_back(QStringLiteral("Ctrl+T"), QStringLiteral("افزودن نحوه پرداخت"));
+    rows.insert(rows.end(), {
+                                {QStringLiteral("Ctrl+S"), QStringLiteral("ذخیره فاکتور")},
+                                {QStringLiteral("Ctrl+P"), QStringLiteral("خروجی PDF / چاپ")},
+                                {QStringLiteral("Ctrl+W"), QStringLiteral("بستن / بازگشت")},
+                                {QStringLiteral("Escape"), QStringLiteral("بستن / بازگشت")},
+                                {QStringLiteral("Tab"), QStringLiteral("ستون بعدی (راست ← چپ)")},
+                                {QStringLiteral("Shift+Tab"), QStringLiteral("ستون قبلی (چپ ← راست)")},
+                            });
+    return rows;
+}
+
+std::vector<InvoiceTotalsTable::Line> totalsLines(const InvoiceController& controller, const QString& mode) {
+    // The accounting table less its expenses line: these invoices take none.
+    std::vector<InvoiceTotalsTable::Line> lines = InvoiceTotalsTable::lines(controller, isSell(mode));
+    std::erase_if(lines, [](const InvoiceTotalsTable::Line& line) {
+        return line.control == InvoiceTotalsTable::Control::expences;
+    });
+    return lines;
+}
+
+QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<Json> data, QString mode) {
+    if (!isFastMode(mode)) co_return SaveOutcome{.status = SaveOutcome::Status::unknownMode};
+    if (!ctrl) co_return SaveOutcome{.status = SaveOutcome::Status::refused};
+    if (ctrl->hasMixedRowMoneyUnits()) co_return SaveOutcome{.status = SaveOutcome::Status::mixedUnits};
+    DataController* section = sectionOf(mode);
+    const QString key = listKeyOf(mode);
+    SaveOutcome outcome;
+    bool firstSave = true;
+    for (const Json& entry : section->get(key))
+        if (textOf(entry, "Tag") == ctrl->tag) firstSave = false;
+    if (firstSave) {
+        try {
+            outcome.movedFrom = co_await ctrl->confirmNumber();
+        } catch (const NumberClaimFailed& failed) {
+            // The reserved number stands; the save goes on.
+            Database::logWarning(QStringLiteral("Number not confirmed: ") + failed.detail());
+        }
+        if (!ctrl) co_return SaveOutcome{.status = SaveOutcome::Status::refused};
+    }
+    const Json record = ctrl->buildSavePayload(*data, mode);
+    // The list as it is now: the confirmation may have waited for the server.
+    Json list = section->get(key);
+    if (!list.is_array()) list = Json::array();
+    bool replaced = false;
+    for (Json& entry : list)
+        if (textOf(entry, "Tag") == textOf(record, "Tag")) {
+            entry = record;
+            replaced = true;
+            break;
+        }
+    if (!replaced) list.push_back(record);
+    const WriteOutcome written = co_await section->write(key, std::move(list));
+    if (!written.isStored()) {
+        outcome.status = SaveOutcome::Status::refused;
+        outcome.reason = written.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : written.reason;
+        Database::logWarning(QStringLiteral("Invoice not stored: ") + textOf(record, "Tag"));
+        co_return outcome;
+    }
+    if (ctrl) ctrl->markClean();
+    co_return outcome;
+}
+
+QString officialMode(const QString& mode) {
+    return mode == QLatin1String("PreSell") ? QStringLiteral("AccSell") : QStringLiteral("AccBuy");
+}
+
+QString conversionRight(const QString& mode) {
+    return isSell(mode) ? QStringLiteral("sell.factor") : QStringLiteral("buy.factor");
+}
+
+QStringList conversionProblems(const InvoiceController& controller, const QString& mode) {
+    QStringList problems;
+    if (controller.buyerTag.trimmed().isEmpty())
+        problems << personRole(mode) + QStringLiteral(" از لیست اشخاص انتخاب نشده است.");
+    for (std::size_t i = 0; i < controller.items.size(); ++i)
+        if (controller.items[i].productTag.trimmed().isEmpty())
+            problems << QStringLiteral("ردیف ") + QString::number(i + 1) + QStringLiteral(": کالا از لیست انتخاب نشده است.");
+    if (controller.items.empty()) problems << QStringLiteral("این پیشفاکتور هیچ ردیفی ندارد.");
+    return problems;
+}
+
+Json conversionSeed(const InvoiceController& controller, const Json& data, const QString& mode) {
+    return controller.buildSavePayload(data, mode);
+}
+
+} // namespace FastInvoices

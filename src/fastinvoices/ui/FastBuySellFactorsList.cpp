@@ -1,0 +1,695 @@
+#include "fastinvoices/ui/FastBuySellFactorsList.h"
+
+#include "accounting/InvoiceDeletion.h"
+#include "accounting/TabMotion.h"
+#include "accounting/ui/AccBuySellFactorsList.h"
+#include "accounting/ui/AccInvoiceHost.h"
+#include "accounting/ui/AccInvoiceList.h"
+#include "core/Database.h"
+#include "core/InvoiceModes.h"
+#include "core/JsonFields.h"
+#include "core/Tags.h"
+#include "fastinvoices/FastFactorDeletion.h"
+#include "fastinvoices/FastFactorModes.h"
+#include "fastinvoices/ui/FastBuySellTable.h"
+#include "fastinvoices/ui/FastInvoiceList.h"
+#include "invoice/InvoiceController.h"
+#include "platform/Clock.h"
+#include "widgets/AppDialog.h"
+#include "widgets/AppDialogShell.h"
+#include "widgets/ElementStyle.h"
+#include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
+#include "widgets/Navigator.h"
+#include "widgets/PageKit.h"
+#include "widgets/PageShortcuts.h"
+#include "widgets/PageSlider.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+using namespace FastInvoices;
+
+struct _FastBuySellFactorsListState::_FactorTab {
+    QString title;
+    std::shared_ptr<Json> data;
+    bool isNew = false;
+    bool hasUnsaved = false;
+    std::unique_ptr<TabHost> host;
+    QPointer<FastBuySellTableState> editor; // the tab's editor key
+};
+
+// Passes one editor's requests on with the tab they came from.
+class _FastBuySellFactorsListState::TabHost final : public AccInvoiceHost {
+  public:
+    TabHost(_FastBuySellFactorsListState* page, _FactorTab* tab) : m_page(page), m_tab(tab) {}
+    // The tab closed; its editor, going later, asks nothing more.
+    void detach() { m_tab = nullptr; }
+    void requestLeave(Leave why) override {
+        if (m_tab) m_page->onLeaveRequested(m_tab, why == Leave::discarded);
+    }
+    void unsavedChanged(bool dirty) override {
+        if (!m_tab || m_tab->hasUnsaved == dirty) return;
+        m_tab->hasUnsaved = dirty;
+        m_page->redraw();
+    }
+    void titleChanged(const QString& name) override {
+        if (m_tab) m_page->onTitleChanged(m_tab, name);
+    }
+    void exportPdf() override {
+        if (m_tab && m_tab->editor) m_tab->editor->_exportPdf();
+    }
+
+  private:
+    _FastBuySellFactorsListState* m_page;
+    _FactorTab* m_tab;
+};
+
+namespace {
+
+QString answerText(const std::optional<QString>& answer) {
+    return answer.value_or(QString());
+}
+
+QPushButton* answerButton(const QString& text, const char* name, const QString& value,
+                          const QString& style = {}) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    if (!style.isEmpty()) button->setStyleSheet(style);
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, value] { AppDialog::close(button, value); });
+    return button;
+}
+
+// A filled answer in a colour; the rest are text answers.
+QPushButton* filledAnswer(const QString& text, const char* name, const QString& value, const QColor& colour) {
+    QPushButton* button = AppDialogShell::filledButton(text, colour);
+    button->setObjectName(QString::fromLatin1(name));
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, value] { AppDialog::close(button, value); });
+    return button;
+}
+
+QLabel* dialogText(const QString& text) {
+    auto* body = new QLabel(text);
+    body->setLayoutDirection(Qt::RightToLeft);
+    body->setWordWrap(true);
+    return body;
+}
+
+QString glyphText(char32_t glyph) {
+    return QString::fromUcs4(&glyph, 1);
+}
+
+QLabel* glyphLabel(char32_t glyph, int pixels, const QColor& colour) {
+    auto* label = new QLabel(glyphText(glyph));
+    label->setFont(ElementStyle::iconFont(pixels));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    return label;
+}
+
+// Turns the wheel's vertical turn into a sideways scroll of the tab strip.
+class SidewaysWheel final : public QObject {
+  public:
+    explicit SidewaysWheel(QScrollArea* area) : QObject(area), m_area(area) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        QScrollBar* bar = m_area->horizontalScrollBar();
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        bar->setValue(std::clamp(bar->value() - delta, bar->minimum(), bar->maximum()));
+        return true;
+    }
+
+  private:
+    QScrollArea* m_area;
+};
+
+} // namespace
+
+// --- Per mode ----------------------------------------------------------------
+
+QString _FastBuySellFactorsListState::_pageTitle() const {
+    return fastFactorMode(m_in.mode).pageTitle;
+}
+QString _FastBuySellFactorsListState::_listTabTitle() const {
+    return fastFactorMode(m_in.mode).listTabTitle;
+}
+QString _FastBuySellFactorsListState::_newTabTitle() const {
+    return fastFactorMode(m_in.mode).newTabTitle;
+}
+QString _FastBuySellFactorsListState::phoneListName() const {
+    return fastFactorMode(m_in.mode).phoneListName;
+}
+bool _FastBuySellFactorsListState::_isSell() const {
+    return isSell(m_in.mode);
+}
+bool _FastBuySellFactorsListState::_isBuy() const {
+    return isBuy(m_in.mode);
+}
+bool _FastBuySellFactorsListState::_isPre() const {
+    return isPre(m_in.mode);
+}
+QColor _FastBuySellFactorsListState::accent() const {
+    return QColor::fromRgba(Database::modeFactorColor(m_in.mode));
+}
+
+// --- Building ------------------------------------------------------------------
+
+_FastBuySellFactorsListState::_FastBuySellFactorsListState(FastBuySellFactorsList inputs, QWidget* parent)
+    : QWidget(parent), m_in(std::move(inputs)) {
+    setLayoutDirection(Qt::RightToLeft);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("factorsAppBar"));
+    m_barLayout = new QHBoxLayout(bar);
+    m_barLayout->setContentsMargins(8, 4, 8, 4);
+    column->addWidget(bar);
+    m_pageView = new PageSlider;
+    column->addWidget(m_pageView, 1);
+    m_list = new FastInvoiceList(m_in.mode);
+    m_pageView->addWidget(m_list);
+    m_placeholder = new QWidget;
+    m_placeholder->setObjectName(QStringLiteral("newPlaceholder"));
+    m_pageView->addWidget(m_placeholder);
+
+    Accounting::AccInvoiceList* list = m_list->list();
+    connect(list, &Accounting::AccInvoiceList::openRequested, this, [this](const QString& recordTag) {
+        if (const std::optional<Json> record = Accounting::findInvoice(m_in.mode, recordTag))
+            _openEditTab(*record);
+    });
+    connect(list, &Accounting::AccInvoiceList::deleteRequested, this,
+            [this](const QString& recordTag, int position) {
+                if (const std::optional<Json> record = Accounting::findInvoice(m_in.mode, recordTag))
+                    _confirmDeleteFactor(*record, position);
+            });
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PageShortcuts(content, {.onNew = [this] { _openNewFactorTab(); }}, true));
+    buildAppBar();
+}
+
+_FastBuySellFactorsListState::~_FastBuySellFactorsListState() {
+    // The editors go first: their hosts live in the tabs.
+    for (auto& tab : _tabs)
+        discardEditor(*tab);
+}
+
+// --- Tabs ----------------------------------------------------------------------
+
+QString _FastBuySellFactorsListState::tabTitle(int position) const {
+    return _tabs.at(std::size_t(position))->title;
+}
+bool _FastBuySellFactorsListState::tabUnsaved(int position) const {
+    return _tabs.at(std::size_t(position))->hasUnsaved;
+}
+bool _FastBuySellFactorsListState::tabIsNew(int position) const {
+    return _tabs.at(std::size_t(position))->isNew;
+}
+const Json& _FastBuySellFactorsListState::tabData(int position) const {
+    return *_tabs.at(std::size_t(position))->data;
+}
+FastBuySellTableState* _FastBuySellFactorsListState::editorAt(int position) const {
+    return _tabs.at(std::size_t(position))->editor;
+}
+
+int _FastBuySellFactorsListState::positionOf(const _FactorTab* tab) const {
+    for (std::size_t i = 0; i < _tabs.size(); ++i)
+        if (_tabs[i].get() == tab) return int(i);
+    return -1;
+}
+
+int _FastBuySellFactorsListState::positionOfRecord(const QString& recordTag) const {
+    // A new invoice's tab keeps its tab tag in data; the record it saves
+    // carries the tag its controller was given.
+    std::vector<OpenTabTags> tags;
+    tags.reserve(_tabs.size());
+    for (const auto& tab : _tabs) {
+        const InvoiceController* controller = tab->editor ? tab->editor->controller() : nullptr;
+        tags.push_back({JsonFields::anyTextOf(*tab->data, "Tag"), controller ? controller->tag : QString()});
+    }
+    return tabOfRecord(tags, recordTag);
+}
+
+void _FastBuySellFactorsListState::_openNewFactorTab() {
+    auto tab = std::make_unique<_FactorTab>();
+    tab->title = _newTabTitle();
+    tab->data = std::make_shared<Json>(
+        Json::object({{"Tag", Database::generateTag(fastFactorMode(m_in.mode).tagPrefix, 4).toStdString()}}));
+    tab->isNew = true;
+    addTab(std::move(tab));
+}
+
+void _FastBuySellFactorsListState::_openEditTab(const Json& record) {
+    const int open = positionOfRecord(JsonFields::anyTextOf(record, "Tag"));
+    if (open >= 0) {
+        _animateToTab(open + 1);
+        return;
+    }
+    auto tab = std::make_unique<_FactorTab>();
+    tab->title = QStringLiteral("#") + JsonFields::anyTextOf(record, "ID") + QStringLiteral("  ") +
+                 JsonFields::anyTextOf(record, "BuyerName");
+    // A copy of its own: nothing in the stored list changes before a save.
+    tab->data = std::make_shared<Json>(Json::parse(record.dump()));
+    addTab(std::move(tab));
+}
+
+void _FastBuySellFactorsListState::addTab(std::unique_ptr<_FactorTab> tab) {
+    _FactorTab* raw = tab.get();
+    raw->host = std::make_unique<TabHost>(this, raw);
+    FastBuySellTable in;
+    in.isEdit = !raw->isNew;
+    in.data = raw->data;
+    in.mode = m_in.mode;
+    raw->editor = new FastBuySellTableState(std::move(in), raw->host.get());
+    _tabs.push_back(std::move(tab));
+    m_pageView->insertWidget(int(_tabs.size()), raw->editor);
+    _rebuildTabController(int(_tabs.size()));
+}
+
+void _FastBuySellFactorsListState::discardEditor(_FactorTab& tab) {
+    tab.host->detach();
+    QPointer<FastBuySellTableState> editor = tab.editor;
+    if (!editor) return;
+    // The host goes with the editor, which may still be opening its invoice:
+    // it goes once open, from the event loop.
+    connect(editor, &QObject::destroyed, [host = tab.host.release()] { delete host; });
+    editor->hide();
+    editor->setParent(nullptr);
+    if (editor->isOpen())
+        editor->deleteLater();
+    else
+        connect(editor, &FastBuySellTableState::opened, editor, &QObject::deleteLater);
+}
+
+void _FastBuySellFactorsListState::_rebuildTabController(std::optional<int> jumpTo) {
+    m_index = std::clamp(jumpTo.value_or(m_index), 0, int(_tabs.size()) + 1);
+    m_pageView->jumpTo(m_index);
+    redraw();
+    arriveOnPlaceholder();
+}
+
+void _FastBuySellFactorsListState::_animateToTab(int index) {
+    const TabMotion::Move move = TabMotion::moveTo(m_pageView->position(), index, int(_tabs.size()));
+    m_index = move.target;
+    redraw();
+    if (move.jumpTo >= 0) m_pageView->jumpTo(move.jumpTo);
+    m_pageView->slideTo(m_index, move.durationMs);
+    arriveOnPlaceholder();
+}
+
+void _FastBuySellFactorsListState::arriveOnPlaceholder() {
+    // Arriving on the placeholder turns it into a new invoice's tab.
+    if (m_index == int(_tabs.size()) + 1)
+        QTimer::singleShot(0, this, [this] {
+            if (m_index == int(_tabs.size()) + 1) _openNewFactorTab();
+        });
+}
+
+void _FastBuySellFactorsListState::removeTab(int position) {
+    if (position < 0 || position >= int(_tabs.size())) return;
+    const int next = _BuySellFactorsListState::indexAfterClose(m_index, position, int(_tabs.size()));
+    std::unique_ptr<_FactorTab> tab = std::move(_tabs[std::size_t(position)]);
+    _tabs.erase(_tabs.begin() + position);
+    if (tab->editor) m_pageView->removeWidget(tab->editor);
+    discardEditor(*tab);
+    _rebuildTabController(next);
+}
+
+QCoro::Task<void> _FastBuySellFactorsListState::_closeTab(int position) {
+    QPointer<_FastBuySellFactorsListState> self(this);
+    if (position < 0 || position >= int(_tabs.size())) co_return;
+    _FactorTab* tab = _tabs[std::size_t(position)].get();
+    if (!tab->hasUnsaved) {
+        removeTab(position);
+        Q_EMIT closeSettled();
+        co_return;
+    }
+    AppDialogShellOptions options;
+    options.actions = {
+        answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
+        answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard", QStringLiteral("discard"),
+                     QStringLiteral("color: #d32f2f;")),
+        filledAnswer(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"), accent())};
+    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
+        this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
+        dialogText(QStringLiteral("آیا میخواهید قبل از بستن ذخیره کنید؟")), options));
+    if (!self) co_return;
+    if (answer == QLatin1String("discard")) {
+        removeTab(positionOf(tab));
+    } else if (answer == QLatin1String("save") && positionOf(tab) >= 0) {
+        bool stored = true; // an editor not built has nothing to save
+        if (tab->editor) {
+            QPointer<FastBuySellTableState> editor = tab->editor;
+            stored = co_await editor->_save();
+        }
+        if (!self) co_return;
+        // A refused save keeps the tab and its edits, and shows it.
+        if (const int now = positionOf(tab); now >= 0) {
+            if (stored)
+                removeTab(now);
+            else
+                _animateToTab(now + 1);
+        }
+    }
+    Q_EMIT closeSettled();
+}
+
+// --- Leaving -------------------------------------------------------------------
+
+void _FastBuySellFactorsListState::onLeaveRequested(_FactorTab* tab, bool discarded) {
+    // The user already chose to drop this editor's edits: the question is
+    // about the other tabs.
+    if (discarded) tab->hasUnsaved = false;
+    _handleListBack();
+}
+
+QCoro::Task<void> _FastBuySellFactorsListState::_handleListBack() {
+    QPointer<_FastBuySellFactorsListState> self(this);
+    if (m_leaving) co_return;
+    std::vector<_FactorTab*> dirty;
+    for (auto& tab : _tabs)
+        if (tab->hasUnsaved) dirty.push_back(tab.get());
+    if (dirty.empty()) {
+        closePage();
+        Q_EMIT leaveSettled();
+        co_return;
+    }
+    m_leaving = true;
+    AppDialogShellOptions options;
+    options.actions = {answerButton(QStringLiteral("انصراف"), "leaveCancel", QStringLiteral("cancel")),
+                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll",
+                                    QStringLiteral("save"), QStringLiteral("color: #2e7d32;")),
+                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard",
+                                    QStringLiteral("discard"), QStringLiteral("color: #d32f2f;"))};
+    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
+        this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
+        dialogText(
+            QStringLiteral("برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
+        options));
+    if (!self) co_return;
+    bool leave = answer == QLatin1String("discard");
+    if (answer == QLatin1String("save")) {
+        leave = true;
+        _FactorTab* firstRefused = nullptr;
+        for (_FactorTab* tab : dirty) {
+            if (positionOf(tab) < 0 || !tab->editor) continue;
+            QPointer<FastBuySellTableState> editor = tab->editor;
+            const bool stored = co_await editor->_save();
+            if (!self) co_return;
+            if (!stored && !firstRefused) firstRefused = tab;
+        }
+        // Every tab is tried; the page stays on the first one refused.
+        if (firstRefused) {
+            leave = false;
+            if (const int at = positionOf(firstRefused); at >= 0) _animateToTab(at + 1);
+        }
+    }
+    m_leaving = false;
+    if (leave) closePage();
+    Q_EMIT leaveSettled();
+}
+
+void _FastBuySellFactorsListState::closePage() {
+    Navigator* nav = PageKit::navigatorOf(this);
+    if (!nav || nav->top() != this) return;
+    m_closing = true;
+    nav->pop();
+}
+
+void _FastBuySellFactorsListState::closeEvent(QCloseEvent* event) {
+    const bool dirty =
+        std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
+    if (m_closing || !dirty) {
+        event->accept();
+        return;
+    }
+    // Escape and every other way out take the same check; the page pops
+    // itself once the user agrees.
+    event->ignore();
+    _handleListBack();
+}
+
+// --- Titles --------------------------------------------------------------------
+
+void _FastBuySellFactorsListState::onTitleChanged(_FactorTab* tab, const QString& name) {
+    if (name.trimmed().isEmpty()) {
+        tab->title = _newTabTitle();
+    } else {
+        const QString number = JsonFields::anyTextOf(*tab->data, "ID");
+        tab->title =
+            (number.isEmpty() ? QString() : QStringLiteral("#") + number) + QStringLiteral("  ") + name;
+    }
+    redraw();
+}
+
+// --- List ----------------------------------------------------------------------
+
+std::vector<const Json*> _FastBuySellFactorsListState::_filteredSortedList() const {
+    const Accounting::InvoiceListQuery& query = m_list->list()->query();
+    std::vector<const Json*> shown;
+    for (std::size_t i : query.filteredSortedList(Clock::current().nowMillis()))
+        shown.push_back(&query.records()[i]);
+    return shown;
+}
+
+QCoro::Task<void> _FastBuySellFactorsListState::_confirmDeleteFactor(Json record, int position) {
+    QPointer<_FastBuySellFactorsListState> self(this);
+    if (position < 0) co_return;
+    const QString recordTag = JsonFields::anyTextOf(record, "Tag");
+    auto* remove = filledAnswer(QStringLiteral("حذف"), "deleteConfirm", QStringLiteral("delete"),
+                                QColor(0xD3, 0x2F, 0x2F));
+    AppDialogShellOptions options;
+    options.actions = {answerButton(QStringLiteral("انصراف"), "deleteCancel", QStringLiteral("cancel")),
+                       remove};
+    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
+        this, QColor(0xD3, 0x2F, 0x2F), Glyphs::deleteIcon, QStringLiteral("حذف فاکتور"),
+        dialogText(QStringLiteral("فاکتور شماره ") + JsonFields::anyTextOf(record, "ID") +
+                   QStringLiteral(" - ") + JsonFields::anyTextOf(record, "BuyerName") +
+                   QStringLiteral(" حذف شود؟")),
+        options));
+    if (!self) co_return;
+    if (answer != QLatin1String("delete")) {
+        Q_EMIT deleteSettled();
+        co_return;
+    }
+    const std::optional<WriteOutcome> outcome = co_await deleteFastFactor(m_in.mode, recordTag);
+    if (!self) co_return;
+    if (outcome && outcome->status == WriteOutcome::Status::refused) {
+        GlassToast::showGlassToast(outcome->reason, {.context = this, .kind = GlassToastKind::error});
+        Q_EMIT deleteSettled();
+        co_return;
+    }
+    if (outcome && !outcome->isStored() && !outcome->reason.isEmpty())
+        GlassToast::showGlassToast(outcome->reason, {.context = this});
+    // Its open tab closes without the save question: saving it would write
+    // the deleted invoice back.
+    if (const int open = positionOfRecord(recordTag); open >= 0) removeTab(open);
+    m_list->list()->refresh();
+    Q_EMIT deleteSettled();
+}
+
+void _FastBuySellFactorsListState::phoneDeleteFactor(const Json& record) {
+    const QString recordTag = JsonFields::anyTextOf(record, "Tag");
+    const Json& list = Accounting::invoicesOf(m_in.mode);
+    if (!list.is_array()) return;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (JsonFields::anyTextOf(list[i], "Tag") == recordTag) {
+            _confirmDeleteFactor(list[i], int(i));
+            return;
+        }
+}
+
+// --- Narrow members --------------------------------------------------------------
+
+std::vector<_FastBuySellFactorsListState::PhoneListTab> _FastBuySellFactorsListState::phoneTabs() const {
+    std::vector<PhoneListTab> tabs;
+    for (const auto& tab : _tabs) {
+        const QString id = JsonFields::anyTextOf(*tab->data, "ID");
+        tabs.push_back({tab->title, id.isEmpty() ? std::nullopt : std::optional<QString>(id), tab->isNew,
+                        tab->hasUnsaved});
+    }
+    return tabs;
+}
+
+std::vector<_FastBuySellFactorsListState::PhoneChoice> _FastBuySellFactorsListState::phoneSortChoices() {
+    Accounting::AccInvoiceList* list = m_list->list();
+    const Accounting::InvoiceListQuery& query = list->query();
+    std::vector<PhoneChoice> choices;
+    for (Accounting::SortField field : narrowSortFields(m_in.mode)) {
+        const bool selected = field == query.sortField();
+        QString icon;
+        if (selected)
+            icon = query.sortDirection() == Accounting::SortDirection::asc ? QStringLiteral("up")
+                                                                           : QStringLiteral("down");
+        choices.push_back({narrowSortLabel(field, m_in.mode), selected,
+                           [list, field] {
+                               if (QPushButton* chip = list->sortChip(field)) chip->click();
+                           },
+                           icon});
+    }
+    return choices;
+}
+
+std::vector<_FastBuySellFactorsListState::PhoneChoice> _FastBuySellFactorsListState::phoneRangeChoices() {
+    Accounting::AccInvoiceList* list = m_list->list();
+    std::vector<PhoneChoice> choices;
+    using Accounting::DateFilter;
+    for (DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days,
+                              DateFilter::pastWeek, DateFilter::pastMonth, DateFilter::pastYear})
+        choices.push_back({narrowDateLabel(filter), filter == list->query().dateFilter(),
+                           [list, filter] {
+                               if (QPushButton* chip = list->dateChip(filter)) chip->click();
+                           },
+                           QString()});
+    return choices;
+}
+
+QString _FastBuySellFactorsListState::phoneListNote() const {
+    return noVoucherNote(m_in.mode);
+}
+QLineEdit* _FastBuySellFactorsListState::phoneSearchCtrl() const {
+    return m_list->list()->searchField();
+}
+QString _FastBuySellFactorsListState::phoneSearchQuery() const {
+    return m_list->list()->query().searchText();
+}
+bool _FastBuySellFactorsListState::phoneRangeIsAll() const {
+    return m_list->list()->query().dateFilter() == Accounting::DateFilter::all;
+}
+bool _FastBuySellFactorsListState::phoneSortIsDefault() const {
+    const Accounting::InvoiceListQuery& query = m_list->list()->query();
+    return query.sortField() == Accounting::SortField::createDate &&
+           query.sortDirection() == Accounting::SortDirection::desc;
+}
+
+// --- Drawing -------------------------------------------------------------------
+
+void _FastBuySellFactorsListState::redraw() {
+    buildAppBar();
+    Q_EMIT redrawn();
+}
+
+void _FastBuySellFactorsListState::buildAppBar() {
+    PageKit::clearLayout(m_barLayout);
+    const bool anyDirty =
+        std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
+    m_back = new QToolButton;
+    m_back->setObjectName(QStringLiteral("listBack"));
+    m_back->setFont(ElementStyle::iconFont(22));
+    m_back->setText(glyphText(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
+    m_back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید")
+                                : QStringLiteral("بازگشت"));
+    m_back->setStyleSheet(
+        QStringLiteral("color: %1;").arg(anyDirty ? QStringLiteral("#ef6c00") : accent().name()));
+    connect(m_back, &QToolButton::clicked, this, [this] { _handleListBack(); });
+    m_barLayout->addWidget(m_back);
+    m_strip = nullptr;
+    m_tabScroll = nullptr;
+    if (_tabs.empty()) {
+        m_barLayout->addStretch(1);
+        m_barLayout->addWidget(glyphLabel(_isPre() ? Glyphs::description : Glyphs::checklist, 20, accent()));
+        auto* title = new QLabel(_pageTitle());
+        title->setObjectName(QStringLiteral("pageTitle"));
+        title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(accent().name()));
+        m_barLayout->addWidget(title);
+        m_barLayout->addStretch(1);
+        auto* add = new QPushButton(QStringLiteral("+ فاکتور جدید   Ctrl+N"));
+        add->setObjectName(QStringLiteral("newFactor"));
+        add->setStyleSheet(
+            QStringLiteral("background: %1; color: white; border-radius: 6px; padding: 4px 10px;")
+                .arg(accent().name()));
+        connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
+        m_barLayout->addWidget(add);
+        return;
+    }
+    m_strip = new QWidget;
+    m_strip->setObjectName(QStringLiteral("tabStrip"));
+    auto* strip = new QHBoxLayout(m_strip);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(_buildTabChip(0));
+    auto* chips = new QWidget;
+    auto* chipsRow = new QHBoxLayout(chips);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
+    chipsRow->addStretch();
+    for (int i = 1; i <= int(_tabs.size()); ++i)
+        chipsRow->addWidget(_buildTabChip(i));
+    chipsRow->addStretch();
+    m_tabScroll = new QScrollArea;
+    m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
+    m_tabScroll->setFrameShape(QFrame::NoFrame);
+    m_tabScroll->setWidgetResizable(true);
+    m_tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tabScroll->setFixedHeight(chips->sizeHint().height() + 4);
+    m_tabScroll->setWidget(chips);
+    m_tabScroll->viewport()->installEventFilter(new SidewaysWheel(m_tabScroll));
+    strip->addWidget(m_tabScroll, 1);
+    auto* add = new QPushButton(QStringLiteral("+ جدید"));
+    add->setObjectName(QStringLiteral("newTab"));
+    if (m_index == int(_tabs.size()) + 1)
+        add->setStyleSheet(QStringLiteral("color: %1;").arg(accent().name()));
+    connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
+    strip->addWidget(add);
+    m_barLayout->addWidget(m_strip, 1);
+}
+
+QWidget* _FastBuySellFactorsListState::_buildTabChip(int index) {
+    auto* chip = new QWidget;
+    chip->setObjectName(QStringLiteral("tabChip%1").arg(index));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(6, 2, 6, 2);
+    const bool current = index == m_index;
+    const QColor tone = accent();
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(
+        current
+            ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                  .arg(chip->objectName(),
+                       QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), tone.name())
+            : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }")
+                  .arg(chip->objectName()));
+    auto* title = new QPushButton;
+    title->setObjectName(QStringLiteral("chipTitle"));
+    title->setFlat(true);
+    if (index == 0) {
+        row->addWidget(glyphLabel(Glyphs::checklist, 16, palette().color(QPalette::WindowText)));
+        title->setText(_listTabTitle());
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+    } else {
+        const _FactorTab& tab = *_tabs[std::size_t(index - 1)];
+        auto* close = new QToolButton;
+        close->setObjectName(QStringLiteral("chipClose"));
+        close->setText(QStringLiteral("×"));
+        if (tab.hasUnsaved) close->setStyleSheet(QStringLiteral("color: #e91e63;"));
+        connect(close, &QToolButton::clicked, this, [this, raw = &tab] {
+            if (const int at = positionOf(raw); at >= 0) _closeTab(at);
+        });
+        row->addWidget(close);
+        if (tab.hasUnsaved) {
+            auto* dot = new QLabel(QStringLiteral("●"));
+            dot->setObjectName(QStringLiteral("unsavedDot"));
+            dot->setStyleSheet(QStringLiteral("color: #e91e63; font-size: 8px;"));
+            row->addWidget(dot);
+        }
+        row->addWidget(glyphLabel(tab.isNew ? Glyphs::add : Glyphs::edit, 16, tone));
+        title->setText(fontMetrics().elidedText(tab.title, Qt::ElideRight, 120));
+        title->setToolTip(tab.title);
+    }
+    connect(title, &QPushButton::clicked, this, [this, index] { _animateToTab(index); });
+    row->addWidget(title);
+    return chip;
+}
