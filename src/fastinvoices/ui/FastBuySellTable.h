@@ -172,6 +172,12 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     void phoneVoucherDialog(std::optional<int> editIndex) override { _showVoucherDialog(editIndex); }
     void phoneEditVat() override { _editVat(); }
     void phoneShowDiscountDialog() override { _showLastTimeDiscountDialog(); }
+    InvoiceController* phoneCtrl() const override { return controller(); }
+    QString phoneMode() const override { return m_in.mode; }
+    QDateTime phoneDate() const override { return QDateTime::fromMSecsSinceEpoch(moment()); }
+    QWidget* phonePage() override { return this; }
+    // This editor draws no narrow layout yet: nothing to rebuild.
+    void phoneRedraw() override {}
     std::optional<Action> phoneConvertAction() override;
 
   Q_SIGNALS:
