@@ -5,6 +5,7 @@
 #include "accounting/ui/AccInvoiceList.h"
 #include "auth/UserService.h"
 #include "narrow/FactorListPhoneLayout.h"
+#include "support/AnimationClock.h"
 #include "support/Gallery.h"
 
 #include <QToolButton>
@@ -51,6 +52,8 @@ void NarrowListGalleryTest::pictures() {
     }
     QVERIFY(await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), sells)).isStored());
 
+    // The slides between tabs end before a picture is taken.
+    AnimationClock animations;
     books.window->resize(420, 760);
     auto* page = new _BuySellFactorsListState(AccBuySellFactorsList{QStringLiteral("AccSell")});
     books.nav->push(page);
@@ -63,7 +66,8 @@ void NarrowListGalleryTest::pictures() {
     await(page->editorAt(1)->whenOpen());
     page->editorAt(1)->controller()->markDirty();
     page->phoneGoToTab(0);
-    const auto settle = [] {
+    const auto settle = [&animations] {
+        animations.advance(800);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     };
