@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QMainWindow>
 #include <QtTest>
 
 using namespace AccEditor;
@@ -18,9 +19,15 @@ using namespace AccEditor;
 namespace {
 
 Json record(const char* tag, int id, const char* buyer, double finalValue, double paid) {
-    return Json::object({{"Tag", tag}, {"ID", id}, {"BuyerName", buyer}, {"CreateDate", 1'772'000'000'000LL - id},
-                         {"FinalValue", finalValue}, {"ReceiveValue", paid}, {"PayValue", paid},
-                         {"RemainingValue", finalValue - paid}, {"FactorMoneyUnit", "IRT"},
+    return Json::object({{"Tag", tag},
+                         {"ID", id},
+                         {"BuyerName", buyer},
+                         {"CreateDate", 1'772'000'000'000LL - id},
+                         {"FinalValue", finalValue},
+                         {"ReceiveValue", paid},
+                         {"PayValue", paid},
+                         {"RemainingValue", finalValue - paid},
+                         {"FactorMoneyUnit", "IRT"},
                          {"Items", Json::array()}});
 }
 
@@ -46,6 +53,7 @@ class FastNarrowListTest : public QObject {
         books.stop();
     }
     void theModesDrawTheirOwnList();
+    void theWindowItStandsInCanBeMadeNarrow();
 
   private:
     PersonsPages books;
@@ -72,7 +80,9 @@ void FastNarrowListTest::theModesDrawTheirOwnList() {
     auto* note = body->findChild<QLabel*>(QStringLiteral("phoneListNote"));
     QVERIFY(note && note->isVisible());
     QCOMPARE(body->layout()->indexOf(note), 0);
-    QCOMPARE(body->summaryStrip()->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^summaryFigure0_"))).size(),
+    QCOMPARE(body->summaryStrip()
+                 ->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^summaryFigure0_")))
+                 .size(),
              3);
     QTest::mouseClick(body->cards()->viewport(), Qt::LeftButton, {}, body->cardRect(0).center());
     QCOMPARE(sell->tabCount(), 1);
@@ -91,9 +101,28 @@ void FastNarrowListTest::theModesDrawTheirOwnList() {
     QVERIFY(pre->isNarrow());
     body = pre->phoneLayout()->body();
     QVERIFY(!body->findChild<QLabel*>(QStringLiteral("phoneListNote")));
-    QCOMPARE(body->summaryStrip()->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^summaryFigure0_"))).size(),
+    QCOMPARE(body->summaryStrip()
+                 ->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^summaryFigure0_")))
+                 .size(),
              1);
     QCOMPARE(body->cards()->model()->rowCount(), 1);
+}
+
+// The application's window takes its smallest size from its pages.
+void FastNarrowListTest::theWindowItStandsInCanBeMadeNarrow() {
+    QMainWindow window;
+    auto* nav = new Navigator;
+    window.setCentralWidget(nav);
+    auto* page = new _FastBuySellFactorsListState(FastBuySellFactorsList{QStringLiteral("Sell")});
+    nav->push(page);
+    window.resize(1100, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!page->isNarrow());
+    window.resize(420, 800);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 420);
+    QVERIFY(page->isNarrow());
 }
 
 QTEST_MAIN(FastNarrowListTest)

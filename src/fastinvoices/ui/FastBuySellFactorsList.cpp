@@ -725,7 +725,7 @@ QWidget* _FastBuySellFactorsListState::_buildTabChip(int index) {
 
 QSize _FastBuySellFactorsListState::minimumSizeHint() const {
     // A phone's width: below 600 pixels the narrow layout takes over.
-    return {320, QWidget::minimumSizeHint().height()};
+    return {_BuySellFactorsListState::kNarrowMinimumWidth, QWidget::minimumSizeHint().height()};
 }
 
 void _FastBuySellFactorsListState::resizeEvent(QResizeEvent* event) {
