@@ -42,6 +42,8 @@ class InvoiceListQuery {
     // again only when this is another object than the last one.
     void setRecords(std::shared_ptr<const Json> records);
     const Json& records() const;
+    // The same list, kept alive by whoever holds it.
+    std::shared_ptr<const Json> sharedRecords() const { return m_records; }
     std::size_t size() const { return m_keys.size(); }
 
     // Trimmed; compared lower-cased with Persian and Arabic digits as ASCII.

@@ -30,22 +30,81 @@ QString mixedMoneyUnitMessage(const InvoiceController& controller) {
 QString mixedMoneyUnitCaption() { return QStringLiteral("واحد پولی ردیفها یکسان نیست"); }
 
 std::vector<FactorTotals> factorTotalsByMoneyUnit(const Json& records, bool receiveSide) {
-    std::vector<FactorTotals> totals;
-    if (!records.is_array()) return totals;
-    auto add = [](double sum, const Json& record, const char* key) {
-        return DecimalMath::decAdd(sum, JsonFields::numberOf(record, key));
+    std::vector<const Json*> all;
+    if (records.is_array()) {
+        all.reserve(records.size());
+        for (const Json& record : records) all.push_back(&record);
+    }
+    return factorTotalsByMoneyUnit(all, receiveSide);
+}
+
+namespace {
+
+// An exact running sum: whole amounts (the usual case, exact in a double
+// below 2^53) add as integers; only the others pay for a decimal.
+struct ExactSum {
+    long long whole = 0;
+    Decimal rest;
+    bool hasRest = false;
+    void add(double value) {
+        if (value == std::floor(value) && std::fabs(value) < 9.0e15) {
+            long long sum = 0;
+            if (!__builtin_add_overflow(whole, static_cast<long long>(value), &sum)) {
+                whole = sum;
+                return;
+            }
+        }
+        rest = rest + DecimalMath::decOf(value);
+        hasRest = true;
+    }
+    double total() const { return hasRest ? (rest + Decimal::fromInt(whole)).toDouble() : double(whole); }
+};
+
+} // namespace
+
+std::vector<FactorTotals> factorTotalsByMoneyUnit(const std::vector<const Json*>& records, bool receiveSide) {
+    struct Running {
+        QString unit;
+        ExactSum finalValue, paidValue, remainingValue;
+        int count = 0;
     };
-    for (const Json& record : records) {
+    std::vector<Running> running;
+    // Stored unit texts seen so far and their line: a year of invoices names a handful.
+    std::vector<std::pair<std::string, std::size_t>> seen;
+    const auto lineOf = [&](const QString& unit) {
+        for (std::size_t i = 0; i < running.size(); ++i)
+            if (running[i].unit == unit) return i;
+        running.push_back(Running{unit, {}, {}, {}, 0});
+        return running.size() - 1;
+    };
+    const char* paidKey = receiveSide ? "ReceiveValue" : "PayValue";
+    for (const Json* entry : records) {
+        const Json& record = *entry;
         if (!record.is_object()) continue;
         const auto found = record.find("FactorMoneyUnit");
-        const QString unit = Database::normalizeMoneyUnit(found == record.end() ? Json() : *found);
-        auto line = std::find_if(totals.begin(), totals.end(), [&](const FactorTotals& t) { return t.moneyUnit == unit; });
-        if (line == totals.end()) line = totals.insert(totals.end(), FactorTotals{unit});
-        line->finalValue = add(line->finalValue, record, "FinalValue");
-        line->remainingValue = add(line->remainingValue, record, "RemainingValue");
-        line->paidValue = add(line->paidValue, record, receiveSide ? "ReceiveValue" : "PayValue");
-        ++line->count;
+        std::size_t line = 0;
+        if (found != record.end() && found->is_string()) {
+            const std::string& raw = found->get_ref<const std::string&>();
+            const auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == raw; });
+            if (known != seen.end()) {
+                line = known->second;
+            } else {
+                line = lineOf(Database::normalizeMoneyUnit(*found));
+                seen.emplace_back(raw, line);
+            }
+        } else {
+            line = lineOf(Database::normalizeMoneyUnit(found == record.end() ? Json() : *found));
+        }
+        Running& r = running[line];
+        r.finalValue.add(JsonFields::numberOf(record, "FinalValue"));
+        r.remainingValue.add(JsonFields::numberOf(record, "RemainingValue"));
+        r.paidValue.add(JsonFields::numberOf(record, paidKey));
+        ++r.count;
     }
+    std::vector<FactorTotals> totals;
+    totals.reserve(running.size());
+    for (const Running& r : running)
+        totals.push_back(FactorTotals{r.unit, r.finalValue.total(), r.paidValue.total(), r.remainingValue.total(), r.count});
     std::stable_sort(totals.begin(), totals.end(), [](const FactorTotals& a, const FactorTotals& b) {
         return std::abs(a.finalValue) > std::abs(b.finalValue);
     });

@@ -23,3 +23,5 @@ QString mixedMoneyUnitMessage(const InvoiceController& controller);
 QString mixedMoneyUnitCaption();
 // receiveSide: the paid value is "ReceiveValue", else "PayValue".
 std::vector<FactorTotals> factorTotalsByMoneyUnit(const Json& records, bool receiveSide);
+// The same over records held elsewhere, so a shown subset is summed without copies.
+std::vector<FactorTotals> factorTotalsByMoneyUnit(const std::vector<const Json*>& records, bool receiveSide);

@@ -13,6 +13,7 @@
 #include "home/HomePages.h"
 #include "platform/testing/FakeClock.h"
 #include "support/AnimationClock.h"
+#include "widgets/Glyphs.h"
 #include "support/Gallery.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/PageSlider.h"
@@ -394,10 +395,10 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     QCOMPARE(sorts.size(), 4u);
     QCOMPARE(sorts.back().label, QStringLiteral("فروشنده"));
     QVERIFY(sorts.front().selected);
-    QCOMPARE(sorts.front().icon, QStringLiteral("down"));
+    QCOMPARE(sorts.front().icon, std::optional<char32_t>(Glyphs::arrowDownward));
     sorts.front().onTap();
     QVERIFY(!page->phoneSortIsDefault());
-    QCOMPARE(page->phoneSortChoices().front().icon, QStringLiteral("up"));
+    QCOMPARE(page->phoneSortChoices().front().icon, std::optional<char32_t>(Glyphs::arrowUpward));
     const auto ranges = page->phoneRangeChoices();
     QCOMPARE(ranges.size(), 6u);
     QCOMPARE(ranges[3].label, QStringLiteral("هفته گذشته"));
@@ -406,7 +407,7 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     QCOMPARE(page->_filteredSortedList().size(), 3u); // within a day
     QVERIFY(!page->phoneListTakesMoney());
     QVERIFY(!page->phoneListReceiveSide());
-    QVERIFY(page->phoneListNote().isEmpty());
+    QVERIFY(!page->phoneListNote());
 
     // Empty result: "0" in the money columns and the search's text.
     page->phoneSearchCtrl()->setText(QStringLiteral("هیچکس"));
@@ -435,6 +436,9 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     QVERIFY(sell->listBody()->note()->text().startsWith(QStringLiteral("فروش بیسند")));
     QCOMPARE(sell->listBody()->list()->emptyLabel()->text(), QStringLiteral("فاکتوری ثبت نشده است"));
     QCOMPARE(sell->phoneSortChoices().size(), 6u);
+    // The narrow list shows the note first.
+    std::unique_ptr<QWidget> note(sell->phoneListNote());
+    QVERIFY(note && qobject_cast<QLabel*>(note.get())->text().startsWith(QStringLiteral("فروش بیسند")));
 }
 
 void FastBuySellFactorsListTest::keysWheelAndLongPress() {
@@ -454,7 +458,7 @@ void FastBuySellFactorsListTest::keysWheelAndLongPress() {
     QCoreApplication::processEvents();
 
     // A wheel turn over the chips scrolls them sideways, within range.
-    QScrollArea* strip = page->phoneTabScroll();
+    QScrollArea* strip = page->tabScrollArea();
     QVERIFY(strip);
     QScrollBar* bar = strip->horizontalScrollBar();
     QVERIFY(bar->maximum() > 0);

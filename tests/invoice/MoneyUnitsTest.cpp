@@ -72,4 +72,24 @@ TEST(InvoiceMoneyUnit, TotalsPerUnitLargestFirst) {
     EXPECT_EQ(factorTotalsByMoneyUnit(records, false)[1].paidValue, 99);
 }
 
+// Records held elsewhere, summed in place: only the ones given, each unit
+// spelling on the line of its code.
+TEST(InvoiceMoneyUnit, TotalsOverRecordsHeldElsewhere) {
+    const Json records = Json::array({
+        Json::object({{"FactorMoneyUnit", "Rial"}, {"FinalValue", 0.1}, {"PayValue", 5}}),
+        Json::object({{"FactorMoneyUnit", "IRR"}, {"FinalValue", 0.2}, {"PayValue", 7}}),
+        Json::object({{"FactorMoneyUnit", "IRR"}, {"FinalValue", 1000}}),
+        Json::object({{"FactorMoneyUnit", "Rial"}, {"FinalValue", 9007199254739991.0}}),
+    });
+    const std::vector<FactorTotals> some = factorTotalsByMoneyUnit({&records[0], &records[1]}, false);
+    ASSERT_EQ(some.size(), 1u);
+    EXPECT_EQ(some[0].moneyUnit, QStringLiteral("IRR"));
+    EXPECT_EQ(some[0].finalValue, 0.3);
+    EXPECT_EQ(some[0].paidValue, 12);
+    EXPECT_EQ(some[0].count, 2);
+    // Whole amounts stay exact up to the largest whole double.
+    const std::vector<FactorTotals> whole = factorTotalsByMoneyUnit({&records[2], &records[3]}, false);
+    EXPECT_EQ(whole[0].finalValue, 9007199254740991.0);
+}
+
 } // namespace

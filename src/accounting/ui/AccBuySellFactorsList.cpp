@@ -12,6 +12,8 @@
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "core/Tags.h"
+#include "narrow/FactorListPhoneLayout.h"
+#include "narrow/PhoneLayout.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
@@ -24,6 +26,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -162,6 +165,9 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("factorsAppBar"));
     m_barLayout = new QHBoxLayout(bar);
+    m_wideBar = bar;
+    // The window may shrink past the wide list to reach the narrow layout.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     m_barLayout->setContentsMargins(8, 4, 8, 4);
     outer->addWidget(bar);
     m_pages = new PageSlider;
@@ -186,6 +192,13 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     });
     connect(m_list, &AccInvoiceList::deleteRequested, this,
             [this](const QString& invoiceTag, int) { deleteFactor(invoiceTag); });
+    m_phone = std::make_unique<FactorListPhoneLayout>(*this, this);
+    connect(m_list, &AccInvoiceList::shownChanged, this, [this] {
+        if (m_narrow) m_phone->redraw();
+    });
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        if (m_narrow) redrawPhone();
+    });
     buildAppBar();
     // The list chip's border follows the theme.
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
@@ -201,6 +214,9 @@ _BuySellFactorsListState::~_BuySellFactorsListState() {
     // The editors go first: their hosts live in the tabs.
     for (auto& tab : m_tabs)
         discardEditor(*tab);
+    // The narrow widgets read this page's members.
+    m_phone.reset();
+    delete m_phoneBar.data();
 }
 
 bool _BuySellFactorsListState::allowed() const {
@@ -515,6 +531,7 @@ void _BuySellFactorsListState::onExportPdf(FactorTab* tab) {
 
 void _BuySellFactorsListState::redraw() {
     buildAppBar();
+    redrawPhone();
     Q_EMIT redrawn();
 }
 
@@ -632,4 +649,135 @@ QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
     connect(title, &QPushButton::clicked, this, [this, index] { _animateToTab(index); });
     row->addWidget(title);
     return chip;
+}
+
+// --- The narrow layout -----------------------------------------------------
+
+QSize _BuySellFactorsListState::minimumSizeHint() const {
+    // A phone's width: below 600 pixels the narrow layout takes over.
+    return {kNarrowMinimumWidth, QWidget::minimumSizeHint().height()};
+}
+
+void _BuySellFactorsListState::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void _BuySellFactorsListState::applyLayout() {
+    // Without access there is no list to draw narrow.
+    const bool narrow = m_list && PhoneLayout::isPhoneLayout(PhoneLayout::widthOf(this));
+    if (narrow == m_narrow) return;
+    m_narrow = narrow;
+    // The list page is swapped at index 0, so tab indexes stay page indexes.
+    QWidget* listPage = narrow ? m_phone->buildPhoneListBody() : static_cast<QWidget*>(m_list);
+    QWidget* gone = narrow ? static_cast<QWidget*>(m_list) : m_phoneBody.data();
+    m_pages->removeWidget(gone);
+    m_pages->insertWidget(0, listPage);
+    m_pages->jumpTo(m_index);
+    if (narrow) {
+        m_phoneBody = listPage;
+    } else {
+        delete gone;
+        m_phoneBody = nullptr;
+    }
+    m_wideBar->setVisible(!narrow);
+    redrawPhone();
+}
+
+void _BuySellFactorsListState::redrawPhone() {
+    if (m_phoneBar) {
+        m_phoneBar->hide();
+        m_phoneBar->deleteLater();
+    }
+    if (!m_narrow) return;
+    m_phoneBar = m_phone->buildPhoneListAppBar();
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_phoneBar);
+    m_phone->redraw();
+}
+
+std::vector<PhoneListTab> _BuySellFactorsListState::phoneTabs() const {
+    std::vector<PhoneListTab> tabs;
+    tabs.reserve(m_tabs.size());
+    for (const auto& tab : m_tabs) {
+        PhoneListTab entry;
+        entry.title = tab->title;
+        entry.isNew = tab->isNew;
+        entry.hasUnsaved = tab->hasUnsaved;
+        if (tab->data->is_object() && tab->data->contains("ID"))
+            entry.id = JsonFields::anyTextOf(*tab->data, "ID");
+        tabs.push_back(std::move(entry));
+    }
+    return tabs;
+}
+
+QString _BuySellFactorsListState::phoneListName() const {
+    return QStringLiteral("فاکتورهای ") + listTitle(m_in.mode);
+}
+
+PhoneRecordList _BuySellFactorsListState::phoneFilteredList() const {
+    if (!m_list) return {};
+    return {m_list->query().sharedRecords(), m_list->shown()};
+}
+
+void _BuySellFactorsListState::phoneDeleteFactor(const Json& record) {
+    // deleteFactor finds the invoice by its tag, and does nothing when it is gone.
+    deleteFactor(JsonFields::anyTextOf(record, "Tag"));
+}
+
+std::vector<PhoneChoice> _BuySellFactorsListState::phoneSortChoices() {
+    std::vector<PhoneChoice> choices;
+    if (!m_list) return choices;
+    const InvoiceListQuery& query = m_list->query();
+    const SortField paid = query.isReceiveSide() ? SortField::sellReceiveValue : SortField::buyPayValue;
+    for (const SortField field : {SortField::createDate, SortField::remainingValue, paid,
+                                  SortField::finalValue, SortField::id, SortField::buyerName}) {
+        PhoneChoice choice;
+        choice.label = field == SortField::buyerName && !Database::isSellSideMode(m_in.mode)
+                           ? QStringLiteral("فروشنده")
+                           : AccInvoiceList::sortCaption(field);
+        choice.selected = field == query.sortField();
+        if (choice.selected)
+            choice.icon =
+                query.sortDirection() == SortDirection::asc ? Glyphs::arrowUpward : Glyphs::arrowDownward;
+        choice.onTap = [list = QPointer<AccInvoiceList>(m_list), field] {
+            if (list) list->onSortFieldTap(field);
+        };
+        choices.push_back(std::move(choice));
+    }
+    return choices;
+}
+
+std::vector<PhoneChoice> _BuySellFactorsListState::phoneRangeChoices() {
+    std::vector<PhoneChoice> choices;
+    if (!m_list) return choices;
+    for (const DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days,
+                                    DateFilter::pastWeek, DateFilter::pastMonth, DateFilter::pastYear}) {
+        PhoneChoice choice;
+        // The narrow caption differs from the wide chip's only for the week.
+        choice.label = filter == DateFilter::pastWeek ? QStringLiteral("هفته گذشته")
+                                                      : AccInvoiceList::dateCaption(filter);
+        choice.selected = filter == m_list->query().dateFilter();
+        choice.onTap = [list = QPointer<AccInvoiceList>(m_list), filter] {
+            if (list) list->setDateFilter(filter);
+        };
+        choices.push_back(std::move(choice));
+    }
+    return choices;
+}
+
+bool _BuySellFactorsListState::phoneListReceiveSide() const {
+    return m_list && m_list->query().isReceiveSide();
+}
+QLineEdit* _BuySellFactorsListState::phoneSearchCtrl() const {
+    return m_list ? m_list->searchField() : nullptr;
+}
+QString _BuySellFactorsListState::phoneSearchQuery() const {
+    return m_list ? m_list->query().searchText() : QString();
+}
+bool _BuySellFactorsListState::phoneRangeIsAll() const {
+    return !m_list || m_list->query().dateFilter() == DateFilter::all;
+}
+bool _BuySellFactorsListState::phoneSortIsDefault() const {
+    return !m_list || (m_list->query().sortField() == SortField::createDate &&
+                       m_list->query().sortDirection() == SortDirection::desc);
 }

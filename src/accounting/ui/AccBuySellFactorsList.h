@@ -5,6 +5,7 @@
 
 #include "accounting/ui/AccInvoiceHost.h"
 #include "container/Json.h"
+#include "narrow/PhoneListHost.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class AccBuySellTableState;
+class FactorListPhoneLayout;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -50,7 +52,7 @@ class InvoiceExportFlow {
     virtual void exportInvoice(QWidget* context, const InvoiceExport& request) = 0;
 };
 
-class _BuySellFactorsListState final : public QWidget {
+class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     Q_OBJECT
   public:
     explicit _BuySellFactorsListState(AccBuySellFactorsList inputs, QWidget* parent = nullptr);
@@ -84,7 +86,7 @@ class _BuySellFactorsListState final : public QWidget {
     void _animateToTab(int index);
     // Leaves the page, first asking when a tab holds unsaved changes.
     QCoro::Task<void> _handleListBack();
-    void phoneBack() { _handleListBack(); }
+    void phoneBack() override { _handleListBack(); }
     // Asks for the deletion of the saved invoice with the tag, then runs it.
     QCoro::Task<void> deleteFactor(QString invoiceTag);
 
@@ -96,6 +98,30 @@ class _BuySellFactorsListState final : public QWidget {
 
     // The flow behind the PDF button; the stand-in when none is set.
     static void setExportFlow(InvoiceExportFlow* flow);
+
+    // --- The narrow layout (below 600 pixels of window width) ---
+    bool isNarrow() const { return m_narrow; }
+    FactorListPhoneLayout* phoneLayout() const { return m_phone.get(); }
+    QWidget* phoneAppBar() const { return m_phoneBar; }
+    std::vector<PhoneListTab> phoneTabs() const override;
+    int phoneTabIndex() const override { return m_index; }
+    void phoneGoToTab(int index) override { _animateToTab(index); }
+    void phoneCloseTab(int position) override { _closeTab(position); }
+    QString phoneListName() const override;
+    QString phoneNewTabTitle() const override { return newFactorTitle(m_in.mode); }
+    void phoneNewFactor() override { _openNewFactorTab(); }
+    PhoneTabScroll& phoneTabScroll() override { return m_tabScroll; }
+    PhoneRecordList phoneFilteredList() const override;
+    void phoneOpenFactor(const Json& record) override { _openEditTab(record); }
+    void phoneDeleteFactor(const Json& record) override;
+    std::vector<PhoneChoice> phoneSortChoices() override;
+    std::vector<PhoneChoice> phoneRangeChoices() override;
+    QString phoneListMode() const override { return m_in.mode; }
+    bool phoneListReceiveSide() const override;
+    QLineEdit* phoneSearchCtrl() const override;
+    QString phoneSearchQuery() const override;
+    bool phoneRangeIsAll() const override;
+    bool phoneSortIsDefault() const override;
 
   Q_SIGNALS:
     void redrawn();
@@ -125,6 +151,9 @@ class _BuySellFactorsListState final : public QWidget {
     void onLeaveRequested(FactorTab* tab, AccInvoiceHost::Leave why);
     void onExportPdf(FactorTab* tab);
     void closePage();
+    // Takes the narrow or the wide app bar and list page for the window's width.
+    void applyLayout();
+    void redrawPhone();
     bool allowed() const;
     QColor accent() const;
 
@@ -143,4 +172,18 @@ class _BuySellFactorsListState final : public QWidget {
     PageSlider* m_pages = nullptr;
     Accounting::AccInvoiceList* m_list = nullptr;
     QWidget* m_placeholder = nullptr;
+    std::unique_ptr<FactorListPhoneLayout> m_phone;
+    PhoneTabScroll m_tabScroll;
+    bool m_narrow = false;
+    QWidget* m_wideBar = nullptr;
+    QPointer<QWidget> m_phoneBar;
+    QPointer<QWidget> m_phoneBody;
+
+  public:
+    static constexpr int kNarrowMinimumWidth = 320;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    // Switches between the wide and the narrow layout.
+    void resizeEvent(QResizeEvent* event) override;
 };

@@ -236,10 +236,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     auto* chips = new QHBoxLayout;
     for (SortField field : sortFields()) {
         QPushButton* button = chip(sortCaption(field), this);
-        connect(button, &QPushButton::clicked, this, [this, field] {
-            m_query.onSortFieldTap(field);
-            showList(true);
-        });
+        connect(button, &QPushButton::clicked, this, [this, field] { onSortFieldTap(field); });
         chips->addWidget(button);
         m_sortChips.emplace_back(field, button);
     }
@@ -247,10 +244,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     for (DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days, DateFilter::pastWeek,
                               DateFilter::pastMonth, DateFilter::pastYear}) {
         QPushButton* button = chip(dateCaption(filter), this);
-        connect(button, &QPushButton::clicked, this, [this, filter] {
-            m_query.setDateFilter(filter);
-            showList();
-        });
+        connect(button, &QPushButton::clicked, this, [this, filter] { setDateFilter(filter); });
         chips->addWidget(button);
         m_dateChips.emplace_back(filter, button);
     }
@@ -316,6 +310,16 @@ void AccInvoiceList::refresh() {
     showList();
 }
 
+void AccInvoiceList::onSortFieldTap(SortField field) {
+    m_query.onSortFieldTap(field);
+    showList(true);
+}
+
+void AccInvoiceList::setDateFilter(DateFilter filter) {
+    m_query.setDateFilter(filter);
+    showList();
+}
+
 void AccInvoiceList::showList(bool sameSet) {
     const std::size_t before = m_shown.size();
     m_shown = m_query.filteredSortedList(Clock::current().nowMillis());
@@ -325,9 +329,11 @@ void AccInvoiceList::showList(bool sameSet) {
     m_empty->setText(m_query.emptyText());
     m_stack->setCurrentWidget(m_shown.empty() ? static_cast<QWidget*>(m_empty) : m_view);
     updateChips();
-    if (sameSet) return;
-    m_totals = m_query.summary(m_shown);
-    updateSummary();
+    if (!sameSet) {
+        m_totals = m_query.summary(m_shown);
+        updateSummary();
+    }
+    Q_EMIT shownChanged();
 }
 
 void AccInvoiceList::updateChips() {

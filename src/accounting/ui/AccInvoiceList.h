@@ -28,6 +28,9 @@ class AccInvoiceList final : public QWidget {
     const InvoiceListQuery& query() const { return m_query; }
     // Reads the mode's list again when it is another object, then shows it.
     void refresh();
+    // What a tap on a sort or date chip does.
+    void onSortFieldTap(SortField field);
+    void setDateFilter(DateFilter filter);
     // The positions in the mode's list of the shown invoices, in order.
     const std::vector<std::size_t>& shown() const { return m_shown; }
 
@@ -50,6 +53,8 @@ class AccInvoiceList final : public QWidget {
     static QString dateCaption(DateFilter filter);
 
   Q_SIGNALS:
+    // After every change of the shown invoices, their order or the chips.
+    void shownChanged();
     void openRequested(const QString& invoiceTag);
     // Position: in the mode's list, -1 never sent.
     void deleteRequested(const QString& invoiceTag, int position);

@@ -14,9 +14,12 @@
 #include "fastinvoices/ui/FastBuySellTable.h"
 #include "fastinvoices/ui/FastInvoiceList.h"
 #include "invoice/InvoiceController.h"
+#include "narrow/FactorListPhoneLayout.h"
+#include "narrow/PhoneLayout.h"
 #include "platform/Clock.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
+#include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
@@ -175,6 +178,7 @@ _FastBuySellFactorsListState::_FastBuySellFactorsListState(FastBuySellFactorsLis
     bar->setObjectName(QStringLiteral("factorsAppBar"));
     m_barLayout = new QHBoxLayout(bar);
     m_barLayout->setContentsMargins(8, 4, 8, 4);
+    m_wideBar = bar;
     column->addWidget(bar);
     m_pageView = new PageSlider;
     column->addWidget(m_pageView, 1);
@@ -198,6 +202,16 @@ _FastBuySellFactorsListState::_FastBuySellFactorsListState(FastBuySellFactorsLis
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new PageShortcuts(content, {.onNew = [this] { _openNewFactorTab(); }}, true));
+    // The window may shrink past the wide list to reach the narrow layout.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    m_phone = std::make_unique<FactorListPhoneLayout>(*this, this);
+    connect(list, &Accounting::AccInvoiceList::shownChanged, this, [this] {
+        if (m_narrow) m_phone->redraw();
+    });
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        if (m_narrow) redrawPhone();
+    });
     buildAppBar();
 }
 
@@ -205,6 +219,9 @@ _FastBuySellFactorsListState::~_FastBuySellFactorsListState() {
     // The editors go first: their hosts live in the tabs.
     for (auto& tab : _tabs)
         discardEditor(*tab);
+    // The narrow widgets read this page's members.
+    m_phone.reset();
+    delete m_phoneBar.data();
 }
 
 // --- Tabs ----------------------------------------------------------------------
@@ -514,7 +531,7 @@ void _FastBuySellFactorsListState::phoneDeleteFactor(const Json& record) {
 
 // --- Narrow members --------------------------------------------------------------
 
-std::vector<_FastBuySellFactorsListState::PhoneListTab> _FastBuySellFactorsListState::phoneTabs() const {
+std::vector<PhoneListTab> _FastBuySellFactorsListState::phoneTabs() const {
     std::vector<PhoneListTab> tabs;
     for (const auto& tab : _tabs) {
         const QString id = JsonFields::anyTextOf(*tab->data, "ID");
@@ -524,42 +541,51 @@ std::vector<_FastBuySellFactorsListState::PhoneListTab> _FastBuySellFactorsListS
     return tabs;
 }
 
-std::vector<_FastBuySellFactorsListState::PhoneChoice> _FastBuySellFactorsListState::phoneSortChoices() {
-    Accounting::AccInvoiceList* list = m_list->list();
+PhoneRecordList _FastBuySellFactorsListState::phoneFilteredList() const {
+    // The list as shown: the same filter and order as _filteredSortedList.
+    const Accounting::AccInvoiceList* list = m_list->list();
+    return {list->query().sharedRecords(), list->shown()};
+}
+
+std::vector<PhoneChoice> _FastBuySellFactorsListState::phoneSortChoices() {
+    QPointer<Accounting::AccInvoiceList> list = m_list->list();
     const Accounting::InvoiceListQuery& query = list->query();
     std::vector<PhoneChoice> choices;
     for (Accounting::SortField field : narrowSortFields(m_in.mode)) {
-        const bool selected = field == query.sortField();
-        QString icon;
-        if (selected)
-            icon = query.sortDirection() == Accounting::SortDirection::asc ? QStringLiteral("up")
-                                                                           : QStringLiteral("down");
-        choices.push_back({narrowSortLabel(field, m_in.mode), selected,
-                           [list, field] {
-                               if (QPushButton* chip = list->sortChip(field)) chip->click();
-                           },
-                           icon});
+        PhoneChoice choice{narrowSortLabel(field, m_in.mode), field == query.sortField(), [list, field] {
+                               if (list) list->onSortFieldTap(field);
+                           }};
+        if (choice.selected)
+            choice.icon = query.sortDirection() == Accounting::SortDirection::asc ? Glyphs::arrowUpward
+                                                                                  : Glyphs::arrowDownward;
+        choices.push_back(std::move(choice));
     }
     return choices;
 }
 
-std::vector<_FastBuySellFactorsListState::PhoneChoice> _FastBuySellFactorsListState::phoneRangeChoices() {
-    Accounting::AccInvoiceList* list = m_list->list();
+std::vector<PhoneChoice> _FastBuySellFactorsListState::phoneRangeChoices() {
+    QPointer<Accounting::AccInvoiceList> list = m_list->list();
     std::vector<PhoneChoice> choices;
     using Accounting::DateFilter;
     for (DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days,
                               DateFilter::pastWeek, DateFilter::pastMonth, DateFilter::pastYear})
-        choices.push_back({narrowDateLabel(filter), filter == list->query().dateFilter(),
-                           [list, filter] {
-                               if (QPushButton* chip = list->dateChip(filter)) chip->click();
-                           },
-                           QString()});
+        choices.push_back({narrowDateLabel(filter), filter == list->query().dateFilter(), [list, filter] {
+                               if (list) list->setDateFilter(filter);
+                           }});
     return choices;
 }
 
-QString _FastBuySellFactorsListState::phoneListNote() const {
-    return noVoucherNote(m_in.mode);
+QWidget* _FastBuySellFactorsListState::phoneListNote() {
+    const QString text = noVoucherNote(m_in.mode);
+    if (text.isEmpty()) return nullptr;
+    auto* note = new QLabel(text);
+    note->setObjectName(QStringLiteral("phoneListNote"));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("background: #33ffc107; border: 1px solid #ffb300; border-radius: 8px;"
+                                       " color: #8d6e00; padding: 6px 10px;"));
+    return note;
 }
+
 QLineEdit* _FastBuySellFactorsListState::phoneSearchCtrl() const {
     return m_list->list()->searchField();
 }
@@ -579,6 +605,7 @@ bool _FastBuySellFactorsListState::phoneSortIsDefault() const {
 
 void _FastBuySellFactorsListState::redraw() {
     buildAppBar();
+    redrawPhone();
     Q_EMIT redrawn();
 }
 
@@ -692,4 +719,47 @@ QWidget* _FastBuySellFactorsListState::_buildTabChip(int index) {
     connect(title, &QPushButton::clicked, this, [this, index] { _animateToTab(index); });
     row->addWidget(title);
     return chip;
+}
+
+// --- The narrow layout -----------------------------------------------------------
+
+QSize _FastBuySellFactorsListState::minimumSizeHint() const {
+    // A phone's width: below 600 pixels the narrow layout takes over.
+    return {_BuySellFactorsListState::kNarrowMinimumWidth, QWidget::minimumSizeHint().height()};
+}
+
+void _FastBuySellFactorsListState::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void _FastBuySellFactorsListState::applyLayout() {
+    const bool narrow = PhoneLayout::isPhoneLayout(PhoneLayout::widthOf(this));
+    if (narrow == m_narrow) return;
+    m_narrow = narrow;
+    // The list page is swapped at index 0, so tab indexes stay page indexes.
+    QWidget* listPage = narrow ? m_phone->buildPhoneListBody() : static_cast<QWidget*>(m_list);
+    QWidget* gone = narrow ? static_cast<QWidget*>(m_list) : m_phoneBody.data();
+    m_pageView->removeWidget(gone);
+    m_pageView->insertWidget(0, listPage);
+    m_pageView->jumpTo(m_index);
+    if (narrow) {
+        m_phoneBody = listPage;
+    } else {
+        delete gone;
+        m_phoneBody = nullptr;
+    }
+    m_wideBar->setVisible(!narrow);
+    redrawPhone();
+}
+
+void _FastBuySellFactorsListState::redrawPhone() {
+    if (m_phoneBar) {
+        m_phoneBar->hide();
+        m_phoneBar->deleteLater();
+    }
+    if (!m_narrow) return;
+    m_phoneBar = m_phone->buildPhoneListAppBar();
+    static_cast<QVBoxLayout*>(m_wideBar->parentWidget()->layout())->insertWidget(0, m_phoneBar);
+    m_phone->redraw();
 }

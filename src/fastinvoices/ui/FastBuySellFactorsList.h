@@ -6,6 +6,7 @@
 
 #include "accounting/InvoiceListQuery.h"
 #include "container/Json.h"
+#include "narrow/PhoneListHost.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class FactorListPhoneLayout;
 class FastBuySellTableState;
 class FastInvoiceList;
 class QHBoxLayout;
@@ -28,7 +30,7 @@ struct FastBuySellFactorsList {
     QString mode; // "Sell", "Buy", "PreSell" or "PreBuy"
 };
 
-class _FastBuySellFactorsListState final : public QWidget {
+class _FastBuySellFactorsListState final : public QWidget, public PhoneListHost {
     Q_OBJECT
   public:
     explicit _FastBuySellFactorsListState(FastBuySellFactorsList inputs, QWidget* parent = nullptr);
@@ -70,44 +72,38 @@ class _FastBuySellFactorsListState final : public QWidget {
     QCoro::Task<void> _confirmDeleteFactor(Json record, int position);
 
     // --- Members the narrow list layout calls ---
-    struct PhoneListTab {
-        QString title;
-        std::optional<QString> id;
-        bool isNew = false;
-        bool hasUnsaved = false;
-    };
-    struct PhoneChoice {
-        QString label;
-        bool selected = false;
-        std::function<void()> onTap;
-        QString icon; // "" none, "up" or "down"
-    };
-    const QString& phoneListMode() const { return m_in.mode; }
-    QString phoneListName() const;
-    std::vector<PhoneListTab> phoneTabs() const;
-    int phoneTabIndex() const { return m_index; }
-    void phoneGoToTab(int index) { _animateToTab(index); }
-    void phoneCloseTab(int position) { _closeTab(position); }
-    QString phoneNewTabTitle() const { return _newTabTitle(); }
-    void phoneNewFactor() { _openNewFactorTab(); }
-    void phoneBack() { _handleListBack(); }
-    QScrollArea* phoneTabScroll() const { return m_tabScroll; }
-    void phoneOpenFactor(const Json& record) { _openEditTab(record); }
-    std::vector<const Json*> phoneFilteredList() const { return _filteredSortedList(); }
-    void phoneDeleteFactor(const Json& record);
-    std::vector<PhoneChoice> phoneSortChoices();
-    std::vector<PhoneChoice> phoneRangeChoices();
-    bool phoneListReceiveSide() const { return _isSell(); }
-    bool phoneListTakesMoney() const { return !_isPre(); }
-    QString phoneListNote() const;
-    QLineEdit* phoneSearchCtrl() const;
-    QString phoneSearchQuery() const;
-    bool phoneRangeIsAll() const;
-    bool phoneSortIsDefault() const;
+    QString phoneListMode() const override { return m_in.mode; }
+    QString phoneListName() const override;
+    std::vector<PhoneListTab> phoneTabs() const override;
+    int phoneTabIndex() const override { return m_index; }
+    void phoneGoToTab(int index) override { _animateToTab(index); }
+    void phoneCloseTab(int position) override { _closeTab(position); }
+    QString phoneNewTabTitle() const override { return _newTabTitle(); }
+    void phoneNewFactor() override { _openNewFactorTab(); }
+    void phoneBack() override { _handleListBack(); }
+    PhoneTabScroll& phoneTabScroll() override { return m_phoneTabScroll; }
+    void phoneOpenFactor(const Json& record) override { _openEditTab(record); }
+    PhoneRecordList phoneFilteredList() const override;
+    void phoneDeleteFactor(const Json& record) override;
+    std::vector<PhoneChoice> phoneSortChoices() override;
+    std::vector<PhoneChoice> phoneRangeChoices() override;
+    bool phoneListReceiveSide() const override { return _isSell(); }
+    bool phoneListTakesMoney() const override { return !_isPre(); }
+    QWidget* phoneListNote() override;
+    QLineEdit* phoneSearchCtrl() const override;
+    QString phoneSearchQuery() const override;
+    bool phoneRangeIsAll() const override;
+    bool phoneSortIsDefault() const override;
+    // The narrow layout, below 600 pixels of window width.
+    bool isNarrow() const { return m_narrow; }
+    FactorListPhoneLayout* phoneLayout() const { return m_phone.get(); }
+    QWidget* phoneAppBar() const { return m_phoneBar; }
+    QSize minimumSizeHint() const override;
 
     // --- Drawn parts, for tests ---
     QToolButton* backButton() const { return m_back; }
     QWidget* tabStrip() const { return m_strip; }
+    QScrollArea* tabScrollArea() const { return m_tabScroll; }
     PageSlider* pageView() const { return m_pageView; }
 
   Q_SIGNALS:
@@ -119,6 +115,7 @@ class _FastBuySellFactorsListState final : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     class TabHost;
@@ -136,6 +133,8 @@ class _FastBuySellFactorsListState final : public QWidget {
     void buildAppBar();
     QWidget* _buildTabChip(int index);
     QColor accent() const;
+    void applyLayout();
+    void redrawPhone();
 
     FastBuySellFactorsList m_in;
     std::vector<std::unique_ptr<_FactorTab>> _tabs;
@@ -149,4 +148,10 @@ class _FastBuySellFactorsListState final : public QWidget {
     PageSlider* m_pageView = nullptr;
     FastInvoiceList* m_list = nullptr;
     QWidget* m_placeholder = nullptr;
+    std::unique_ptr<FactorListPhoneLayout> m_phone;
+    PhoneTabScroll m_phoneTabScroll;
+    bool m_narrow = false;
+    QWidget* m_wideBar = nullptr;
+    QPointer<QWidget> m_phoneBar;
+    QPointer<QWidget> m_phoneBody;
 };
