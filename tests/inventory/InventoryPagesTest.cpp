@@ -187,8 +187,10 @@ class InventoryPagesTest : public QObject {
         return nullptr;
     }
     static void click(QWidget* root, const QString& name) {
+        // A page redraws its cards after a stored write; under load the new
+        // ones may not be shown yet.
+        QTRY_VERIFY2(visibleButton(root, name), qPrintable(name));
         QAbstractButton* button = visibleButton(root, name);
-        QVERIFY2(button, qPrintable(name));
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         settle();
     }
