@@ -17,6 +17,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/Navigator.h"
@@ -541,7 +542,8 @@ void _BuySellFactorsListState::buildAppBar() {
         std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("listBack"));
-    m_back->setText(anyDirty ? QStringLiteral("🔒") : QStringLiteral("→"));
+    m_back->setFont(ElementStyle::iconFont(22));
+    m_back->setText(ElementStyle::glyph(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
     m_back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید") : QStringLiteral("بازگشت"));
     if (anyDirty) m_back->setStyleSheet(QStringLiteral("color: #ef6c00;"));
     connect(m_back, &QToolButton::clicked, this, [this] { _handleListBack(); });

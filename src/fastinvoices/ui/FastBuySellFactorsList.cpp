@@ -109,12 +109,8 @@ QLabel* dialogText(const QString& text) {
     return body;
 }
 
-QString glyphText(char32_t glyph) {
-    return QString::fromUcs4(&glyph, 1);
-}
-
 QLabel* glyphLabel(char32_t glyph, int pixels, const QColor& colour) {
-    auto* label = new QLabel(glyphText(glyph));
+    auto* label = new QLabel(ElementStyle::glyph(glyph));
     label->setFont(ElementStyle::iconFont(pixels));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     return label;
@@ -616,7 +612,7 @@ void _FastBuySellFactorsListState::buildAppBar() {
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("listBack"));
     m_back->setFont(ElementStyle::iconFont(22));
-    m_back->setText(glyphText(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
+    m_back->setText(ElementStyle::glyph(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
     m_back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید")
                                 : QStringLiteral("بازگشت"));
     m_back->setStyleSheet(
