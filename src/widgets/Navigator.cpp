@@ -11,9 +11,26 @@ void focusInside(QWidget* page, QWidget* preferred) {
     // leave unhandled rise through the frames around the stack.
     target->setFocus(Qt::OtherFocusReason);
 }
+// Sizes the stack by the page on top: a stacked layout's own minimum is the
+// largest of all its pages, so a wide page underneath would keep the window
+// from becoming narrow enough for the narrow layout of the page shown.
+class TopPageLayout final : public QStackedLayout {
+  public:
+    explicit TopPageLayout(QWidget* parent) : QStackedLayout(parent) {
+        connect(this, &QStackedLayout::currentChanged, this, [this] { invalidate(); });
+    }
+    QSize minimumSize() const override {
+        const QLayoutItem* item = itemAt(currentIndex());
+        return item ? item->minimumSize() : QSize(0, 0);
+    }
+    QSize sizeHint() const override {
+        const QLayoutItem* item = itemAt(currentIndex());
+        return item ? item->sizeHint().expandedTo(item->minimumSize()) : QSize(0, 0);
+    }
+};
 } // namespace
 
-Navigator::Navigator(QWidget* parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
+Navigator::Navigator(QWidget* parent) : QWidget(parent), stack_(new TopPageLayout(this)) {
     stack_->setContentsMargins(0, 0, 0, 0);
     // A page deleted by someone else leaves the stack; the one under it shows.
     connect(stack_, &QStackedLayout::widgetRemoved, this, [this] {

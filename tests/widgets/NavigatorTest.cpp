@@ -47,6 +47,7 @@ private Q_SLOTS:
     void maybePopAsksThePage_data();
     void maybePopAsksThePage();
     void aPageDeletedElsewhereLeavesTheStack();
+    void theStackIsAsNarrowAsThePageOnTop();
 
 private:
     QWidget* window_ = nullptr;
@@ -155,6 +156,23 @@ void NavigatorTest::aPageDeletedElsewhereLeavesTheStack() {
     QCOMPARE(nav_->count(), 1);
     QCOMPARE(nav_->top(), route);
     QVERIFY(route->isVisible());
+}
+
+void NavigatorTest::theStackIsAsNarrowAsThePageOnTop() {
+    auto* wide = new Page;
+    wide->setMinimumWidth(1000);
+    auto* narrow = new Page;
+    narrow->setMinimumWidth(300);
+    nav_->push(wide);
+    QCOMPARE(nav_->minimumSizeHint().width(), 1000);
+    nav_->push(narrow);
+    // The wide page underneath no longer holds the window wide.
+    QCOMPARE(nav_->minimumSizeHint().width(), 300);
+    window_->resize(320, 300);
+    QCoreApplication::processEvents();
+    QVERIFY(window_->width() < 400);
+    QVERIFY(nav_->pop());
+    QCOMPARE(nav_->minimumSizeHint().width(), 1000);
 }
 
 QTEST_MAIN(NavigatorTest)
