@@ -96,7 +96,7 @@ void GridSearchTile::leaveEvent(QEvent*) {
 }
 
 GridSearchPicker::GridSearchPicker(QLineEdit* field, Options options)
-    : QObject(field), m_field(field), m_options(std::move(options)) {
+    : QObject(field), m_field(field), m_fieldObject(field), m_options(std::move(options)) {
     m_outside.picker = this;
     field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     field->installEventFilter(this);
@@ -406,7 +406,12 @@ bool GridSearchPicker::onKey(QKeyEvent* key) {
 }
 
 bool GridSearchPicker::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_field) {
+    if (watched == m_fieldObject) {
+        // The field's last events come while it is being destroyed.
+        if (!qobject_cast<QLineEdit*>(watched)) {
+            close();
+            return false;
+        }
         switch (event->type()) {
         case QEvent::ShortcutOverride: {
             // Keys the picker answers must reach it before any shortcut.
@@ -437,7 +442,7 @@ bool GridSearchPicker::OutsideTaps::eventFilter(QObject* watched, QEvent* event)
     if (press && watched->isWidgetType() && picker->isOpen()) {
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* panel = picker->m_panel;
-        const bool inside = widget == picker->m_field || widget == panel || panel->isAncestorOf(widget);
+        const bool inside = watched == picker->m_fieldObject || widget == panel || panel->isAncestorOf(widget);
         if (!inside) picker->close();
     }
     return false;

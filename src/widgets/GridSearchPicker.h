@@ -95,6 +95,9 @@ class GridSearchPicker final : public QObject {
     void setHighlight(std::optional<int> highlight);
 
     QPointer<QLineEdit> m_field;
+    // The field as an object, for matching events: while the field is being
+    // destroyed it is no longer a line edit, and `m_field` may not be read.
+    const QObject* m_fieldObject = nullptr;
     Options m_options;
     bool m_filtering = false;
     std::optional<int> m_highlight;

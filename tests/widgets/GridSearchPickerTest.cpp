@@ -46,6 +46,7 @@ class GridSearchPickerTest : public QObject {
     void heldEnterIsSwallowed();
     void theCreateTileClosesThePanelFirst();
     void leavingTheFieldClosesWithoutAReport();
+    void aFocusedFieldMayBeDeletedWhileOpen();
     void clickingTheFieldTogglesThePanel();
     void panelPlacements();
     void theFieldKeepsTheFocusWhileOpen();
@@ -278,6 +279,21 @@ void GridSearchPickerTest::leavingTheFieldClosesWithoutAReport() {
     QVERIFY(!picker_->isOpen());
     QVERIFY(picked_.isEmpty());
     QCOMPARE(field_->text(), QStringLiteral("nu"));
+}
+
+void GridSearchPickerTest::aFocusedFieldMayBeDeletedWhileOpen() {
+    // The field loses the focus while it is being destroyed: the picker hears
+    // that as a widget that is no longer a line edit, and must not treat it
+    // as one (the sanitizers stop on it).
+    make({record("Bolt", "A1"), record("Nut", "B2")});
+    typeText(field_, QStringLiteral("nu"));
+    QVERIFY(picker_->isOpen());
+    QVERIFY(field_->hasFocus());
+    delete field_;
+    field_ = nullptr;
+    picker_ = nullptr;
+    QCoreApplication::processEvents();
+    QVERIFY(picked_.isEmpty());
 }
 
 void GridSearchPickerTest::clickingTheFieldTogglesThePanel() {
