@@ -21,6 +21,7 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/MoneyUnits.h"
+#include "invoice/ui/EditorParts.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/InvoiceLogo.h"
 #include "invoice/ui/InvoiceUi.h"
@@ -350,23 +351,10 @@ QCoro::Task<void> FastBuySellTableState::_handleBack() {
         if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::clean);
         co_return;
     }
-    auto* body = new QLabel(leaveQuestion());
-    body->setAlignment(Qt::AlignCenter);
-    auto* no = new QPushButton(QStringLiteral("خیر"));
-    no->setObjectName(QStringLiteral("leaveNo"));
-    no->setFlat(true);
-    auto* yes = new QPushButton(QStringLiteral("بله"));
-    yes->setObjectName(QStringLiteral("leaveYes"));
-    yes->setDefault(true);
-    yes->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}")
-                           .arg(accent().name()));
-    connect(no, &QPushButton::clicked, no, [no] { AppDialog::close(no, QStringLiteral("no")); });
-    connect(yes, &QPushButton::clicked, yes, [yes] { AppDialog::close(yes, QStringLiteral("yes")); });
-    QTimer::singleShot(0, yes, [yes] { yes->setFocus(); });
-    AppDialogShellOptions options;
-    options.actions = {no, yes};
-    const std::optional<QString> answer =
-        co_await AppDialog::showAppDialog<QString>(this, accent(), Glyphs::save, leaveQuestion(), body, options);
+    // The task first: GCC 12 mishandles temporaries inside a co_await.
+    QCoro::Task<std::optional<QString>> asking =
+        EditorParts::askSaveBeforeLeaving(this, accent(), leaveQuestion(), accent());
+    const std::optional<QString> answer = co_await std::move(asking);
     if (!self || !answer) co_return;
     if (*answer == QLatin1String("no")) {
         if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
@@ -417,13 +405,8 @@ void FastBuySellTableState::build() {
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
-    auto* help = new QPushButton(QStringLiteral("راهنما"), this);
-    help->setObjectName(QStringLiteral("help"));
-    help->setFocusPolicy(Qt::NoFocus);
-    help->setStyleSheet(QStringLiteral("QPushButton{background:#CA7558;color:white;border-radius:14px;padding:6px 14px;}"));
-    connect(help, &QPushButton::clicked, this, [this] { FastBuySellTable::showShortcutsHelp(this, m_in.mode); });
-    help->adjustSize();
-    help->move(16, height() - help->height() - 16);
+    QPushButton* help =
+        EditorParts::addHelpButton(this, [this] { FastBuySellTable::showShortcutsHelp(this, m_in.mode); });
     m_narrow = new FactorPhoneLayout(*this, this);
     faces->addWidget(m_narrow->phoneView());
     for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
@@ -448,8 +431,7 @@ void FastBuySellTableState::build() {
 void FastBuySellTableState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyPhoneLayout();
-    if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
-        help->move(16, height() - help->height() - 16);
+    EditorParts::placeHelpButton(this);
     if (m_totalsRow && m_totalsPart && m_paymentsPart) {
         const int flex = _totalsFlex();
         m_totalsRow->setStretchFactor(m_totalsPart, flex);
@@ -548,18 +530,11 @@ void FastBuySellTableState::_setInvoiceTime(int hour, int minute, int second) {
 
 QCoro::Task<void> FastBuySellTableState::_pickTime() {
     QPointer<FastBuySellTableState> self(this);
-    // The wheels start at the clock's time, not the invoice's.
-    const QTime now = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).time();
-    IRTimePicker::Options options;
-    options.initialTime = IRTimeModel{now.hour(), now.minute(), now.second()};
-    options.onSelected = [self](const IRTimeModel& time) {
-        if (self) self->_setInvoiceTime(time.hour, time.minute, time.second);
-    };
-    auto* picker = new IRTimePicker(options);
-    picker->setObjectName(QStringLiteral("timePicker"));
-    AppDialogShellOptions shell;
-    shell.maxWidth = 300;
-    co_await AppDialog::showAppDialog(this, accent(), Glyphs::schedule, QStringLiteral("ساعت"), picker, shell);
+    QCoro::Task<std::optional<QVariant>> shown =
+        EditorParts::showTimePicker(this, accent(), [self](int hour, int minute, int second) {
+            if (self) self->_setInvoiceTime(hour, minute, second);
+        });
+    co_await std::move(shown);
 }
 
 QWidget* FastBuySellTableState::_buildInvoiceHeader() {
@@ -1138,21 +1113,13 @@ void FastBuySellTableState::phoneRemoveItem(int index) {
 }
 
 QMenu* FastBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("rowMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu{background:#E53935;padding:0;}QMenu::item{color:white;min-height:15px;padding:4px 16px;}"));
-    QAction* remove = menu->addAction(QStringLiteral("حذف"));
-    remove->setData(QStringLiteral("delete"));
     // The row's tag, so a menu left open while rows move removes its own row.
     const QString rowTag = _ctrl && index >= 0 && index < int(_ctrl->items.size()) ? _ctrl->items[std::size_t(index)].tag : QString();
     QPointer<FastBuySellTableState> self(this);
-    connect(remove, &QAction::triggered, this, [self, rowTag] {
+    return EditorParts::popRowMenu(this, globalPos, [self, rowTag] {
         if (!self) return;
         if (const int i = self->indexOfRow(rowTag); i >= 0) self->phoneRemoveItem(i);
     });
-    menu->popup(globalPos);
-    return menu;
 }
 
 QFont FastBuySellTableState::_factorStyle(qreal pixelSize, int weight) {

@@ -1,0 +1,81 @@
+#include "invoice/ui/EditorParts.h"
+
+#include "platform/Clock.h"
+#include "widgets/AppDialog.h"
+#include "widgets/Glyphs.h"
+#include "widgets/IRTimePicker.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace EditorParts {
+
+QCoro::Task<std::optional<QString>> askSaveBeforeLeaving(QWidget* page, const QColor& accent, const QString& question,
+                                                         std::optional<QColor> yesTint) {
+    auto* body = new QLabel(question);
+    body->setAlignment(Qt::AlignCenter);
+    auto* no = new QPushButton(QStringLiteral("خیر"));
+    no->setObjectName(QStringLiteral("leaveNo"));
+    no->setFlat(true);
+    auto* yes = new QPushButton(QStringLiteral("بله"));
+    yes->setObjectName(QStringLiteral("leaveYes"));
+    yes->setDefault(true);
+    if (yesTint)
+        yes->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}")
+                               .arg(yesTint->name()));
+    QObject::connect(no, &QPushButton::clicked, no, [no] { AppDialog::close(no, QStringLiteral("no")); });
+    QObject::connect(yes, &QPushButton::clicked, yes, [yes] { AppDialog::close(yes, QStringLiteral("yes")); });
+    QTimer::singleShot(0, yes, [yes] { yes->setFocus(); });
+    AppDialogShellOptions options;
+    options.actions = {no, yes};
+    return AppDialog::showAppDialog<QString>(page, accent, Glyphs::save, question, body, options);
+}
+
+QPushButton* addHelpButton(QWidget* page, std::function<void()> show) {
+    auto* help = new QPushButton(QStringLiteral("راهنما"), page);
+    help->setObjectName(QStringLiteral("help"));
+    help->setFocusPolicy(Qt::NoFocus);
+    help->setStyleSheet(QStringLiteral("QPushButton{background:#CA7558;color:white;border-radius:14px;padding:6px 14px;}"));
+    QObject::connect(help, &QPushButton::clicked, page, std::move(show));
+    help->adjustSize();
+    placeHelpButton(page);
+    return help;
+}
+
+void placeHelpButton(QWidget* page) {
+    if (auto* help = page->findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
+        help->move(16, page->height() - help->height() - 16);
+}
+
+QCoro::Task<std::optional<QVariant>> showTimePicker(QWidget* page, const QColor& accent,
+                                                    std::function<void(int hour, int minute, int second)> chosen) {
+    const QTime now = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).time();
+    IRTimePicker::Options options;
+    options.initialTime = IRTimeModel{now.hour(), now.minute(), now.second()};
+    options.onSelected = [chosen = std::move(chosen)](const IRTimeModel& time) {
+        chosen(time.hour, time.minute, time.second);
+    };
+    auto* picker = new IRTimePicker(options);
+    picker->setObjectName(QStringLiteral("timePicker"));
+    AppDialogShellOptions shell;
+    shell.maxWidth = 300;
+    return AppDialog::showAppDialog(page, accent, Glyphs::schedule, QStringLiteral("ساعت"), picker, shell);
+}
+
+QMenu* popRowMenu(QWidget* page, const QPoint& globalPos, std::function<void()> remove) {
+    auto* menu = new QMenu(page);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu{background:#E53935;padding:0;}QMenu::item{color:white;min-height:15px;padding:4px 16px;}"));
+    QAction* entry = menu->addAction(QStringLiteral("حذف"));
+    entry->setData(QStringLiteral("delete"));
+    QObject::connect(entry, &QAction::triggered, page, std::move(remove));
+    menu->popup(globalPos);
+    return menu;
+}
+
+} // namespace EditorParts

@@ -1,0 +1,39 @@
+// Parts both invoice editors (the accounting one and the fast one) show the
+// same way: the leave question, the help button, the time dialog and a row's
+// menu.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QMenu;
+class QPoint;
+class QPushButton;
+class QWidget;
+
+namespace EditorParts {
+
+// Asks whether to save before leaving, over `page`: "no" or "yes" from the
+// buttons "leaveNo" and "leaveYes", nothing when dismissed. `yesTint` fills
+// the yes button.
+QCoro::Task<std::optional<QString>> askSaveBeforeLeaving(QWidget* page, const QColor& accent, const QString& question,
+                                                         std::optional<QColor> yesTint = std::nullopt);
+
+// The floating "help" button at the page's lower corner; `placeHelpButton`
+// keeps it there when the page resizes.
+QPushButton* addHelpButton(QWidget* page, std::function<void()> show);
+void placeHelpButton(QWidget* page);
+
+// The time dialog; its wheels start at the clock's time, not the invoice's.
+QCoro::Task<std::optional<QVariant>> showTimePicker(QWidget* page, const QColor& accent,
+                                                    std::function<void(int hour, int minute, int second)> chosen);
+
+// The red menu of a row with its one entry "حذف"; open until chosen or
+// dismissed.
+QMenu* popRowMenu(QWidget* page, const QPoint& globalPos, std::function<void()> remove);
+
+} // namespace EditorParts
