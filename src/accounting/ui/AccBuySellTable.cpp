@@ -28,6 +28,7 @@
 #include "invoice/InvoiceManager.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/EditorParts.h"
+#include "invoice/ui/EditorSaveGate.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/InvoiceLogo.h"
 #include "invoice/ui/InvoiceUi.h"
@@ -83,13 +84,6 @@ QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
 }
 
 } // namespace
-
-// One running save: later requests wait for its answer.
-class AccBuySellTableState::SaveGate : public QObject {
-    Q_OBJECT
-  Q_SIGNALS:
-    void finished(bool stored);
-};
 
 // The opening of the invoice: it ends once, opened or not, and may outlive
 // the editor.
@@ -317,27 +311,8 @@ AccBuySellTableState::~AccBuySellTableState() {
 // --- Saving ----------------------------------------------------------------
 
 QCoro::Task<bool> AccBuySellTableState::_save() {
-    QPointer<AccBuySellTableState> self(this);
-    if (m_saveGate) {
-        std::shared_ptr<SaveGate> running = m_saveGate;
-        const bool answer = co_await qCoro(running.get(), &SaveGate::finished);
-        if (self) emit self->saveAnswered(answer);
-        co_return answer;
-    }
-    auto gate = std::make_shared<SaveGate>();
-    m_saveGate = gate;
-    bool stored = false;
-    std::exception_ptr failure;
-    try {
-        stored = co_await saveOnce();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) self->m_saveGate.reset();
-    emit gate->finished(stored);
-    if (self) emit self->saveAnswered(stored);
-    if (failure) std::rethrow_exception(failure);
-    co_return stored;
+    return EditorSaveGate::saveOneAtATime(
+        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
 }
 
 QCoro::Task<bool> AccBuySellTableState::saveOnce() {

@@ -22,6 +22,7 @@
 #include "invoice/InvoiceManager.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/EditorParts.h"
+#include "invoice/ui/EditorSaveGate.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/InvoiceLogo.h"
 #include "invoice/ui/InvoiceUi.h"
@@ -78,12 +79,6 @@ constexpr QRgb helpAccent = 0xFFCA7558;
 void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit);
 
 } // namespace
-
-class FastBuySellTableState::SaveGate : public QObject {
-    Q_OBJECT
-  Q_SIGNALS:
-    void finished(bool stored);
-};
 
 // --- Rows' long press --------------------------------------------------------
 
@@ -288,27 +283,8 @@ FastBuySellTableState::~FastBuySellTableState() {
 bool FastBuySellTableState::_guardMoneyUnit() const { return _ctrl && !_ctrl->hasMixedRowMoneyUnits(); }
 
 QCoro::Task<bool> FastBuySellTableState::_save() {
-    QPointer<FastBuySellTableState> self(this);
-    if (m_saveGate) {
-        std::shared_ptr<SaveGate> running = m_saveGate;
-        const bool answer = co_await qCoro(running.get(), &SaveGate::finished);
-        if (self) emit self->saveAnswered(answer);
-        co_return answer;
-    }
-    auto gate = std::make_shared<SaveGate>();
-    m_saveGate = gate;
-    bool stored = false;
-    std::exception_ptr failure;
-    try {
-        stored = co_await saveOnce();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) self->m_saveGate.reset();
-    emit gate->finished(stored);
-    if (self) emit self->saveAnswered(stored);
-    if (failure) std::rethrow_exception(failure);
-    co_return stored;
+    return EditorSaveGate::saveOneAtATime(
+        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
 }
 
 QCoro::Task<bool> FastBuySellTableState::saveOnce() {
@@ -1478,5 +1454,3 @@ void FastBuySellTableState::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
-
-#include "FastBuySellTable.moc"

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class EditorSaveGate;
 class FactorMoneyUnitButton;
 class FactorPhoneLayout;
 class FactorMoneyUnitWarning;
@@ -202,7 +203,6 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    class SaveGate;
     QCoro::Task<void> openInvoice();
     QCoro::Task<bool> saveOnce();
     QCoro::Task<bool> convertOnce();
@@ -238,7 +238,7 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     AccInvoiceHost* m_host;
     QPointer<InvoiceController> _ctrl;
     bool m_open = false;
-    std::shared_ptr<SaveGate> m_saveGate;
+    std::shared_ptr<EditorSaveGate> m_saveGate;
     bool m_rebuildQueued = false;
 
     SaveActionButton* m_saveButton = nullptr;
