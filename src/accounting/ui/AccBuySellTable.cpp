@@ -10,6 +10,7 @@
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
 #include "accounting/ui/AccountStatusCard.h"
+#include "accounting/ui/EditorClosing.h"
 #include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
@@ -73,8 +74,6 @@ namespace {
 
 QString text(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
 
-AccEditorClosings& closingsState() { return AccEditorClosings::instance(); }
-
 DataController& sectionOf(const QString& mode) { return Accounting::controllerOf(Accounting::invoiceListOf(mode)); }
 
 QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
@@ -84,20 +83,6 @@ QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
 }
 
 } // namespace
-
-// The opening of the invoice: it ends once, opened or not, and may outlive
-// the editor.
-class AccBuySellTableState::OpenGate : public QObject {
-    Q_OBJECT
-  public:
-    bool done = false;
-    void finish() {
-        done = true;
-        emit finished();
-    }
-  Q_SIGNALS:
-    void finished();
-};
 
 // --- Inputs ----------------------------------------------------------------
 
@@ -153,14 +138,14 @@ AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHos
     if (m_in.isEdit)
         Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
                            text(data, "ID") + QStringLiteral(" ") + m_in.mode);
-    m_opening = std::make_shared<OpenGate>();
+    m_opening = std::make_shared<EditorOpenGate>();
     openInvoice();
 }
 
 QCoro::Task<void> AccBuySellTableState::openInvoice() {
     QPointer<AccBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
-    std::shared_ptr<OpenGate> gate = m_opening;
+    std::shared_ptr<EditorOpenGate> gate = m_opening;
     std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
     const QString mode = m_in.mode;
@@ -215,8 +200,8 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
 }
 
 QCoro::Task<void> AccBuySellTableState::whenOpen() {
-    std::shared_ptr<OpenGate> gate = m_opening;
-    if (!gate->done) co_await qCoro(gate.get(), &OpenGate::finished);
+    std::shared_ptr<EditorOpenGate> gate = m_opening;
+    if (!gate->done) co_await qCoro(gate.get(), &EditorOpenGate::finished);
 }
 
 InvoiceController* AccBuySellTableState::controller() const { return _ctrl.data(); }
@@ -236,76 +221,17 @@ AccEditorClosings& AccEditorClosings::instance() {
     return state;
 }
 
-namespace {
-
-// What closing an editor does with its invoice, read from its controller.
-struct ClosingFacts {
-    bool dirty = false;
-    bool release = false;
-    QString recordTag;
-    std::optional<Json> saved;
-    std::shared_ptr<InvoiceManager> manager;
-};
-
-ClosingFacts closingFacts(InvoiceController& ctrl, const QString& mode, bool isEdit) {
-    ClosingFacts facts;
-    facts.dirty = ctrl.dirty();
-    facts.recordTag = ctrl.tag;
-    facts.release = !facts.dirty && !isEdit;
-    if (facts.dirty) {
-        const QString key = AccountingModes::listKey(mode);
-        if (!key.isEmpty())
-            for (const Json& entry : sectionOf(mode).get(key))
-                if (text(entry, "Tag") == facts.recordTag) {
-                    facts.saved = entry;
-                    break;
-                }
-    }
-    facts.manager = std::move(ctrl.manager);
-    return facts;
-}
-
-} // namespace
-
 AccBuySellTableState::~AccBuySellTableState() {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     std::vector<AccEditorRow*>().swap(m_rows);
-    if (!_ctrl) return;
-    QPointer<InvoiceController> ctrl = _ctrl;
-    const QString mode = m_in.mode;
-    const bool isEdit = m_in.isEdit;
-    const QString tag = controllerTag;
-    // Still opening: the facts are read once the opening ended.
-    std::shared_ptr<OpenGate> opening = m_opening && !m_opening->done ? m_opening : nullptr;
-    ClosingFacts known = opening ? ClosingFacts() : closingFacts(*ctrl, mode, isEdit);
-    ++closingsState().pending;
-    // After the editor is gone: nothing below touches it.
-    [](QPointer<InvoiceController> ctrl, QString tag, QString mode, bool isEdit, std::shared_ptr<OpenGate> opening,
-       ClosingFacts known) -> QCoro::Task<void> {
-        if (opening && !opening->done) co_await qCoro(opening.get(), &OpenGate::finished);
-        if (opening && ctrl) known = closingFacts(*ctrl, mode, isEdit);
-        const bool dirty = known.dirty;
-        const bool release = known.release;
-        const QString recordTag = known.recordTag;
-        std::optional<Json> saved = known.saved;
-        std::shared_ptr<InvoiceManager> manager = known.manager;
-        QTimer frame;
-        frame.setSingleShot(true);
-        frame.start(0);
-        co_await frame;
-        // Stock writes of the last edits land before the products are put back.
-        while (ctrl && ctrl->pendingStockWrites() > 0)
-            co_await qCoro(ctrl.data(), &InvoiceController::stockWriteDone);
-        if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
-        try {
-            if (dirty) co_await InvoiceController::reconcileFactorExchanges(saved, recordTag, mode);
-            if (release && manager) co_await manager->release(recordTag);
-        } catch (const std::exception& error) {
-            Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +
-                               QString::fromUtf8(error.what()));
-        }
-        if (--closingsState().pending == 0) emit closingsState().settled();
-    }(ctrl, tag, mode, isEdit, std::move(opening), std::move(known));
+    EditorClosing closing;
+    closing.ctrl = _ctrl;
+    closing.controllerTag = controllerTag;
+    closing.mode = m_in.mode;
+    closing.isEdit = m_in.isEdit;
+    closing.opening = m_opening;
+    closing.reconcilesStock = true;
+    closeEditorController(std::move(closing));
 }
 
 // --- Saving ----------------------------------------------------------------
@@ -1506,8 +1432,6 @@ void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
-
-#include "AccBuySellTable.moc"
 
 // --- Expenses of the invoice -----------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccBuySellTable.h"
+#include "accounting/ui/EditorClosing.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
 #include "auth/UserService.h"
@@ -75,8 +76,6 @@ QLabel* plainLabel(const QString& value) {
 }
 
 constexpr QRgb helpAccent = 0xFFCA7558;
-
-void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit);
 
 } // namespace
 
@@ -176,12 +175,14 @@ FastBuySellTableState::FastBuySellTableState(FastBuySellTable inputs, AccInvoice
     _ctrl = ControllerRegistry::findTagged<InvoiceController>(controllerTag);
     if (!_ctrl) _ctrl = &created;
     _ctrl->controllerTag = controllerTag;
+    m_opening = std::make_shared<EditorOpenGate>();
     [](QPointer<FastBuySellTableState> self) -> QCoro::Task<void> { co_await self->openInvoice(); }(this);
 }
 
 QCoro::Task<void> FastBuySellTableState::openInvoice() {
     QPointer<FastBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
+    std::shared_ptr<EditorOpenGate> gate = m_opening;
     std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
     const QString mode = m_in.mode;
@@ -193,16 +194,16 @@ QCoro::Task<void> FastBuySellTableState::openInvoice() {
         failed = true;
         Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     }
+    // The editor went meanwhile: its closing waits for this end.
     if (!self) {
-        // The editor went while the invoice opened.
-        closeController(ctrl, tag, isEdit);
-        if (--AccEditorClosings::instance().pending == 0) emit AccEditorClosings::instance().settled();
+        gate->finish();
         co_return;
     }
     if (failed || !ctrl) {
         setEnabled(false);
         m_open = true;
         emit opened();
+        gate->finish();
         co_return;
     }
     connect(ctrl, &InvoiceController::dirtyChanged, this, [this](bool dirty) {
@@ -221,6 +222,7 @@ QCoro::Task<void> FastBuySellTableState::openInvoice() {
     build();
     m_open = true;
     emit opened();
+    gate->finish();
 }
 
 QCoro::Task<void> FastBuySellTableState::whenOpen() {
@@ -238,44 +240,18 @@ void FastBuySellTableState::markDirty() {
     if (_ctrl) _ctrl->markDirty();
 }
 
-// --- Closing -----------------------------------------------------------------
-
-namespace {
-
-// Gives the controller up after its editor went: a new invoice left clean
-// gives its number back; a dirty one keeps it until the reservation runs out.
-void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit) {
-    if (!ctrl) return;
-    const bool release = !ctrl->dirty() && !isEdit;
-    const QString recordTag = ctrl->tag;
-    std::shared_ptr<InvoiceManager> manager = ctrl->manager;
-    ++AccEditorClosings::instance().pending;
-    [](QPointer<InvoiceController> ctrl, QString tag, bool release, QString recordTag,
-       std::shared_ptr<InvoiceManager> manager) -> QCoro::Task<void> {
-        if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
-        try {
-            if (release && manager && !recordTag.isEmpty()) co_await manager->release(recordTag);
-        } catch (const std::exception& error) {
-            Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +
-                               QString::fromUtf8(error.what()));
-        }
-        if (--AccEditorClosings::instance().pending == 0) emit AccEditorClosings::instance().settled();
-    }(ctrl, std::move(tag), release, recordTag, std::move(manager));
-}
-
-} // namespace
-
 FastBuySellTableState::~FastBuySellTableState() {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     std::vector<FastEditorRow*>().swap(m_rows);
-    if (!_ctrl) return;
-    if (!m_open) {
-        // Still opening: the opening gives the controller up when it ends,
-        // with the number it reserved meanwhile.
-        ++AccEditorClosings::instance().pending;
-        return;
-    }
-    closeController(_ctrl, controllerTag, m_in.isEdit);
+    // Still opening: the closing waits for the opening, with the number it
+    // reserved meanwhile.
+    EditorClosing closing;
+    closing.ctrl = _ctrl;
+    closing.controllerTag = controllerTag;
+    closing.mode = m_in.mode;
+    closing.isEdit = m_in.isEdit;
+    closing.opening = m_opening;
+    closeEditorController(std::move(closing));
 }
 
 // --- Saving ------------------------------------------------------------------

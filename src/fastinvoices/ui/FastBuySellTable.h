@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class EditorOpenGate;
 class EditorSaveGate;
 class FactorMoneyUnitButton;
 class FactorPhoneLayout;
@@ -238,6 +239,8 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     AccInvoiceHost* m_host;
     QPointer<InvoiceController> _ctrl;
     bool m_open = false;
+    // Outlives the editor while the opening runs; closing waits for it.
+    std::shared_ptr<EditorOpenGate> m_opening;
     std::shared_ptr<EditorSaveGate> m_saveGate;
     bool m_rebuildQueued = false;
 
