@@ -210,12 +210,6 @@ class AccEditorNarrowTest : public QObject {
         settle();
         return editor;
     }
-    static void retype(QLineEdit* field, const QString& value) {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        typeText(field, value);
-    }
     static void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
                         const QString& price) {
         while (editor->rowCount() <= index) {

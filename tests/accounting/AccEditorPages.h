@@ -2,6 +2,7 @@
 // records what an accounting invoice editor asks of it.
 #pragma once
 
+#include "../invoice/InvoiceElements.h"
 #include "../persons/PersonsPages.h"
 #include "accounting/ui/AccBuySellTable.h"
 #include "core/ControllerRegistry.h"
@@ -61,6 +62,25 @@ inline void settleStock(InvoiceController* c) {
 inline void settleClosings() {
     while (AccEditorClosings::instance().pending > 0)
         waitFor(&AccEditorClosings::instance(), &AccEditorClosings::settled);
+}
+
+using InvoiceElements::openDialog;
+using InvoiceElements::retype;
+
+// A row with a product, a quantity and a price, typed.
+inline void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
+                    const QString& price) {
+    while (editor->rowCount() <= index) {
+        editor->_addItem();
+        QCoreApplication::processEvents();
+    }
+    auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(index)->product);
+    await(cell->pick(product(productTag)));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    retype(editor->rowView(index)->quantity, quantity);
+    retype(editor->rowView(index)->price, price);
+    settleStock(editor->controller());
 }
 
 } // namespace AccEditor
