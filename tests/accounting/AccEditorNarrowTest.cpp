@@ -30,13 +30,6 @@ std::shared_ptr<bool> start(QCoro::Task<void> task) {
     }(std::move(task), done);
     return done;
 }
-
-QString labelText(QWidget* root, const char* name) {
-    QLabel* label = root ? root->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-    if (!label) return QStringLiteral("<none>");
-    const QVariant full = label->property("fullText");
-    return full.isValid() ? full.toString() : label->text();
-}
 } // namespace
 
 class AccEditorNarrowTest : public QObject {

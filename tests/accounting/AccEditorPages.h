@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <qcoro/qcorosignal.h>
 
@@ -65,6 +66,15 @@ inline void settleClosings() {
 }
 
 using InvoiceElements::openDialog;
+
+// The whole text of a label (a shrinking one keeps it in "fullText"), or
+// "<none>" when there is no such label.
+inline QString labelText(QWidget* root, const char* name) {
+    QLabel* label = root ? root->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+    if (!label) return QStringLiteral("<none>");
+    const QVariant full = label->property("fullText");
+    return full.isValid() ? full.toString() : label->text();
+}
 using InvoiceElements::retype;
 
 // A row with a product, a quantity and a price, typed.
