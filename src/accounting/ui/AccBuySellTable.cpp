@@ -412,16 +412,7 @@ void AccBuySellTableState::build() {
     help->raise();
     m_narrow = new FactorPhoneLayout(*this, this);
     faces->addWidget(m_narrow->phoneView());
-    for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
-                        &InvoiceController::expencesChanged})
-        connect(_ctrl, signal, this, [this] {
-            // Once per batch of changes.
-            if (!m_phoneShown || std::exchange(m_phoneRedrawQueued, true)) return;
-            QTimer::singleShot(0, this, [this] {
-                m_phoneRedrawQueued = false;
-                phoneRedraw();
-            });
-        });
+    EditorParts::redrawOncePerBatch(_ctrl, this, &m_phoneShown, &m_phoneRedrawQueued, [this] { phoneRedraw(); });
     applyPhoneLayout();
     help->raise();
     watchButtons();

@@ -361,16 +361,7 @@ void FastBuySellTableState::build() {
         EditorParts::addHelpButton(this, [this] { FastBuySellTable::showShortcutsHelp(this, m_in.mode); });
     m_narrow = new FactorPhoneLayout(*this, this);
     faces->addWidget(m_narrow->phoneView());
-    for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
-                        &InvoiceController::expencesChanged})
-        connect(_ctrl, signal, this, [this] {
-            // Once per batch of changes.
-            if (!m_phoneShown || std::exchange(m_phoneRedrawQueued, true)) return;
-            QTimer::singleShot(0, this, [this] {
-                m_phoneRedrawQueued = false;
-                phoneRedraw();
-            });
-        });
+    EditorParts::redrawOncePerBatch(_ctrl, this, &m_phoneShown, &m_phoneRedrawQueued, [this] { phoneRedraw(); });
     applyPhoneLayout();
     help->raise();
     refreshFigures();

@@ -1,5 +1,6 @@
 #include "invoice/ui/EditorParts.h"
 
+#include "invoice/InvoiceController.h"
 #include "platform/Clock.h"
 #include "widgets/AppDialog.h"
 #include "widgets/Glyphs.h"
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace EditorParts {
 
@@ -76,6 +78,19 @@ QMenu* popRowMenu(QWidget* page, const QPoint& globalPos, std::function<void()> 
     QObject::connect(entry, &QAction::triggered, page, std::move(remove));
     menu->popup(globalPos);
     return menu;
+}
+
+void redrawOncePerBatch(InvoiceController* ctrl, QWidget* page, const bool* shown, bool* queued,
+                        std::function<void()> redraw) {
+    for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
+                        &InvoiceController::expencesChanged})
+        QObject::connect(ctrl, signal, page, [page, shown, queued, redraw] {
+            if (!*shown || std::exchange(*queued, true)) return;
+            QTimer::singleShot(0, page, [queued, redraw] {
+                *queued = false;
+                redraw();
+            });
+        });
 }
 
 } // namespace EditorParts

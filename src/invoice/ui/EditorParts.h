@@ -10,6 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class InvoiceController;
 class QMenu;
 class QPoint;
 class QPushButton;
@@ -35,5 +36,11 @@ QCoro::Task<std::optional<QVariant>> showTimePicker(QWidget* page, const QColor&
 // The red menu of a row with its one entry "حذف"; open until chosen or
 // dismissed.
 QMenu* popRowMenu(QWidget* page, const QPoint& globalPos, std::function<void()> remove);
+
+// Calls `redraw` once per batch of the controller's row, voucher and
+// expense changes while `*shown`; `*queued` holds the pending call. Both
+// flags belong to `page`, which the calls go with.
+void redrawOncePerBatch(InvoiceController* ctrl, QWidget* page, const bool* shown, bool* queued,
+                        std::function<void()> redraw);
 
 } // namespace EditorParts
