@@ -378,35 +378,22 @@ void AccBuySellTableState::_exportPdf() {
 
 void AccBuySellTableState::build() {
     // The two faces: the wide table, and the narrow layout below 600 pixels.
-    auto* faces = new QVBoxLayout(this);
-    faces->setContentsMargins(0, 0, 0, 0);
-    m_wide = new QWidget(this);
-    faces->addWidget(m_wide);
-    m_wide->show(); // at once, as the page's own contents were
-    auto* outer = new QVBoxLayout(m_wide);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(buildAppBar());
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("editorBody"));
-    m_bodyLayout = new QVBoxLayout(body);
-    m_bodyLayout->addWidget(_buildInvoiceHeader());
-    m_bodyLayout->addWidget(buildBusinessCard());
-    m_bodyLayout->addWidget(buildPersonRow());
-    m_bodyLayout->addWidget(buildColumnHeader());
-    m_bodyLayout->addSpacing(4);
-    m_bodyLayout->addWidget(_buildItemsTable());
-    m_bodyLayout->addWidget(buildDescriptionRow());
-    m_bodyLayout->addWidget(_buildTotalsSection());
-    m_bodyLayout->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
-    m_bodyLayout->addSpacing(48);
-    m_bodyLayout->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    QVBoxLayout* faces = EditorParts::buildWideFace(
+        this, &m_wide, [this] { return buildAppBar(); },
+        [this](QVBoxLayout* column) {
+            m_bodyLayout = column;
+            column->addWidget(_buildInvoiceHeader());
+            column->addWidget(buildBusinessCard());
+            column->addWidget(buildPersonRow());
+            column->addWidget(buildColumnHeader());
+            column->addSpacing(4);
+            column->addWidget(_buildItemsTable());
+            column->addWidget(buildDescriptionRow());
+            column->addWidget(_buildTotalsSection());
+            column->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
+            column->addSpacing(48);
+            column->addStretch(1);
+        });
     QPushButton* help =
         EditorParts::addHelpButton(this, [this] { AccBuySellTable::showShortcutsHelp(this, m_in.mode); });
     help->raise();

@@ -329,34 +329,20 @@ void FastBuySellTableState::_exportPdf() {
 
 void FastBuySellTableState::build() {
     // The two faces: the wide table, and the narrow layout below 600 pixels.
-    auto* faces = new QVBoxLayout(this);
-    faces->setContentsMargins(0, 0, 0, 0);
-    m_wide = new QWidget(this);
-    faces->addWidget(m_wide);
-    m_wide->show(); // at once, as the page's own contents were
-    auto* outer = new QVBoxLayout(m_wide);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(_buildAppBar());
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("editorBody"));
-    auto* column = new QVBoxLayout(body);
-    column->addWidget(_buildInvoiceHeader());
-    column->addWidget(buildBusinessStrip());
-    column->addWidget(buildCounterpartyCard());
-    column->addWidget(buildColumnHeader());
-    column->addSpacing(4);
-    column->addWidget(_buildItemsTable());
-    column->addWidget(buildDescriptionRow());
-    column->addWidget(_buildTotalsSection());
-    column->addSpacing(48);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    QVBoxLayout* faces = EditorParts::buildWideFace(
+        this, &m_wide, [this] { return _buildAppBar(); },
+        [this](QVBoxLayout* column) {
+            column->addWidget(_buildInvoiceHeader());
+            column->addWidget(buildBusinessStrip());
+            column->addWidget(buildCounterpartyCard());
+            column->addWidget(buildColumnHeader());
+            column->addSpacing(4);
+            column->addWidget(_buildItemsTable());
+            column->addWidget(buildDescriptionRow());
+            column->addWidget(_buildTotalsSection());
+            column->addSpacing(48);
+            column->addStretch(1);
+        });
     QPushButton* help =
         EditorParts::addHelpButton(this, [this] { FastBuySellTable::showShortcutsHelp(this, m_in.mode); });
     m_narrow = new FactorPhoneLayout(*this, this);

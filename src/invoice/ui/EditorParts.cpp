@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <utility>
 
 namespace EditorParts {
@@ -35,6 +37,29 @@ QCoro::Task<std::optional<QString>> askSaveBeforeLeaving(QWidget* page, const QC
     AppDialogShellOptions options;
     options.actions = {no, yes};
     return AppDialog::showAppDialog<QString>(page, accent, Glyphs::save, question, body, options);
+}
+
+QVBoxLayout* buildWideFace(QWidget* page, QWidget** wide, const std::function<QWidget*()>& appBar,
+                           const std::function<void(QVBoxLayout* column)>& fill) {
+    auto* faces = new QVBoxLayout(page);
+    faces->setContentsMargins(0, 0, 0, 0);
+    *wide = new QWidget(page);
+    faces->addWidget(*wide);
+    (*wide)->show(); // at once, as the page's own contents were
+    auto* outer = new QVBoxLayout(*wide);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(appBar());
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("editorBody"));
+    fill(new QVBoxLayout(body));
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    return faces;
 }
 
 QPushButton* addHelpButton(QWidget* page, std::function<void()> show) {

@@ -14,6 +14,7 @@ class InvoiceController;
 class QMenu;
 class QPoint;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace EditorParts {
@@ -23,6 +24,12 @@ namespace EditorParts {
 // the yes button.
 QCoro::Task<std::optional<QString>> askSaveBeforeLeaving(QWidget* page, const QColor& accent, const QString& question,
                                                          std::optional<QColor> yesTint = std::nullopt);
+
+// The wide face of an editor page in `*wide`: the app bar over a scrolling
+// body ("editorBody") that `fill` lays out. Returns the page's layout of
+// faces, for the narrow one to join.
+QVBoxLayout* buildWideFace(QWidget* page, QWidget** wide, const std::function<QWidget*()>& appBar,
+                           const std::function<void(QVBoxLayout* column)>& fill);
 
 // The floating "help" button at the page's lower corner; `placeHelpButton`
 // keeps it there when the page resizes.
