@@ -688,12 +688,7 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
 
 // --- Rows table --------------------------------------------------------------
 
-const QStringList& AccBuySellTableState::columnKeys() {
-    static const QStringList keys{QStringLiteral("Index"),      QStringLiteral("Product"),     QStringLiteral("Quantity"),
-                                  QStringLiteral("Unit"),       QStringLiteral("Price"),       QStringLiteral("Total Price"),
-                                  QStringLiteral("Discount"),   QStringLiteral("Final Price")};
-    return keys;
-}
+const QStringList& AccBuySellTableState::columnKeys() { return EditorParts::columnKeys(); }
 
 int AccBuySellTableState::_flexForColumn(const QString& key) {
     if (key == QLatin1String("Product")) return 14;
@@ -704,22 +699,7 @@ int AccBuySellTableState::_flexForColumn(const QString& key) {
 }
 
 QWidget* AccBuySellTableState::buildColumnHeader() {
-    static const QStringList titles{QStringLiteral("ردیف"),  QStringLiteral("کالا"),    QStringLiteral("تعداد"),
-                                    QStringLiteral(" واحد"), QStringLiteral("قیمت"),    QStringLiteral("مبلغ کل"),
-                                    QStringLiteral("تخفیف"), QStringLiteral("مبلغ خالص")};
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("columnHeader"));
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, accent());
-    bar->setPalette(palette);
-    auto* row = new QHBoxLayout(bar);
-    for (int i = 0; i < columnKeys().size(); ++i) {
-        auto* title = plainLabel(titles[i]);
-        title->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
-        row->addWidget(title, _flexForColumn(columnKeys()[i]));
-    }
-    return bar;
+    return EditorParts::buildColumnHeader(accent(), [](const QString& key) { return _flexForColumn(key); });
 }
 
 QWidget* AccBuySellTableState::_buildItemsTable() {

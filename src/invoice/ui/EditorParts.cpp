@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -60,6 +61,33 @@ QVBoxLayout* buildWideFace(QWidget* page, QWidget** wide, const std::function<QW
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     return faces;
+}
+
+const QStringList& columnKeys() {
+    static const QStringList keys{QStringLiteral("Index"),    QStringLiteral("Product"),    QStringLiteral("Quantity"),
+                                  QStringLiteral("Unit"),     QStringLiteral("Price"),      QStringLiteral("Total Price"),
+                                  QStringLiteral("Discount"), QStringLiteral("Final Price")};
+    return keys;
+}
+
+QWidget* buildColumnHeader(const QColor& accent, const std::function<int(const QString& key)>& flex) {
+    static const QStringList titles{QStringLiteral("ردیف"),  QStringLiteral("کالا"),  QStringLiteral("تعداد"),
+                                    QStringLiteral(" واحد"), QStringLiteral("قیمت"),  QStringLiteral("مبلغ کل"),
+                                    QStringLiteral("تخفیف"), QStringLiteral("مبلغ خالص")};
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("columnHeader"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, accent);
+    bar->setPalette(palette);
+    auto* row = new QHBoxLayout(bar);
+    for (int i = 0; i < columnKeys().size(); ++i) {
+        auto* title = new QLabel(titles[i]);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
+        row->addWidget(title, flex(columnKeys()[i]));
+    }
+    return bar;
 }
 
 QPushButton* addHelpButton(QWidget* page, std::function<void()> show) {

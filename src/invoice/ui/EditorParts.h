@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -30,6 +31,11 @@ QCoro::Task<std::optional<QString>> askSaveBeforeLeaving(QWidget* page, const QC
 // faces, for the narrow one to join.
 QVBoxLayout* buildWideFace(QWidget* page, QWidget** wide, const std::function<QWidget*()>& appBar,
                            const std::function<void(QVBoxLayout* column)>& fill);
+
+// The keys of the rows table's columns, in order, and the bar of their
+// titles over the table; `flex` gives each column's share of the width.
+const QStringList& columnKeys();
+QWidget* buildColumnHeader(const QColor& accent, const std::function<int(const QString& key)>& flex);
 
 // The floating "help" button at the page's lower corner; `placeHelpButton`
 // keeps it there when the page resizes.
