@@ -93,4 +93,28 @@ inline void fillRow(AccBuySellTableState* editor, int index, const char* product
     settleStock(editor->controller());
 }
 
+// Rows picked through the product cells, then given a quantity and a price;
+// `settle` runs the page's events after each step.
+struct PricedRow {
+    const char* product;
+    double quantity, price;
+};
+template <std::size_t N>
+void addPricedRows(AccBuySellTableState* editor, const PricedRow (&rows)[N], void (*settle)()) {
+    InvoiceController* c = editor->controller();
+    for (const PricedRow& r : rows) {
+        editor->_addItem();
+        settle();
+        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(editor->rowCount() - 1)->product);
+        await(cell->pick(product(r.product)));
+        settle();
+        InvoiceItem& item = c->items.back();
+        item.quantity = r.quantity;
+        item.price = r.price;
+        item.resetTexts();
+        c->recalculate(int(c->items.size()) - 1);
+        settleStock(c);
+    }
+}
+
 } // namespace AccEditor
