@@ -96,27 +96,6 @@ class AccBuySellTableTest : public QObject {
         delete editor;
         settleClosings();
     }
-    // A row with a product, a quantity and a price, typed.
-    static void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
-                        const QString& price) {
-        while (editor->rowCount() <= index) {
-            editor->_addItem();
-            QCoreApplication::processEvents();
-        }
-        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(index)->product);
-        await(cell->pick(product(productTag)));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        InvoiceElementsRetype(editor->rowView(index)->quantity, quantity);
-        InvoiceElementsRetype(editor->rowView(index)->price, price);
-        settleStock(editor->controller());
-    }
-    static void InvoiceElementsRetype(QLineEdit* field, const QString& value) {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        typeText(field, value);
-    }
     static bool ctrlS(AccBuySellTableState* editor, QWidget* on) {
         auto answered = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
         QTest::keyClick(on, Qt::Key_S, Qt::ControlModifier);
@@ -303,7 +282,7 @@ void AccBuySellTableTest::closingReleasesOrPutsTheStockBack() {
     fillRow(kept, 0, "P2", QStringLiteral("12"), QStringLiteral("10"));
     QVERIFY(await(kept->_save()));
     const QString tag = kept->controller()->tag;
-    InvoiceElementsRetype(kept->rowView(0)->quantity, QStringLiteral("20"));
+    retype(kept->rowView(0)->quantity, QStringLiteral("20"));
     settleStock(kept->controller());
     QCOMPARE(entriesOf("P2", tag)[0]["quantity"].get<double>(), 20.0);
     close(kept);
@@ -355,7 +334,7 @@ void AccBuySellTableTest::quantityTextsAndButtons() {
         double quantity;
     } typed[] = {{"۱۲", 12}, {"1,500", 1500}, {"abc", 0}, {"٣.5", 3.5}};
     for (const auto& t : typed) {
-        InvoiceElementsRetype(editor->rowView(0)->quantity, QString::fromUtf8(t.typed));
+        retype(editor->rowView(0)->quantity, QString::fromUtf8(t.typed));
         QCOMPARE(c->items[0].quantity, t.quantity);
     }
     const struct {
@@ -365,7 +344,7 @@ void AccBuySellTableTest::quantityTextsAndButtons() {
         const char* text;
     } presses[] = {{"0.5", "minus", 0, "0"}, {"0", "minus", 0, "0"}, {"2", "plus", 3, "3"}, {"1", "minus", 0, "0"}};
     for (const auto& p : presses) {
-        InvoiceElementsRetype(editor->rowView(0)->quantity, QString::fromLatin1(p.start));
+        retype(editor->rowView(0)->quantity, QString::fromLatin1(p.start));
         settleStock(c);
         c->markClean();
         QPushButton* button = QString::fromLatin1(p.button) == QLatin1String("plus") ? editor->rowView(0)->plus
@@ -660,7 +639,7 @@ void AccBuySellTableTest::narrowLayoutDoubleUsesTheHostMembers() {
     QCoreApplication::processEvents();
     auto* quantity = narrow->findChild<QLineEdit*>(QStringLiteral("quantity"));
     QVERIFY(quantity);
-    InvoiceElementsRetype(quantity, QStringLiteral("7"));
+    retype(quantity, QStringLiteral("7"));
     QCOMPARE(editor->controller()->items[0].quantity, 7.0);
     QCOMPARE(editor->controller()->items[0].totalPrice, 70.0);
     QVERIFY(!members.phoneRowHasWarehouse(0)); // the central warehouse alone
@@ -673,12 +652,6 @@ void AccBuySellTableTest::narrowLayoutDoubleUsesTheHostMembers() {
 }
 
 namespace {
-template <typename T> T* InvoiceElementsOpen() {
-    T* found = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* t = qobject_cast<T*>(widget); t && t->isVisible()) found = t;
-    return found;
-}
 template <typename T> T* shown(QWidget* window, const char* name) {
     for (T* w : window->findChildren<T*>(QString::fromLatin1(name)))
         if (w->isVisible()) return w;
@@ -900,7 +873,7 @@ void AccBuySellTableTest::totalsControlsOpenTheirDialogs() {
     // The discount line: a confirmed 10 % adds the invoice discount line.
     QTest::mouseClick(label(1), Qt::LeftButton);
     QCoreApplication::processEvents();
-    auto* discount = InvoiceElementsOpen<FactorDiscountDialog>();
+    auto* discount = openDialog<FactorDiscountDialog>();
     QVERIFY(discount);
     discount->setPercent(10);
     QTest::mouseClick(discount->confirmButton(), Qt::LeftButton);
@@ -912,7 +885,7 @@ void AccBuySellTableTest::totalsControlsOpenTheirDialogs() {
     // The VAT line opens the VAT dialog; dismissed, nothing changes.
     QTest::mouseClick(label(3), Qt::LeftButton);
     QCoreApplication::processEvents();
-    auto* vat = InvoiceElementsOpen<FactorVatDialog>();
+    auto* vat = openDialog<FactorVatDialog>();
     QVERIFY(vat);
     AppDialog::close(vat);
     QCoreApplication::processEvents();
@@ -969,7 +942,7 @@ void AccBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
     // A saved invoice is never renumbered: the next save claims nothing.
     books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][2] = QStringLiteral("SEL_OTHER_2");
     if (GlassToast* toast = GlassToast::current()) delete toast;
-    InvoiceElementsRetype(editor->rowView(0)->quantity, QStringLiteral("3"));
+    retype(editor->rowView(0)->quantity, QStringLiteral("3"));
     settleStock(c);
     QVERIFY(await(editor->_save()));
     QCOMPARE(c->number, 2);

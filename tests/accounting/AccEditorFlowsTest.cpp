@@ -90,33 +90,6 @@ class AccEditorFlowsTest : public QObject {
         delete editor;
         settleClosings();
     }
-    // A row with a product, a quantity and a price, typed.
-    static void fillRow(AccBuySellTableState* editor, int index, const char* productTag,
-                        const QString& quantity, const QString& price) {
-        while (editor->rowCount() <= index) {
-            editor->_addItem();
-            QCoreApplication::processEvents();
-        }
-        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(index)->product);
-        await(cell->pick(product(productTag)));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        retype(editor->rowView(index)->quantity, quantity);
-        retype(editor->rowView(index)->price, price);
-        settleStock(editor->controller());
-    }
-    static void retype(QLineEdit* field, const QString& value) {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        typeText(field, value);
-    }
-    template <typename T> static T* shown() {
-        T* found = nullptr;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* t = qobject_cast<T*>(widget); t && t->isVisible()) found = t;
-        return found;
-    }
     // Runs `act` and waits for the editor's next save answer.
     template <typename Act> static bool answerAfter(AccBuySellTableState* editor, Act act) {
         auto answered = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
@@ -202,7 +175,7 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
             QTest::mouseClick(editor->voucherButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(PersonsPages::toastText(), QStringLiteral("طرف حساب مشخص نیست"));
-        QVERIFY(!shown<FactorVoucherDialog>());
+        QVERIFY(!openDialog<FactorVoucherDialog>());
     }
 
     editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
@@ -210,7 +183,7 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
     // Ctrl+T, 500 in cash: stored at once, linked, and the invoice saved.
     QVERIFY(answerAfter(editor, [&] {
         QTest::keyClick(editor->rowView(0)->price, Qt::Key_T, Qt::ControlModifier);
-        FactorVoucherDialog* dialog = shown<FactorVoucherDialog>();
+        FactorVoucherDialog* dialog = openDialog<FactorVoucherDialog>();
         QVERIFY(dialog);
         typeText(dialog->priceField(), QStringLiteral("500"));
         QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
@@ -238,7 +211,7 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
     // its save.
     auto* line = editor->findChild<QPushButton*>(QStringLiteral("voucherLine0"));
     QTest::mouseClick(line, Qt::LeftButton);
-    FactorVoucherDialog* dialog = shown<FactorVoucherDialog>();
+    FactorVoucherDialog* dialog = openDialog<FactorVoucherDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->priceField()->text(), QStringLiteral("500"));
     retype(dialog->priceField(), QStringLiteral("700"));
@@ -259,7 +232,7 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
     // is saved without it.
     QVERIFY(answerAfter(editor, [&] {
         QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")), Qt::LeftButton);
-        FactorVoucherDialog* d = shown<FactorVoucherDialog>();
+        FactorVoucherDialog* d = openDialog<FactorVoucherDialog>();
         QVERIFY(d);
         QTest::mouseClick(d->deleteButton(), Qt::LeftButton);
         AppDialogWindow* question = nullptr;
@@ -315,7 +288,7 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     // The button asks for the reference invoice; cancelling changes nothing.
     QTest::mouseClick(editor->returnSourceButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
-    auto* references = shown<Accounting::SourceInvoiceBody>();
+    auto* references = openDialog<Accounting::SourceInvoiceBody>();
     QVERIFY(references);
     QCOMPARE(references->entries()->count(), 1);
     PersonsPages::click(AppDialogWindow::around(references), QStringLiteral("cancel"));
@@ -326,7 +299,7 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     // 3 still returnable, 1 of R2.
     QCoro::Task<void> picking = editor->_pickReturnSource();
     QCoreApplication::processEvents();
-    references = shown<Accounting::SourceInvoiceBody>();
+    references = openDialog<Accounting::SourceInvoiceBody>();
     QVERIFY(references);
     Q_EMIT references->entries()->itemClicked(references->entries()->item(0));
     QCoreApplication::processEvents();
@@ -337,7 +310,7 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     QVERIFY(c->vatEnabled);
     QCOMPARE(c->vatRate, 9.0);
     QCOMPARE(host.titles.last(), QStringLiteral("علی رضایی"));
-    auto* rows = shown<Accounting::SourceItemsBody>();
+    auto* rows = openDialog<Accounting::SourceItemsBody>();
     QVERIFY(rows);
     QCOMPARE(rows->status(0)->text(), QStringLiteral("قابل برگشت: 3 از 5"));
     rows->tick(0)->setChecked(true);
@@ -375,10 +348,10 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     // Nothing of R1 is left now: its tick stays off; cancelling adds nothing.
     QCoro::Task<void> again = editor->_pickReturnSource();
     QCoreApplication::processEvents();
-    Q_EMIT shown<Accounting::SourceInvoiceBody>()->entries()->itemClicked(
-        shown<Accounting::SourceInvoiceBody>()->entries()->item(0));
+    Q_EMIT openDialog<Accounting::SourceInvoiceBody>()->entries()->itemClicked(
+        openDialog<Accounting::SourceInvoiceBody>()->entries()->item(0));
     QCoreApplication::processEvents();
-    rows = shown<Accounting::SourceItemsBody>();
+    rows = openDialog<Accounting::SourceItemsBody>();
     QVERIFY(rows);
     QCOMPARE(rows->status(0)->text(), QStringLiteral("قبلاً به طور کامل برگشت داده شده"));
     QVERIFY(!rows->tick(0)->isEnabled());

@@ -30,13 +30,6 @@ std::shared_ptr<bool> start(QCoro::Task<void> task) {
     }(std::move(task), done);
     return done;
 }
-
-QString labelText(QWidget* root, const char* name) {
-    QLabel* label = root ? root->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-    if (!label) return QStringLiteral("<none>");
-    const QVariant full = label->property("fullText");
-    return full.isValid() ? full.toString() : label->text();
-}
 } // namespace
 
 class AccEditorNarrowTest : public QObject {
@@ -209,12 +202,6 @@ class AccEditorNarrowTest : public QObject {
         await(editor->whenOpen());
         settle();
         return editor;
-    }
-    static void retype(QLineEdit* field, const QString& value) {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        typeText(field, value);
     }
     static void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
                         const QString& price) {

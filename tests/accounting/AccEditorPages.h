@@ -2,6 +2,7 @@
 // records what an accounting invoice editor asks of it.
 #pragma once
 
+#include "../invoice/InvoiceElements.h"
 #include "../persons/PersonsPages.h"
 #include "accounting/ui/AccBuySellTable.h"
 #include "core/ControllerRegistry.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <qcoro/qcorosignal.h>
 
@@ -61,6 +63,58 @@ inline void settleStock(InvoiceController* c) {
 inline void settleClosings() {
     while (AccEditorClosings::instance().pending > 0)
         waitFor(&AccEditorClosings::instance(), &AccEditorClosings::settled);
+}
+
+using InvoiceElements::openDialog;
+
+// The whole text of a label (a shrinking one keeps it in "fullText"), or
+// "<none>" when there is no such label.
+inline QString labelText(QWidget* root, const char* name) {
+    QLabel* label = root ? root->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+    if (!label) return QStringLiteral("<none>");
+    const QVariant full = label->property("fullText");
+    return full.isValid() ? full.toString() : label->text();
+}
+using InvoiceElements::retype;
+
+// A row with a product, a quantity and a price, typed.
+inline void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
+                    const QString& price) {
+    while (editor->rowCount() <= index) {
+        editor->_addItem();
+        QCoreApplication::processEvents();
+    }
+    auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(index)->product);
+    await(cell->pick(product(productTag)));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    retype(editor->rowView(index)->quantity, quantity);
+    retype(editor->rowView(index)->price, price);
+    settleStock(editor->controller());
+}
+
+// Rows picked through the product cells, then given a quantity and a price;
+// `settle` runs the page's events after each step.
+struct PricedRow {
+    const char* product;
+    double quantity, price;
+};
+template <std::size_t N>
+void addPricedRows(AccBuySellTableState* editor, const PricedRow (&rows)[N], void (*settle)()) {
+    InvoiceController* c = editor->controller();
+    for (const PricedRow& r : rows) {
+        editor->_addItem();
+        settle();
+        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(editor->rowCount() - 1)->product);
+        await(cell->pick(product(r.product)));
+        settle();
+        InvoiceItem& item = c->items.back();
+        item.quantity = r.quantity;
+        item.price = r.price;
+        item.resetTexts();
+        c->recalculate(int(c->items.size()) - 1);
+        settleStock(c);
+    }
 }
 
 } // namespace AccEditor

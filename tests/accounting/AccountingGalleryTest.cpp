@@ -54,24 +54,9 @@ void AccountingGalleryTest::editorWithRowsDiscountAndExpences() {
     await(editor->whenOpen());
     settle();
     editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
-    const struct {
-        const char* product;
-        double quantity, price;
-    } rows[] = {{"P1", 12, 1500}, {"P2", 4, 22000}, {"P3", 2, 800}};
+    const PricedRow rows[] = {{"P1", 12, 1500}, {"P2", 4, 22000}, {"P3", 2, 800}};
     InvoiceController* c = editor->controller();
-    for (const auto& r : rows) {
-        editor->_addItem();
-        settle();
-        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(editor->rowCount() - 1)->product);
-        await(cell->pick(product(r.product)));
-        settle();
-        InvoiceItem& item = c->items.back();
-        item.quantity = r.quantity;
-        item.price = r.price;
-        item.resetTexts();
-        c->recalculate(int(c->items.size()) - 1);
-        settleStock(c);
-    }
+    addPricedRows(editor, rows, settle);
     c->items[1].discount = 8000;
     c->recalculate(1);
     settleStock(c);

@@ -100,12 +100,6 @@ class FastBuySellTableTest : public QObject {
     static const Json& listOf(const char* mode) {
         return FastInvoices::sectionOf(QString::fromLatin1(mode))->get(FastInvoices::listKeyOf(QString::fromLatin1(mode)));
     }
-    static void retype(QLineEdit* field, const QString& value) {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        typeText(field, value);
-    }
     // A free-text row: goods, quantity and price typed.
     static void typeRow(FastBuySellTableState* editor, int index, const QString& goods, const QString& quantity,
                         const QString& price) {

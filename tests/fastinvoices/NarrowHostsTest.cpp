@@ -21,13 +21,6 @@ void settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
-
-QString labelText(QWidget* root, const char* name) {
-    QLabel* label = root ? root->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-    if (!label) return QStringLiteral("<none>");
-    const QVariant full = label->property("fullText");
-    return full.isValid() ? full.toString() : label->text();
-}
 } // namespace
 
 class NarrowHostsTest : public QObject {

@@ -3,6 +3,7 @@
 #include "accounting/AccountBalances.h"
 #include "accounting/AccountingModes.h"
 #include "accounting/ui/AccBuySellTable.h"
+#include "accounting/ui/EditorFaces.h"
 #include "core/DecimalMath.h"
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
@@ -146,17 +147,9 @@ void AccBuySellTableState::phoneRedraw() {
 
 void AccBuySellTableState::applyPhoneLayout() {
     if (!m_narrow || !m_wide) return;
-    const bool narrow = m_narrow->isPhoneLayout(this);
-    const bool changed = narrow != m_phoneShown;
-    m_phoneShown = narrow;
-    QWidget* view = m_narrow->phoneView();
-    m_wide->setVisible(!narrow);
-    view->setVisible(narrow);
-    if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
-        help->setVisible(!narrow);
-    if (!changed) return;
+    if (!EditorFaces::showFaceForWidth(this, *m_narrow, *m_wide, &m_phoneShown)) return;
     // The face that comes back shows what the other one changed.
-    if (narrow) m_narrow->redraw();
+    if (m_phoneShown) m_narrow->redraw();
     else refreshWide();
 }
 

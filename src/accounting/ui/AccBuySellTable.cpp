@@ -10,6 +10,7 @@
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
 #include "accounting/ui/AccountStatusCard.h"
+#include "accounting/ui/EditorClosing.h"
 #include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
@@ -27,6 +28,8 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/MoneyUnits.h"
+#include "invoice/ui/EditorParts.h"
+#include "invoice/ui/EditorSaveGate.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/InvoiceLogo.h"
 #include "invoice/ui/InvoiceUi.h"
@@ -71,8 +74,6 @@ namespace {
 
 QString text(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
 
-AccEditorClosings& closingsState() { return AccEditorClosings::instance(); }
-
 DataController& sectionOf(const QString& mode) { return Accounting::controllerOf(Accounting::invoiceListOf(mode)); }
 
 QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
@@ -82,27 +83,6 @@ QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
 }
 
 } // namespace
-
-// One running save: later requests wait for its answer.
-class AccBuySellTableState::SaveGate : public QObject {
-    Q_OBJECT
-  Q_SIGNALS:
-    void finished(bool stored);
-};
-
-// The opening of the invoice: it ends once, opened or not, and may outlive
-// the editor.
-class AccBuySellTableState::OpenGate : public QObject {
-    Q_OBJECT
-  public:
-    bool done = false;
-    void finish() {
-        done = true;
-        emit finished();
-    }
-  Q_SIGNALS:
-    void finished();
-};
 
 // --- Inputs ----------------------------------------------------------------
 
@@ -158,14 +138,14 @@ AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHos
     if (m_in.isEdit)
         Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
                            text(data, "ID") + QStringLiteral(" ") + m_in.mode);
-    m_opening = std::make_shared<OpenGate>();
+    m_opening = std::make_shared<EditorOpenGate>();
     openInvoice();
 }
 
 QCoro::Task<void> AccBuySellTableState::openInvoice() {
     QPointer<AccBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
-    std::shared_ptr<OpenGate> gate = m_opening;
+    std::shared_ptr<EditorOpenGate> gate = m_opening;
     std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
     const QString mode = m_in.mode;
@@ -220,8 +200,8 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
 }
 
 QCoro::Task<void> AccBuySellTableState::whenOpen() {
-    std::shared_ptr<OpenGate> gate = m_opening;
-    if (!gate->done) co_await qCoro(gate.get(), &OpenGate::finished);
+    std::shared_ptr<EditorOpenGate> gate = m_opening;
+    if (!gate->done) co_await qCoro(gate.get(), &EditorOpenGate::finished);
 }
 
 InvoiceController* AccBuySellTableState::controller() const { return _ctrl.data(); }
@@ -241,102 +221,24 @@ AccEditorClosings& AccEditorClosings::instance() {
     return state;
 }
 
-namespace {
-
-// What closing an editor does with its invoice, read from its controller.
-struct ClosingFacts {
-    bool dirty = false;
-    bool release = false;
-    QString recordTag;
-    std::optional<Json> saved;
-    std::shared_ptr<InvoiceManager> manager;
-};
-
-ClosingFacts closingFacts(InvoiceController& ctrl, const QString& mode, bool isEdit) {
-    ClosingFacts facts;
-    facts.dirty = ctrl.dirty();
-    facts.recordTag = ctrl.tag;
-    facts.release = !facts.dirty && !isEdit;
-    if (facts.dirty) {
-        const QString key = AccountingModes::listKey(mode);
-        if (!key.isEmpty())
-            for (const Json& entry : sectionOf(mode).get(key))
-                if (text(entry, "Tag") == facts.recordTag) {
-                    facts.saved = entry;
-                    break;
-                }
-    }
-    facts.manager = std::move(ctrl.manager);
-    return facts;
-}
-
-} // namespace
-
 AccBuySellTableState::~AccBuySellTableState() {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     std::vector<AccEditorRow*>().swap(m_rows);
-    if (!_ctrl) return;
-    QPointer<InvoiceController> ctrl = _ctrl;
-    const QString mode = m_in.mode;
-    const bool isEdit = m_in.isEdit;
-    const QString tag = controllerTag;
-    // Still opening: the facts are read once the opening ended.
-    std::shared_ptr<OpenGate> opening = m_opening && !m_opening->done ? m_opening : nullptr;
-    ClosingFacts known = opening ? ClosingFacts() : closingFacts(*ctrl, mode, isEdit);
-    ++closingsState().pending;
-    // After the editor is gone: nothing below touches it.
-    [](QPointer<InvoiceController> ctrl, QString tag, QString mode, bool isEdit, std::shared_ptr<OpenGate> opening,
-       ClosingFacts known) -> QCoro::Task<void> {
-        if (opening && !opening->done) co_await qCoro(opening.get(), &OpenGate::finished);
-        if (opening && ctrl) known = closingFacts(*ctrl, mode, isEdit);
-        const bool dirty = known.dirty;
-        const bool release = known.release;
-        const QString recordTag = known.recordTag;
-        std::optional<Json> saved = known.saved;
-        std::shared_ptr<InvoiceManager> manager = known.manager;
-        QTimer frame;
-        frame.setSingleShot(true);
-        frame.start(0);
-        co_await frame;
-        // Stock writes of the last edits land before the products are put back.
-        while (ctrl && ctrl->pendingStockWrites() > 0)
-            co_await qCoro(ctrl.data(), &InvoiceController::stockWriteDone);
-        if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
-        try {
-            if (dirty) co_await InvoiceController::reconcileFactorExchanges(saved, recordTag, mode);
-            if (release && manager) co_await manager->release(recordTag);
-        } catch (const std::exception& error) {
-            Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +
-                               QString::fromUtf8(error.what()));
-        }
-        if (--closingsState().pending == 0) emit closingsState().settled();
-    }(ctrl, tag, mode, isEdit, std::move(opening), std::move(known));
+    EditorClosing closing;
+    closing.ctrl = _ctrl;
+    closing.controllerTag = controllerTag;
+    closing.mode = m_in.mode;
+    closing.isEdit = m_in.isEdit;
+    closing.opening = m_opening;
+    closing.reconcilesStock = true;
+    closeEditorController(std::move(closing));
 }
 
 // --- Saving ----------------------------------------------------------------
 
 QCoro::Task<bool> AccBuySellTableState::_save() {
-    QPointer<AccBuySellTableState> self(this);
-    if (m_saveGate) {
-        std::shared_ptr<SaveGate> running = m_saveGate;
-        const bool answer = co_await qCoro(running.get(), &SaveGate::finished);
-        if (self) emit self->saveAnswered(answer);
-        co_return answer;
-    }
-    auto gate = std::make_shared<SaveGate>();
-    m_saveGate = gate;
-    bool stored = false;
-    std::exception_ptr failure;
-    try {
-        stored = co_await saveOnce();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) self->m_saveGate.reset();
-    emit gate->finished(stored);
-    if (self) emit self->saveAnswered(stored);
-    if (failure) std::rethrow_exception(failure);
-    co_return stored;
+    return EditorSaveGate::saveOneAtATime(
+        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
 }
 
 QCoro::Task<bool> AccBuySellTableState::saveOnce() {
@@ -450,21 +352,10 @@ QCoro::Task<void> AccBuySellTableState::_handleBack() {
         if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::clean);
         co_return;
     }
-    auto* body = new QLabel(leaveQuestion());
-    body->setAlignment(Qt::AlignCenter);
-    auto* no = new QPushButton(QStringLiteral("خیر"));
-    no->setObjectName(QStringLiteral("leaveNo"));
-    no->setFlat(true);
-    auto* yes = new QPushButton(QStringLiteral("بله"));
-    yes->setObjectName(QStringLiteral("leaveYes"));
-    yes->setDefault(true);
-    connect(no, &QPushButton::clicked, no, [no] { AppDialog::close(no, QStringLiteral("no")); });
-    connect(yes, &QPushButton::clicked, yes, [yes] { AppDialog::close(yes, QStringLiteral("yes")); });
-    QTimer::singleShot(0, yes, [yes] { yes->setFocus(); });
-    AppDialogShellOptions options;
-    options.actions = {no, yes};
-    const std::optional<QString> answer =
-        co_await AppDialog::showAppDialog<QString>(this, accent(), Glyphs::save, leaveQuestion(), body, options);
+    // The task first: GCC 12 mishandles temporaries inside a co_await.
+    QCoro::Task<std::optional<QString>> asking =
+        EditorParts::askSaveBeforeLeaving(this, accent(), leaveQuestion());
+    const std::optional<QString> answer = co_await std::move(asking);
     if (!self || !answer) co_return;
     if (*answer == QLatin1String("no")) {
         if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
@@ -487,55 +378,28 @@ void AccBuySellTableState::_exportPdf() {
 
 void AccBuySellTableState::build() {
     // The two faces: the wide table, and the narrow layout below 600 pixels.
-    auto* faces = new QVBoxLayout(this);
-    faces->setContentsMargins(0, 0, 0, 0);
-    m_wide = new QWidget(this);
-    faces->addWidget(m_wide);
-    m_wide->show(); // at once, as the page's own contents were
-    auto* outer = new QVBoxLayout(m_wide);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(buildAppBar());
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("editorBody"));
-    m_bodyLayout = new QVBoxLayout(body);
-    m_bodyLayout->addWidget(_buildInvoiceHeader());
-    m_bodyLayout->addWidget(buildBusinessCard());
-    m_bodyLayout->addWidget(buildPersonRow());
-    m_bodyLayout->addWidget(buildColumnHeader());
-    m_bodyLayout->addSpacing(4);
-    m_bodyLayout->addWidget(_buildItemsTable());
-    m_bodyLayout->addWidget(buildDescriptionRow());
-    m_bodyLayout->addWidget(_buildTotalsSection());
-    m_bodyLayout->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
-    m_bodyLayout->addSpacing(48);
-    m_bodyLayout->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-    auto* help = new QPushButton(QStringLiteral("راهنما"), this);
-    help->setObjectName(QStringLiteral("help"));
-    help->setFocusPolicy(Qt::NoFocus);
-    help->setStyleSheet(QStringLiteral("QPushButton{background:#CA7558;color:white;border-radius:14px;padding:6px 14px;}"));
-    connect(help, &QPushButton::clicked, this, [this] { AccBuySellTable::showShortcutsHelp(this, m_in.mode); });
-    help->adjustSize();
-    help->move(16, height() - help->height() - 16);
+    QVBoxLayout* faces = EditorParts::buildWideFace(
+        this, &m_wide, [this] { return buildAppBar(); },
+        [this](QVBoxLayout* column) {
+            m_bodyLayout = column;
+            column->addWidget(_buildInvoiceHeader());
+            column->addWidget(buildBusinessCard());
+            column->addWidget(buildPersonRow());
+            column->addWidget(buildColumnHeader());
+            column->addSpacing(4);
+            column->addWidget(_buildItemsTable());
+            column->addWidget(buildDescriptionRow());
+            column->addWidget(_buildTotalsSection());
+            column->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
+            column->addSpacing(48);
+            column->addStretch(1);
+        });
+    QPushButton* help =
+        EditorParts::addHelpButton(this, [this] { AccBuySellTable::showShortcutsHelp(this, m_in.mode); });
     help->raise();
     m_narrow = new FactorPhoneLayout(*this, this);
     faces->addWidget(m_narrow->phoneView());
-    for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
-                        &InvoiceController::expencesChanged})
-        connect(_ctrl, signal, this, [this] {
-            // Once per batch of changes.
-            if (!m_phoneShown || std::exchange(m_phoneRedrawQueued, true)) return;
-            QTimer::singleShot(0, this, [this] {
-                m_phoneRedrawQueued = false;
-                phoneRedraw();
-            });
-        });
+    EditorParts::redrawOncePerBatch(_ctrl, this, &m_phoneShown, &m_phoneRedrawQueued, [this] { phoneRedraw(); });
     applyPhoneLayout();
     help->raise();
     watchButtons();
@@ -545,8 +409,7 @@ void AccBuySellTableState::build() {
 void AccBuySellTableState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyPhoneLayout();
-    if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
-        help->move(16, height() - help->height() - 16);
+    EditorParts::placeHelpButton(this);
     if (m_totalsRow && m_totalsPart && m_paymentsPart) {
         const int flex = _totalsFlex();
         m_totalsRow->setStretchFactor(m_totalsPart, flex);
@@ -627,17 +490,11 @@ void AccBuySellTableState::_setInvoiceTime(int hour, int minute, int second) {
 
 QCoro::Task<void> AccBuySellTableState::_pickTime() {
     QPointer<AccBuySellTableState> self(this);
-    const QTime now = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).time();
-    IRTimePicker::Options options;
-    options.initialTime = IRTimeModel{now.hour(), now.minute(), now.second()};
-    options.onSelected = [self](const IRTimeModel& time) {
-        if (self) self->_setInvoiceTime(time.hour, time.minute, time.second);
-    };
-    auto* picker = new IRTimePicker(options);
-    picker->setObjectName(QStringLiteral("timePicker"));
-    AppDialogShellOptions shell;
-    shell.maxWidth = 300;
-    co_await AppDialog::showAppDialog(this, accent(), Glyphs::schedule, QStringLiteral("ساعت"), picker, shell);
+    QCoro::Task<std::optional<QVariant>> shown =
+        EditorParts::showTimePicker(this, accent(), [self](int hour, int minute, int second) {
+            if (self) self->_setInvoiceTime(hour, minute, second);
+        });
+    co_await std::move(shown);
 }
 
 QWidget* AccBuySellTableState::_buildInvoiceHeader() {
@@ -831,12 +688,7 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
 
 // --- Rows table --------------------------------------------------------------
 
-const QStringList& AccBuySellTableState::columnKeys() {
-    static const QStringList keys{QStringLiteral("Index"),      QStringLiteral("Product"),     QStringLiteral("Quantity"),
-                                  QStringLiteral("Unit"),       QStringLiteral("Price"),       QStringLiteral("Total Price"),
-                                  QStringLiteral("Discount"),   QStringLiteral("Final Price")};
-    return keys;
-}
+const QStringList& AccBuySellTableState::columnKeys() { return EditorParts::columnKeys(); }
 
 int AccBuySellTableState::_flexForColumn(const QString& key) {
     if (key == QLatin1String("Product")) return 14;
@@ -847,22 +699,7 @@ int AccBuySellTableState::_flexForColumn(const QString& key) {
 }
 
 QWidget* AccBuySellTableState::buildColumnHeader() {
-    static const QStringList titles{QStringLiteral("ردیف"),  QStringLiteral("کالا"),    QStringLiteral("تعداد"),
-                                    QStringLiteral(" واحد"), QStringLiteral("قیمت"),    QStringLiteral("مبلغ کل"),
-                                    QStringLiteral("تخفیف"), QStringLiteral("مبلغ خالص")};
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("columnHeader"));
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, accent());
-    bar->setPalette(palette);
-    auto* row = new QHBoxLayout(bar);
-    for (int i = 0; i < columnKeys().size(); ++i) {
-        auto* title = plainLabel(titles[i]);
-        title->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
-        row->addWidget(title, _flexForColumn(columnKeys()[i]));
-    }
-    return bar;
+    return EditorParts::buildColumnHeader(accent(), [](const QString& key) { return _flexForColumn(key); });
 }
 
 QWidget* AccBuySellTableState::_buildItemsTable() {
@@ -1554,8 +1391,6 @@ void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-#include "AccBuySellTable.moc"
-
 // --- Expenses of the invoice -----------------------------------------------------
 
 QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> editIndex) {
@@ -1740,17 +1575,10 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
 }
 
 QMenu* AccBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("rowMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu{background:#E53935;padding:0;}QMenu::item{color:white;min-height:15px;padding:4px 16px;}"));
-    QAction* remove = menu->addAction(QStringLiteral("حذف"));
     QPointer<AccBuySellTableState> self(this);
-    connect(remove, &QAction::triggered, this, [self, index] {
+    return EditorParts::popRowMenu(this, globalPos, [self, index] {
         if (self) self->_removeItemAndCleanStock(index);
     });
-    menu->popup(globalPos);
-    return menu;
 }
 
 QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {

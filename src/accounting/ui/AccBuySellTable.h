@@ -20,6 +20,8 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class EditorOpenGate;
+class EditorSaveGate;
 class FactorMoneyUnitButton;
 class FactorPhoneLayout;
 class FactorMoneyUnitWarning;
@@ -217,8 +219,6 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    class SaveGate;
-    class OpenGate;
     QCoro::Task<void> openInvoice();
     QCoro::Task<bool> saveOnce();
     void build();
@@ -255,8 +255,8 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     bool m_open = false;
     bool m_openFailed = false;
     // Outlives the editor while the opening runs; closing waits for it.
-    std::shared_ptr<OpenGate> m_opening;
-    std::shared_ptr<SaveGate> m_saveGate;
+    std::shared_ptr<EditorOpenGate> m_opening;
+    std::shared_ptr<EditorSaveGate> m_saveGate;
     std::optional<StockCheckResult> m_lastStockToast;
     bool m_rebuildQueued = false;
     int m_focusNoteAfterRebuild = -1;

@@ -2,6 +2,7 @@
 // accounting editor's contract does not already answer, and the switch
 // between the wide and the narrow faces.
 #include "fastinvoices/ui/FastBuySellTable.h"
+#include "accounting/ui/EditorFaces.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "narrow/FactorPhoneLayout.h"
@@ -22,16 +23,9 @@ void FastBuySellTableState::phoneRedraw() {
 
 void FastBuySellTableState::applyPhoneLayout() {
     if (!m_narrow || !m_wide) return;
-    const bool narrow = m_narrow->isPhoneLayout(this);
-    const bool changed = narrow != m_phoneShown;
-    m_phoneShown = narrow;
-    m_wide->setVisible(!narrow);
-    m_narrow->phoneView()->setVisible(narrow);
-    if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
-        help->setVisible(!narrow);
-    if (!changed) return;
+    if (!EditorFaces::showFaceForWidth(this, *m_narrow, *m_wide, &m_phoneShown)) return;
     // The face that comes back shows what the other one changed.
-    if (narrow) m_narrow->redraw();
+    if (m_phoneShown) m_narrow->redraw();
     else refreshWide();
 }
 

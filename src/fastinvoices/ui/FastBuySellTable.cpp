@@ -3,6 +3,7 @@
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccBuySellTable.h"
+#include "accounting/ui/EditorClosing.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
 #include "auth/UserService.h"
@@ -21,6 +22,8 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/MoneyUnits.h"
+#include "invoice/ui/EditorParts.h"
+#include "invoice/ui/EditorSaveGate.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/InvoiceLogo.h"
 #include "invoice/ui/InvoiceUi.h"
@@ -74,15 +77,7 @@ QLabel* plainLabel(const QString& value) {
 
 constexpr QRgb helpAccent = 0xFFCA7558;
 
-void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit);
-
 } // namespace
-
-class FastBuySellTableState::SaveGate : public QObject {
-    Q_OBJECT
-  Q_SIGNALS:
-    void finished(bool stored);
-};
 
 // --- Rows' long press --------------------------------------------------------
 
@@ -180,12 +175,14 @@ FastBuySellTableState::FastBuySellTableState(FastBuySellTable inputs, AccInvoice
     _ctrl = ControllerRegistry::findTagged<InvoiceController>(controllerTag);
     if (!_ctrl) _ctrl = &created;
     _ctrl->controllerTag = controllerTag;
+    m_opening = std::make_shared<EditorOpenGate>();
     [](QPointer<FastBuySellTableState> self) -> QCoro::Task<void> { co_await self->openInvoice(); }(this);
 }
 
 QCoro::Task<void> FastBuySellTableState::openInvoice() {
     QPointer<FastBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
+    std::shared_ptr<EditorOpenGate> gate = m_opening;
     std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
     const QString mode = m_in.mode;
@@ -197,16 +194,16 @@ QCoro::Task<void> FastBuySellTableState::openInvoice() {
         failed = true;
         Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     }
+    // The editor went meanwhile: its closing waits for this end.
     if (!self) {
-        // The editor went while the invoice opened.
-        closeController(ctrl, tag, isEdit);
-        if (--AccEditorClosings::instance().pending == 0) emit AccEditorClosings::instance().settled();
+        gate->finish();
         co_return;
     }
     if (failed || !ctrl) {
         setEnabled(false);
         m_open = true;
         emit opened();
+        gate->finish();
         co_return;
     }
     connect(ctrl, &InvoiceController::dirtyChanged, this, [this](bool dirty) {
@@ -225,6 +222,7 @@ QCoro::Task<void> FastBuySellTableState::openInvoice() {
     build();
     m_open = true;
     emit opened();
+    gate->finish();
 }
 
 QCoro::Task<void> FastBuySellTableState::whenOpen() {
@@ -242,44 +240,18 @@ void FastBuySellTableState::markDirty() {
     if (_ctrl) _ctrl->markDirty();
 }
 
-// --- Closing -----------------------------------------------------------------
-
-namespace {
-
-// Gives the controller up after its editor went: a new invoice left clean
-// gives its number back; a dirty one keeps it until the reservation runs out.
-void closeController(QPointer<InvoiceController> ctrl, QString tag, bool isEdit) {
-    if (!ctrl) return;
-    const bool release = !ctrl->dirty() && !isEdit;
-    const QString recordTag = ctrl->tag;
-    std::shared_ptr<InvoiceManager> manager = ctrl->manager;
-    ++AccEditorClosings::instance().pending;
-    [](QPointer<InvoiceController> ctrl, QString tag, bool release, QString recordTag,
-       std::shared_ptr<InvoiceManager> manager) -> QCoro::Task<void> {
-        if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
-        try {
-            if (release && manager && !recordTag.isEmpty()) co_await manager->release(recordTag);
-        } catch (const std::exception& error) {
-            Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +
-                               QString::fromUtf8(error.what()));
-        }
-        if (--AccEditorClosings::instance().pending == 0) emit AccEditorClosings::instance().settled();
-    }(ctrl, std::move(tag), release, recordTag, std::move(manager));
-}
-
-} // namespace
-
 FastBuySellTableState::~FastBuySellTableState() {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     std::vector<FastEditorRow*>().swap(m_rows);
-    if (!_ctrl) return;
-    if (!m_open) {
-        // Still opening: the opening gives the controller up when it ends,
-        // with the number it reserved meanwhile.
-        ++AccEditorClosings::instance().pending;
-        return;
-    }
-    closeController(_ctrl, controllerTag, m_in.isEdit);
+    // Still opening: the closing waits for the opening, with the number it
+    // reserved meanwhile.
+    EditorClosing closing;
+    closing.ctrl = _ctrl;
+    closing.controllerTag = controllerTag;
+    closing.mode = m_in.mode;
+    closing.isEdit = m_in.isEdit;
+    closing.opening = m_opening;
+    closeEditorController(std::move(closing));
 }
 
 // --- Saving ------------------------------------------------------------------
@@ -287,27 +259,8 @@ FastBuySellTableState::~FastBuySellTableState() {
 bool FastBuySellTableState::_guardMoneyUnit() const { return _ctrl && !_ctrl->hasMixedRowMoneyUnits(); }
 
 QCoro::Task<bool> FastBuySellTableState::_save() {
-    QPointer<FastBuySellTableState> self(this);
-    if (m_saveGate) {
-        std::shared_ptr<SaveGate> running = m_saveGate;
-        const bool answer = co_await qCoro(running.get(), &SaveGate::finished);
-        if (self) emit self->saveAnswered(answer);
-        co_return answer;
-    }
-    auto gate = std::make_shared<SaveGate>();
-    m_saveGate = gate;
-    bool stored = false;
-    std::exception_ptr failure;
-    try {
-        stored = co_await saveOnce();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) self->m_saveGate.reset();
-    emit gate->finished(stored);
-    if (self) emit self->saveAnswered(stored);
-    if (failure) std::rethrow_exception(failure);
-    co_return stored;
+    return EditorSaveGate::saveOneAtATime(
+        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
 }
 
 QCoro::Task<bool> FastBuySellTableState::saveOnce() {
@@ -350,23 +303,10 @@ QCoro::Task<void> FastBuySellTableState::_handleBack() {
         if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::clean);
         co_return;
     }
-    auto* body = new QLabel(leaveQuestion());
-    body->setAlignment(Qt::AlignCenter);
-    auto* no = new QPushButton(QStringLiteral("خیر"));
-    no->setObjectName(QStringLiteral("leaveNo"));
-    no->setFlat(true);
-    auto* yes = new QPushButton(QStringLiteral("بله"));
-    yes->setObjectName(QStringLiteral("leaveYes"));
-    yes->setDefault(true);
-    yes->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}")
-                           .arg(accent().name()));
-    connect(no, &QPushButton::clicked, no, [no] { AppDialog::close(no, QStringLiteral("no")); });
-    connect(yes, &QPushButton::clicked, yes, [yes] { AppDialog::close(yes, QStringLiteral("yes")); });
-    QTimer::singleShot(0, yes, [yes] { yes->setFocus(); });
-    AppDialogShellOptions options;
-    options.actions = {no, yes};
-    const std::optional<QString> answer =
-        co_await AppDialog::showAppDialog<QString>(this, accent(), Glyphs::save, leaveQuestion(), body, options);
+    // The task first: GCC 12 mishandles temporaries inside a co_await.
+    QCoro::Task<std::optional<QString>> asking =
+        EditorParts::askSaveBeforeLeaving(this, accent(), leaveQuestion(), accent());
+    const std::optional<QString> answer = co_await std::move(asking);
     if (!self || !answer) co_return;
     if (*answer == QLatin1String("no")) {
         if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
@@ -389,53 +329,25 @@ void FastBuySellTableState::_exportPdf() {
 
 void FastBuySellTableState::build() {
     // The two faces: the wide table, and the narrow layout below 600 pixels.
-    auto* faces = new QVBoxLayout(this);
-    faces->setContentsMargins(0, 0, 0, 0);
-    m_wide = new QWidget(this);
-    faces->addWidget(m_wide);
-    m_wide->show(); // at once, as the page's own contents were
-    auto* outer = new QVBoxLayout(m_wide);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(_buildAppBar());
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("editorBody"));
-    auto* column = new QVBoxLayout(body);
-    column->addWidget(_buildInvoiceHeader());
-    column->addWidget(buildBusinessStrip());
-    column->addWidget(buildCounterpartyCard());
-    column->addWidget(buildColumnHeader());
-    column->addSpacing(4);
-    column->addWidget(_buildItemsTable());
-    column->addWidget(buildDescriptionRow());
-    column->addWidget(_buildTotalsSection());
-    column->addSpacing(48);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-    auto* help = new QPushButton(QStringLiteral("راهنما"), this);
-    help->setObjectName(QStringLiteral("help"));
-    help->setFocusPolicy(Qt::NoFocus);
-    help->setStyleSheet(QStringLiteral("QPushButton{background:#CA7558;color:white;border-radius:14px;padding:6px 14px;}"));
-    connect(help, &QPushButton::clicked, this, [this] { FastBuySellTable::showShortcutsHelp(this, m_in.mode); });
-    help->adjustSize();
-    help->move(16, height() - help->height() - 16);
+    QVBoxLayout* faces = EditorParts::buildWideFace(
+        this, &m_wide, [this] { return _buildAppBar(); },
+        [this](QVBoxLayout* column) {
+            column->addWidget(_buildInvoiceHeader());
+            column->addWidget(buildBusinessStrip());
+            column->addWidget(buildCounterpartyCard());
+            column->addWidget(buildColumnHeader());
+            column->addSpacing(4);
+            column->addWidget(_buildItemsTable());
+            column->addWidget(buildDescriptionRow());
+            column->addWidget(_buildTotalsSection());
+            column->addSpacing(48);
+            column->addStretch(1);
+        });
+    QPushButton* help =
+        EditorParts::addHelpButton(this, [this] { FastBuySellTable::showShortcutsHelp(this, m_in.mode); });
     m_narrow = new FactorPhoneLayout(*this, this);
     faces->addWidget(m_narrow->phoneView());
-    for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
-                        &InvoiceController::expencesChanged})
-        connect(_ctrl, signal, this, [this] {
-            // Once per batch of changes.
-            if (!m_phoneShown || std::exchange(m_phoneRedrawQueued, true)) return;
-            QTimer::singleShot(0, this, [this] {
-                m_phoneRedrawQueued = false;
-                phoneRedraw();
-            });
-        });
+    EditorParts::redrawOncePerBatch(_ctrl, this, &m_phoneShown, &m_phoneRedrawQueued, [this] { phoneRedraw(); });
     applyPhoneLayout();
     help->raise();
     refreshFigures();
@@ -448,8 +360,7 @@ void FastBuySellTableState::build() {
 void FastBuySellTableState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyPhoneLayout();
-    if (auto* help = findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
-        help->move(16, height() - help->height() - 16);
+    EditorParts::placeHelpButton(this);
     if (m_totalsRow && m_totalsPart && m_paymentsPart) {
         const int flex = _totalsFlex();
         m_totalsRow->setStretchFactor(m_totalsPart, flex);
@@ -548,18 +459,11 @@ void FastBuySellTableState::_setInvoiceTime(int hour, int minute, int second) {
 
 QCoro::Task<void> FastBuySellTableState::_pickTime() {
     QPointer<FastBuySellTableState> self(this);
-    // The wheels start at the clock's time, not the invoice's.
-    const QTime now = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).time();
-    IRTimePicker::Options options;
-    options.initialTime = IRTimeModel{now.hour(), now.minute(), now.second()};
-    options.onSelected = [self](const IRTimeModel& time) {
-        if (self) self->_setInvoiceTime(time.hour, time.minute, time.second);
-    };
-    auto* picker = new IRTimePicker(options);
-    picker->setObjectName(QStringLiteral("timePicker"));
-    AppDialogShellOptions shell;
-    shell.maxWidth = 300;
-    co_await AppDialog::showAppDialog(this, accent(), Glyphs::schedule, QStringLiteral("ساعت"), picker, shell);
+    QCoro::Task<std::optional<QVariant>> shown =
+        EditorParts::showTimePicker(this, accent(), [self](int hour, int minute, int second) {
+            if (self) self->_setInvoiceTime(hour, minute, second);
+        });
+    co_await std::move(shown);
 }
 
 QWidget* FastBuySellTableState::_buildInvoiceHeader() {
@@ -791,12 +695,7 @@ void FastBuySellTableState::_onBuyerSelected(const Json& person) {
 
 // --- Rows table --------------------------------------------------------------
 
-const QStringList& FastBuySellTableState::columnKeys() {
-    static const QStringList keys{QStringLiteral("Index"), QStringLiteral("Product"),     QStringLiteral("Quantity"),
-                                  QStringLiteral("Unit"),  QStringLiteral("Price"),       QStringLiteral("Total Price"),
-                                  QStringLiteral("Discount"), QStringLiteral("Final Price")};
-    return keys;
-}
+const QStringList& FastBuySellTableState::columnKeys() { return EditorParts::columnKeys(); }
 
 int FastBuySellTableState::_flexForColumn(const QString& key) {
     if (key == QLatin1String("Product")) return 14;
@@ -806,22 +705,7 @@ int FastBuySellTableState::_flexForColumn(const QString& key) {
 }
 
 QWidget* FastBuySellTableState::buildColumnHeader() {
-    static const QStringList titles{QStringLiteral("ردیف"),  QStringLiteral("کالا"),  QStringLiteral("تعداد"),
-                                    QStringLiteral(" واحد"), QStringLiteral("قیمت"),  QStringLiteral("مبلغ کل"),
-                                    QStringLiteral("تخفیف"), QStringLiteral("مبلغ خالص")};
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("columnHeader"));
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, accent());
-    bar->setPalette(palette);
-    auto* row = new QHBoxLayout(bar);
-    for (int i = 0; i < columnKeys().size(); ++i) {
-        auto* title = plainLabel(titles[i]);
-        title->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
-        row->addWidget(title, _flexForColumn(columnKeys()[i]));
-    }
-    return bar;
+    return EditorParts::buildColumnHeader(accent(), [](const QString& key) { return _flexForColumn(key); });
 }
 
 QWidget* FastBuySellTableState::_buildItemsTable() {
@@ -1138,21 +1022,13 @@ void FastBuySellTableState::phoneRemoveItem(int index) {
 }
 
 QMenu* FastBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("rowMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu{background:#E53935;padding:0;}QMenu::item{color:white;min-height:15px;padding:4px 16px;}"));
-    QAction* remove = menu->addAction(QStringLiteral("حذف"));
-    remove->setData(QStringLiteral("delete"));
     // The row's tag, so a menu left open while rows move removes its own row.
     const QString rowTag = _ctrl && index >= 0 && index < int(_ctrl->items.size()) ? _ctrl->items[std::size_t(index)].tag : QString();
     QPointer<FastBuySellTableState> self(this);
-    connect(remove, &QAction::triggered, this, [self, rowTag] {
+    return EditorParts::popRowMenu(this, globalPos, [self, rowTag] {
         if (!self) return;
         if (const int i = self->indexOfRow(rowTag); i >= 0) self->phoneRemoveItem(i);
     });
-    menu->popup(globalPos);
-    return menu;
 }
 
 QFont FastBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
@@ -1511,5 +1387,3 @@ void FastBuySellTableState::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
-
-#include "FastBuySellTable.moc"

@@ -16,6 +16,8 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class EditorOpenGate;
+class EditorSaveGate;
 class FactorMoneyUnitButton;
 class FactorPhoneLayout;
 class FactorMoneyUnitWarning;
@@ -202,7 +204,6 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    class SaveGate;
     QCoro::Task<void> openInvoice();
     QCoro::Task<bool> saveOnce();
     QCoro::Task<bool> convertOnce();
@@ -238,7 +239,9 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     AccInvoiceHost* m_host;
     QPointer<InvoiceController> _ctrl;
     bool m_open = false;
-    std::shared_ptr<SaveGate> m_saveGate;
+    // Outlives the editor while the opening runs; closing waits for it.
+    std::shared_ptr<EditorOpenGate> m_opening;
+    std::shared_ptr<EditorSaveGate> m_saveGate;
     bool m_rebuildQueued = false;
 
     SaveActionButton* m_saveButton = nullptr;

@@ -1,0 +1,95 @@
+#include "accounting/ui/EditorClosing.h"
+
+#include "accounting/AccountingModes.h"
+#include "accounting/InvoiceDeletion.h"
+#include "accounting/ui/AccBuySellTable.h"
+#include "core/ControllerRegistry.h"
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "core/Log.h"
+#include "invoice/InvoiceController.h"
+#include "invoice/InvoiceManager.h"
+
+#include <QTimer>
+#include <optional>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+void EditorOpenGate::finish() {
+    done = true;
+    emit finished();
+}
+
+namespace {
+
+// What closing an editor does with its invoice, read from its controller.
+struct ClosingFacts {
+    bool dirty = false;
+    bool release = false;
+    QString recordTag;
+    std::optional<Json> saved;
+    std::shared_ptr<InvoiceManager> manager;
+};
+
+ClosingFacts closingFacts(InvoiceController& ctrl, const EditorClosing& closing) {
+    ClosingFacts facts;
+    facts.dirty = ctrl.dirty();
+    facts.recordTag = ctrl.tag;
+    facts.release = !facts.dirty && !closing.isEdit;
+    if (facts.dirty && closing.reconcilesStock) {
+        const QString key = AccountingModes::listKey(closing.mode);
+        if (!key.isEmpty())
+            for (const Json& entry : Accounting::controllerOf(Accounting::invoiceListOf(closing.mode)).get(key))
+                if (JsonFields::anyTextOf(entry, "Tag") == facts.recordTag) {
+                    facts.saved = entry;
+                    break;
+                }
+    }
+    facts.manager = std::move(ctrl.manager);
+    return facts;
+}
+
+// After the editor is gone: nothing here touches it.
+QCoro::Task<void> closeAfter(EditorClosing closing, ClosingFacts known) {
+    QPointer<InvoiceController> ctrl = closing.ctrl;
+    std::shared_ptr<EditorOpenGate> opening = closing.opening;
+    if (opening && !opening->done) co_await qCoro(opening.get(), &EditorOpenGate::finished);
+    if (opening && ctrl) known = closingFacts(*ctrl, closing);
+    const bool dirty = known.dirty;
+    const bool release = known.release;
+    const QString recordTag = known.recordTag;
+    std::optional<Json> saved = known.saved;
+    std::shared_ptr<InvoiceManager> manager = known.manager;
+    if (closing.reconcilesStock) {
+        QTimer frame;
+        frame.setSingleShot(true);
+        frame.start(0);
+        co_await frame;
+        // Stock writes of the last edits land before the products are put back.
+        while (ctrl && ctrl->pendingStockWrites() > 0)
+            co_await qCoro(ctrl.data(), &InvoiceController::stockWriteDone);
+    }
+    const QString tag = closing.controllerTag;
+    if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
+    try {
+        if (dirty && closing.reconcilesStock)
+            co_await InvoiceController::reconcileFactorExchanges(saved, recordTag, closing.mode);
+        if (release && manager && !recordTag.isEmpty()) co_await manager->release(recordTag);
+    } catch (const std::exception& error) {
+        Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +
+                           QString::fromUtf8(error.what()));
+    }
+    AccEditorClosings& closings = AccEditorClosings::instance();
+    if (--closings.pending == 0) emit closings.settled();
+}
+
+} // namespace
+
+void closeEditorController(EditorClosing closing) {
+    if (!closing.ctrl) return;
+    // Still opening: the facts are read once the opening ended.
+    if (closing.opening && closing.opening->done) closing.opening.reset();
+    ClosingFacts known = closing.opening ? ClosingFacts() : closingFacts(*closing.ctrl, closing);
+    ++AccEditorClosings::instance().pending;
+    closeAfter(std::move(closing), std::move(known));
+}

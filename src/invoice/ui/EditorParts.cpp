@@ -1,0 +1,149 @@
+#include "invoice/ui/EditorParts.h"
+
+#include "invoice/InvoiceController.h"
+#include "platform/Clock.h"
+#include "widgets/AppDialog.h"
+#include "widgets/Glyphs.h"
+#include "widgets/IRTimePicker.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace EditorParts {
+
+QCoro::Task<std::optional<QString>> askSaveBeforeLeaving(QWidget* page, const QColor& accent, const QString& question,
+                                                         std::optional<QColor> yesTint) {
+    auto* body = new QLabel(question);
+    body->setAlignment(Qt::AlignCenter);
+    auto* no = new QPushButton(QStringLiteral("خیر"));
+    no->setObjectName(QStringLiteral("leaveNo"));
+    no->setFlat(true);
+    auto* yes = new QPushButton(QStringLiteral("بله"));
+    yes->setObjectName(QStringLiteral("leaveYes"));
+    yes->setDefault(true);
+    if (yesTint)
+        yes->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}")
+                               .arg(yesTint->name()));
+    QObject::connect(no, &QPushButton::clicked, no, [no] { AppDialog::close(no, QStringLiteral("no")); });
+    QObject::connect(yes, &QPushButton::clicked, yes, [yes] { AppDialog::close(yes, QStringLiteral("yes")); });
+    QTimer::singleShot(0, yes, [yes] { yes->setFocus(); });
+    AppDialogShellOptions options;
+    options.actions = {no, yes};
+    return AppDialog::showAppDialog<QString>(page, accent, Glyphs::save, question, body, options);
+}
+
+QVBoxLayout* buildWideFace(QWidget* page, QWidget** wide, const std::function<QWidget*()>& appBar,
+                           const std::function<void(QVBoxLayout* column)>& fill) {
+    auto* faces = new QVBoxLayout(page);
+    faces->setContentsMargins(0, 0, 0, 0);
+    *wide = new QWidget(page);
+    faces->addWidget(*wide);
+    (*wide)->show(); // at once, as the page's own contents were
+    auto* outer = new QVBoxLayout(*wide);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(appBar());
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("editorBody"));
+    fill(new QVBoxLayout(body));
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    return faces;
+}
+
+const QStringList& columnKeys() {
+    static const QStringList keys{QStringLiteral("Index"),    QStringLiteral("Product"),    QStringLiteral("Quantity"),
+                                  QStringLiteral("Unit"),     QStringLiteral("Price"),      QStringLiteral("Total Price"),
+                                  QStringLiteral("Discount"), QStringLiteral("Final Price")};
+    return keys;
+}
+
+QWidget* buildColumnHeader(const QColor& accent, const std::function<int(const QString& key)>& flex) {
+    static const QStringList titles{QStringLiteral("ردیف"),  QStringLiteral("کالا"),  QStringLiteral("تعداد"),
+                                    QStringLiteral(" واحد"), QStringLiteral("قیمت"),  QStringLiteral("مبلغ کل"),
+                                    QStringLiteral("تخفیف"), QStringLiteral("مبلغ خالص")};
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("columnHeader"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, accent);
+    bar->setPalette(palette);
+    auto* row = new QHBoxLayout(bar);
+    for (int i = 0; i < columnKeys().size(); ++i) {
+        auto* title = new QLabel(titles[i]);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
+        row->addWidget(title, flex(columnKeys()[i]));
+    }
+    return bar;
+}
+
+QPushButton* addHelpButton(QWidget* page, std::function<void()> show) {
+    auto* help = new QPushButton(QStringLiteral("راهنما"), page);
+    help->setObjectName(QStringLiteral("help"));
+    help->setFocusPolicy(Qt::NoFocus);
+    help->setStyleSheet(QStringLiteral("QPushButton{background:#CA7558;color:white;border-radius:14px;padding:6px 14px;}"));
+    QObject::connect(help, &QPushButton::clicked, page, std::move(show));
+    help->adjustSize();
+    placeHelpButton(page);
+    return help;
+}
+
+void placeHelpButton(QWidget* page) {
+    if (auto* help = page->findChild<QPushButton*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly))
+        help->move(16, page->height() - help->height() - 16);
+}
+
+QCoro::Task<std::optional<QVariant>> showTimePicker(QWidget* page, const QColor& accent,
+                                                    std::function<void(int hour, int minute, int second)> chosen) {
+    const QTime now = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).time();
+    IRTimePicker::Options options;
+    options.initialTime = IRTimeModel{now.hour(), now.minute(), now.second()};
+    options.onSelected = [chosen = std::move(chosen)](const IRTimeModel& time) {
+        chosen(time.hour, time.minute, time.second);
+    };
+    auto* picker = new IRTimePicker(options);
+    picker->setObjectName(QStringLiteral("timePicker"));
+    AppDialogShellOptions shell;
+    shell.maxWidth = 300;
+    return AppDialog::showAppDialog(page, accent, Glyphs::schedule, QStringLiteral("ساعت"), picker, shell);
+}
+
+QMenu* popRowMenu(QWidget* page, const QPoint& globalPos, std::function<void()> remove) {
+    auto* menu = new QMenu(page);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu{background:#E53935;padding:0;}QMenu::item{color:white;min-height:15px;padding:4px 16px;}"));
+    QAction* entry = menu->addAction(QStringLiteral("حذف"));
+    entry->setData(QStringLiteral("delete"));
+    QObject::connect(entry, &QAction::triggered, page, std::move(remove));
+    menu->popup(globalPos);
+    return menu;
+}
+
+void redrawOncePerBatch(InvoiceController* ctrl, QWidget* page, const bool* shown, bool* queued,
+                        std::function<void()> redraw) {
+    for (auto signal : {&InvoiceController::itemsChanged, &InvoiceController::vouchersChanged,
+                        &InvoiceController::expencesChanged})
+        QObject::connect(ctrl, signal, page, [page, shown, queued, redraw] {
+            if (!*shown || std::exchange(*queued, true)) return;
+            QTimer::singleShot(0, page, [queued, redraw] {
+                *queued = false;
+                redraw();
+            });
+        });
+}
+
+} // namespace EditorParts
