@@ -113,6 +113,7 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
         }
         if (!ctrl) co_return SaveOutcome{.status = SaveOutcome::Status::refused};
     }
+    const quint64 editsSaved = ctrl->editCount();
     const Json record = ctrl->buildSavePayload(*data, mode);
     // The list as it is now: the confirmation may have waited for the server.
     Json list = section->get(key);
@@ -132,7 +133,8 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
         Database::logWarning(QStringLiteral("Invoice not stored: ") + textOf(record, "Tag"));
         co_return outcome;
     }
-    if (ctrl) ctrl->markClean();
+    // An edit made while the record was being stored is not in it.
+    if (ctrl) ctrl->markCleanAfter(editsSaved);
     co_return outcome;
 }
 

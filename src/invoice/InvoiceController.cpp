@@ -29,6 +29,7 @@ std::set<QString> InvoiceController::openInvoiceTags() {
 }
 
 bool InvoiceController::markDirty() {
+    ++m_edits;
     if (!m_dirty) {
         m_dirty = true;
         emit dirtyChanged(true);

@@ -59,6 +59,13 @@ public:
     bool dirty() const { return m_dirty; }
     bool markDirty();
     bool markClean();
+    // Every change counts, also one made while already unsaved. A save reads
+    // the count when it builds its record and marks the invoice clean only
+    // if nothing changed while it was being stored.
+    quint64 editCount() const { return m_edits; }
+    void markCleanAfter(quint64 editsSaved) {
+        if (m_edits == editsSaved) markClean();
+    }
     void onClose() override;
 
     // --- Stored records ---
@@ -154,5 +161,6 @@ private:
     // A product as the stock writes still queued will leave it.
     std::optional<Json> productOf(const QString& productTag) const;
     bool m_dirty = false;
+    quint64 m_edits = 0;
     int m_pendingStock = 0;
 };

@@ -36,6 +36,7 @@ class AccBuySellTableTest : public QObject {
     void saveRefusesAndKeepsTheInvoiceUnsaved();
     void aFailedWriteLeavesTheInvoiceUnsavedUntilFixed();
     void twoSavesDuringOneWriteWriteOnce();
+    void anEditDuringTheWriteStaysUnsaved();
     void closingReleasesOrPutsTheStockBack();
     void leavingAsksTheHost();
     void quantityTextsAndButtons();
@@ -259,6 +260,22 @@ void AccBuySellTableTest::twoSavesDuringOneWriteWriteOnce() {
     QCOMPARE(writes, 1);
     QCOMPARE(answers.count(), 2);
     QCOMPARE(int(saved().size()), 1);
+    close(editor);
+}
+
+void AccBuySellTableTest::anEditDuringTheWriteStaysUnsaved() {
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("10"));
+    InvoiceController* ctrl = editor->controller();
+    QVERIFY(await(editor->_save())); // the number is confirmed: a save goes straight to its write
+    QCoro::Task<bool> saving = editor->_save();
+    ctrl->setVat(true, 9); // while the record is on its way to the books
+    QVERIFY(await(std::move(saving)));
+    QCOMPARE(saved()[0]["VatRate"], Json(10.0));
+    QVERIFY(ctrl->dirty()); // the change is not in the books yet
+    QVERIFY(await(editor->_save()));
+    QVERIFY(!ctrl->dirty());
+    QCOMPARE(saved()[0]["VatRate"], Json(9.0));
     close(editor);
 }
 

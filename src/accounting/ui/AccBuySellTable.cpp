@@ -289,6 +289,7 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         if (!self || !ctrl) co_return false;
         if (moved) showNumberMovedToast(this, ctrl->number, *moved);
     }
+    const quint64 editsSaved = ctrl->editCount();
     const Json record = ctrl->buildSavePayload(*data, mode);
     const QString recordTag = ctrl->tag;
     Json list = section.get(key);
@@ -340,7 +341,8 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
                                                  .kind = GlassToastKind::error});
         co_return false;
     }
-    if (ctrl) ctrl->markClean();
+    // An edit made while the record was being stored is not in it.
+    if (ctrl) ctrl->markCleanAfter(editsSaved);
     co_return true;
 }
 
