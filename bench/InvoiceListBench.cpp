@@ -22,6 +22,7 @@
 #include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
 #include "widgets/AppFonts.h"
+#include "widgets/BooksOpeningView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QListView>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -192,6 +194,23 @@ int timedChild(const QString& root, bool withList) {
     setUpRun(folders);
     // As the program does before it opens any books.
     AppFonts::load();
+    // The program's window is up, showing the opening progress, before any
+    // books open; the list then takes its place in that window.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* progress = new BooksOpeningView;
+    column->addWidget(progress);
+    window.resize(1280, 800);
+    {
+        PaintWatch shown;
+        shown.target = progress;
+        progress->installEventFilter(&shown);
+        window.show();
+        while (!shown.painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        progress->removeEventFilter(&shown);
+    }
+    progress->follow();
     int code = 0;
     double ms = 0;
     QCoro::waitFor([&]() -> QCoro::Task<void> {
@@ -201,15 +220,17 @@ int timedChild(const QString& root, bool withList) {
             if (Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size() != std::size_t(kInvoices))
                 throw std::runtime_error("the books do not hold the year");
             if (withList) {
-                Accounting::AccInvoiceList list(QStringLiteral("AccSell"));
+                progress->stopFollowing();
+                progress->hide();
+                auto* list = new Accounting::AccInvoiceList(QStringLiteral("AccSell"));
                 PaintWatch watch;
-                watch.target = list.view()->viewport();
+                watch.target = list->view()->viewport();
                 watch.target->installEventFilter(&watch);
-                list.resize(1280, 800);
-                list.show();
+                column->addWidget(list);
                 while (!watch.painted)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                if (list.view()->model()->rowCount() != kInvoices) throw std::runtime_error("the list is short");
+                if (list->view()->model()->rowCount() != kInvoices) throw std::runtime_error("the list is short");
+                watch.target->removeEventFilter(&watch);
             }
             ms = msBetween(t0, Wall::now());
         } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "core/Units.h"
+#include "storage/Background.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,37 +84,43 @@ void InvoiceListQuery::rebuild() {
     m_searchMade = 0;
     m_namesMade = false;
     // One pass over each record's fields (a lookup by name scans them all);
-    // the few money units are normalised once each.
+    // the few money units are normalised once each per part. A long list is
+    // read in parts side by side: the records are only read, each part fills
+    // its own keys.
     static const std::string_view numberKeys[6] = {"CreateDate", "FinalValue", "ReceiveValue", "PayValue", "RemainingValue", "ID"};
-    std::vector<std::pair<std::string, QString>> units;
-    const auto unitOf = [&units](const std::string& stored) -> const QString& {
-        for (const auto& [text, unit] : units)
-            if (text == stored) return unit;
-        units.emplace_back(stored, Database::normalizeMoneyUnit(QString::fromStdString(stored)));
-        return units.back().second;
-    };
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json& record = list[i];
-        Keys& keys = m_keys[i];
-        if (!record.is_object()) continue;
-        bool hasUnit = false;
-        for (auto field = record.begin(); field != record.end(); ++field) {
-            const std::string& key = field.key();
-            const Json& value = field.value();
-            if (key == "FactorMoneyUnit") {
-                hasUnit = true;
-                keys.unit = value.is_string() ? unitOf(value.get_ref<const std::string&>())
-                                              : Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
-            } else {
-                for (std::size_t k = 0; k < 6; ++k)
-                    if (key == numberKeys[k]) {
-                        keys.numbers[k] = numberOf(value);
-                        break;
-                    }
+    const std::size_t count = list.size();
+    const std::size_t parts = count >= 8000 ? partsFor(4) : 1;
+    runInParts(parts, [&](std::size_t part) {
+        std::vector<std::pair<std::string, QString>> units;
+        const auto unitOf = [&units](const std::string& stored) -> const QString& {
+            for (const auto& [text, unit] : units)
+                if (text == stored) return unit;
+            units.emplace_back(stored, Database::normalizeMoneyUnit(QString::fromStdString(stored)));
+            return units.back().second;
+        };
+        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+            const Json& record = list[i];
+            Keys& keys = m_keys[i];
+            if (!record.is_object()) continue;
+            bool hasUnit = false;
+            for (auto field = record.begin(); field != record.end(); ++field) {
+                const std::string& key = field.key();
+                const Json& value = field.value();
+                if (key == "FactorMoneyUnit") {
+                    hasUnit = true;
+                    keys.unit = value.is_string() ? unitOf(value.get_ref<const std::string&>())
+                                                  : Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
+                } else {
+                    for (std::size_t k = 0; k < 6; ++k)
+                        if (key == numberKeys[k]) {
+                            keys.numbers[k] = numberOf(value);
+                            break;
+                        }
+                }
             }
+            if (!hasUnit) keys.unit = unitOf(std::string());
         }
-        if (!hasUnit) keys.unit = unitOf(std::string());
-    }
+    });
     if (!m_searchKey.isEmpty()) makeSearchKeys(m_keys.size());
 }
 

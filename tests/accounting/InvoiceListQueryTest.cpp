@@ -156,6 +156,32 @@ TEST(InvoiceListQueryTest, SummaryUnitsTable) {
     EXPECT_EQ(buys.summary(buys.filteredSortedList(kNow))[0].paidValue, Decimal::fromInt(60));
 }
 
+TEST(InvoiceListQueryTest, ALongListIsReadWholeInParts) {
+    // Long enough to be read in parts side by side: every record's keys must
+    // be there, whichever part read it.
+    Json list = Json::array();
+    const char* units[] = {"", "Toman", "USD"};
+    constexpr int kCount = 9001;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string tag = "T" + std::to_string(i);
+        list.push_back(invoice(tag.c_str(), i + 1, "", kNow - qint64(i) * 60'000, i + 1, 0, units[i % 3]));
+    }
+    InvoiceListQuery query(QStringLiteral("AccSell"));
+    query.setRecords(share(std::move(list)));
+    const std::vector<std::size_t> shown = query.filteredSortedList(kNow);
+    ASSERT_EQ(shown.size(), std::size_t(kCount));
+    for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], i); // newest first
+    const std::vector<UnitTotal> totals = query.summary(shown);
+    ASSERT_EQ(totals.size(), 2u);
+    EXPECT_EQ(totals[0].moneyUnit, "IRT");
+    EXPECT_EQ(totals[0].count, 6001);
+    EXPECT_EQ(totals[1].moneyUnit, "USD");
+    EXPECT_EQ(totals[1].count, 3000);
+    // 3 + 6 + … + 9000 in dollars; the rest of 1 … 9001 in IRT.
+    EXPECT_EQ(totals[1].finalValue, Decimal::fromInt(3LL * 3000 * 3001 / 2));
+    EXPECT_EQ(totals[0].finalValue, Decimal::fromInt(9001LL * 9002 / 2 - 3LL * 3000 * 3001 / 2));
+}
+
 TEST(InvoiceListQueryTest, SummaryStaysExactForLargeAndFractionalAmounts) {
     const struct {
         const char* name;
