@@ -7,6 +7,7 @@
 #include "accounting/ui/AccBuySellTable.h"
 #include "accounting/ui/AccInvoiceDeleteDialog.h"
 #include "accounting/ui/AccInvoiceList.h"
+#include "accounting/ui/WorkspaceParts.h"
 #include "auth/UserService.h"
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
@@ -609,48 +610,25 @@ void _BuySellFactorsListState::buildAppBar() {
 }
 
 QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
-    auto* chip = new QWidget;
-    chip->setObjectName(QStringLiteral("tabChip%1").arg(index));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(6, 2, 6, 2);
-    const bool current = index == m_index;
-    const QColor tone = accent();
-    chip->setAttribute(Qt::WA_StyledBackground);
-    const QString border = index > 0 ? tone.name()
-                                     : (AppTheme::current().isDark() ? QStringLiteral("#ffffff") : QStringLiteral("#000000"));
-    chip->setStyleSheet(current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                                      .arg(chip->objectName(), QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), border)
-                                : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }").arg(chip->objectName()));
-    auto* title = new QPushButton;
-    title->setObjectName(QStringLiteral("chipTitle"));
-    title->setFlat(true);
+    WorkspaceParts::TabChip chip;
+    chip.index = index;
+    chip.current = index == m_index;
+    chip.tone = accent();
+    chip.currentBorder = index > 0 ? chip.tone : (AppTheme::current().isDark() ? QColor(Qt::white) : QColor(Qt::black));
+    std::function<void()> onClose;
     if (index == 0) {
-        title->setText(QStringLiteral("لیست ") + listTitle(m_in.mode));
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
+        chip.title = QStringLiteral("لیست ") + listTitle(m_in.mode);
+        chip.bold = true;
     } else {
         const FactorTab& tab = *m_tabs[std::size_t(index - 1)];
-        auto* close = new QToolButton;
-        close->setObjectName(QStringLiteral("chipClose"));
-        close->setText(QStringLiteral("×"));
-        if (tab.hasUnsaved) close->setStyleSheet(QStringLiteral("color: #e91e63;"));
-        connect(close, &QToolButton::clicked, this, [this, raw = &tab] {
+        chip.hasUnsaved = tab.hasUnsaved;
+        chip.title = fontMetrics().elidedText(tab.title, Qt::ElideRight, 120);
+        chip.toolTip = tab.title;
+        onClose = [this, raw = &tab] {
             if (const int at = positionOf(raw); at >= 0) _closeTab(at);
-        });
-        row->addWidget(close);
-        if (tab.hasUnsaved) {
-            auto* dot = new QLabel(QStringLiteral("●"));
-            dot->setObjectName(QStringLiteral("unsavedDot"));
-            dot->setStyleSheet(QStringLiteral("color: #e91e63; font-size: 8px;"));
-            row->addWidget(dot);
-        }
-        title->setText(fontMetrics().elidedText(tab.title, Qt::ElideRight, 120));
-        title->setToolTip(tab.title);
+        };
     }
-    connect(title, &QPushButton::clicked, this, [this, index] { _animateToTab(index); });
-    row->addWidget(title);
-    return chip;
+    return WorkspaceParts::buildTabChip(chip, onClose, [this, index] { _animateToTab(index); });
 }
 
 // --- The narrow layout -----------------------------------------------------
@@ -670,18 +648,8 @@ void _BuySellFactorsListState::applyLayout() {
     const bool narrow = m_list && PhoneLayout::isPhoneLayout(PhoneLayout::widthOf(this));
     if (narrow == m_narrow) return;
     m_narrow = narrow;
-    // The list page is swapped at index 0, so tab indexes stay page indexes.
-    QWidget* listPage = narrow ? m_phone->buildPhoneListBody() : static_cast<QWidget*>(m_list);
-    QWidget* gone = narrow ? static_cast<QWidget*>(m_list) : m_phoneBody.data();
-    m_pages->removeWidget(gone);
-    m_pages->insertWidget(0, listPage);
-    m_pages->jumpTo(m_index);
-    if (narrow) {
-        m_phoneBody = listPage;
-    } else {
-        delete gone;
-        m_phoneBody = nullptr;
-    }
+    WorkspaceParts::swapListPage(m_pages, m_list, m_phoneBody, narrow, m_index,
+                                 [this] { return m_phone->buildPhoneListBody(); });
     m_wideBar->setVisible(!narrow);
     redrawPhone();
 }

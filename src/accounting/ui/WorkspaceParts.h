@@ -1,0 +1,42 @@
+// Parts both invoice workspaces (the accounting one and the fast one) draw
+// the same way: a tab's chip in the strip and the narrow swap of the list.
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class PageSlider;
+class QWidget;
+
+namespace WorkspaceParts {
+
+// What one chip of the tab strip shows. The list's chip has no close button.
+struct TabChip {
+    int index = 0;
+    bool current = false;
+    // The chip's tint, and the frame drawn round it while current.
+    QColor tone;
+    QColor currentBorder;
+    QString title;
+    QString toolTip;
+    bool bold = false;
+    bool hasUnsaved = false;
+    // Drawn just before the title; may be null.
+    QWidget* leading = nullptr;
+};
+
+// The chip "tabChip<index>": a close button "chipClose" and the unsaved dot
+// "unsavedDot" when `onClose` is set, then `leading`, then the title button
+// "chipTitle" that calls `onOpen`.
+QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose, const std::function<void()>& onOpen);
+
+// Puts the narrow list body in place of the wide list at page 0 (or back),
+// so tab indexes stay page indexes; the narrow body is kept in `phoneBody`
+// and deleted when the wide list returns. `buildNarrowBody` is asked only
+// when going narrow.
+void swapListPage(PageSlider* pages, QWidget* wideList, QPointer<QWidget>& phoneBody, bool narrow, int index,
+                  const std::function<QWidget*()>& buildNarrowBody);
+
+} // namespace WorkspaceParts
