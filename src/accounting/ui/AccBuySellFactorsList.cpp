@@ -126,16 +126,6 @@ class TabStripScroll final : public QScrollArea {
     }
 };
 
-QString answerText(const std::optional<QString>& answer) { return answer.value_or(QString()); }
-
-QPushButton* answerButton(const QString& text, const char* name, const QString& value, const QString& style = {}) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(QString::fromLatin1(name));
-    if (!style.isEmpty()) button->setStyleSheet(style);
-    QObject::connect(button, &QPushButton::clicked, button, [button, value] { AppDialog::close(button, value); });
-    return button;
-}
-
 } // namespace
 
 void _BuySellFactorsListState::setExportFlow(InvoiceExportFlow* flow) {
@@ -364,16 +354,8 @@ QCoro::Task<void> _BuySellFactorsListState::_closeTab(int position) {
         Q_EMIT closeSettled();
         co_return;
     }
-    auto* body = new QLabel(QStringLiteral("آیا میخواهید قبل از بستن ذخیره کنید؟"));
-    body->setLayoutDirection(Qt::RightToLeft);
-    body->setWordWrap(true);
-    AppDialogShellOptions options;
-    options.actions = {answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
-                       answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard", QStringLiteral("discard"),
-                                    QStringLiteral("color: #d32f2f;")),
-                       answerButton(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"))};
-    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
-        this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"), body, options));
+    QCoro::Task<QString> ask = WorkspaceParts::askBeforeClosingTab(this, accent(), false);
+    const QString answer = co_await std::move(ask);
     if (!self) co_return;
     if (answer == QLatin1String("discard")) {
         doClose(positionOf(tab));
@@ -421,18 +403,8 @@ QCoro::Task<void> _BuySellFactorsListState::_handleListBack() {
         co_return;
     }
     m_leaving = true;
-    auto* body = new QLabel(
-        QStringLiteral("برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید."));
-    body->setLayoutDirection(Qt::RightToLeft);
-    body->setWordWrap(true);
-    AppDialogShellOptions options;
-    options.actions = {answerButton(QStringLiteral("انصراف"), "leaveCancel", QStringLiteral("cancel")),
-                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll", QStringLiteral("save"),
-                                    QStringLiteral("color: #2e7d32;")),
-                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard", QStringLiteral("discard"),
-                                    QStringLiteral("color: #d32f2f;"))};
-    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
-        this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"), body, options));
+    QCoro::Task<QString> ask = WorkspaceParts::askBeforeLeaving(this, accent());
+    const QString answer = co_await std::move(ask);
     if (!self) co_return;
     bool leave = answer == QLatin1String("discard");
     if (answer == QLatin1String("save")) {

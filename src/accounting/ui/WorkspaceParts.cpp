@@ -1,5 +1,8 @@
 #include "accounting/ui/WorkspaceParts.h"
 
+#include "widgets/AppDialog.h"
+#include "widgets/AppDialogShell.h"
+#include "widgets/Glyphs.h"
 #include "widgets/PageSlider.h"
 
 #include <QFont>
@@ -67,6 +70,62 @@ void swapListPage(PageSlider* pages, QWidget* wideList, QPointer<QWidget>& phone
         delete gone;
         phoneBody = nullptr;
     }
+}
+
+QPushButton* answerButton(const QString& text, const char* name, const QString& value, const QString& style) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    if (!style.isEmpty()) button->setStyleSheet(style);
+    QObject::connect(button, &QPushButton::clicked, button, [button, value] { AppDialog::close(button, value); });
+    return button;
+}
+
+QPushButton* filledAnswer(const QString& text, const char* name, const QString& value, const QColor& colour) {
+    QPushButton* button = AppDialogShell::filledButton(text, colour);
+    button->setObjectName(QString::fromLatin1(name));
+    QObject::connect(button, &QPushButton::clicked, button, [button, value] { AppDialog::close(button, value); });
+    return button;
+}
+
+QLabel* dialogText(const QString& text) {
+    auto* body = new QLabel(text);
+    body->setLayoutDirection(Qt::RightToLeft);
+    body->setWordWrap(true);
+    return body;
+}
+
+QString answerText(const std::optional<QString>& answer) { return answer.value_or(QString()); }
+
+QCoro::Task<QString> askBeforeClosingTab(QWidget* page, QColor accent, bool fillSave) {
+    AppDialogShellOptions options;
+    QPushButton* save = fillSave ? filledAnswer(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"), accent)
+                                 : answerButton(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"));
+    options.actions = {answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
+                       answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard", QStringLiteral("discard"),
+                                    QStringLiteral("color: #d32f2f;")),
+                       save};
+    QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
+        page, accent, Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
+        dialogText(QStringLiteral("آیا میخواهید قبل از بستن ذخیره کنید؟")), options);
+    const std::optional<QString> answer = co_await std::move(shown);
+    QString text = answerText(answer);
+    co_return text;
+}
+
+QCoro::Task<QString> askBeforeLeaving(QWidget* page, QColor accent) {
+    AppDialogShellOptions options;
+    options.actions = {answerButton(QStringLiteral("انصراف"), "leaveCancel", QStringLiteral("cancel")),
+                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll", QStringLiteral("save"),
+                                    QStringLiteral("color: #2e7d32;")),
+                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard", QStringLiteral("discard"),
+                                    QStringLiteral("color: #d32f2f;"))};
+    QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
+        page, accent, Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
+        dialogText(QStringLiteral("برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
+        options);
+    const std::optional<QString> answer = co_await std::move(shown);
+    QString text = answerText(answer);
+    co_return text;
 }
 
 } // namespace WorkspaceParts

@@ -1,13 +1,18 @@
 // Parts both invoice workspaces (the accounting one and the fast one) draw
-// the same way: a tab's chip in the strip and the narrow swap of the list.
+// the same way: a tab's chip in the strip, the narrow swap of the list and
+// the questions asked before a tab with edits closes or the page is left.
 #pragma once
 
 #include <QColor>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 class PageSlider;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace WorkspaceParts {
@@ -38,5 +43,25 @@ QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose,
 // when going narrow.
 void swapListPage(PageSlider* pages, QWidget* wideList, QPointer<QWidget>& phoneBody, bool narrow, int index,
                   const std::function<QWidget*()>& buildNarrowBody);
+
+// A dialog answer "name" that closes its dialog with `value`; `style` is
+// its style sheet, if any.
+QPushButton* answerButton(const QString& text, const char* name, const QString& value, const QString& style = {});
+// The same, filled in `colour`.
+QPushButton* filledAnswer(const QString& text, const char* name, const QString& value, const QColor& colour);
+// A dialog's wrapping right-to-left text.
+QLabel* dialogText(const QString& text);
+// The answer given, empty when the dialog was dismissed.
+QString answerText(const std::optional<QString>& answer);
+
+// Asks before closing a tab with edits: "cancel", "discard" or "save" from
+// "closeCancel", "closeDiscard" and "closeSave" (filled in `accent` when
+// `fillSave`); empty when dismissed.
+QCoro::Task<QString> askBeforeClosingTab(QWidget* page, QColor accent, bool fillSave);
+
+// Asks before leaving a page with unsaved invoices: "cancel", "save" or
+// "discard" from "leaveCancel", "leaveSaveAll" and "leaveDiscard"; empty when
+// dismissed.
+QCoro::Task<QString> askBeforeLeaving(QWidget* page, QColor accent);
 
 } // namespace WorkspaceParts

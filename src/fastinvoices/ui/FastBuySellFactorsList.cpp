@@ -80,35 +80,10 @@ class _FastBuySellFactorsListState::TabHost final : public AccInvoiceHost {
 
 namespace {
 
-QString answerText(const std::optional<QString>& answer) {
-    return answer.value_or(QString());
-}
-
-QPushButton* answerButton(const QString& text, const char* name, const QString& value,
-                          const QString& style = {}) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(QString::fromLatin1(name));
-    if (!style.isEmpty()) button->setStyleSheet(style);
-    QObject::connect(button, &QPushButton::clicked, button,
-                     [button, value] { AppDialog::close(button, value); });
-    return button;
-}
-
-// A filled answer in a colour; the rest are text answers.
-QPushButton* filledAnswer(const QString& text, const char* name, const QString& value, const QColor& colour) {
-    QPushButton* button = AppDialogShell::filledButton(text, colour);
-    button->setObjectName(QString::fromLatin1(name));
-    QObject::connect(button, &QPushButton::clicked, button,
-                     [button, value] { AppDialog::close(button, value); });
-    return button;
-}
-
-QLabel* dialogText(const QString& text) {
-    auto* body = new QLabel(text);
-    body->setLayoutDirection(Qt::RightToLeft);
-    body->setWordWrap(true);
-    return body;
-}
+using WorkspaceParts::answerButton;
+using WorkspaceParts::answerText;
+using WorkspaceParts::dialogText;
+using WorkspaceParts::filledAnswer;
 
 QLabel* glyphLabel(char32_t glyph, int pixels, const QColor& colour) {
     auto* label = new QLabel(ElementStyle::glyph(glyph));
@@ -351,15 +326,8 @@ QCoro::Task<void> _FastBuySellFactorsListState::_closeTab(int position) {
         Q_EMIT closeSettled();
         co_return;
     }
-    AppDialogShellOptions options;
-    options.actions = {
-        answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
-        answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard", QStringLiteral("discard"),
-                     QStringLiteral("color: #d32f2f;")),
-        filledAnswer(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"), accent())};
-    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
-        this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
-        dialogText(QStringLiteral("آیا میخواهید قبل از بستن ذخیره کنید؟")), options));
+    QCoro::Task<QString> ask = WorkspaceParts::askBeforeClosingTab(this, accent(), true);
+    const QString answer = co_await std::move(ask);
     if (!self) co_return;
     if (answer == QLatin1String("discard")) {
         removeTab(positionOf(tab));
@@ -402,17 +370,8 @@ QCoro::Task<void> _FastBuySellFactorsListState::_handleListBack() {
         co_return;
     }
     m_leaving = true;
-    AppDialogShellOptions options;
-    options.actions = {answerButton(QStringLiteral("انصراف"), "leaveCancel", QStringLiteral("cancel")),
-                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll",
-                                    QStringLiteral("save"), QStringLiteral("color: #2e7d32;")),
-                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard",
-                                    QStringLiteral("discard"), QStringLiteral("color: #d32f2f;"))};
-    const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
-        this, accent(), Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
-        dialogText(
-            QStringLiteral("برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
-        options));
+    QCoro::Task<QString> ask = WorkspaceParts::askBeforeLeaving(this, accent());
+    const QString answer = co_await std::move(ask);
     if (!self) co_return;
     bool leave = answer == QLatin1String("discard");
     if (answer == QLatin1String("save")) {
