@@ -513,13 +513,7 @@ void _BuySellFactorsListState::buildAppBar() {
     PageKit::clearLayout(m_barLayout);
     const bool anyDirty =
         std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
-    m_back = new QToolButton;
-    m_back->setObjectName(QStringLiteral("listBack"));
-    m_back->setFont(ElementStyle::iconFont(22));
-    m_back->setText(ElementStyle::glyph(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
-    m_back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید") : QStringLiteral("بازگشت"));
-    if (anyDirty) m_back->setStyleSheet(QStringLiteral("color: #ef6c00;"));
-    connect(m_back, &QToolButton::clicked, this, [this] { _handleListBack(); });
+    m_back = WorkspaceParts::buildListBack(anyDirty, QColor(), [this] { _handleListBack(); });
     m_barLayout->addWidget(m_back);
     m_strip = nullptr;
     m_stripScroll = nullptr;

@@ -2,6 +2,7 @@
 
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
 #include "widgets/PageSlider.h"
 
@@ -13,6 +14,20 @@
 #include <QWidget>
 
 namespace WorkspaceParts {
+
+QToolButton* buildListBack(bool anyDirty, const QColor& idleTone, const std::function<void()>& onBack) {
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("listBack"));
+    back->setFont(ElementStyle::iconFont(22));
+    back->setText(ElementStyle::glyph(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
+    back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید") : QStringLiteral("بازگشت"));
+    if (anyDirty)
+        back->setStyleSheet(QStringLiteral("color: #ef6c00;"));
+    else if (idleTone.isValid())
+        back->setStyleSheet(QStringLiteral("color: %1;").arg(idleTone.name()));
+    QObject::connect(back, &QToolButton::clicked, back, onBack);
+    return back;
+}
 
 QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose, const std::function<void()>& onOpen) {
     auto* box = new QWidget;

@@ -13,9 +13,14 @@
 class PageSlider;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace WorkspaceParts {
+
+// The app bar's back button "listBack": a lock while any tab has edits,
+// tinted orange then; otherwise an arrow, tinted `idleTone` when it is valid.
+QToolButton* buildListBack(bool anyDirty, const QColor& idleTone, const std::function<void()>& onBack);
 
 // What one chip of the tab strip shows. The list's chip has no close button.
 struct TabChip {

@@ -569,15 +569,7 @@ void _FastBuySellFactorsListState::buildAppBar() {
     PageKit::clearLayout(m_barLayout);
     const bool anyDirty =
         std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
-    m_back = new QToolButton;
-    m_back->setObjectName(QStringLiteral("listBack"));
-    m_back->setFont(ElementStyle::iconFont(22));
-    m_back->setText(ElementStyle::glyph(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
-    m_back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید")
-                                : QStringLiteral("بازگشت"));
-    m_back->setStyleSheet(
-        QStringLiteral("color: %1;").arg(anyDirty ? QStringLiteral("#ef6c00") : accent().name()));
-    connect(m_back, &QToolButton::clicked, this, [this] { _handleListBack(); });
+    m_back = WorkspaceParts::buildListBack(anyDirty, accent(), [this] { _handleListBack(); });
     m_barLayout->addWidget(m_back);
     m_strip = nullptr;
     m_tabScroll = nullptr;
