@@ -621,14 +621,7 @@ void _BuySellFactorsListState::applyLayout() {
 }
 
 void _BuySellFactorsListState::redrawPhone() {
-    if (m_phoneBar) {
-        m_phoneBar->hide();
-        m_phoneBar->deleteLater();
-    }
-    if (!m_narrow) return;
-    m_phoneBar = m_phone->buildPhoneListAppBar();
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_phoneBar);
-    m_phone->redraw();
+    WorkspaceParts::redrawNarrowBar(*m_phone, m_phoneBar, m_narrow, this);
 }
 
 std::vector<PhoneListTab> _BuySellFactorsListState::phoneTabs() const {

@@ -1,5 +1,6 @@
 #include "accounting/ui/WorkspaceParts.h"
 
+#include "narrow/FactorListPhoneLayout.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/ElementStyle.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace WorkspaceParts {
@@ -85,6 +87,17 @@ void swapListPage(PageSlider* pages, QWidget* wideList, QPointer<QWidget>& phone
         delete gone;
         phoneBody = nullptr;
     }
+}
+
+void redrawNarrowBar(FactorListPhoneLayout& phone, QPointer<QWidget>& bar, bool narrow, QWidget* host) {
+    if (bar) {
+        bar->hide();
+        bar->deleteLater();
+    }
+    if (!narrow) return;
+    bar = phone.buildPhoneListAppBar();
+    static_cast<QVBoxLayout*>(host->layout())->insertWidget(0, bar);
+    phone.redraw();
 }
 
 QPushButton* answerButton(const QString& text, const char* name, const QString& value, const QString& style) {

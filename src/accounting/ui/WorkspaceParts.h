@@ -10,6 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class FactorListPhoneLayout;
 class PageSlider;
 class QLabel;
 class QPushButton;
@@ -48,6 +49,10 @@ QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose,
 // when going narrow.
 void swapListPage(PageSlider* pages, QWidget* wideList, QPointer<QWidget>& phoneBody, bool narrow, int index,
                   const std::function<QWidget*()>& buildNarrowBody);
+
+// Drops the narrow app bar in `bar` and, while narrow, puts a new one atop
+// the column `host` lays out and redraws the narrow list.
+void redrawNarrowBar(FactorListPhoneLayout& phone, QPointer<QWidget>& bar, bool narrow, QWidget* host);
 
 // A dialog answer "name" that closes its dialog with `value`; `style` is
 // its style sheet, if any.

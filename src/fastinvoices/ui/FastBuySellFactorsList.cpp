@@ -667,12 +667,5 @@ void _FastBuySellFactorsListState::applyLayout() {
 }
 
 void _FastBuySellFactorsListState::redrawPhone() {
-    if (m_phoneBar) {
-        m_phoneBar->hide();
-        m_phoneBar->deleteLater();
-    }
-    if (!m_narrow) return;
-    m_phoneBar = m_phone->buildPhoneListAppBar();
-    static_cast<QVBoxLayout*>(m_wideBar->parentWidget()->layout())->insertWidget(0, m_phoneBar);
-    m_phone->redraw();
+    WorkspaceParts::redrawNarrowBar(*m_phone, m_phoneBar, m_narrow, m_wideBar->parentWidget());
 }
