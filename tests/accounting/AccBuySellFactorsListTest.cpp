@@ -2,6 +2,7 @@
 // folder: one tab per invoice, the tab index after a close, the close and
 // leave questions and every way out of the page.
 #include "AccEditorPages.h"
+#include "WorkspaceTestKit.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
 #include "accounting/ui/AccountStatusCard.h"
@@ -26,6 +27,9 @@
 #include <QtTest>
 
 using namespace AccEditor;
+
+using WorkspaceTestKit::makeUnsavable;
+using WorkspaceTestKit::ready;
 
 namespace {
 
@@ -88,19 +92,6 @@ class AccBuySellFactorsListTest : public QObject {
         books.nav->push(page);
         QCoreApplication::processEvents();
         return page;
-    }
-    static AccBuySellTableState* ready(_BuySellFactorsListState* page, int position) {
-        AccBuySellTableState* editor = page->editorAt(position);
-        await(editor->whenOpen());
-        QCoreApplication::processEvents();
-        return editor;
-    }
-    // Rows in two money units: the editor refuses to store them.
-    static void makeUnsavable(AccBuySellTableState* editor) {
-        editor->controller()->addItem().currency = QStringLiteral("IRT");
-        editor->controller()->addItem().currency = QStringLiteral("USD");
-        editor->controller()->markDirty();
-        QCoreApplication::processEvents();
     }
     QPushButton* button(const char* name) const {
         return books.window->findChild<QPushButton*>(QString::fromLatin1(name));

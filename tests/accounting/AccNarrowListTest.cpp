@@ -2,6 +2,7 @@
 // books in a temporary folder: the switch at 600 pixels, what survives a
 // resize both ways, and the filter sheet driving the workspace's own list.
 #include "AccEditorPages.h"
+#include "WorkspaceTestKit.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
 #include "auth/UserService.h"
@@ -210,18 +211,9 @@ void AccNarrowListTest::aLongPressDeletesAndTheListRedraws() {
 // list must not keep it from reaching the narrow layout.
 void AccNarrowListTest::theWindowItStandsInCanBeMadeNarrow() {
     QMainWindow window;
-    auto* nav = new Navigator;
-    window.setCentralWidget(nav);
     auto* page = new _BuySellFactorsListState(AccBuySellFactorsList{QStringLiteral("AccSell")});
-    nav->push(page);
-    window.resize(1100, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(!page->isNarrow());
-    window.resize(420, 800);
-    QCoreApplication::processEvents();
-    QCOMPARE(window.width(), 420);
-    QVERIFY(page->isNarrow());
+    WorkspaceTestKit::showWideThenNarrow(window, page);
+    if (QTest::currentTestFailed()) return;
     // Narrow, the window goes down to a phone's width.
     QVERIFY(window.minimumSizeHint().width() <= 360);
 }

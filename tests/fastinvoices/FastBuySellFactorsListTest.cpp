@@ -5,6 +5,7 @@
 // and totals, the home tiles, and pictures of the four pages.
 #include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "../accounting/AccEditorPages.h"
+#include "../accounting/WorkspaceTestKit.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
 #include "auth/UserService.h"
@@ -31,6 +32,9 @@
 #include <QtTest>
 
 using namespace AccEditor;
+
+using WorkspaceTestKit::makeUnsavable;
+using WorkspaceTestKit::ready;
 
 namespace {
 
@@ -114,19 +118,6 @@ class FastBuySellFactorsListTest : public QObject {
         books.nav->push(page);
         QCoreApplication::processEvents();
         return page;
-    }
-    static FastBuySellTableState* ready(_FastBuySellFactorsListState* page, int position) {
-        FastBuySellTableState* editor = page->editorAt(position);
-        await(editor->whenOpen());
-        QCoreApplication::processEvents();
-        return editor;
-    }
-    // Rows in two money units: the editor refuses to store them.
-    static void makeUnsavable(FastBuySellTableState* editor) {
-        editor->controller()->addItem().currency = QStringLiteral("IRT");
-        editor->controller()->addItem().currency = QStringLiteral("USD");
-        editor->controller()->markDirty();
-        QCoreApplication::processEvents();
     }
     QPushButton* button(const char* name) const {
         for (QWidget* top : QApplication::topLevelWidgets())

@@ -3,6 +3,7 @@
 // the modes without accounting effect, pre-invoices without money figures,
 // and a tab opened narrow that stays open wide.
 #include "../accounting/AccEditorPages.h"
+#include "../accounting/WorkspaceTestKit.h"
 #include "auth/UserService.h"
 #include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
@@ -111,18 +112,9 @@ void FastNarrowListTest::theModesDrawTheirOwnList() {
 // The application's window takes its smallest size from its pages.
 void FastNarrowListTest::theWindowItStandsInCanBeMadeNarrow() {
     QMainWindow window;
-    auto* nav = new Navigator;
-    window.setCentralWidget(nav);
     auto* page = new _FastBuySellFactorsListState(FastBuySellFactorsList{QStringLiteral("Sell")});
-    nav->push(page);
-    window.resize(1100, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(!page->isNarrow());
-    window.resize(420, 800);
-    QCoreApplication::processEvents();
-    QCOMPARE(window.width(), 420);
-    QVERIFY(page->isNarrow());
+    WorkspaceTestKit::showWideThenNarrow(window, page);
+    if (QTest::currentTestFailed()) return;
 }
 
 QTEST_MAIN(FastNarrowListTest)
