@@ -428,10 +428,7 @@ QCoro::Task<void> _BuySellFactorsListState::_handleListBack() {
 }
 
 void _BuySellFactorsListState::closePage() {
-    Navigator* nav = PageKit::navigatorOf(this);
-    if (!nav || nav->top() != this) return;
-    m_closing = true;
-    nav->pop();
+    WorkspaceParts::popPage(this, m_closing);
 }
 
 void _BuySellFactorsListState::keyPressEvent(QKeyEvent* event) {
@@ -447,13 +444,8 @@ void _BuySellFactorsListState::keyPressEvent(QKeyEvent* event) {
 
 void _BuySellFactorsListState::closeEvent(QCloseEvent* event) {
     const bool dirty = std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
-    if (m_closing || !dirty) {
-        event->accept();
-        return;
-    }
-    // Asks first; pops itself once the user agrees.
-    event->ignore();
-    _handleListBack();
+    // Asks first; the page pops itself once the user agrees.
+    if (WorkspaceParts::holdClose(event, m_closing, dirty)) _handleListBack();
 }
 
 // --- Deleting --------------------------------------------------------------

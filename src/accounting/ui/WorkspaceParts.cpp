@@ -5,8 +5,11 @@
 #include "widgets/AppDialogShell.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
+#include "widgets/Navigator.h"
+#include "widgets/PageKit.h"
 #include "widgets/PageSlider.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,6 +101,22 @@ void redrawNarrowBar(FactorListPhoneLayout& phone, QPointer<QWidget>& bar, bool 
     bar = phone.buildPhoneListAppBar();
     static_cast<QVBoxLayout*>(host->layout())->insertWidget(0, bar);
     phone.redraw();
+}
+
+void popPage(QWidget* page, bool& closing) {
+    Navigator* nav = PageKit::navigatorOf(page);
+    if (!nav || nav->top() != page) return;
+    closing = true;
+    nav->pop();
+}
+
+bool holdClose(QCloseEvent* event, bool closing, bool anyUnsaved) {
+    if (closing || !anyUnsaved) {
+        event->accept();
+        return false;
+    }
+    event->ignore();
+    return true;
 }
 
 QPushButton* answerButton(const QString& text, const char* name, const QString& value, const QString& style) {

@@ -12,6 +12,7 @@
 
 class FactorListPhoneLayout;
 class PageSlider;
+class QCloseEvent;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -53,6 +54,14 @@ void swapListPage(PageSlider* pages, QWidget* wideList, QPointer<QWidget>& phone
 // Drops the narrow app bar in `bar` and, while narrow, puts a new one atop
 // the column `host` lays out and redraws the narrow list.
 void redrawNarrowBar(FactorListPhoneLayout& phone, QPointer<QWidget>& bar, bool narrow, QWidget* host);
+
+// Pops `page` when it is the top of its navigator, setting `closing` first so
+// its own close check lets it go.
+void popPage(QWidget* page, bool& closing);
+
+// A close goes through when the page is already closing or nothing is
+// unsaved; otherwise it is held and this answers true: the caller asks first.
+bool holdClose(QCloseEvent* event, bool closing, bool anyUnsaved);
 
 // A dialog answer "name" that closes its dialog with `value`; `style` is
 // its style sheet, if any.

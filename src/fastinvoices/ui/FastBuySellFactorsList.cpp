@@ -396,23 +396,15 @@ QCoro::Task<void> _FastBuySellFactorsListState::_handleListBack() {
 }
 
 void _FastBuySellFactorsListState::closePage() {
-    Navigator* nav = PageKit::navigatorOf(this);
-    if (!nav || nav->top() != this) return;
-    m_closing = true;
-    nav->pop();
+    WorkspaceParts::popPage(this, m_closing);
 }
 
 void _FastBuySellFactorsListState::closeEvent(QCloseEvent* event) {
     const bool dirty =
         std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
-    if (m_closing || !dirty) {
-        event->accept();
-        return;
-    }
     // Escape and every other way out take the same check; the page pops
     // itself once the user agrees.
-    event->ignore();
-    _handleListBack();
+    if (WorkspaceParts::holdClose(event, m_closing, dirty)) _handleListBack();
 }
 
 // --- Titles --------------------------------------------------------------------
