@@ -530,13 +530,7 @@ void _BuySellFactorsListState::buildAppBar() {
     auto* strip = new QHBoxLayout(m_strip);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(_buildTabChip(0));
-    auto* chips = new QWidget;
-    auto* chipsRow = new QHBoxLayout(chips);
-    chipsRow->setContentsMargins(0, 0, 0, 0);
-    chipsRow->addStretch(1);
-    for (int i = 1; i <= int(m_tabs.size()); ++i)
-        chipsRow->addWidget(_buildTabChip(i));
-    chipsRow->addStretch(1);
+    QWidget* chips = WorkspaceParts::buildChipsRow(int(m_tabs.size()), [this](int i) { return _buildTabChip(i); });
     auto* scroll = new TabStripScroll;
     scroll->setObjectName(QStringLiteral("tabStripScroll"));
     scroll->setFrameShape(QFrame::NoFrame);

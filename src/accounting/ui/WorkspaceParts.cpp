@@ -77,6 +77,17 @@ QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose,
     return box;
 }
 
+QWidget* buildChipsRow(int count, const std::function<QWidget*(int index)>& chip) {
+    auto* chips = new QWidget;
+    auto* row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    for (int i = 1; i <= count; ++i)
+        row->addWidget(chip(i));
+    row->addStretch(1);
+    return chips;
+}
+
 void swapListPage(PageSlider* pages, QWidget* wideList, QPointer<QWidget>& phoneBody, bool narrow, int index,
                   const std::function<QWidget*()>& buildNarrowBody) {
     QWidget* listPage = narrow ? buildNarrowBody() : wideList;

@@ -44,6 +44,10 @@ struct TabChip {
 // "chipTitle" that calls `onOpen`.
 QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose, const std::function<void()>& onOpen);
 
+// The row of the invoices' chips, 1 to `count`, held between stretches so
+// few chips stand in the middle of the strip.
+QWidget* buildChipsRow(int count, const std::function<QWidget*(int index)>& chip);
+
 // Puts the narrow list body in place of the wide list at page 0 (or back),
 // so tab indexes stay page indexes; the narrow body is kept in `phoneBody`
 // and deleted when the wide list returns. `buildNarrowBody` is asked only

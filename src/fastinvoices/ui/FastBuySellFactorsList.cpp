@@ -587,13 +587,7 @@ void _FastBuySellFactorsListState::buildAppBar() {
     auto* strip = new QHBoxLayout(m_strip);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(_buildTabChip(0));
-    auto* chips = new QWidget;
-    auto* chipsRow = new QHBoxLayout(chips);
-    chipsRow->setContentsMargins(0, 0, 0, 0);
-    chipsRow->addStretch();
-    for (int i = 1; i <= int(_tabs.size()); ++i)
-        chipsRow->addWidget(_buildTabChip(i));
-    chipsRow->addStretch();
+    QWidget* chips = WorkspaceParts::buildChipsRow(int(_tabs.size()), [this](int i) { return _buildTabChip(i); });
     m_tabScroll = new QScrollArea;
     m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
     m_tabScroll->setFrameShape(QFrame::NoFrame);
