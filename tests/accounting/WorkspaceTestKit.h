@@ -14,8 +14,7 @@
 namespace WorkspaceTestKit {
 
 // The editor of the tab at `position`, once it has opened its invoice.
-template <typename Page>
-auto ready(Page* page, int position) {
+template <typename Page> auto ready(Page* page, int position) {
     auto* editor = page->editorAt(position);
     await(editor->whenOpen());
     QCoreApplication::processEvents();
@@ -23,8 +22,7 @@ auto ready(Page* page, int position) {
 }
 
 // Rows in two money units: the editor refuses to store them.
-template <typename Editor>
-void makeUnsavable(Editor* editor) {
+template <typename Editor> void makeUnsavable(Editor* editor) {
     editor->controller()->addItem().currency = QStringLiteral("IRT");
     editor->controller()->addItem().currency = QStringLiteral("USD");
     editor->controller()->markDirty();
@@ -33,8 +31,7 @@ void makeUnsavable(Editor* editor) {
 
 // Shows `page` in `window`, wide, then narrows the window to a phone's
 // width; the page must follow into its narrow layout.
-template <typename Page>
-void showWideThenNarrow(QMainWindow& window, Page* page) {
+template <typename Page> void showWideThenNarrow(QMainWindow& window, Page* page) {
     auto* nav = new Navigator;
     window.setCentralWidget(nav);
     nav->push(page);

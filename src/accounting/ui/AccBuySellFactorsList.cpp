@@ -530,7 +530,8 @@ void _BuySellFactorsListState::buildAppBar() {
     auto* strip = new QHBoxLayout(m_strip);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(_buildTabChip(0));
-    QWidget* chips = WorkspaceParts::buildChipsRow(int(m_tabs.size()), [this](int i) { return _buildTabChip(i); });
+    QWidget* chips =
+        WorkspaceParts::buildChipsRow(int(m_tabs.size()), [this](int i) { return _buildTabChip(i); });
     auto* scroll = new TabStripScroll;
     scroll->setObjectName(QStringLiteral("tabStripScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -566,7 +567,8 @@ QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
     chip.index = index;
     chip.current = index == m_index;
     chip.tone = accent();
-    chip.currentBorder = index > 0 ? chip.tone : (AppTheme::current().isDark() ? QColor(Qt::white) : QColor(Qt::black));
+    chip.currentBorder =
+        index > 0 ? chip.tone : (AppTheme::current().isDark() ? QColor(Qt::white) : QColor(Qt::black));
     std::function<void()> onClose;
     if (index == 0) {
         chip.title = QStringLiteral("لیست ") + listTitle(m_in.mode);

@@ -25,7 +25,8 @@ QToolButton* buildListBack(bool anyDirty, const QColor& idleTone, const std::fun
     back->setObjectName(QStringLiteral("listBack"));
     back->setFont(ElementStyle::iconFont(22));
     back->setText(ElementStyle::glyph(anyDirty ? Glyphs::lock : Glyphs::arrowForward));
-    back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید") : QStringLiteral("بازگشت"));
+    back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید")
+                              : QStringLiteral("بازگشت"));
     if (anyDirty)
         back->setStyleSheet(QStringLiteral("color: #ef6c00;"));
     else if (idleTone.isValid())
@@ -34,19 +35,21 @@ QToolButton* buildListBack(bool anyDirty, const QColor& idleTone, const std::fun
     return back;
 }
 
-QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose, const std::function<void()>& onOpen) {
+QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose,
+                      const std::function<void()>& onOpen) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("tabChip%1").arg(chip.index));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(6, 2, 6, 2);
     const QColor& tone = chip.tone;
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(chip.current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                                          .arg(box->objectName(),
-                                               QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb),
-                                               chip.currentBorder.name())
-                                    : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }")
-                                          .arg(box->objectName()));
+    box->setStyleSheet(
+        chip.current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                           .arg(box->objectName(),
+                                QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb),
+                                chip.currentBorder.name())
+                     : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }")
+                           .arg(box->objectName()));
     if (onClose) {
         auto* close = new QToolButton;
         close->setObjectName(QStringLiteral("chipClose"));
@@ -134,14 +137,16 @@ QPushButton* answerButton(const QString& text, const char* name, const QString& 
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
     if (!style.isEmpty()) button->setStyleSheet(style);
-    QObject::connect(button, &QPushButton::clicked, button, [button, value] { AppDialog::close(button, value); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, value] { AppDialog::close(button, value); });
     return button;
 }
 
 QPushButton* filledAnswer(const QString& text, const char* name, const QString& value, const QColor& colour) {
     QPushButton* button = AppDialogShell::filledButton(text, colour);
     button->setObjectName(QString::fromLatin1(name));
-    QObject::connect(button, &QPushButton::clicked, button, [button, value] { AppDialog::close(button, value); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, value] { AppDialog::close(button, value); });
     return button;
 }
 
@@ -152,15 +157,18 @@ QLabel* dialogText(const QString& text) {
     return body;
 }
 
-QString answerText(const std::optional<QString>& answer) { return answer.value_or(QString()); }
+QString answerText(const std::optional<QString>& answer) {
+    return answer.value_or(QString());
+}
 
 QCoro::Task<QString> askBeforeClosingTab(QWidget* page, QColor accent, bool fillSave) {
     AppDialogShellOptions options;
-    QPushButton* save = fillSave ? filledAnswer(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"), accent)
-                                 : answerButton(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"));
+    QPushButton* save =
+        fillSave ? filledAnswer(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"), accent)
+                 : answerButton(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"));
     options.actions = {answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
-                       answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard", QStringLiteral("discard"),
-                                    QStringLiteral("color: #d32f2f;")),
+                       answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard",
+                                    QStringLiteral("discard"), QStringLiteral("color: #d32f2f;")),
                        save};
     QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
         page, accent, Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
@@ -173,13 +181,14 @@ QCoro::Task<QString> askBeforeClosingTab(QWidget* page, QColor accent, bool fill
 QCoro::Task<QString> askBeforeLeaving(QWidget* page, QColor accent) {
     AppDialogShellOptions options;
     options.actions = {answerButton(QStringLiteral("انصراف"), "leaveCancel", QStringLiteral("cancel")),
-                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll", QStringLiteral("save"),
-                                    QStringLiteral("color: #2e7d32;")),
-                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard", QStringLiteral("discard"),
-                                    QStringLiteral("color: #d32f2f;"))};
+                       answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll",
+                                    QStringLiteral("save"), QStringLiteral("color: #2e7d32;")),
+                       answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard",
+                                    QStringLiteral("discard"), QStringLiteral("color: #d32f2f;"))};
     QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
         page, accent, Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
-        dialogText(QStringLiteral("برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
+        dialogText(
+            QStringLiteral("برخی فاکتورها ذخیره نشدهاند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
         options);
     const std::optional<QString> answer = co_await std::move(shown);
     QString text = answerText(answer);

@@ -42,7 +42,8 @@ struct TabChip {
 // The chip "tabChip<index>": a close button "chipClose" and the unsaved dot
 // "unsavedDot" when `onClose` is set, then `leading`, then the title button
 // "chipTitle" that calls `onOpen`.
-QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose, const std::function<void()>& onOpen);
+QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose,
+                      const std::function<void()>& onOpen);
 
 // The row of the invoices' chips, 1 to `count`, held between stretches so
 // few chips stand in the middle of the strip.
@@ -69,7 +70,8 @@ bool holdClose(QCloseEvent* event, bool closing, bool anyUnsaved);
 
 // A dialog answer "name" that closes its dialog with `value`; `style` is
 // its style sheet, if any.
-QPushButton* answerButton(const QString& text, const char* name, const QString& value, const QString& style = {});
+QPushButton* answerButton(const QString& text, const char* name, const QString& value,
+                          const QString& style = {});
 // The same, filled in `colour`.
 QPushButton* filledAnswer(const QString& text, const char* name, const QString& value, const QColor& colour);
 // A dialog's wrapping right-to-left text.

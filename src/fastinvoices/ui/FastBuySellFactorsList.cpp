@@ -587,7 +587,8 @@ void _FastBuySellFactorsListState::buildAppBar() {
     auto* strip = new QHBoxLayout(m_strip);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(_buildTabChip(0));
-    QWidget* chips = WorkspaceParts::buildChipsRow(int(_tabs.size()), [this](int i) { return _buildTabChip(i); });
+    QWidget* chips =
+        WorkspaceParts::buildChipsRow(int(_tabs.size()), [this](int i) { return _buildTabChip(i); });
     m_tabScroll = new QScrollArea;
     m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
     m_tabScroll->setFrameShape(QFrame::NoFrame);
