@@ -28,6 +28,7 @@ class AccInvoiceListTest : public QObject {
     void followsTheModesList();
     void onlyAHeldPressOnTheMarkAsksToDelete();
     void summaryPerUnit();
+    void theChipsTakeTwoRowsWhenNarrow();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -150,6 +151,24 @@ void AccInvoiceListTest::summaryPerUnit() {
     list->searchField()->setText(QStringLiteral("nobody"));
     QCOMPARE(list->summaryColumn(2), (QStringList{"0", "جمع فاکتورها"}));
     QCOMPARE(list->summaryColumn(3), (QStringList{"0", "تعداد"}));
+}
+
+void AccInvoiceListTest::theChipsTakeTwoRowsWhenNarrow() {
+    AccInvoiceList* list = open();
+    QWidget* window = list->window();
+    const auto rowsOf = [&](int width) {
+        window->resize(width, 700);
+        QCoreApplication::processEvents();
+        const QPushButton* sort = list->sortChip(SortField::createDate);
+        const QPushButton* date = list->dateChip(DateFilter::pastYear);
+        // Every chip shows whole inside the page.
+        const QRect inPage(date->mapTo(list, QPoint(0, 0)), date->size());
+        if (!list->rect().contains(inPage)) return -1;
+        return sort->mapTo(list, QPoint(0, 0)).y() == date->mapTo(list, QPoint(0, 0)).y() ? 1 : 2;
+    };
+    QCOMPARE(rowsOf(1280), 1);
+    QCOMPARE(rowsOf(700), 2);
+    QCOMPARE(rowsOf(1280), 1);
 }
 
 QTEST_MAIN(AccInvoiceListTest)

@@ -12,6 +12,7 @@
 #include "widgets/AppTheme.h"
 
 #include <QAbstractListModel>
+#include <QBoxLayout>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,9 +24,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Accounting {
 
@@ -179,6 +182,19 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
     const bool& m_narrow;
 };
 
+// The chip rows: side by side or stacked, and never wider at least than the
+// wider row, so a narrow window can still make them stack.
+class ChipRows final : public QBoxLayout {
+  public:
+    ChipRows() : QBoxLayout(QBoxLayout::LeftToRight) {}
+    QSize minimumSize() const override {
+        int widest = 0;
+        for (int i = 0; i < count(); ++i) widest = std::max(widest, itemAt(i)->minimumSize().width());
+        const QMargins margins = contentsMargins();
+        return {widest + margins.left() + margins.right(), QBoxLayout::minimumSize().height()};
+    }
+};
+
 QPushButton* chip(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCheckable(true);
@@ -233,23 +249,34 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
         showList();
     });
 
-    auto* chips = new QHBoxLayout;
+    // The sort chips and the date chips side by side, or in two rows when the
+    // page is too narrow for both (see resizeEvent).
+    m_sortRow = new QHBoxLayout;
     for (SortField field : sortFields()) {
         QPushButton* button = chip(sortCaption(field), this);
         connect(button, &QPushButton::clicked, this, [this, field] { onSortFieldTap(field); });
-        chips->addWidget(button);
+        m_sortRow->addWidget(button);
         m_sortChips.emplace_back(field, button);
     }
-    chips->addSpacing(16);
+    m_sortRow->addStretch();
+    m_dateRow = new QHBoxLayout;
     for (DateFilter filter : {DateFilter::all, DateFilter::past24h, DateFilter::past3days, DateFilter::pastWeek,
                               DateFilter::pastMonth, DateFilter::pastYear}) {
         QPushButton* button = chip(dateCaption(filter), this);
         connect(button, &QPushButton::clicked, this, [this, filter] { setDateFilter(filter); });
-        chips->addWidget(button);
+        m_dateRow->addWidget(button);
         m_dateChips.emplace_back(filter, button);
     }
-    chips->addStretch();
-    column->addLayout(chips);
+    m_dateRow->addStretch();
+    // The rows keep the page's own gap between chips; only the gap between
+    // the two groups is wider.
+    m_sortRow->setSpacing(style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal));
+    m_dateRow->setSpacing(m_sortRow->spacing());
+    m_chipRows = new ChipRows;
+    m_chipRows->setSpacing(16);
+    m_chipRows->addLayout(m_sortRow);
+    m_chipRows->addLayout(m_dateRow, 1);
+    column->addLayout(m_chipRows);
 
     m_stack = new QStackedWidget(this);
     m_view = new QListView(m_stack);
@@ -389,6 +416,11 @@ QRect AccInvoiceList::deleteMarkOf(int row) const {
 
 void AccInvoiceList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = m_sortRow->sizeHint().width() + m_chipRows->spacing() + m_dateRow->sizeHint().width() +
+                       margins.left() + margins.right();
+    const auto direction = width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_chipRows->direction() != direction) m_chipRows->setDirection(direction);
     // The window's shape, not the list's, picks the card form.
     const QWidget* frame = window();
     const bool narrow = frame->height() > 0 && double(frame->width()) / frame->height() < 0.95;

@@ -11,6 +11,8 @@
 
 class QLabel;
 class QLineEdit;
+class QBoxLayout;
+class QHBoxLayout;
 class QListView;
 class QPushButton;
 class QStackedWidget;
@@ -77,6 +79,9 @@ class AccInvoiceList final : public QWidget {
     QLineEdit* m_search = nullptr;
     std::vector<std::pair<SortField, QPushButton*>> m_sortChips;
     std::vector<std::pair<DateFilter, QPushButton*>> m_dateChips;
+    QBoxLayout* m_chipRows = nullptr;
+    QHBoxLayout* m_sortRow = nullptr;
+    QHBoxLayout* m_dateRow = nullptr;
     QStackedWidget* m_stack = nullptr;
     QListView* m_view = nullptr;
     InvoiceListModel* m_model = nullptr;
