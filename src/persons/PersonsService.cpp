@@ -9,6 +9,13 @@
 
 namespace PersonsService {
 
+std::optional<Json> personByTag(const QString& tag) {
+    if (tag.isEmpty()) return std::nullopt;
+    for (const Json& person : Database::personCTRL().get(QStringLiteral("PersonsList")))
+        if (JsonFields::anyTextOf(person, "Tag") == tag) return person;
+    return std::nullopt;
+}
+
 QCoro::Task<WriteOutcome> _savePersons(Json persons) {
     WriteOutcome outcome = co_await Database::personCTRL().write(QStringLiteral("PersonsList"), std::move(persons));
     co_return outcome;

@@ -12,6 +12,9 @@
 
 namespace PersonsService {
 
+// The stored person with this tag, if any.
+std::optional<Json> personByTag(const QString& tag);
+
 // Replace the controller's value and write it when the books are open.
 QCoro::Task<WriteOutcome> _savePersons(Json persons);
 QCoro::Task<WriteOutcome> _saveGroups(Json groups);

@@ -32,6 +32,7 @@
 #include "invoice/ui/EditorSaveGate.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/InvoiceLogo.h"
+#include "persons/PersonsService.h"
 #include "invoice/ui/InvoiceUi.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "invoice/ui/ProductSearchCell.h"
@@ -602,10 +603,8 @@ void AccBuySellTableState::refreshHeader() {
 // --- Person row --------------------------------------------------------------
 
 std::optional<Json> AccBuySellTableState::_linkedBuyer() const {
-    if (!_ctrl || _ctrl->buyerTag.isEmpty()) return std::nullopt;
-    for (const Json& person : Database::personCTRL().get(QStringLiteral("PersonsList")))
-        if (text(person, "Tag") == _ctrl->buyerTag) return person;
-    return std::nullopt;
+    if (!_ctrl) return std::nullopt;
+    return PersonsService::personByTag(_ctrl->buyerTag);
 }
 
 QWidget* AccBuySellTableState::buildPersonRow() {
@@ -1601,21 +1600,7 @@ QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
 }
 
 QWidget* AccBuySellTableState::buildBusinessCard() {
-    const Json& job = Database::mainCTRL().jobSpec();
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("businessCard"));
-    auto* line = new QHBoxLayout(card);
-    const struct {
-        const char* label;
-        const char* key;
-        int share;
-    } parts[] = {{"آدرس فروشگاه: ", "Address", 3}, {"تلفن های تماس: ", "Phones", 3}, {"همراه: ", "Mobiles", 2}, {"", "Manager", 1}};
-    for (const auto& part : parts) {
-        auto* text = new QLabel(QString::fromUtf8(part.label) + JsonFields::anyTextOf(job, part.key));
-        text->setFont(_factorStyle(13, 400));
-        line->addWidget(text, part.share);
-    }
-    return card;
+    return EditorParts::buildBusinessLine(QStringLiteral("businessCard"), _factorStyle(13, 400));
 }
 
 // --- Vouchers of the invoice --------------------------------------------------

@@ -26,6 +26,7 @@
 #include "invoice/ui/EditorSaveGate.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/InvoiceLogo.h"
+#include "persons/PersonsService.h"
 #include "invoice/ui/InvoiceUi.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "invoice/ui/ProductSearchCell.h"
@@ -557,30 +558,14 @@ void FastBuySellTableState::refreshHeader() {
 }
 
 QWidget* FastBuySellTableState::buildBusinessStrip() {
-    const Json& job = Database::mainCTRL().jobSpec();
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("businessStrip"));
-    auto* line = new QHBoxLayout(card);
-    const struct {
-        const char* label;
-        const char* key;
-        int share;
-    } parts[] = {{"آدرس فروشگاه: ", "Address", 3}, {"تلفن های تماس: ", "Phones", 3}, {"همراه: ", "Mobiles", 2}, {"", "Manager", 1}};
-    for (const auto& part : parts) {
-        auto* label = new QLabel(QString::fromUtf8(part.label) + text(job, part.key));
-        label->setFont(_factorStyle(13, 400));
-        line->addWidget(label, part.share);
-    }
-    return card;
+    return EditorParts::buildBusinessLine(QStringLiteral("businessStrip"), _factorStyle(13, 400));
 }
 
 // --- Counterparty ------------------------------------------------------------
 
 std::optional<Json> FastBuySellTableState::_linkedBuyer() const {
-    if (!_isPre() || !_ctrl || _ctrl->buyerTag.isEmpty()) return std::nullopt;
-    for (const Json& person : Database::personCTRL().get(QStringLiteral("PersonsList")))
-        if (text(person, "Tag") == _ctrl->buyerTag) return person;
-    return std::nullopt;
+    if (!_isPre() || !_ctrl) return std::nullopt;
+    return PersonsService::personByTag(_ctrl->buyerTag);
 }
 
 void FastBuySellTableState::phoneOnPersonTyped(const QString& value) {

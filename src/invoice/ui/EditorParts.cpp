@@ -1,5 +1,7 @@
 #include "invoice/ui/EditorParts.h"
 
+#include "core/Database.h"
+#include "core/JsonFields.h"
 #include "invoice/InvoiceController.h"
 #include "platform/Clock.h"
 #include "widgets/AppDialog.h"
@@ -144,6 +146,24 @@ void redrawOncePerBatch(InvoiceController* ctrl, QWidget* page, const bool* show
                 redraw();
             });
         });
+}
+
+QWidget* buildBusinessLine(const QString& objectName, const QFont& font) {
+    const Json& job = Database::mainCTRL().jobSpec();
+    auto* card = new QWidget;
+    card->setObjectName(objectName);
+    auto* line = new QHBoxLayout(card);
+    const struct {
+        const char* label;
+        const char* key;
+        int share;
+    } parts[] = {{"آدرس فروشگاه: ", "Address", 3}, {"تلفن های تماس: ", "Phones", 3}, {"همراه: ", "Mobiles", 2}, {"", "Manager", 1}};
+    for (const auto& part : parts) {
+        auto* text = new QLabel(QString::fromUtf8(part.label) + JsonFields::anyTextOf(job, part.key));
+        text->setFont(font);
+        line->addWidget(text, part.share);
+    }
+    return card;
 }
 
 } // namespace EditorParts

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class InvoiceController;
+class QFont;
 class QMenu;
 class QPoint;
 class QPushButton;
@@ -55,5 +56,9 @@ QMenu* popRowMenu(QWidget* page, const QPoint& globalPos, std::function<void()> 
 // flags belong to `page`, which the calls go with.
 void redrawOncePerBatch(InvoiceController* ctrl, QWidget* page, const bool* shown, bool* queued,
                         std::function<void()> redraw);
+
+// The business's address, phones, mobiles and manager in one line, from the
+// settings, in `font`.
+QWidget* buildBusinessLine(const QString& objectName, const QFont& font);
 
 } // namespace EditorParts
