@@ -432,7 +432,11 @@ bool HomeDock::eventFilter(QObject* watched, QEvent* event) {
             hoveredIndex_ = index;
             updateIcons();
         }
-        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) placePanel();
+        // The bar's layout moves icons as their neighbours grow: the panel
+        // follows the move as well as the resize.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize ||
+            event->type() == QEvent::Move)
+            placePanel();
     } else if (watched == barFrame_ || watched == panelWidget_) {
         if (event->type() == QEvent::Enter) _keepOpen();
         if (event->type() == QEvent::Leave) _leave();
