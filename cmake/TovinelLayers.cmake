@@ -13,11 +13,11 @@ set(TOVINEL_PCH_CORE ${TOVINEL_PCH_PLATFORM} <nlohmann/json.hpp> <qcoro/qcorotas
 set(TOVINEL_PCH_WIDGETS ${TOVINEL_PCH_CORE} <QWidget> <QPainter> <QVBoxLayout> <QColor> <QPointer> <QLineEdit>
     <QPushButton> <QApplication> <QTimer> <QScrollArea> <QLabel>)
 
-# A target of many sources precompiles the headers of its tier, and any extra
-# ones given (<QtTest>, <gtest/gtest.h>). Under the sanitizers a precompiled
-# header takes about 15 s to build and saves about 1 s a source, so targets of
-# fewer sources are quicker without.
-set(TOVINEL_PCH_MIN_SOURCES 12 CACHE STRING "Fewest compiled sources for which a target precompiles headers")
+# A target of many compiled units precompiles the headers of its tier, and any
+# extra ones given (<QtTest>, <gtest/gtest.h>). Under the sanitizers a
+# precompiled header takes about 15 s to build and saves about 1 s a unit, so
+# targets of fewer units are quicker without.
+set(TOVINEL_PCH_MIN_SOURCES 12 CACHE STRING "Fewest compiled units for which a target precompiles headers")
 function(tovinel_pch name)
   get_target_property(sources ${name} SOURCES)
   set(count 0)
@@ -27,6 +27,11 @@ function(tovinel_pch name)
       math(EXPR count "${count} + 1")
     endif()
   endforeach()
+  # A unity build compiles one unit per batch of sources.
+  get_target_property(unity ${name} UNITY_BUILD)
+  if(unity)
+    math(EXPR count "(${count} + ${TOVINEL_UNITY_BATCH} - 1) / ${TOVINEL_UNITY_BATCH}")
+  endif()
   if(NOT TOVINEL_PCH OR count LESS TOVINEL_PCH_MIN_SOURCES)
     return()
   endif()
@@ -43,6 +48,23 @@ function(tovinel_pch name)
   target_precompile_headers(${name} PRIVATE ${headers} ${ARGN})
 endfunction()
 
+# Unity builds: each target compiles its sources in batches, so the headers and
+# the templates they share are compiled once per batch instead of once per
+# source (under the sanitizers most of a source's time). File-local names must
+# therefore differ between the sources of one target.
+option(TOVINEL_UNITY "Compile each target's sources in batches" ON)
+set(TOVINEL_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+function(tovinel_unity name)
+  if(TOVINEL_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOVINEL_UNITY_BATCH})
+    # A batch includes its sources, so GCC takes their file-local types for a
+    # header's and warns when a template is instantiated with one.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 function(tovinel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -54,6 +76,7 @@ function(tovinel_library name)
   set_target_properties(${name} PROPERTIES TOVINEL_FOLDER "${folder}" TOVINEL_DEPENDS "${ARG_DEPENDS}")
   set_property(GLOBAL APPEND PROPERTY TOVINEL_LIBRARIES ${name})
   add_dependencies(${name} tovinel_layering)
+  tovinel_unity(${name})
   tovinel_pch(${name})
 endfunction()
 

@@ -10,9 +10,6 @@
 
 namespace {
 constexpr int kColumnWidth = 420;
-QColor textColour() {
-    return AppTheme::current().text();
-}
 } // namespace
 
 OpeningPage::OpeningPage(QWidget* parent) : QWidget(parent), m_progress(new BooksOpeningView) {
@@ -24,7 +21,7 @@ OpeningPage::OpeningPage(QWidget* parent) : QWidget(parent), m_progress(new Book
     inner->setContentsMargins(24, 0, 24, 0);
     inner->setSpacing(28);
     inner->addWidget(
-        TextBuilders::themedText(QStringLiteral("توینل"), 34, QFont::Black, &textColour, Qt::AlignHCenter));
+        TextBuilders::themedText(QStringLiteral("توینل"), 34, QFont::Black, &TextBuilders::themeText, Qt::AlignHCenter));
     inner->addWidget(m_progress);
 
     auto* row = new QHBoxLayout;

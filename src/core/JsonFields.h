@@ -6,8 +6,12 @@
 #include "container/Json.h"
 
 #include <QString>
+#include <string>
 
 namespace JsonFields {
+
+// A text as stored in a record (UTF-8).
+inline std::string utf8(const QString& text) { return text.toStdString(); }
 
 // The text of `key`; `fallback` when absent or not a text.
 QString textOf(const Json& record, const char* key, const QString& fallback = QString());

@@ -7,7 +7,6 @@
 #include <cmath>
 
 namespace {
-std::string utf8(const QString& text) { return text.toStdString(); }
 
 std::optional<double> optionalNumber(const Json& record, const char* key) {
     const auto found = record.find(key);
@@ -48,28 +47,28 @@ void InvoiceItem::dispose() {
 
 Json InvoiceItem::toMap() const {
     Json r = Json::object();
-    r["Tag"] = utf8(tag);
-    r["Product"] = utf8(product);
-    r["ProductTag"] = utf8(productTag);
-    r["Note"] = utf8(note);
+    r["Tag"] = JsonFields::utf8(tag);
+    r["Product"] = JsonFields::utf8(product);
+    r["ProductTag"] = JsonFields::utf8(productTag);
+    r["Note"] = JsonFields::utf8(note);
     r["Enable"] = enable;
     r["Quantity"] = quantity;
     r["Price"] = price;
     r["Discount"] = discount;
-    r["DiscountMode"] = utf8(discountMode);
+    r["DiscountMode"] = JsonFields::utf8(discountMode);
     r["DiscountPercent"] = discountPercent;
     r["Total Price"] = totalPrice;
     r["Final Price"] = finalPrice;
-    r["Unit"] = utf8(unit);
-    r["Sign"] = utf8(sign);
-    r["Currency"] = utf8(currency);
+    r["Unit"] = JsonFields::utf8(unit);
+    r["Sign"] = JsonFields::utf8(sign);
+    r["Currency"] = JsonFields::utf8(currency);
     r["Ref"] = ref;
     if (length) r["Length"] = *length;
     if (width) r["Width"] = *width;
     if (height) r["Height"] = *height;
-    if (!sourceInvoiceTag.isEmpty()) r["SourceInvoiceTag"] = utf8(sourceInvoiceTag);
-    if (!sourceItemTag.isEmpty()) r["SourceItemTag"] = utf8(sourceItemTag);
-    if (!warehouse.isEmpty()) r["Warehouse"] = utf8(warehouse);
+    if (!sourceInvoiceTag.isEmpty()) r["SourceInvoiceTag"] = JsonFields::utf8(sourceInvoiceTag);
+    if (!sourceItemTag.isEmpty()) r["SourceItemTag"] = JsonFields::utf8(sourceItemTag);
+    if (!warehouse.isEmpty()) r["Warehouse"] = JsonFields::utf8(warehouse);
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "invoice/InvoiceManager.h"
 
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "storage/ServerBackends.h"
@@ -13,7 +14,6 @@
 #include <exception>
 
 namespace {
-std::string utf8(const QString& text) { return text.toStdString(); }
 
 DataController* controllerOf(const QString& section) {
     if (section == QLatin1String("SellDB")) return &Database::sellCTRL();
@@ -27,9 +27,9 @@ QDateTime cutOff() { return Clock::current().nowLocal().addSecs(-InvoiceManager:
 
 Json Invoice::toJson() const {
     Json j = Json::object();
-    j["tag"] = utf8(tag);
+    j["tag"] = JsonFields::utf8(tag);
     j["number"] = number;
-    j["createdAt"] = utf8(createdAt.toString(Qt::ISODateWithMs));
+    j["createdAt"] = JsonFields::utf8(createdAt.toString(Qt::ISODateWithMs));
     return j;
 }
 
@@ -173,7 +173,7 @@ QCoro::Task<void> InvoiceManager::persist() {
         if (other && other->createdAt >= since) next[it.key()] = it.value();
     }
     for (const Invoice& reservation : m_reservations)
-        if (!next.contains(utf8(reservation.tag))) next[utf8(reservation.tag)] = reservation.toJson();
+        if (!next.contains(JsonFields::utf8(reservation.tag))) next[JsonFields::utf8(reservation.tag)] = reservation.toJson();
     co_await books->write(placeOf(m_mode).reservationsKey, std::move(next));
 }
 
@@ -219,7 +219,7 @@ QCoro::Task<Invoice> InvoiceManager::confirm(Invoice reservation) {
     auto* server = dynamic_cast<PostgresBackend*>(StorageService::storageCTRL().backend.get());
     if (!server) co_return reservation;
     std::set<int> used;
-    const std::string tag = utf8(reservation.tag);
+    const std::string tag = JsonFields::utf8(reservation.tag);
     for (const Json& record : savedRecords()) {
         if (!record.is_object()) continue;
         if (record.value("Tag", Json()) == Json(tag) || record.value("voucherTag", Json()) == Json(tag)) continue;

@@ -14,7 +14,6 @@
 #include <QTimer>
 
 namespace {
-std::string utf8(const QString& text) { return text.toStdString(); }
 
 double mainVatRate() { return Database::mainCTRL().vatRate(); }
 
@@ -156,30 +155,30 @@ Json InvoiceController::buildSavePayload(const Json& data, const QString& saveMo
     const std::int64_t now = Clock::current().nowMillis();
     const Json& d = data.is_object() ? data : Json::object();
     Json r = Json::object();
-    r["Tag"] = utf8(tag);
+    r["Tag"] = JsonFields::utf8(tag);
     r["ID"] = number;
     r["Lock"] = false;
-    r["Mode"] = utf8(saveMode);
-    r["Warehouse"] = utf8(warehouse);
+    r["Mode"] = JsonFields::utf8(saveMode);
+    r["Warehouse"] = JsonFields::utf8(warehouse);
     const auto created = d.find("CreateDate");
     r["CreateDate"] = created != d.end() && created->is_number() ? Json(created->get<std::int64_t>()) : Json(now);
     r["EditDate"] = now;
-    r["BuyerTag"] = utf8(buyerTag);
+    r["BuyerTag"] = JsonFields::utf8(buyerTag);
     const auto movements = d.find("StockMovements");
     r["StockMovements"] = movements != d.end() && movements->is_array() ? *movements : Json::array();
-    r["BuyerName"] = utf8(buyerNameText);
-    r["BuyerPhone"] = utf8(buyerPhoneText);
-    r["BuyerAddress"] = utf8(buyerAddressText);
+    r["BuyerName"] = JsonFields::utf8(buyerNameText);
+    r["BuyerPhone"] = JsonFields::utf8(buyerPhoneText);
+    r["BuyerAddress"] = JsonFields::utf8(buyerAddressText);
     r["Description"] = description;
-    r["DescriptionText"] = utf8(descriptionText);
+    r["DescriptionText"] = JsonFields::utf8(descriptionText);
     r["IncludeAccountStatusInPdf"] = includeAccountStatusInPdf;
-    r["ReferenceID"] = utf8(referenceIdText);
+    r["ReferenceID"] = JsonFields::utf8(referenceIdText);
     Json voucherList = Json::array();
     for (const ReceiptEntry& voucher : vouchers)
         voucherList.push_back(voucher.toMap());
     r["Vouchers"] = std::move(voucherList);
     r["Expences"] = expences;
-    r["FactorMoneyUnit"] = utf8(Database::normalizeMoneyUnit(factorMoneyUnit));
+    r["FactorMoneyUnit"] = JsonFields::utf8(Database::normalizeMoneyUnit(factorMoneyUnit));
     r["LastTimeDiscount"] = lastTimeDiscount;
     r["DiscountsValue"] = allItemsDiscount();
     r["ExpencesValue"] = sumOfExpences();
@@ -194,7 +193,7 @@ Json InvoiceController::buildSavePayload(const Json& data, const QString& saveMo
     r[receives ? "ReceiveValue" : "PayValue"] = sumOfVouchers();
     r["RemainingValue"] = remainingAmount();
     if (Database::isReturnMode(saveMode)) {
-        r["OriginalInvoiceTag"] = utf8(originalInvoiceTag);
+        r["OriginalInvoiceTag"] = JsonFields::utf8(originalInvoiceTag);
         r["OriginalInvoiceID"] = originalInvoiceId;
     }
     Json rows = Json::array();

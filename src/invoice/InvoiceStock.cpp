@@ -11,9 +11,8 @@
 #include "products/ProductRecord.h"
 
 namespace {
-std::string utf8(const QString& text) { return text.toStdString(); }
 
-Json warehouseJson(const QString& tag) { return Json(utf8(tag)); }
+Json warehouseJson(const QString& tag) { return Json(JsonFields::utf8(tag)); }
 
 bool takesStockOut(const QString& mode) {
     return mode == QLatin1String("AccSell") || mode == QLatin1String("AccBuyReturn");
@@ -97,7 +96,7 @@ QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchang
         const Json active = WarehouseService::allWarehouses(true);
         if (active.size() >= 2) {
             // The stock before this row, in each active warehouse.
-            const auto stock = WarehouseService::stockByWarehouse(withoutRow(*product, utf8(row.tag)));
+            const auto stock = WarehouseService::stockByWarehouse(withoutRow(*product, JsonFields::utf8(row.tag)));
             const Decimal here = WarehouseService::stockIn(stock, warehouse);
             if (here < DecimalMath::decOf(row.quantity)) {
                 QString best;
@@ -116,24 +115,24 @@ QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchang
     }
     const std::int64_t now = Clock::current().nowMillis();
     Json entry = Json::object();
-    entry["linkedTag"] = utf8(row.tag);
-    entry["invoiceTag"] = utf8(tag);
+    entry["linkedTag"] = JsonFields::utf8(row.tag);
+    entry["invoiceTag"] = JsonFields::utf8(tag);
     entry["invoiceID"] = number;
-    entry["personName"] = utf8(buyerNameText);
-    entry["personTag"] = utf8(buyerTag);
-    entry["mode"] = utf8(mode);
+    entry["personName"] = JsonFields::utf8(buyerNameText);
+    entry["personTag"] = JsonFields::utf8(buyerTag);
+    entry["mode"] = JsonFields::utf8(mode);
     entry["quantity"] = row.quantity;
     if (tracks)
         if (std::optional<QString> field = WarehouseService::warehouseFieldFor(warehouseJson(rowWarehouse(row))))
-            entry["warehouse"] = utf8(*field);
-    entry["unit"] = utf8(row.unit);
+            entry["warehouse"] = JsonFields::utf8(*field);
+    entry["unit"] = JsonFields::utf8(row.unit);
     entry["price"] = row.price;
     entry["totalPrice"] = row.totalPrice;
     entry["discount"] = row.discount;
     entry["finalPrice"] = row.finalPrice;
     entry["currency"] =
-        utf8(Database::normalizeMoneyUnit(row.currency.trimmed().isEmpty() ? factorMoneyUnit : row.currency));
-    entry["note"] = utf8(row.note);
+        JsonFields::utf8(Database::normalizeMoneyUnit(row.currency.trimmed().isEmpty() ? factorMoneyUnit : row.currency));
+    entry["note"] = JsonFields::utf8(row.note);
     entry["updatedAt"] = now;
     const QString productTag = row.productTag;
     const InvoiceItem rowCopy = row;

@@ -69,8 +69,8 @@ QColor tint(const QColor& colour, int lightAlpha = 26) {
     return ElementStyle::withAlpha(colour, AppTheme::current().isDark() ? lightAlpha * 2 : lightAlpha);
 }
 
-QString rgba(const QColor& colour) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
+QString rgbaWholeAlpha(const QColor& colour) {
+    return QStringLiteral("rgbaWholeAlpha(%1,%2,%3,%4)")
         .arg(colour.red())
         .arg(colour.green())
         .arg(colour.blue())
@@ -219,7 +219,7 @@ class PhoneTabChip final : public QFrame {
         } else {
             setStyleSheet(
                 QStringLiteral("#%1 { background: transparent; border: 1px solid %2; border-radius: 15px; }")
-                    .arg(objectName(), rgba(lineTone())));
+                    .arg(objectName(), rgbaWholeAlpha(lineTone())));
         }
         setFixedHeight(32);
         auto* row = new QHBoxLayout(this);
@@ -275,7 +275,7 @@ class PhoneListAppBar final : public QFrame {
         setFixedHeight(kBarHeight);
         setStyleSheet(
             QStringLiteral("#phoneListAppBar { background: %1; border: none; border-bottom: 1px solid %2; }")
-                .arg(rgba(tint(accent, 22)), rgba(lineTone())));
+                .arg(rgbaWholeAlpha(tint(accent, 22)), rgbaWholeAlpha(lineTone())));
         const std::vector<PhoneListTab> tabs = host.phoneTabs();
         const bool unsaved =
             std::any_of(tabs.begin(), tabs.end(), [](const PhoneListTab& t) { return t.hasUnsaved; });
@@ -736,11 +736,11 @@ void PhoneListBody::restyle() {
     m_search->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; border: 1px solid transparent; border-radius: 12px;"
                        " padding: 0 6px; color: %3; } QLineEdit:focus { border: 1.4px solid %2; }")
-            .arg(rgba(tint(accent, 22)), accent.name(), AppTheme::current().text().name()));
+            .arg(rgbaWholeAlpha(tint(accent, 22)), accent.name(), AppTheme::current().text().name()));
     m_filter->setIcon(ElementStyle::glyphIcon(Glyphs::tune, accent, 22));
     m_filter->setStyleSheet(
         QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 12px; background: transparent; }")
-            .arg(rgba(ElementStyle::withAlpha(accent, 140))));
+            .arg(rgbaWholeAlpha(ElementStyle::withAlpha(accent, 140))));
     m_emptyIcon->setPixmap(ElementStyle::glyphIcon(kSearchOffGlyph, muted(), 48).pixmap(48, 48));
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(muted().name()));
 }
@@ -786,7 +786,7 @@ void PhoneListBody::buildSummary() {
     column->setSpacing(6);
     m_summary->setStyleSheet(
         QStringLiteral("#phoneSummary { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(rgba(tint(accent, 18)), rgba(tint(accent, 60))));
+            .arg(rgbaWholeAlpha(tint(accent, 18)), rgbaWholeAlpha(tint(accent, 60))));
     auto* head = new QLabel(summary.head);
     head->setObjectName(QStringLiteral("summaryHead"));
     head->setFont(ElementStyle::font(12, 600));
@@ -867,8 +867,8 @@ QPushButton* choiceChip(const PhoneChoice& choice, const QColor& accent) {
     chip->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px;"
                        " padding: 6px 14px; color: %3; }")
-            .arg(choice.selected ? rgba(tint(accent, 36)) : QStringLiteral("transparent"),
-                 choice.selected ? accent.name() : rgba(lineTone()), ink.name()));
+            .arg(choice.selected ? rgbaWholeAlpha(tint(accent, 36)) : QStringLiteral("transparent"),
+                 choice.selected ? accent.name() : rgbaWholeAlpha(lineTone()), ink.name()));
     if (choice.icon) {
         chip->setIcon(ElementStyle::glyphIcon(*choice.icon, ink, 16));
         chip->setLayoutDirection(Qt::LeftToRight); // icon after the label, read from the right
@@ -898,7 +898,7 @@ PhoneFilterSheet::PhoneFilterSheet(FactorListPhoneLayout& layout, QWidget* page)
     auto* bar = new QFrame;
     bar->setFixedSize(36, 4);
     bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                           .arg(rgba(ElementStyle::withAlpha(muted(), 110))));
+                           .arg(rgbaWholeAlpha(ElementStyle::withAlpha(muted(), 110))));
     handleRow->addWidget(bar, 0, Qt::AlignCenter);
     m_handle->installEventFilter(this);
     column->addWidget(m_handle);

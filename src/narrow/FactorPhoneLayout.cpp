@@ -58,10 +58,6 @@ constexpr char32_t kArrowDown = 0xE5CF;
 constexpr char32_t kSave = 0xE161;
 constexpr char32_t kChevron = 0xE5CB;
 
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, const QString& name = {}) {
     auto* l = new QLabel(text);
     l->setFont(font);
@@ -103,7 +99,7 @@ class ElidedLabel final : public QLabel {
 };
 
 // The controls Tab reaches inside a widget, in order.
-QList<QWidget*> focusables(QWidget* root) {
+QList<QWidget*> tabStops(QWidget* root) {
     QList<QWidget*> found;
     for (QWidget* w : root->findChildren<QWidget*>())
         if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(root) && w->isEnabled()) found.append(w);
@@ -274,7 +270,7 @@ void FactorPhoneLayout::redraw() {
     if (!m_view || m_building) return;
     m_building = true;
     QWidget* focus = QApplication::focusWidget();
-    const QList<QWidget*> before = focusables(m_view);
+    const QList<QWidget*> before = tabStops(m_view);
     const int focused = focus ? int(before.indexOf(focus)) : -1;
     int caret = -1;
     if (auto* edit = qobject_cast<QLineEdit*>(focus)) caret = edit->cursorPosition();
@@ -296,7 +292,7 @@ void FactorPhoneLayout::redraw() {
     m_body->adjustSize();
     m_scroll->verticalScrollBar()->setValue(scrollY);
     if (focused >= 0)
-        if (QWidget* again = focusables(m_view).value(focused)) {
+        if (QWidget* again = tabStops(m_view).value(focused)) {
             again->setFocus(Qt::OtherFocusReason);
             if (auto* edit = qobject_cast<QLineEdit*>(again); edit && caret >= 0) edit->setCursorPosition(caret);
             if (auto* edit = qobject_cast<QPlainTextEdit*>(again); edit && caret >= 0) {
@@ -329,7 +325,7 @@ QWidget* FactorPhoneLayout::buildPhoneAppBar() {
     bar->setObjectName(QStringLiteral("phoneAppBar"));
     bar->setFixedHeight(58);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#phoneAppBar{background:%1;}").arg(rgba(PhoneElements::tint(accent))));
+    bar->setStyleSheet(QStringLiteral("#phoneAppBar{background:%1;}").arg(ElementStyle::cssRgba(PhoneElements::tint(accent))));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 4, 4);
 
@@ -339,7 +335,7 @@ QWidget* FactorPhoneLayout::buildPhoneAppBar() {
     title->setCursor(Qt::PointingHandCursor);
     title->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;background:transparent;}"
                                         "QPushButton:hover{background:%1;}")
-                             .arg(rgba(PhoneElements::tint(accent))));
+                             .arg(ElementStyle::cssRgba(PhoneElements::tint(accent))));
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(6, 0, 6, 0);
     titleRow->addWidget(glyphLabel(m_host.phoneIcon(), 30, accent, 200));
@@ -642,7 +638,7 @@ QWidget* FactorPhoneLayout::_phoneBuyerCard() {
     badge->setFixedSize(42, 42);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:21px;")
-                             .arg(accent.name(), rgba(PhoneElements::tint(accent))));
+                             .arg(accent.name(), ElementStyle::cssRgba(PhoneElements::tint(accent))));
     row->addWidget(badge);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -855,7 +851,7 @@ QWidget* FactorPhoneLayout::_phoneConvertCard(const PhoneFactorAction& action) {
     card->setObjectName(QStringLiteral("phoneConvertCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#phoneConvertCard{background:%1;border:1px solid %2;border-radius:14px;}")
-                            .arg(rgba(PhoneElements::tint(accent)), accent.name()));
+                            .arg(ElementStyle::cssRgba(PhoneElements::tint(accent)), accent.name()));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     auto* text = label(QStringLiteral("پیشفاکتور مبلغی دریافت یا پرداخت نمیکند. وقتی قطعی شد، آن را به فاکتور رسمی "
@@ -912,7 +908,7 @@ PhoneSwipeCard* FactorPhoneLayout::_phoneItemCard(int index) {
     badge->setFixedSize(30, 30);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:15px;")
-                             .arg(accent.name(), rgba(PhoneElements::tint(accent))));
+                             .arg(accent.name(), ElementStyle::cssRgba(PhoneElements::tint(accent))));
     line->addWidget(badge, 0, Qt::AlignTop);
     auto* middle = new QVBoxLayout;
     middle->setSpacing(2);
@@ -989,7 +985,7 @@ QWidget* FactorPhoneLayout::_phoneDeleteBackground(Qt::Alignment side) {
     outer->setContentsMargins(0, 0, 0, PhoneCard::kGapBelow);
     auto* fill = new QWidget;
     fill->setAttribute(Qt::WA_StyledBackground);
-    fill->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;").arg(rgba(PhoneElements::tint(danger))));
+    fill->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;").arg(ElementStyle::cssRgba(PhoneElements::tint(danger))));
     auto* row = new QHBoxLayout(fill);
     row->setContentsMargins(18, 0, 18, 0);
     row->addWidget(glyphLabel(kDelete, 24, danger), 0, (side & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft);
@@ -1034,7 +1030,7 @@ QCoro::Task<void> FactorPhoneLayout::_showPhoneItemSheet(int index) {
             for (PhoneSheet* sheet : PhoneSheet::openOver(host ? host->window() : nullptr))
                 for (QWidget* goods : sheet->contents()->findChildren<QWidget*>(QStringLiteral("phoneGoods")))
                     if (goods->property("rowTag").toString() == rowTag) {
-                        QList<QWidget*> inside = focusables(goods);
+                        QList<QWidget*> inside = tabStops(goods);
                         (inside.isEmpty() ? goods : inside.first())->setFocus(Qt::OtherFocusReason);
                     }
         });
@@ -1101,7 +1097,7 @@ QCoro::Task<void> FactorPhoneLayout::_showPhoneItemSheet(int index) {
         summary->setObjectName(QStringLiteral("phoneRowSummary"));
         summary->setAttribute(Qt::WA_StyledBackground);
         summary->setStyleSheet(QStringLiteral("#phoneRowSummary{background:%1;border-radius:12px;}")
-                                   .arg(rgba(PhoneElements::tint(accent))));
+                                   .arg(ElementStyle::cssRgba(PhoneElements::tint(accent))));
         auto* sumRow = new QHBoxLayout(summary);
         sumRow->setContentsMargins(12, 10, 12, 10);
         sumRow->addWidget(label(QStringLiteral("جمع ") + AmountText::formatNumber(row.totalPrice),
@@ -1277,7 +1273,7 @@ QWidget* FactorPhoneLayout::buildPhoneTotalsBar() {
     save->setMinimumHeight(44);
     save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;"
                                        "padding:0 16px;}QPushButton:disabled{background:%2;}")
-                            .arg(accent.name(), rgba(ElementStyle::withAlpha(accent, 97))));
+                            .arg(accent.name(), ElementStyle::cssRgba(ElementStyle::withAlpha(accent, 97))));
     save->setEnabled(ctrl->dirty());
     // Follows the dirty flag between redraws.
     connect(ctrl, &InvoiceController::dirtyChanged, save, &QWidget::setEnabled);

@@ -102,9 +102,6 @@ QColor PhoneElements::tint(const QColor& colour) {
 }
 
 namespace {
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 } // namespace
 
 PhoneCard* PhoneElements::_phoneCard(QWidget* child, std::function<void()> onTap, std::optional<QColor> tone) const {
@@ -120,7 +117,7 @@ QPushButton* PhoneElements::_phoneChip(char32_t icon, const QString& label, std:
     chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:16px;"
                                        "padding:5px 12px;color:%3;}")
-                            .arg(rgba(tint(accent)), accent.name(), AppTheme::current().text().name()));
+                            .arg(ElementStyle::cssRgba(tint(accent)), accent.name(), AppTheme::current().text().name()));
     QObject::connect(chip, &QPushButton::clicked, chip, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });

@@ -5,7 +5,7 @@
 
 namespace {
 const SystemClock systemClock;
-std::atomic<const Clock*> installed{nullptr};
+std::atomic<const Clock*> installedClock{nullptr};
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
@@ -18,11 +18,11 @@ std::int64_t Clock::nowMillis() const { return floorDiv(nowMicros(), 1000); }
 QDateTime Clock::nowLocal() const { return QDateTime::fromMSecsSinceEpoch(nowMillis()); }
 
 const Clock& Clock::current() {
-    const Clock* clock = installed.load();
+    const Clock* clock = installedClock.load();
     return clock ? *clock : systemClock;
 }
 
-void Clock::install(const Clock* clock) { installed.store(clock); }
+void Clock::install(const Clock* clock) { installedClock.store(clock); }
 
 std::int64_t SystemClock::nowMicros() const {
     using namespace std::chrono;

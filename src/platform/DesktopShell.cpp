@@ -9,12 +9,12 @@ public:
 };
 
 NoDesktop noDesktop;
-std::atomic<DesktopShell*> installed{nullptr};
+std::atomic<DesktopShell*> installedShell{nullptr};
 } // namespace
 
 DesktopShell& DesktopShell::current() {
-    DesktopShell* shell = installed.load();
+    DesktopShell* shell = installedShell.load();
     return shell ? *shell : noDesktop;
 }
 
-void DesktopShell::install(DesktopShell* shell) { installed.store(shell); }
+void DesktopShell::install(DesktopShell* shell) { installedShell.store(shell); }

@@ -21,7 +21,7 @@
 
 namespace {
 SystemFileSystem systemFileSystem;
-std::atomic<FileSystem*> installed{nullptr};
+std::atomic<FileSystem*> installedFileSystem{nullptr};
 
 QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -75,11 +75,11 @@ private:
 } // namespace
 
 FileSystem& FileSystem::current() {
-    FileSystem* fs = installed.load();
+    FileSystem* fs = installedFileSystem.load();
     return fs ? *fs : systemFileSystem;
 }
 
-void FileSystem::install(FileSystem* fileSystem) { installed.store(fileSystem); }
+void FileSystem::install(FileSystem* fileSystem) { installedFileSystem.store(fileSystem); }
 
 QString FileSystem::folderOf(const QString& path) {
     qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -6,7 +6,7 @@
 
 namespace {
 const SystemFolders systemFolders;
-std::atomic<const Folders*> installed{nullptr};
+std::atomic<const Folders*> installedFolders{nullptr};
 
 QString standardOr(QStandardPaths::StandardLocation location, const QString& fallback) {
     QString path = QStandardPaths::writableLocation(location);
@@ -16,11 +16,11 @@ QString standardOr(QStandardPaths::StandardLocation location, const QString& fal
 } // namespace
 
 const Folders& Folders::current() {
-    const Folders* folders = installed.load();
+    const Folders* folders = installedFolders.load();
     return folders ? *folders : systemFolders;
 }
 
-void Folders::install(const Folders* folders) { installed.store(folders); }
+void Folders::install(const Folders* folders) { installedFolders.store(folders); }
 
 QString SystemFolders::documents() const { return standardOr(QStandardPaths::DocumentsLocation, "Documents"); }
 

@@ -9,7 +9,7 @@
 
 namespace {
 SystemSecureRandom systemRandom;
-std::atomic<SecureRandom*> installed{nullptr};
+std::atomic<SecureRandom*> installedRandom{nullptr};
 } // namespace
 
 std::uint8_t SecureRandom::byte() {
@@ -25,11 +25,11 @@ QByteArray SecureRandom::bytes(std::size_t count) {
 }
 
 SecureRandom& SecureRandom::current() {
-    SecureRandom* source = installed.load();
+    SecureRandom* source = installedRandom.load();
     return source ? *source : systemRandom;
 }
 
-void SecureRandom::install(SecureRandom* source) { installed.store(source); }
+void SecureRandom::install(SecureRandom* source) { installedRandom.store(source); }
 
 void SystemSecureRandom::fill(std::uint8_t* out, std::size_t count) {
     while (count > 0) {

@@ -1311,6 +1311,7 @@ QCoro::Task<void> PgBackend::close() {
     } catch (...) {
     }
     m_closed = true;
+    if (m_listenOpening && !m_listenOpening->done()) co_await Completion::wait(m_listenOpening);
     if (m_outboxTimer) m_outboxTimer->stop();
     if (!m_outbox.empty() || m_outboxStored) saveOutbox();
     co_await outboxSaved();
@@ -1749,7 +1750,19 @@ QCoro::Task<void> PgBackend::listen() {
     std::shared_ptr<PgBackend> keep = shared_from_this();
     try {
         const PgConnectOptions options = optionsOf(m_settings);
-        std::unique_ptr<PgConnection> conn = co_await PgConnection::open(options);
+        // close() waits for a connection being opened here: one still
+        // connecting when the program ends would never be closed.
+        auto opening = std::make_shared<Completion>();
+        m_listenOpening = opening;
+        std::unique_ptr<PgConnection> conn;
+        std::exception_ptr failure;
+        try {
+            conn = co_await PgConnection::open(options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        opening->finish();
+        if (failure) std::rethrow_exception(failure);
         if (m_closed) {
             conn->close();
             co_return;

@@ -287,6 +287,8 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     std::vector<QString> m_sectionOrder; // sections in the order first loaded
     RemoteChange m_onChange;
     std::unique_ptr<PgConnection> m_listenConn;
+    // The notice connection being opened, if any.
+    std::shared_ptr<Completion> m_listenOpening;
     QTimer* m_listenRetry = nullptr;
     QTimer* m_heartbeat = nullptr;
     int m_ticks = 0;

@@ -18,7 +18,7 @@ const QString kOutbox = QStringLiteral("outbox");
 const QString kMeta = QStringLiteral("meta");
 const QString kSyncedAt = QStringLiteral("syncedAt");
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString fromUtf8String(const std::string& s) { return QString::fromStdString(s); }
 
 // A decimal integer, sign allowed, nothing else.
 std::optional<int> decimal(const QString& text) {
@@ -53,8 +53,8 @@ UnsentEntry PgMirror::decodeUnsent(const std::string& text, const std::optional<
     }
     if (!doc.is_object()) throw std::invalid_argument("an unsent entry is not an object");
     UnsentEntry entry;
-    entry.section = qs(doc.at("s").get<std::string>());
-    entry.key = qs(doc.at("k").get<std::string>());
+    entry.section = fromUtf8String(doc.at("s").get<std::string>());
+    entry.key = fromUtf8String(doc.at("k").get<std::string>());
     const Json& year = doc.at("y");
     if (!year.is_number()) throw std::invalid_argument("an unsent entry's year is not a number");
     entry.year = static_cast<int>(std::trunc(year.get<double>()));
@@ -63,7 +63,7 @@ UnsentEntry PgMirror::decodeUnsent(const std::string& text, const std::optional<
         if (!b->is_object()) throw std::invalid_argument("an unsent entry's base is not an object");
         for (const auto& [rid, row] : b->items()) {
             if (!row.is_array() || row.size() != 3) throw std::invalid_argument("a base row is not a triple");
-            entry.base[qs(rid)] = {PgMoment{row.at(0).get<qint64>()}, row.at(1).get<double>(),
+            entry.base[fromUtf8String(rid)] = {PgMoment{row.at(0).get<qint64>()}, row.at(1).get<double>(),
                                    row.at(2).get<std::string>()};
         }
     }
@@ -88,7 +88,7 @@ QCoro::Task<std::shared_ptr<PgFileMirror>> PgFileMirror::open(QString folder, QS
     VeskSecureStorage* box = co_await FileBackend::openContainer(PgMirror::containerName(phone), folder);
     std::shared_ptr<PgFileMirror> mirror(new PgFileMirror(box));
     const Json* server = box->read(kServer);
-    if (!server || !server->is_string() || qs(server->get<std::string>()) != identity) {
+    if (!server || !server->is_string() || fromUtf8String(server->get<std::string>()) != identity) {
         // Unsent changes made for another server are never sent to this one,
         // nor lost: they go aside, as stored.
         for (const QString& text : mirror->outbox()) {
@@ -142,7 +142,7 @@ QStringList PgFileMirror::outbox() const {
     const Json* list = m_box->read(kOutbox);
     if (!list || !list->is_array()) return out;
     for (const Json& item : *list)
-        out.push_back(item.is_string() ? qs(item.get<std::string>()) : qs(item.dump()));
+        out.push_back(item.is_string() ? fromUtf8String(item.get<std::string>()) : fromUtf8String(item.dump()));
     return out;
 }
 

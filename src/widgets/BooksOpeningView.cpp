@@ -20,9 +20,6 @@ namespace {
 QColor primary() {
     return AppTheme::current().primary();
 }
-QColor textColour() {
-    return AppTheme::current().text();
-}
 
 // The hook's target, recognisable so that a view clears only its own.
 struct Forward {
@@ -77,7 +74,7 @@ class BooksOpeningView::Bar final : public QWidget {
 BooksOpeningView::BooksOpeningView(QWidget* parent)
     : QWidget(parent), m_title(TextBuilders::themedText(QStringLiteral("در حال باز کردن دفتر…"), 20,
                                                         QFont::Bold, &primary, Qt::AlignHCenter)),
-      m_status(TextBuilders::themedText(QString(), 15, QFont::Medium, &textColour, Qt::AlignHCenter)),
+      m_status(TextBuilders::themedText(QString(), 15, QFont::Medium, &TextBuilders::themeText, Qt::AlignHCenter)),
       m_bar(new Bar), m_count(TextBuilders::mutedText(QString(), 13)) {
     setObjectName(QStringLiteral("BooksOpeningView"));
     setLayoutDirection(Qt::RightToLeft);

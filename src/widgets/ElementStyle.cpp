@@ -98,6 +98,18 @@ QColor ElementStyle::withAlpha(QColor colour, int alpha) {
     return colour;
 }
 
+QString ElementStyle::cssRgba(const QColor& colour) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF());
+}
+
+QString ElementStyle::hexWithAlpha(const QColor& colour, int alpha) {
+    return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
+}
+
 void ElementStyle::followTheme(QWidget* widget) {
     QObject::connect(AppTheme::notifier(), &AppThemeNotifier::changed, widget, [widget] {
         widget->updateGeometry();

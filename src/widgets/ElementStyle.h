@@ -38,6 +38,10 @@ public:
     static qreal advance(const QString& text, const QFont& font);
 
     static QColor withAlpha(QColor colour, int alpha);
+    // The colour at `alpha` as #AARRGGBB, for style sheets.
+    static QString hexWithAlpha(const QColor& colour, int alpha);
+    // The colour as rgba(r,g,b,a), for style sheets.
+    static QString cssRgba(const QColor& colour);
 
     // Repaints the widget whenever the theme switches.
     static void followTheme(QWidget* widget);

@@ -18,8 +18,8 @@ namespace {
 constexpr int kRestTint = 18, kHoverTint = 38;
 constexpr int kRestBorder = 120, kHoverBorder = 220;
 constexpr qreal kBorderWidth = 1.5;
-constexpr qreal kRadius = 12;
-constexpr int kPadX = 12;
+constexpr qreal kDropRadius = 12;
+constexpr int kDropPadX = 12;
 constexpr int kFullPadY = 16;
 constexpr int kDensePadY = kFullPadY / 2;
 constexpr int kHandleAlpha = 160;
@@ -82,7 +82,7 @@ FileDragBox::FileDragBox(const QString& path, const QString& fileName, const QCo
 
     if (!m_dense) {
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(kPadX, kFullPadY, kPadX, kFullPadY);
+        column->setContentsMargins(kDropPadX, kFullPadY, kDropPadX, kFullPadY);
         column->setSpacing(6);
         column->addWidget(
             new IconBox(icon, colour,
@@ -100,7 +100,7 @@ FileDragBox::FileDragBox(const QString& path, const QString& fileName, const QCo
     }
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadX, kDensePadY, kPadX, kDensePadY);
+    row->setContentsMargins(kDropPadX, kDensePadY, kDropPadX, kDensePadY);
     row->setSpacing(10);
     row->addWidget(
         new IconBox(icon, colour, {.box = 26, .glyphSize = 26, .tintAlpha = 0, .radius = 0, .weight = 400}),
@@ -195,5 +195,5 @@ void FileDragBox::paintEvent(QPaintEvent*) {
     const qreal inset = kBorderWidth / 2;
     painter.setPen(QPen(ElementStyle::withAlpha(m_colour, borderAlpha()), kBorderWidth));
     painter.setBrush(ElementStyle::withAlpha(m_colour, tintAlpha()));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kDropRadius, kDropRadius);
 }

@@ -32,7 +32,7 @@ constexpr int kPad = 48;
 constexpr int kBottomPad = 12 + kPad;
 
 // The card.
-constexpr qreal kRadius = 26;
+constexpr qreal kToastRadius = 26;
 constexpr qreal kPadStart = 14, kPadTop = 14, kPadEnd = 14, kPadBottom = 12;
 constexpr qreal kDisc = 40;
 constexpr qreal kDiscGap = 12;
@@ -462,7 +462,7 @@ void GlassToast::relayout() {
     const QColor shadow(0, 0, 0, isDark() ? int(0.35 * 255 + 0.5) : int(0.10 * 255 + 0.5));
     int margin = 0;
     m_shadow =
-        shapeShadow(roundedRect(QRectF(QPointF(), card.size()), kRadius), shadow, kCardShadowSigma, &margin);
+        shapeShadow(roundedRect(QRectF(QPointF(), card.size()), kToastRadius), shadow, kCardShadowSigma, &margin);
     QPainterPath disc;
     disc.addEllipse(QRectF(0, 0, kDisc, kDisc));
     m_discShadow = shapeShadow(disc, withAlpha(m_colors.first, 0.45), kDiscShadowSigma, &margin);
@@ -546,7 +546,7 @@ void GlassToast::paintCard(QPainter& painter) const {
     const bool dark = isDark();
     const QRectF card = cardLocalRect();
     const QTransform transform = cardTransform();
-    const QPainterPath panel = roundedRect(card, kRadius);
+    const QPainterPath panel = roundedRect(card, kToastRadius);
 
     painter.setTransform(transform);
     if (!m_shadow.isNull()) {
@@ -598,7 +598,7 @@ void GlassToast::paintCard(QPainter& painter) const {
     painter.setClipping(false);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(dark ? withAlpha(Qt::white, 0.08) : withAlpha(Qt::black, 0.08), 1));
-    painter.drawPath(roundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5));
+    painter.drawPath(roundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kToastRadius - 0.5));
 }
 
 void GlassToast::paintTimeBar(QPainter& painter) const {

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRect>
 #include <functional>

@@ -11,16 +11,11 @@
 #include <cmath>
 
 namespace {
-constexpr int kPadX = 12;
-constexpr int kPadY = 8;
+constexpr int kHoldPadX = 12;
+constexpr int kHoldPadY = 8;
 constexpr int kBarGap = 3;
 constexpr qreal kBarRadius = 2;
 constexpr qreal kLabelSize = 14;
-
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
 
 QFont labelFont() {
     return ElementStyle::font(kLabelSize, QFont::Medium);
@@ -148,18 +143,18 @@ QSize HoldToCancelButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont());
     // Rounded up: eliding measures in fractions and must find the room.
     const int text = int(std::ceil(std::max(metrics.horizontalAdvance(label_), barWidth)));
-    return {text + 2 * kPadX, int(std::ceil(kPadY + metrics.height() + kBarGap + barHeight + kPadY))};
+    return {text + 2 * kHoldPadX, int(std::ceil(kHoldPadY + metrics.height() + kBarGap + barHeight + kHoldPadY))};
 }
 
 QRectF HoldToCancelButton::barRect() const {
-    return {(width() - barWidth) / 2, height() - kPadY - barHeight, barWidth, barHeight};
+    return {(width() - barWidth) / 2, height() - kHoldPadY - barHeight, barWidth, barHeight};
 }
 
 void HoldToCancelButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
-    const QColor colour = enabled ? colour_ : withAlpha(colour_, 97);
+    const QColor colour = enabled ? colour_ : ElementStyle::withAlpha(colour_, 97);
 
     // The text button's shades: pressed, focused, hovered.
     int shade = 0;
@@ -172,13 +167,13 @@ void HoldToCancelButton::paintEvent(QPaintEvent*) {
     if (shade) {
         QPainterPath back;
         back.addRoundedRect(QRectF(rect()), 20, 20);
-        painter.fillPath(back, withAlpha(colour_, shade));
+        painter.fillPath(back, ElementStyle::withAlpha(colour_, shade));
     }
 
     const QFont font = labelFont();
     painter.setFont(font);
     painter.setPen(colour);
-    const QRectF text(kPadX, kPadY, width() - 2 * kPadX, QFontMetricsF(font).height());
+    const QRectF text(kHoldPadX, kHoldPadY, width() - 2 * kHoldPadX, QFontMetricsF(font).height());
     painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(label_, Qt::ElideRight, text.width()));
 
@@ -186,7 +181,7 @@ void HoldToCancelButton::paintEvent(QPaintEvent*) {
     if (progress_ > 0) {
         QPainterPath track;
         track.addRoundedRect(bar, kBarRadius, kBarRadius);
-        painter.fillPath(track, withAlpha(colour_, trackAlpha));
+        painter.fillPath(track, ElementStyle::withAlpha(colour_, trackAlpha));
         // Fills from the start edge: the right in a right-to-left layout.
         const qreal filled = bar.width() * std::min(progress_, 1.0);
         const QRectF fill = layoutDirection() == Qt::RightToLeft

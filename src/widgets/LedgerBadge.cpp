@@ -7,7 +7,7 @@
 #include <cmath>
 
 namespace {
-constexpr qreal kPadX = 10, kPadY = 4;
+constexpr qreal kBadgePadX = 10, kBadgePadY = 4;
 constexpr qreal kIcon = 14;
 constexpr qreal kGap = 5;
 
@@ -25,19 +25,19 @@ LedgerBadge::LedgerBadge(const QString& text, char32_t icon, const QColor& colou
 
 QSize LedgerBadge::sizeHint() const {
     const QFontMetricsF metrics(textFont());
-    const qreal width = 2 * kPadX + kIcon + kGap + metrics.horizontalAdvance(m_text);
-    const qreal height = std::max(kIcon, metrics.height()) + 2 * kPadY;
+    const qreal width = 2 * kBadgePadX + kIcon + kGap + metrics.horizontalAdvance(m_text);
+    const qreal height = std::max(kIcon, metrics.height()) + 2 * kBadgePadY;
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
 QSize LedgerBadge::minimumSizeHint() const {
     const QFontMetricsF metrics(textFont());
-    const qreal width = 2 * kPadX + kIcon + kGap + metrics.horizontalAdvance(QChar(0x2026));
+    const qreal width = 2 * kBadgePadX + kIcon + kGap + metrics.horizontalAdvance(QChar(0x2026));
     return {int(std::ceil(width)), sizeHint().height()};
 }
 
 QString LedgerBadge::shownText() const {
-    const qreal room = width() - 2 * kPadX - kIcon - kGap;
+    const qreal room = width() - 2 * kBadgePadX - kIcon - kGap;
     return QFontMetricsF(textFont()).elidedText(m_text, Qt::ElideRight, std::max<qreal>(room, 0));
 }
 
@@ -51,7 +51,7 @@ void LedgerBadge::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(frame, radius, radius);
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRectF icon(rtl ? frame.right() - kPadX - kIcon : frame.left() + kPadX,
+    const QRectF icon(rtl ? frame.right() - kBadgePadX - kIcon : frame.left() + kBadgePadX,
                       frame.center().y() - kIcon / 2, kIcon, kIcon);
     ElementStyle::drawGlyph(painter, icon, m_icon, kIcon, m_colour);
 

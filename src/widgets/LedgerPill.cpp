@@ -9,10 +9,10 @@
 #include <cmath>
 
 namespace {
-constexpr qreal kPadX = 14, kPadY = 8;
+constexpr qreal kPillPadX = 14, kPillPadY = 8;
 constexpr qreal kCaptionGap = 2;
 constexpr qreal kUnitGap = 5;
-constexpr qreal kRadius = 16;
+constexpr qreal kPillRadius = 16;
 
 QFont captionFont() {
     return ElementStyle::font(10.5);
@@ -36,9 +36,9 @@ LedgerPill::LedgerPill(const QString& caption, const QString& value, const QStri
 QSize LedgerPill::sizeHint() const {
     const qreal figure = ElementStyle::advance(m_value, valueFont()) +
                          (m_unit.isEmpty() ? 0 : kUnitGap + ElementStyle::advance(m_unit, unitFont()));
-    const qreal width = std::max(ElementStyle::advance(m_caption, captionFont()), figure) + 2 * kPadX;
+    const qreal width = std::max(ElementStyle::advance(m_caption, captionFont()), figure) + 2 * kPillPadX;
     const qreal height =
-        QFontMetricsF(captionFont()).height() + kCaptionGap + QFontMetricsF(valueFont()).height() + 2 * kPadY;
+        QFontMetricsF(captionFont()).height() + kCaptionGap + QFontMetricsF(valueFont()).height() + 2 * kPillPadY;
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
@@ -48,9 +48,9 @@ void LedgerPill::paintEvent(QPaintEvent*) {
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(ElementStyle::withAlpha(m_colour, 120), 1));
     painter.setBrush(ElementStyle::withAlpha(m_colour, 26));
-    painter.drawRoundedRect(frame, kRadius, kRadius);
+    painter.drawRoundedRect(frame, kPillRadius, kPillRadius);
 
-    const QRectF content = QRectF(rect()).adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const QRectF content = QRectF(rect()).adjusted(kPillPadX, kPillPadY, -kPillPadX, -kPillPadY);
     const Qt::LayoutDirection direction = layoutDirection();
     // Runs are placed from the start edge: the right one in right-to-left.
     auto place = [&](qreal fromStart, qreal width) {

@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace {
-constexpr qreal kRadius = 16;
+constexpr qreal kButtonRadius = 16;
 constexpr qreal kIcon = 22;
 constexpr qreal kGap = 10;
 constexpr qreal kLabelSize = 16;
@@ -113,11 +113,11 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(frame, kRadius, kRadius);
+    painter.drawRoundedRect(frame, kButtonRadius, kButtonRadius);
     if (hasFocus() && !m_busy) {
         painter.setPen(QPen(ElementStyle::withAlpha(ink, 150), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame.adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
+        painter.drawRoundedRect(frame.adjusted(3, 3, -3, -3), kButtonRadius - 3, kButtonRadius - 3);
     }
 
     const QFont font = labelFont();

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal kRadius = 16;
+constexpr qreal kCardRadius = 16;
 } // namespace
 
 RoundedCard::RoundedCard(QWidget* parent) : QWidget(parent), m_body(new QVBoxLayout(this)) {
@@ -23,5 +23,5 @@ void RoundedCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(LedgerTones::line(theme), 1));
     painter.setBrush(theme.isDark() ? theme.surfaceContainerLow() : QColor(Qt::white));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }

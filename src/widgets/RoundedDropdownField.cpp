@@ -29,11 +29,6 @@ constexpr int kHelperPadX = 12;
 constexpr int kMenuItemHeight = 40;
 constexpr int kMenuMaxRows = 8;
 
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 // The opened menu: the entries' labels centred, right to left, cut with an
 // ellipsis. Escape closes it; a click beside it too.
 class DropdownMenu final : public QFrame {
@@ -209,7 +204,7 @@ void RoundedDropdownField::paintEvent(QPaintEvent*) {
     const bool focused = hasFocus() || menuList();
     const bool enabled = isEnabled();
     const Qt::LayoutDirection direction = layoutDirection();
-    const QColor colour = enabled ? options_.colour : withAlpha(options_.colour, 97);
+    const QColor colour = enabled ? options_.colour : ElementStyle::withAlpha(options_.colour, 97);
     const QColor labelColour = focused ? colour : (enabled ? theme.onSurfaceVariant() : theme.disabledText());
     const QRectF box = boxRect();
     auto visual = [&](const QRectF& logical) {
@@ -237,7 +232,7 @@ void RoundedDropdownField::paintEvent(QPaintEvent*) {
     }
     const qreal penWidth = focused ? 2.0 : 1.0;
     const QColor outline = focused ? colour : QColor::fromRgba(Database::grey600);
-    painter.setPen(QPen(enabled ? outline : withAlpha(outline, 97), penWidth));
+    painter.setPen(QPen(enabled ? outline : ElementStyle::withAlpha(outline, 97), penWidth));
     painter.setBrush(Qt::NoBrush);
     const qreal inset = penWidth / 2;
     painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);

@@ -26,11 +26,6 @@ constexpr int kShadowAlpha = 130;
 constexpr char32_t kSaveGlyph = Glyphs::save;
 constexpr char32_t kDoneGlyph = Glyphs::checkCircle;
 
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 QLabel* glyphLabel(char32_t glyph, qreal size, QWidget* parent) {
     auto* label = new QLabel(ElementStyle::glyph(glyph), parent);
     label->setFont(ElementStyle::iconFont(size));
@@ -81,7 +76,7 @@ protected:
             shade = 46;
         else if (hasFocus() || underMouse())
             shade = 28;
-        if (shade) painter.fillPath(path, withAlpha(Qt::white, shade));
+        if (shade) painter.fillPath(path, ElementStyle::withAlpha(Qt::white, shade));
     }
 };
 
@@ -93,7 +88,7 @@ void paintShadow(QPainter& painter, const QRectF& box) {
         const qreal grow = step * 0.6;
         path.addRoundedRect(box.adjusted(-grow, -grow + 1, grow, grow + 1), kPendingRadius + grow,
                             kPendingRadius + grow);
-        painter.fillPath(path, withAlpha(QColor::fromRgba(kShadow), kShadowAlpha / (step + 2)));
+        painter.fillPath(path, ElementStyle::withAlpha(QColor::fromRgba(kShadow), kShadowAlpha / (step + 2)));
     }
 }
 
@@ -109,8 +104,8 @@ protected:
         const QColor colour = SaveActionButton::settledColour();
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSettledRadius, kSettledRadius);
-        painter.fillPath(path, withAlpha(colour, 22));
-        painter.setPen(QPen(withAlpha(colour, 70), 1));
+        painter.fillPath(path, ElementStyle::withAlpha(colour, 22));
+        painter.setPen(QPen(ElementStyle::withAlpha(colour, 70), 1));
         painter.drawPath(path);
     }
 };

@@ -8,15 +8,11 @@
 #include <QPainterPath>
 
 namespace {
-constexpr qreal kPadX = 5;
-constexpr qreal kPadY = 1;
-constexpr qreal kRadius = 5;
+constexpr qreal kHintPadX = 5;
+constexpr qreal kHintPadY = 1;
+constexpr qreal kHintRadius = 5;
 constexpr int kWeight = QFont::DemiBold;
 
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
 } // namespace
 
 ShortcutHint::ShortcutHint(const QString& key, bool onFilled, std::optional<QColor> colour, qreal fontSize,
@@ -55,7 +51,7 @@ QColor ShortcutHint::baseColour() const {
 
 QSize ShortcutHint::sizeHint() const {
     const QFontMetricsF metrics(ElementStyle::font(fontSize_, kWeight));
-    return QSizeF(metrics.horizontalAdvance(text()) + 2 * kPadX + 2, metrics.height() + 2 * kPadY + 2)
+    return QSizeF(metrics.horizontalAdvance(text()) + 2 * kHintPadX + 2, metrics.height() + 2 * kHintPadY + 2)
         .toSize();
 }
 
@@ -66,12 +62,12 @@ void ShortcutHint::paintEvent(QPaintEvent*) {
     const Alphas alphas = alphasFor(onFilled_);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(box, kRadius, kRadius);
-    painter.fillPath(path, withAlpha(base, alphas.tint));
-    painter.setPen(QPen(withAlpha(base, alphas.border), 1));
+    path.addRoundedRect(box, kHintRadius, kHintRadius);
+    painter.fillPath(path, ElementStyle::withAlpha(base, alphas.tint));
+    painter.setPen(QPen(ElementStyle::withAlpha(base, alphas.border), 1));
     painter.drawPath(path);
     painter.setFont(ElementStyle::font(fontSize_, kWeight));
-    painter.setPen(withAlpha(base, alphas.text));
+    painter.setPen(ElementStyle::withAlpha(base, alphas.text));
     painter.setLayoutDirection(Qt::LeftToRight);
     painter.drawText(box, Qt::AlignCenter, text());
 }

@@ -9,6 +9,8 @@
 
 namespace TextBuilders {
 
+QColor themeText() { return AppTheme::current().text(); }
+
 TextBlock* text(const QString& content, qreal pixelSize, std::optional<int> weight, int maxLines) {
     auto* block = new TextBlock(content);
     block->setTextFont(ElementStyle::font(pixelSize, weight));

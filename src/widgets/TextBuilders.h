@@ -15,6 +15,8 @@ TextBlock* text(const QString& content, qreal pixelSize, std::optional<int> weig
                 int maxLines = 0);
 // The same in the theme's muted colour, following theme switches.
 TextBlock* mutedText(const QString& content, qreal pixelSize, int maxLines = 0);
+// The theme's text colour, for a block that follows theme switches.
+QColor themeText();
 // A block whose colour is read from `colour` whenever it paints.
 TextBlock* themedText(const QString& content, qreal pixelSize, int weight, QColor (*colour)(),
                       Qt::Alignment alignment = Qt::AlignLeading);

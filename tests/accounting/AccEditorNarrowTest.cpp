@@ -14,7 +14,7 @@
 using namespace AccEditor;
 
 namespace {
-void settle() {
+void settleNarrow() {
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -22,7 +22,7 @@ void settle() {
 }
 
 // A started task that runs on by itself.
-std::shared_ptr<bool> start(QCoro::Task<void> task) {
+std::shared_ptr<bool> launch(QCoro::Task<void> task) {
     auto done = std::make_shared<bool>(false);
     [](QCoro::Task<void> t, std::shared_ptr<bool> d) -> QCoro::Task<void> {
         co_await std::move(t);
@@ -44,7 +44,7 @@ class AccEditorNarrowTest : public QObject {
     }
     void cleanup() {
         for (auto* editor : books.window->findChildren<AccBuySellTableState*>()) delete editor;
-        settle();
+        settleNarrow();
         settleClosings();
         books.stop();
     }
@@ -79,18 +79,18 @@ class AccEditorNarrowTest : public QObject {
         QCOMPARE(labelText(card, "phoneRowAmount"), QStringLiteral("2,000"));
         QTest::mouseClick(narrow->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneTotalsToggle")),
                           Qt::LeftButton);
-        settle();
+        settleNarrow();
         QVERIFY(!narrow->totalsBar()->findChildren<QWidget*>(QStringLiteral("phoneBreakdownRow")).isEmpty());
 
-        std::shared_ptr<bool> sheetDone = start(narrow->_showPhoneItemSheet(0));
-        settle();
+        std::shared_ptr<bool> sheetDone = launch(narrow->_showPhoneItemSheet(0));
+        settleNarrow();
         PhoneSheet* sheet = PhoneSheet::openOver(books.window).value(0);
         QVERIFY(sheet);
         auto* quantity = sheet->contents()->findChild<QLineEdit*>(QStringLiteral("quantity"));
         QVERIFY(quantity);
         retype(quantity, QStringLiteral("3"));
         settleStock(editor->controller());
-        settle();
+        settleNarrow();
         QCOMPARE(editor->controller()->items[0].quantity, 3.0);
         QCOMPARE(labelText(sheet, "phoneRowFinal"), QStringLiteral("مبلغ نهایی  3,000"));
 
@@ -110,7 +110,7 @@ class AccEditorNarrowTest : public QObject {
         QCOMPARE(labelText(narrow->body()->findChild<PhoneSwipeCard*>(), "phoneRowAmount"), QStringLiteral("4,500"));
         QVERIFY(narrow->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneSave"))->isEnabled());
         sheet->dismiss();
-        settle();
+        settleNarrow();
         QVERIFY(*sheetDone);
         QCOMPARE(int(editor->controller()->items.size()), 1);
     }
@@ -143,13 +143,13 @@ class AccEditorNarrowTest : public QObject {
         resizeTo(420);
         PhoneSwipeCard* card = editor->phoneLayout()->body()->findChild<PhoneSwipeCard*>();
         QCoro::Task<bool> swiped = card->swipe(-1);
-        settle();
+        settleNarrow();
         AppDialogWindow* dialog = books.dialog();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
         QVERIFY(await(std::move(swiped)));
         settleStock(editor->controller());
-        settle();
+        settleNarrow();
         QVERIFY(editor->controller()->items.empty());
         QVERIFY(entriesOf("P1", invoiceTag).empty());
     }
@@ -168,20 +168,20 @@ class AccEditorNarrowTest : public QObject {
         QCOMPARE(labelText(card, "phoneBalanceCaption"), QStringLiteral("بدهکار"));
         QCOMPARE(labelText(card, "phoneBalanceFigure"), QStringLiteral("1,500,000"));
 
-        std::shared_ptr<bool> done = start(editor->phoneLayout()->_showPhoneBuyerSheet());
-        settle();
+        std::shared_ptr<bool> done = launch(editor->phoneLayout()->_showPhoneBuyerSheet());
+        settleNarrow();
         PhoneSheet* sheet = PhoneSheet::openOver(books.window).value(0);
         QVERIFY(sheet);
         auto* toggle = sheet->contents()->findChild<SwitchToggle*>(QStringLiteral("phoneAccountStatusSwitch"));
         QVERIFY(toggle);
         QVERIFY(!editor->controller()->dirty());
         QTest::mouseClick(toggle, Qt::LeftButton);
-        settle();
+        settleNarrow();
         QVERIFY(!editor->controller()->includeAccountStatusInPdf);
         QVERIFY(editor->controller()->dirty());
         QVERIFY(!host.unsaved.empty() && host.unsaved.back());
         PhoneSheet::openOver(books.window).value(0)->dismiss();
-        settle();
+        settleNarrow();
         QVERIFY(*done);
     }
 
@@ -191,7 +191,7 @@ class AccEditorNarrowTest : public QObject {
 
     void resizeTo(int width) {
         books.window->resize(width, 800);
-        settle();
+        settleNarrow();
     }
     AccBuySellTableState* open(const char* mode = "AccSell") {
         AccBuySellTable in;
@@ -200,7 +200,7 @@ class AccEditorNarrowTest : public QObject {
         auto* editor = new AccBuySellTableState(in, &host);
         books.nav->push(editor);
         await(editor->whenOpen());
-        settle();
+        settleNarrow();
         return editor;
     }
     static void fillRow(AccBuySellTableState* editor, int index, const char* productTag, const QString& quantity,
@@ -211,7 +211,7 @@ class AccEditorNarrowTest : public QObject {
         }
         auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(index)->product);
         await(cell->pick(product(productTag)));
-        settle();
+        settleNarrow();
         retype(editor->rowView(index)->quantity, quantity);
         retype(editor->rowView(index)->price, price);
         settleStock(editor->controller());

@@ -11,7 +11,7 @@
 using namespace AccEditor;
 
 namespace {
-void settle() {
+void settleGallery() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -52,11 +52,11 @@ void AccountingGalleryTest::editorWithRowsDiscountAndExpences() {
     books.nav->push(editor);
     books.window->resize(1180, 980);
     await(editor->whenOpen());
-    settle();
+    settleGallery();
     editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
     const PricedRow rows[] = {{"P1", 12, 1500}, {"P2", 4, 22000}, {"P3", 2, 800}};
     InvoiceController* c = editor->controller();
-    addPricedRows(editor, rows, settle);
+    addPricedRows(editor, rows, settleGallery);
     c->items[1].discount = 8000;
     c->recalculate(1);
     settleStock(c);
@@ -66,10 +66,10 @@ void AccountingGalleryTest::editorWithRowsDiscountAndExpences() {
     c->addExpence(QStringLiteral("بسته بندی"), QStringLiteral("T3"), 15000);
     editor->_addItem(); // redraws every row from the model
     c->removeItem(3);
-    settle();
+    settleGallery();
     editor->rowView(0)->quantity->setFocus();
-    settle();
-    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-invoice-editor"), [] { settle(); }));
+    settleGallery();
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-invoice-editor"), [] { settleGallery(); }));
 
     // The price list of a row with suggestions, open from the keyboard.
     c->items[0].priceSuggestions = Json::parse(R"([
@@ -78,15 +78,15 @@ void AccountingGalleryTest::editorWithRowsDiscountAndExpences() {
         {"Name": "خرده", "Amount": 1700, "Currency": "IRT"}])");
     editor->_addItem();
     c->removeItem(3);
-    settle();
+    settleGallery();
     auto* price = qobject_cast<PriceCellWithSuggestions*>(editor->rowView(0)->priceCell);
     QVERIFY(price);
     price->field()->setFocus();
-    settle();
+    settleGallery();
     QTest::keyClick(price->field(), Qt::Key_Down);
     QTest::keyClick(price->field(), Qt::Key_Down);
     QVERIFY(price->isOpen());
-    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-invoice-price-suggestions"), [] { settle(); }));
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-invoice-price-suggestions"), [] { settleGallery(); }));
 }
 
 void AccountingGalleryTest::returnWithReferenceRowsAndVoucher() {
@@ -100,7 +100,7 @@ void AccountingGalleryTest::returnWithReferenceRowsAndVoucher() {
     books.nav->push(editor);
     books.window->resize(1180, 860);
     await(editor->whenOpen());
-    settle();
+    settleGallery();
     editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
     InvoiceController* c = editor->controller();
     c->originalInvoiceTag = QStringLiteral("SEL_7");
@@ -118,9 +118,9 @@ void AccountingGalleryTest::returnWithReferenceRowsAndVoucher() {
     c->addVoucher(paid);
     editor->_addItem();
     c->removeItem(2);
-    settle();
+    settleGallery();
     QVERIFY(editor->returnSourceButton());
-    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-return-editor"), [] { settle(); }));
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("accounting-return-editor"), [] { settleGallery(); }));
 }
 
 QTEST_MAIN(AccountingGalleryTest)

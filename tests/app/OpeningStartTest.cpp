@@ -14,6 +14,7 @@
 #include "storage/testing/FakeServer.h"
 #include "support/AnimationClock.h"
 #include "support/Gallery.h"
+#include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/BooksOpeningView.h"
 #include "widgets/TextBlock.h"
@@ -26,9 +27,8 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 
-StartFailureDialog* shownDialog() {
+StartFailureDialog* shownOpeningDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<StartFailureDialog*>(widget); dialog && dialog->isVisible())
             return dialog;
@@ -155,8 +155,8 @@ void OpeningStartTest::aFailedSectionIsToldOverTheOpeningPageAndRetriedInTheSame
     BooksOpeningView* view = window->findChild<OpeningPage*>()->progress();
     for (const Database::SectionEntry& section : Database::_sections())
         server->releaseLoads(section.name);
-    QTRY_VERIFY(shownDialog());
-    QCOMPARE(shownDialog()->reason(), userFailureText(std::make_exception_ptr(std::runtime_error("x"))));
+    QTRY_VERIFY(shownOpeningDialog());
+    QCOMPARE(shownOpeningDialog()->reason(), userFailureText(std::make_exception_ptr(std::runtime_error("x"))));
     // The sections opened before the failure stay shown under the dialog.
     QVERIFY(window->isVisible());
     QCOMPARE(window->findChild<OpeningPage*>()->progress(), view);
@@ -167,7 +167,7 @@ void OpeningStartTest::aFailedSectionIsToldOverTheOpeningPageAndRetriedInTheSame
 
     // Started again, the books open in the same window.
     server->failLoads.clear();
-    QTest::mouseClick(shownDialog()->findChild<QPushButton*>(QStringLiteral("retry")), Qt::LeftButton);
+    QTest::mouseClick(shownOpeningDialog()->findChild<QPushButton*>(QStringLiteral("retry")), Qt::LeftButton);
     QVERIFY(await(std::move(starting)));
     QCOMPARE(window.get(), first.data());
     QVERIFY(window->findChild<LoginPage*>());

@@ -11,6 +11,7 @@
 #include "home/HomePage.h"
 #include "support/AnimationClock.h"
 #include "support/Gallery.h"
+#include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/Navigator.h"
@@ -22,8 +23,7 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
-constexpr int kWaitMs = 20000;
+constexpr int kSignInWaitMs = 20000;
 
 QLineEdit* field(QWidget* page, const char* name) {
     return page->findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -75,7 +75,7 @@ void SignInStartTest::firstStartConfirmsANumberAndSignsIn() {
 
     typeText(field(phonePage, "phoneField"), QStringLiteral("۰۹۱۲ ۱۲۳ ۴۵۶۷"));
     QTest::keyClick(field(phonePage, "phoneField"), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<LoginPage*>(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<LoginPage*>(), kSignInWaitMs);
     QTRY_VERIFY(!window->findChild<PhoneLoginPage*>());
     QCOMPARE(Database::mainCTRL().phone(), kPhone);
     auto* login = window->findChild<LoginPage*>();
@@ -89,7 +89,7 @@ void SignInStartTest::firstStartConfirmsANumberAndSignsIn() {
     QTest::keyClick(field(login, "usernameField"), Qt::Key_Return);
     typeText(field(login, "passwordField"), UserService::initialAdminPassword());
     QTest::keyClick(field(login, "passwordField"), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<HomePage*>(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<HomePage*>(), kSignInWaitMs);
     QTRY_VERIFY(!window->findChild<LoginPage*>());
     shoot(QStringLiteral("signed-in"));
 

@@ -23,7 +23,7 @@ namespace {
 
 const QString kBrokenPhone = QStringLiteral("+989121234567");
 
-StartFailureDialog* shownDialog() {
+StartFailureDialog* shownFailureDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<StartFailureDialog*>(widget); dialog && dialog->isVisible()) return dialog;
     return nullptr;
@@ -79,8 +79,8 @@ class StartFailureTest : public QObject {
 
 void StartFailureTest::retryRunsTheStartAgainAndLeavingTheNumberOpensThePhonePage() {
     QCoro::Task<bool> starting = startUp(window);
-    QTRY_VERIFY(shownDialog());
-    QPointer<StartFailureDialog> first = shownDialog();
+    QTRY_VERIFY(shownFailureDialog());
+    QPointer<StartFailureDialog> first = shownFailureDialog();
     // The user reads Persian; the technical text went to the log.
     const QString reason = first->findChild<QLabel*>(QStringLiteral("reason"))->text();
     QCOMPARE(reason, first->reason());
@@ -97,8 +97,8 @@ void StartFailureTest::retryRunsTheStartAgainAndLeavingTheNumberOpensThePhonePag
     // Again: the same books fail the same way, and say so again.
     press(first, "retry");
     QTRY_VERIFY(!first || !first->isVisible());
-    QTRY_VERIFY(shownDialog());
-    StartFailureDialog* second = shownDialog();
+    QTRY_VERIFY(shownFailureDialog());
+    StartFailureDialog* second = shownFailureDialog();
     QCOMPARE(second->reason(), reason);
     QCOMPARE(AccountService::storedPhone(), kBrokenPhone);
     const QStringList before = files();
@@ -120,9 +120,9 @@ void StartFailureTest::retryRunsTheStartAgainAndLeavingTheNumberOpensThePhonePag
 
 void StartFailureTest::closingEndsTheStartAndForgetsNothing() {
     QCoro::Task<bool> starting = startUp(window);
-    QTRY_VERIFY(shownDialog());
+    QTRY_VERIFY(shownFailureDialog());
     QVERIFY(window);
-    press(shownDialog(), "close");
+    press(shownFailureDialog(), "close");
     QCOMPARE(await(std::move(starting)), false);
     QVERIFY(!window);
     QCOMPARE(AccountService::storedPhone(), kBrokenPhone);

@@ -13,13 +13,13 @@
 #include "storage/StorageService.h"
 #include "storage/testing/FakeServer.h"
 #include "support/BooksFixture.h"
+#include "support/TestPhone.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QString kOtherPhone = QStringLiteral("+989351112233");
 
 class FakeBackups final : public BackupServices {

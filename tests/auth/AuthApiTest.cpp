@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPassword = QStringLiteral("رمز-خیلی-محرمانه-42");
+const QString kApiPassword = QStringLiteral("رمز-خیلی-محرمانه-42");
 const QString kToken = QStringLiteral("session-token-7f3a");
-const QString kPhone = QStringLiteral("+989123456789");
+const QString kApiPhone = QStringLiteral("+989123456789");
 
 const QString kNetwork = QStringLiteral("اتصال به سرور برقرار نشد، اینترنت را بررسی کنید");
 const QString kServer = QStringLiteral("ارتباط با سرور برقرار نشد، کمی بعد دوباره تلاش کنید");
@@ -63,7 +63,7 @@ class AuthApiTest : public ::testing::Test {
         DevLog::installSink(previousSink);
         s_lines = nullptr;
         for (const QString& line : lines) {
-            EXPECT_FALSE(line.contains(kPassword)) << line.toStdString();
+            EXPECT_FALSE(line.contains(kApiPassword)) << line.toStdString();
             EXPECT_FALSE(line.contains(kToken)) << line.toStdString();
         }
     }
@@ -74,8 +74,8 @@ class AuthApiTest : public ::testing::Test {
     }
 
     Outcome sms(const AuthApi& client, AuthApi::PasswordKind kind = AuthApi::PasswordKind::Books,
-                const QString& phone = kPhone, const QString& token = kToken) {
-        return outcomeOf([&] { return Json(await(client.smsBooksPassword(kind, kPassword, phone, token))); });
+                const QString& phone = kApiPhone, const QString& token = kToken) {
+        return outcomeOf([&] { return Json(await(client.smsBooksPassword(kind, kApiPassword, phone, token))); });
     }
 
     LoopbackHttpServer server;
@@ -275,7 +275,7 @@ TEST_F(AuthApiTest, RedirectIsNotFollowed) {
 }
 
 TEST_F(AuthApiTest, MissingPhoneOrTokenFailsBeforeAnyRequest) {
-    for (const auto& [phone, token] : {std::pair{QString(), kToken}, std::pair{kPhone, QString()}}) {
+    for (const auto& [phone, token] : {std::pair{QString(), kToken}, std::pair{kApiPhone, QString()}}) {
         const Outcome outcome = sms(api(), AuthApi::PasswordKind::Books, phone, token);
         EXPECT_EQ(outcome.status, 401);
         EXPECT_EQ(outcome.code, QStringLiteral("unauthorized"));

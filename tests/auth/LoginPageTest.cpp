@@ -7,6 +7,7 @@
 #include "auth/ui/AuthGate.h"
 #include "auth/ui/SignInNotice.h"
 #include "platform/testing/FaultyFileSystem.h"
+#include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerBadge.h"
@@ -21,10 +22,9 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QString kWrong = QStringLiteral("نام کاربری یا گذرواژه نادرست است");
 const QString kInactive = QStringLiteral("این حساب کاربری غیرفعال شده است");
-constexpr int kWaitMs = 20000;
+constexpr int kLoginWaitMs = 20000;
 
 // The gate as the route holds it, with a stand-in for the home page.
 struct SignedInWindow {
@@ -107,7 +107,7 @@ void LoginPageTest::refusalsKeepTheFieldsAndSayWhy() {
     QVERIFY(page);
     window.signIn(username, password);
     QVERIFY(page->isBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kLoginWaitMs);
     QCOMPARE(page->error(), std::optional<QString>(message));
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("errorRow"))->isVisibleTo(page));
     QCOMPARE(page->findChild<TextBlock*>(QStringLiteral("errorText"))->text(), message);
@@ -121,7 +121,7 @@ void LoginPageTest::refusalsKeepTheFieldsAndSayWhy() {
     QCOMPARE(page->error(), std::nullopt);
     QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("loginButton"))->text(),
              QStringLiteral("در حال بررسی…"));
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kLoginWaitMs);
     QCOMPARE(page->error(), std::optional<QString>(message));
 }
 
@@ -134,7 +134,7 @@ void LoginPageTest::enterTwiceSignsInOnceAndReachesTheHomePage() {
     typeText(window.field("passwordField"), QStringLiteral("qexto"));
     QTest::keyClick(window.field("passwordField"), Qt::Key_Return);
     QTest::keyClick(window.field("passwordField"), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(window.gate.current()->objectName(), QStringLiteral("home"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.gate.current()->objectName(), QStringLiteral("home"), kLoginWaitMs);
     // One password checked: the second press found the page busy.
     QCOMPARE(UserService::hashCount() - hashes, std::uint64_t(1));
     const std::optional<Json>& user = Database::usersCTRL().currentUser();
@@ -157,7 +157,7 @@ void LoginPageTest::aDiskThatFailsWhileSigningInStillLetsTheUserIn() {
     window.signIn(QStringLiteral("admin"), QStringLiteral("qexto"));
     // The books were read and the password fits: the time of the login
     // follows the store's retry.
-    QTRY_COMPARE_WITH_TIMEOUT(window.gate.current()->objectName(), QStringLiteral("home"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.gate.current()->objectName(), QStringLiteral("home"), kLoginWaitMs);
     QVERIFY(Database::usersCTRL().currentUser());
     faulty.setDiskFull(false);
     // The containers opened through the double keep their journals open on
@@ -186,7 +186,7 @@ void LoginPageTest::anUnreadUsersListEndsTheWaitWithItsReason() {
     // No administrator was seeded, so no password is offered.
     QVERIFY(!page->defaultAdminBox());
     window.signIn(QStringLiteral("admin"), QStringLiteral("qexto"));
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kLoginWaitMs);
     QVERIFY(page->error());
     QVERIFY(page->error()->startsWith(QStringLiteral("فهرست کاربران از دفتر خوانده نشد")));
     QVERIFY(!Database::usersCTRL().currentUser());

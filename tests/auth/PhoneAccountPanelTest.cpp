@@ -12,7 +12,6 @@
 #include <QtTest>
 
 namespace {
-const QString kPhone = QStringLiteral("+989121234567");
 } // namespace
 
 class PhoneAccountPanelTest : public QObject {
@@ -95,3 +94,4 @@ void PhoneAccountPanelTest::signingOutAsksFirst() {
 
 QTEST_MAIN(PhoneAccountPanelTest)
 #include "PhoneAccountPanelTest.moc"
+#include "support/TestPhone.h"

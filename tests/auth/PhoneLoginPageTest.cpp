@@ -8,6 +8,7 @@
 #include "auth/ui/SignInNotice.h"
 #include "storage/BooksCipher.h"
 #include "storage/testing/FakeServer.h"
+#include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
@@ -23,8 +24,7 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
-constexpr int kWaitMs = 20000;
+constexpr int kPhonePageWaitMs = 20000;
 
 // Shows the page in a window of its own, as the route would.
 std::unique_ptr<PhoneLoginPage> showPage() {
@@ -184,7 +184,7 @@ void PhoneLoginPageTest::confirmingOpensTheBooksOfTheNumber() {
     QLineEdit* field = phoneField(page.get());
     typeText(field, typed);
     QTest::keyClick(field, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kPhonePageWaitMs);
     AccountController& account = AccountService::accountCTRL();
     if (opened.isEmpty()) {
         QCOMPARE(page->error(), std::optional<QString>(message));
@@ -341,7 +341,7 @@ void PhoneLoginPageTest::anUnreachableServerLocksTheNumberUntilRetried() {
     auto page = showPage();
     typeText(phoneField(page.get()), QStringLiteral("9121234567"));
     QTest::mouseClick(child(page.get(), "confirmButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kPhonePageWaitMs);
 
     // Not an error of the page: the lock, with the storage's reason.
     QCOMPARE(page->error(), std::nullopt);
@@ -357,7 +357,7 @@ void PhoneLoginPageTest::anUnreachableServerLocksTheNumberUntilRetried() {
 
     server.reachable = true;
     QTest::mouseClick(child(page.get(), "retryButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kPhonePageWaitMs);
     QCOMPARE(AccountService::accountCTRL().activePhone(), kPhone);
     QVERIFY(!AccountService::accountCTRL().locked());
 }
@@ -390,7 +390,7 @@ void PhoneLoginPageTest::booksWithAPasswordAskForIt() {
         password->clear();
         typeText(password, attempt.typed);
         QTest::keyClick(password, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), kPhonePageWaitMs);
         QCOMPARE(page->error(), attempt.error);
         // A refused password can be typed again at once.
         if (attempt.error) QCOMPARE(page->focusWidget(), password);

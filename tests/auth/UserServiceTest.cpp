@@ -13,12 +13,12 @@
 #include "storage/testing/FakeServer.h"
 #include "support/BooksFixture.h"
 #include "support/TestCrypto.h"
+#include "support/TestPhone.h"
 
 #include <qcoro/qcorosignal.h>
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QString kWrong = QStringLiteral("نام کاربری یا گذرواژه نادرست است");
 const QString kInactive = QStringLiteral("این حساب کاربری غیرفعال شده است");
 

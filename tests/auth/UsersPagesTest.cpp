@@ -15,6 +15,7 @@
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
 #include "support/Await.h"
+#include "support/TestPhone.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
@@ -40,7 +41,6 @@ using UsersUi::ChoiceChip;
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QDateTime kNow(QDate(2026, 3, 1), QTime(10, 0));
 
 Json keyList(const QStringList& keys) {

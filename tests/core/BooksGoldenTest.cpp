@@ -9,6 +9,7 @@
 #include "core/Database.h"
 #include "storage/StorageService.h"
 #include "support/BooksFixture.h"
+#include "support/TestPhone.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 
 using Digests = std::map<std::string, std::string>;
 

@@ -11,6 +11,7 @@
 #include "storage/StorageService.h"
 #include "storage/testing/FakeServer.h"
 #include "support/BooksFixture.h"
+#include "support/TestPhone.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QString kOtherPhone = QStringLiteral("+989351112233");
 
 Json record(const char* tag) {

@@ -9,12 +9,12 @@
 #include "storage/testing/FakeServer.h"
 #include "support/Await.h"
 #include "support/BooksFixture.h"
+#include "support/TestPhone.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 
 class FakeSwitchBackups final : public SwitchBackups {
   public:

@@ -1,5 +1,5 @@
 // The fast invoices workspace through its real widgets over books in a
-// temporary folder: one tab per record (also after a new invoice is saved),
+// temporary folder: one tab per listRecord (also after a new invoice is saved),
 // the tab index after a close, refused saves that keep their tab, the
 // deletion of an open invoice, every way out of the page, the list's cards
 // and totals, the home tiles, and pictures of the four pages.
@@ -40,7 +40,7 @@ namespace {
 
 constexpr qint64 kNow = 1'772'000'000'000LL;
 
-Json record(const char* tag, int id, const char* buyer, double finalValue = 0, double paid = 0,
+Json listRecord(const char* tag, int id, const char* buyer, double finalValue = 0, double paid = 0,
             const char* unit = "IRT") {
     return Json::object({{"Tag", tag},
                          {"ID", id},
@@ -207,12 +207,12 @@ void FastBuySellFactorsListTest::aSavedNewInvoiceOpensNoSecondTab() {
     QCOMPARE(page->tabTitle(0), QStringLiteral("  سارا"));
     QVERIFY(await(editor->_save()));
     const QString recordTag = editor->controller()->tag;
-    // The record has a tag of its own; the tab's data keeps the tab tag.
+    // The listRecord has a tag of its own; the tab's data keeps the tab tag.
     QVERIFY(recordTag != tabTag);
     QCOMPARE(JsonFields::anyTextOf(page->tabData(0), "Tag"), tabTag);
     QVERIFY(holds(listOf("Sell"), recordTag));
 
-    // From the list: the same tab, not a second one on the same record.
+    // From the list: the same tab, not a second one on the same listRecord.
     Q_EMIT page->listBody()->list()->openRequested(recordTag);
     QCOMPARE(page->tabCount(), 1);
     QCOMPARE(page->tabIndex(), 1);
@@ -223,7 +223,7 @@ void FastBuySellFactorsListTest::aSavedNewInvoiceOpensNoSecondTab() {
 }
 
 void FastBuySellFactorsListTest::titlesFollowTheCounterparty() {
-    setList("Buy", Json::array({record("FBY_A", 12, "فروشگاه نور")}));
+    setList("Buy", Json::array({listRecord("FBY_A", 12, "فروشگاه نور")}));
     _FastBuySellFactorsListState* page = open("Buy");
     page->_openEditTab(listOf("Buy")[0]);
     FastBuySellTableState* editor = ready(page, 0);
@@ -241,7 +241,7 @@ void FastBuySellFactorsListTest::titlesFollowTheCounterparty() {
 }
 
 void FastBuySellFactorsListTest::deletingAnOpenDirtyInvoiceClosesItsTabUnsaved() {
-    setList("Sell", Json::array({record("FSL_A", 1, "علی"), record("FSL_B", 2, "مینا")}));
+    setList("Sell", Json::array({listRecord("FSL_A", 1, "علی"), listRecord("FSL_B", 2, "مینا")}));
     _FastBuySellFactorsListState* page = open();
     page->_openEditTab(listOf("Sell")[0]);
     FastBuySellTableState* editor = ready(page, 0);
@@ -254,7 +254,7 @@ void FastBuySellFactorsListTest::deletingAnOpenDirtyInvoiceClosesItsTabUnsaved()
     QCoreApplication::processEvents();
     QVERIFY(button("deleteConfirm"));
     answer(page, "deleteConfirm", &_FastBuySellFactorsListState::deleteSettled);
-    // No save question: the tab is gone, and so is the record.
+    // No save question: the tab is gone, and so is the listRecord.
     QVERIFY(!button("closeSave"));
     QCOMPARE(page->tabCount(), 0);
     QVERIFY(!holds(listOf("Sell"), QStringLiteral("FSL_A")));
@@ -366,9 +366,9 @@ void FastBuySellFactorsListTest::everyWayOutRunsTheLeaveCheck() {
 
 void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     FakeClock clock{QDateTime::fromMSecsSinceEpoch(kNow)};
-    setList("PreBuy", Json::array({record("PBY_1", 1, "Reza", 1000, 400, "Toman"),
-                                   record("PBY_2", 2, "مینا", 2000, 2000, ""),
-                                   record("PBY_3", 3, "سارا", 50, 10, "USD")}));
+    setList("PreBuy", Json::array({listRecord("PBY_1", 1, "Reza", 1000, 400, "Toman"),
+                                   listRecord("PBY_2", 2, "مینا", 2000, 2000, ""),
+                                   listRecord("PBY_3", 3, "سارا", 50, 10, "USD")}));
     _FastBuySellFactorsListState* page = open("PreBuy");
     Accounting::AccInvoiceList* list = page->listBody()->list();
     QVERIFY(!page->listBody()->note()); // pre-invoices carry no note
@@ -433,7 +433,7 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
 }
 
 void FastBuySellFactorsListTest::keysWheelAndLongPress() {
-    setList("Sell", Json::array({record("FSL_A", 1, "علی"), record("FSL_B", 2, "مینا")}));
+    setList("Sell", Json::array({listRecord("FSL_A", 1, "علی"), listRecord("FSL_B", 2, "مینا")}));
     _FastBuySellFactorsListState* page = open();
     Accounting::AccInvoiceList* list = page->listBody()->list();
     // Ctrl+N on the list opens a new invoice's tab.
@@ -471,7 +471,7 @@ void FastBuySellFactorsListTest::keysWheelAndLongPress() {
     QCOMPARE(bar->value(), bar->maximum());
 
     // Held on a card's delete mark (in both card forms), the question comes
-    // for that card's record; a tap does nothing.
+    // for that card's listRecord; a tap does nothing.
     for (const QSize size : {QSize(1100, 800), QSize(700, 900)}) {
         books.window->resize(size);
         QCoreApplication::processEvents();
@@ -518,9 +518,9 @@ void FastBuySellFactorsListTest::picturesOfTheFourPages() {
     AnimationClock animations;
     books.window->resize(1180, 700);
     for (const char* mode : {"Sell", "Buy", "PreSell", "PreBuy"}) {
-        setList(mode, Json::array({record("T_1", 1, "علی رضایی", 1250000, 250000),
-                                   record("T_2", 2, "فروشگاه نور", 840000, 840000),
-                                   record("T_3", 3, "Tehran Trading", 120, 20, "USD")}));
+        setList(mode, Json::array({listRecord("T_1", 1, "علی رضایی", 1250000, 250000),
+                                   listRecord("T_2", 2, "فروشگاه نور", 840000, 840000),
+                                   listRecord("T_3", 3, "Tehran Trading", 120, 20, "USD")}));
         _FastBuySellFactorsListState* page = open(mode);
         const QString name = QStringLiteral("fast-invoices-") + QString::fromLatin1(mode).toLower();
         QVERIFY(Gallery::shootWindow(*books.window, name + QStringLiteral("-list"),

@@ -13,11 +13,11 @@
 using namespace AccEditor;
 
 namespace {
-AnimationClock* animationClock = nullptr;
-void settle() {
+AnimationClock* galleryClock = nullptr;
+void settleGallery() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    if (animationClock) animationClock->advance(1000);
+    if (galleryClock) galleryClock->advance(1000);
 }
 } // namespace
 
@@ -46,7 +46,7 @@ class FastInvoicesGalleryTest : public QObject {
 
 void FastInvoicesGalleryTest::editorInEachMode() {
     AnimationClock animations;
-    animationClock = &animations;
+    galleryClock = &animations;
     Json person = PersonsPages::person("PER1", 1, "علی", "رضایی");
     person["Mobiles"] = Json::array({"09121112233", "09351112233"});
     person["Addresses"] = Json::array({"تهران، خیابان آزادی"});
@@ -71,7 +71,7 @@ void FastInvoicesGalleryTest::editorInEachMode() {
         books.nav->push(editor);
         books.window->resize(1180, 980);
         await(editor->whenOpen());
-        settle();
+        settleGallery();
         InvoiceController* c = editor->controller();
         const bool pre = mode.startsWith(QLatin1String("Pre"));
         if (pre) {
@@ -114,12 +114,12 @@ void FastInvoicesGalleryTest::editorInEachMode() {
         }
         editor->_addItem(); // redraws every row from the model
         c->removeItem(2);
-        settle();
-        QVERIFY(Gallery::shootWindow(*books.window, QString::fromLatin1(m.picture), [] { settle(); }));
+        settleGallery();
+        QVERIFY(Gallery::shootWindow(*books.window, QString::fromLatin1(m.picture), [] { settleGallery(); }));
         delete editor;
         settleClosings();
     }
-    animationClock = nullptr;
+    galleryClock = nullptr;
 }
 
 QTEST_MAIN(FastInvoicesGalleryTest)

@@ -19,7 +19,7 @@ using namespace AccEditor;
 
 namespace {
 
-Json record(const char* tag, int id, const char* buyer, double finalValue, double paid) {
+Json narrowRecord(const char* tag, int id, const char* buyer, double finalValue, double paid) {
     return Json::object({{"Tag", tag},
                          {"ID", id},
                          {"BuyerName", buyer},
@@ -42,9 +42,9 @@ class FastNarrowListTest : public QObject {
         books.start();
         await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
         await(Database::sellCTRL().write(QStringLiteral("FastSellFactorsList"),
-                                         Json::array({record("FSL_A", 1, "علی", 5000, 2000)})));
+                                         Json::array({narrowRecord("FSL_A", 1, "علی", 5000, 2000)})));
         await(Database::sellCTRL().write(QStringLiteral("PreSellFactorsList"),
-                                         Json::array({record("PSL_A", 1, "مینا", 7000, 0)})));
+                                         Json::array({narrowRecord("PSL_A", 1, "مینا", 7000, 0)})));
     }
     void cleanup() {
         while (books.nav->canPop())

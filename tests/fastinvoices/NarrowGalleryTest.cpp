@@ -16,13 +16,13 @@
 using namespace AccEditor;
 
 namespace {
-AnimationClock* animationClock = nullptr;
-void settle() {
+AnimationClock* narrowClock = nullptr;
+void settleNarrow() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    if (animationClock) animationClock->advance(1000);
+    if (narrowClock) narrowClock->advance(1000);
 }
 } // namespace
 
@@ -43,18 +43,18 @@ class NarrowGalleryTest : public QObject {
     }
     void cleanup() {
         for (PhoneSheet* sheet : PhoneSheet::openOver(books.window)) sheet->dismiss();
-        settle();
+        settleNarrow();
         while (books.nav->canPop()) books.nav->pop();
         for (auto* editor : books.window->findChildren<AccBuySellTableState*>()) delete editor;
         for (auto* editor : books.window->findChildren<FastBuySellTableState*>()) delete editor;
-        settle();
+        settleNarrow();
         settleClosings();
         books.stop();
     }
 
     void accountingSellEditorAndItsSheets() {
         AnimationClock animations;
-        animationClock = &animations;
+        narrowClock = &animations;
         AccBuySellTable in;
         in.mode = QStringLiteral("AccSell");
         in.data = std::make_shared<Json>(Json::object({{"Tag", "TAB_G"}}));
@@ -62,11 +62,11 @@ class NarrowGalleryTest : public QObject {
         books.nav->push(editor);
         books.window->resize(420, 860);
         await(editor->whenOpen());
-        settle();
+        settleNarrow();
         editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
         InvoiceController* c = editor->controller();
         const PricedRow rows[] = {{"P1", 12, 1500}, {"P2", 4, 22000}, {"P3", 2, 800}};
-        addPricedRows(editor, rows, settle);
+        addPricedRows(editor, rows, settleNarrow);
         c->items[1].discount = 8000;
         c->items[1].resetTexts();
         c->recalculate(1);
@@ -79,36 +79,36 @@ class NarrowGalleryTest : public QObject {
         cash.price = QStringLiteral("50,000");
         c->addVoucher(cash);
         editor->phoneRedraw();
-        settle();
+        settleNarrow();
         FactorPhoneLayout* narrow = editor->phoneLayout();
         QVERIFY(editor->isPhoneShown());
-        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-accounting-sell-editor"), [] { settle(); }));
+        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-accounting-sell-editor"), [] { settleNarrow(); }));
 
         QTest::mouseClick(narrow->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneTotalsToggle")),
                           Qt::LeftButton);
-        settle();
-        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-totals-expanded"), [] { settle(); }));
+        settleNarrow();
+        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-totals-expanded"), [] { settleNarrow(); }));
         QTest::mouseClick(narrow->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneTotalsToggle")),
                           Qt::LeftButton);
-        settle();
+        settleNarrow();
 
         narrow->_showPhoneItemSheet(1);
-        settle();
+        settleNarrow();
         QVERIFY(PhoneSheet::openOver(books.window).size() == 1);
-        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-row-sheet"), [] { settle(); }));
+        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-row-sheet"), [] { settleNarrow(); }));
         PhoneSheet::openOver(books.window).value(0)->dismiss();
-        settle();
+        settleNarrow();
 
         narrow->_showPhoneBuyerSheet();
-        settle();
+        settleNarrow();
         QVERIFY(PhoneSheet::openOver(books.window).value(0)->findChild<QWidget*>(QStringLiteral("phoneAccountStatus")));
-        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-counterparty-sheet"), [] { settle(); }));
-        animationClock = nullptr;
+        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-counterparty-sheet"), [] { settleNarrow(); }));
+        narrowClock = nullptr;
     }
 
     void fastPreSellEditor() {
         AnimationClock animations;
-        animationClock = &animations;
+        narrowClock = &animations;
         FastBuySellTable in;
         in.mode = QStringLiteral("PreSell");
         in.data = std::make_shared<Json>(Json::object({{"Tag", "TAB_G"}}));
@@ -116,7 +116,7 @@ class NarrowGalleryTest : public QObject {
         books.nav->push(editor);
         books.window->resize(420, 860);
         await(editor->whenOpen());
-        settle();
+        settleNarrow();
         InvoiceController* c = editor->controller();
         editor->personField()->input()->setText(QStringLiteral("علی رضایی"));
         c->buyerNameText = QStringLiteral("علی رضایی");
@@ -137,10 +137,10 @@ class NarrowGalleryTest : public QObject {
         }
         c->setVat(true, 10);
         editor->phoneRedraw();
-        settle();
+        settleNarrow();
         QVERIFY(editor->isPhoneShown());
-        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-fast-presell-editor"), [] { settle(); }));
-        animationClock = nullptr;
+        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("narrow-fast-presell-editor"), [] { settleNarrow(); }));
+        narrowClock = nullptr;
     }
 
   private:

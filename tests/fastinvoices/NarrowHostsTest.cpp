@@ -15,7 +15,7 @@
 using namespace AccEditor;
 
 namespace {
-void settle() {
+void settleHosts() {
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -39,7 +39,7 @@ class NarrowHostsTest : public QObject {
         while (books.nav->canPop()) books.nav->pop();
         for (auto* editor : books.window->findChildren<AccBuySellTableState*>()) delete editor;
         for (auto* editor : books.window->findChildren<FastBuySellTableState*>()) delete editor;
-        settle();
+        settleHosts();
         settleClosings();
         UserService::resetForTests();
         books.stop();
@@ -100,12 +100,12 @@ class NarrowHostsTest : public QObject {
 
         // The details sheet holds the reference number on the buy side only.
         narrow->_showPhoneDetailsSheet();
-        settle();
+        settleHosts();
         PhoneSheet* sheet = PhoneSheet::openOver(books.window).value(0);
         QVERIFY(sheet);
         QCOMPARE(bool(sheet->contents()->findChild<QLineEdit*>(QStringLiteral("phoneReference"))), reference);
         sheet->dismiss();
-        settle();
+        settleHosts();
 
         // The money section or the conversion card; the expenses chip.
         QWidget* body = narrow->body();
@@ -126,14 +126,14 @@ class NarrowHostsTest : public QObject {
         // The received or paid words of the totals.
         QTest::mouseClick(narrow->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneTotalsToggle")),
                           Qt::LeftButton);
-        settle();
+        settleHosts();
         QList<QWidget*> rows = narrow->totalsBar()->findChildren<QWidget*>(QStringLiteral("phoneBreakdownRow"));
         QVERIFY(!rows.isEmpty());
         QCOMPARE(rows.last()->property("label").toString(), lastBreakdown);
 
         // A row without goods shows the host's placeholder.
         members->phoneCtrl()->addItem();
-        settle();
+        settleHosts();
         members->phoneRedraw();
         PhoneSwipeCard* card = narrow->body()->findChild<PhoneSwipeCard*>();
         QVERIFY(card);
@@ -163,7 +163,7 @@ class NarrowHostsTest : public QObject {
             await(editor->whenOpen());
             page = editor;
         }
-        settle();
+        settleHosts();
         return page;
     }
 };

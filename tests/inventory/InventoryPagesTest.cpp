@@ -19,6 +19,7 @@
 #include "support/AnimationClock.h"
 #include "support/Await.h"
 #include "support/Gallery.h"
+#include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
@@ -46,7 +47,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QDateTime kNow(QDate(2026, 3, 1), QTime(10, 0));
 
 Json entry(const char* mode, double quantity, const char* warehouse) {
@@ -112,7 +112,7 @@ Json item(const char* product, const char* name, Json quantity) {
 }
 
 // Lets the page redraw and the replaced widgets go.
-void settle() {
+void settlePages() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -120,7 +120,7 @@ void settle() {
 void write(const char* key, Json value) {
     const WriteOutcome outcome = await(Database::productCTRL().write(QString::fromLatin1(key), std::move(value)));
     QVERIFY(outcome.isStored());
-    settle();
+    settlePages();
 }
 
 QStringList texts(const QWidget* root) {
@@ -192,14 +192,14 @@ class InventoryPagesTest : public QObject {
         QTRY_VERIFY2(visibleButton(root, name), qPrintable(name));
         QAbstractButton* button = visibleButton(root, name);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        settle();
+        settlePages();
     }
     void closeDialogs() {
         while (AppDialogWindow* dialog = openDialog()) {
             AppDialog::close(dialog->card());
             QTRY_VERIFY(openDialog() != dialog);
         }
-        settle();
+        settlePages();
     }
     WarehouseTransferForm* topForm() const { return qobject_cast<WarehouseTransferForm*>(nav_->top()); }
     // Picks the product named `name` on a line by typing it and pressing Enter.
@@ -366,7 +366,7 @@ void InventoryPagesTest::persianDigitsFindLatinCodesAndNumbers() {
         search->setFocus();
         search->clear();
         typeText(search, c.typed);
-        settle();
+        settlePages();
         QCOMPARE(bool(page->findChild<QWidget*>("inventory-row-P1")), c.p1);
         QCOMPARE(bool(page->findChild<QWidget*>("inventory-row-P2")), c.p2);
         QCOMPARE(shows(page, "نتیجهای یافت نشد"), !c.p1 && !c.p2);
@@ -492,7 +492,7 @@ void InventoryPagesTest::theStockCardRunsItsBalanceAndKeepsDeletedWarehousesInTh
     // One warehouse: in 6, out 2 and 1.5.
     click(card, "kardex-chip-WB");
     QTRY_COMPARE(balanceOf(card), QStringLiteral("2.5"));
-    settle();
+    settlePages();
     QVERIFY2(texts(card).contains(QStringLiteral("حواله 4 — از انبار مرکزی")), qPrintable(texts(card).join("|")));
     QVERIFY(texts(card).contains(QStringLiteral("حواله 5 — به انبار الف")));
     QVERIFY(!texts(card).contains(QStringLiteral("انبار حذفشده")));
@@ -820,7 +820,7 @@ void InventoryPagesTest::aBlockedWarehouseDeleteChangesNothing() {
     QCOMPARE(dialogTitle(openDialog()), QStringLiteral("حذف انبار"));
     click(openDialog(), "confirm");
     QTRY_VERIFY(!WarehouseService::warehouseByTag(Json("WB")));
-    settle();
+    settlePages();
     QVERIFY(!page->findChild<QWidget*>("warehouse-WB"));
 }
 
@@ -875,9 +875,9 @@ void InventoryPagesTest::screens() {
     if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
     AnimationClock animations;
     auto settleAll = [&animations] {
-        for (int i = 0; i < 3; ++i) settle();
+        for (int i = 0; i < 3; ++i) settlePages();
         animations.advance(400);
-        settle();
+        settlePages();
     };
     window_->resize(1000, 720);
     InventoryPage* page = openPage();

@@ -19,7 +19,7 @@
 using namespace InvoiceElements;
 
 namespace {
-const QColor kAccent(0xFF00897B);
+const QColor kCellsAccent(0xFF00897B);
 
 Json good(const char* tag, const char* name, Json salePrices, double stock = 10) {
     return Json::object({{"Tag", tag}, {"Name", name}, {"Code", std::string("C-") + tag}, {"Type", "product"},
@@ -126,7 +126,7 @@ void InvoiceCellsTest::discountCellKeepsPercentAndAmountInStep() {
     inv->recalculate(0);
     row.resetTexts();
     DiscountCell* cell = nullptr;
-    cell = new DiscountCell(&row, {.accent = kAccent, .onChanged = [&] {
+    cell = new DiscountCell(&row, {.accent = kCellsAccent, .onChanged = [&] {
                                        inv->recalculate(0);
                                        cell->setItem(&inv->items[0]);
                                    }});
@@ -183,7 +183,7 @@ void InvoiceCellsTest::discountCellTabOutOfTheLastRow() {
     QList<QLineEdit*> after;
     for (int i = 0; i < 2; ++i) {
         const bool last = i == 1;
-        auto* cell = new DiscountCell(&inv->items[size_t(i)], {.accent = kAccent, .onChanged = [] {}, .onTabOut = [add, last] {
+        auto* cell = new DiscountCell(&inv->items[size_t(i)], {.accent = kCellsAccent, .onChanged = [] {}, .onTabOut = [add, last] {
                                                                    if (!last) return false;
                                                                    add->setFocus();
                                                                    return true;
@@ -213,13 +213,13 @@ void InvoiceCellsTest::discountCellTabOutOfTheLastRow() {
 void InvoiceCellsTest::unitCellShowsTheUnitOrTheHint() {
     const UnitCell::UnitOptions options{{"PCS", "عدد"}, {"KG", "کیلوگرم"}};
     QList<std::optional<QString>> answers;
-    UnitCell known(QStringLiteral("KG"), options, kAccent, [&](std::optional<QString> c) { answers << c; });
+    UnitCell known(QStringLiteral("KG"), options, kCellsAccent, [&](std::optional<QString> c) { answers << c; });
     QCOMPARE(known.combo()->currentText(), QStringLiteral("کیلوگرم"));
     QCOMPARE(known.combo()->count(), 2);
     QCOMPARE(known.combo()->itemText(0), QStringLiteral("عدد"));
     known.combo()->activated(0);
     QCOMPARE(answers, (QList<std::optional<QString>>{QStringLiteral("PCS")}));
-    UnitCell unknown(QStringLiteral("BOX"), options, kAccent, [](std::optional<QString>) {});
+    UnitCell unknown(QStringLiteral("BOX"), options, kCellsAccent, [](std::optional<QString>) {});
     QCOMPARE(unknown.combo()->currentIndex(), -1);
     QCOMPARE(unknown.combo()->placeholderText(), QStringLiteral(" واحد"));
 }
@@ -523,7 +523,7 @@ void InvoiceCellsTest::keeperLeavesTabToADialogAndToFocusedElements() {
     books.nav->pop();
     QCoreApplication::processEvents();
     // A dialog over the editor handles its own Tab.
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(books.window, kAccent, 0, QStringLiteral("؟"),
+    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(books.window, kCellsAccent, 0, QStringLiteral("؟"),
                                                            QStringLiteral("متن"), QStringLiteral("بله"));
     AppDialogWindow* dialog = openDialog<AppDialogWindow>();
     QVERIFY(dialog);

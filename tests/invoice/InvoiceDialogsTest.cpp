@@ -16,7 +16,7 @@
 using namespace InvoiceElements;
 
 namespace {
-const QColor kAccent(0xFF00897B);
+const QColor kDialogsAccent(0xFF00897B);
 const QString kToday = QStringLiteral("1404/12/10");
 
 ReceiptEntry entry(const char* type, const char* price) {
@@ -67,7 +67,7 @@ class InvoiceDialogsTest : public QObject {
   private:
     PersonsPages books;
     QCoro::Task<std::optional<FactorVoucherAnswer>> voucher(std::optional<ReceiptEntry> e, bool withNote = false) {
-        return showFactorVoucherDialog(books.window, kAccent, kToday, std::move(e), QStringLiteral("IRT"), true,
+        return showFactorVoucherDialog(books.window, kDialogsAccent, kToday, std::move(e), QStringLiteral("IRT"), true,
                                        withNote);
     }
 };
@@ -270,7 +270,7 @@ void InvoiceDialogsTest::vatStartsSwitchedOnWithTheRate() {
         auto inv = invoice("Sell", {{1, 1000}});
         inv->vatEnabled = c.enabled;
         inv->vatRate = c.stored;
-        FactorVatDialog d(*inv, kAccent);
+        FactorVatDialog d(*inv, kDialogsAccent);
         QVERIFY(d.enabled());
         QVERIFY(d.switchToggle()->isOn());
         QCOMPARE(d.rate(), c.shown);
@@ -279,7 +279,7 @@ void InvoiceDialogsTest::vatStartsSwitchedOnWithTheRate() {
     // "ثبت" at once turns VAT on at the business's rate.
     auto inv = invoice("Sell", {{1, 1000}});
     inv->vatRate = 0;
-    QCoro::Task<bool> shown = showFactorVatDialog(books.window, *inv, kAccent);
+    QCoro::Task<bool> shown = showFactorVatDialog(books.window, *inv, kDialogsAccent);
     FactorVatDialog* d = openDialog<FactorVatDialog>();
     QVERIFY(d);
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
@@ -309,7 +309,7 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
     };
     for (const auto& c : cases) {
         auto inv = invoice("Sell", {{2, 500}});
-        QCoro::Task<bool> shown = showFactorVatDialog(books.window, *inv, kAccent);
+        QCoro::Task<bool> shown = showFactorVatDialog(books.window, *inv, kDialogsAccent);
         FactorVatDialog* d = openDialog<FactorVatDialog>();
         QVERIFY2(d, c.name);
         if (!c.switchOn) QTest::mouseClick(d->switchToggle(), Qt::LeftButton);
@@ -331,17 +331,17 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
     }
     // Typing 9 selects the chip of 9; expenses bring their note.
     auto inv = invoice("Sell", {{1, 100}});
-    FactorVatDialog d(*inv, kAccent);
+    FactorVatDialog d(*inv, kDialogsAccent);
     QVERIFY(d.expencesNote()->isHidden());
     retype(d.rateField(), QStringLiteral("9"));
     QVERIFY(d.rateChips().at(1)->isChecked());
     QVERIFY(!d.rateChips().at(0)->isChecked());
     inv->addExpence(QStringLiteral("حمل"), QStringLiteral("E1"), 50);
-    FactorVatDialog withExpences(*inv, kAccent);
+    FactorVatDialog withExpences(*inv, kDialogsAccent);
     QVERIFY(!withExpences.expencesNote()->isHidden());
     // A discount beyond the rows: nothing taxable.
     inv->lastTimeDiscount = 500;
-    FactorVatDialog over(*inv, kAccent);
+    FactorVatDialog over(*inv, kDialogsAccent);
     QCOMPARE(over.taxableText(), QStringLiteral("0"));
     QCOMPARE(over.vatText(), QStringLiteral("0"));
 }
@@ -349,7 +349,7 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
 void InvoiceDialogsTest::vatCancelLeavesTheInvoiceClean() {
     auto inv = invoice("Sell", {{1, 1000}});
     inv->vatRate = 0;
-    QCoro::Task<bool> shown = showFactorVatDialog(books.window, *inv, kAccent);
+    QCoro::Task<bool> shown = showFactorVatDialog(books.window, *inv, kDialogsAccent);
     FactorVatDialog* d = openDialog<FactorVatDialog>();
     retype(d->rateField(), QStringLiteral("9"));
     QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
@@ -370,7 +370,7 @@ void InvoiceDialogsTest::vatLabel() {
 
 void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
     auto inv = invoice("Sell", {{1, 1234}});
-    QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kAccent);
+    QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kDialogsAccent);
     FactorDiscountDialog* d = openDialog<FactorDiscountDialog>();
     QVERIFY(d);
     QCOMPARE(d->base(), 1234.0);
@@ -404,7 +404,7 @@ void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
 
     // No goods: any amount is 0 %, any percent gives 0.
     auto empty = invoice("Sell", {});
-    FactorDiscountDialog none(*empty, kAccent);
+    FactorDiscountDialog none(*empty, kDialogsAccent);
     typeText(none.amountField(), QStringLiteral("5"));
     QCOMPARE(none.percentField()->text(), QStringLiteral("0"));
     retype(none.percentField(), QStringLiteral("5"));
@@ -424,7 +424,7 @@ void InvoiceDialogsTest::discountAboveTheGoodsIsRefused() {
     };
     for (const auto& c : cases) {
         auto inv = invoice("Sell", {{2, 500}});
-        QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kAccent);
+        QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kDialogsAccent);
         FactorDiscountDialog* d = openDialog<FactorDiscountDialog>();
         QVERIFY2(d, c.name);
         if (c.percent) typeText(d->percentField(), QString::fromLatin1(c.percent));
@@ -449,7 +449,7 @@ void InvoiceDialogsTest::discountAboveTheGoodsIsRefused() {
     // A record stored with a larger discount still opens as it is.
     auto inv = invoice("Sell", {{2, 500}});
     inv->lastTimeDiscount = 1500;
-    FactorDiscountDialog d(*inv, kAccent);
+    FactorDiscountDialog d(*inv, kDialogsAccent);
     QCOMPARE(d.amountField()->text(), QStringLiteral("1,500"));
     QCOMPARE(d.percentField()->text(), QStringLiteral("150"));
     QCOMPARE(d.afterText(), QStringLiteral("-500"));
@@ -460,7 +460,7 @@ void InvoiceDialogsTest::discountAboveTheGoodsIsRefused() {
 void InvoiceDialogsTest::discountRemoveAndReopen() {
     auto inv = invoice("Sell", {{4, 250}});
     inv->lastTimeDiscount = 100;
-    QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kAccent);
+    QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kDialogsAccent);
     FactorDiscountDialog* d = openDialog<FactorDiscountDialog>();
     QCOMPARE(d->amountField()->text(), QStringLiteral("100"));
     QCOMPARE(d->percentField()->text(), QStringLiteral("10"));
@@ -475,7 +475,7 @@ void InvoiceDialogsTest::discountCancelLeavesTheInvoiceClean() {
     auto inv = invoice("Sell", {{4, 250}});
     inv->lastTimeDiscount = 100;
     for (const bool byEscape : {false, true}) {
-        QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kAccent);
+        QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kDialogsAccent);
         FactorDiscountDialog* d = openDialog<FactorDiscountDialog>();
         retype(d->amountField(), QStringLiteral("300"));
         if (byEscape) QTest::keyClick(AppDialogWindow::around(d), Qt::Key_Escape);

@@ -19,7 +19,7 @@
 using namespace InvoiceElements;
 
 namespace {
-const QColor kAccent(0xFF1565C0);
+const QColor kGalleryAccent(0xFF1565C0);
 
 Json good(const char* tag, const char* name, double stock, const char* type = "product") {
     return Json::object({{"Tag", tag}, {"Name", name}, {"Code", tag}, {"Type", type}, {"Unit", "PCS"},
@@ -29,7 +29,7 @@ Json good(const char* tag, const char* name, double stock, const char* type = "p
                          {"Exchange", Json::array()}});
 }
 
-void settle() {
+void settleGallery() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -90,11 +90,11 @@ void InvoiceElementsGalleryTest::productCell() {
     cell->setGeometry(420, 16, 300, 60);
     books.nav->push(page);
     books.window->resize(760, 420);
-    settle();
+    settleGallery();
     cell->picker()->open(false);
     cell->picker()->moveRow(+1);
     cell->picker()->moveRow(+1);
-    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("invoice-product-picker"), [] { settle(); }));
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("invoice-product-picker"), [] { settleGallery(); }));
 }
 
 void InvoiceElementsGalleryTest::dialogs() {
@@ -109,7 +109,7 @@ void InvoiceElementsGalleryTest::dialogs() {
             QStringLiteral("invoice-voucher-") + kind.toLower(),
             [&] {
                 edited.voucherType = kind;
-                auto* d = new FactorVoucherDialog({.accent = kAccent,
+                auto* d = new FactorVoucherDialog({.accent = kGalleryAccent,
                                                    .defaultDate = QStringLiteral("1404/12/10"),
                                                    .entry = edited,
                                                    .moneyUnit = QStringLiteral("IRT"),
@@ -121,13 +121,13 @@ void InvoiceElementsGalleryTest::dialogs() {
     }
     QStringList warnings = Gallery::render(
         QStringLiteral("invoice-vat-dialog"),
-        [this] { return std::unique_ptr<QWidget>(factorVatShell(new FactorVatDialog(*inv, kAccent))); });
+        [this] { return std::unique_ptr<QWidget>(factorVatShell(new FactorVatDialog(*inv, kGalleryAccent))); });
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     warnings = Gallery::render(
         QStringLiteral("invoice-discount-dialog"),
         [this] {
             inv->lastTimeDiscount = 33000;
-            return std::unique_ptr<QWidget>(factorDiscountShell(new FactorDiscountDialog(*inv, kAccent)));
+            return std::unique_ptr<QWidget>(factorDiscountShell(new FactorDiscountDialog(*inv, kGalleryAccent)));
         });
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }
@@ -144,10 +144,10 @@ void InvoiceElementsGalleryTest::rowCells() {
             amount.discount = 8000;
             amount.discountText = QStringLiteral("8,000");
             const UnitCell::UnitOptions units{{"PCS", "عدد"}, {"KG", "کیلوگرم"}};
-            return Gallery::sheet({new DiscountCell(&percent, {.accent = kAccent}),
-                                   new DiscountCell(&amount, {.accent = kAccent}),
-                                   new UnitCell(QStringLiteral("KG"), units, kAccent, [](std::optional<QString>) {}),
-                                   new UnitCell(QStringLiteral("BOX"), units, kAccent, [](std::optional<QString>) {})});
+            return Gallery::sheet({new DiscountCell(&percent, {.accent = kGalleryAccent}),
+                                   new DiscountCell(&amount, {.accent = kGalleryAccent}),
+                                   new UnitCell(QStringLiteral("KG"), units, kGalleryAccent, [](std::optional<QString>) {}),
+                                   new UnitCell(QStringLiteral("BOX"), units, kGalleryAccent, [](std::optional<QString>) {})});
         },
         QSize(240, 200));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
@@ -167,7 +167,7 @@ void InvoiceElementsGalleryTest::personField() {
                                         .mode = QStringLiteral("AccSell"),
                                         .initialTag = QStringLiteral("H1")}),
                  phone,
-                 new ContactChoiceChips(phone, {"09121234567", "09351112233", "021-44556677"}, kAccent, [] {})});
+                 new ContactChoiceChips(phone, {"09121234567", "09351112233", "021-44556677"}, kGalleryAccent, [] {})});
         },
         QSize(420, 240));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
@@ -190,8 +190,8 @@ void InvoiceElementsGalleryTest::focusRing() {
     QApplication::setActiveWindow(books.window);
     QVERIFY(QTest::qWaitForWindowActive(books.window));
     inside->setFocus();
-    settle();
-    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("invoice-focus-ring"), [] { settle(); }));
+    settleGallery();
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("invoice-focus-ring"), [] { settleGallery(); }));
 }
 
 QTEST_MAIN(InvoiceElementsGalleryTest)

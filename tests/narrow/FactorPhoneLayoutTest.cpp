@@ -19,7 +19,7 @@
 #include <memory>
 
 namespace {
-void settle() {
+void settleLayout() {
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::processEvents();
         // What the event loop deletes later: retired contents, closed sheets.
@@ -33,7 +33,7 @@ std::unique_ptr<FakePhoneHost> shownHost(FakePhoneHost::Members members = {}) {
     host->show();
     QApplication::setActiveWindow(host.get());
     host->layout->redraw();
-    settle();
+    settleLayout();
     return host;
 }
 
@@ -58,12 +58,12 @@ AppDialogWindow* openDialog() {
 }
 
 void answer(bool yes) {
-    settle();
+    settleLayout();
     AppDialogWindow* dialog = openDialog();
     QVERIFY(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton*>(yes ? QStringLiteral("confirm") : QStringLiteral("cancel")),
                       Qt::LeftButton);
-    settle();
+    settleLayout();
 }
 
 PhoneSwipeCard* rowCard(FakePhoneHost& host, int index) {
@@ -73,7 +73,7 @@ PhoneSwipeCard* rowCard(FakePhoneHost& host, int index) {
 PhoneSheet* topSheet(QWidget* host) { return PhoneSheet::openOver(host->window()).value(0); }
 
 // A started task that runs on by itself.
-std::shared_ptr<bool> start(QCoro::Task<void> task) {
+std::shared_ptr<bool> launch(QCoro::Task<void> task) {
     auto done = std::make_shared<bool>(false);
     [](QCoro::Task<void> t, std::shared_ptr<bool> d) -> QCoro::Task<void> {
         co_await std::move(t);
@@ -96,7 +96,7 @@ class FactorPhoneLayoutTest : public QObject {
     void initTestCase() { AppFonts::load(); }
     void cleanup() {
         KeyboardInset::setForTests(std::nullopt);
-        settle();
+        settleLayout();
     }
 
     void appBarTitleDateAndMenu() {
@@ -139,7 +139,7 @@ class FactorPhoneLayoutTest : public QObject {
         buy.mode = QStringLiteral("AccBuy");
         buy.hasReference = true;
         auto host = shownHost(buy);
-        std::shared_ptr<bool> done = start(host->layout->_showPhoneDetailsSheet());
+        std::shared_ptr<bool> done = launch(host->layout->_showPhoneDetailsSheet());
         PhoneSheet* sheet = topSheet(host.get());
         QVERIFY(sheet);
         QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("مشخصات فاکتور"));
@@ -149,21 +149,21 @@ class FactorPhoneLayoutTest : public QObject {
         QVERIFY(reference);
         QVERIFY(!host->layout->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneSave"))->isEnabled());
         QTest::keyClicks(reference, QStringLiteral("7"));
-        settle();
+        settleLayout();
         QCOMPARE(host->ctrl.referenceIdText, QStringLiteral("7"));
         QVERIFY(host->layout->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneSave"))->isEnabled());
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("phoneTimeLine")), Qt::LeftButton);
         QCOMPARE(host->times, 1);
         topSheet(host.get())->dismiss();
-        settle();
+        settleLayout();
         QVERIFY(*done);
 
         // Sell side: no reference number.
         auto sell = shownHost();
-        done = start(sell->layout->_showPhoneDetailsSheet());
+        done = launch(sell->layout->_showPhoneDetailsSheet());
         QVERIFY(!topSheet(sell.get())->findChild<QLineEdit*>(QStringLiteral("phoneReference")));
         topSheet(sell.get())->dismiss();
-        settle();
+        settleLayout();
     }
 
     void rowCardLines_data() {
@@ -246,7 +246,7 @@ class FactorPhoneLayoutTest : public QObject {
         host->layout->redraw();
         PhoneSwipeCard* card = rowCard(*host, 1);
         QCoro::Task<bool> swiped = card->swipe(direction);
-        settle();
+        settleLayout();
         auto* background = card->findChild<QWidget*>(QStringLiteral("phoneDeleteBackground"));
         QVERIFY(background);
         QCOMPARE(background->property("side").toInt(), int(direction < 0 ? Qt::AlignRight : Qt::AlignLeft));
@@ -269,7 +269,7 @@ class FactorPhoneLayoutTest : public QObject {
         QTest::mousePress(face, Qt::LeftButton, {}, QPoint(300, y));
         QTest::mouseMove(face, QPoint(260, y));
         QTest::mouseRelease(face, Qt::LeftButton, {}, QPoint(260, y));
-        settle();
+        settleLayout();
         QVERIFY(!openDialog());
         QVERIFY(PhoneSheet::openOver(host.get()).isEmpty()); // not a tap
         QCOMPARE(face->x(), 0);
@@ -284,7 +284,7 @@ class FactorPhoneLayoutTest : public QObject {
     void confirmationText() {
         auto host = shownHost();
         QCoro::Task<bool> asked = host->layout->_confirmPhoneDelete(QStringLiteral("   "));
-        settle();
+        settleLayout();
         QVERIFY(openDialog());
         bool found = false;
         for (TextBlock* block : openDialog()->findChildren<TextBlock*>())
@@ -299,7 +299,7 @@ class FactorPhoneLayoutTest : public QObject {
         for (const char* name : {"A", "B", "C"}) host->addRow(QString::fromLatin1(name), 1, 10);
         host->layout->redraw();
         QTest::mouseClick(rowCard(*host, 2)->card(), Qt::LeftButton, {}, QPoint(40, 20));
-        settle();
+        settleLayout();
         PhoneSheet* sheet = topSheet(host.get());
         QVERIFY(sheet);
         QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("ردیف 3"));
@@ -307,7 +307,7 @@ class FactorPhoneLayoutTest : public QObject {
         QCOMPARE(sheet->contents()->findChild<QLineEdit*>(QStringLiteral("goods"))->text(), QStringLiteral("C"));
         QCOMPARE(host->layout->state().phoneOpenSheets(), 1);
         sheet->dismiss();
-        settle();
+        settleLayout();
         QCOMPARE(int(host->ctrl.items.size()), 3);
     }
 
@@ -315,12 +315,12 @@ class FactorPhoneLayoutTest : public QObject {
     void anAddedRowClosedAtOnceDisappears() {
         auto host = shownHost();
         host->layout->_phoneAddItem();
-        settle();
+        settleLayout();
         QCOMPARE(int(host->ctrl.items.size()), 1);
         PhoneSheet* sheet = topSheet(host.get());
         QVERIFY(sheet);
         sheet->dismiss();
-        settle();
+        settleLayout();
         QVERIFY(host->ctrl.items.empty());
         QCOMPARE(host->removed, std::vector<int>{0});
         QVERIFY(host->ctrl.dirty());
@@ -330,11 +330,11 @@ class FactorPhoneLayoutTest : public QObject {
     void aPriceOnlyRowStays() {
         auto host = shownHost();
         host->layout->_phoneAddItem();
-        settle();
+        settleLayout();
         PhoneSheet* sheet = topSheet(host.get());
         QTest::keyClicks(sheet->contents()->findChild<QLineEdit*>(QStringLiteral("price")), QStringLiteral("500"));
         sheet->dismiss();
-        settle();
+        settleLayout();
         QCOMPARE(int(host->ctrl.items.size()), 1);
         QCOMPARE(host->ctrl.items[0].price, 500.0);
     }
@@ -343,15 +343,15 @@ class FactorPhoneLayoutTest : public QObject {
         auto host = shownHost();
         host->addRow(QStringLiteral("A"), 1, 10);
         host->addRow(QStringLiteral("B"), 1, 10);
-        std::shared_ptr<bool> done = start(host->layout->_showPhoneItemSheet(1));
+        std::shared_ptr<bool> done = launch(host->layout->_showPhoneItemSheet(1));
         PhoneSheet* sheet = topSheet(host.get());
         host->ctrl.removeItem(1);
         host->layout->redraw();
-        settle();
+        settleLayout();
         QVERIFY(!sheet->contents()->findChild<QLineEdit*>());
         QVERIFY(sheet->trailing());
         sheet->dismiss();
-        settle();
+        settleLayout();
         QVERIFY(*done);
         QVERIFY(host->removed.empty());
         QCOMPARE(int(host->ctrl.items.size()), 1);
@@ -360,7 +360,7 @@ class FactorPhoneLayoutTest : public QObject {
     void theSheetsDeleteButton() {
         auto host = shownHost();
         host->addRow(QStringLiteral("A"), 1, 10);
-        std::shared_ptr<bool> done = start(host->layout->_showPhoneItemSheet(0));
+        std::shared_ptr<bool> done = launch(host->layout->_showPhoneItemSheet(0));
         PhoneSheet* sheet = topSheet(host.get());
         QTest::mouseClick(qobject_cast<QToolButton*>(sheet->trailing()), Qt::LeftButton);
         answer(false);
@@ -376,7 +376,7 @@ class FactorPhoneLayoutTest : public QObject {
     void theSheetFollowsThePage() {
         auto host = shownHost();
         host->addRow(QStringLiteral("A"), 2, 10);
-        std::shared_ptr<bool> done = start(host->layout->_showPhoneItemSheet(0));
+        std::shared_ptr<bool> done = launch(host->layout->_showPhoneItemSheet(0));
         PhoneSheet* sheet = topSheet(host.get());
         QCOMPARE(textOf(sheet, QStringLiteral("phoneRowFinal")), QStringLiteral("مبلغ نهایی  20"));
         auto* quantity = sheet->contents()->findChild<QLineEdit*>(QStringLiteral("quantity"));
@@ -384,13 +384,13 @@ class FactorPhoneLayoutTest : public QObject {
         quantity->end(false);
         QTest::keyClicks(quantity, QStringLiteral("0"));
         host->layout->redraw(); // the page redraws after the edit
-        settle();
+        settleLayout();
         QCOMPARE(textOf(sheet, QStringLiteral("phoneRowFinal")), QStringLiteral("مبلغ نهایی  200"));
         // The focus stays in the field being typed in.
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("quantity"));
         sheet->dismiss();
-        settle();
+        settleLayout();
     }
 
     void remainingAmountTones_data() {
@@ -449,7 +449,7 @@ class FactorPhoneLayoutTest : public QObject {
         QVERIFY(host->layout->totalsBar()->findChildren<QWidget*>(QStringLiteral("phoneBreakdownRow")).isEmpty());
         QTest::mouseClick(host->layout->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneTotalsToggle")),
                           Qt::LeftButton);
-        settle();
+        settleLayout();
         QVERIFY(host->layout->state().phoneTotalsExpanded);
         QStringList shownLabels, shownSigns;
         for (QWidget* row : host->layout->totalsBar()->findChildren<QWidget*>(QStringLiteral("phoneBreakdownRow"))) {
@@ -465,18 +465,18 @@ class FactorPhoneLayoutTest : public QObject {
     void theBarGivesWayToTheKeyboard() {
         auto host = shownHost();
         KeyboardInset::setForTests(300);
-        settle();
+        settleLayout();
         QCOMPARE(host->layout->totalsBar()->objectName(), QStringLiteral("phoneTotalsBarHidden"));
         QCOMPARE(host->layout->totalsBar()->height(), 0);
         // With a sheet open the bar stays.
-        std::shared_ptr<bool> done = start(host->layout->_showPhoneDetailsSheet());
-        settle();
+        std::shared_ptr<bool> done = launch(host->layout->_showPhoneDetailsSheet());
+        settleLayout();
         QCOMPARE(host->layout->totalsBar()->objectName(), QStringLiteral("phoneTotalsBar"));
         topSheet(host.get())->dismiss();
-        settle();
+        settleLayout();
         QCOMPARE(host->layout->totalsBar()->objectName(), QStringLiteral("phoneTotalsBarHidden"));
         KeyboardInset::setForTests(std::nullopt);
-        settle();
+        settleLayout();
         QCOMPARE(host->layout->totalsBar()->objectName(), QStringLiteral("phoneTotalsBar"));
     }
 
@@ -549,7 +549,7 @@ class FactorPhoneLayoutTest : public QObject {
         auto host = shownHost(members);
         host->ctrl.buyerTag = QStringLiteral("PERSON_1");
         host->layout->redraw();
-        std::shared_ptr<bool> done = start(host->layout->_showPhoneBuyerSheet());
+        std::shared_ptr<bool> done = launch(host->layout->_showPhoneBuyerSheet());
         PhoneSheet* sheet = topSheet(host.get());
         QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("خریدار"));
         QWidget* status = sheet->contents()->findChild<QWidget*>(QStringLiteral("phoneAccountStatus"));
@@ -560,12 +560,12 @@ class FactorPhoneLayoutTest : public QObject {
         QVERIFY(host->ctrl.includeAccountStatusInPdf);
         QTest::mouseClick(status->findChild<SwitchToggle*>(QStringLiteral("phoneAccountStatusSwitch")),
                           Qt::LeftButton);
-        settle();
+        settleLayout();
         QVERIFY(!host->ctrl.includeAccountStatusInPdf);
         QVERIFY(host->ctrl.dirty());
         QVERIFY(host->layout->totalsBar()->findChild<QPushButton*>(QStringLiteral("phoneSave"))->isEnabled());
         topSheet(host.get())->dismiss();
-        settle();
+        settleLayout();
         QVERIFY(*done);
     }
 
@@ -626,18 +626,18 @@ class FactorPhoneLayoutTest : public QObject {
         auto host = shownHost();
         const int before = host->layout->state().phoneRelayout();
         host->layout->redraw();
-        settle();
+        settleLayout();
         QCOMPARE(host->layout->state().phoneRelayout(), before + 1);
         QWidget wide;
         wide.resize(600, 400);
         QVERIFY(!host->layout->isPhoneLayout(&wide));
-        settle();
+        settleLayout();
         QCOMPARE(host->layout->state().phoneRelayout(), before + 1);
         auto* gone = new QWidget;
         gone->resize(420, 400);
         QVERIFY(host->layout->isPhoneLayout(gone));
         delete gone;
-        settle();
+        settleLayout();
         QCOMPARE(host->layout->state().phoneRelayout(), before + 1);
     }
 };

@@ -36,7 +36,7 @@ Running start(QCoro::Task<void> task) {
     return running;
 }
 
-void settle() {
+void settleElements() {
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::processEvents();
         // What the event loop deletes later: retired contents, closed sheets.
@@ -126,16 +126,16 @@ class PhoneElementsTest : public QObject {
         auto* frame = window.findChild<PhoneFieldFrame*>();
         QCOMPARE(frame->focusPolicy(), Qt::NoFocus);
         outside->setFocus();
-        settle();
+        settleElements();
         QVERIFY(!frame->focusInside());
         QCOMPARE(frame->borderWidth(), 1.0);
         inside->setFocus();
-        settle();
+        settleElements();
         QVERIFY(frame->focusInside());
         QCOMPARE(frame->borderColour(), accent());
         QCOMPARE(frame->borderWidth(), 1.6);
         outside->setFocus();
-        settle();
+        settleElements();
         QVERIFY(!frame->focusInside());
         QVERIFY(!inside->hasFrame()); // the frame is the field's only outline
     }
@@ -163,11 +163,11 @@ class PhoneElementsTest : public QObject {
         QCOMPARE(open[0]->confirmButton()->text(), QStringLiteral("تأیید"));
 
         QTest::mouseClick(open[1]->confirmButton(), Qt::LeftButton);
-        settle();
+        settleElements();
         QVERIFY(*second.done && !*first.done);
         QCOMPARE(state.phoneOpenSheets(), 1);
         QTest::keyClick(open[0], Qt::Key_Escape);
-        settle();
+        settleElements();
         QVERIFY(*first.done);
         QCOMPARE(state.phoneOpenSheets(), 0);
         QCOMPARE(counts.count(), 4);
@@ -195,7 +195,7 @@ class PhoneElementsTest : public QObject {
         edit->setFocus();
         edit->setCursorPosition(3);
         state.bumpRelayout();
-        settle();
+        settleElements();
         QCOMPARE(builds, 2);
         QLineEdit* again = nullptr;
         for (auto* e : open->contents()->findChildren<QLineEdit*>(QStringLiteral("line")))
@@ -204,7 +204,7 @@ class PhoneElementsTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), again);
         QCOMPARE(again->cursorPosition(), 3);
         open->dismiss();
-        settle();
+        settleElements();
         QVERIFY(*sheet.done);
     }
 
@@ -222,7 +222,7 @@ class PhoneElementsTest : public QObject {
                                                          QStringLiteral("ردیف 2")));
         QCOMPARE(state.phoneOpenSheets(), 1);
         delete page;
-        settle();
+        settleElements();
         QVERIFY(*sheet.done);
         QVERIFY(!*sheet.error);
         QCOMPARE(state.phoneOpenSheets(), 1);
@@ -238,7 +238,7 @@ class PhoneElementsTest : public QObject {
                                                           QStringLiteral("ردیف 3")));
         QCOMPARE(state.phoneOpenSheets(), 2);
         delete alone;
-        settle();
+        settleElements();
         QVERIFY(*second.done);
         QCOMPARE(state.phoneOpenSheets(), 2);
         delete window;

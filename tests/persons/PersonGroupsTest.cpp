@@ -30,7 +30,7 @@ Json threeGroups() {
     return groups;
 }
 
-Json person(const char* tag, const char* groupTag) {
+Json groupPerson(const char* tag, const char* groupTag) {
     Json record = Json::object();
     record["Tag"] = tag;
     record["Name"] = tag;
@@ -73,12 +73,12 @@ TEST(PersonGroupsTest, NamesAndCounts) {
     Json groups = threeGroups();
     groups["All"] = group("همه؟", "All", 3);
     groups["N"] = Json::object(); // no name
-    Json persons = Json::array({person("1", "A"), person("2", "A"), person("3", "GONE"), person("4", nullptr),
-                                person("5", "")});
+    Json persons = Json::array({groupPerson("1", "A"), groupPerson("2", "A"), groupPerson("3", "GONE"), groupPerson("4", nullptr),
+                                groupPerson("5", "")});
     EXPECT_EQ(PersonGroups::_groupName(persons[0], groups), "الف");
     EXPECT_EQ(PersonGroups::_groupName(persons[2], groups), "");
     EXPECT_EQ(PersonGroups::_groupName(persons[3], groups), "");
-    EXPECT_EQ(PersonGroups::_groupName(person("6", "N"), groups), "");
+    EXPECT_EQ(PersonGroups::_groupName(groupPerson("6", "N"), groups), "");
     EXPECT_EQ(PersonGroups::_countForGroup(persons, "A"), 2);
     EXPECT_EQ(PersonGroups::_countForGroup(persons, "GONE"), 1);
     EXPECT_EQ(PersonGroups::_countForGroup(persons, "All"), 5);
@@ -123,8 +123,8 @@ TEST_F(PersonGroupsBooksTest, CreateRefusesAnExactDuplicateOnly) {
 TEST_F(PersonGroupsBooksTest, DeletingAGroupClearsOnlyItsMembersAndWritesThePersonsFirst) {
     useServer();
     await(PersonsService::_saveGroups(threeGroups()));
-    Json list = Json::array({person("1", "B"), person("2", "A"), person("3", "B"), person("4", "B"),
-                             person("5", nullptr)});
+    Json list = Json::array({groupPerson("1", "B"), groupPerson("2", "A"), groupPerson("3", "B"), groupPerson("4", "B"),
+                             groupPerson("5", nullptr)});
     await(PersonsService::_savePersons(list));
     await(StorageService::flush());
     const std::size_t before = server->commits.size();
@@ -145,7 +145,7 @@ TEST_F(PersonGroupsBooksTest, DeletingAGroupClearsOnlyItsMembersAndWritesThePers
 }
 
 TEST_F(PersonGroupsBooksTest, MovingSelectedPersons) {
-    await(PersonsService::_savePersons(Json::array({person("1", "A"), person("2", nullptr), person("3", "C")})));
+    await(PersonsService::_savePersons(Json::array({groupPerson("1", "A"), groupPerson("2", nullptr), groupPerson("3", "C")})));
     const QStringList firstTwo{"1", "2"};
     EXPECT_TRUE(await(PersonGroups::moveToGroup(firstTwo, "C")).isStored());
     EXPECT_EQ(persons()[0]["GroupTag"], "C");

@@ -19,7 +19,7 @@ using namespace PersonLedgerDialog;
 
 namespace {
 
-void settle() {
+void settleDialog() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -56,7 +56,7 @@ class PersonLedgerDialogTest : public QObject {
     }
     void cleanup() {
         if (QWidget* d = books.dialog()) QTest::keyClick(d, Qt::Key_Escape);
-        settle();
+        settleDialog();
         setPdfOutput(nullptr);
         Database::usersCTRL().setCurrentUser(std::nullopt);
         books.stop();
@@ -74,7 +74,7 @@ class PersonLedgerDialogTest : public QObject {
     QWidget* open(bool fullscreen = false) {
         task = std::make_unique<QCoro::Task<void>>(
             showPersonLedgerDialog(books.nav->top(), PersonsPages::byTag("P1"), QStringLiteral("Friends"), fullscreen));
-        settle();
+        settleDialog();
         QWidget* dialog = books.dialog();
         return dialog ? dialog->findChild<QWidget*>("personLedger") : nullptr;
     }
@@ -130,21 +130,21 @@ void PersonLedgerDialogTest::invoiceRowsFromTheSwitchAndFromATap() {
     QWidget* ledger = open();
     QVERIFY(!ledger->findChild<QWidget*>("row-item-0-0"));
     QTest::mouseClick(ledger->findChild<QWidget*>("row-entry-0"), Qt::LeftButton);
-    settle();
+    settleDialog();
     QVERIFY(ledger->findChild<QWidget*>("row-item-0-0"));
     QVERIFY(!ledger->findChild<QWidget*>("row-item-1-0"));
     QVERIFY(cellOf(ledger, "row-item-0-0", "desc").startsWith(QStringLiteral("نان")));
     QCOMPARE(cellOf(ledger, "row-item-0-0", "debit"), QStringLiteral("500"));
     ledger->findChild<QCheckBox*>("showRows")->setChecked(true);
-    settle();
+    settleDialog();
     QVERIFY(ledger->findChild<QWidget*>("row-item-0-0"));
     QVERIFY(ledger->findChild<QWidget*>("row-item-1-0"));
     // With the switch on a tap changes nothing.
     QTest::mouseClick(ledger->findChild<QWidget*>("row-entry-0"), Qt::LeftButton);
-    settle();
+    settleDialog();
     QVERIFY(ledger->findChild<QWidget*>("row-item-0-0"));
     ledger->findChild<QCheckBox*>("showRows")->setChecked(false);
-    settle();
+    settleDialog();
     QVERIFY(ledger->findChild<QWidget*>("row-item-0-0")); // still expanded by the tap
     QVERIFY(!ledger->findChild<QWidget*>("row-item-1-0"));
 }
@@ -170,8 +170,8 @@ void PersonLedgerDialogTest::anInvoiceOpenedFromFullscreenReturnsToFullscreen() 
     QWidget* ledger = open(true);
     QVERIFY(ledger->property("fullscreen").toBool());
     QTest::mouseClick(qobject_cast<QAbstractButton*>(ledger->findChild<QWidget*>("openInvoice")), Qt::LeftButton);
-    settle();
-    settle();
+    settleDialog();
+    settleDialog();
     QWidget* page = books.nav->top();
     QCOMPARE(page->objectName(), QStringLiteral("AccBuySellFactorsList"));
     QCOMPARE(page->property("mode").toString(), QStringLiteral("AccSell"));
@@ -179,8 +179,8 @@ void PersonLedgerDialogTest::anInvoiceOpenedFromFullscreenReturnsToFullscreen() 
     QVERIFY(!books.dialog() || !books.dialog()->findChild<QWidget*>("personLedger"));
     QPointer<QWidget> placeholder(page);
     books.nav->pop();
-    settle();
-    settle();
+    settleDialog();
+    settleDialog();
     QVERIFY(placeholder.isNull());
     QWidget* again = nullptr;
     for (AppDialogWindow* dialog : books.window->findChildren<AppDialogWindow*>())
@@ -194,13 +194,13 @@ void PersonLedgerDialogTest::aFailingPdfKeepsTheDialog() {
     QWidget* ledger = open();
     QVERIFY(ledger);
     PersonsPages::click(books.dialog(), "print");
-    settle();
+    settleDialog();
     QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("خطا"));
     QVERIFY(books.dialog() && books.dialog()->findChild<QWidget*>("personLedger"));
     // The stand-in says PDF output comes later and writes nothing.
     setPdfOutput(nullptr);
     PersonsPages::click(books.dialog(), "print");
-    settle();
+    settleDialog();
     QCOMPARE(GlassToast::current()->icon(), GlassToast::kindIcon(GlassToastKind::info));
 }
 

@@ -14,13 +14,13 @@ std::int64_t at(int y, int m, int d, int hour = 12) {
     return Jalali::startOfDay(*Jalali::make(y, m, d)).toMSecsSinceEpoch() + hour * 3600000LL;
 }
 
-Json voucher(const char* tag, const char* person, Json price, const char* date, const char* unit = nullptr) {
+Json voucher(const char* tag, const char* personTag, Json price, const char* date, const char* unit = nullptr) {
     Json v = Json::object();
     v["voucherTag"] = tag;
     v["voucherType"] = "Cash";
     v["date"] = date;
     if (!price.is_null()) v["price"] = price;
-    v["personTag"] = person;
+    v["personTag"] = personTag;
     if (unit) v["moneyUnit"] = unit;
     return v;
 }
@@ -37,7 +37,7 @@ Json invoice(const char* tag, const char* buyer, double value, std::int64_t crea
     return v;
 }
 
-Json person(const char* tag, double opening, const char* unit = "IRT") {
+Json ledgerPerson(const char* tag, double opening, const char* unit = "IRT") {
     Json p = Json::object();
     p["Tag"] = tag;
     p["StartBalance"] = opening;
@@ -76,9 +76,9 @@ TEST_F(PersonLedgerTest, WorkedCases) {
         double credit;
     };
     const Case cases[] = {
-        {person("A", 1000), {"\"receipt\"", "\"sell_invoice\""}, {"600.0", "850.0"}, 850, 1250, 400},
-        {person("B", -500), {"\"buy_return\""}, {"-300.0"}, -300, 200, 500},
-        {person("C", 0), {}, {}, 0, 0, 0},
+        {ledgerPerson("A", 1000), {"\"receipt\"", "\"sell_invoice\""}, {"600.0", "850.0"}, 850, 1250, 400},
+        {ledgerPerson("B", -500), {"\"buy_return\""}, {"-300.0"}, -300, 200, 500},
+        {ledgerPerson("C", 0), {}, {}, 0, 0, 0},
     };
     for (const Case& c : cases) {
         CurrencyConverter converter;
@@ -94,7 +94,7 @@ TEST_F(PersonLedgerTest, WorkedCases) {
         agreesWithBalance(c.person, ledger);
     }
     CurrencyConverter converter;
-    const auto a = PersonLedger::figuresOf(PersonLedger::_buildLedger(person("A", 1000), converter));
+    const auto a = PersonLedger::figuresOf(PersonLedger::_buildLedger(ledgerPerson("A", 1000), converter));
     EXPECT_EQ(a.received, 400);
     EXPECT_EQ(a.netSales, 250);
     EXPECT_EQ(a.paid, 0);
@@ -120,7 +120,7 @@ TEST_F(PersonLedgerTest, PricesDatesAndUnits) {
     set(Database::buyCTRL(), "PreBuyFactorsList", Json::array({invoice("P2", "A", 7, at(1402, 3, 1))}));
 
     CurrencyConverter converter;
-    const Json a = person("A", 0);
+    const Json a = ledgerPerson("A", 0);
     const PersonLedger::Ledger ledger = PersonLedger::_buildLedger(a, converter);
     // Bad dates first, in the order gathered; then by date; equal days keep their order.
     EXPECT_EQ(column(ledger, "tag"), (std::vector<std::string>{"\"R5\"", "\"R6\"", "\"R7\"", "\"R1\"", "\"R2\"",
@@ -178,7 +178,7 @@ TEST_F(PersonLedgerTest, ChequesThatMovedNoMoneyStayOut) {
         set(Database::transferCTRL(), "ReceiptList", Json::array({cheque, voucher("R2", "A", "5", "1402/01/11")}));
         set(Database::transferCTRL(), "PaymentList", Json::array());
         CurrencyConverter converter;
-        const Json p = person("A", 1000);
+        const Json p = ledgerPerson("A", 1000);
         const PersonLedger::Ledger ledger = PersonLedger::_buildLedger(p, converter);
         EXPECT_EQ(ledger.entries.size(), c.counts ? 2u : 1u);
         EXPECT_EQ(ledger.closing, c.counts ? 695 : 995);

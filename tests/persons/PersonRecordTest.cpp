@@ -18,7 +18,7 @@ Json withIds(std::initializer_list<Json> ids) {
     return list;
 }
 
-std::vector<std::string> keysOf(const Json& record) {
+std::vector<std::string> recordKeysOf(const Json& record) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : record.items()) keys.push_back(key);
     return keys;
@@ -135,7 +135,7 @@ TEST(PersonRecordTest, ANewRecordKeepsItsKeyOrderAndARealBalance) {
                                             "Phones",       "Emails",
                                             "PostalCodes",  "Addresses",
                                             "BankAccounts"};
-    EXPECT_EQ(keysOf(record), expected);
+    EXPECT_EQ(recordKeysOf(record), expected);
     EXPECT_EQ(record.dump().find("\"StartBalance\":5.0") != std::string::npos, true) << record.dump();
 }
 
@@ -157,13 +157,13 @@ TEST_F(PersonsServiceTest, AnEditKeepsPayrollAndEveryKeyInItsPlace) {
     list[0]["Payroll"] = payroll;
     list[0]["EditDate"] = 555;
     await(PersonsService::_savePersons(list));
-    std::vector<std::string> keys = keysOf(persons()[0]);
+    std::vector<std::string> keys = recordKeysOf(persons()[0]);
 
     clock.advanceMillis(1000);
     auto first = await(PersonsService::savePersonEdit(added.tag, formOf(4, "رضا", "20", false)));
     ASSERT_TRUE(first && first->isStored());
     keys.push_back("UpdatedAt");
-    EXPECT_EQ(keysOf(persons()[0]), keys);
+    EXPECT_EQ(recordKeysOf(persons()[0]), keys);
     EXPECT_EQ(persons()[0]["Payroll"], payroll);
     EXPECT_EQ(persons()[0]["EditDate"], 555);
     EXPECT_EQ(persons()[0]["Name"], "رضا");
@@ -174,7 +174,7 @@ TEST_F(PersonsServiceTest, AnEditKeepsPayrollAndEveryKeyInItsPlace) {
     clock.advanceMillis(1000);
     auto second = await(PersonsService::savePersonEdit(added.tag, formOf(4, "رضا", "30", false)));
     ASSERT_TRUE(second && second->isStored());
-    EXPECT_EQ(keysOf(persons()[0]), keys);
+    EXPECT_EQ(recordKeysOf(persons()[0]), keys);
     EXPECT_EQ(persons()[0]["UpdatedAt"], clock.nowMillis());
     EXPECT_EQ(persons()[0]["StartBalance"].dump(), "30.0");
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-void settle() {
+void settleGallery() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -70,7 +70,7 @@ void PersonsGalleryTest::list() {
     Gallery::WarningCatcher catcher;
     for (const char* size : {"normal", "compact"}) {
         await(Database::mainCTRL().setPersonsCardSize(QString::fromLatin1(size)));
-        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("persons-list-") + QString::fromLatin1(size), settle));
+        QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("persons-list-") + QString::fromLatin1(size), settleGallery));
     }
     Q_UNUSED(page);
     QCOMPARE(catcher.warnings, QStringList());
@@ -80,10 +80,10 @@ void PersonsGalleryTest::form() {
     books.window->resize(1100, 900);
     Gallery::WarningCatcher catcher;
     books.open(new Newperson);
-    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("person-form-new"), settle));
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("person-form-new"), settleGallery));
     books.nav->pop();
     books.open(new Newperson(PersonsPages::byTag("P1")));
-    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("person-form-edit"), settle));
+    QVERIFY(Gallery::shootWindow(*books.window, QStringLiteral("person-form-edit"), settleGallery));
     QCOMPARE(catcher.warnings, QStringList());
 }
 
@@ -92,21 +92,21 @@ void PersonsGalleryTest::dialogs() {
     auto* page = books.open(new PersonsList);
     for (const bool dark : {false, true}) {
         AppTheme::setDarkMode(dark);
-        settle();
+        settleGallery();
         const QString theme = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         QCoro::Task<void> managing = page->openGroupManager();
-        settle();
+        settleGallery();
         QVERIFY(books.dialog());
         QVERIFY(books.dialog()->grab().save(Gallery::folder() + QStringLiteral("/person-groups-manager") + theme));
         QTest::keyClick(books.dialog(), Qt::Key_Escape);
         await(std::move(managing));
-        settle();
+        settleGallery();
         QTest::mouseClick(page->findChild<QWidget*>("person-card-P1"), Qt::LeftButton);
-        settle();
+        settleGallery();
         QVERIFY(books.dialog());
         QVERIFY(books.dialog()->grab().save(Gallery::folder() + QStringLiteral("/person-detail") + theme));
         QTest::keyClick(books.dialog(), Qt::Key_Escape);
-        settle();
+        settleGallery();
     }
 }
 
@@ -124,18 +124,18 @@ void PersonsGalleryTest::ledger() {
     books.window->resize(1100, 820);
     for (const bool dark : {false, true}) {
         AppTheme::setDarkMode(dark);
-        settle();
+        settleGallery();
         QCoro::Task<void> showing =
             PersonLedgerDialog::showPersonLedgerDialog(books.nav->top(), PersonsPages::byTag("P1"), QStringLiteral("مشتریان عمده"));
-        settle();
+        settleGallery();
         QVERIFY(books.dialog());
         QTest::mouseClick(books.dialog()->findChild<QWidget*>("row-entry-0"), Qt::LeftButton);
-        settle();
+        settleGallery();
         QVERIFY(books.dialog()->grab().save(Gallery::folder() + QStringLiteral("/person-ledger") +
                                             (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
         QTest::keyClick(books.dialog(), Qt::Key_Escape);
         await(std::move(showing));
-        settle();
+        settleGallery();
     }
 }
 

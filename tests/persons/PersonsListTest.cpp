@@ -31,7 +31,7 @@ Json withBalance(Json person, double opening) {
     return person;
 }
 
-void settle() {
+void settleList() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -80,7 +80,7 @@ class PersonsListTest : public QObject {
   private:
     PersonsList* openList() {
         auto* page = books.open(new PersonsList);
-        settle();
+        settleList();
         return page;
     }
     static QWidget* card(PersonsList* page, const char* tag) {
@@ -89,7 +89,7 @@ class PersonsListTest : public QObject {
     static void longPress(QWidget* target) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, target->rect().center(), target->mapToGlobal(target->rect().center()));
         QApplication::sendEvent(target, &event);
-        settle();
+        settleList();
     }
 
     PersonsPages books;
@@ -101,7 +101,7 @@ void PersonsListTest::anEmptyListShowsOnlyTheEmptyState() {
     page->enterSearch();
     typeText(page->findChild<QLineEdit*>("search"), QStringLiteral("x"));
     page->selectGroup(QStringLiteral("G1"));
-    settle();
+    settleList();
     QVERIFY(page->findChild<EmptyStateCard*>());
     QVERIFY(!page->findChild<QWidget*>("summary"));
     QVERIFY(!page->findChild<QWidget*>("groupChips"));
@@ -114,7 +114,7 @@ void PersonsListTest::noMatchKeepsTheSummaryAndShowsTheBlock() {
     QVERIFY(card(page, "P1"));
     page->enterSearch();
     typeText(page->findChild<QLineEdit*>("search"), QStringLiteral("zz"));
-    settle();
+    settleList();
     QVERIFY(page->findChild<QWidget*>("noMatch"));
     QVERIFY(page->findChild<QWidget*>("summary"));
     QVERIFY(page->findChild<QWidget*>("groupChips"));
@@ -162,7 +162,7 @@ void PersonsListTest::sortOrders() {
     auto* item = page->findChild<QAction*>(QStringLiteral("sort-") + key);
     QVERIFY(item);
     item->trigger();
-    settle();
+    settleList();
     QCOMPARE(page->sortKey(), key);
     QCOMPARE(shownTags(page), order);
     QVERIFY(page->findChild<QAction*>(QStringLiteral("sort-") + key)->isChecked());
@@ -198,7 +198,7 @@ void PersonsListTest::searchNormalisesDigitsAndLeavesTheBalancesAlone() {
     const int gathered = page->balanceGatherings();
     page->enterSearch();
     typeText(page->findChild<QLineEdit*>("search"), QStringLiteral("۰۹۱۲"));
-    settle();
+    settleList();
     QCOMPARE(shownTags(page), QStringList{"P1"});
     QVERIFY(card(page, "P1"));
     QVERIFY(!card(page, "P2"));
@@ -217,21 +217,21 @@ void PersonsListTest::selectionSurvivesAChipChangeAndIsDeleted() {
     QCOMPARE(page->selection(), QSet<QString>{"P1"});
     // Pressing it again deselects it and ends selection mode.
     QTest::mouseClick(card(page, "P1"), Qt::LeftButton);
-    settle();
+    settleList();
     QVERIFY(!page->selectionMode());
     longPress(card(page, "P1"));
     PersonsPages::click(page, "chip-G1");
-    settle();
+    settleList();
     QCOMPARE(page->selectedGroup(), QStringLiteral("G1"));
     PersonsPages::click(page, "chip-All");
-    settle();
+    settleList();
     PersonsPages::click(page, "selectAll");
-    settle();
+    settleList();
     QCOMPARE(page->selection().size(), 3);
     PersonsPages::click(page, "chip-G1");
-    settle();
+    settleList();
     QCoro::Task<void> deleting = page->_deleteSelected();
-    settle();
+    settleList();
     confirm(books.dialog(), QStringLiteral("حذف"));
     await(std::move(deleting));
     QCOMPARE(PersonsPages::persons(), Json::array());
@@ -249,9 +249,9 @@ void PersonsListTest::moveToNoGroup() {
     PersonsList* page = openList();
     longPress(card(page, "P1"));
     QTest::mouseClick(card(page, "P2"), Qt::LeftButton);
-    settle();
+    settleList();
     QCoro::Task<void> moving = page->_showMoveGroupDialog();
-    settle();
+    settleList();
     PersonsPages::click(books.dialog(), "move-none");
     PersonsPages::click(books.dialog(), "moveApply");
     await(std::move(moving));
@@ -268,28 +268,28 @@ void PersonsListTest::theGroupManager() {
     PersonsPages::setPersons(Json::array({a}));
     PersonsList* page = openList();
     PersonsPages::click(page, "chip-G2");
-    settle();
+    settleList();
     QCoro::Task<void> managing = page->openGroupManager();
-    settle();
+    settleList();
     QWidget* dialog = books.dialog();
     QVERIFY(dialog);
     auto* field = dialog->findChild<QLineEdit*>("newGroup");
     typeText(field, QStringLiteral("Friends"));
     PersonsPages::click(dialog, "createGroup");
-    settle();
+    settleList();
     QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("تکراری"));
     QCOMPARE(PersonGroups::listedGroups(PersonsPages::groups()).size(), std::size_t(2));
     QCOMPARE(field->text(), QStringLiteral("Friends"));
     // Deleting the group of the chosen chip brings back "All".
     PersonsPages::click(dialog, "deleteGroup-G2");
-    settle();
+    settleList();
     QWidget* question = nullptr;
     for (AppDialogWindow* open : books.window->findChildren<AppDialogWindow*>())
         if (open != dialog) question = open;
     confirm(question, QStringLiteral("حذف گروه"));
-    settle();
+    settleList();
     // The manager reports the deletion once both writes are done.
-    for (int i = 0; i < 50 && page->selectedGroup() != QStringLiteral("All"); ++i) settle();
+    for (int i = 0; i < 50 && page->selectedGroup() != QStringLiteral("All"); ++i) settleList();
     QVERIFY(!PersonsPages::groups().contains("G2"));
     QCOMPARE(PersonsPages::byTag("P1").at("GroupTag"), Json(""));
     QCOMPARE(page->selectedGroup(), QStringLiteral("All"));
@@ -322,13 +322,13 @@ void PersonsListTest::aHeldChipMovesItsGroup() {
     };
     const QStringList before = keys();
     drop("chip-G3", "chip-G1");
-    for (int i = 0; i < 50 && keys() == before; ++i) settle();
+    for (int i = 0; i < 50 && keys() == before; ++i) settleList();
     QCOMPARE(keys(), (QStringList{"G3=0", "G1=1", "G2=2"}));
     // Dropped on "All": nothing moves, and "All" stays first.
-    settle();
+    settleList();
     const QStringList moved = keys();
     drop("chip-G1", "chip-All");
-    settle();
+    settleList();
     QCOMPARE(keys(), moved);
     QCOMPARE(page->selectedGroup(), QStringLiteral("All"));
 }
@@ -339,7 +339,7 @@ void PersonsListTest::aRefusedDeleteClaimsNoSuccess() {
     books.makeReadOnly();
     PersonsList* page = openList();
     QCoro::Task<void> deleting = page->_deletePerson(PersonsPages::byTag("P1"));
-    settle();
+    settleList();
     confirm(books.dialog(), QStringLiteral("حذف"));
     await(std::move(deleting));
     QCOMPARE(int(PersonsPages::persons().size()), 1);
@@ -375,7 +375,7 @@ void PersonsListTest::aDetailDialogWithOnlyABankAccount() {
     PersonsPages::setPersons(Json::array({only}));
     PersonsList* page = openList();
     QTest::mouseClick(card(page, "P1"), Qt::LeftButton);
-    settle();
+    settleList();
     QWidget* dialog = books.dialog();
     QVERIFY(dialog);
     QVERIFY(dialog->findChild<QWidget*>("banksHeading"));
@@ -384,7 +384,7 @@ void PersonsListTest::aDetailDialogWithOnlyABankAccount() {
     for (TextBlock* info : dialog->findChildren<TextBlock*>("info")) values << info->text();
     QCOMPARE(values, (QStringList{"Melli", "6037"}));
     QTest::keyClick(dialog, Qt::Key_Escape);
-    settle();
+    settleList();
 }
 
 QTEST_MAIN(PersonsListTest)

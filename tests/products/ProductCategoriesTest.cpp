@@ -4,6 +4,7 @@
 #include "storage/StorageService.h"
 #include "support/Await.h"
 #include "support/BooksFixture.h"
+#include "support/TestPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@ using namespace ProductList;
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 
 Json category(const char* tag, const char* name, int order) {
     Json c = Json::object();

@@ -13,7 +13,7 @@ using namespace ProductRecord;
 
 namespace {
 
-std::vector<std::string> keysOf(const Json& record) {
+std::vector<std::string> productKeysOf(const Json& record) {
     std::vector<std::string> keys;
     for (auto it = record.begin(); it != record.end(); ++it)
         keys.push_back(it.key());
@@ -72,7 +72,7 @@ TEST(ProductRecord, ANewRecordHasItsKeysInOrderAndRealStocks) {
     fields["MinStock"] = 2;
     fields["Unit"] = "KG";
     const Json record = newProduct("PRD_1", 77, fields);
-    EXPECT_EQ(keysOf(record),
+    EXPECT_EQ(productKeysOf(record),
               (std::vector<std::string>{"Tag", "CreatedAt", "ID", "Type", "Name", "Code", "Barcode",
                                         "Description", "SalePrices", "PurchasePrices", "BaseStock",
                                         "MinStock", "Unit", "TrackStock", "CategoryTag", "ImageUrls",
@@ -142,7 +142,7 @@ TEST(ProductRecord, ReconcilingAnInvoiceChangesOnlyWhatItsRowsAsk) {
     EXPECT_EQ(entries[1]["warehouse"], "W3");
     EXPECT_EQ(entries[0]["currency"], "IRT");
     EXPECT_EQ(entries[0]["updatedAt"], 1000);
-    EXPECT_EQ(keysOf(entries[0]),
+    EXPECT_EQ(productKeysOf(entries[0]),
               (std::vector<std::string>{"linkedTag", "invoiceTag", "invoiceID", "personName", "personTag",
                                         "mode", "quantity", "warehouse", "unit", "price", "totalPrice",
                                         "discount", "finalPrice", "currency", "note", "updatedAt"}));
@@ -195,7 +195,7 @@ TEST(ProductRecord, AProductionRunAndItsReversalLeaveEveryStockAsItWas) {
     EXPECT_EQ(products[0]["Stock"], 4.0);
     EXPECT_FALSE(products[1]["ProductionLog"][0].contains("Warehouse"));
     EXPECT_EQ(products[0]["ProductionLog"][0]["Warehouse"], "W3");
-    EXPECT_EQ(keysOf(products[2]["ProductionLog"][0]),
+    EXPECT_EQ(productKeysOf(products[2]["ProductionLog"][0]),
               (std::vector<std::string>{"Delta", "Reason", "RefTag", "Date", "At", "Warehouse"}));
 
     ASSERT_TRUE(reverseProductionStock(products, "RUN", 20));

@@ -6,12 +6,12 @@
 #include "platform/testing/FakeClock.h"
 #include "support/Await.h"
 #include "support/BooksFixture.h"
+#include "support/TestPhone.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QString kOpen = QStringLiteral("open-er");
 const QString kCustom = QStringLiteral("custom");
 
@@ -23,7 +23,7 @@ struct ParseCase {
     const char* failure; // the Persian message, or nullptr
 };
 
-QString failureOf(const std::function<void()>& run) {
+QString rateFailureOf(const std::function<void()>& run) {
     try {
         run();
     } catch (const UserFailure& e) {
@@ -103,7 +103,7 @@ TEST(ParseRatesResponseTest, ReadsBothKindsOfAnswer) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         TomanRates parsed;
-        const QString failure = failureOf(
+        const QString failure = rateFailureOf(
             [&] { parsed = ExchangeRates::parseRatesResponse(c.provider, QString::fromUtf8(c.body)); });
         EXPECT_EQ(failure, c.failure ? QString::fromUtf8(c.failure) : QString());
         EXPECT_EQ(parsed, c.expected);

@@ -7,6 +7,7 @@
 #include "support/Await.h"
 #include "support/BooksFixture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 // Secrets a custom address may carry; never in a message or the log.
 const QString kSecret = QStringLiteral("s3cret-key");
 const QString kUser = QStringLiteral("rateuser");
 
-QString failureOf(const std::function<void()>& run) {
+QString fetchFailureOf(const std::function<void()>& run) {
     try {
         run();
     } catch (const RatesHttpError& e) {
@@ -142,7 +142,7 @@ TEST_F(RateFetchTest, AFailedFetchKeepsTheRatesAndShowsTheAddressWithoutSecrets)
         ExchangeRates::stepLimit = 15s;
         c.arrange();
         const qint64 lastFetch = rates().lastFetchAt();
-        EXPECT_EQ(failureOf([&] { await(rates().fetchFromApi()); }), c.failure);
+        EXPECT_EQ(fetchFailureOf([&] { await(rates().fetchFromApi()); }), c.failure);
         EXPECT_FALSE(rates().fetching());
         EXPECT_EQ(rates().lastFetchAt(), lastFetch);
         EXPECT_EQ(storedRates(), before);
@@ -162,7 +162,7 @@ TEST_F(RateFetchTest, OnlyWebAddressesAreAsked) {
     for (const auto& [address, failure] : cases) {
         SCOPED_TRACE(address.toStdString());
         await(rates().setApiUrl(address));
-        EXPECT_EQ(failureOf([&] { await(rates().fetchFromApi()); }), failure);
+        EXPECT_EQ(fetchFailureOf([&] { await(rates().fetchFromApi()); }), failure);
         EXPECT_FALSE(rates().fetching());
     }
     EXPECT_TRUE(server.requests().empty());

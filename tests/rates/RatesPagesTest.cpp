@@ -18,6 +18,7 @@
 #include "support/Await.h"
 #include "support/Gallery.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppDialogWindow.h"
@@ -44,7 +45,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QDateTime kNow(QDate(2026, 3, 1), QTime(10, 0));
 
 bool shows(const QWidget* root, const QString& text) {
@@ -317,9 +317,10 @@ void RatesPagesTest::aCancelledAddedUnitStaysListed() {
     QTRY_VERIFY(openDialog());
     typeRateAndSave(QStringLiteral("60,000"));
     QTRY_VERIFY(!openDialog());
-    QCoreApplication::processEvents();
+    // The panel redraws once the rate is stored, which on a busy machine can
+    // take more than one turn of the event loop.
+    QTRY_VERIFY(shows(panel, QStringLiteral("۱ یورو = 60,000 تومان")));
     QVERIFY(panel->addedUnits().isEmpty());
-    QVERIFY(shows(panel, QStringLiteral("۱ یورو = 60,000 تومان")));
 }
 
 void RatesPagesTest::rowsTellUseAndSourceAndOfferDeletionOnlyWhenUnused() {

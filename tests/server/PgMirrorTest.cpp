@@ -12,25 +12,25 @@
 #include "storage/FileBackend.h"
 #include "storage/StorageErrors.h"
 #include "support/Await.h"
+#include "support/TestPhone.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
-const QString kMain = QStringLiteral("MainDB");
-const QString kSell = QStringLiteral("SellDB");
+const QString kMirrorMain = QStringLiteral("MainDB");
+const QString kMirrorSell = QStringLiteral("SellDB");
 
-Json rec(const char* tag, int n = 0) {
+Json mirrorRec(const char* tag, int n = 0) {
     return {{"Tag", tag}, {"n", n}};
 }
 
-std::string same(const Json& value) {
+std::string mirrorSame(const Json& value) {
     return PgRows::canonicalText(value);
 }
 
-SliceMap slices(const char* key, int year, std::optional<Json> value) {
+SliceMap mirrorSlices(const char* key, int year, std::optional<Json> value) {
     SliceChange change;
     change.slice = {QString::fromUtf8(key), year};
     change.value = std::move(value);
@@ -41,25 +41,6 @@ Json sliceOf(const SectionSlices& section, const char* key, int year = 0) {
     const auto* years = section.find(key);
     if (!years || !years->count(year)) return Json();
     return years->at(year).value;
-}
-
-template <typename T> std::exception_ptr failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-template <typename E> bool is(std::exception_ptr failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const E&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 
 PostgresBackend::KeyCallback keyOf(std::optional<BooksCipher> key) {
@@ -120,8 +101,8 @@ class PgMirrorTest : public ::testing::Test {
 TEST_F(PgMirrorTest, AMirrorBelongsToOneServerAndKeepsEverythingAcrossRestarts) {
     {
         auto copy = mirror(QStringLiteral("a:1/x"));
-        copy->apply({{{kMain, QStringLiteral("k"), 0, QString()}, MirrorRow{{5}, 0, "1"}},
-                     {{kSell, QStringLiteral("L"), 1403, QStringLiteral("t")}, MirrorRow{{6}, 2.5, "{\"Tag\":\"t\"}"}}});
+        copy->apply({{{kMirrorMain, QStringLiteral("k"), 0, QString()}, MirrorRow{{5}, 0, "1"}},
+                     {{kMirrorSell, QStringLiteral("L"), 1403, QStringLiteral("t")}, MirrorRow{{6}, 2.5, "{\"Tag\":\"t\"}"}}});
         copy->setOutbox({QStringLiteral("entry")});
         copy->setMeta(Json{{"scheme", "s"}});
         copy->markSynced();
@@ -132,14 +113,14 @@ TEST_F(PgMirrorTest, AMirrorBelongsToOneServerAndKeepsEverythingAcrossRestarts) 
         auto copy = mirror(QStringLiteral("a:1/x"));
         EXPECT_TRUE(copy->droppedOutbox().empty());
         ASSERT_EQ(copy->rows().size(), 2u);
-        const MirrorRow& row = copy->rows().at({kSell, QStringLiteral("L"), 1403, QStringLiteral("t")});
+        const MirrorRow& row = copy->rows().at({kMirrorSell, QStringLiteral("L"), 1403, QStringLiteral("t")});
         EXPECT_EQ(row.at.micros, 6);
         EXPECT_EQ(row.pos, 2.5);
         EXPECT_EQ(row.stored, "{\"Tag\":\"t\"}");
         EXPECT_EQ(copy->outbox(), QStringList{QStringLiteral("entry")});
         EXPECT_EQ(copy->meta(), (Json{{"scheme", "s"}}));
         EXPECT_TRUE(copy->syncedAt());
-        copy->dropSection(kSell);
+        copy->dropSection(kMirrorSell);
         EXPECT_EQ(copy->rows().size(), 1u);
         await(copy->flush());
     }
@@ -163,15 +144,15 @@ TEST_F(PgMirrorTest, UnsentEntriesReadBackOnlyWithTheKeyTheyWereSealedWith) {
     const BooksCipher key = await(BooksCipher::create(QStringLiteral("one")));
     const BooksCipher other = await(BooksCipher::create(QStringLiteral("two")));
     UnsentEntry entry;
-    entry.section = kSell;
+    entry.section = kMirrorSell;
     entry.key = QStringLiteral("L");
     entry.year = 1403;
-    entry.value = Json::array({rec("x")});
-    entry.base[QStringLiteral("x")] = {{1234567}, 1.5, same(rec("x"))};
+    entry.value = Json::array({mirrorRec("x")});
+    entry.base[QStringLiteral("x")] = {{1234567}, 1.5, mirrorSame(mirrorRec("x"))};
     const std::string plainText = PgMirror::encodeUnsent(entry, std::nullopt);
     EXPECT_EQ(Json::parse(plainText).dump(),
               Json({{"s", "SellDB"}, {"k", "L"}, {"y", 1403}, {"v", entry.value},
-                    {"b", {{"x", {1234567, 1.5, same(rec("x"))}}}}})
+                    {"b", {{"x", {1234567, 1.5, mirrorSame(mirrorRec("x"))}}}}})
                   .dump());
     const std::string sealedText = PgMirror::encodeUnsent(entry, key);
     EXPECT_TRUE(BooksCipher::isSealed(Json::parse(sealedText)));
@@ -217,29 +198,29 @@ TEST_F(PgMirrorTest, UnsentEntriesReadBackOnlyWithTheKeyTheyWereSealedWith) {
         }
     }
     const UnsentEntry back = PgMirror::decodeUnsent(sealedText, key);
-    EXPECT_EQ(back.section, kSell);
+    EXPECT_EQ(back.section, kMirrorSell);
     EXPECT_EQ(back.year, 1403);
     EXPECT_EQ(back.value, entry.value);
     EXPECT_EQ(back.base.at(QStringLiteral("x")).at.micros, 1234567);
-    EXPECT_EQ(back.base.at(QStringLiteral("x")).json, same(rec("x")));
+    EXPECT_EQ(back.base.at(QStringLiteral("x")).json, mirrorSame(mirrorRec("x")));
 }
 
 TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileTheServerIsDown) {
     auto a = connect(mirror());
-    await(a->writeSlices(kMain, slices("k", 0, Json(1))));
-    await(a->writeSlices(kSell, slices("L", 1403, Json::array({rec("x"), rec("y")}))));
+    await(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(1))));
+    await(a->writeSlices(kMirrorSell, mirrorSlices("L", 1403, Json::array({mirrorRec("x"), mirrorRec("y")}))));
     // Committed at once: nothing in the stored outbox, the rows in the copy.
     EXPECT_EQ(a->mirror()->outboxSize(), 0);
     EXPECT_EQ(a->mirror()->rows().size(), 4u);
     EXPECT_TRUE(a->mirror()->syncedAt());
-    const PgBackend::KnownRows firstBase = a->known().at({kMain, QStringLiteral("k"), 0});
+    const PgBackend::KnownRows firstBase = a->known().at({kMirrorMain, QStringLiteral("k"), 0});
 
     // The server crashes; two writes of one slice keep one entry: the later
     // value on the first base.
     server().kill();
-    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMain, slices("k", 0, Json(2))))));
-    EXPECT_TRUE(failureOf(a->writeSlices(kMain, slices("k", 0, Json(3)))));
-    EXPECT_TRUE(failureOf(a->writeSlices(kSell, slices("L", 1403, std::nullopt))));
+    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(2))))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(3)))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorSell, mirrorSlices("L", 1403, std::nullopt))));
     await(a->close());
     std::vector<UnsentEntry> stored = storedOutbox(a->mirror());
     ASSERT_EQ(stored.size(), 2u);
@@ -260,10 +241,10 @@ TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileT
         ASSERT_TRUE(view);
         EXPECT_TRUE(view->readOnly());
         EXPECT_EQ(view->unsentCount(), 2);
-        EXPECT_EQ(same(sliceOf(await(view->load(kMain)), "k")), same(3));
-        EXPECT_TRUE(await(view->load(kSell)).empty()) << "the removed slice is gone, and with it its key";
-        EXPECT_TRUE(is<BooksClosed>(failureOf(view->writeSlices(kMain, slices("k", 0, Json(4))))));
-        EXPECT_TRUE(is<BooksClosed>(failureOf(view->eraseSection(kMain))));
+        EXPECT_EQ(mirrorSame(sliceOf(await(view->load(kMirrorMain)), "k")), mirrorSame(3));
+        EXPECT_TRUE(await(view->load(kMirrorSell)).empty()) << "the removed slice is gone, and with it its key";
+        EXPECT_TRUE(is<BooksClosed>(failureOf(view->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(4))))));
+        EXPECT_TRUE(is<BooksClosed>(failureOf(view->eraseSection(kMirrorMain))));
     }
 
     // The server returns and the books are opened again: the outbox is sent
@@ -275,25 +256,25 @@ TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileT
     EXPECT_EQ(b->unsentCount(), 0);
     EXPECT_EQ(b->mirror()->outboxSize(), 0);
     auto other = plain();
-    EXPECT_EQ(same(sliceOf(await(other->load(kMain)), "k")), same(3));
-    EXPECT_TRUE(await(other->load(kSell)).empty());
+    EXPECT_EQ(mirrorSame(sliceOf(await(other->load(kMirrorMain)), "k")), mirrorSame(3));
+    EXPECT_TRUE(await(other->load(kMirrorSell)).empty());
 }
 
 TEST_F(PgMirrorTest, AReplayedWriteAnotherComputerOvertookIsSetAsideAloneAndTheRestCommits) {
     auto a = connect(mirror());
-    await(a->writeSlices(kMain, slices("k", 0, Json(1))));
-    await(a->writeSlices(kMain, slices("m", 0, Json(1))));
+    await(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(1))));
+    await(a->writeSlices(kMirrorMain, mirrorSlices("m", 0, Json(1))));
     server().kill();
-    EXPECT_TRUE(failureOf(a->writeSlices(kMain, slices("k", 0, Json(2)))));
-    EXPECT_TRUE(failureOf(a->writeSlices(kMain, slices("m", 0, Json(2)))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(2)))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("m", 0, Json(2)))));
     await(a->close());
     a.reset();
     server().start();
 
     // Meanwhile another computer changes "m"; an entry no key opens waits too.
     auto other = plain();
-    await(other->load(kMain));
-    await(other->writeSlices(kMain, slices("m", 0, Json(5))));
+    await(other->load(kMirrorMain));
+    await(other->writeSlices(kMirrorMain, mirrorSlices("m", 0, Json(5))));
     restart();
     auto copy = mirror();
     QStringList outbox = copy->outbox();
@@ -307,9 +288,9 @@ TEST_F(PgMirrorTest, AReplayedWriteAnotherComputerOvertookIsSetAsideAloneAndTheR
     EXPECT_EQ(aside[1].key, "m");
     EXPECT_EQ(aside[1].value, Json(2));
     EXPECT_EQ(b->mirror()->outboxSize(), 0);
-    const SectionSlices there = await(plain()->load(kMain));
-    EXPECT_EQ(same(sliceOf(there, "k")), same(2));
-    EXPECT_EQ(same(sliceOf(there, "m")), same(5)) << "the other computer's change stays";
+    const SectionSlices there = await(plain()->load(kMirrorMain));
+    EXPECT_EQ(mirrorSame(sliceOf(there, "k")), mirrorSame(2));
+    EXPECT_EQ(mirrorSame(sliceOf(there, "m")), mirrorSame(5)) << "the other computer's change stays";
 }
 
 // Every acknowledged write ends on the server, in the outbox or set aside,
@@ -334,7 +315,7 @@ TEST_F(PgMirrorTest, AWriteBrokenMidCommitStaysUnsentUntilTheServerTakesIt) {
         SCOPED_TRACE(c.name);
         const std::string key = "k" + std::to_string(n++);
         auto a = connect(mirror());
-        await(a->writeSlices(kMain, slices(key.c_str(), 0, Json(1))));
+        await(a->writeSlices(kMirrorMain, mirrorSlices(key.c_str(), 0, Json(1))));
         PgBackend* target = a.get();
         bool broken = false;
         PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
@@ -344,18 +325,18 @@ TEST_F(PgMirrorTest, AWriteBrokenMidCommitStaysUnsentUntilTheServerTakesIt) {
             }
             co_return;
         };
-        EXPECT_TRUE(failureOf(a->writeSlices(kMain, slices(key.c_str(), 0, Json(2)))));
+        EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices(key.c_str(), 0, Json(2)))));
         PgBackend::afterCipherCheck = nullptr;
         await(a->outboxSaved());
         EXPECT_EQ(a->unsentCount(), 1);
         ASSERT_EQ(storedOutbox(a->mirror()).size(), 1u) << "saved at once after the failure";
         c.mend();
         // The store's next save goes through once the server answers.
-        await(a->writeSlices(kMain, slices(key.c_str(), 0, Json(2))));
+        await(a->writeSlices(kMirrorMain, mirrorSlices(key.c_str(), 0, Json(2))));
         await(a->outboxSaved());
         EXPECT_EQ(a->unsentCount(), 0);
         EXPECT_EQ(a->mirror()->outboxSize(), 0) << "the stored outbox is emptied";
-        EXPECT_EQ(same(sliceOf(await(plain()->load(kMain)), key.c_str())), same(2));
+        EXPECT_EQ(mirrorSame(sliceOf(await(plain()->load(kMirrorMain)), key.c_str())), mirrorSame(2));
         await(a->close());
         a.reset();
         restart();
@@ -365,7 +346,7 @@ TEST_F(PgMirrorTest, AWriteBrokenMidCommitStaysUnsentUntilTheServerTakesIt) {
 TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
     const BooksCipher key = await(BooksCipher::create(QStringLiteral("pw")));
     auto a = connect(mirror());
-    await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x")}))));
+    await(a->writeSlices(kMirrorSell, mirrorSlices("L", 0, Json::array({mirrorRec("x")}))));
     await(a->setCipher(key));
     // The copy holds the record and the rows again, sealed.
     EXPECT_TRUE(key.fits(*a->mirror()->meta()));
@@ -373,26 +354,26 @@ TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
     for (const auto& [at, row] : a->mirror()->rows())
         EXPECT_TRUE(BooksCipher::isSealed(Json::parse(row.stored))) << at.rid.toStdString();
     // Its own next write is no conflict.
-    await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x", 1)}))));
+    await(a->writeSlices(kMirrorSell, mirrorSlices("L", 0, Json::array({mirrorRec("x", 1)}))));
     await(a->close());
     a.reset();
     restart();
 
     PgServerAccess access;
     auto copy = mirror();
-    EXPECT_TRUE(is<BooksLocked>(failureOf(access.mirrorBackend(copy, std::nullopt)->load(kSell))));
-    EXPECT_EQ(same(sliceOf(await(access.mirrorBackend(copy, key)->load(kSell)), "L")),
-              same(Json::array({rec("x", 1)})));
+    EXPECT_TRUE(is<BooksLocked>(failureOf(access.mirrorBackend(copy, std::nullopt)->load(kMirrorSell))));
+    EXPECT_EQ(mirrorSame(sliceOf(await(access.mirrorBackend(copy, key)->load(kMirrorSell)), "L")),
+              mirrorSame(Json::array({mirrorRec("x", 1)})));
     // Connecting with the key takes the copy's rows as known: an unchanged
     // load reads nothing again.
     auto b = connect(copy, key);
     EXPECT_FALSE(b->known().empty());
-    await(b->load(kSell));
+    await(b->load(kMirrorSell));
     EXPECT_EQ(b->lastLoad().fetched, 0);
     // Turned off again: the next save writes plain entries.
     await(b->setCipher(std::nullopt));
     server().kill();
-    EXPECT_TRUE(failureOf(b->writeSlices(kSell, slices("M", 0, Json(1)))));
+    EXPECT_TRUE(failureOf(b->writeSlices(kMirrorSell, mirrorSlices("M", 0, Json(1)))));
     await(b->outboxSaved());
     ASSERT_EQ(storedOutbox(b->mirror()).size(), 1u);
     EXPECT_FALSE(b->mirror()->meta());
@@ -407,7 +388,7 @@ TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
     through.port = link.port();
     PgServerAccess access;
     auto a = std::dynamic_pointer_cast<PgBackend>(await(access.connect(through, kPhone, keyOf(std::nullopt), mirror())));
-    await(a->writeSlices(kMain, slices("k", 0, Json(1))));
+    await(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(1))));
     const int retry = PgBackend::listenRetryMs;
     PgBackend::listenRetryMs = 600000; // listening comes back only when the test says
     await(a->watch([](const QString&, const std::optional<RowRefs>&, std::optional<qint64>) {}));
@@ -418,7 +399,7 @@ TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
     PgConnection::statementLimitMs = 300;
     PgBackend::probeLimitMs = 300;
     link.setSilent(true);
-    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMain, slices("k", 0, Json(2))))));
+    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(2))))));
     await(a->outboxSaved());
     EXPECT_EQ(storedOutbox(a->mirror()).size(), 1u);
     await(a->heartbeat());
@@ -428,11 +409,11 @@ TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
     PgBackend::probeLimitMs = probeLimit;
     PgBackend::listenRetryMs = retry;
 
-    await(a->writeSlices(kMain, slices("k", 0, Json(2))));
+    await(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(2))));
     EXPECT_NE(a->connection(), before);
     await(a->outboxSaved());
     EXPECT_EQ(a->mirror()->outboxSize(), 0);
-    EXPECT_EQ(same(sliceOf(await(plain()->load(kMain)), "k")), same(2));
+    EXPECT_EQ(mirrorSame(sliceOf(await(plain()->load(kMirrorMain)), "k")), mirrorSame(2));
     await(a->close());
 }
 
@@ -447,7 +428,7 @@ TEST_F(PgMirrorTest, AWriteStillCommittingWhenTheTimerFiresIsSavedAndThenCleared
         co_await Completion::wait(gate);
     };
     PgBackend::outboxSaveMs = 0;
-    QCoro::Task<void> write = a->writeSlices(kMain, slices("k", 0, Json(7)));
+    QCoro::Task<void> write = a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(7)));
     while (!paused)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The commit waits; the timer's save runs meanwhile.

@@ -14,16 +14,7 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+98 912 123-4567");
-
-template <typename T> std::exception_ptr failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
+const QString kRolesPhone = QStringLiteral("+98 912 123-4567");
 
 QString userTextOf(std::exception_ptr failure) {
     try {
@@ -107,20 +98,20 @@ TEST_F(PgRolesTest, ANameOrPasswordRefusedBeforehandSendsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString db = PgSettings::pgDatabaseFor(kPhone);
-        EXPECT_EQ(userTextOf(failureOf(PgRoles::createAppUser(through, db, db, c.password, kPhone, c.user))), c.text);
+        const QString db = PgSettings::pgDatabaseFor(kRolesPhone);
+        EXPECT_EQ(userTextOf(failureOf(PgRoles::createAppUser(through, db, db, c.password, kRolesPhone, c.user))), c.text);
     }
     EXPECT_EQ(link.connections(), 0) << "nothing reached the server";
     // 63 characters is the longest name taken.
     EXPECT_EQ(userTextOf(failureOf(PgRoles::createAppUser(through, QStringLiteral("x"), QStringLiteral("x"),
-                                                          QStringLiteral("pw"), kPhone, QString(63, u'a')))),
+                                                          QStringLiteral("pw"), kRolesPhone, QString(63, u'a')))),
               QString())
         << "refused, if at all, by the server";
 }
 
 TEST_F(PgRolesTest, APhonesRoleLogsInWithAnAwkwardPasswordThatNoLogHolds) {
     const QString source = server().createDatabase();
-    const QString target = PgSettings::pgDatabaseFor(kPhone) + QStringLiteral("_") + source;
+    const QString target = PgSettings::pgDatabaseFor(kRolesPhone) + QStringLiteral("_") + source;
     const QString user = QStringLiteral("TovinelAcc_r") + source;
     const QString password = QStringLiteral("it's a \\secret\\ پسورد");
     // The phone's books in the shared database, to be copied.
@@ -136,7 +127,7 @@ TEST_F(PgRolesTest, APhonesRoleLogsInWithAnAwkwardPasswordThatNoLogHolds) {
     QStringList ours;
     const DevLog::Sink previous = DevLog::installSink([&](const QString& line) { ours.push_back(line); });
     const std::exception_ptr failure =
-        failureOf(PgRoles::createAppUser(admin(), source, target, password, kPhone, user));
+        failureOf(PgRoles::createAppUser(admin(), source, target, password, kRolesPhone, user));
     DevLog::installSink(previous);
     server().execAdmin(QStringLiteral("postgres"), "ALTER ROLE postgres RESET log_statement");
     ASSERT_FALSE(failure);
@@ -165,7 +156,7 @@ TEST_F(PgRolesTest, APhonesRoleLogsInWithAnAwkwardPasswordThatNoLogHolds) {
     // Again with another password: the same role and database, nothing copied
     // twice, the old password refused.
     server().execAdmin(target, "DELETE FROM tovinel_rows WHERE section = '__meta'");
-    ASSERT_FALSE(failureOf(PgRoles::createAppUser(admin(), source, target, QStringLiteral("new one"), kPhone, user)));
+    ASSERT_FALSE(failureOf(PgRoles::createAppUser(admin(), source, target, QStringLiteral("new one"), kRolesPhone, user)));
     phoneLogin.password = QStringLiteral("new one");
     auto again = await(PgConnection::open(PgConnectOptions::of(phoneLogin, target)));
     EXPECT_EQ(await(again->exec(QStringLiteral("SELECT count(*) FROM tovinel_rows"))).toInt(0, 0), 1)

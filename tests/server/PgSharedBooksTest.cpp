@@ -4,6 +4,7 @@
 #include "server/testing/PgTestServer.h"
 #include "storage/StorageErrors.h"
 #include "support/Await.h"
+#include "support/TestPhone.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -12,41 +13,21 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
-const QString kSell = QStringLiteral("SellDB");
-const QString kMain = QStringLiteral("MainDB");
+const QString kSharedSell = QStringLiteral("SellDB");
+const QString kSharedMain = QStringLiteral("MainDB");
 
-Json rec(const char* tag, int n = 0) {
+Json sharedRec(const char* tag, int n = 0) {
     return {{"Tag", tag}, {"n", n}};
 }
 
-SliceMap slices(const char* key, int year, std::optional<Json> value) {
+SliceMap sharedSlices(const char* key, int year, std::optional<Json> value) {
     SliceChange change;
     change.slice = {QString::fromUtf8(key), year};
     change.value = std::move(value);
     return {change};
 }
 
-template <typename T> std::exception_ptr failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-template <typename E> bool is(std::exception_ptr failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const E&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
-struct Calls {
+struct SharedCalls {
     struct Call {
         QString section;
         std::optional<RowRefs> rows;
@@ -127,17 +108,17 @@ TEST_F(PgSharedBooksTest, ANoticeRightAfterOwnCommitsIsStillTheExpectedOne) {
         database = server().createDatabase();
         auto a = connect();
         auto b = connect();
-        await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x")}))));
-        await(b->load(kSell));
-        const qint64 start = b->versionOf(kSell);
-        Calls calls;
+        await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x")}))));
+        await(b->load(kSharedSell));
+        const qint64 start = b->versionOf(kSharedSell);
+        SharedCalls calls;
         await(b->watch(calls.callback()));
         if (c.ownFirst) {
-            await(b->writeSlices(kSell, slices("M", 0, Json(1))));
-            await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x"), rec("y")}))));
+            await(b->writeSlices(kSharedSell, sharedSlices("M", 0, Json(1))));
+            await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x"), sharedRec("y")}))));
         } else {
-            await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x"), rec("y")}))));
-            await(b->writeSlices(kSell, slices("M", 0, Json(1))));
+            await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x"), sharedRec("y")}))));
+            await(b->writeSlices(kSharedSell, sharedSlices("M", 0, Json(1))));
         }
         ASSERT_TRUE(calls.waitFor(1));
         ASSERT_EQ(calls.seen.size(), 1u) << "its own notice changes nothing";
@@ -145,8 +126,8 @@ TEST_F(PgSharedBooksTest, ANoticeRightAfterOwnCommitsIsStillTheExpectedOne) {
         EXPECT_EQ(*calls.seen[0].rows, (RowRefs{{QStringLiteral("L"), 0, QStringLiteral("y")}}));
         const qint64 theirs = c.ownFirst ? start + 2 : start + 1;
         EXPECT_EQ(calls.seen[0].version, theirs);
-        ASSERT_TRUE(await(b->refreshRows(kSell, *calls.seen[0].rows, calls.seen[0].version)));
-        EXPECT_EQ(b->versionOf(kSell), start + 2) << "both changes are in";
+        ASSERT_TRUE(await(b->refreshRows(kSharedSell, *calls.seen[0].rows, calls.seen[0].version)));
+        EXPECT_EQ(b->versionOf(kSharedSell), start + 2) << "both changes are in";
         await(a->close());
         await(b->close());
     }
@@ -155,16 +136,16 @@ TEST_F(PgSharedBooksTest, ANoticeRightAfterOwnCommitsIsStillTheExpectedOne) {
 TEST_F(PgSharedBooksTest, ListeningLostWhileAnotherCommitsCatchesUpOnlyWhatWasNotPatched) {
     auto a = connect();
     auto b = connect();
-    await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x")}))));
-    await(a->writeSlices(kMain, slices("k", 0, Json(1))));
-    await(b->load(kSell));
-    await(b->load(kMain));
-    Calls calls;
+    await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x")}))));
+    await(a->writeSlices(kSharedMain, sharedSlices("k", 0, Json(1))));
+    await(b->load(kSharedSell));
+    await(b->load(kSharedMain));
+    SharedCalls calls;
     const int retry = PgBackend::listenRetryMs;
     PgBackend::listenRetryMs = 0;
     await(b->watch(calls.callback()));
     // A notice of "SellDB" is taken for a patch, not yet applied.
-    await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x"), rec("y")}))));
+    await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x"), sharedRec("y")}))));
     ASSERT_TRUE(calls.waitFor(1));
     ASSERT_TRUE(calls.seen[0].rows);
 
@@ -175,14 +156,14 @@ TEST_F(PgSharedBooksTest, ListeningLostWhileAnotherCommitsCatchesUpOnlyWhatWasNo
     p[QStringLiteral("pid")] = listening->backendPid();
     auto admin = open();
     await(admin->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), p));
-    await(a->writeSlices(kMain, slices("k", 0, Json(2))));
+    await(a->writeSlices(kSharedMain, sharedSlices("k", 0, Json(2))));
     ASSERT_TRUE(calls.waitFor(2));
     PgBackend::listenRetryMs = retry;
     EXPECT_TRUE(closed.count() > 0);
     // The catch-up after listening again, or the notice when listening came
     // back in time: either way "MainDB" and nothing about "SellDB".
     for (std::size_t i = 1; i < calls.seen.size(); ++i)
-        EXPECT_EQ(calls.seen[i].section, kMain);
+        EXPECT_EQ(calls.seen[i].section, kSharedMain);
     await(a->close());
     await(b->close());
 }
@@ -209,9 +190,9 @@ TEST_F(PgSharedBooksTest, AWriteRacingAChangeOfTheBooksKeyEndsSealedWithTheNewKe
         database = server().createDatabase();
         auto a = connect();
         await(a->setCipher(oldKey));
-        await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x")}))));
+        await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x")}))));
         auto b = connect(oldKey);
-        await(b->load(kSell));
+        await(b->load(kSharedSell));
 
         std::optional<QCoro::Task<void>> pass;
         std::optional<QCoro::Task<void>> write;
@@ -223,11 +204,11 @@ TEST_F(PgSharedBooksTest, AWriteRacingAChangeOfTheBooksKeyEndsSealedWithTheNewKe
                 pass.emplace(a->setCipher(newKey));
                 co_return;
             };
-            write.emplace(b->writeSlices(kSell, slices("W", 0, Json(1))));
+            write.emplace(b->writeSlices(kSharedSell, sharedSlices("W", 0, Json(1))));
         } else if (c.when == When::passHoldsItsRead) {
             PgBackend::afterCipherRead = [&]() -> QCoro::Task<void> {
                 if (std::exchange(fired, true)) co_return;
-                write.emplace(b->writeSlices(kSell, slices("W", 0, Json(1))));
+                write.emplace(b->writeSlices(kSharedSell, sharedSlices("W", 0, Json(1))));
                 // Until the commit waits on the server for the pass's lock.
                 auto watcher = open();
                 for (int i = 0; i < 1000; ++i) {
@@ -244,7 +225,7 @@ TEST_F(PgSharedBooksTest, AWriteRacingAChangeOfTheBooksKeyEndsSealedWithTheNewKe
             pass.emplace(a->setCipher(newKey));
             await(std::move(*pass));
             pass.reset();
-            write.emplace(b->writeSlices(kSell, slices("W", 0, Json(1))));
+            write.emplace(b->writeSlices(kSharedSell, sharedSlices("W", 0, Json(1))));
         }
         std::exception_ptr writeFailure = write ? failureOf(std::move(*write)) : nullptr;
         if (pass) await(std::move(*pass));
@@ -292,17 +273,17 @@ TEST_F(PgSharedBooksTest, ANoticeNamesItsRowsOnlyWithinItsLimits) {
         database = server().createDatabase();
         auto a = connect();
         auto b = connect();
-        await(a->writeSlices(kSell, slices("L", 0, Json::array())));
-        await(b->load(kSell));
-        Calls calls;
+        await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array())));
+        await(b->load(kSharedSell));
+        SharedCalls calls;
         await(b->watch(calls.callback()));
         Json list = Json::array();
         for (int i = 0; i < c.records; ++i) {
             std::string tag = std::to_string(i);
             tag.resize(static_cast<std::size_t>(c.tagLength), 'x');
-            list.push_back(rec(tag.c_str()));
+            list.push_back(sharedRec(tag.c_str()));
         }
-        await(a->writeSlices(kSell, slices("L", 0, list)));
+        await(a->writeSlices(kSharedSell, sharedSlices("L", 0, list)));
         ASSERT_TRUE(calls.waitFor(1));
         EXPECT_EQ(calls.seen[0].rows.has_value(), c.named);
         if (c.named) {
@@ -317,8 +298,8 @@ TEST_F(PgSharedBooksTest, ANoticeNamesItsRowsOnlyWithinItsLimits) {
 // server instead of leaving it open until the program ends.
 TEST_F(PgSharedBooksTest, AFailedListeningAttemptClosesItsConnection) {
     auto b = connect();
-    await(b->writeSlices(kSell, slices("L", 0, Json(1))));
-    await(b->load(kSell));
+    await(b->writeSlices(kSharedSell, sharedSlices("L", 0, Json(1))));
+    await(b->load(kSharedSell));
     auto admin = open();
     const auto sessions = [&] {
         PgParams p;
@@ -333,7 +314,7 @@ TEST_F(PgSharedBooksTest, AFailedListeningAttemptClosesItsConnection) {
     await(admin->exec(QStringLiteral("ALTER TABLE tovinel_versions RENAME TO tovinel_versions_gone")));
     const int retry = PgBackend::listenRetryMs;
     PgBackend::listenRetryMs = 600000;
-    Calls calls;
+    SharedCalls calls;
     await(b->watch(calls.callback()));
     PgBackend::listenRetryMs = retry;
     EXPECT_FALSE(b->listening());
@@ -352,9 +333,9 @@ TEST_F(PgSharedBooksTest, AChangedBooksPasswordMakesTheOthersReopenWithTheKey) {
     const BooksCipher key = await(BooksCipher::create(QStringLiteral("pw")));
     auto a = connect();
     auto b = connect();
-    await(a->writeSlices(kSell, slices("L", 0, Json::array({rec("x")}))));
-    await(b->load(kSell));
-    Calls calls;
+    await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x")}))));
+    await(b->load(kSharedSell));
+    SharedCalls calls;
     await(b->watch(calls.callback()));
     await(a->setCipher(key));
     ASSERT_TRUE(calls.waitFor(1));
@@ -365,8 +346,8 @@ TEST_F(PgSharedBooksTest, AChangedBooksPasswordMakesTheOthersReopenWithTheKey) {
     EXPECT_TRUE(is<BooksLocked>(failureOf(PgBackend::connect(
         login(), kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }))));
     auto again = connect(key);
-    const SectionSlices sell = await(again->load(kSell));
-    EXPECT_EQ(PgRows::canonicalText(sell.find("L")->at(0).value), PgRows::canonicalText(Json::array({rec("x")})));
+    const SectionSlices sell = await(again->load(kSharedSell));
+    EXPECT_EQ(PgRows::canonicalText(sell.find("L")->at(0).value), PgRows::canonicalText(Json::array({sharedRec("x")})));
     await(again->close());
     await(a->close());
 }

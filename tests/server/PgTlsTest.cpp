@@ -13,25 +13,6 @@
 
 namespace {
 
-template <typename T> std::exception_ptr failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-template <typename E> bool is(std::exception_ptr failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const E&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 std::string textOf(std::exception_ptr failure) {
     try {
         if (failure) std::rethrow_exception(failure);

@@ -9,6 +9,7 @@
 #include "server/testing/PgTestServer.h"
 #include "storage/StorageService.h"
 #include "support/BooksFixture.h"
+#include "support/TestPhone.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 // The phone's connection password, with characters a joined connection text
 // would misread.
 const QString kLoginPassword = QStringLiteral("ph 'one'=\\ رمز");

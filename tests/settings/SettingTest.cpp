@@ -14,6 +14,7 @@
 #include "settings/SettingsParts.h"
 #include "storage/testing/FakeServer.h"
 #include "support/Gallery.h"
+#include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/AppFonts.h"
 #include "widgets/GlassToast.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QByteArray kOldLogo = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
                             "<rect width='40' height='20' fill='#00796B'/></svg>";
 const QByteArray kNewLogo = "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'>"

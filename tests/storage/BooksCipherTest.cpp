@@ -28,7 +28,7 @@ Json withoutMember(Json record, const char* member) {
 // Far below the real count so that the suite stays fast.
 constexpr int kFast = 1000;
 
-const QString kPassword = QStringLiteral("رمز دفتر ۱۴۰۲");
+const QString kCipherPassword = QStringLiteral("رمز دفتر ۱۴۰۲");
 
 QByteArray counting(int from, int count) {
     QByteArray out;
@@ -38,7 +38,7 @@ QByteArray counting(int from, int count) {
 
 const QByteArray kSalt = counting(1, 16);
 
-BooksCipher fastCipher(const QString& password = kPassword, const QByteArray& salt = kSalt) {
+BooksCipher fastCipher(const QString& password = kCipherPassword, const QByteArray& salt = kSalt) {
     return BooksCipher::deriveSync(password, salt, kFast);
 }
 
@@ -86,14 +86,14 @@ Json sealByHand(const QByteArray& key, const QByteArray& nonce, const std::strin
     return Json{{"enc", "aes256gcm-v1"}, {"n", b64(nonce)}, {"c", b64(cipherText)}, {"m", b64(tag)}};
 }
 
-std::vector<std::string> keysOf(const Json& map) {
+std::vector<std::string> cipherKeysOf(const Json& map) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : map.items()) keys.push_back(key);
     return keys;
 }
 
 TEST(BooksCipherTest, KeyIsPbkdf2Sha256OfTheUtf8Password) {
-    for (const QString& password : {kPassword, QStringLiteral("plain ascii"), QString()}) {
+    for (const QString& password : {kCipherPassword, QStringLiteral("plain ascii"), QString()}) {
         SCOPED_TRACE(password.toStdString());
         const BooksCipher cipher = fastCipher(password);
         EXPECT_EQ(cipher.key(), pbkdf2(password.toStdString(), kSalt, kFast, 32));
@@ -105,13 +105,13 @@ TEST(BooksCipherTest, KeyIsPbkdf2Sha256OfTheUtf8Password) {
 TEST(BooksCipherTest, CreateDrawsSixteenSaltBytesAndUsesTheFullCount) {
     const QByteArray drawn = counting(0x40, 16);
     ScriptedRandom random(std::vector<std::uint8_t>(drawn.begin(), drawn.end()), 0xEE);
-    const BooksCipher cipher = await(BooksCipher::create(kPassword));
+    const BooksCipher cipher = await(BooksCipher::create(kCipherPassword));
 
     EXPECT_EQ(cipher.salt(), drawn);
     EXPECT_EQ(cipher.iterations(), 200000);
-    EXPECT_EQ(cipher.key(), pbkdf2(kPassword.toStdString(), drawn, 200000, 32));
+    EXPECT_EQ(cipher.key(), pbkdf2(kCipherPassword.toStdString(), drawn, 200000, 32));
     const Json meta = cipher.meta();
-    EXPECT_EQ(keysOf(meta), (std::vector<std::string>{"scheme", "kdf", "iter", "salt", "check"}));
+    EXPECT_EQ(cipherKeysOf(meta), (std::vector<std::string>{"scheme", "kdf", "iter", "salt", "check"}));
     EXPECT_EQ(meta["scheme"], "aes256gcm-v1");
     EXPECT_EQ(meta["kdf"], "pbkdf2-sha256");
     EXPECT_EQ(meta["iter"], 200000);
@@ -122,7 +122,7 @@ TEST(BooksCipherTest, CreateDrawsSixteenSaltBytesAndUsesTheFullCount) {
 TEST(BooksCipherTest, DerivationRunsOffTheCallingThreadAndResumesOnIt) {
     QThread* resumedOn = nullptr;
     QCoro::Task<BooksCipher> task = [](QThread** thread) -> QCoro::Task<BooksCipher> {
-        BooksCipher cipher = co_await BooksCipher::derive(kPassword, kSalt, kFast);
+        BooksCipher cipher = co_await BooksCipher::derive(kCipherPassword, kSalt, kFast);
         *thread = QThread::currentThread();
         co_return cipher;
     }(&resumedOn);
@@ -133,7 +133,7 @@ TEST(BooksCipherTest, DerivationRunsOffTheCallingThreadAndResumesOnIt) {
     EXPECT_EQ(resumedOn, QThread::currentThread());
     EXPECT_EQ(cipher.key(), fastCipher().key());
     // A failure on the pool thread reaches the awaiter.
-    EXPECT_THROW(await(BooksCipher::derive(kPassword, kSalt, 0)), std::invalid_argument);
+    EXPECT_THROW(await(BooksCipher::derive(kCipherPassword, kSalt, 0)), std::invalid_argument);
 }
 
 TEST(BooksCipherTest, SealedValuesOpenToTheValue) {
@@ -147,7 +147,7 @@ TEST(BooksCipherTest, SealedValuesOpenToTheValue) {
     for (const Json& value : values) {
         SCOPED_TRACE(value.dump());
         const Json sealed = cipher.seal(value);
-        EXPECT_EQ(keysOf(sealed), (std::vector<std::string>{"enc", "n", "c", "m"}));
+        EXPECT_EQ(cipherKeysOf(sealed), (std::vector<std::string>{"enc", "n", "c", "m"}));
         EXPECT_EQ(sealed["enc"], "aes256gcm-v1");
         EXPECT_TRUE(BooksCipher::isSealed(sealed));
         EXPECT_EQ(unb64(sealed["n"]).size(), 12);
@@ -272,7 +272,7 @@ TEST(BooksCipherTest, FitsOnlyARecordCheckedByItsOwnKey) {
 
 TEST(BooksCipherTest, UnlockWithTheRightPasswordFitsWithAFreshCheck) {
     const Json record = fastCipher().meta();
-    const BooksCipher cipher = await(BooksCipher::unlock(kPassword, record));
+    const BooksCipher cipher = await(BooksCipher::unlock(kCipherPassword, record));
 
     EXPECT_EQ(cipher.key(), fastCipher().key());
     EXPECT_TRUE(cipher.fits(record));
@@ -297,7 +297,7 @@ TEST(BooksCipherTest, UnlockTakesAFloatCountAsAWholeNumber) {
     Json record = fastCipher().meta();
     record["iter"] = 1000.0;
     ASSERT_TRUE(record["iter"].is_number_float());
-    const BooksCipher cipher = await(BooksCipher::unlock(kPassword, record));
+    const BooksCipher cipher = await(BooksCipher::unlock(kCipherPassword, record));
     EXPECT_EQ(cipher.iterations(), 1000);
     EXPECT_TRUE(cipher.meta()["iter"].is_number_integer());
 }
@@ -322,7 +322,7 @@ TEST(BooksCipherTest, UnlockRefusesARecordWithoutTextSaltOrNumericCount) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_THROW(await(BooksCipher::unlock(kPassword, row.record)), std::invalid_argument);
+        EXPECT_THROW(await(BooksCipher::unlock(kCipherPassword, row.record)), std::invalid_argument);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/testing/ForwardingFileSystem.h"
 #include "support/ContainerFixture.h"
 #include "support/TestCrypto.h"
+#include "support/TestPhone.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 
 // The real files, every write noted in order; writes to files whose path
 // contains a chosen fragment fail.

@@ -7,15 +7,15 @@
 #include "storage/StorageErrors.h"
 #include "storage/testing/FakeServer.h"
 #include "support/ContainerFixture.h"
+#include "support/TestPhone.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace {
 
-const QString kPhone = QStringLiteral("+989121234567");
 const QString kOtherPhone = QStringLiteral("+989351112233");
-const QString kPassword = QStringLiteral("دفتر-۱۴۰۳");
+const QString kServicePassword = QStringLiteral("دفتر-۱۴۰۳");
 
 // A cheap cipher: tests need the record, not the slow derivation.
 BooksCipher quickCipher(const QString& password, char saltByte = 's') {
@@ -213,7 +213,7 @@ TEST_F(StorageServiceTest, OutOfReachServerFallsBackToItsCopyOrFails) {
         {"sealed copy, no key", true, true, false, false},
         {"sealed copy, remembered key", true, true, true, true},
     };
-    const BooksCipher cipher = quickCipher(kPassword);
+    const BooksCipher cipher = quickCipher(kServicePassword);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useServer();
@@ -255,7 +255,7 @@ TEST_F(StorageServiceTest, OutOfReachServerFallsBackToItsCopyOrFails) {
 
 TEST_F(StorageServiceTest, LockedServerBooksAskForTheirPasswordAndRememberTheKey) {
     useServer();
-    const BooksCipher cipher = quickCipher(kPassword);
+    const BooksCipher cipher = quickCipher(kServicePassword);
     sealServerBooks(cipher);
     EXPECT_EQ(failureOf(StorageService::connect(data, kPhone)),
               "اطلاعات این دفتر با رمز محافظت شده است. رمز دفتر را وارد کنید.");
@@ -266,7 +266,7 @@ TEST_F(StorageServiceTest, LockedServerBooksAskForTheirPasswordAndRememberTheKey
     EXPECT_EQ(await(StorageService::lockedMetaFor(kPhone)), server->books[kPhone].meta);
 
     EXPECT_THROW(await(StorageService::unlock("wrong", *ctrl().lockedMeta(), kPhone, true)), BooksLocked);
-    await(StorageService::unlock(kPassword, *ctrl().lockedMeta(), kPhone, true));
+    await(StorageService::unlock(kServicePassword, *ctrl().lockedMeta(), kPhone, true));
     await(StorageService::connect(data, kPhone));
     EXPECT_TRUE(ctrl().encrypted());
     EXPECT_FALSE(ctrl().lockedMeta());
@@ -279,13 +279,13 @@ TEST_F(StorageServiceTest, LockedServerBooksAskForTheirPasswordAndRememberTheKey
 
     // Unlocking without remembering forgets the stored key but keeps this
     // run's.
-    await(StorageService::unlock(kPassword, *server->books[kPhone].meta, kPhone, false));
+    await(StorageService::unlock(kServicePassword, *server->books[kPhone].meta, kPhone, false));
     await(StorageService::connect(data, kPhone));
     restart();
     EXPECT_THROW(await(StorageService::connect(data, kPhone)), StorageUnavailable);
 
     // A remembered key that no longer fits counts as none.
-    await(StorageService::unlock(kPassword, *server->books[kPhone].meta, kPhone, true));
+    await(StorageService::unlock(kServicePassword, *server->books[kPhone].meta, kPhone, true));
     sealServerBooks(quickCipher(QStringLiteral("another"), 't'));
     restart();
     EXPECT_EQ(failureOf(StorageService::connect(data, kPhone)),
@@ -294,7 +294,7 @@ TEST_F(StorageServiceTest, LockedServerBooksAskForTheirPasswordAndRememberTheKey
 
 TEST_F(StorageServiceTest, KeyIdsHoldTheServerAndTheBaseDatabase) {
     useServer();
-    const BooksCipher cipher = quickCipher(kPassword);
+    const BooksCipher cipher = quickCipher(kServicePassword);
     const Json meta = cipher.meta();
     await(StorageService::_keep(cipher, kPhone, true));
     const PgSettings here = ctrl().settings();
@@ -352,15 +352,15 @@ TEST_F(StorageServiceTest, ServerLoginsAndAdministrators) {
 TEST_F(StorageServiceTest, ABooksPasswordIsSetCheckedAndRemoved) {
     await(StorageService::connect(data, kPhone));
     EXPECT_TRUE(await(StorageService::checkPassword("anything")));
-    EXPECT_THROW(await(StorageService::encrypt(kPassword, true)), std::logic_error);
+    EXPECT_THROW(await(StorageService::encrypt(kServicePassword, true)), std::logic_error);
 
     restart();
     useServer();
     await(StorageService::connect(data, kPhone));
-    await(StorageService::encrypt(kPassword, true));
+    await(StorageService::encrypt(kServicePassword, true));
     EXPECT_TRUE(ctrl().encrypted());
     ASSERT_TRUE(server->books[kPhone].meta);
-    EXPECT_TRUE(await(StorageService::checkPassword(kPassword)));
+    EXPECT_TRUE(await(StorageService::checkPassword(kServicePassword)));
     EXPECT_FALSE(await(StorageService::checkPassword("wrong")));
 
     // The remembered key opens the books in the next run.
@@ -379,7 +379,7 @@ TEST_F(StorageServiceTest, ConflictingUnsentChangesAreSetAsideSealedLikeTheBooks
     for (const bool sealed : {false, true}) {
         SCOPED_TRACE(sealed ? "sealed books" : "open books");
         useServer();
-        const BooksCipher cipher = quickCipher(kPassword);
+        const BooksCipher cipher = quickCipher(kServicePassword);
         if (sealed) {
             sealServerBooks(cipher);
             await(StorageService::_keep(cipher, kPhone, false));

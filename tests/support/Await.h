@@ -30,3 +30,26 @@ T await(QCoro::Task<T>&& task) {
     }(std::move(task), &result));
     return std::move(*result);
 }
+
+// The exception a task ended with; null when it finished.
+template <typename T>
+std::exception_ptr failureOf(QCoro::Task<T>&& task) {
+    try {
+        await(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// Whether `failure` holds an E.
+template <typename E>
+bool is(std::exception_ptr failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}

@@ -16,7 +16,6 @@
 #include <QtTest>
 #include <memory>
 
-Q_DECLARE_METATYPE(JalaliDate)
 
 namespace {
 const JalaliDate kFirst{1385, 8, 1};
@@ -321,3 +320,4 @@ void DatePickerTest::dialogSizeFollowsModeAndWindow() {
 
 QTEST_MAIN(DatePickerTest)
 #include "DatePickerTest.moc"
+#include "WidgetTestTypes.h"

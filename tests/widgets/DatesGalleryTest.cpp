@@ -23,13 +23,12 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(std::function<std::unique_ptr<QWidget>()>)
 
 namespace {
 using Build = std::function<std::unique_ptr<QWidget>()>;
 
-// A page-coloured sheet holding a column of elements, pushed to the top.
-std::unique_ptr<QWidget> sheet(const QList<QWidget*>& items, int margin = 16) {
+// A page-coloured datesSheet holding a column of elements, pushed to the top.
+std::unique_ptr<QWidget> datesSheet(const QList<QWidget*>& items, int margin = 16) {
     return Gallery::sheet(items, margin, true);
 }
 
@@ -54,7 +53,7 @@ Build picker(bool wide, const QString& state) {
             typeText(card->dateInput(), QStringLiteral("1451/1/1"));
             card->okButton()->click();
         }
-        std::unique_ptr<QWidget> page = sheet({card}, 24);
+        std::unique_ptr<QWidget> page = datesSheet({card}, 24);
         QPalette palette = page->palette();
         palette.setColor(QPalette::Window, AppTheme::current().pageBackground().darker(160));
         page->setPalette(palette);
@@ -89,14 +88,14 @@ std::unique_ptr<QWidget> dateFields() {
                         .dense = true};
     auto* narrow = new JalaliDateField(labelled);
     narrow->setFixedWidth(150);
-    return sheet(
+    return datesSheet(
         {new JalaliDateField(labelled), new JalaliDateField(empty), new JalaliDateField(dense), narrow});
 }
 
 std::unique_ptr<QWidget> timePicker() {
     IRTimePicker::Options options;
     options.initialTime = {9, 5, 30};
-    return sheet({new IRTimePicker(options)});
+    return datesSheet({new IRTimePicker(options)});
 }
 
 std::unique_ptr<QWidget> reports() {
@@ -145,7 +144,7 @@ std::unique_ptr<QWidget> reports() {
     auto* card = new ReportCard(QStringLiteral("سود و زیان"),
                                 QStringLiteral("به ") + ReportUi::money(QStringLiteral("IRT"), 1), 0xE6E1,
                                 body, {}, tones.accent());
-    return sheet({bar, hero, card});
+    return datesSheet({bar, hero, card});
 }
 } // namespace
 
@@ -181,3 +180,4 @@ void DatesGalleryTest::render() {
 
 QTEST_MAIN(DatesGalleryTest)
 #include "DatesGalleryTest.moc"
+#include "WidgetTestTypes.h"

@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(std::function<std::unique_ptr<QWidget>()>)
 
 namespace {
 using Build = std::function<std::unique_ptr<QWidget>()>;
@@ -257,3 +256,4 @@ void ElementGalleryTest::rendersCleanly() {
 
 QTEST_MAIN(ElementGalleryTest)
 #include "ElementGalleryTest.moc"
+#include "WidgetTestTypes.h"

@@ -79,7 +79,6 @@ private Q_SLOTS:
 };
 
 using Builder = std::function<std::unique_ptr<QWidget>()>;
-Q_DECLARE_METATYPE(Builder)
 
 void KeysAndButtonsGalleryTest::rendersWithoutWarnings_data() {
     QTest::addColumn<Builder>("build");
@@ -235,3 +234,4 @@ void KeysAndButtonsGalleryTest::rendersWithoutWarnings() {
 
 QTEST_MAIN(KeysAndButtonsGalleryTest)
 #include "KeysAndButtonsGalleryTest.moc"
+#include "WidgetTestTypes.h"

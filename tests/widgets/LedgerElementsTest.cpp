@@ -17,7 +17,6 @@
 #include <limits>
 #include <memory>
 
-Q_DECLARE_METATYPE(SignedAmount::Sign)
 
 namespace {
 // Lays a top-level window out at a width, as a window of that width shows.
@@ -353,3 +352,4 @@ void LedgerElementsTest::edgeArrowsShowWhereMoreContentLies() {
 
 QTEST_MAIN(LedgerElementsTest)
 #include "LedgerElementsTest.moc"
+#include "WidgetTestTypes.h"

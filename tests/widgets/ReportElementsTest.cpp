@@ -19,9 +19,6 @@
 #include <limits>
 #include <memory>
 
-Q_DECLARE_METATYPE(JalaliDate)
-Q_DECLARE_METATYPE(std::optional<double>)
-Q_DECLARE_METATYPE(SignedAmount::Sign)
 
 namespace {
 QDateTime noonOf(const JalaliDate& date) {
@@ -284,3 +281,4 @@ void ReportElementsTest::heroFigureShrinksToFitButNeverGrows() {
 
 QTEST_MAIN(ReportElementsTest)
 #include "ReportElementsTest.moc"
+#include "WidgetTestTypes.h"

@@ -13,6 +13,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerStat.h"
@@ -39,10 +40,6 @@ namespace {
 constexpr int kMinTableWidth = 780;
 const int kColumnShares[6] = {13, 19, 30, 18, 18, 6};
 
-QString hexWithAlpha(const QColor& colour, int alpha) {
-    return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
-}
-
 // Whole units, halves away from zero.
 double whole(double value) {
     return std::round(value);
@@ -66,7 +63,7 @@ AccountLedger::AccountLedger(AccountConfig config, QString tag, QWidget* parent)
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(hexWithAlpha(tone, 22)));
+    bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone, 22)));
     m_bar = new QHBoxLayout(bar);
     m_bar->setContentsMargins(12, 8, 12, 8);
     m_bar->addWidget(new AppBackButton(tone, [this] {
@@ -248,7 +245,7 @@ QWidget* AccountLedger::hero(const Json& account, double balance) {
     card->setObjectName(QStringLiteral("hero"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#hero { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                            .arg(hexWithAlpha(tone, 24), hexWithAlpha(tone, 80)));
+                            .arg(ElementStyle::hexWithAlpha(tone, 24), ElementStyle::hexWithAlpha(tone, 80)));
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(18, 16, 18, 16);
     line->addWidget(new IconBox(m_config.icon, tone, {.box = 52, .glyphSize = 28, .tintAlpha = 40, .radius = 14}),
@@ -316,7 +313,7 @@ QWidget* AccountLedger::table(const Json& account, const std::vector<Json>& show
         const QColor shade = tint ? *tint : AppTheme::current().text();
         const int alpha = tint ? 26 : (row % 2 == 0 ? 10 : 0);
         band->setStyleSheet(QStringLiteral("#%1 { background: %2; border-bottom: 1px solid %3; }")
-                                .arg(name, hexWithAlpha(shade, alpha), hexWithAlpha(AppTheme::current().text(), 24)));
+                                .arg(name, ElementStyle::hexWithAlpha(shade, alpha), ElementStyle::hexWithAlpha(AppTheme::current().text(), 24)));
         grid->addWidget(band, row, 0, 1, 6);
         for (int c = 0; c < cells.size(); ++c)
             if (cells[c]) grid->addWidget(cells[c], row, c, Qt::AlignCenter);

@@ -10,6 +10,7 @@
 #include "widgets/AppBackButton.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/Navigator.h"
 #include "widgets/AppDialog.h"
 #include "widgets/ButtonBuilders.h"
@@ -37,10 +38,6 @@
 
 namespace {
 
-QString hexWithAlpha(const QColor& colour, int alpha) {
-    return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
-}
-
 // A card or row that opens the ledger when clicked anywhere but its menu.
 class Tappable final : public QFrame {
   public:
@@ -65,7 +62,7 @@ QWidget* currencyChip(const QString& code, const QColor& colour) {
     chip->setColor(colour);
     chip->setAttribute(Qt::WA_StyledBackground);
     chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;")
-                            .arg(hexWithAlpha(colour, 30)));
+                            .arg(ElementStyle::hexWithAlpha(colour, 30)));
     return chip;
 }
 
@@ -170,7 +167,7 @@ AccountsList::AccountsList(AccountConfig config, QWidget* parent) : QWidget(pare
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(hexWithAlpha(tone, 22)));
+    bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone, 22)));
     auto* barLine = new QHBoxLayout(bar);
     barLine->setContentsMargins(12, 8, 12, 8);
     barLine->addWidget(new AppBackButton(tone, [this] {
@@ -318,7 +315,7 @@ QWidget* AccountsList::card(const Json& account, bool asRow) {
     frame->setObjectName(asRow ? QStringLiteral("accountRow") : QStringLiteral("accountCard"));
     frame->setProperty("tag", JsonFields::textOf(account, "Tag"));
     frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
-                             .arg(frame->objectName(), hexWithAlpha(tone, 16), hexWithAlpha(tone, 70)));
+                             .arg(frame->objectName(), ElementStyle::hexWithAlpha(tone, 16), ElementStyle::hexWithAlpha(tone, 70)));
 
     auto* icon = new IconBox(m_config.icon, tone, {.box = 40, .glyphSize = 22, .tintAlpha = 40, .radius = 12});
     TextBlock* name = TextBuilders::text(JsonFields::textOf(account, "Name"), 15, QFont::Bold, 1);

@@ -20,7 +20,7 @@ Q_DECLARE_METATYPE(const PhoneCountry*)
 
 namespace {
 
-constexpr qreal kRadius = 20;
+constexpr qreal kPickerRadius = 20;
 constexpr int kRowHeight = 50;
 
 // The countries offered first, in this order; every other one after them.
@@ -242,5 +242,5 @@ void CountryPicker::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppTheme::current().surface());
-    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.drawRoundedRect(QRectF(rect()), kPickerRadius, kPickerRadius);
 }

@@ -38,14 +38,10 @@ using TextBuilders::themedText;
 
 namespace {
 
-constexpr int kMaxCardWidth = 400;
+constexpr int kLoginCardWidth = 400;
 // Long enough for the busy state to be drawn before the password hash holds
 // the thread.
 constexpr std::chrono::milliseconds kPaintPause{16};
-
-QColor textColour() {
-    return AppTheme::current().text();
-}
 
 QColor errorColour() {
     return AppTheme::current().error();
@@ -66,12 +62,12 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SignInCard(SignInCard::Frame::plain, kMaxCardWidth);
+    auto* card = new SignInCard(SignInCard::Frame::plain, kLoginCardWidth);
     root->addWidget(card->centredInScroll());
     QVBoxLayout* column = card->column();
 
     column->addWidget(badge(Glyphs::lockPerson));
-    m_title = themedText(QString(), 22, QFont::Bold, &textColour, Qt::AlignHCenter);
+    m_title = themedText(QString(), 22, QFont::Bold, &TextBuilders::themeText, Qt::AlignHCenter);
     m_title->setObjectName(QStringLiteral("businessTitle"));
     m_title->setMaxLines(1);
     column->addWidget(m_title);
@@ -82,10 +78,10 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
     m_phoneSlot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(phone);
 
-    column->addWidget(themedText(QStringLiteral("نام کاربری"), 14, QFont::Medium, &textColour));
+    column->addWidget(themedText(QStringLiteral("نام کاربری"), 14, QFont::Medium, &TextBuilders::themeText));
     m_username = centredField(QStringLiteral("usernameField"));
     column->addWidget(m_username);
-    column->addWidget(themedText(QStringLiteral("گذرواژه"), 14, QFont::Medium, &textColour));
+    column->addWidget(themedText(QStringLiteral("گذرواژه"), 14, QFont::Medium, &TextBuilders::themeText));
     m_password = centredField(QStringLiteral("passwordField"));
     m_toggle = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_toggle->setObjectName(QStringLiteral("showPassword"));

@@ -26,9 +26,6 @@ using ButtonBuilders::outlinedButton;
 using TextBuilders::themedText;
 
 namespace {
-QColor textColour() {
-    return AppTheme::current().text();
-}
 } // namespace
 
 PhoneAccountPanel::PhoneAccountPanel(QWidget* parent) : QWidget(parent) {
@@ -37,7 +34,7 @@ PhoneAccountPanel::PhoneAccountPanel(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setSpacing(8);
     column->addWidget(themedText(QStringLiteral("شماره همراه"), 13, QFont::Medium, &muted));
-    m_phone = themedText(QString(), 18, QFont::DemiBold, &textColour);
+    m_phone = themedText(QString(), 18, QFont::DemiBold, &TextBuilders::themeText);
     m_phone->setObjectName(QStringLiteral("accountPhone"));
     // Numbers run left to right; the line still starts at the page's start.
     m_phone->setLayoutDirection(Qt::LeftToRight);

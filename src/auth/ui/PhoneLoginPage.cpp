@@ -47,13 +47,9 @@ using TextBuilders::themedText;
 
 namespace {
 
-constexpr int kMaxCardWidth = 440;
+constexpr int kPhoneCardWidth = 440;
 constexpr int kPhoneLength = 18;
 constexpr int kFocusMs = 180;
-
-QColor textColour() {
-    return AppTheme::current().text();
-}
 
 // The country of the phone box: its mark, "+" and the dial code in bold,
 // and a drop-down arrow, left to right.
@@ -82,7 +78,7 @@ class CountryButton final : public QAbstractButton {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = isEnabled() ? textColour() : AppTheme::current().disabledText();
+        const QColor ink = isEnabled() ? AppTheme::current().text() : AppTheme::current().disabledText();
         if ((underMouse() || hasFocus()) && isEnabled()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(ElementStyle::withAlpha(teal(), hasFocus() ? 36 : 20));
@@ -203,7 +199,7 @@ PhoneLoginPage::PhoneLoginPage(QWidget* parent) : QWidget(parent), m_country(&Ph
     root->addWidget(backdrop);
     auto* backdropLayout = new QVBoxLayout(backdrop);
     backdropLayout->setContentsMargins(0, 0, 0, 0);
-    m_card = new SignInCard(SignInCard::Frame::rainbow, kMaxCardWidth);
+    m_card = new SignInCard(SignInCard::Frame::rainbow, kPhoneCardWidth);
     backdropLayout->addWidget(m_card->centredInScroll());
     m_card->column()->addWidget(badge(Glyphs::accountBalanceWallet));
     m_phoneStep = buildPhoneStep();
@@ -258,7 +254,7 @@ QWidget* PhoneLoginPage::buildPhoneStep() {
     m_lockLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_lockArea);
 
-    column->addWidget(themedText(QStringLiteral("شماره همراه"), 14, QFont::Medium, &textColour));
+    column->addWidget(themedText(QStringLiteral("شماره همراه"), 14, QFont::Medium, &TextBuilders::themeText));
     auto* country = new CountryButton;
     country->setCountry(*m_country);
     m_countryButton = country;
@@ -312,21 +308,21 @@ QWidget* PhoneLoginPage::buildUnlockStep() {
     auto* phoneIcon = new IconBox(Glyphs::mobile3, muted(), IconBox::Look{.box = 20, .glyphSize = 20});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, phoneIcon,
             [phoneIcon] { phoneIcon->setColour(muted()); });
-    m_storedPhone = themedText(QString(), 16, QFont::DemiBold, &textColour);
+    m_storedPhone = themedText(QString(), 16, QFont::DemiBold, &TextBuilders::themeText);
     m_storedPhone->setObjectName(QStringLiteral("storedPhone"));
     m_storedPhone->setLayoutDirection(Qt::LeftToRight);
     m_storedPhone->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     column->addWidget(centredRow({phoneIcon, m_storedPhone}, Qt::LeftToRight));
 
-    auto* keyIcon = new IconBox(Glyphs::key, textColour(), IconBox::Look{.box = 18, .glyphSize = 18});
+    auto* keyIcon = new IconBox(Glyphs::key, AppTheme::current().text(), IconBox::Look{.box = 18, .glyphSize = 18});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, keyIcon,
-            [keyIcon] { keyIcon->setColour(textColour()); });
+            [keyIcon] { keyIcon->setColour(AppTheme::current().text()); });
     auto* label = new QWidget;
     auto* labelRow = new QHBoxLayout(label);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(6);
     labelRow->addWidget(keyIcon);
-    labelRow->addWidget(themedText(QStringLiteral("رمز دفتر"), 14, QFont::Medium, &textColour), 1);
+    labelRow->addWidget(themedText(QStringLiteral("رمز دفتر"), 14, QFont::Medium, &TextBuilders::themeText), 1);
     column->addWidget(label);
 
     m_passwordField = new QLineEdit;
@@ -527,7 +523,7 @@ void PhoneLoginPage::restyle() {
         QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0 10px;"
                        " min-height: 48px; color: %1; }"
                        "QLineEdit:disabled { color: %2; }")
-            .arg(textColour().name(QColor::HexArgb),
+            .arg(AppTheme::current().text().name(QColor::HexArgb),
                  AppTheme::current().disabledText().name(QColor::HexArgb)));
     static_cast<PhoneBox*>(m_phoneBox)->restyle();
     // Notices take their tones when built.

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal kRadius = 26;
+constexpr qreal kSignInCardRadius = 26;
 // The glow is built from rings, each a little fainter further out.
 constexpr int kGlowRingAlpha = 5;
 } // namespace
@@ -57,7 +57,7 @@ void SignInCard::paintEvent(QPaintEvent*) {
         const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(SignInStyle::line(), 1));
         painter.setBrush(theme.surface());
-        painter.drawRoundedRect(card, kRadius, kRadius);
+        painter.drawRoundedRect(card, kSignInCardRadius, kSignInCardRadius);
         return;
     }
     const QRectF card = QRectF(rect()).adjusted(kGlow, kGlow, -kGlow, -kGlow);
@@ -65,7 +65,7 @@ void SignInCard::paintEvent(QPaintEvent*) {
     const QColor cyan = QColor::fromRgba(SignInStyle::kGlowCyan);
     for (int ring = kGlow; ring > 0; ring -= 2) {
         painter.setBrush(ElementStyle::withAlpha(cyan, kGlowRingAlpha));
-        painter.drawRoundedRect(card.adjusted(-ring, -ring, ring, ring), kRadius + ring, kRadius + ring);
+        painter.drawRoundedRect(card.adjusted(-ring, -ring, ring, ring), kSignInCardRadius + ring, kSignInCardRadius + ring);
     }
     QColor fill = theme.surface();
     fill.setAlpha(theme.isDark() ? 236 : 242);
@@ -74,5 +74,5 @@ void SignInCard::paintEvent(QPaintEvent*) {
     for (int i = 0; i < 5; ++i)
         frame.setColorAt(i / 4.0, QColor::fromRgba(SignInStyle::kRainbow[i]));
     painter.setPen(QPen(QBrush(frame), 1.6));
-    painter.drawRoundedRect(card, kRadius, kRadius);
+    painter.drawRoundedRect(card, kSignInCardRadius, kSignInCardRadius);
 }

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal kRadius = 14;
+constexpr qreal kNoticeRadius = 14;
 } // namespace
 
 SignInNotice::SignInNotice(const Content& content, QWidget* parent)
@@ -60,5 +60,5 @@ void SignInNotice::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(ElementStyle::withAlpha(m_tone, kBorderAlpha), 1));
     painter.setBrush(ElementStyle::withAlpha(m_tone, kTintAlpha));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kNoticeRadius, kNoticeRadius);
 }

@@ -9,6 +9,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
@@ -27,10 +28,6 @@ namespace {
 
 // The manager draws in the light-theme accent in both themes.
 QColor accent() { return QColor::fromRgba(ExpenceRecords::kToneLight); }
-
-QString tint(const QColor& colour, int alpha) {
-    return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
-}
 
 } // namespace
 
@@ -105,7 +102,7 @@ QWidget* ExpenceCategoryManager::card(const QString& tag, const Json& entry) {
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
                              .arg(frame->objectName(), AppTheme::current().surface().name(QColor::HexArgb),
-                                  tint(tone, 70)));
+                                  ElementStyle::hexWithAlpha(tone, 70)));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 10, 12, 10);
     auto* head = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "expenses/ui/ExpencesUi.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
@@ -22,17 +23,13 @@ namespace {
 
 const QColor kGold = QColor::fromRgba(0xFF9E7026);
 
-QString tint(const QColor& colour, int alpha) {
-    return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
-}
-
 QWidget* framed(const QString& name, int alpha) {
     auto* frame = new QFrame;
     frame->setObjectName(name);
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                             .arg(name, alpha ? tint(kGold, alpha) : AppTheme::current().surface().name(QColor::HexArgb),
-                                  tint(kGold, 80)));
+                             .arg(name, alpha ? ElementStyle::hexWithAlpha(kGold, alpha) : AppTheme::current().surface().name(QColor::HexArgb),
+                                  ElementStyle::hexWithAlpha(kGold, 80)));
     return frame;
 }
 

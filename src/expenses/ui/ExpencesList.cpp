@@ -16,6 +16,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
@@ -44,10 +45,6 @@
 
 namespace {
 
-QString tint(const QColor& colour, int alpha) {
-    return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
-}
-
 QColor originColour(const QString& label) {
     const bool dark = ExpencesUi::dark();
     if (label == QLatin1String("تولید")) return QColor::fromRgba(dark ? 0xFF80CBC4 : 0xFF00796B);
@@ -68,7 +65,7 @@ ExpenceCard::ExpenceCard(const Json& record, bool narrow, std::function<void()> 
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
-                      .arg(objectName(), tint(tone, 14), tint(tone, 60)));
+                      .arg(objectName(), ElementStyle::hexWithAlpha(tone, 14), ElementStyle::hexWithAlpha(tone, 60)));
     const std::optional<QString> origin = ExpenceRecords::originLabel(record);
     const char32_t icon = !origin ? ExpencesUi::kExpense
                           : *origin == QLatin1String("تولید") ? ExpencesUi::kFactory
@@ -239,7 +236,7 @@ void ExpencesList::resizeEvent(QResizeEvent* event) {
 
 void ExpencesList::rebuildBar() {
     const QColor tone = ExpencesUi::tone();
-    m_bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(tint(tone, 35)));
+    m_bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone, 35)));
     auto* line = static_cast<QHBoxLayout*>(m_bar->layout());
     // The field outlives the bar's redraws; it waits hidden on the page.
     line->removeWidget(m_search);
@@ -432,8 +429,8 @@ QWidget* ExpencesList::pills(const std::vector<Json>& all) {
         pill->setCursor(Qt::PointingHandCursor);
         pill->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 15px;"
                                            " padding: 5px 12px; color: %4; font-weight: %5; }")
-                                .arg(current ? tint(tone, 40) : QStringLiteral("transparent"), current ? "2" : "1",
-                                     tint(tone, current ? 255 : 110),
+                                .arg(current ? ElementStyle::hexWithAlpha(tone, 40) : QStringLiteral("transparent"), current ? "2" : "1",
+                                     ElementStyle::hexWithAlpha(tone, current ? 255 : 110),
                                      (current ? tone : AppTheme::current().text()).name(QColor::HexArgb),
                                      current ? "bold" : "normal"));
         const QString value = key;

@@ -17,6 +17,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
 #include "widgets/HoldToCancelButton.h"
 #include "widgets/IconBox.h"
@@ -51,10 +52,6 @@ namespace {
 
 DataController& expences() { return Database::expenceCTRL(); }
 const Json& groups() { return ExpenceCatalogue::groups(); }
-
-QString tint(const QColor& colour, int alpha) {
-    return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
-}
 
 QWidget* labelled(const QString& label, QWidget* field) { return AccountsUi::labelled(label, field); }
 
@@ -111,7 +108,7 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setAttribute(Qt::WA_StyledBackground);
     m_preview->setStyleSheet(QStringLiteral("#preview { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                                 .arg(tint(tone, 26), tint(tone, 90)));
+                                 .arg(ElementStyle::hexWithAlpha(tone, 26), ElementStyle::hexWithAlpha(tone, 90)));
     auto* previewLine = new QHBoxLayout(m_preview);
     previewLine->setContentsMargins(18, 14, 18, 14);
     auto* names = new QVBoxLayout;

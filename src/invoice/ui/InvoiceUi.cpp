@@ -18,10 +18,6 @@
 namespace {
 const QColor red600(0xE5, 0x39, 0x35);
 
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
 } // namespace
 
 void showNumberMovedToast(QWidget* context, int newNumber, int previousNumber) {
@@ -43,7 +39,7 @@ FactorMoneyUnitButton::FactorMoneyUnitButton(InvoiceController& controller, QCol
         case State::mixed:
             return red600;
         case State::locked:
-            return withAlpha(m_accent, 150);
+            return ElementStyle::withAlpha(m_accent, 150);
         case State::choose:
             break;
         }
@@ -147,7 +143,7 @@ QString FactorMoneyUnitWarning::text() const { return m_text->text(); }
 void FactorMoneyUnitWarning::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(withAlpha(red600, 120));
-    painter.setBrush(withAlpha(red600, 25));
+    painter.setPen(ElementStyle::withAlpha(red600, 120));
+    painter.setBrush(ElementStyle::withAlpha(red600, 25));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }

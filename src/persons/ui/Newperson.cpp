@@ -54,10 +54,6 @@ namespace {
 
 const QString kNewGroupItem = QStringLiteral("\x01new");
 
-LedgerTones tones() {
-    return LedgerTones::of(QColor::fromRgba(kAccentLight), QColor::fromRgba(kAccentDark));
-}
-
 QLineEdit* lineField(const QString& name, const QString& placeholder, char32_t icon, bool ltr = false) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
@@ -88,7 +84,7 @@ QWidget* labelled(const QString& caption, QWidget* field) {
 // The icon buttons the keyboard passes over: back, remove, the ID's helper.
 QAbstractButton* removeButton(const QString& name) {
     QAbstractButton* button =
-        ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف"), [] { return tones().outflow(); });
+        ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف"), [] { return PersonsUi::personsTones().outflow(); });
     button->setObjectName(name);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -442,7 +438,7 @@ QWidget* Newperson::balanceSection() {
 
 void Newperson::setSide(bool creditor) {
     m_creditor = creditor;
-    const LedgerTones tone = tones();
+    const LedgerTones tone = PersonsUi::personsTones();
     const QColor muted = QColor(0x9E, 0x9E, 0x9E);
     auto paint = [&](QPushButton* button, bool chosen, QColor colour) {
         QColor tint = colour;
@@ -648,14 +644,14 @@ QWidget* Newperson::bottomBar() {
     connect(m_save, &QPushButton::clicked, this, [this] { _savePerson(); });
     row->addWidget(m_save);
     auto* cancel = new HoldToCancelButton(
-        QStringLiteral("cancel"), tones().outflow(), QStringLiteral("انصراف (نگه دارید)"),
+        QStringLiteral("cancel"), PersonsUi::personsTones().outflow(), QStringLiteral("انصراف (نگه دارید)"),
         QStringLiteral("برای انصراف، دکمه را نگه دارید — با ماوس یا کلید Enter"), [this] { close(); });
     row->addWidget(cancel);
     row->addStretch(1);
     if (isEditing()) {
-        QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف شخص"), tones().outflow());
+        QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف شخص"), PersonsUi::personsTones().outflow());
         remove->setObjectName(QStringLiteral("delete"));
-        remove->setIcon(ElementStyle::glyphIcon(Glyphs::deleteIcon, tones().outflow(), 18));
+        remove->setIcon(ElementStyle::glyphIcon(Glyphs::deleteIcon, PersonsUi::personsTones().outflow(), 18));
         remove->setFocusPolicy(Qt::NoFocus);
         connect(remove, &QPushButton::clicked, this, [this] { _deletePerson(); });
         row->addWidget(remove);
@@ -718,7 +714,7 @@ void Newperson::_onIdChanged() {
 
 void Newperson::_refresh() {
     if (!m_save) return;
-    const LedgerTones tone = tones();
+    const LedgerTones tone = PersonsUi::personsTones();
     const QString name = m_name->text().trimmed();
     const QString family = m_family->text().trimmed();
     m_nameError->setColor(tone.danger());

@@ -38,15 +38,6 @@ namespace PersonsUi {
 
 namespace {
 
-LedgerTones tones() {
-    return LedgerTones::of(QColor::fromRgba(kAccentLight), QColor::fromRgba(kAccentDark));
-}
-
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 QStringList listOf(const Json& person, const char* key) {
     QStringList items;
     auto found = person.find(key);
@@ -144,7 +135,7 @@ _BalanceFigure::_BalanceFigure(double amount, const QString& code, qreal size, Q
 
 QColor _BalanceFigure::tone() const {
     if (m_look.settled) return QColor(0x9E, 0x9E, 0x9E);
-    return m_amount > 0 ? tones().outflow() : tones().inflow();
+    return m_amount > 0 ? PersonsUi::personsTones().outflow() : PersonsUi::personsTones().inflow();
 }
 
 _CardAction::_CardAction(char32_t icon, const QString& tooltip, std::function<QColor()> colour, int diameter,
@@ -160,9 +151,9 @@ void _CardAction::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor colour = m_colour();
-    const bool dark = tones().isDark();
-    painter.setBrush(withAlpha(colour, dark ? 50 : 30));
-    painter.setPen(QPen(withAlpha(colour, dark ? 110 : 80), 1));
+    const bool dark = PersonsUi::personsTones().isDark();
+    painter.setBrush(ElementStyle::withAlpha(colour, dark ? 50 : 30));
+    painter.setPen(QPen(ElementStyle::withAlpha(colour, dark ? 110 : 80), 1));
     painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     const int side = m_diameter * 16 / 30;
     const QRect box((width() - side) / 2, (height() - side) / 2, side, side);
@@ -263,8 +254,8 @@ _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, b
                     this, m_person, PersonGroups::_groupName(m_person, Database::personCTRL().get("PersonsGroup")));
             }, "ledger");
         add(Glyphs::edit, QStringLiteral("ویرایش"),
-            [] { return QColor::fromRgba(tones().isDark() ? 0xFF8CC4F0 : 0xFF1E6FA8); }, m_callbacks.edit, "edit");
-        add(Glyphs::deleteIcon, QStringLiteral("حذف"), [] { return tones().outflow(); }, m_callbacks.remove,
+            [] { return QColor::fromRgba(PersonsUi::personsTones().isDark() ? 0xFF8CC4F0 : 0xFF1E6FA8); }, m_callbacks.edit, "edit");
+        add(Glyphs::deleteIcon, QStringLiteral("حذف"), [] { return PersonsUi::personsTones().outflow(); }, m_callbacks.remove,
             "delete");
         outer->addLayout(actions);
     }
@@ -274,16 +265,16 @@ void _PersonCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = m_size == Size::normal ? 22 : 18;
-    const bool dark = tones().isDark();
+    const bool dark = PersonsUi::personsTones().isDark();
     const QColor avatar = QColor::fromRgba(PersonRecord::avatarColor(m_person));
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, withAlpha(avatar, dark ? 66 : 44));
-    gradient.setColorAt(1, withAlpha(avatar, dark ? 20 : 10));
+    gradient.setColorAt(0, ElementStyle::withAlpha(avatar, dark ? 66 : 44));
+    gradient.setColorAt(1, ElementStyle::withAlpha(avatar, dark ? 20 : 10));
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(1.2, 1.2, -1.2, -1.2), radius, radius);
     painter.fillPath(path, AppTheme::current().surface());
     painter.fillPath(path, gradient);
-    painter.setPen(m_selected ? QPen(_personsTone(), 2.4) : QPen(withAlpha(avatar, dark ? 110 : 90), 1.2));
+    painter.setPen(m_selected ? QPen(_personsTone(), 2.4) : QPen(ElementStyle::withAlpha(avatar, dark ? 110 : 90), 1.2));
     painter.drawPath(path);
 }
 
@@ -316,7 +307,7 @@ QWidget* infoRow(char32_t icon, const QString& label, const QString& value, bool
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);
     auto* box = new IconBox(icon, _personsTone(),
-                            {.box = 36, .glyphSize = 20, .tintAlpha = tones().isDark() ? 50 : 30, .radius = 9,
+                            {.box = 36, .glyphSize = 20, .tintAlpha = PersonsUi::personsTones().isDark() ? 50 : 30, .radius = 9,
                              .weight = 400});
     line->addWidget(box);
     auto* words = new QVBoxLayout;
@@ -378,7 +369,7 @@ QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::fun
                                                  (opening > 0 ? QStringLiteral("بد") : QStringLiteral("بس")),
                                              13, QFont::Bold, 1);
         line->setObjectName(QStringLiteral("opening"));
-        line->setColor(opening > 0 ? tones().outflow() : tones().inflow());
+        line->setColor(opening > 0 ? PersonsUi::personsTones().outflow() : PersonsUi::personsTones().inflow());
         start->addWidget(line);
         balanceRow->addLayout(start);
     }

@@ -31,10 +31,6 @@ namespace PersonsUi {
 
 namespace {
 
-LedgerTones tones() {
-    return LedgerTones::of(QColor::fromRgba(kAccentLight), QColor::fromRgba(kAccentDark));
-}
-
 QString chipStyle(bool selected) {
     const QColor accent = _personsTone();
     QColor tint = accent;
@@ -271,7 +267,7 @@ class GroupManager final : public QWidget {
             rename->setObjectName(QStringLiteral("rename-") + key);
             connect(rename, &QAbstractButton::clicked, this, [this, key, name] { _rename(key, name); });
             QAbstractButton* remove =
-                ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف گروه"), [] { return tones().outflow(); });
+                ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف گروه"), [] { return PersonsUi::personsTones().outflow(); });
             remove->setObjectName(QStringLiteral("deleteGroup-") + key);
             connect(remove, &QAbstractButton::clicked, this, [this, key, name] { _delete(key, name); });
             line->addWidget(rename);

@@ -46,19 +46,15 @@ using JsonFields::textOf;
 
 namespace {
 
-LedgerTones tones() {
-    return LedgerTones::of(QColor::fromRgba(PersonsUi::kAccentLight), QColor::fromRgba(PersonsUi::kAccentDark));
-}
-
 QColor kindColour(const QString& kind) {
-    const bool dark = tones().isDark();
+    const bool dark = PersonsUi::personsTones().isDark();
     if (kind == QStringLiteral("sell_invoice")) return QColor::fromRgba(dark ? 0xFFF28B96 : 0xFFB23A48);
     if (kind == QStringLiteral("buy_invoice")) return QColor::fromRgba(dark ? 0xFF8CC4F0 : 0xFF1E6FA8);
     if (kind == QStringLiteral("sell_return") || kind == QStringLiteral("buy_return"))
         return QColor::fromRgba(dark ? 0xFFFFD54F : 0xFF9E7026);
-    if (kind == QStringLiteral("receipt")) return tones().inflow();
+    if (kind == QStringLiteral("receipt")) return PersonsUi::personsTones().inflow();
     if (kind == QStringLiteral("payment")) return QColor::fromRgba(dark ? 0xFFFFB74D : 0xFFA86034);
-    return tones().accent();
+    return PersonsUi::personsTones().accent();
 }
 
 QString voucherLabel(const QString& type) {
@@ -112,7 +108,7 @@ TextBlock* balanceCell(double value) {
     }
     TextBlock* block = cell(amountText(std::abs(value)) + (value > 0 ? QStringLiteral(" بد") : QStringLiteral(" بس")),
                             "balance", 12.5, QFont::Bold);
-    block->setColor(value > 0 ? tones().outflow() : tones().inflow());
+    block->setColor(value > 0 ? PersonsUi::personsTones().outflow() : PersonsUi::personsTones().inflow());
     return block;
 }
 
@@ -224,14 +220,14 @@ QCoro::Task<Opened> showOnce(QWidget* context, const Json& person, const QString
     const QString caption = closing > 0   ? QStringLiteral("مانده بدهکار")
                             : closing < 0 ? QStringLiteral("مانده بستانکار")
                                           : QStringLiteral("وضعیت حساب");
-    const QColor pillColour = closing > 0 ? tones().outflow() : closing < 0 ? tones().inflow() : tones().accent();
+    const QColor pillColour = closing > 0 ? PersonsUi::personsTones().outflow() : closing < 0 ? PersonsUi::personsTones().inflow() : PersonsUi::personsTones().accent();
     auto* pill = new LedgerPill(caption, closing == 0 ? QStringLiteral("تسویه") : amountText(std::abs(closing)),
                                 closing == 0 ? QString() : unit, pillColour);
     pill->setObjectName(QStringLiteral("pill"));
     pill->setAccessibleName(caption);
     head->addWidget(pill);
     QPushButton* toggle = ButtonBuilders::textButton(
-        fullscreen ? QStringLiteral("خروج از تمامصفحه") : QStringLiteral("تمامصفحه"), tones().accent());
+        fullscreen ? QStringLiteral("خروج از تمامصفحه") : QStringLiteral("تمامصفحه"), PersonsUi::personsTones().accent());
     toggle->setObjectName(QStringLiteral("fullscreen"));
     head->addWidget(toggle);
     column->addLayout(head);
@@ -249,7 +245,7 @@ QCoro::Task<Opened> showOnce(QWidget* context, const Json& person, const QString
     const std::tuple<QString, double, QColor, bool> cards[] = {
         {QStringLiteral("فروش خالص"), figures.netSales, kindColour(QStringLiteral("sell_invoice")), true},
         {QStringLiteral("خرید خالص"), figures.netPurchases, kindColour(QStringLiteral("buy_invoice")), true},
-        {QStringLiteral("دریافتی"), figures.received, tones().inflow(), true},
+        {QStringLiteral("دریافتی"), figures.received, PersonsUi::personsTones().inflow(), true},
         {QStringLiteral("پرداختی"), figures.paid, kindColour(QStringLiteral("payment")), true},
         {QStringLiteral("تعداد تراکنش"), double(figures.count), QColor(0x9E, 0x9E, 0x9E), false}};
     for (const auto& [label, value, colour, withUnit] : cards)
@@ -305,7 +301,7 @@ QCoro::Task<Opened> showOnce(QWidget* context, const Json& person, const QString
     (*redrawTable)();
     QObject::connect(rowsSwitch, &QCheckBox::toggled, body, [redrawTable] { (*redrawTable)(); });
 
-    QPushButton* close = AppDialogShell::textButton(QStringLiteral("بستن"), tones().accent());
+    QPushButton* close = AppDialogShell::textButton(QStringLiteral("بستن"), PersonsUi::personsTones().accent());
     close->setObjectName(QStringLiteral("ledgerClose"));
     QPushButton* print = AppDialogShell::filledButton(QStringLiteral("چاپ گزارش"), QColor::fromRgba(PersonsUi::kFilled));
     print->setObjectName(QStringLiteral("print"));
@@ -329,7 +325,7 @@ QCoro::Task<Opened> showOnce(QWidget* context, const Json& person, const QString
 
     const int windowWidth = context && context->window() ? context->window()->width() : 1040;
     QCoro::Task<std::optional<QVariant>> showing = AppDialog::showAppDialog(
-        context, tones().accent(), Glyphs::viewList, QStringLiteral("گزارش حساب"), shortcuts,
+        context, PersonsUi::personsTones().accent(), Glyphs::viewList, QStringLiteral("گزارش حساب"), shortcuts,
         {.actions = {close, print}, .maxWidth = fullscreen ? windowWidth : std::min(1040, windowWidth - 48)});
     co_await std::move(showing);
     Opened result = *state;
@@ -408,7 +404,7 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
         ++row;
         return strip;
     };
-    QColor accentTint = tones().accent();
+    QColor accentTint = PersonsUi::personsTones().accent();
     accentTint.setAlpha(24);
     if (ledger.opening == 0 && ledger.entries.empty()) {
         auto* empty = TextBuilders::mutedText(QStringLiteral("هیچ تراکنشی برای این شخص ثبت نشده"), 14, 1);
@@ -421,7 +417,7 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
     double debitTotal = 0, creditTotal = 0;
     if (ledger.opening != 0) {
         TextBlock* desc = cell(QStringLiteral("مانده اول دوره"), "desc", 12.5, QFont::Bold);
-        desc->setColor(tones().accent());
+        desc->setColor(PersonsUi::personsTones().accent());
         addRow(QStringLiteral("row-opening"),
                {cell(kDash, "date"), desc, cell(ledger.opening > 0 ? amountText(ledger.opening) : kDash, "debit"),
                 cell(ledger.opening < 0 ? amountText(-ledger.opening) : kDash, "credit"), balanceCell(ledger.opening)},
@@ -456,9 +452,9 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
             descColumn->addWidget(original);
         }
         TextBlock* debitCell = cell(debit ? amountText(amount) : kDash, "debit", 12.5, debit ? QFont::Bold : QFont::Normal);
-        if (debit) debitCell->setColor(tones().outflow());
+        if (debit) debitCell->setColor(PersonsUi::personsTones().outflow());
         TextBlock* creditCell = cell(debit ? kDash : amountText(amount), "credit", 12.5, debit ? QFont::Normal : QFont::Bold);
-        if (!debit) creditCell->setColor(tones().inflow());
+        if (!debit) creditCell->setColor(PersonsUi::personsTones().inflow());
         QWidget* action = nullptr;
         const auto screen = PersonLedgerDialog::_factorScreen(kind);
         if (screen && !tag.isEmpty() && UserService::can(screen->second)) {
@@ -513,7 +509,7 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
         ++index;
     }
     TextBlock* totalDesc = cell(QStringLiteral("جمع ستونها"), "desc", 12.5, QFont::Bold);
-    totalDesc->setColor(tones().accent());
+    totalDesc->setColor(PersonsUi::personsTones().accent());
     addRow(QStringLiteral("row-totals"),
            {cell(QString(), "date"), totalDesc, cell(debitTotal > 0 ? amountText(debitTotal) : kDash, "debit", 12.5, QFont::Bold),
             cell(creditTotal > 0 ? amountText(creditTotal) : kDash, "credit", 12.5, QFont::Bold), balanceCell(ledger.closing)},

@@ -51,10 +51,6 @@ using namespace PersonsUi;
 
 namespace {
 
-LedgerTones tones() {
-    return LedgerTones::of(QColor::fromRgba(kAccentLight), QColor::fromRgba(kAccentDark));
-}
-
 QString joined(const Json& person, const char* key) {
     QStringList items;
     auto found = person.find(key);
@@ -308,11 +304,11 @@ QWidget* PersonsList::summary() {
     people->setObjectName(QStringLiteral("statPersons"));
     auto* debtors = new LedgerStat(QStringLiteral("بدهکاران (") + AmountText::formatNumber(static_cast<long long>(debts.size())) +
                                        QStringLiteral(") نفر"),
-                                   whole(DecimalMath::decTotal(debts)), unit, Glyphs::arrowUpward, tones().outflow());
+                                   whole(DecimalMath::decTotal(debts)), unit, Glyphs::arrowUpward, PersonsUi::personsTones().outflow());
     debtors->setObjectName(QStringLiteral("statDebtors"));
     auto* creditors = new LedgerStat(QStringLiteral("بستانکاران (") + AmountText::formatNumber(static_cast<long long>(credits.size())) +
                                          QStringLiteral(") نفر"),
-                                     whole(DecimalMath::decTotal(credits)), unit, Glyphs::arrowDownward, tones().inflow());
+                                     whole(DecimalMath::decTotal(credits)), unit, Glyphs::arrowDownward, PersonsUi::personsTones().inflow());
     creditors->setObjectName(QStringLiteral("statCreditors"));
     // What each figure says, readable by assistive tools and tests.
     for (auto [stat, label, value] : {std::tuple{people, QStringLiteral("اشخاص"), AmountText::formatNumber(static_cast<long long>(m_balances.size()))},
@@ -376,7 +372,7 @@ void PersonsList::drawBar() {
         QPushButton* move = ButtonBuilders::textButton(QStringLiteral("تغییر گروه"), _personsTone());
         move->setObjectName(QStringLiteral("moveSelected"));
         connect(move, &QPushButton::clicked, this, [this] { _showMoveGroupDialog(); });
-        QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف انتخابشدهها"), tones().outflow());
+        QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف انتخابشدهها"), PersonsUi::personsTones().outflow());
         remove->setObjectName(QStringLiteral("deleteSelected"));
         connect(remove, &QPushButton::clicked, this, [this] { _deleteSelected(); });
         QList<Json> shown = _filteredPersons();

@@ -12,9 +12,11 @@
 
 namespace PersonsUi {
 
-QColor _personsTone() {
-    return LedgerTones::of(QColor::fromRgba(kAccentLight), QColor::fromRgba(kAccentDark)).accent();
+LedgerTones personsTones() {
+    return LedgerTones::of(QColor::fromRgba(kAccentLight), QColor::fromRgba(kAccentDark));
 }
+
+QColor _personsTone() { return personsTones().accent(); }
 
 RoundedCard* section(char32_t icon, const QString& title, const QString& subtitle) {
     auto* card = new RoundedCard;

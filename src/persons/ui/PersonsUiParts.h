@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class RoundedCard;
+class LedgerTones;
 
 namespace PersonsUi {
 
@@ -15,8 +16,9 @@ inline constexpr QRgb kAccentDark = 0xFFFF8FA6;
 // The filled buttons keep the light accent in both themes.
 inline constexpr QRgb kFilled = 0xFFB22E55;
 
-// The persons accent of the theme in force.
+// The persons accent of the theme in force, and the ledger tones around it.
 QColor _personsTone();
+LedgerTones personsTones();
 
 // A card with the head of a form section above its content.
 RoundedCard* section(char32_t icon, const QString& title, const QString& subtitle);

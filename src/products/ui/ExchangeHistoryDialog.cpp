@@ -39,14 +39,11 @@ namespace {
 using ExchangeHistory::HistoryRow;
 using ExchangeHistory::Kind;
 
-bool darkNow() {
-    return AppTheme::current().isDark();
-}
 QColor accent() {
-    return QColor::fromRgba(darkNow() ? 0xFFC4B8E8 : 0xFF604E94);
+    return QColor::fromRgba(AppTheme::current().isDark() ? 0xFFC4B8E8 : 0xFF604E94);
 }
 QColor kindTone(Kind kind) {
-    const bool dark = darkNow();
+    const bool dark = AppTheme::current().isDark();
     switch (kind) {
     case Kind::sell: return QColor::fromRgba(dark ? 0xFFF28B96 : 0xFFB23A48);
     case Kind::buy: return QColor::fromRgba(dark ? 0xFF8CC4F0 : 0xFF1E6FA8);
@@ -178,7 +175,7 @@ void ExchangeHistoryView::rebuild() {
         auditText = cellText(QStringLiteral("✓  همه ردیف‌ها با فاکتورهایشان هماهنگ هستند"), true, tones.inflow());
         audit->setStyleSheet(QStringLiteral("#auditBar { border-radius: 12px; background: %1; }").arg(tint(tones.inflow(), 30)));
     } else {
-        const QColor warning = QColor::fromRgba(darkNow() ? 0xFFFFB74D : 0xFFEF6C00);
+        const QColor warning = QColor::fromRgba(AppTheme::current().isDark() ? 0xFFFFB74D : 0xFFEF6C00);
         auditText = cellText(digits(AmountText::formatNumber(figures.problems)) + QStringLiteral(" ردیف به فاکتوری اشاره می‌کند که دیگر وجود ندارد"), true, warning);
         audit->setStyleSheet(QStringLiteral("#auditBar { border-radius: 12px; background: %1; }").arg(tint(warning, 30)));
     }

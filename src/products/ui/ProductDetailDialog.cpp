@@ -26,11 +26,8 @@ namespace ProductDetail {
 
 namespace {
 
-bool darkNow() {
-    return AppTheme::current().isDark();
-}
 QColor tone() {
-    return QColor::fromRgba(ProductList::productsTone.of(darkNow()));
+    return QColor::fromRgba(ProductList::productsTone.of(AppTheme::current().isDark()));
 }
 QString textOf(const Json& record, const char* key) {
     return JsonFields::textOf(record, key);
@@ -52,7 +49,7 @@ QWidget* priceRows(const Json& list, const QColor& colour) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    const QColor star = QColor::fromRgba(darkNow() ? 0xFFFFD54F : 0xFF9E7026);
+    const QColor star = QColor::fromRgba(AppTheme::current().isDark() ? 0xFFFFD54F : 0xFF9E7026);
     for (const Json& entry : list) {
         if (!entry.is_object()) continue;
         const bool isDefault = entry.contains("IsDefault") && entry["IsDefault"] == true;
@@ -150,7 +147,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
     names->addWidget(title);
     auto* badges = new QHBoxLayout;
     auto* kind = label(service ? QStringLiteral("خدمت") : QStringLiteral("کالا"), 12, true,
-                       service ? QColor::fromRgba(ProductList::purchaseTone.of(darkNow())) : tone());
+                       service ? QColor::fromRgba(ProductList::purchaseTone.of(AppTheme::current().isDark())) : tone());
     kind->setObjectName(QStringLiteral("kindBadge"));
     badges->addWidget(kind);
     const QString category = ProductList::productCategoryName(product);
@@ -202,8 +199,8 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
             if (e.is_object()) return true;
         return false;
     };
-    const QColor sale = QColor::fromRgba(ProductList::saleTone.of(darkNow()));
-    const QColor purchase = QColor::fromRgba(ProductList::purchaseTone.of(darkNow()));
+    const QColor sale = QColor::fromRgba(ProductList::saleTone.of(AppTheme::current().isDark()));
+    const QColor purchase = QColor::fromRgba(ProductList::purchaseTone.of(AppTheme::current().isDark()));
     if (hasRecord("SalePrices")) {
         sectionColumn->addWidget(subTitle(QStringLiteral("قیمت‌های فروش"), sale));
         sectionColumn->addWidget(priceRows(product["SalePrices"], sale));

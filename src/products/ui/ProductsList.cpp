@@ -43,26 +43,23 @@
 
 namespace {
 
-const QString kProductsList = QStringLiteral("ProductsList");
+const QString kListSection = QStringLiteral("ProductsList");
 const QString kCategories = QStringLiteral("ProductCategories");
 
-bool darkNow() {
-    return AppTheme::current().isDark();
+QColor listTone() {
+    return QColor::fromRgba(ProductList::productsTone.of(AppTheme::current().isDark()));
 }
-QColor tone() {
-    return QColor::fromRgba(ProductList::productsTone.of(darkNow()));
+QColor listPurchaseTone() {
+    return QColor::fromRgba(ProductList::purchaseTone.of(AppTheme::current().isDark()));
 }
-QColor purchaseTone() {
-    return QColor::fromRgba(ProductList::purchaseTone.of(darkNow()));
+QColor listSaleTone() {
+    return QColor::fromRgba(ProductList::saleTone.of(AppTheme::current().isDark()));
 }
-QColor saleTone() {
-    return QColor::fromRgba(ProductList::saleTone.of(darkNow()));
-}
-QString textOf(const Json& record, const char* key) {
+QString listFieldText(const Json& record, const char* key) {
     return JsonFields::textOf(record, key);
 }
-const Json& liveProducts() {
-    return Database::productCTRL().get(kProductsList);
+const Json& listedProducts() {
+    return Database::productCTRL().get(kListSection);
 }
 long long integerOf(const Json& record, const char* key) {
     if (!record.is_object() || !record.contains(key)) return 0;
@@ -138,12 +135,12 @@ QWidget* stockFigure(const Json& product, int size) {
 
 _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool selected, bool selectionMode,
                            Actions actions, QWidget* parent)
-    : QFrame(parent), m_tag(textOf(product, "Tag")), m_actions(std::move(actions)) {
+    : QFrame(parent), m_tag(listFieldText(product, "Tag")), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("productCard"));
     setFixedHeight(compact ? 166 : 178);
-    const QString name = textOf(product, "Name");
+    const QString name = listFieldText(product, "Name");
     const QColor avatar = QColor::fromRgba(ProductList::avatarColor(name));
-    const QColor border = selected ? tone() : avatar;
+    const QColor border = selected ? listTone() : avatar;
     setStyleSheet(QStringLiteral("#productCard { border: %1px solid %2; border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %3, stop:1 transparent); }")
                       .arg(selected ? 2 : 1)
                       .arg(border.name(), QColor(avatar.red(), avatar.green(), avatar.blue(), 28).name(QColor::HexArgb)));
@@ -157,7 +154,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     if (selectionMode) {
         disc = label(selected ? QStringLiteral("✓") : QString(), 16, true, Qt::white);
         disc->setObjectName(QStringLiteral("checkCircle"));
-        disc->setStyleSheet(disc->styleSheet() + (selected ? QStringLiteral(" background: %1; border-radius: 14px;").arg(tone().name())
+        disc->setStyleSheet(disc->styleSheet() + (selected ? QStringLiteral(" background: %1; border-radius: 14px;").arg(listTone().name())
                                                            : QStringLiteral(" border: 1px solid %1; border-radius: 14px;").arg(Database::mutedText().name())));
     } else {
         disc = label(ProductList::_isService(product) ? QStringLiteral("⚙") : ProductList::productInitials(name), 14, true, Qt::white);
@@ -177,7 +174,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     main->addLayout(top);
     auto* badges = new QHBoxLayout;
     const bool service = ProductList::_isService(product);
-    badges->addWidget(label(service ? QStringLiteral("خدمت") : QStringLiteral("کالا"), 11, true, service ? purchaseTone() : tone()));
+    badges->addWidget(label(service ? QStringLiteral("خدمت") : QStringLiteral("کالا"), 11, true, service ? listPurchaseTone() : listTone()));
     const QString category = ProductList::productCategoryName(product);
     auto* categoryBadge = label(category.isEmpty() ? QStringLiteral("بدون دسته") : category, 11, false,
                                 category.isEmpty() ? Database::mutedText() : avatar);
@@ -192,7 +189,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     if (const std::optional<ProductList::SalePrice> price = ProductList::_defaultSalePrice(product)) {
         auto* priceRow = new QHBoxLayout;
         auto* amount = label(AmountText::localizeDigits(AmountText::formatNumber(static_cast<long long>(std::llround(price->amount)))),
-                             13, true, saleTone());
+                             13, true, listSaleTone());
         amount->setObjectName(QStringLiteral("cardPrice"));
         priceRow->addWidget(amount);
         priceRow->addWidget(label(Database::moneyUnitName(price->currency), 11, false, Database::mutedText()));
@@ -206,11 +203,11 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     if (!selectionMode) {
         QBoxLayout* bar = phoneCompact ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
         if (!service) {
-            auto* history = roundAction(QStringLiteral("⟲"), QStringLiteral("تاریخچه تبادل"), tone(), QStringLiteral("historyAction"));
+            auto* history = roundAction(QStringLiteral("⟲"), QStringLiteral("تاریخچه تبادل"), listTone(), QStringLiteral("historyAction"));
             connect(history, &QAbstractButton::clicked, this, [this] { if (m_actions.history) m_actions.history(); });
             bar->addWidget(history);
         }
-        auto* edit = roundAction(QStringLiteral("✎"), QStringLiteral("ویرایش"), purchaseTone(), QStringLiteral("editAction"));
+        auto* edit = roundAction(QStringLiteral("✎"), QStringLiteral("ویرایش"), listPurchaseTone(), QStringLiteral("editAction"));
         connect(edit, &QAbstractButton::clicked, this, [this] { if (m_actions.edit) m_actions.edit(); });
         bar->addWidget(edit);
         auto* remove = roundAction(QStringLiteral("✕"), QStringLiteral("حذف"), LedgerTones::of().danger(), QStringLiteral("deleteAction"));
@@ -312,14 +309,14 @@ _CategoryChipsBar::_CategoryChipsBar(const Entries& entries, const QString& sele
         const auto& [key, record] = entries[i];
         const bool all = key == QStringLiteral("All");
         const int count = all ? (products.is_array() ? int(products.size()) : 0) : ProductList::_members(products, key);
-        QString name = textOf(record, "Name");
+        QString name = listFieldText(record, "Name");
         if (name.isEmpty()) name = key;
         auto* chip = new QPushButton(QStringLiteral("%1  %2").arg(name, AmountText::localizeDigits(AmountText::formatNumber(count))));
         chip->setObjectName(QStringLiteral("chip_") + key);
         chip->setProperty("chipKey", key);
         const bool chosen = key == selected;
         chip->setStyleSheet(chosen ? QStringLiteral("QPushButton { font-weight: bold; color: %1; background: %2; border: 2px solid %1; border-radius: 16px; padding: 6px 12px; }")
-                                         .arg(tone().name(), QColor(tone().red(), tone().green(), tone().blue(), 36).name(QColor::HexArgb))
+                                         .arg(listTone().name(), QColor(listTone().red(), listTone().green(), listTone().blue(), 36).name(QColor::HexArgb))
                                    : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }")
                                          .arg(LedgerTones::line(AppTheme::current()).name()));
         connect(chip, &QPushButton::clicked, this, [this, onChoose, key] {
@@ -380,13 +377,13 @@ _CategoryManagerDialog::_CategoryManagerDialog(std::function<void(const QString&
     auto* note = label(QStringLiteral("دسته‌بندی‌ها برای مرتب کردن و فیلتر کالاها — ترتیب را با کشیدن تغییر دهید"), 11, false,
                        Database::mutedText());
     column->addWidget(note);
-    m_countPill = label(QString(), 12, true, tone());
+    m_countPill = label(QString(), 12, true, listTone());
     column->addWidget(m_countPill);
     auto* createRow = new QHBoxLayout;
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("newCategoryName"));
     m_name->setPlaceholderText(QStringLiteral("نام دسته‌بندی جدید، مثلاً «لوازم التحریر»"));
-    auto* add = ButtonBuilders::filledButton(QStringLiteral("افزودن"), tone());
+    auto* add = ButtonBuilders::filledButton(QStringLiteral("افزودن"), listTone());
     add->setObjectName(QStringLiteral("createCategory"));
     connect(add, &QPushButton::clicked, this, [this] { _create(); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { _create(); });
@@ -408,24 +405,24 @@ void _CategoryManagerDialog::rebuild() {
         m_rows->addWidget(label(QStringLiteral("هنوز دسته‌بندی‌ای ساخته نشده"), 13, false, Database::mutedText()));
         return;
     }
-    const Json& products = liveProducts();
+    const Json& products = listedProducts();
     for (int i = 0; i < int(categories.size()); ++i) {
         const QString tag = categories[i].first;
-        QString name = textOf(categories[i].second, "Name");
+        QString name = listFieldText(categories[i].second, "Name");
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("categoryRow_") + tag);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 2, 4, 2);
-        auto* up = roundAction(QStringLiteral("▲"), QStringLiteral("بالا"), tone(), QStringLiteral("moveUp"));
+        auto* up = roundAction(QStringLiteral("▲"), QStringLiteral("بالا"), listTone(), QStringLiteral("moveUp"));
         up->setEnabled(i > 0);
         connect(up, &QAbstractButton::clicked, this, [this, i] { _reorder(i, i - 1); });
         line->addWidget(up);
-        if (!LedgerUi::isPhoneWidth(this)) line->addWidget(label(AmountText::localizeDigits(QString::number(i + 1)), 11, true, tone()));
+        if (!LedgerUi::isPhoneWidth(this)) line->addWidget(label(AmountText::localizeDigits(QString::number(i + 1)), 11, true, listTone()));
         auto* title = label(name, 13, true);
         title->setObjectName(QStringLiteral("categoryName"));
         line->addWidget(title, 1);
         line->addWidget(label(AmountText::localizeDigits(AmountText::formatNumber(ProductList::_members(products, tag))) + QStringLiteral(" مورد"), 11, false, Database::mutedText()));
-        auto* rename = roundAction(QStringLiteral("✎"), QStringLiteral("تغییر نام"), purchaseTone(), QStringLiteral("renameCategory"));
+        auto* rename = roundAction(QStringLiteral("✎"), QStringLiteral("تغییر نام"), listPurchaseTone(), QStringLiteral("renameCategory"));
         connect(rename, &QAbstractButton::clicked, this, [this, tag, name] { _rename(tag, name); });
         line->addWidget(rename);
         auto* remove = roundAction(QStringLiteral("✕"), QStringLiteral("حذف دسته‌بندی"), LedgerTones::of().danger(), QStringLiteral("deleteCategory"));
@@ -452,9 +449,9 @@ QCoro::Task<void> _CategoryManagerDialog::_rename(QString tag, QString currentNa
     field->setObjectName(QStringLiteral("renameField"));
     field->setPlaceholderText(QStringLiteral("نام جدید"));
     column->addWidget(field);
-    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), tone());
+    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), listTone());
     cancel->setObjectName(QStringLiteral("cancel"));
-    auto* save = ButtonBuilders::filledButton(QStringLiteral("ذخیره"), tone());
+    auto* save = ButtonBuilders::filledButton(QStringLiteral("ذخیره"), listTone());
     save->setObjectName(QStringLiteral("confirm"));
     QString typed = currentName;
     connect(field, &QLineEdit::textChanged, body, [&typed](const QString& t) { typed = t; });
@@ -466,7 +463,7 @@ QCoro::Task<void> _CategoryManagerDialog::_rename(QString tag, QString currentNa
     options.actions = QList<QWidget*>{cancel, save};
     options.maxWidth = 420;
     QCoro::Task<std::optional<bool>> shown =
-        AppDialog::showAppDialog<bool>(this, tone(), Glyphs::edit, QStringLiteral("تغییر نام دسته‌بندی"), body, options);
+        AppDialog::showAppDialog<bool>(this, listTone(), Glyphs::edit, QStringLiteral("تغییر نام دسته‌بندی"), body, options);
     const std::optional<bool> answer = co_await std::move(shown);
     if (!answer || !*answer) co_return;
     QCoro::Task<std::optional<WriteOutcome>> renaming = ProductList::renameCategory(tag, currentName, typed);
@@ -476,7 +473,7 @@ QCoro::Task<void> _CategoryManagerDialog::_rename(QString tag, QString currentNa
 
 QCoro::Task<void> _CategoryManagerDialog::_delete(QString tag, QString name) {
     QPointer<_CategoryManagerDialog> self(this);
-    const int members = ProductList::_members(liveProducts(), tag);
+    const int members = ProductList::_members(listedProducts(), tag);
     const QString message = members > 0
                                 ? QStringLiteral("دسته‌بندی «") + name + QStringLiteral("» حذف شود؟ ") +
                                       AmountText::formatNumber(members) +
@@ -484,7 +481,7 @@ QCoro::Task<void> _CategoryManagerDialog::_delete(QString tag, QString name) {
                                 : QStringLiteral("دسته‌بندی «") + name + QStringLiteral("» حذف شود؟");
     ConfirmDialogOptions options;
     options.danger = true;
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, tone(), Glyphs::deleteIcon, QStringLiteral("حذف دسته‌بندی"),
+    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, listTone(), Glyphs::deleteIcon, QStringLiteral("حذف دسته‌بندی"),
                                                            message, QStringLiteral("حذف دسته‌بندی"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
@@ -516,7 +513,7 @@ ProductsList::ProductsList(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(shortcuts);
     const auto redraw = [this](const QString& key) {
-        if (key == kProductsList || key == kCategories) _refresh();
+        if (key == kListSection || key == kCategories) _refresh();
     };
     connect(&Database::productCTRL(), &DataController::changed, this, redraw);
     connect(&Database::mainCTRL(), &DataController::changed, this, [this](const QString& key) {
@@ -536,11 +533,11 @@ std::vector<Json> ProductsList::_filteredProducts(const Json& products, const Pr
     const QString query = AmountText::searchKey(filters.query.trimmed());
     for (const Json& p : products) {
         if (!p.is_object()) continue;
-        const QString type = textOf(p, "Type").isEmpty() ? QStringLiteral("product") : textOf(p, "Type");
+        const QString type = listFieldText(p, "Type").isEmpty() ? QStringLiteral("product") : listFieldText(p, "Type");
         if (filters.type != QStringLiteral("all") && type != filters.type) continue;
-        if (filters.category != QStringLiteral("All") && textOf(p, "CategoryTag") != filters.category) continue;
-        if (!query.isEmpty() && !AmountText::searchKey(textOf(p, "Name")).contains(query) &&
-            !AmountText::searchKey(textOf(p, "Code")).contains(query) && !AmountText::searchKey(textOf(p, "Barcode")).contains(query))
+        if (filters.category != QStringLiteral("All") && listFieldText(p, "CategoryTag") != filters.category) continue;
+        if (!query.isEmpty() && !AmountText::searchKey(listFieldText(p, "Name")).contains(query) &&
+            !AmountText::searchKey(listFieldText(p, "Code")).contains(query) && !AmountText::searchKey(listFieldText(p, "Barcode")).contains(query))
             continue;
         result.push_back(p);
     }
@@ -557,7 +554,7 @@ std::vector<Json> ProductsList::_filteredProducts(const Json& products, const Pr
             auto moment = [](const Json& p) { return p.contains("UpdatedAt") ? integerOf(p, "UpdatedAt") : integerOf(p, "CreatedAt"); };
             return cmp(moment(a), moment(b));
         }
-        return textOf(a, "Name").toLower().compare(textOf(b, "Name").toLower());
+        return listFieldText(a, "Name").toLower().compare(listFieldText(b, "Name").toLower());
     };
     const bool ascending = filters.ascending;
     std::stable_sort(result.begin(), result.end(), [&](const Json& a, const Json& b) {
@@ -610,8 +607,8 @@ QList<_ProductCard*> ProductsList::cards() const {
 
 QStringList ProductsList::visibleTags() const {
     QStringList tags;
-    for (const Json& p : _filteredProducts(liveProducts(), m_filters))
-        tags << textOf(p, "Tag");
+    for (const Json& p : _filteredProducts(listedProducts(), m_filters))
+        tags << listFieldText(p, "Tag");
     return tags;
 }
 
@@ -664,7 +661,7 @@ QCoro::Task<void> ProductsList::_showMoveCategoryDialog() {
     auto choice = std::make_shared<QString>(QStringLiteral("__none__"));
     QList<std::pair<QString, QString>> options{{QString(), QStringLiteral("بدون دسته")}};
     for (const auto& [tag, record] : ProductList::_categories()) {
-        const QString name = textOf(record, "Name");
+        const QString name = listFieldText(record, "Name");
         options.append({tag, name.isEmpty() ? tag : name});
     }
     QList<QPushButton*> rows;
@@ -685,9 +682,9 @@ QCoro::Task<void> ProductsList::_showMoveCategoryDialog() {
             }
         });
     }
-    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), tone());
+    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), listTone());
     cancel->setObjectName(QStringLiteral("cancel"));
-    auto* apply = ButtonBuilders::filledButton(QStringLiteral("اعمال"), tone());
+    auto* apply = ButtonBuilders::filledButton(QStringLiteral("اعمال"), listTone());
     apply->setObjectName(QStringLiteral("confirm"));
     connect(cancel, &QPushButton::clicked, body, [cancel] { AppDialog::close(cancel, QVariant(false)); });
     connect(apply, &QPushButton::clicked, body, [apply] { AppDialog::close(apply, QVariant(true)); });
@@ -696,7 +693,7 @@ QCoro::Task<void> ProductsList::_showMoveCategoryDialog() {
     shell.actions = QList<QWidget*>{cancel, apply};
     shell.maxWidth = 440;
     QCoro::Task<std::optional<bool>> shown =
-        AppDialog::showAppDialog<bool>(this, tone(), Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), body, shell);
+        AppDialog::showAppDialog<bool>(this, listTone(), Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), body, shell);
     const std::optional<bool> answer = co_await std::move(shown);
     if (!self || !answer || !*answer || *choice == QStringLiteral("__none__")) co_return;
     const QStringList tags(m_selected.begin(), m_selected.end());
@@ -717,7 +714,7 @@ QCoro::Task<void> ProductsList::_deleteSelected() {
     const QString count = AmountText::formatNumber(int(m_selected.size()));
     ConfirmDialogOptions options;
     options.danger = true;
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, tone(), Glyphs::deleteIcon, QStringLiteral("حذف کالاها"),
+    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, listTone(), Glyphs::deleteIcon, QStringLiteral("حذف کالاها"),
                                                            count + QStringLiteral(" مورد حذف شود؟ این کار قابل بازگشت نیست."),
                                                            QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
@@ -741,15 +738,15 @@ QCoro::Task<void> ProductsList::_deleteSelected() {
 
 QCoro::Task<void> ProductsList::_deleteProduct(Json product) {
     QPointer<ProductsList> self(this);
-    const QString name = textOf(product, "Name");
+    const QString name = listFieldText(product, "Name");
     ConfirmDialogOptions options;
     options.danger = true;
     QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
-        this, tone(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
+        this, listTone(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
         QStringLiteral("«") + name + QStringLiteral("» حذف شود؟ این کار قابل بازگشت نیست."), QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
-    QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::deleteProduct(textOf(product, "Tag"));
+    QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::deleteProduct(listFieldText(product, "Tag"));
     const std::optional<WriteOutcome> outcome = co_await std::move(removing);
     if (!self) co_return;
     _refresh();
@@ -791,14 +788,14 @@ QWidget* ProductsList::buildHeader() {
     row->setContentsMargins(8, 4, 8, 4);
     const LedgerTones tones = LedgerTones::of();
     if (m_selectionMode) {
-        auto* close = ButtonBuilders::iconButton(Glyphs::close, QStringLiteral("لغو انتخاب"), [] { return tone(); });
+        auto* close = ButtonBuilders::iconButton(Glyphs::close, QStringLiteral("لغو انتخاب"), [] { return listTone(); });
         close->setObjectName(QStringLiteral("exitSelection"));
         connect(close, &QAbstractButton::clicked, this, [this] { _exitSelection(); });
         row->addWidget(close);
-        auto* title = label(AmountText::localizeDigits(AmountText::formatNumber(int(m_selected.size()))) + QStringLiteral(" مورد انتخاب شد"), 16, true, tone());
+        auto* title = label(AmountText::localizeDigits(AmountText::formatNumber(int(m_selected.size()))) + QStringLiteral(" مورد انتخاب شد"), 16, true, listTone());
         title->setObjectName(QStringLiteral("selectionTitle"));
         row->addWidget(title, 1);
-        auto* move = ButtonBuilders::iconButton(Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), [] { return tone(); });
+        auto* move = ButtonBuilders::iconButton(Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), [] { return listTone(); });
         move->setObjectName(QStringLiteral("bulkMove"));
         connect(move, &QAbstractButton::clicked, this, [this] { _showMoveCategoryDialog(); });
         auto* remove = ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف انتخاب‌شده‌ها"), [] { return LedgerTones::of().danger(); });
@@ -806,7 +803,7 @@ QWidget* ProductsList::buildHeader() {
         connect(remove, &QAbstractButton::clicked, this, [this] { _deleteSelected(); });
         const QStringList visible = visibleTags();
         const bool all = !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const QString& t) { return m_selected.contains(t); });
-        auto* toggle = ButtonBuilders::iconButton(all ? Glyphs::remove : Glyphs::checklist, all ? QStringLiteral("لغو همه") : QStringLiteral("انتخاب همه"), [] { return tone(); });
+        auto* toggle = ButtonBuilders::iconButton(all ? Glyphs::remove : Glyphs::checklist, all ? QStringLiteral("لغو همه") : QStringLiteral("انتخاب همه"), [] { return listTone(); });
         toggle->setObjectName(QStringLiteral("selectAll"));
         connect(toggle, &QAbstractButton::clicked, this, [this] { _toggleSelectAll(); });
         row->addWidget(move);
@@ -815,7 +812,7 @@ QWidget* ProductsList::buildHeader() {
         (void)tones;
         return bar;
     }
-    row->addWidget(new AppBackButton(tone()));
+    row->addWidget(new AppBackButton(listTone()));
     if (m_searchOpen) {
         auto* field = new QLineEdit(m_filters.query);
         field->setObjectName(QStringLiteral("searchField"));
@@ -834,7 +831,7 @@ QWidget* ProductsList::buildHeader() {
         });
         row->addWidget(field, 1);
         QTimer::singleShot(0, field, [field] { field->setFocus(); });
-        auto* close = ButtonBuilders::iconButton(Glyphs::close, QStringLiteral("بستن"), [] { return tone(); });
+        auto* close = ButtonBuilders::iconButton(Glyphs::close, QStringLiteral("بستن"), [] { return listTone(); });
         close->setObjectName(QStringLiteral("closeSearch"));
         connect(close, &QAbstractButton::clicked, this, [this] {
             m_searchOpen = false;
@@ -844,10 +841,10 @@ QWidget* ProductsList::buildHeader() {
         row->addWidget(close);
         return bar;
     }
-    auto* title = label(QStringLiteral("کالا و خدمات"), 18, true, tone());
+    auto* title = label(QStringLiteral("کالا و خدمات"), 18, true, listTone());
     title->setObjectName(QStringLiteral("pageTitle"));
     row->addWidget(title, 1);
-    auto* search = ButtonBuilders::iconButton(Glyphs::search, QStringLiteral("جستجو"), [] { return tone(); });
+    auto* search = ButtonBuilders::iconButton(Glyphs::search, QStringLiteral("جستجو"), [] { return listTone(); });
     search->setObjectName(QStringLiteral("searchButton"));
     connect(search, &QAbstractButton::clicked, this, [this] {
         m_searchOpen = true;
@@ -855,7 +852,7 @@ QWidget* ProductsList::buildHeader() {
     });
     row->addWidget(search);
     auto* direction = ButtonBuilders::iconButton(m_filters.ascending ? Glyphs::arrowUpward : Glyphs::arrowDownward,
-                                                 m_filters.ascending ? QStringLiteral("صعودی") : QStringLiteral("نزولی"), [] { return tone(); });
+                                                 m_filters.ascending ? QStringLiteral("صعودی") : QStringLiteral("نزولی"), [] { return listTone(); });
     direction->setObjectName(QStringLiteral("sortDirection"));
     connect(direction, &QAbstractButton::clicked, this, [this] {
         m_filters.ascending = !m_filters.ascending;
@@ -865,7 +862,7 @@ QWidget* ProductsList::buildHeader() {
     auto* sort = new QToolButton;
     sort->setObjectName(QStringLiteral("sortMenu"));
     sort->setText(QStringLiteral("مرتب‌سازی"));
-    sort->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12px; border: none; padding: 4px 8px; }").arg(tone().name()));
+    sort->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12px; border: none; padding: 4px 8px; }").arg(listTone().name()));
     sort->setToolTip(QStringLiteral("مرتب‌سازی"));
     sort->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(sort);
@@ -887,7 +884,7 @@ QWidget* ProductsList::buildHeader() {
     sort->setMenu(menu);
     row->addWidget(sort);
     if (!LedgerUi::isPhoneWidth(this)) {
-        auto* add = ButtonBuilders::filledShortcutButton(QStringLiteral("کالا/خدمت جدید"), QStringLiteral("N"), tone());
+        auto* add = ButtonBuilders::filledShortcutButton(QStringLiteral("کالا/خدمت جدید"), QStringLiteral("N"), listTone());
         add->setObjectName(QStringLiteral("newProduct"));
         connect(add, &QPushButton::clicked, this, [this] { _openProductForm(); });
         row->addWidget(add);
@@ -908,15 +905,15 @@ QWidget* ProductsList::summary(const Json& products) {
     auto* wrap = new WrapLayout(box);
     const LedgerTones tones = LedgerTones::of();
     const auto figure = [](int n) { return AmountText::localizeDigits(AmountText::formatNumber(n)); };
-    wrap->addWidget(new LedgerStat(QStringLiteral("کالا"), figure(goods), QStringLiteral("مورد"), Glyphs::storefront, tone()));
-    wrap->addWidget(new LedgerStat(QStringLiteral("خدمت"), figure(services), QStringLiteral("مورد"), Glyphs::tune, purchaseTone()));
+    wrap->addWidget(new LedgerStat(QStringLiteral("کالا"), figure(goods), QStringLiteral("مورد"), Glyphs::storefront, listTone()));
+    wrap->addWidget(new LedgerStat(QStringLiteral("خدمت"), figure(services), QStringLiteral("مورد"), Glyphs::tune, listPurchaseTone()));
     wrap->addWidget(new LedgerStat(QStringLiteral("موجودی کم"), figure(low), QStringLiteral("مورد"), Glyphs::warning,
                                    low > 0 ? tones.warning() : Database::mutedText()));
     return box;
 }
 
 QWidget* ProductsList::buildBody() {
-    const Json& products = liveProducts();
+    const Json& products = listedProducts();
     const bool phone = LedgerUi::isPhoneWidth(this);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("body"));
@@ -925,7 +922,7 @@ QWidget* ProductsList::buildBody() {
     if (!products.is_array() || products.empty()) {
         auto* empty = new EmptyStateCard(Glyphs::storefront, QStringLiteral("هنوز کالا یا خدمتی ثبت نشده"),
                                          QStringLiteral("کالاهایی که می‌خرید و می‌فروشید و خدماتی که ارائه می‌دهید را اینجا ثبت کنید تا در فاکتورها انتخاب شوند و موجودی‌شان دنبال شود."),
-                                         QStringLiteral("افزودن کالا/خدمت"), Glyphs::add, [this] { _openProductForm(); }, tone());
+                                         QStringLiteral("افزودن کالا/خدمت"), Glyphs::add, [this] { _openProductForm(); }, listTone());
         empty->setObjectName(QStringLiteral("emptyState"));
         holderLayout->addWidget(empty);
         return holder;
@@ -942,7 +939,7 @@ QWidget* ProductsList::buildBody() {
     for (const auto& [value, text] : QList<std::pair<QString, QString>>{{QStringLiteral("all"), QStringLiteral("همه")},
                                                                         {QStringLiteral("product"), QStringLiteral("کالا")},
                                                                         {QStringLiteral("service"), QStringLiteral("خدمت")}}) {
-        auto* segment = value == m_filters.type ? ButtonBuilders::tonalButton(text, tone()) : ButtonBuilders::outlinedButton(text, tone());
+        auto* segment = value == m_filters.type ? ButtonBuilders::tonalButton(text, listTone()) : ButtonBuilders::outlinedButton(text, listTone());
         segment->setObjectName(QStringLiteral("type_") + value);
         const QString v = value;
         connect(segment, &QPushButton::clicked, this, [this, v] { setTypeFilter(v); });
@@ -954,20 +951,20 @@ QWidget* ProductsList::buildBody() {
     auto* chips = new _CategoryChipsBar(
         _categoryEntries(), m_filters.category, products, [this](const QString& key) { setCategory(key); },
         [this](int from, int to) { _reorderCategories(from, to); });
-    auto* manage = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت دسته‌بندی‌ها"), tone());
+    auto* manage = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت دسته‌بندی‌ها"), listTone());
     manage->setObjectName(QStringLiteral("manageCategories"));
     connect(manage, &QPushButton::clicked, this, [this] {
         QPointer<ProductsList> self(this);
         auto* manager = new _CategoryManagerDialog([self](const QString& tag) {
             if (self && self->m_filters.category == tag) self->setCategory(QStringLiteral("All"));
         });
-        auto* close = ButtonBuilders::filledButton(QStringLiteral("بستن"), tone());
+        auto* close = ButtonBuilders::filledButton(QStringLiteral("بستن"), listTone());
         close->setObjectName(QStringLiteral("closeManager"));
         connect(close, &QPushButton::clicked, manager, [close] { AppDialog::close(close); });
         AppDialogShellOptions options;
         options.actions = QList<QWidget*>{close};
         options.maxWidth = 560;
-        AppDialog::showAppDialog(this, tone(), Glyphs::dashboard, QStringLiteral("مدیریت دسته‌بندی‌ها"), manager, options);
+        AppDialog::showAppDialog(this, listTone(), Glyphs::dashboard, QStringLiteral("مدیریت دسته‌بندی‌ها"), manager, options);
     });
     auto* sizes = new QWidget;
     auto* sizeRow = new QHBoxLayout(sizes);
@@ -976,8 +973,8 @@ QWidget* ProductsList::buildBody() {
     for (const auto& [value, tip] : QList<std::pair<QString, QString>>{{QStringLiteral("normal"), QStringLiteral("کارت عادی")},
                                                                       {QStringLiteral("compact"), QStringLiteral("کارت فشرده")}}) {
         const bool chosen = (value == QStringLiteral("compact")) == compact;
-        auto* segment = chosen ? ButtonBuilders::tonalButton(value == QStringLiteral("compact") ? QStringLiteral("▦") : QStringLiteral("▭"), tone())
-                               : ButtonBuilders::outlinedButton(value == QStringLiteral("compact") ? QStringLiteral("▦") : QStringLiteral("▭"), tone());
+        auto* segment = chosen ? ButtonBuilders::tonalButton(value == QStringLiteral("compact") ? QStringLiteral("▦") : QStringLiteral("▭"), listTone())
+                               : ButtonBuilders::outlinedButton(value == QStringLiteral("compact") ? QStringLiteral("▦") : QStringLiteral("▭"), listTone());
         segment->setObjectName(QStringLiteral("size_") + value);
         segment->setToolTip(tip);
         const QString v = value;
@@ -1014,7 +1011,7 @@ QWidget* ProductsList::buildBody() {
     } else {
         m_grid = new ProductGrid(compact, phone);
         for (const Json& product : shown) {
-            const QString tag = textOf(product, "Tag");
+            const QString tag = listFieldText(product, "Tag");
             _ProductCard::Actions actions;
             QPointer<ProductsList> self(this);
             actions.tap = [self, tag, product] {
@@ -1042,7 +1039,7 @@ QWidget* ProductsList::buildBody() {
     body->addStretch(1);
     holderLayout->addWidget(column.scroll, 1);
     if (phone && !m_selectionMode) {
-        auto* fab = ButtonBuilders::filledButton(QStringLiteral("کالا/خدمت جدید"), tone());
+        auto* fab = ButtonBuilders::filledButton(QStringLiteral("کالا/خدمت جدید"), listTone());
         fab->setObjectName(QStringLiteral("floatingNew"));
         connect(fab, &QPushButton::clicked, this, [this] { _openProductForm(); });
         holderLayout->addWidget(fab, 0, Qt::AlignLeft);

@@ -53,12 +53,6 @@ namespace {
 
 const char* const kStatuses[] = {"pending", "cleared", "bounced", "endorsed", "void"};
 
-QColor tint(const QColor& colour, int alpha) {
-    QColor c = colour;
-    c.setAlpha(alpha);
-    return c;
-}
-
 QColor endorsedTone() { return QColor::fromRgb(VouchersUi::dark() ? 0xCE93D8 : 0x8E24AA); }
 QColor dueSoonTone() { return QColor::fromRgb(VouchersUi::dark() ? 0xFFD54F : 0xF9A825); }
 QColor inflow() { return LedgerTones::of().inflow(); }
@@ -152,8 +146,8 @@ void _CheckCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tone = checkStatusTone(Vouchers::checkStatusOf(m_row));
-    painter.setBrush(tint(tone, 16));
-    painter.setPen(QPen(tint(tone, 110), 1.2));
+    painter.setBrush(ElementStyle::withAlpha(tone, 16));
+    painter.setPen(QPen(ElementStyle::withAlpha(tone, 110), 1.2));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
 }
 
@@ -274,7 +268,7 @@ void CheckbookList::drawBar() {
     m_search->hide();
     PageKit::clearLayout(m_barRow);
     const QColor accent = VouchersUi::checksTone();
-    m_bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(tint(accent, 22).name(QColor::HexArgb)));
+    m_bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(ElementStyle::withAlpha(accent, 22).name(QColor::HexArgb)));
     m_barRow->addWidget(new AppBackButton(accent, [this] {
         if (Navigator* nav = PageKit::navigatorOf(this); nav && nav->top() == this) nav->pop();
     }));

@@ -47,12 +47,6 @@ QString filterLabel(const QString& key) {
     return Vouchers::kindName(key);
 }
 
-QColor tint(const QColor& colour, int alpha) {
-    QColor c = colour;
-    c.setAlpha(alpha);
-    return c;
-}
-
 constexpr int kLongPressMs = 500;
 
 } // namespace
@@ -167,8 +161,8 @@ void _VoucherCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor typeTone = VouchersUi::typeTone(m_voucher.type);
-    painter.setBrush(tint(typeTone, 18));
-    painter.setPen(QPen(m_selected ? m_tone : tint(typeTone, 90), m_selected ? 2.5 : 1));
+    painter.setBrush(ElementStyle::withAlpha(typeTone, 18));
+    painter.setPen(QPen(m_selected ? m_tone : ElementStyle::withAlpha(typeTone, 90), m_selected ? 2.5 : 1));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 14, 14);
 }
 
@@ -280,7 +274,7 @@ void TransfersList::drawBar() {
     m_search->hide();
     PageKit::clearLayout(m_barRow);
     const QColor tone = VouchersUi::directionTone(m_direction);
-    m_bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(tint(tone, 22).name(QColor::HexArgb)));
+    m_bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(ElementStyle::withAlpha(tone, 22).name(QColor::HexArgb)));
     if (m_selecting) {
         QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("لغو انتخاب"), tone);
         cancel->setObjectName(QStringLiteral("exitSelection"));

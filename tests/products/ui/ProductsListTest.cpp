@@ -58,7 +58,7 @@ QStringList tagsOf(const std::vector<Json>& products) {
     return tags;
 }
 
-void settle() {
+void settleList() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
@@ -94,7 +94,7 @@ class ProductsListTest : public QObject {
     ProductsList* open() {
         auto* page = new ProductsList;
         run->nav->push(page);
-        settle();
+        settleList();
         return page;
     }
     AppDialogWindow* dialog() const { return run->window->findChild<AppDialogWindow*>(); }
@@ -104,7 +104,7 @@ class ProductsListTest : public QObject {
         QVERIFY(b);
         b->click();
         QTRY_VERIFY(!dialog());
-        settle();
+        settleList();
     }
     _ProductCard* card(ProductsList* page, const char* tag) {
         for (_ProductCard* c : page->cards())
@@ -187,18 +187,18 @@ void ProductsListTest::selectionMode() {
     setProducts(catalogue());
     ProductsList* page = open();
     card(page, "P1")->pressAndHold();
-    settle();
+    settleList();
     QVERIFY(page->selectionMode());
     QCOMPARE(page->selectedTags(), QSet<QString>{"P1"});
     QTest::mouseClick(card(page, "P2"), Qt::LeftButton);
-    settle();
+    settleList();
     QCOMPARE(page->selectedTags(), (QSet<QString>{"P1", "P2"}));
     // In selection mode a long press toggles too.
     card(page, "P2")->pressAndHold();
-    settle();
+    settleList();
     QCOMPARE(page->selectedTags(), QSet<QString>{"P1"});
     QTest::mouseClick(card(page, "P1"), Qt::LeftButton);
-    settle();
+    settleList();
     QVERIFY(!page->selectionMode()); // deselecting the last ends it
 }
 
@@ -206,18 +206,18 @@ void ProductsListTest::selectAllWithHiddenSelectedProducts() {
     setProducts(catalogue());
     ProductsList* page = open();
     card(page, "P1")->pressAndHold();
-    settle();
+    settleList();
     page->setTypeFilter(QStringLiteral("service"));
-    settle();
+    settleList();
     auto* toggle = page->findChild<QAbstractButton*>("selectAll");
     QCOMPARE(toggle->toolTip(), QStringLiteral("انتخاب همه"));
     toggle->click();
-    settle();
+    settleList();
     QCOMPARE(page->selectedTags(), (QSet<QString>{"P1", "P3"}));
     toggle = page->findChild<QAbstractButton*>("selectAll");
     QCOMPARE(toggle->toolTip(), QStringLiteral("لغو همه"));
     toggle->click();
-    settle();
+    settleList();
     QVERIFY(page->selectedTags().isEmpty()); // the hidden P1 too
     QVERIFY(!page->selectionMode());
 }
@@ -227,9 +227,9 @@ void ProductsListTest::bulkMoveThroughItsDialog() {
     setProducts(catalogue());
     ProductsList* page = open();
     card(page, "P1")->pressAndHold();
-    settle();
+    settleList();
     QTest::mouseClick(card(page, "P4"), Qt::LeftButton);
-    settle();
+    settleList();
     page->findChild<QAbstractButton*>("bulkMove")->click();
     QTRY_VERIFY(dialog());
     // Applying without a choice changes nothing and keeps the selection.
@@ -256,11 +256,11 @@ void ProductsListTest::deletingOneAndSeveral() {
     answer("confirm");
     QTRY_COMPARE(products().size(), 3u);
     QTRY_COMPARE(toastText(), QStringLiteral("«Bolt» حذف شد"));
-    settle();
+    settleList();
     card(page, "P2")->pressAndHold();
-    settle();
+    settleList();
     QTest::mouseClick(card(page, "P3"), Qt::LeftButton);
-    settle();
+    settleList();
     page->findChild<QAbstractButton*>("bulkDelete")->click();
     answer("confirm");
     QTRY_COMPARE(products().size(), 1u);
@@ -275,9 +275,9 @@ void ProductsListTest::anEmptyListShowsOnlyTheEmptyState() {
     QVERIFY(!page->findChild<QWidget*>("summary"));
     QVERIFY(!page->findChild<QWidget*>("categoryChipsBar"));
     setProducts(catalogue());
-    settle();
+    settleList();
     page->setSearchText(QStringLiteral("nothing like it"));
-    settle();
+    settleList();
     QVERIFY(page->findChild<QWidget*>("noResults"));
     QVERIFY(page->findChild<QWidget*>("summary"));
 }
@@ -290,7 +290,7 @@ void ProductsListTest::theCardSizeIsStored() {
     const Json* stored = Database::mainCTRL().store()->read(QStringLiteral("productsCardSize"));
     QVERIFY(stored);
     QCOMPARE(*stored, Json("normal"));
-    settle();
+    settleList();
     QCOMPARE(page->cards().first()->height(), 178);
 }
 
@@ -331,7 +331,7 @@ void ProductsListTest::categoriesManager() {
     setProducts(catalogue());
     ProductsList* page = open();
     page->setCategory(QStringLiteral("A"));
-    settle();
+    settleList();
     page->findChild<QAbstractButton*>("manageCategories")->click();
     QTRY_VERIFY(dialog());
     auto* manager = dialog()->findChild<_CategoryManagerDialog*>();

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "support/Await.h"
 #include "support/BooksRun.h"
+#include "support/TestPhone.h"
 #include "widgets/AppFonts.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/GlassToast.h"
@@ -20,7 +21,6 @@
 
 namespace ProductsUi {
 
-inline const QString kPhone = QStringLiteral("+989121234567");
 
 inline Json product(const char* tag, long long id, const char* name, Json extra = Json::object()) {
     Json p = Json::object();
