@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "products/ProductList.h"
 #include "products/ProductRecord.h"
+#include "products/ui/ProductTones.h"
 #include "widgets/AccentFormTheme.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
@@ -46,16 +47,6 @@
 namespace {
 
 const QString kProductsSection = QStringLiteral("ProductsList");
-
-QColor formAccent() {
-    return QColor::fromRgba(ProductList::productsTone.of(AppTheme::current().isDark()));
-}
-QColor formPurchaseTone() {
-    return QColor::fromRgba(ProductList::purchaseTone.of(AppTheme::current().isDark()));
-}
-QColor formSaleTone() {
-    return QColor::fromRgba(ProductList::saleTone.of(AppTheme::current().isDark()));
-}
 
 const Json& liveProducts() {
     return Database::productCTRL().get(kProductsSection);
@@ -133,7 +124,7 @@ QVBoxLayout* section(QVBoxLayout* into, const QString& title, const QString& sub
     column->setSpacing(8);
     if (!title.isEmpty()) {
         auto* heading = new QLabel(title);
-        heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(formAccent().name()));
+        heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(ProductTones::products().name()));
         column->addWidget(heading);
         auto* sub = new QLabel(subtitle);
         sub->setWordWrap(true);
@@ -248,11 +239,11 @@ void Newproduct::build() {
     bar->setFixedHeight(56);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 4, 8, 4);
-    auto* back = new AppBackButton(formAccent(), [this] { closePage(); });
+    auto* back = new AppBackButton(ProductTones::products(), [this] { closePage(); });
     back->setFocusPolicy(Qt::NoFocus);
     auto* title = new QLabel(isEdit() ? QStringLiteral("ویرایش کالا/خدمت") : QStringLiteral("کالا/خدمت جدید"));
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(formAccent().name()));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(ProductTones::products().name()));
     barRow->addWidget(back);
     barRow->addWidget(title, 1);
     page->addWidget(bar);
@@ -318,7 +309,7 @@ void Newproduct::build() {
                                                QTimer::singleShot(150, this, [this] { m_idField->setFocus(); });
                                            },
                                            .label = QStringLiteral("دسته‌بندی"),
-                                           .colour = formAccent()});
+                                           .colour = ProductTones::products()});
     m_category->setObjectName(QStringLiteral("categoryField"));
     rebuildCategories();
     m_idField = lineField(QStringLiteral("شناسه"), QStringLiteral("idField"), true);
@@ -329,7 +320,7 @@ void Newproduct::build() {
     auto* idLine = new QHBoxLayout(idBox);
     idLine->setContentsMargins(0, 0, 0, 0);
     idLine->addWidget(m_idField, 1);
-    m_idButton = smallButton(QStringLiteral("⟳"), QStringLiteral("شناسه خودکار"), formAccent());
+    m_idButton = smallButton(QStringLiteral("⟳"), QStringLiteral("شناسه خودکار"), ProductTones::products());
     m_idButton->setObjectName(QStringLiteral("idButton"));
     connect(m_idButton, &QAbstractButton::clicked, this, [this] {
         if (m_idStatus == IdStatus::taken)
@@ -365,7 +356,7 @@ void Newproduct::build() {
     for (PriceKind kind : {PriceKind::sale, PriceKind::purchase}) {
         const bool sale = kind == PriceKind::sale;
         auto* heading = new QLabel(sale ? QStringLiteral("قیمت‌های فروش") : QStringLiteral("قیمت‌های خرید"));
-        heading->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg((sale ? formSaleTone() : formPurchaseTone()).name()));
+        heading->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg((sale ? ProductTones::sale() : ProductTones::purchase()).name()));
         pricing->addWidget(heading);
         auto* list = new QWidget;
         list->setObjectName(sale ? QStringLiteral("salePrices") : QStringLiteral("purchasePrices"));
@@ -374,7 +365,7 @@ void Newproduct::build() {
         (sale ? m_saleList : m_purchaseList) = list;
         pricing->addWidget(list);
         auto* add = ButtonBuilders::outlinedButton(sale ? QStringLiteral("افزودن قیمت فروش") : QStringLiteral("افزودن قیمت خرید"),
-                                                   sale ? formSaleTone() : formPurchaseTone());
+                                                   sale ? ProductTones::sale() : ProductTones::purchase());
         add->setObjectName(sale ? QStringLiteral("addSalePrice") : QStringLiteral("addPurchasePrice"));
         connect(add, &QPushButton::clicked, this, [this, kind] { _addPrice(kind); });
         pricing->addWidget(add, 0, Qt::AlignLeading);
@@ -407,7 +398,7 @@ void Newproduct::build() {
                                                 _refresh();
                                             },
                                             .label = QStringLiteral("واحد اندازه‌گیری"),
-                                            .colour = formAccent()});
+                                            .colour = ProductTones::products()});
     m_unitField->setObjectName(QStringLiteral("unitField"));
     stock->addWidget(m_unitField);
     m_stockRow = new QWidget;
@@ -440,7 +431,7 @@ void Newproduct::build() {
         list->layout()->setContentsMargins(0, 0, 0, 0);
         (image ? m_imageList : m_customList) = list;
         box->addWidget(list);
-        auto* add = ButtonBuilders::outlinedButton(image ? QStringLiteral("افزودن تصویر") : QStringLiteral("افزودن مشخصه"), formAccent());
+        auto* add = ButtonBuilders::outlinedButton(image ? QStringLiteral("افزودن تصویر") : QStringLiteral("افزودن مشخصه"), ProductTones::products());
         add->setObjectName(image ? QStringLiteral("addImage") : QStringLiteral("addCustomField"));
         connect(add, &QPushButton::clicked, this, [this, image] { _addEntry(image); });
         box->addWidget(add, 0, Qt::AlignLeading);
@@ -466,11 +457,11 @@ void Newproduct::build() {
         bottomRow->addWidget(del);
     }
     bottomRow->addStretch(1);
-    m_cancel = new HoldToCancelButton(QStringLiteral("cancelButton"), formAccent(),
+    m_cancel = new HoldToCancelButton(QStringLiteral("cancelButton"), ProductTones::products(),
                                       phone ? QStringLiteral("انصراف") : QStringLiteral("انصراف (نگه دارید)"),
                                       QStringLiteral("برای انصراف، دکمه را نگه دارید — با ماوس یا کلید Enter"),
                                       [this] { closePage(); });
-    m_save = ButtonBuilders::filledButton(isEdit() ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("ذخیره کالا/خدمت"), formAccent());
+    m_save = ButtonBuilders::filledButton(isEdit() ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("ذخیره کالا/خدمت"), ProductTones::products());
     m_save->setObjectName(QStringLiteral("saveButton"));
     connect(m_save, &QPushButton::clicked, this, [this] { _saveProduct(); });
     bottomRow->addWidget(m_cancel);
@@ -481,7 +472,7 @@ void Newproduct::build() {
     PageOrderTraversalPolicy::install(m_columns);
     QWidget::setTabOrder(m_save, m_cancel);
 
-    auto* themed = new AccentFormTheme(formAccent(), content);
+    auto* themed = new AccentFormTheme(ProductTones::products(), content);
     auto* shortcuts = new PageShortcuts(themed, {.onSave = [this] { _saveProduct(); }}, false);
     outer->addWidget(shortcuts);
     arrangeColumns();
@@ -514,7 +505,7 @@ void Newproduct::rebuildCategories() {
                                                     QTimer::singleShot(150, this, [this] { m_idField->setFocus(); });
                                                 },
                                                 .label = QStringLiteral("دسته‌بندی"),
-                                                .colour = formAccent()});
+                                                .colour = ProductTones::products()});
         fresh->setObjectName(QStringLiteral("categoryField"));
         if (QWidget* holder = old->parentWidget(); holder && holder->layout()) {
             holder->layout()->replaceWidget(old, fresh);
@@ -540,7 +531,7 @@ void Newproduct::rebuildPrices(PriceKind kind) {
     QWidget* list = priceList(kind);
     PageKit::clearLayout(list->layout());
     std::vector<PriceEntry>& entries = pricesOf(kind);
-    const QColor tone = kind == PriceKind::sale ? formSaleTone() : formPurchaseTone();
+    const QColor tone = kind == PriceKind::sale ? ProductTones::sale() : ProductTones::purchase();
     QList<RoundedDropdownField::Choice> currencies;
     const Json& money = Database::theMoniesUnit();
     for (auto it = money.begin(); it != money.end(); ++it)
@@ -750,8 +741,8 @@ void Newproduct::_refresh() {
     const bool service = m_type == QStringLiteral("service");
     m_productType->setChecked(!service);
     m_serviceType->setChecked(service);
-    m_productType->setStyleSheet(!service ? QStringLiteral("font-weight: bold; color: %1;").arg(formAccent().name()) : QString());
-    m_serviceType->setStyleSheet(service ? QStringLiteral("font-weight: bold; color: %1;").arg(formPurchaseTone().name()) : QString());
+    m_productType->setStyleSheet(!service ? QStringLiteral("font-weight: bold; color: %1;").arg(ProductTones::products().name()) : QString());
+    m_serviceType->setStyleSheet(service ? QStringLiteral("font-weight: bold; color: %1;").arg(ProductTones::purchase().name()) : QString());
     {
         const QSignalBlocker block(m_trackSwitch);
         m_trackSwitch->setChecked(!service && m_track);
@@ -798,7 +789,7 @@ void Newproduct::_preview() {
                                        categoryName.isEmpty() ? QStringLiteral("بدون دسته") : categoryName,
                                        m_idField ? m_idField->text() : QString()));
     badges->setObjectName(QStringLiteral("previewBadges"));
-    badges->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg((service ? formPurchaseTone() : formAccent()).name()));
+    badges->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg((service ? ProductTones::purchase() : ProductTones::products()).name()));
     texts->addWidget(badges);
     if (!service && m_track && m_openingField) {
         const QString unitName = textOf(Database::theUnits().value(m_unit.toStdString(), Json::object()), "NamePr").trimmed();
@@ -821,7 +812,7 @@ void Newproduct::_preview() {
     priceBox->addWidget(new QLabel(QStringLiteral("قیمت فروش")));
     auto* price = new QLabel(amount != 0 ? AmountText::formatNumber(static_cast<long long>(std::llround(amount))) : QStringLiteral("—"));
     price->setObjectName(QStringLiteral("previewPrice"));
-    price->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(amount != 0 ? formSaleTone().name() : Database::mutedText().name()));
+    price->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(amount != 0 ? ProductTones::sale().name() : Database::mutedText().name()));
     priceBox->addWidget(price);
     if (amount != 0) priceBox->addWidget(new QLabel(Database::moneyUnitName(sale->currency)));
     line->addLayout(priceBox);
@@ -978,7 +969,7 @@ QCoro::Task<void> Newproduct::_deleteProduct() {
     ConfirmDialogOptions options;
     options.danger = true;
     QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
-        this, formAccent(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
+        this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
         QStringLiteral("«") + (name.isEmpty() ? QStringLiteral("این مورد") : name) + QStringLiteral("» حذف شود؟ این کار قابل بازگشت نیست."),
         QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
@@ -1006,8 +997,8 @@ QCoro::Task<void> Newproduct::_addCategory() {
     field->setObjectName(QStringLiteral("newCategoryName"));
     field->setPlaceholderText(QStringLiteral("مثلاً «لوازم التحریر»"));
     column->addWidget(labelled(QStringLiteral("نام دسته‌بندی"), field));
-    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), formAccent());
-    auto* add = ButtonBuilders::filledButton(QStringLiteral("افزودن"), formAccent());
+    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), ProductTones::products());
+    auto* add = ButtonBuilders::filledButton(QStringLiteral("افزودن"), ProductTones::products());
     QString typed;
     connect(field, &QLineEdit::textChanged, body, [&typed](const QString& t) { typed = t; });
     connect(cancel, &QPushButton::clicked, body, [cancel] { AppDialog::close(cancel, QVariant(false)); });
@@ -1019,7 +1010,7 @@ QCoro::Task<void> Newproduct::_addCategory() {
     options.actions = QList<QWidget*>{cancel, add};
     options.maxWidth = 420;
     QCoro::Task<std::optional<bool>> shown =
-        AppDialog::showAppDialog<bool>(this, formAccent(), Glyphs::add, QStringLiteral("دسته‌بندی جدید"), body, options);
+        AppDialog::showAppDialog<bool>(this, ProductTones::products(), Glyphs::add, QStringLiteral("دسته‌بندی جدید"), body, options);
     const std::optional<bool> answer = co_await std::move(shown);
     if (!answer || !*answer) co_return;
     const QString name = typed;

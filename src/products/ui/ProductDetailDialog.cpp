@@ -6,6 +6,7 @@
 #include "core/ProductHelpers.h"
 #include "core/Units.h"
 #include "products/ProductList.h"
+#include "products/ui/ProductTones.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
@@ -26,9 +27,6 @@ namespace ProductDetail {
 
 namespace {
 
-QColor tone() {
-    return QColor::fromRgba(ProductList::productsTone.of(AppTheme::current().isDark()));
-}
 QString textOf(const Json& record, const char* key) {
     return JsonFields::textOf(record, key);
 }
@@ -83,10 +81,10 @@ QWidget* info(const QString& caption, const QString& value, bool leftToRight) {
     auto* box = new QWidget;
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* square = label(QStringLiteral("•"), 16, true, tone());
+    auto* square = label(QStringLiteral("•"), 16, true, ProductTones::products());
     square->setFixedSize(36, 36);
     square->setAlignment(Qt::AlignCenter);
-    square->setStyleSheet(square->styleSheet() + QStringLiteral(" background: %1; border-radius: 10px;").arg(tint(tone(), 30)));
+    square->setStyleSheet(square->styleSheet() + QStringLiteral(" background: %1; border-radius: 10px;").arg(tint(ProductTones::products(), 30)));
     line->addWidget(square);
     auto* texts = new QVBoxLayout;
     texts->addWidget(label(caption, 11, false, Database::mutedText()));
@@ -147,7 +145,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
     names->addWidget(title);
     auto* badges = new QHBoxLayout;
     auto* kind = label(service ? QStringLiteral("خدمت") : QStringLiteral("کالا"), 12, true,
-                       service ? QColor::fromRgba(ProductList::purchaseTone.of(AppTheme::current().isDark())) : tone());
+                       service ? ProductTones::purchase() : ProductTones::products());
     kind->setObjectName(QStringLiteral("kindBadge"));
     badges->addWidget(kind);
     const QString category = ProductList::productCategoryName(product);
@@ -165,7 +163,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
 
     auto* stock = new QFrame;
     stock->setObjectName(QStringLiteral("stockPanel"));
-    stock->setStyleSheet(QStringLiteral("#stockPanel { border: 1px solid %1; border-radius: 14px; background: %2; }").arg(LedgerTones::line(AppTheme::current()).name(), tint(tone(), 16)));
+    stock->setStyleSheet(QStringLiteral("#stockPanel { border: 1px solid %1; border-radius: 14px; background: %2; }").arg(LedgerTones::line(AppTheme::current()).name(), tint(ProductTones::products(), 16)));
     auto* stockRow = new QHBoxLayout(stock);
     auto* current = new QVBoxLayout;
     current->addWidget(label(QStringLiteral("موجودی فعلی"), 11, false, Database::mutedText()));
@@ -199,8 +197,8 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
             if (e.is_object()) return true;
         return false;
     };
-    const QColor sale = QColor::fromRgba(ProductList::saleTone.of(AppTheme::current().isDark()));
-    const QColor purchase = QColor::fromRgba(ProductList::purchaseTone.of(AppTheme::current().isDark()));
+    const QColor sale = ProductTones::sale();
+    const QColor purchase = ProductTones::purchase();
     if (hasRecord("SalePrices")) {
         sectionColumn->addWidget(subTitle(QStringLiteral("قیمت‌های فروش"), sale));
         sectionColumn->addWidget(priceRows(product["SalePrices"], sale));
@@ -217,7 +215,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
         for (const Json& field : product["CustomFields"])
             if (field.is_object() && !textOf(field, "Key").isEmpty()) customs << info(textOf(field, "Key"), textOf(field, "Value"), false);
     if (!customs.isEmpty()) {
-        auto* heading = subTitle(QStringLiteral("مشخصات فنی"), tone());
+        auto* heading = subTitle(QStringLiteral("مشخصات فنی"), ProductTones::products());
         heading->setObjectName(QStringLiteral("customTitle"));
         sectionColumn->addWidget(heading);
         for (QWidget* w : customs)
@@ -232,11 +230,11 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    auto* close = ButtonBuilders::textButton(QStringLiteral("بستن"), tone());
+    auto* close = ButtonBuilders::textButton(QStringLiteral("بستن"), ProductTones::products());
     close->setObjectName(QStringLiteral("closeDetail"));
     QObject::connect(close, &QPushButton::clicked, body, [close] { AppDialog::close(close); });
     footer->addWidget(close);
-    auto* edit = ButtonBuilders::outlinedButton(QStringLiteral("ویرایش"), tone());
+    auto* edit = ButtonBuilders::outlinedButton(QStringLiteral("ویرایش"), ProductTones::products());
     edit->setObjectName(QStringLiteral("editDetail"));
     QObject::connect(edit, &QPushButton::clicked, body, [edit, product, onEdit] {
         AppDialog::close(edit);
@@ -259,7 +257,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
 void showProductDetailDialog(QWidget* context, const Json& product, Action onEdit, Action onHistory) {
     AppDialogShellOptions options;
     options.maxWidth = 520;
-    AppDialog::showAppDialog(context, tone(), Glyphs::info, QStringLiteral("کالا و خدمات"),
+    AppDialog::showAppDialog(context, ProductTones::products(), Glyphs::info, QStringLiteral("کالا و خدمات"),
                              detailBody(product, std::move(onEdit), std::move(onHistory)), options);
 }
 

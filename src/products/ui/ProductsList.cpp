@@ -10,6 +10,7 @@
 #include "products/ui/ExchangeHistoryDialog.h"
 #include "products/ui/Newproduct.h"
 #include "products/ui/ProductDetailDialog.h"
+#include "products/ui/ProductTones.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
@@ -46,15 +47,6 @@ namespace {
 const QString kListSection = QStringLiteral("ProductsList");
 const QString kCategories = QStringLiteral("ProductCategories");
 
-QColor listTone() {
-    return QColor::fromRgba(ProductList::productsTone.of(AppTheme::current().isDark()));
-}
-QColor listPurchaseTone() {
-    return QColor::fromRgba(ProductList::purchaseTone.of(AppTheme::current().isDark()));
-}
-QColor listSaleTone() {
-    return QColor::fromRgba(ProductList::saleTone.of(AppTheme::current().isDark()));
-}
 QString listFieldText(const Json& record, const char* key) {
     return JsonFields::textOf(record, key);
 }
@@ -140,7 +132,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     setFixedHeight(compact ? 166 : 178);
     const QString name = listFieldText(product, "Name");
     const QColor avatar = QColor::fromRgba(ProductList::avatarColor(name));
-    const QColor border = selected ? listTone() : avatar;
+    const QColor border = selected ? ProductTones::products() : avatar;
     setStyleSheet(QStringLiteral("#productCard { border: %1px solid %2; border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %3, stop:1 transparent); }")
                       .arg(selected ? 2 : 1)
                       .arg(border.name(), QColor(avatar.red(), avatar.green(), avatar.blue(), 28).name(QColor::HexArgb)));
@@ -154,7 +146,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     if (selectionMode) {
         disc = label(selected ? QStringLiteral("✓") : QString(), 16, true, Qt::white);
         disc->setObjectName(QStringLiteral("checkCircle"));
-        disc->setStyleSheet(disc->styleSheet() + (selected ? QStringLiteral(" background: %1; border-radius: 14px;").arg(listTone().name())
+        disc->setStyleSheet(disc->styleSheet() + (selected ? QStringLiteral(" background: %1; border-radius: 14px;").arg(ProductTones::products().name())
                                                            : QStringLiteral(" border: 1px solid %1; border-radius: 14px;").arg(Database::mutedText().name())));
     } else {
         disc = label(ProductList::_isService(product) ? QStringLiteral("⚙") : ProductList::productInitials(name), 14, true, Qt::white);
@@ -174,7 +166,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     main->addLayout(top);
     auto* badges = new QHBoxLayout;
     const bool service = ProductList::_isService(product);
-    badges->addWidget(label(service ? QStringLiteral("خدمت") : QStringLiteral("کالا"), 11, true, service ? listPurchaseTone() : listTone()));
+    badges->addWidget(label(service ? QStringLiteral("خدمت") : QStringLiteral("کالا"), 11, true, service ? ProductTones::purchase() : ProductTones::products()));
     const QString category = ProductList::productCategoryName(product);
     auto* categoryBadge = label(category.isEmpty() ? QStringLiteral("بدون دسته") : category, 11, false,
                                 category.isEmpty() ? Database::mutedText() : avatar);
@@ -189,7 +181,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     if (const std::optional<ProductList::SalePrice> price = ProductList::_defaultSalePrice(product)) {
         auto* priceRow = new QHBoxLayout;
         auto* amount = label(AmountText::localizeDigits(AmountText::formatNumber(static_cast<long long>(std::llround(price->amount)))),
-                             13, true, listSaleTone());
+                             13, true, ProductTones::sale());
         amount->setObjectName(QStringLiteral("cardPrice"));
         priceRow->addWidget(amount);
         priceRow->addWidget(label(Database::moneyUnitName(price->currency), 11, false, Database::mutedText()));
@@ -203,11 +195,11 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     if (!selectionMode) {
         QBoxLayout* bar = phoneCompact ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
         if (!service) {
-            auto* history = roundAction(QStringLiteral("⟲"), QStringLiteral("تاریخچه تبادل"), listTone(), QStringLiteral("historyAction"));
+            auto* history = roundAction(QStringLiteral("⟲"), QStringLiteral("تاریخچه تبادل"), ProductTones::products(), QStringLiteral("historyAction"));
             connect(history, &QAbstractButton::clicked, this, [this] { if (m_actions.history) m_actions.history(); });
             bar->addWidget(history);
         }
-        auto* edit = roundAction(QStringLiteral("✎"), QStringLiteral("ویرایش"), listPurchaseTone(), QStringLiteral("editAction"));
+        auto* edit = roundAction(QStringLiteral("✎"), QStringLiteral("ویرایش"), ProductTones::purchase(), QStringLiteral("editAction"));
         connect(edit, &QAbstractButton::clicked, this, [this] { if (m_actions.edit) m_actions.edit(); });
         bar->addWidget(edit);
         auto* remove = roundAction(QStringLiteral("✕"), QStringLiteral("حذف"), LedgerTones::of().danger(), QStringLiteral("deleteAction"));
@@ -316,7 +308,7 @@ _CategoryChipsBar::_CategoryChipsBar(const Entries& entries, const QString& sele
         chip->setProperty("chipKey", key);
         const bool chosen = key == selected;
         chip->setStyleSheet(chosen ? QStringLiteral("QPushButton { font-weight: bold; color: %1; background: %2; border: 2px solid %1; border-radius: 16px; padding: 6px 12px; }")
-                                         .arg(listTone().name(), QColor(listTone().red(), listTone().green(), listTone().blue(), 36).name(QColor::HexArgb))
+                                         .arg(ProductTones::products().name(), QColor(ProductTones::products().red(), ProductTones::products().green(), ProductTones::products().blue(), 36).name(QColor::HexArgb))
                                    : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }")
                                          .arg(LedgerTones::line(AppTheme::current()).name()));
         connect(chip, &QPushButton::clicked, this, [this, onChoose, key] {
@@ -377,13 +369,13 @@ _CategoryManagerDialog::_CategoryManagerDialog(std::function<void(const QString&
     auto* note = label(QStringLiteral("دسته‌بندی‌ها برای مرتب کردن و فیلتر کالاها — ترتیب را با کشیدن تغییر دهید"), 11, false,
                        Database::mutedText());
     column->addWidget(note);
-    m_countPill = label(QString(), 12, true, listTone());
+    m_countPill = label(QString(), 12, true, ProductTones::products());
     column->addWidget(m_countPill);
     auto* createRow = new QHBoxLayout;
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("newCategoryName"));
     m_name->setPlaceholderText(QStringLiteral("نام دسته‌بندی جدید، مثلاً «لوازم التحریر»"));
-    auto* add = ButtonBuilders::filledButton(QStringLiteral("افزودن"), listTone());
+    auto* add = ButtonBuilders::filledButton(QStringLiteral("افزودن"), ProductTones::products());
     add->setObjectName(QStringLiteral("createCategory"));
     connect(add, &QPushButton::clicked, this, [this] { _create(); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { _create(); });
@@ -413,16 +405,16 @@ void _CategoryManagerDialog::rebuild() {
         row->setObjectName(QStringLiteral("categoryRow_") + tag);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 2, 4, 2);
-        auto* up = roundAction(QStringLiteral("▲"), QStringLiteral("بالا"), listTone(), QStringLiteral("moveUp"));
+        auto* up = roundAction(QStringLiteral("▲"), QStringLiteral("بالا"), ProductTones::products(), QStringLiteral("moveUp"));
         up->setEnabled(i > 0);
         connect(up, &QAbstractButton::clicked, this, [this, i] { _reorder(i, i - 1); });
         line->addWidget(up);
-        if (!LedgerUi::isPhoneWidth(this)) line->addWidget(label(AmountText::localizeDigits(QString::number(i + 1)), 11, true, listTone()));
+        if (!LedgerUi::isPhoneWidth(this)) line->addWidget(label(AmountText::localizeDigits(QString::number(i + 1)), 11, true, ProductTones::products()));
         auto* title = label(name, 13, true);
         title->setObjectName(QStringLiteral("categoryName"));
         line->addWidget(title, 1);
         line->addWidget(label(AmountText::localizeDigits(AmountText::formatNumber(ProductList::_members(products, tag))) + QStringLiteral(" مورد"), 11, false, Database::mutedText()));
-        auto* rename = roundAction(QStringLiteral("✎"), QStringLiteral("تغییر نام"), listPurchaseTone(), QStringLiteral("renameCategory"));
+        auto* rename = roundAction(QStringLiteral("✎"), QStringLiteral("تغییر نام"), ProductTones::purchase(), QStringLiteral("renameCategory"));
         connect(rename, &QAbstractButton::clicked, this, [this, tag, name] { _rename(tag, name); });
         line->addWidget(rename);
         auto* remove = roundAction(QStringLiteral("✕"), QStringLiteral("حذف دسته‌بندی"), LedgerTones::of().danger(), QStringLiteral("deleteCategory"));
@@ -449,9 +441,9 @@ QCoro::Task<void> _CategoryManagerDialog::_rename(QString tag, QString currentNa
     field->setObjectName(QStringLiteral("renameField"));
     field->setPlaceholderText(QStringLiteral("نام جدید"));
     column->addWidget(field);
-    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), listTone());
+    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), ProductTones::products());
     cancel->setObjectName(QStringLiteral("cancel"));
-    auto* save = ButtonBuilders::filledButton(QStringLiteral("ذخیره"), listTone());
+    auto* save = ButtonBuilders::filledButton(QStringLiteral("ذخیره"), ProductTones::products());
     save->setObjectName(QStringLiteral("confirm"));
     QString typed = currentName;
     connect(field, &QLineEdit::textChanged, body, [&typed](const QString& t) { typed = t; });
@@ -463,7 +455,7 @@ QCoro::Task<void> _CategoryManagerDialog::_rename(QString tag, QString currentNa
     options.actions = QList<QWidget*>{cancel, save};
     options.maxWidth = 420;
     QCoro::Task<std::optional<bool>> shown =
-        AppDialog::showAppDialog<bool>(this, listTone(), Glyphs::edit, QStringLiteral("تغییر نام دسته‌بندی"), body, options);
+        AppDialog::showAppDialog<bool>(this, ProductTones::products(), Glyphs::edit, QStringLiteral("تغییر نام دسته‌بندی"), body, options);
     const std::optional<bool> answer = co_await std::move(shown);
     if (!answer || !*answer) co_return;
     QCoro::Task<std::optional<WriteOutcome>> renaming = ProductList::renameCategory(tag, currentName, typed);
@@ -481,7 +473,7 @@ QCoro::Task<void> _CategoryManagerDialog::_delete(QString tag, QString name) {
                                 : QStringLiteral("دسته‌بندی «") + name + QStringLiteral("» حذف شود؟");
     ConfirmDialogOptions options;
     options.danger = true;
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, listTone(), Glyphs::deleteIcon, QStringLiteral("حذف دسته‌بندی"),
+    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف دسته‌بندی"),
                                                            message, QStringLiteral("حذف دسته‌بندی"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
@@ -682,9 +674,9 @@ QCoro::Task<void> ProductsList::_showMoveCategoryDialog() {
             }
         });
     }
-    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), listTone());
+    auto* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), ProductTones::products());
     cancel->setObjectName(QStringLiteral("cancel"));
-    auto* apply = ButtonBuilders::filledButton(QStringLiteral("اعمال"), listTone());
+    auto* apply = ButtonBuilders::filledButton(QStringLiteral("اعمال"), ProductTones::products());
     apply->setObjectName(QStringLiteral("confirm"));
     connect(cancel, &QPushButton::clicked, body, [cancel] { AppDialog::close(cancel, QVariant(false)); });
     connect(apply, &QPushButton::clicked, body, [apply] { AppDialog::close(apply, QVariant(true)); });
@@ -693,7 +685,7 @@ QCoro::Task<void> ProductsList::_showMoveCategoryDialog() {
     shell.actions = QList<QWidget*>{cancel, apply};
     shell.maxWidth = 440;
     QCoro::Task<std::optional<bool>> shown =
-        AppDialog::showAppDialog<bool>(this, listTone(), Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), body, shell);
+        AppDialog::showAppDialog<bool>(this, ProductTones::products(), Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), body, shell);
     const std::optional<bool> answer = co_await std::move(shown);
     if (!self || !answer || !*answer || *choice == QStringLiteral("__none__")) co_return;
     const QStringList tags(m_selected.begin(), m_selected.end());
@@ -714,7 +706,7 @@ QCoro::Task<void> ProductsList::_deleteSelected() {
     const QString count = AmountText::formatNumber(int(m_selected.size()));
     ConfirmDialogOptions options;
     options.danger = true;
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, listTone(), Glyphs::deleteIcon, QStringLiteral("حذف کالاها"),
+    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالاها"),
                                                            count + QStringLiteral(" مورد حذف شود؟ این کار قابل بازگشت نیست."),
                                                            QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
@@ -742,7 +734,7 @@ QCoro::Task<void> ProductsList::_deleteProduct(Json product) {
     ConfirmDialogOptions options;
     options.danger = true;
     QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
-        this, listTone(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
+        this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
         QStringLiteral("«") + name + QStringLiteral("» حذف شود؟ این کار قابل بازگشت نیست."), QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
@@ -788,14 +780,14 @@ QWidget* ProductsList::buildHeader() {
     row->setContentsMargins(8, 4, 8, 4);
     const LedgerTones tones = LedgerTones::of();
     if (m_selectionMode) {
-        auto* close = ButtonBuilders::iconButton(Glyphs::close, QStringLiteral("لغو انتخاب"), [] { return listTone(); });
+        auto* close = ButtonBuilders::iconButton(Glyphs::close, QStringLiteral("لغو انتخاب"), [] { return ProductTones::products(); });
         close->setObjectName(QStringLiteral("exitSelection"));
         connect(close, &QAbstractButton::clicked, this, [this] { _exitSelection(); });
         row->addWidget(close);
-        auto* title = label(AmountText::localizeDigits(AmountText::formatNumber(int(m_selected.size()))) + QStringLiteral(" مورد انتخاب شد"), 16, true, listTone());
+        auto* title = label(AmountText::localizeDigits(AmountText::formatNumber(int(m_selected.size()))) + QStringLiteral(" مورد انتخاب شد"), 16, true, ProductTones::products());
         title->setObjectName(QStringLiteral("selectionTitle"));
         row->addWidget(title, 1);
-        auto* move = ButtonBuilders::iconButton(Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), [] { return listTone(); });
+        auto* move = ButtonBuilders::iconButton(Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), [] { return ProductTones::products(); });
         move->setObjectName(QStringLiteral("bulkMove"));
         connect(move, &QAbstractButton::clicked, this, [this] { _showMoveCategoryDialog(); });
         auto* remove = ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف انتخاب‌شده‌ها"), [] { return LedgerTones::of().danger(); });
@@ -803,7 +795,7 @@ QWidget* ProductsList::buildHeader() {
         connect(remove, &QAbstractButton::clicked, this, [this] { _deleteSelected(); });
         const QStringList visible = visibleTags();
         const bool all = !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const QString& t) { return m_selected.contains(t); });
-        auto* toggle = ButtonBuilders::iconButton(all ? Glyphs::remove : Glyphs::checklist, all ? QStringLiteral("لغو همه") : QStringLiteral("انتخاب همه"), [] { return listTone(); });
+        auto* toggle = ButtonBuilders::iconButton(all ? Glyphs::remove : Glyphs::checklist, all ? QStringLiteral("لغو همه") : QStringLiteral("انتخاب همه"), [] { return ProductTones::products(); });
         toggle->setObjectName(QStringLiteral("selectAll"));
         connect(toggle, &QAbstractButton::clicked, this, [this] { _toggleSelectAll(); });
         row->addWidget(move);
@@ -812,7 +804,7 @@ QWidget* ProductsList::buildHeader() {
         (void)tones;
         return bar;
     }
-    row->addWidget(new AppBackButton(listTone()));
+    row->addWidget(new AppBackButton(ProductTones::products()));
     if (m_searchOpen) {
         auto* field = new QLineEdit(m_filters.query);
         field->setObjectName(QStringLiteral("searchField"));
@@ -831,7 +823,7 @@ QWidget* ProductsList::buildHeader() {
         });
         row->addWidget(field, 1);
         QTimer::singleShot(0, field, [field] { field->setFocus(); });
-        auto* close = ButtonBuilders::iconButton(Glyphs::close, QStringLiteral("بستن"), [] { return listTone(); });
+        auto* close = ButtonBuilders::iconButton(Glyphs::close, QStringLiteral("بستن"), [] { return ProductTones::products(); });
         close->setObjectName(QStringLiteral("closeSearch"));
         connect(close, &QAbstractButton::clicked, this, [this] {
             m_searchOpen = false;
@@ -841,10 +833,10 @@ QWidget* ProductsList::buildHeader() {
         row->addWidget(close);
         return bar;
     }
-    auto* title = label(QStringLiteral("کالا و خدمات"), 18, true, listTone());
+    auto* title = label(QStringLiteral("کالا و خدمات"), 18, true, ProductTones::products());
     title->setObjectName(QStringLiteral("pageTitle"));
     row->addWidget(title, 1);
-    auto* search = ButtonBuilders::iconButton(Glyphs::search, QStringLiteral("جستجو"), [] { return listTone(); });
+    auto* search = ButtonBuilders::iconButton(Glyphs::search, QStringLiteral("جستجو"), [] { return ProductTones::products(); });
     search->setObjectName(QStringLiteral("searchButton"));
     connect(search, &QAbstractButton::clicked, this, [this] {
         m_searchOpen = true;
@@ -852,7 +844,7 @@ QWidget* ProductsList::buildHeader() {
     });
     row->addWidget(search);
     auto* direction = ButtonBuilders::iconButton(m_filters.ascending ? Glyphs::arrowUpward : Glyphs::arrowDownward,
-                                                 m_filters.ascending ? QStringLiteral("صعودی") : QStringLiteral("نزولی"), [] { return listTone(); });
+                                                 m_filters.ascending ? QStringLiteral("صعودی") : QStringLiteral("نزولی"), [] { return ProductTones::products(); });
     direction->setObjectName(QStringLiteral("sortDirection"));
     connect(direction, &QAbstractButton::clicked, this, [this] {
         m_filters.ascending = !m_filters.ascending;
@@ -862,7 +854,7 @@ QWidget* ProductsList::buildHeader() {
     auto* sort = new QToolButton;
     sort->setObjectName(QStringLiteral("sortMenu"));
     sort->setText(QStringLiteral("مرتب‌سازی"));
-    sort->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12px; border: none; padding: 4px 8px; }").arg(listTone().name()));
+    sort->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12px; border: none; padding: 4px 8px; }").arg(ProductTones::products().name()));
     sort->setToolTip(QStringLiteral("مرتب‌سازی"));
     sort->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(sort);
@@ -884,7 +876,7 @@ QWidget* ProductsList::buildHeader() {
     sort->setMenu(menu);
     row->addWidget(sort);
     if (!LedgerUi::isPhoneWidth(this)) {
-        auto* add = ButtonBuilders::filledShortcutButton(QStringLiteral("کالا/خدمت جدید"), QStringLiteral("N"), listTone());
+        auto* add = ButtonBuilders::filledShortcutButton(QStringLiteral("کالا/خدمت جدید"), QStringLiteral("N"), ProductTones::products());
         add->setObjectName(QStringLiteral("newProduct"));
         connect(add, &QPushButton::clicked, this, [this] { _openProductForm(); });
         row->addWidget(add);
@@ -905,8 +897,8 @@ QWidget* ProductsList::summary(const Json& products) {
     auto* wrap = new WrapLayout(box);
     const LedgerTones tones = LedgerTones::of();
     const auto figure = [](int n) { return AmountText::localizeDigits(AmountText::formatNumber(n)); };
-    wrap->addWidget(new LedgerStat(QStringLiteral("کالا"), figure(goods), QStringLiteral("مورد"), Glyphs::storefront, listTone()));
-    wrap->addWidget(new LedgerStat(QStringLiteral("خدمت"), figure(services), QStringLiteral("مورد"), Glyphs::tune, listPurchaseTone()));
+    wrap->addWidget(new LedgerStat(QStringLiteral("کالا"), figure(goods), QStringLiteral("مورد"), Glyphs::storefront, ProductTones::products()));
+    wrap->addWidget(new LedgerStat(QStringLiteral("خدمت"), figure(services), QStringLiteral("مورد"), Glyphs::tune, ProductTones::purchase()));
     wrap->addWidget(new LedgerStat(QStringLiteral("موجودی کم"), figure(low), QStringLiteral("مورد"), Glyphs::warning,
                                    low > 0 ? tones.warning() : Database::mutedText()));
     return box;
@@ -922,7 +914,7 @@ QWidget* ProductsList::buildBody() {
     if (!products.is_array() || products.empty()) {
         auto* empty = new EmptyStateCard(Glyphs::storefront, QStringLiteral("هنوز کالا یا خدمتی ثبت نشده"),
                                          QStringLiteral("کالاهایی که می‌خرید و می‌فروشید و خدماتی که ارائه می‌دهید را اینجا ثبت کنید تا در فاکتورها انتخاب شوند و موجودی‌شان دنبال شود."),
-                                         QStringLiteral("افزودن کالا/خدمت"), Glyphs::add, [this] { _openProductForm(); }, listTone());
+                                         QStringLiteral("افزودن کالا/خدمت"), Glyphs::add, [this] { _openProductForm(); }, ProductTones::products());
         empty->setObjectName(QStringLiteral("emptyState"));
         holderLayout->addWidget(empty);
         return holder;
@@ -939,7 +931,7 @@ QWidget* ProductsList::buildBody() {
     for (const auto& [value, text] : QList<std::pair<QString, QString>>{{QStringLiteral("all"), QStringLiteral("همه")},
                                                                         {QStringLiteral("product"), QStringLiteral("کالا")},
                                                                         {QStringLiteral("service"), QStringLiteral("خدمت")}}) {
-        auto* segment = value == m_filters.type ? ButtonBuilders::tonalButton(text, listTone()) : ButtonBuilders::outlinedButton(text, listTone());
+        auto* segment = value == m_filters.type ? ButtonBuilders::tonalButton(text, ProductTones::products()) : ButtonBuilders::outlinedButton(text, ProductTones::products());
         segment->setObjectName(QStringLiteral("type_") + value);
         const QString v = value;
         connect(segment, &QPushButton::clicked, this, [this, v] { setTypeFilter(v); });
@@ -951,20 +943,20 @@ QWidget* ProductsList::buildBody() {
     auto* chips = new _CategoryChipsBar(
         _categoryEntries(), m_filters.category, products, [this](const QString& key) { setCategory(key); },
         [this](int from, int to) { _reorderCategories(from, to); });
-    auto* manage = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت دسته‌بندی‌ها"), listTone());
+    auto* manage = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت دسته‌بندی‌ها"), ProductTones::products());
     manage->setObjectName(QStringLiteral("manageCategories"));
     connect(manage, &QPushButton::clicked, this, [this] {
         QPointer<ProductsList> self(this);
         auto* manager = new _CategoryManagerDialog([self](const QString& tag) {
             if (self && self->m_filters.category == tag) self->setCategory(QStringLiteral("All"));
         });
-        auto* close = ButtonBuilders::filledButton(QStringLiteral("بستن"), listTone());
+        auto* close = ButtonBuilders::filledButton(QStringLiteral("بستن"), ProductTones::products());
         close->setObjectName(QStringLiteral("closeManager"));
         connect(close, &QPushButton::clicked, manager, [close] { AppDialog::close(close); });
         AppDialogShellOptions options;
         options.actions = QList<QWidget*>{close};
         options.maxWidth = 560;
-        AppDialog::showAppDialog(this, listTone(), Glyphs::dashboard, QStringLiteral("مدیریت دسته‌بندی‌ها"), manager, options);
+        AppDialog::showAppDialog(this, ProductTones::products(), Glyphs::dashboard, QStringLiteral("مدیریت دسته‌بندی‌ها"), manager, options);
     });
     auto* sizes = new QWidget;
     auto* sizeRow = new QHBoxLayout(sizes);
@@ -973,8 +965,8 @@ QWidget* ProductsList::buildBody() {
     for (const auto& [value, tip] : QList<std::pair<QString, QString>>{{QStringLiteral("normal"), QStringLiteral("کارت عادی")},
                                                                       {QStringLiteral("compact"), QStringLiteral("کارت فشرده")}}) {
         const bool chosen = (value == QStringLiteral("compact")) == compact;
-        auto* segment = chosen ? ButtonBuilders::tonalButton(value == QStringLiteral("compact") ? QStringLiteral("▦") : QStringLiteral("▭"), listTone())
-                               : ButtonBuilders::outlinedButton(value == QStringLiteral("compact") ? QStringLiteral("▦") : QStringLiteral("▭"), listTone());
+        auto* segment = chosen ? ButtonBuilders::tonalButton(value == QStringLiteral("compact") ? QStringLiteral("▦") : QStringLiteral("▭"), ProductTones::products())
+                               : ButtonBuilders::outlinedButton(value == QStringLiteral("compact") ? QStringLiteral("▦") : QStringLiteral("▭"), ProductTones::products());
         segment->setObjectName(QStringLiteral("size_") + value);
         segment->setToolTip(tip);
         const QString v = value;
@@ -1039,7 +1031,7 @@ QWidget* ProductsList::buildBody() {
     body->addStretch(1);
     holderLayout->addWidget(column.scroll, 1);
     if (phone && !m_selectionMode) {
-        auto* fab = ButtonBuilders::filledButton(QStringLiteral("کالا/خدمت جدید"), listTone());
+        auto* fab = ButtonBuilders::filledButton(QStringLiteral("کالا/خدمت جدید"), ProductTones::products());
         fab->setObjectName(QStringLiteral("floatingNew"));
         connect(fab, &QPushButton::clicked, this, [this] { _openProductForm(); });
         holderLayout->addWidget(fab, 0, Qt::AlignLeft);
