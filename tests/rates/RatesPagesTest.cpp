@@ -320,7 +320,7 @@ void RatesPagesTest::aCancelledAddedUnitStaysListed() {
     // The panel redraws once the rate is stored, which on a busy machine can
     // take more than one turn of the event loop.
     QTRY_VERIFY(shows(panel, QStringLiteral("۱ یورو = 60,000 تومان")));
-    QVERIFY(panel->addedUnits().isEmpty());
+    QTRY_VERIFY(panel->addedUnits().isEmpty());
 }
 
 void RatesPagesTest::rowsTellUseAndSourceAndOfferDeletionOnlyWhenUnused() {
