@@ -1,5 +1,6 @@
 #include "core/AmountText.h"
 
+#include "core/DecimalMath.h"
 #include "storage/Jalali.h"
 
 #include <QRegularExpression>
@@ -45,8 +46,10 @@ std::optional<double> parseNumber(const QString& raw, QString* integerText) {
 
 // Two decimals, rounded as fixed-point output rounds: on the exact binary
 // value, halves away from zero.
+// Rounded from the decimal the value shows (1.5 × 1.45 is 2.175, not the
+// binary 2.17499…), halves away from zero.
 QString fixedTwo(double value) {
-    mpq_class scaled(value);
+    mpq_class scaled = DecimalMath::decOf(value).fraction();
     scaled *= 100;
     const bool negative = scaled < 0;
     if (negative) scaled = -scaled;

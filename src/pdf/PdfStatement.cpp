@@ -1,11 +1,11 @@
 #include "pdf/PdfStatement.h"
 
+#include "core/AmountText.h"
 #include "pdf/PdfFileWriter.h"
 #include "pdf/PdfWriter.h"
 #include "platform/Clock.h"
 #include "storage/Jalali.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -252,21 +252,7 @@ QColor PdfStatementReportService::tint(const QColor& color, double share, bool c
     return QColor::fromRgbF(float(mix(color.redF())), float(mix(color.greenF())), float(mix(color.blueF())), 1.0f);
 }
 
-QString PdfStatementReportService::fmt(double value) {
-    if (!std::isfinite(value)) return QStringLiteral("0");
-    QString text;
-    if (value == std::trunc(value)) {
-        text = std::fabs(value) < 9e15 ? QString::number(qlonglong(value)) : QString::number(value, 'f', 0);
-    } else {
-        static const QRegularExpression trailing(QStringLiteral("\\.?0+$"));
-        text = QString::number(value, 'f', 2);
-        text.remove(trailing);
-    }
-    if (text == QLatin1String("-0") || text.isEmpty()) text = QStringLiteral("0");
-    static const QRegularExpression groups(QStringLiteral("(\\d)(?=(\\d{3})+(?!\\d))"));
-    // Only the whole part is grouped; two decimals never hold three digits.
-    return text.replace(groups, QStringLiteral("\\1,"));
-}
+QString PdfStatementReportService::fmt(double value) { return AmountText::formatNumber(value); }
 
 QString PdfStatementReportService::signedText(double value, bool showPlus) {
     const double r = std::round(value);

@@ -21,6 +21,9 @@ TEST(AmountText, FormatNumber) {
         {3.999, "4"},
         {0.125, "0.13"}, // an exact binary half rounds away from zero
         {-0.125, "-0.13"},
+        {1.5 * 1.45, "2.18"}, // 2.175 as shown, though the binary value lies just below
+        {-1.5 * 1.45, "-2.18"},
+        {1.005, "1.01"},
         {1234567, "1,234,567"},
         {-1234, "-1,234"},
         {"12", "12"},

@@ -85,6 +85,7 @@ TEST(PdfStatementNumbers, FmtAndSignedTexts) {
         {-1234, QStringLiteral("-1,234")},   {12.30, QStringLiteral("12.3")},       {1000, QStringLiteral("1,000")},
         {0.126, QStringLiteral("0.13")},     {2.999, QStringLiteral("3")},          {-0.001, QStringLiteral("0")},
         {1234567.5, QStringLiteral("1,234,567.5")}, {std::nan(""), QStringLiteral("0")},
+        {1.5 * 1.45, QStringLiteral("2.18")},
     };
     for (const Case& c : fmtCases) EXPECT_EQ(S::fmt(c.value), c.fmt) << c.value;
     struct Signed {
