@@ -178,10 +178,7 @@ Figures figures(const Json& product, const std::vector<HistoryRow>& rows) {
     if (product.contains("ProductionLog") && product["ProductionLog"].is_array())
         for (const Json& entry : product["ProductionLog"])
             if (entry.is_object()) production = production + Database::quantityDec(entry.value("Delta", Json(0)));
-    Decimal base;
-    if (product.contains("BaseStock")) base = Database::quantityDec(product["BaseStock"]);
-    else if (product.contains("Stock")) base = Database::quantityDec(product["Stock"]);
-    f.opening = (base - production).toDouble();
+    f.opening = (Database::productBase(product) - production).toDouble();
     return f;
 }
 
@@ -193,6 +190,9 @@ QCoro::Task<std::optional<WriteOutcome>> removeEntries(QString productTag, std::
         if (!products.is_array()) return false;
         for (Json& product : products) {
             if (!product.is_object() || textOf(product, "Tag") != productTag) continue;
+            // Before the entries go: an older record without "BaseStock"
+            // counts them in its "Stock".
+            const Decimal base = Database::productBase(product);
             Json exchange = product.contains("Exchange") && product["Exchange"].is_array() ? product["Exchange"] : Json::array();
             bool removed = false;
             for (const Json& wanted : entries) {
@@ -202,9 +202,6 @@ QCoro::Task<std::optional<WriteOutcome>> removeEntries(QString productTag, std::
                 removed = true;
             }
             if (!removed) return false;
-            const Decimal base = product.contains("BaseStock") ? Database::quantityDec(product["BaseStock"])
-                                 : product.contains("Stock")    ? Database::quantityDec(product["Stock"])
-                                                                : Decimal();
             product["Exchange"] = exchange;
             product["Stock"] = (base + Database::exchangeNetDec(exchange)).toDouble();
             product["UpdatedAt"] = now;

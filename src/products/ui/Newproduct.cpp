@@ -192,7 +192,8 @@ void Newproduct::_populateFromEditData(const Json& record) {
                         ? category
                         : QString();
     if (record.contains("BaseStock")) m_loadedOpening = numberText(record["BaseStock"]);
-    else if (record.contains("Stock")) m_loadedOpening = numberText(record["Stock"]);
+    // An older record without a base counts its invoices in "Stock".
+    else if (record.contains("Stock")) m_loadedOpening = numberText(Json(Database::productBase(record).toDouble()));
     for (const char* key : {"ImageUrls"})
         if (record.contains(key) && record[key].is_array())
             for (const Json& url : record[key])

@@ -54,6 +54,7 @@ class NewproductTest : public QObject {
     void aShortHoldOfCancelKeepsThePage();
     void anEditKeepsAProductionRunMadeMeanwhile_data();
     void anEditKeepsAProductionRunMadeMeanwhile();
+    void aRecordWithoutABaseShowsTheStockBeforeItsInvoices();
     void anEditWhoseRecordVanishedSaysNothingWasStored();
     void withoutBooksNoSuccessIsClaimed();
 
@@ -302,6 +303,17 @@ void NewproductTest::anEditKeepsAProductionRunMadeMeanwhile() {
     QCOMPARE(stored("P1")->at("BaseStock").get<double>(), base);
     QCOMPARE(stored("P1")->at("Stock").get<double>(), base);
     QCOMPARE(stored("P1")->at("ProductionLog").size(), 1u);
+}
+
+void NewproductTest::aRecordWithoutABaseShowsTheStockBeforeItsInvoices() {
+    // "Stock" 5 already counts both sales.
+    const Json sales = Json::array({Json{{"mode", "AccSell"}, {"quantity", 3}}, Json{{"mode", "AccSell"}, {"quantity", 2}}});
+    Json record = product("P1", 1, "میز", Json{{"Stock", 5.0}, {"Exchange", sales}});
+    Json list = Json::array();
+    list.push_back(record);
+    setProducts(list);
+    Newproduct* page = open(record);
+    QCOMPARE(page->openingStockField()->text(), QStringLiteral("10.0"));
 }
 
 void NewproductTest::anEditWhoseRecordVanishedSaysNothingWasStored() {

@@ -101,6 +101,7 @@ class ProductHistoryTest : public QObject {
     void removingAnOrphanKeepsWhatAnInvoiceAddedMeanwhile();
     void aSecondRemovalWaitsForTheFirst();
     void removingAllOrphans();
+    void aRecordWithoutABaseKeepsItsStockThroughARemoval();
     void withTheInvoiceSectionsClosedNothingIsRemovable();
     void printGoesThroughTheStandIn();
 
@@ -256,6 +257,25 @@ void ProductHistoryTest::removingAllOrphans() {
     QCOMPARE(live["BaseStock"].get<double>(), 10.0);
     QCoreApplication::processEvents();
     QVERIFY(!view.findChild<QAbstractButton*>("deleteAll"));
+}
+
+void ProductHistoryTest::aRecordWithoutABaseKeepsItsStockThroughARemoval() {
+    // An older record: no "BaseStock", its "Stock" of 5 already counts both
+    // sales, so it had 10 before them.
+    setUsualInvoices();
+    Json exchange = Json::array();
+    exchange.push_back(entry("R1", "S1", "AccSell", 3, 10));
+    exchange.push_back(entry("X1", "GONE", "AccSell", 2, 20));
+    Json p = product("P1", 1, "میز", Json{{"Stock", 5.0}, {"Unit", "PCS"}, {"CreatedAt", 1000}});
+    p["Exchange"] = exchange;
+    store(p);
+    QCOMPARE(ExchangeHistory::figures(p, ExchangeHistory::rows(p, 99999)).opening, 10.0);
+    ExchangeHistoryView view(*stored("P1"));
+    view.deleteAllOrphans();
+    waitForWrites(view);
+    const Json live = *stored("P1");
+    QCOMPARE(linkedTags(live["Exchange"]), QStringList{"R1"});
+    QCOMPARE(live["Stock"].get<double>(), 7.0);
 }
 
 void ProductHistoryTest::withTheInvoiceSectionsClosedNothingIsRemovable() {
