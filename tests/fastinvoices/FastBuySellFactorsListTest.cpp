@@ -109,6 +109,7 @@ class FastBuySellFactorsListTest : public QObject {
     void homeTilesOpenTheirMode();
     void keysWheelAndLongPress();
     void picturesOfTheFourPages();
+    void pdfGoesToTheExportFlow();
 
   private:
     PersonsPages books;
@@ -555,6 +556,31 @@ void FastBuySellFactorsListTest::picturesOfTheFourPages() {
         answer(page, "deleteCancel", &_FastBuySellFactorsListState::deleteSettled);
         books.nav->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void FastBuySellFactorsListTest::pdfGoesToTheExportFlow() {
+    struct ExportDouble final : InvoiceExportFlow {
+        std::vector<InvoiceExport> requests;
+        void exportInvoice(QWidget*, const InvoiceExport& request) override { requests.push_back(request); }
+    } flow;
+    _BuySellFactorsListState::setExportFlow(&flow);
+    _FastBuySellFactorsListState* page = open();
+    page->_openNewFactorTab();
+    FastBuySellTableState* editor = ready(page, 0);
+    // The button, the key and the narrow action each hand over one request
+    // (they used to pass it back and forth between the editor and its tab
+    // without end).
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("pdf")), Qt::LeftButton);
+    QTest::keyClick(editor->nameField(), Qt::Key_P, Qt::ControlModifier);
+    editor->phoneExportPdf();
+    _BuySellFactorsListState::setExportFlow(nullptr);
+    QCOMPARE(flow.requests.size(), 3u);
+    for (const InvoiceExport& request : flow.requests) {
+        QCOMPARE(request.mode, page->mode());
+        QCOMPARE(JsonFields::anyTextOf(request.invoice, "Tag"), JsonFields::anyTextOf(page->tabData(0), "Tag"));
+        QCOMPARE(request.controller, editor->controller());
+        QVERIFY(!request.includeAccountStatus);
     }
 }
 

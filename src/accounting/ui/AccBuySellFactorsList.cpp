@@ -490,8 +490,10 @@ void _BuySellFactorsListState::onExportPdf(FactorTab* tab) {
         request.balanceBefore = balances.before;
         request.balanceAfter = balances.after;
     }
-    exportFlow()->exportInvoice(this, request);
+    InvoiceExportFlow::current().exportInvoice(this, request);
 }
+
+InvoiceExportFlow& InvoiceExportFlow::current() { return *exportFlow(); }
 
 // --- Drawing ---------------------------------------------------------------
 

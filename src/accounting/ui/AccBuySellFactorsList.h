@@ -50,6 +50,9 @@ class InvoiceExportFlow {
   public:
     virtual ~InvoiceExportFlow() = default;
     virtual void exportInvoice(QWidget* context, const InvoiceExport& request) = 0;
+    // The flow every invoice workspace hands its editors' requests to
+    // (`_BuySellFactorsListState::setExportFlow` sets it).
+    static InvoiceExportFlow& current();
 };
 
 class _BuySellFactorsListState final : public QWidget, public PhoneListHost {

@@ -70,7 +70,7 @@ class _FastBuySellFactorsListState::TabHost final : public AccInvoiceHost {
         if (m_tab) m_page->onTitleChanged(m_tab, name);
     }
     void exportPdf() override {
-        if (m_tab && m_tab->editor) m_tab->editor->_exportPdf();
+        if (m_tab) m_page->onExportPdf(m_tab);
     }
 
   private:
@@ -408,6 +408,15 @@ void _FastBuySellFactorsListState::closeEvent(QCloseEvent* event) {
 }
 
 // --- Titles --------------------------------------------------------------------
+
+void _FastBuySellFactorsListState::onExportPdf(_FactorTab* tab) {
+    // An invoice without an accounting document prints no account status.
+    InvoiceExport request;
+    request.mode = m_in.mode;
+    request.invoice = *tab->data;
+    request.controller = tab->editor ? tab->editor->controller() : nullptr;
+    InvoiceExportFlow::current().exportInvoice(this, request);
+}
 
 void _FastBuySellFactorsListState::onTitleChanged(_FactorTab* tab, const QString& name) {
     if (name.trimmed().isEmpty()) {

@@ -128,6 +128,7 @@ class _FastBuySellFactorsListState final : public QWidget, public PhoneListHost 
     static void discardEditor(_FactorTab& tab);
     void onLeaveRequested(_FactorTab* tab, bool discarded);
     void onTitleChanged(_FactorTab* tab, const QString& name);
+    void onExportPdf(_FactorTab* tab);
     void closePage();
     void redraw();
     void buildAppBar();
