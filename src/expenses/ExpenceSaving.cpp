@@ -174,26 +174,44 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
     co_return answer;
 }
 
-QCoro::Task<bool> deleteExpenceRecord(Json record, Confirm confirm) {
-    if (!confirm) co_return false;
+QCoro::Task<Deletion> deleteExpenceRecord(Json record, Confirm confirm) {
+    Deletion answer;
+    if (!confirm) co_return answer;
     const bool yes = co_await confirm(ExpenceRecords::deleteQuestion(record));
-    if (!yes) co_return false;
+    if (!yes) co_return answer;
+    answer.status = Deletion::Status::notStored;
     const QString tag = JsonFields::anyTextOf(record, "Tag");
     const QString source = JsonFields::anyTextOf(record, "SourceTag");
-    std::function<QCoro::Task<void>()> work = [tag, source]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<std::vector<WriteOutcome>>()> work =
+        [tag, source]() -> QCoro::Task<std::vector<WriteOutcome>> {
+        std::vector<WriteOutcome> outcomes;
         // The money goes back before the record leaves.
-        if (!source.isEmpty()) co_await AccountConfig::removeAccountMovementByRef(source, tag);
+        if (!source.isEmpty()) {
+            std::optional<WriteOutcome> out = co_await AccountConfig::removeAccountMovementByRef(source, tag);
+            if (out) outcomes.push_back(*out);
+        }
         Json kept = Json::array();
         for (const Json& existing : listCopy())
             if (JsonFields::anyTextOf(existing, "Tag") != tag) kept.push_back(existing);
-        co_await expences().write(ExpenceRecords::kListKey, std::move(kept));
+        WriteOutcome written = co_await expences().write(ExpenceRecords::kListKey, std::move(kept));
+        outcomes.push_back(written);
+        co_return outcomes;
     };
+    std::vector<WriteOutcome> outcomes;
     try {
-        co_await StorageService::batch<void>(std::move(work));
+        outcomes = co_await StorageService::batch<std::vector<WriteOutcome>>(std::move(work));
     } catch (const std::exception& error) {
         Database::logError(QStringLiteral("Expense deletion not stored: ") + QString::fromUtf8(error.what()));
+        answer.reason = QString::fromUtf8(error.what());
+        co_return answer;
     }
-    co_return true;
+    std::optional<QString> refused = co_await refusal(outcomes);
+    if (refused) {
+        answer.reason = *refused;
+        co_return answer;
+    }
+    answer.status = Deletion::Status::deleted;
+    co_return answer;
 }
 
 } // namespace ExpenceSaving

@@ -39,7 +39,15 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form);
 
 // Asked before a deletion with the question; true to delete.
 using Confirm = std::function<QCoro::Task<bool>(QString question)>;
-// True when the user confirmed and the expense was deleted.
-QCoro::Task<bool> deleteExpenceRecord(Json record, Confirm confirm);
+// What a deletion came to: true once the user confirmed and the books hold it;
+// a deletion that was not stored says why (the expense and its payment stay
+// in the books, or come back once the stores send them again).
+struct Deletion {
+    enum class Status { declined, deleted, notStored };
+    Status status = Status::declined;
+    QString reason;
+    explicit operator bool() const { return status == Status::deleted; }
+};
+QCoro::Task<Deletion> deleteExpenceRecord(Json record, Confirm confirm);
 
 } // namespace ExpenceSaving

@@ -263,6 +263,24 @@ TEST_F(ExpenceSavingTest, ReadOnlyBooksTakeNoSave) {
     EXPECT_TRUE(movesOf(banks()).empty());
 }
 
+TEST_F(ExpenceSavingTest, ADeletionTheBooksRefuseSaysSoAndKeepsTheExpense) {
+    useServer();
+    seed();
+    const Json record = savedRecord("30", "C1");
+    await(StorageService::flush());
+    const Json listBefore = expenses();
+    const Json boxesBefore = boxes();
+    serverBackend(Database::expenceCTRL())->setReadOnly(true);
+    BooksStore::onReadOnlyWrite = [](const QString&, const QString&) {};
+    ExpenceSaving::Confirm yes = [](QString) -> QCoro::Task<bool> { co_return true; };
+    const ExpenceSaving::Deletion deletion = await(ExpenceSaving::deleteExpenceRecord(record, yes));
+    EXPECT_EQ(deletion.status, ExpenceSaving::Deletion::Status::notStored);
+    EXPECT_FALSE(deletion);
+    EXPECT_FALSE(deletion.reason.isEmpty());
+    EXPECT_EQ(expenses(), listBefore);
+    EXPECT_EQ(boxes(), boxesBefore);
+}
+
 TEST_F(ExpenceSavingTest, ADeletionGivesThePaymentBackFirst) {
     const Json record = savedRecord("30", "C1");
     QStringList asked;

@@ -18,6 +18,7 @@
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
+#include "widgets/GlassToast.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerStat.h"
@@ -180,9 +181,13 @@ QCoro::Task<bool> ExpencesList::deleteExpenceRecord(QWidget* context, Json recor
         const bool yes = co_await std::move(asking);
         co_return yes;
     };
-    QCoro::Task<bool> deleting = ExpenceSaving::deleteExpenceRecord(std::move(record), std::move(ask));
-    const bool deleted = co_await std::move(deleting);
-    co_return deleted;
+    QCoro::Task<ExpenceSaving::Deletion> deleting =
+        ExpenceSaving::deleteExpenceRecord(std::move(record), std::move(ask));
+    const ExpenceSaving::Deletion deletion = co_await std::move(deleting);
+    if (deletion.status == ExpenceSaving::Deletion::Status::notStored)
+        GlassToast::showGlassToast(deletion.reason, {.caption = QStringLiteral("حذف نشد"), .context = where,
+                                                     .kind = GlassToastKind::error});
+    co_return bool(deletion);
 }
 
 ExpencesList::ExpencesList(QWidget* parent) : QWidget(parent) {
