@@ -137,6 +137,9 @@ void InvoiceController::recalculate(int index) {
         row.discount = discount.toDouble();
         row.discountText = AmountText::formatNumber(QString::fromStdString(discount.toString()));
     }
+    // A discount takes at most its row (a typed amount above it stays on
+    // screen while the row's total is used), so no row goes below zero.
+    if (total >= Decimal() && dec(row.discount) > total) row.discount = total.toDouble();
     row.finalPrice = (total - dec(row.discount)).toDouble();
     syncMoneyUnitFromRows();
     emit itemsChanged();

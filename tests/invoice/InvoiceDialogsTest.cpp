@@ -61,6 +61,7 @@ class InvoiceDialogsTest : public QObject {
 
     void discountPercentAndAmountFollowEachOther();
     void discountAboveTheGoodsIsRefused();
+    void discountAboveTheGoodsAfterRowDiscountsIsRefused();
     void discountRemoveAndReopen();
     void discountCancelLeavesTheInvoiceClean();
 
@@ -409,6 +410,30 @@ void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
     QCOMPARE(none.percentField()->text(), QStringLiteral("0"));
     retype(none.percentField(), QStringLiteral("5"));
     QCOMPARE(none.amountField()->text(), QString());
+}
+
+void InvoiceDialogsTest::discountAboveTheGoodsAfterRowDiscountsIsRefused() {
+    // 10 × 100 with a row discount of 900: the goods come to 100.
+    for (const auto& [typed, refused] : {std::pair{"500", true}, std::pair{"100", false}}) {
+        auto inv = invoice("Sell", {{10, 100}});
+        inv->items[0].discount = 900;
+        inv->recalculate(0);
+        QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kDialogsAccent);
+        FactorDiscountDialog* d = openDialog<FactorDiscountDialog>();
+        QVERIFY(d);
+        typeText(d->amountField(), QString::fromLatin1(typed));
+        QCOMPARE(!d->refusal().isEmpty(), refused);
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        if (refused) {
+            QCOMPARE(openDialog<FactorDiscountDialog>(), d);
+            AppDialog::close(d);
+            QVERIFY(!await(std::move(shown)));
+            QCOMPARE(inv->lastTimeDiscount, 0.0);
+        } else {
+            QVERIFY(await(std::move(shown)));
+            QCOMPARE(inv->factorFinalAmount(), 0.0);
+        }
+    }
 }
 
 void InvoiceDialogsTest::discountAboveTheGoodsIsRefused() {

@@ -113,6 +113,27 @@ TEST(InvoiceTotals, SumsAreExact) {
     EXPECT_EQ(controller.remainingAmount(), -1399.7);
 }
 
+TEST(InvoiceTotals, ARowDiscountTakesAtMostItsRow) {
+    InvoiceController controller;
+    controller.mode = QStringLiteral("Sell");
+    InvoiceItem& row = controller.addItem();
+    row.quantity = 10;
+    row.price = 100;
+    row.discount = 900;
+    controller.recalculate(0);
+    EXPECT_EQ(controller.items[0].finalPrice, 100);
+    controller.items[0].discount = 1500;
+    controller.recalculate(0);
+    EXPECT_EQ(controller.items[0].discount, 1000);
+    EXPECT_EQ(controller.items[0].finalPrice, 0);
+    // Fewer goods later: the discount shrinks with them.
+    controller.items[0].discount = 900;
+    controller.items[0].quantity = 5;
+    controller.recalculate(0);
+    EXPECT_EQ(controller.items[0].finalPrice, 0);
+    EXPECT_GE(controller.factorFinalAmount(), 0);
+}
+
 TEST(InvoiceTotals, PureSumLeavesTheMultiplierOut) {
     InvoiceController controller;
     controller.mode = QStringLiteral("Sell");

@@ -682,7 +682,9 @@ QString FactorDiscountDialog::refusal() const {
     // A discount beyond the goods would turn the invoice's total negative.
     if (AmountText::parseAmount(m_percent->text()) > 100)
         return QStringLiteral("درصد تخفیف نمیتواند بیشتر از ۱۰۰ باشد.");
-    if (m_amount > m_base) return QStringLiteral("مبلغ تخفیف نمیتواند بیشتر از جمع کالاها باشد.");
+    // The goods as the invoice counts them: after the rows' own discounts.
+    if (m_amount > m_controller.allItemsFinalPrice())
+        return QStringLiteral("مبلغ تخفیف نمیتواند بیشتر از جمع کالاها باشد.");
     if (m_amount < 0) return QStringLiteral("مبلغ تخفیف نمیتواند منفی باشد.");
     return {};
 }
