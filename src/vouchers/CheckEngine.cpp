@@ -7,6 +7,8 @@
 #include "invoice/InvoiceManager.h"
 #include "platform/Clock.h"
 
+#include <set>
+
 using JsonFields::textOf;
 
 namespace CheckEngine {
@@ -45,6 +47,33 @@ Live liveCheque(const Json& cheque, Operation operation) {
     return live;
 }
 
+QString busyText() { return QStringLiteral("کار دیگری روی این چک در جریان است؛ پس از پایان آن دوباره امتحان کنید."); }
+
+// One action per cheque at a time: an action awaits its writes, and a second
+// one started meanwhile would find the status the first has not written yet.
+class ChequeTurn {
+  public:
+    explicit ChequeTurn(QString tag) : m_tag(std::move(tag)), m_held(busy().insert(m_tag).second) {}
+    ~ChequeTurn() {
+        if (m_held) busy().erase(m_tag);
+    }
+    ChequeTurn(const ChequeTurn&) = delete;
+    ChequeTurn& operator=(const ChequeTurn&) = delete;
+    bool held() const { return m_held; }
+
+  private:
+    static std::set<QString>& busy() {
+        static std::set<QString> tags;
+        return tags;
+    }
+    QString m_tag;
+    bool m_held;
+};
+
+// The live record again, inside the group: what was checked before the group
+// may have changed while it waited for its turn.
+Result stillAllowed(const Json& cheque, Operation operation) { return liveCheque(cheque, operation).refusal; }
+
 // Merges the patch into the live record and writes the direction's list.
 QCoro::Task<Result> patchCheck(QString direction, QString tag, Json patch) {
     Json list = Vouchers::listOf(direction);
@@ -82,6 +111,11 @@ QString noteOf(const char* lead, const Json& record) {
 }
 
 } // namespace
+
+std::function<QCoro::Task<void>()>& beforeWrites() {
+    static std::function<QCoro::Task<void>()> hook;
+    return hook;
+}
 
 Json allChecks() {
     Json rows = Json::array();
@@ -127,6 +161,9 @@ bool allowed(Operation operation, const QString& status, const QString& directio
 QCoro::Task<Result> clearCheck(QString accountTag, Json cheque, QString date) {
     const Live live = liveCheque(cheque, Operation::clear);
     if (!live.refusal.ok) co_return live.refusal;
+    ChequeTurn turn(live.direction + QLatin1Char('|') + live.tag);
+    if (!turn.held()) co_return Result::failed(busyText());
+    if (beforeWrites()) co_await beforeWrites()();
     const std::optional<Json> account = AccountConfig::findAccountByTag(accountTag);
     if (!account) co_return Result::failed(QStringLiteral("حساب انتخاب‌شده در دفتر نیست؛ چک وصول نشد."));
     const Json record = *live.record;
@@ -138,6 +175,7 @@ QCoro::Task<Result> clearCheck(QString accountTag, Json cheque, QString date) {
     patch["checkAccountName"] = s(textOf(*account, "Name"));
     patch["checkClearDate"] = s(date);
     std::function<QCoro::Task<Result>()> work = [=]() -> QCoro::Task<Result> {
+        if (Result now = stillAllowed(cheque, Operation::clear); !now.ok) co_return now;
         Result step = co_await post(accountTag, QStringLiteral("check-clear"), received ? amount : -amount, date,
                                     noteOf("وصول چک ", record), live.tag);
         if (!step.ok) co_return step;
@@ -153,6 +191,9 @@ QCoro::Task<Result> clearCheck(QString accountTag, Json cheque, QString date) {
 QCoro::Task<Result> endorseCheck(Json cheque, QString date, QString receiverName, QString receiverTag) {
     const Live live = liveCheque(cheque, Operation::endorse);
     if (!live.refusal.ok) co_return live.refusal;
+    ChequeTurn turn(live.direction + QLatin1Char('|') + live.tag);
+    if (!turn.held()) co_return Result::failed(busyText());
+    if (beforeWrites()) co_await beforeWrites()();
     std::optional<Invoice> number;
     InvoiceManager numbers(QStringLiteral("Payment"), false);
     if (!receiverTag.isEmpty()) {
@@ -165,6 +206,7 @@ QCoro::Task<Result> endorseCheck(Json cheque, QString date, QString receiverName
     }
     const Json record = *live.record;
     std::function<QCoro::Task<Result>()> work = [=]() -> QCoro::Task<Result> {
+        if (Result now = stillAllowed(cheque, Operation::endorse); !now.ok) co_return now;
         if (number) {
             Json payments = Vouchers::listOf(QStringLiteral("Payment"));
             if (!payments.is_array()) payments = Json::array();
@@ -195,12 +237,16 @@ QCoro::Task<Result> endorseCheck(Json cheque, QString date, QString receiverName
 QCoro::Task<Result> returnCheck(Json cheque, QString date) {
     const Live live = liveCheque(cheque, Operation::returnCheck);
     if (!live.refusal.ok) co_return live.refusal;
+    ChequeTurn turn(live.direction + QLatin1Char('|') + live.tag);
+    if (!turn.held()) co_return Result::failed(busyText());
+    if (beforeWrites()) co_await beforeWrites()();
     const Json record = *live.record;
     const QString accountTag = textOf(record, "checkAccountTag");
     if (accountTag.isEmpty()) co_return Result::failed(QStringLiteral("حساب وصول این چک معلوم نیست."));
     const double amount = checkAmount(record);
     const bool received = live.direction == QLatin1String("Receipt");
     std::function<QCoro::Task<Result>()> work = [=]() -> QCoro::Task<Result> {
+        if (Result now = stillAllowed(cheque, Operation::returnCheck); !now.ok) co_return now;
         const QString ref = live.tag + QStringLiteral("#return");
         Result step = co_await post(accountTag, QStringLiteral("check-return"), received ? -amount : amount, date,
                                     noteOf("برگشت چک ", record), ref);
@@ -219,8 +265,12 @@ QCoro::Task<Result> returnCheck(Json cheque, QString date) {
 QCoro::Task<Result> revertReturn(Json cheque) {
     const Live live = liveCheque(cheque, Operation::revertReturn);
     if (!live.refusal.ok) co_return live.refusal;
+    ChequeTurn turn(live.direction + QLatin1Char('|') + live.tag);
+    if (!turn.held()) co_return Result::failed(busyText());
+    if (beforeWrites()) co_await beforeWrites()();
     const QString accountTag = textOf(*live.record, "checkAccountTag");
     std::function<QCoro::Task<Result>()> work = [=]() -> QCoro::Task<Result> {
+        if (Result now = stillAllowed(cheque, Operation::revertReturn); !now.ok) co_return now;
         Result step = co_await dropMovements(accountTag, live.tag + QStringLiteral("#return"));
         if (!step.ok) co_return step;
         Json patch = Json::object();
@@ -236,8 +286,12 @@ QCoro::Task<Result> revertReturn(Json cheque) {
 QCoro::Task<Result> revertEndorse(Json cheque) {
     const Live live = liveCheque(cheque, Operation::revertEndorse);
     if (!live.refusal.ok) co_return live.refusal;
+    ChequeTurn turn(live.direction + QLatin1Char('|') + live.tag);
+    if (!turn.held()) co_return Result::failed(busyText());
+    if (beforeWrites()) co_await beforeWrites()();
     const Json record = *live.record;
     std::function<QCoro::Task<Result>()> work = [=]() -> QCoro::Task<Result> {
+        if (Result now = stillAllowed(cheque, Operation::revertEndorse); !now.ok) co_return now;
         Json endorsementOnly = Json::object();
         endorsementOnly["endorsePaymentTag"] = record.value("endorsePaymentTag", Json(""));
         Result step = co_await Vouchers::removeMoneyEffects(std::move(endorsementOnly));
@@ -255,10 +309,14 @@ QCoro::Task<Result> revertEndorse(Json cheque) {
 QCoro::Task<Result> voidCheck(Json cheque) {
     const Live live = liveCheque(cheque, Operation::voidCheck);
     if (!live.refusal.ok) co_return live.refusal;
+    ChequeTurn turn(live.direction + QLatin1Char('|') + live.tag);
+    if (!turn.held()) co_return Result::failed(busyText());
+    if (beforeWrites()) co_await beforeWrites()();
     Json effects = *live.record;
     // A cheque never carries the form's account: only its own movements go.
     effects.erase("accountTag");
     std::function<QCoro::Task<Result>()> work = [=]() -> QCoro::Task<Result> {
+        if (Result now = stillAllowed(cheque, Operation::voidCheck); !now.ok) co_return now;
         Result step = co_await Vouchers::removeMoneyEffects(effects);
         if (!step.ok) co_return step;
         Json patch = Json::object();
@@ -274,6 +332,9 @@ QCoro::Task<Result> voidCheck(Json cheque) {
 QCoro::Task<Result> deleteCheck(Json cheque) {
     const Live live = liveCheque(cheque, Operation::remove);
     if (!live.refusal.ok) co_return live.refusal;
+    ChequeTurn turn(live.direction + QLatin1Char('|') + live.tag);
+    if (!turn.held()) co_return Result::failed(busyText());
+    if (beforeWrites()) co_await beforeWrites()();
     Result result = co_await Vouchers::deleteVoucher(live.direction, live.tag);
     co_return result;
 }

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -26,6 +27,10 @@ QString statusLabel(const QString& status);
 enum class Operation { clear, endorse, returnCheck, voidCheck, revertReturn, revertEndorse, remove };
 // Whether the operation applies to a cheque of the status and direction.
 bool allowed(Operation operation, const QString& status, const QString& direction);
+
+// Awaited by every action once its checks passed, before it writes; tests
+// hold an action there. Empty in the program.
+std::function<QCoro::Task<void>()>& beforeWrites();
 
 QCoro::Task<Result> clearCheck(QString accountTag, Json cheque, QString date);
 QCoro::Task<Result> endorseCheck(Json cheque, QString date, QString receiverName, QString receiverTag);

@@ -1,6 +1,7 @@
 #include "vouchers/CheckEngine.h"
 
 #include "VoucherBooksFixture.h"
+#include "container/Completion.h"
 #include "core/JalaliDates.h"
 
 #include <cstdlib>
@@ -153,6 +154,37 @@ TEST_F(CheckEngineTest, ASecondTapDoesNotClearTwice) {
     EXPECT_FALSE(run(Operation::clear, row).ok);
     EXPECT_EQ(amounts(), std::vector<double>{1000});
     EXPECT_EQ(balanceOf("BNK_1"), 1001000.0);
+}
+
+TEST_F(CheckEngineTest, OverlappingActionsOnOneChequeTakeTurns) {
+    const Json row = seed({"pending", {}});
+    const QString date = QStringLiteral("1404/12/15");
+    // The first action waits before its writes, as one waiting on the disk or
+    // the server would.
+    auto gate = std::make_shared<Completion>();
+    int calls = 0;
+    CheckEngine::beforeWrites() = [&calls, gate]() -> QCoro::Task<void> {
+        if (calls++ == 0) co_await Completion::wait(gate);
+    };
+    QCoro::Task<Vouchers::Result> clearing = CheckEngine::clearCheck(QStringLiteral("BNK_1"), row, date);
+    ASSERT_FALSE(clearing.isReady());
+    QCoro::Task<Vouchers::Result> endorsing =
+        CheckEngine::endorseCheck(row, date, QStringLiteral("مینا"), QStringLiteral("PRS_2"));
+    QCoro::Task<Vouchers::Result> clearingAgain = CheckEngine::clearCheck(QStringLiteral("BNK_1"), row, date);
+    gate->finish();
+    CheckEngine::beforeWrites() = nullptr;
+    const Vouchers::Result first = await(std::move(clearing));
+    const Vouchers::Result second = await(std::move(endorsing));
+    const Vouchers::Result third = await(std::move(clearingAgain));
+    EXPECT_TRUE(first.ok);
+    EXPECT_FALSE(second.ok);
+    EXPECT_FALSE(third.ok);
+    EXPECT_FALSE(second.message.isEmpty());
+    EXPECT_EQ(receipts()[0]["checkStatus"], "cleared");
+    EXPECT_EQ(amounts(), std::vector<double>{1000});
+    EXPECT_TRUE(!payments().is_array() || payments().empty());
+    // Once the first is done, the cheque takes the next action.
+    EXPECT_TRUE(run(Operation::returnCheck, row).ok);
 }
 
 TEST_F(CheckEngineTest, ClearingIntoAMissingAccountIsRefused) {
