@@ -9,6 +9,7 @@
 #include "products/ProductRecord.h"
 #include "vouchers/VoucherRecords.h"
 
+#include <set>
 #include <vector>
 
 using JsonFields::textOf;
@@ -62,41 +63,46 @@ QCoro::Task<Vouchers::Result> undoStock(Json rows, qint64 now) {
     co_return Vouchers::Result::done();
 }
 
-QCoro::Task<Vouchers::Result> settleVouchers(QString direction, Json copies, bool deleteVouchers, qint64 now) {
+// The invoice's vouchers: those it holds a copy of, and those linked to it by
+// their own "invoiceTag" whose copy the invoice lacks (a copy lost with a
+// refused save would leave them behind for good).
+QCoro::Task<Vouchers::Result> settleVouchers(QString direction, Json copies, QString invoiceTag, bool deleteVouchers,
+                                             qint64 now) {
     Json list = Vouchers::listOf(direction);
-    if (!list.is_array() || copies.empty()) co_return Vouchers::Result::done();
-    bool changed = false;
-    for (const Json& copy : copies) {
-        const QString tag = textOf(copy, "voucherTag");
-        if (tag.isEmpty()) continue;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (textOf(list[i], "voucherTag") != tag) continue;
-            if (deleteVouchers) {
-                // The money the voucher moved goes with it.
-                Vouchers::Result step = co_await Vouchers::removeMoneyEffects(list[i]);
-                if (!step.ok) co_return step;
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                list[i]["hasInvoice"] = false;
-                list[i]["invoiceTag"] = "";
-                list[i]["invoiceID"] = -1;
-                list[i]["UpdatedAt"] = now;
-            }
-            changed = true;
-            break;
+    if (!list.is_array()) co_return Vouchers::Result::done();
+    std::set<QString> copied;
+    for (const Json& copy : copies)
+        if (const QString tag = textOf(copy, "voucherTag"); !tag.isEmpty()) copied.insert(tag);
+    std::set<QString> settled;
+    for (std::size_t i = 0; i < list.size();) {
+        const QString tag = textOf(list[i], "voucherTag");
+        const bool linked = JsonFields::boolOf(list[i], "hasInvoice") && textOf(list[i], "invoiceTag") == invoiceTag;
+        if ((tag.isEmpty() || !copied.count(tag)) && !linked) {
+            ++i;
+            continue;
+        }
+        settled.insert(tag);
+        if (deleteVouchers) {
+            // The money the voucher moved goes with it.
+            Vouchers::Result step = co_await Vouchers::removeMoneyEffects(list[i]);
+            if (!step.ok) co_return step;
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            list[i]["hasInvoice"] = false;
+            list[i]["invoiceTag"] = "";
+            list[i]["invoiceID"] = -1;
+            list[i]["UpdatedAt"] = now;
+            ++i;
         }
     }
-    if (!changed) co_return Vouchers::Result::done();
+    if (settled.empty()) co_return Vouchers::Result::done();
     // The endorsement payments removed above may have changed the payment list.
     if (deleteVouchers && direction == QLatin1String("Payment")) {
         const Json& current = Vouchers::listOf(direction);
         Json merged = Json::array();
         for (const Json& record : current) {
             const QString tag = textOf(record, "voucherTag");
-            bool drop = false;
-            for (const Json& copy : copies)
-                if (!tag.isEmpty() && textOf(copy, "voucherTag") == tag) drop = true;
-            if (!drop) merged.push_back(record);
+            if (tag.isEmpty() || !settled.count(tag)) merged.push_back(record);
         }
         list = std::move(merged);
     }
@@ -156,7 +162,7 @@ QCoro::Task<Vouchers::Result> _executeFactorDelete(bool deleteVouchers, QString 
         Vouchers::Result step = co_await undoStock(listField(*invoice, "Items"), now);
         if (!step.ok) co_return step;
         step = co_await settleVouchers(Database::transferModeForFactor(mode), listField(*invoice, "Vouchers"),
-                                       deleteVouchers, now);
+                                       invoiceTag, deleteVouchers, now);
         if (!step.ok) co_return step;
         step = co_await removeInvoice(invoiceListOf(mode), invoiceTag);
         co_return step;

@@ -220,17 +220,27 @@ QCoro::Task<UnlinkResult> removeFromLinkedInvoice(QString invoiceTag, QString vo
     co_return UnlinkResult{Unlink::removed, {}};
 }
 
+QString orphanDeletedText() {
+    return QStringLiteral("فاکتور این رسید یا رونوشت آن در فاکتور پیدا نشد؛ رسید و اثر پولی آن حذف شد.");
+}
+
 QCoro::Task<Result> deleteVoucher(QString direction, QString voucherTag) {
     std::function<QCoro::Task<Result>()> work = [direction, voucherTag]() -> QCoro::Task<Result> {
         const std::optional<Json> record = findVoucher(direction, voucherTag);
         if (!record) co_return Result::failed(QStringLiteral("ردیف مورد نظر یافت نشد"));
+        // A voucher whose invoice or invoice copy is gone (an invoice whose
+        // save was refused, an invoice deleted without this copy) still goes
+        // with its money; only a refused write keeps it.
+        bool orphan = false;
         if (JsonFields::boolOf(*record, "hasInvoice")) {
             const UnlinkResult unlinked = co_await removeFromLinkedInvoice(textOf(*record, "invoiceTag"), voucherTag);
-            if (!unlinked.ok()) co_return Result::failed(unlinked.message);
+            if (unlinked.what == Unlink::failed) co_return Result::failed(unlinked.message);
+            orphan = !unlinked.ok();
         }
         Result step = co_await removeMoneyEffects(*record);
         if (!step.ok) co_return step;
         step = co_await dropRecords(direction, voucherTag);
+        if (step.ok && orphan) step.message = orphanDeletedText();
         co_return step;
     };
     Result result = co_await inOneGroup(std::move(work));

@@ -56,8 +56,9 @@ QCoro::Task<UnlinkResult> removeFromLinkedInvoice(QString invoiceTag, QString vo
 
 // Deletes the voucher with the tag from the direction's list together with
 // its invoice copy and its money effects, in one group. A voucher whose
-// invoice cannot be found stays, with the reason.
+// invoice or copy cannot be found goes too; the result's message says so.
 QCoro::Task<Result> deleteVoucher(QString direction, QString voucherTag);
+QString orphanDeletedText();
 
 // The form's save. A new voucher (editingTag empty) takes its number from
 // `numbers` (the direction's manager, loaded). The record, its movement and

@@ -70,11 +70,12 @@ TEST_F(InvoiceDeletionTest, DeletionTable) {
         std::function<void(InvoiceDeletionTest&)> check;
     };
     const std::vector<Case> cases = {
-        {"nothing to undo", sellInvoice("F1", Json::array(), Json::array()), true,
+        {"no rows and no copies: the vouchers linked to it still go",
+         sellInvoice("F1", Json::array(), Json::array()), true,
          [](InvoiceDeletionTest& t) {
              EXPECT_EQ(productOf("P1")["Exchange"].size(), 3u);
-             EXPECT_EQ(receipts().size(), 3u);
-             EXPECT_EQ(movesWithRef("CSH_A", QStringLiteral("R1")).size(), 1u);
+             EXPECT_EQ(tagsOf(receipts(), "voucherTag"), (std::set<std::string>{"R3"}));
+             EXPECT_TRUE(movesWithRef("CSH_A", QStringLiteral("R1")).empty());
              (void)t;
          }},
         {"rows whose products were deleted", sellInvoice("F1", Json::array({row("ROW9", "GONE", 1)}), Json::array()),
@@ -94,6 +95,12 @@ TEST_F(InvoiceDeletionTest, DeletionTable) {
          [](InvoiceDeletionTest&) {
              EXPECT_EQ(tagsOf(receipts(), "voucherTag"), (std::set<std::string>{"R3"}));
              EXPECT_TRUE(movesWithRef("CSH_A", QStringLiteral("R1")).empty());
+             EXPECT_TRUE(movesWithRef("BNK_1", QStringLiteral("R2")).empty());
+         }},
+        {"delete vouchers: one linked to the invoice without its copy there goes too",
+         sellInvoice("F1", Json::array(), Json::array({copyOf("R1")})), true,
+         [](InvoiceDeletionTest&) {
+             EXPECT_EQ(tagsOf(receipts(), "voucherTag"), (std::set<std::string>{"R3"}));
              EXPECT_TRUE(movesWithRef("BNK_1", QStringLiteral("R2")).empty());
          }},
         {"keep vouchers: unlinked, their money stays",
@@ -169,9 +176,11 @@ TEST_F(InvoiceDeletionTest, OnTheServerTheDeletionCommitsAsOneUnit) {
     ASSERT_EQ(server->commits.size(), before + 1);
     std::set<QString> sections;
     for (const auto& [section, change] : server->commits.back()) sections.insert(section);
-    EXPECT_EQ(sections.size(), 4u) << "products, transfers, the cash box and sells";
+    // R2 has no copy in the invoice but is linked to it: its bank movement goes too.
+    EXPECT_EQ(sections.size(), 5u) << "products, transfers, the cash box, the bank and sells";
     EXPECT_TRUE(sells().empty());
     EXPECT_TRUE(movesWithRef("CSH_A", QStringLiteral("R1")).empty());
+    EXPECT_TRUE(movesWithRef("BNK_1", QStringLiteral("R2")).empty());
     EXPECT_FALSE(Database::sellCTRL().store()->hasUnsaved());
 }
 

@@ -51,6 +51,7 @@ class NewTransferTest : public QObject {
     void thePersonIsPickedFromThePersonsList();
     void deletingFromTheFormTakesEverythingOfTheVoucher();
     void wideBodiesTakeTwoColumns();
+    void aTypedDateIsStoredAndKeptByAnEdit();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -404,6 +405,29 @@ void NewTransferTest::wideBodiesTakeTwoColumns() {
     screens->window->resize(800, 900);
     QCoreApplication::processEvents();
     QCOMPARE(page->personField()->layoutDirection(), Qt::RightToLeft);
+}
+
+void NewTransferTest::aTypedDateIsStoredAndKeptByAnEdit() {
+    QPointer<NewTransfer> page = open("Receipt");
+    type(page, "person", QStringLiteral("علی"));
+    page->_chooseType(QStringLiteral("Cash"));
+    page->chooseAccount(QStringLiteral("CSH_A"));
+    type(page, "amount", QStringLiteral("1,000"));
+    JalaliDateField* date = page->dateField();
+    const QString year = date->value().left(4);
+    date->setFocus(Qt::TabFocusReason);
+    typeText(date, QStringLiteral("1"));      // the day
+    QTest::keyClick(date, Qt::Key_Left);      // to the month
+    typeText(date, QStringLiteral("12"));
+    const QString typed = year + QStringLiteral("/12/01");
+    QCOMPARE(date->value(), typed);
+    await(page->_saveVoucher());
+    QCOMPARE(list("ReceiptList")[0]["date"], Json(typed.toStdString()));
+
+    page = open("Receipt", viewOf("ReceiptList"));
+    QCOMPARE(page->dateField()->value(), typed);
+    await(page->_saveVoucher());
+    QCOMPARE(list("ReceiptList")[0]["date"], Json(typed.toStdString()));
 }
 
 QTEST_MAIN(NewTransferTest)

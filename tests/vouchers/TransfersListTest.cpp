@@ -29,12 +29,12 @@ class TransfersListTest : public QObject {
     void totalsPerMoneyUnit();
     void marksStayOnTheirVouchersAcrossAFilterChange();
     void aReloadBeforeTheDeletionRemovesOnlyTheMarked();
-    void aMissingInvoiceKeepsOnlyItsVoucher();
+    void aMissingInvoiceKeepsNoVoucherOfTheSelection();
     void longPressAndTheLastToggleOff();
     void theSearchReadsDigitsHoweverTyped();
     void aNarrowWindowUsesTheFloatingButton();
     void ctrlNOpensTheFormOfTheDirection();
-    void aDeclinedOrImpossibleDeletionKeepsTheVoucher();
+    void aDeclinedDeletionKeepsTheVoucherAndAnOrphanGoes();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -125,7 +125,7 @@ void TransfersListTest::aReloadBeforeTheDeletionRemovesOnlyTheMarked() {
     QCOMPARE(tags(), (QStringList{QStringLiteral("N"), QStringLiteral("C"), QStringLiteral("A")}));
 }
 
-void TransfersListTest::aMissingInvoiceKeepsOnlyItsVoucher() {
+void TransfersListTest::aMissingInvoiceKeepsNoVoucherOfTheSelection() {
     AccountScreens::setBoxes(Json::array({AccountScreens::account("CSH_A", "صندوق", 0)}));
     Json linked = voucher("X", "Cash", "5");
     linked["hasInvoice"] = true;
@@ -141,7 +141,8 @@ void TransfersListTest::aMissingInvoiceKeepsOnlyItsVoucher() {
     QCoreApplication::processEvents();
     await(page->_deleteSelected());
     QCoreApplication::processEvents();
-    QCOMPARE(tags(), (QStringList{QStringLiteral("X"), QStringLiteral("Z")}));
+    // The voucher whose invoice is gone goes too, with its money.
+    QCOMPARE(tags(), QStringList{QStringLiteral("Z")});
     QVERIFY(!page->selecting());
     QVERIFY(AccountScreens::boxes()[0]["Movements"].empty());
 }
@@ -199,7 +200,7 @@ void TransfersListTest::ctrlNOpensTheFormOfTheDirection() {
     QCOMPARE(form->findChild<TextBlock*>(QStringLiteral("title"))->text(), QStringLiteral("پرداختی جدید"));
 }
 
-void TransfersListTest::aDeclinedOrImpossibleDeletionKeepsTheVoucher() {
+void TransfersListTest::aDeclinedDeletionKeepsTheVoucherAndAnOrphanGoes() {
     Json linked = voucher("X", "Cash", "5");
     linked["hasInvoice"] = true;
     linked["invoiceTag"] = "SEL_404";
@@ -213,10 +214,11 @@ void TransfersListTest::aDeclinedOrImpossibleDeletionKeepsTheVoucher() {
     await(page->_deleteVoucher(viewOf("Y")));
     QCOMPARE(asked, QStringLiteral("رسید نقدی «Y» حذف شود؟ اگر به فاکتوری وصل باشد، از آن فاکتور هم برداشته میشود."));
     QCOMPARE(tags().size(), 2);
+    // Linked to an invoice the books no longer hold: it goes, and the toast says so.
     page->confirmer = [](QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
     await(page->_deleteVoucher(viewOf("X")));
-    QCOMPARE(tags().size(), 2);
-    QCOMPARE(GlassToast::current()->message(), QStringLiteral("خطا: فاکتور یافت نشد"));
+    QCOMPARE(tags().size(), 1);
+    QCOMPARE(GlassToast::current()->message(), Vouchers::orphanDeletedText());
 }
 
 QTEST_MAIN(TransfersListTest)

@@ -150,17 +150,24 @@ TEST_F(VoucherBooksTest, DeletingALinkedVoucherTakesItsCopyOffAndRecomputes) {
     EXPECT_TRUE(movesWithRef("CSH_A", first).empty());
 }
 
-TEST_F(VoucherBooksTest, AVoucherWhoseInvoiceIsGoneStaysWithTheReason) {
+TEST_F(VoucherBooksTest, AVoucherWhoseInvoiceOrCopyIsGoneGoesWithItsMoneyAndSaysSo) {
+    // The invoice gone, or there without this voucher's copy.
+    for (const bool invoiceThere : {false, true}) {
+        const QString tag = saveNew("Receipt", fieldsFor("Cash", "100", "CSH_A"));
+        if (invoiceThere) addSellInvoice("SEL_1", 500, {});
+        link("Receipt", tag, invoiceThere ? "SEL_1" : "SEL_404");
+        const Result result = await(deleteVoucher(QStringLiteral("Receipt"), tag));
+        EXPECT_TRUE(result.ok) << invoiceThere;
+        EXPECT_EQ(result.message, orphanDeletedText());
+        EXPECT_TRUE(receipts().empty());
+        EXPECT_TRUE(movesWithRef("CSH_A", tag).empty());
+    }
+    // A tag of no invoice list is no link: the voucher goes without a word.
     const QString tag = saveNew("Receipt", fieldsFor("Cash", "100", "CSH_A"));
-    link("Receipt", tag, "SEL_404");
-    const Result result = await(deleteVoucher(QStringLiteral("Receipt"), tag));
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, QStringLiteral("خطا: فاکتور یافت نشد"));
-    EXPECT_EQ(receipts().size(), 1u);
-    EXPECT_EQ(movesWithRef("CSH_A", tag).size(), 1u);
-    // A tag of no invoice list is no link: the voucher goes.
     link("Receipt", tag, "XYZ_1");
-    EXPECT_TRUE(await(deleteVoucher(QStringLiteral("Receipt"), tag)).ok);
+    const Result result = await(deleteVoucher(QStringLiteral("Receipt"), tag));
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.message.isEmpty());
     EXPECT_TRUE(receipts().empty());
 }
 

@@ -237,7 +237,13 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     // Details.
     second->addWidget(section(Glyphs::calendarToday, QStringLiteral("جزئیات"),
                             QStringLiteral("تاریخ و اطلاعات بانک، صندوق یا چک"), QStringLiteral("details"), m_details));
-    m_date = new JalaliDateField({.value = QString(), .onChanged = [this](const QString&) { refresh(); },
+    m_date = new JalaliDateField({.value = QString(),
+                                  .onChanged =
+                                      [this](const QString& text) {
+                                          // The field shows what its owner holds.
+                                          m_date->setValue(text);
+                                          refresh();
+                                      },
                                   .accent = tone, .showKeyHint = true});
     m_date->setObjectName(QStringLiteral("date"));
     m_details->addWidget(m_date);
@@ -627,5 +633,6 @@ QCoro::Task<void> NewTransfer::_deleteReceipt() {
     }
     QWidget* host = parentWidget();
     close();
-    VouchersUi::toast(host ? host : this, Vouchers::kindName(m_voucherType), false, QStringLiteral("حذف شد"));
+    VouchersUi::toast(host ? host : this, result.message.isEmpty() ? Vouchers::kindName(m_voucherType) : result.message,
+                      false, QStringLiteral("حذف شد"));
 }

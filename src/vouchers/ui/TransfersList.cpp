@@ -464,7 +464,7 @@ QCoro::Task<void> TransfersList::_deleteVoucher(_VoucherViewModel voucher, bool 
     }
     m_selected.remove(voucher.voucherTag);
     redraw();
-    VouchersUi::toast(this, QStringLiteral("حذف شد"), false);
+    VouchersUi::toast(this, result.message.isEmpty() ? QStringLiteral("حذف شد") : result.message, false);
 }
 
 QCoro::Task<void> TransfersList::_deleteSelected() {
