@@ -101,9 +101,6 @@ QColor PhoneElements::tint(const QColor& colour) {
     return t;
 }
 
-namespace {
-} // namespace
-
 PhoneCard* PhoneElements::_phoneCard(QWidget* child, std::function<void()> onTap, std::optional<QColor> tone) const {
     return new PhoneCard(child, std::move(onTap), tone);
 }

@@ -25,9 +25,6 @@ using namespace SignInStyle;
 using ButtonBuilders::outlinedButton;
 using TextBuilders::themedText;
 
-namespace {
-} // namespace
-
 PhoneAccountPanel::PhoneAccountPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PhoneAccountPanel"));
     setLayoutDirection(Qt::RightToLeft);
