@@ -7,6 +7,7 @@
 #include "core/Tags.h"
 #include "platform/Clock.h"
 #include "storage/BooksStore.h"
+#include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
 
 #include <optional>
@@ -151,6 +152,11 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
     Writes writes;
     try {
         writes = co_await StorageService::batch<Writes>(std::move(work));
+    } catch (const GroupNotStored& failure) {
+        answer.reason = failure.message();
+        // On the server the record stays and is sent again: the next save edits it.
+        answer.pending = failure.kept();
+        co_return answer;
     } catch (const std::exception& error) {
         Database::logError(QStringLiteral("Expense not stored: ") + QString::fromUtf8(error.what()));
         answer.reason = QString::fromUtf8(error.what());

@@ -197,6 +197,40 @@ std::set<BooksStore*>& liveStores() {
 }
 } // namespace
 
+struct BooksStore::WriteGroup {
+    int open = 0;
+    // What a key was before the group first touched it.
+    struct Kept {
+        QPointer<BooksStore> store;
+        std::string key;
+        std::shared_ptr<const Json> value;
+        bool fromWrite = false;
+        bool textsTaken = false;
+        std::vector<std::pair<int, Text>> texts;
+        std::shared_ptr<const ItemTexts> items;
+    };
+    std::vector<Kept> kept;
+    // Changes of local files waiting for the group's end, per store.
+    struct Held {
+        QPointer<BooksStore> store;
+        std::shared_ptr<SliceBackend> backend;
+        QString section;
+        SliceMap changes;
+    };
+    std::vector<Held> held;
+    // Server writes handed over inside the group.
+    std::vector<std::pair<QPointer<BooksStore>, std::vector<SliceKey>>> queued;
+    std::vector<std::shared_ptr<Completion>> waiters;
+    std::optional<QString> failure;
+    bool failureKept = false; // the server's writes stay and are sent again
+
+    Kept* find(const BooksStore* store, const std::string& key) {
+        for (Kept& k : kept)
+            if (k.store == store && k.key == key) return &k;
+        return nullptr;
+    }
+};
+
 BooksStore::BooksStore(QString section, std::shared_ptr<SliceBackend> backend)
     : m_section(std::move(section)), m_backend(std::move(backend)) {
     m_retryTimer.setSingleShot(true);
@@ -382,7 +416,8 @@ QCoro::Task<WriteOutcome> BooksStore::write(QString key, Json value) {
     if (m_retired) co_return WriteOutcome::refused(WriteOutcome::closedText());
     const std::string k = utf8(key);
     std::shared_ptr<const Json> replaced;
-    if (auto* old = m_values.find(k)) replaced = std::move(*old);
+    if (auto* old = m_values.find(k)) replaced = *old;
+    if (groupOpen() && m_backend->kind() == SliceBackend::Kind::files) keepForGroup(k, replaced, true);
     m_values.set(k, std::make_shared<const Json>(std::move(value)));
     releaseInBackground(std::move(replaced));
     std::vector<std::string> keys(1, k); // gcc 12 cannot take a braced list in a coroutine here
@@ -462,9 +497,17 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     work = nullptr;
     if (!self) co_return WriteOutcome::refused(WriteOutcome::closedText());
 
+    // Inside a group, writes on local files wait for the group's end.
+    const std::shared_ptr<WriteGroup> group = openGroup();
+    const bool holding = group && m_backend->kind() == SliceBackend::Kind::files && !m_suspended && !m_retired;
     SliceMap changes;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::string& key = keys[i];
+        if (holding) {
+            const auto* current = m_values.find(key);
+            keepForGroup(key, current ? *current : nullptr, false);
+            takeTextsForGroup(*group, key);
+        }
         const std::shared_ptr<const ItemTexts> itemTexts = encoded[i].items;
         auto cached = m_itemTexts.find(key);
         std::shared_ptr<const ItemTexts> replaced;
@@ -509,6 +552,10 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     for (const SliceChange& change : changes)
         written.push_back(change.slice);
 
+    if (holding) {
+        holdForGroup(*group, std::move(changes));
+        co_return WriteOutcome::queued();
+    }
     if (m_suspended || m_retired) {
         // The same books are being opened again: kept for the successor.
         markUnsaved(written);
@@ -578,12 +625,173 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     // the commit, and nothing else waits for it. Inside a group of writes the
     // commit comes only after the group: the caller must not wait for it.
     if (m_backend->holdsCommits()) {
+        if (group) group->queued.emplace_back(QPointer<BooksStore>(this), written);
         send(self, m_backend, m_section, std::move(changes), std::move(written), std::move(sending));
         co_return WriteOutcome::queued();
     }
     WriteOutcome outcome =
         co_await send(self, m_backend, m_section, std::move(changes), std::move(written), std::move(sending));
     co_return outcome;
+}
+
+std::shared_ptr<BooksStore::WriteGroup> BooksStore::openGroup() {
+    return currentGroup();
+}
+
+std::shared_ptr<BooksStore::WriteGroup>& BooksStore::currentGroup() {
+    static std::shared_ptr<WriteGroup> group;
+    return group;
+}
+
+bool BooksStore::groupOpen() {
+    return currentGroup() != nullptr;
+}
+
+BooksStore::GroupTicket BooksStore::joinGroup() {
+    std::shared_ptr<WriteGroup>& group = currentGroup();
+    const bool first = !group;
+    if (!group) group = std::make_shared<WriteGroup>();
+    ++group->open;
+    return GroupTicket{group, first};
+}
+
+QCoro::Task<void> BooksStore::leaveGroup(GroupTicket ticket) {
+    const std::shared_ptr<WriteGroup> group = ticket.group;
+    if (!group) co_return;
+    if (--group->open == 0) {
+        if (currentGroup() == group) currentGroup() = nullptr;
+        co_await commitGroup(group);
+        const std::vector<std::shared_ptr<Completion>> waiters = std::move(group->waiters);
+        for (const std::shared_ptr<Completion>& waiter : waiters) waiter->finish();
+    } else if (ticket.first) {
+        auto mine = std::make_shared<Completion>();
+        group->waiters.push_back(mine);
+        co_await Completion::wait(mine);
+    } else {
+        co_return;
+    }
+    if (group->failure) throw GroupNotStored(*group->failure, group->failureKept);
+}
+
+void BooksStore::keepForGroup(const std::string& key, std::shared_ptr<const Json> before, bool fromWrite) {
+    const std::shared_ptr<WriteGroup> group = currentGroup();
+    if (!group || group->find(this, key)) return;
+    WriteGroup::Kept kept;
+    kept.store = this;
+    kept.key = key;
+    kept.value = std::move(before);
+    kept.fromWrite = fromWrite;
+    group->kept.push_back(std::move(kept));
+}
+
+void BooksStore::takeTextsForGroup(WriteGroup& group, const std::string& key) {
+    WriteGroup::Kept* kept = group.find(this, key);
+    if (!kept || kept->textsTaken) return;
+    kept->textsTaken = true;
+    for (auto it = m_sliceTexts.lower_bound({key, INT_MIN}); it != m_sliceTexts.end() && it->first.first == key; ++it)
+        kept->texts.emplace_back(it->first.second, it->second);
+    if (auto cached = m_itemTexts.find(key); cached != m_itemTexts.end()) kept->items = cached->second;
+}
+
+void BooksStore::holdForGroup(WriteGroup& group, SliceMap changes) {
+    auto held = std::find_if(group.held.begin(), group.held.end(),
+                             [this](const WriteGroup::Held& h) { return h.store == this; });
+    if (held == group.held.end())
+        held = group.held.insert(group.held.end(), WriteGroup::Held{this, m_backend, m_section, {}});
+    for (SliceChange& change : changes) {
+        // A later change of the same slice replaces the earlier one.
+        auto same = std::find_if(held->changes.begin(), held->changes.end(),
+                                 [&](const SliceChange& c) { return c.slice == change.slice; });
+        if (same != held->changes.end())
+            *same = std::move(change);
+        else
+            held->changes.push_back(std::move(change));
+    }
+}
+
+QCoro::Task<void> BooksStore::commitGroup(std::shared_ptr<WriteGroup> group) {
+    // Local files: one unit per backend.
+    std::vector<std::shared_ptr<SliceBackend>> backends;
+    for (const WriteGroup::Held& held : group->held)
+        if (held.store && std::find(backends.begin(), backends.end(), held.backend) == backends.end())
+            backends.push_back(held.backend);
+    for (const std::shared_ptr<SliceBackend>& backend : backends) {
+        SliceBackend::SectionChanges unit;
+        std::vector<QPointer<BooksStore>> stores;
+        for (WriteGroup::Held& held : group->held) {
+            if (!held.store || held.backend != backend) continue;
+            stores.push_back(held.store);
+            unit.emplace_back(held.section, std::move(held.changes));
+        }
+        std::exception_ptr failure;
+        try {
+            co_await backend->writeGroup(std::move(unit));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            for (const QPointer<BooksStore>& store : stores)
+                if (store && !store->waitingToStore()) Q_EMIT store->settled();
+            if (onSaveResult) onSaveResult(nullptr);
+            continue;
+        }
+        if (!group->failure) group->failure = userFailureText(failure);
+        if (onSaveResult) onSaveResult(failure);
+        // Taken back: the books hold none of the group, and neither does memory.
+        for (WriteGroup::Kept& kept : group->kept) {
+            BooksStore* store = kept.store.data();
+            if (!store || !kept.textsTaken || std::find(stores.begin(), stores.end(), kept.store) == stores.end())
+                continue;
+            if (kept.value)
+                store->m_values.set(kept.key, kept.value);
+            else
+                store->m_values.remove(kept.key);
+            for (auto it = store->m_sliceTexts.lower_bound({kept.key, INT_MIN});
+                 it != store->m_sliceTexts.end() && it->first.first == kept.key;)
+                it = store->m_sliceTexts.erase(it);
+            for (const auto& [year, text] : kept.texts) store->m_sliceTexts[{kept.key, year}] = text;
+            if (kept.items)
+                store->m_itemTexts[kept.key] = kept.items;
+            else
+                store->m_itemTexts.erase(kept.key);
+            if (!kept.fromWrite) {
+                // A change made before the group (a retry it carried): it
+                // stays in memory and is sent again by itself.
+                std::vector<SliceKey> slices;
+                for (const auto& [year, text] : kept.texts) slices.push_back(SliceKey{qs(kept.key), year});
+                if (slices.empty()) slices.push_back(SliceKey{qs(kept.key), 0});
+                store->markUnsaved(slices);
+                store->scheduleRetry();
+            }
+        }
+    }
+
+    // The server: the group is stored once its commit went through.
+    if (!group->queued.empty()) {
+        std::vector<std::shared_ptr<SliceBackend>> servers;
+        for (const auto& [store, slices] : group->queued)
+            if (store && std::find(servers.begin(), servers.end(), store->m_backend) == servers.end())
+                servers.push_back(store->m_backend);
+        for (const std::shared_ptr<SliceBackend>& server : servers) {
+            try {
+                co_await server->flush();
+            } catch (...) {
+                if (!group->failure) {
+                    group->failure = userFailureText(std::current_exception());
+                    group->failureKept = true;
+                }
+            }
+        }
+        for (const auto& [store, slices] : group->queued) {
+            if (!store || group->failure) continue;
+            for (const SliceKey& slice : slices)
+                if (store->sliceText(slice) == unsavedMarker) {
+                    group->failure = QStringLiteral("تغییرها در دفتر ذخیره نشد؛ دوباره فرستاده می‌شوند.");
+                    group->failureKept = true;
+                    break;
+                }
+        }
+    }
 }
 
 QCoro::Task<void> BooksStore::rebind(std::shared_ptr<SliceBackend> backend) {

@@ -114,6 +114,24 @@ class BooksStore final : public QObject {
     // thread; tests check that large ones never are.
     static inline int encodedOnCallingThread = 0;
 
+    // A group of writes (StorageService::batch). While one is open, writes on
+    // local files wait in memory; when the last open group ends they are
+    // written as one unit or, when that fails, taken back in memory with
+    // nothing left to retry. Server writes go in the server's own batch;
+    // the group then waits for their commit.
+    struct WriteGroup;
+    struct GroupTicket {
+        std::shared_ptr<WriteGroup> group;
+        // No other group was open when this one began: it cannot be nested
+        // in one, so it may wait for the unit it ends up in.
+        bool first = false;
+    };
+    static GroupTicket joinGroup();
+    // Throws GroupNotStored when the unit's writes were not stored. A group
+    // that began inside another and ends first leaves the answer to it.
+    static QCoro::Task<void> leaveGroup(GroupTicket ticket);
+    static bool groupOpen();
+
   Q_SIGNALS:
     // A write reached the backend and nothing is left waiting to be stored.
     void settled();
@@ -146,6 +164,13 @@ private:
     std::optional<Json> patchList(const Json& list, const std::string& key, int year,
                                   const RowPatch& patch) const;
     void scheduleRetry();
+    // The group's first sight of a key: what to put back if it fails.
+    void keepForGroup(const std::string& key, std::shared_ptr<const Json> before, bool fromWrite);
+    static QCoro::Task<void> commitGroup(std::shared_ptr<WriteGroup> group);
+    static std::shared_ptr<WriteGroup>& currentGroup();
+    static std::shared_ptr<WriteGroup> openGroup();
+    void takeTextsForGroup(WriteGroup& group, const std::string& key);
+    void holdForGroup(WriteGroup& group, SliceMap changes);
 
     QString m_section;
     std::shared_ptr<SliceBackend> m_backend;

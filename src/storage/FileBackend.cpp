@@ -1,5 +1,7 @@
 #include "storage/FileBackend.h"
 
+#include "container/Completion.h"
+
 #include "container/BuiltInSecrets.h"
 #include "container/VeskSecureStorage.h"
 #include "platform/DevLog.h"
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 // A value's text from this size on is parsed off the window's thread.
@@ -216,6 +219,7 @@ QCoro::Task<VeskSecureStorage*> FileBackend::container(QString section, int year
 }
 
 QCoro::Task<SectionSlices> FileBackend::load(QString section) {
+    co_await recoverGroup();
     SectionSlices result;
     // Each value is parsed once, from the container's text, which the slice
     // then shares: the container keeps no parsed copy. Large values are
@@ -280,7 +284,252 @@ bool FileBackend::unreadable(const QString& section) const {
     return false;
 }
 
+QCoro::Task<std::shared_ptr<Completion>> FileBackend::takeTurn() {
+    const std::shared_ptr<Completion> before = m_turnTail;
+    auto mine = std::make_shared<Completion>();
+    m_turnTail = mine;
+    if (before && !before->done()) {
+        try {
+            co_await Completion::wait(before);
+        } catch (...) {
+        }
+    }
+    co_return mine;
+}
+
+namespace {
+// Finishes a turn however the holder leaves.
+struct TurnEnd {
+    std::shared_ptr<Completion> turn;
+    ~TurnEnd() {
+        if (turn) turn->finish();
+    }
+};
+
+// What the container holds under the key as text; null when absent.
+std::shared_ptr<const std::string> heldText(VeskSecureStorage* box, const QString& key) {
+    if (auto text = box->unparsedText(key)) return text;
+    if (const Json* value = box->read(key)) return std::make_shared<const std::string>(value->dump());
+    return nullptr;
+}
+
+void putText(VeskSecureStorage* box, const QString& key, const std::shared_ptr<const std::string>& text) {
+    if (text)
+        box->writeRaw(key, text);
+    else
+        box->remove(key);
+}
+
+const QString kGroupPlanKey = QStringLiteral("Plan");
+
+// A container held across a wait: the program's end may have closed it.
+VeskSecureStorage* live(const QPointer<VeskSecureStorage>& box) {
+    if (!box) throw StorageSaveError(QStringLiteral("container closed"));
+    return box.data();
+}
+} // namespace
+
+QCoro::Task<void> FileBackend::recoverGroup() {
+    if (m_recovered) {
+        if (m_recovered->done()) co_return;
+        // A completion wakes one waiter: each waiter brings its own.
+        auto mine = std::make_shared<Completion>();
+        m_recoveryWaiters.push_back(mine);
+        co_await Completion::wait(mine);
+        // It failed: this caller tries again rather than read over half a group.
+        if (!m_recovered) co_await recoverGroup();
+        co_return;
+    }
+    m_recovered = std::make_shared<Completion>();
+    const std::shared_ptr<Completion> done = m_recovered;
+    std::exception_ptr failure;
+    try {
+        // Opened with the books, so that a group never waits for it to open.
+        {
+            const QPointer<VeskSecureStorage> undo = co_await container(groupSection, 0);
+            const Json* planValue = live(undo)->read(kGroupPlanKey);
+            const bool planned = planValue != nullptr;
+            const Json plan = planValue ? *planValue : Json();
+            if (plan.is_array() && !plan.empty()) {
+                DevLog::write(QStringLiteral("FileBackend: putting back a group of writes that was cut"));
+                std::vector<QPointer<VeskSecureStorage>> touched;
+                for (const Json& step : plan) {
+                    const auto field = [&step](const char* name) -> const Json* {
+                        auto it = step.is_object() ? step.find(name) : step.end();
+                        return step.is_object() && it != step.end() ? &*it : nullptr;
+                    };
+                    const Json* section = field("Section");
+                    const Json* year = field("Year");
+                    const Json* key = field("Key");
+                    const Json* entry = field("Entry");
+                    if (!section || !section->is_string() || !year || !year->is_number_integer() || !key ||
+                        !key->is_string() || !isSectionName(QString::fromStdString(section->get<std::string>())) ||
+                        (year->get<long long>() != 0 && (year->get<long long>() < 1000 || year->get<long long>() > 9999))) {
+                        DevLog::write(QStringLiteral("FileBackend: a damaged step of a cut group is skipped"));
+                        continue;
+                    }
+                    const QPointer<VeskSecureStorage> box =
+                        co_await container(QString::fromStdString(section->get<std::string>()), year->get<int>());
+                    putText(live(box), QString::fromStdString(key->get<std::string>()),
+                            entry && entry->is_string()
+                                ? heldText(live(undo), QString::fromStdString(entry->get<std::string>()))
+                                : nullptr);
+                    if (std::find(touched.begin(), touched.end(), box) == touched.end()) touched.push_back(box);
+                }
+                for (const QPointer<VeskSecureStorage>& box : touched) co_await live(box)->flush();
+            }
+            if (planned) {
+                live(undo)->erase();
+                co_await live(undo)->flush();
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    done->finish();
+    for (const std::shared_ptr<Completion>& waiter : std::exchange(m_recoveryWaiters, {})) waiter->finish();
+    if (failure) {
+        // The next load tries again; nothing is read over a half group.
+        m_recovered = nullptr;
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> FileBackend::finishUndo() {
+    if (m_undoPending.empty()) co_return;
+    // Only containers still open: they hold what was put back.
+    const auto open = [this](const QString& section, int year) {
+        auto found = openRegistry().find(containerName(section, m_phone, year));
+        return QPointer<VeskSecureStorage>(found == openRegistry().end() ? nullptr : found->second.data());
+    };
+    for (const auto& [section, year] : m_undoPending) co_await live(open(section, year))->flush();
+    const QPointer<VeskSecureStorage> undo = open(groupSection, 0);
+    live(undo)->erase();
+    co_await live(undo)->flush();
+    m_undoPending.clear();
+}
+
+QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
+    co_await recoverGroup();
+    const std::shared_ptr<Completion> turn = co_await takeTurn();
+    TurnEnd end{turn};
+    co_await finishUndo();
+
+    // Every name checked first: a bad one writes nothing.
+    struct Step {
+        QString section;
+        int year = 0;
+        QPointer<VeskSecureStorage> box;
+        std::vector<SliceChange> changes;
+        // What the container held under each changed key.
+        std::vector<std::pair<QString, std::shared_ptr<const std::string>>> before;
+    };
+    std::vector<Step> steps;
+    for (auto& [section, slices] : sections)
+        for (SliceChange& change : slices) {
+            containerName(section, m_phone, change.slice.year);
+            auto it = std::find_if(steps.begin(), steps.end(), [&](const Step& step) {
+                return step.section == section && step.year == change.slice.year;
+            });
+            if (it == steps.end()) it = steps.insert(steps.end(), Step{section, change.slice.year, nullptr, {}, {}});
+            it->changes.push_back(std::move(change));
+        }
+    sections.clear();
+    if (steps.empty()) co_return;
+    for (Step& step : steps) {
+        step.box = co_await container(step.section, step.year);
+        for (const SliceChange& change : step.changes)
+            step.before.emplace_back(change.slice.key, heldText(live(step.box), change.slice.key));
+    }
+
+    // One container is written by one journal record: whole by itself.
+    QPointer<VeskSecureStorage> undo;
+    if (steps.size() > 1) {
+        undo = co_await container(groupSection, 0);
+        live(undo)->erase();
+        Json plan = Json::array();
+        int entry = 0;
+        for (const Step& step : steps)
+            for (const auto& [key, text] : step.before) {
+                Json item = Json::object();
+                item["Section"] = step.section.toStdString();
+                item["Year"] = step.year;
+                item["Key"] = key.toStdString();
+                if (text) {
+                    const QString id = QStringLiteral("Entry%1").arg(entry++);
+                    live(undo)->writeRaw(id, text);
+                    item["Entry"] = id.toStdString();
+                }
+                plan.push_back(std::move(item));
+            }
+        live(undo)->write(kGroupPlanKey, std::move(plan));
+        try {
+            co_await live(undo)->flush();
+        } catch (...) {
+            if (undo) undo->erase();
+            throw;
+        }
+    }
+
+    std::size_t reached = 0;
+    std::exception_ptr failure;
+    for (; reached < steps.size(); ++reached) {
+        Step& step = steps[reached];
+        try {
+            VeskSecureStorage* box = live(step.box);
+            for (SliceChange& change : step.changes) {
+                if (change.removes())
+                    box->remove(change.slice.key);
+                else if (change.text)
+                    box->writeRaw(change.slice.key, change.text);
+                else
+                    box->write(change.slice.key, std::move(*change.value));
+            }
+            co_await box->flush();
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+    }
+    if (!failure && steps.size() > 1) {
+        try {
+            live(undo)->erase();
+            co_await live(undo)->flush();
+            co_return;
+        } catch (...) {
+            // The record still says "put back": so it must be, here too.
+            failure = std::current_exception();
+            reached = steps.size() - 1;
+        }
+    }
+    if (!failure) co_return;
+
+    // Put back what was written, in memory at once and on disk when it can.
+    const std::size_t last = std::min(reached, steps.size() - 1);
+    for (std::size_t i = 0; i <= last; ++i)
+        if (steps[i].box)
+            for (const auto& [key, text] : steps[i].before) putText(steps[i].box.data(), key, text);
+    if (steps.size() > 1) {
+        for (std::size_t i = 0; i <= last; ++i) m_undoPending.emplace_back(steps[i].section, steps[i].year);
+        try {
+            co_await finishUndo();
+        } catch (...) {
+            DevLog::write(QStringLiteral("FileBackend: a failed group is put back at the next write or opening"));
+        }
+    } else {
+        try {
+            co_await live(steps[0].box)->flush();
+        } catch (...) {
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
 QCoro::Task<void> FileBackend::writeSlices(QString section, SliceMap slices) {
+    co_await recoverGroup();
+    const std::shared_ptr<Completion> turn = co_await takeTurn();
+    TurnEnd end{turn};
+    co_await finishUndo();
     // Every name checked before anything is written, so a bad slice writes
     // nothing. A slice that comes as text goes to the container as it is:
     // a large year is never encoded twice, nor on the window's thread.
@@ -320,6 +569,11 @@ QCoro::Task<void> FileBackend::eraseSection(QString section) {
 }
 
 QCoro::Task<void> FileBackend::flush() {
+    // A group or write under way is part of "everything written before".
+    {
+        const std::shared_ptr<Completion> turn = co_await takeTurn();
+        turn->finish();
+    }
     auto firstFailure = std::make_shared<std::exception_ptr>();
     std::vector<QCoro::Task<void>> running;
     // Tasks start at once; each one catches its own failure.

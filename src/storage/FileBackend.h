@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class Completion;
 class VeskSecureStorage;
 
 class FileBackend final : public SliceBackend {
@@ -29,6 +30,12 @@ public:
     // Years other than 0 ascending, then year 0, each container flushed
     // before the next is touched; a failed flush stops the call and passes on.
     QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;
+    // All of the changes or none, also across a kill: before more than one
+    // container is touched, what they held is kept in the group container
+    // ("WriteGroupDB"); it is emptied once every container is on disk, and a
+    // kept record found at the next load is put back first. A failure puts
+    // back what was written and passes on.
+    QCoro::Task<void> writeGroup(SectionChanges sections) override;
     // Empties every container of the section; no file is deleted.
     QCoro::Task<void> eraseSection(QString section) override;
     // Rewrites and flushes every open container of this phone at once.
@@ -69,10 +76,25 @@ public:
     // VeskSecureStorage::shutdownAll().
     static void forgetOpenContainers();
 
+    // The section of the container that keeps a group's earlier values.
+    static inline const QString groupSection = QStringLiteral("WriteGroupDB");
+
 private:
+    // Puts back what a cut or failed group had changed, once per backend,
+    // before anything is read; then the group record is emptied.
+    QCoro::Task<void> recoverGroup();
+    QCoro::Task<void> finishUndo();
+    // Writes take turns, so a group is never interleaved with another write.
+    QCoro::Task<std::shared_ptr<Completion>> takeTurn();
     std::vector<int> sectionYears(const QString& section) const;
     QCoro::Task<VeskSecureStorage*> container(QString section, int year);
 
     QString m_folder;
     QString m_phone;
+    std::shared_ptr<Completion> m_recovered;
+    std::vector<std::shared_ptr<Completion>> m_recoveryWaiters;
+    std::shared_ptr<Completion> m_turnTail;
+    // A failed group's containers were put back in memory but not all on
+    // disk yet: the group record stays until they are.
+    std::vector<std::pair<QString, int>> m_undoPending; // section, year
 };

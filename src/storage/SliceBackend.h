@@ -79,6 +79,12 @@ public:
         return false;
     }
     virtual QCoro::Task<void> writeSlices(QString section, SliceMap slices) = 0;
+    // The changes of several sections that belong together. A backend that
+    // cannot keep them whole writes them one section after another.
+    using SectionChanges = std::vector<std::pair<QString, SliceMap>>;
+    virtual QCoro::Task<void> writeGroup(SectionChanges sections) {
+        for (auto& [section, slices] : sections) co_await writeSlices(section, std::move(slices));
+    }
     virtual QCoro::Task<void> eraseSection(QString section) = 0;
     // Completes when everything written before is durable.
     virtual QCoro::Task<void> flush() = 0;

@@ -60,6 +60,17 @@ public:
     BooksClosed() : std::runtime_error("books closed") {}
 };
 
+// The writes of a group were not stored. On local files none of them is
+// kept; on the server they stay in memory and are sent again (`kept`).
+class GroupNotStored : public StorageFailure {
+public:
+    GroupNotStored(const QString& message, bool kept) : StorageFailure(message), m_kept(kept) {}
+    bool kept() const { return m_kept; }
+
+private:
+    bool m_kept;
+};
+
 // The configured storage cannot be used.
 class StorageUnavailable : public StorageFailure {
 public:

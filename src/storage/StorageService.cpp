@@ -542,10 +542,23 @@ QCoro::Task<void> StorageService::flush() {
 }
 
 QCoro::Task<void> StorageService::runBatch(std::function<QCoro::Task<void>()> work) {
-    if (auto pg = serverBackend())
-        co_await pg->batch(std::move(work));
-    else
-        co_await work();
+    BooksStore::GroupTicket ticket = BooksStore::joinGroup();
+    std::exception_ptr failure;
+    try {
+        if (auto pg = serverBackend())
+            co_await pg->batch(std::move(work));
+        else
+            co_await work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // What the work wrote before it failed is still one unit.
+    try {
+        co_await BooksStore::leaveGroup(std::move(ticket));
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 PgSettings StorageService::loginFor(const PgSettings& settings, const QString& phone) {

@@ -55,7 +55,9 @@ class StorageService {
     static BooksStore* reuseOnce(BooksStore* store);
     static QCoro::Task<void> flush();
 
-    // Runs `work` so that its writes are committed together on the server.
+    // Runs `work` as one group of writes: on the server one commit, on local
+    // files all of them or none. Throws GroupNotStored (Persian) when they
+    // were not stored; the work's own failure passes on first.
     template <typename T> static QCoro::Task<T> batch(std::function<QCoro::Task<T>()> work);
 
     // Another computer changed a section; installed by the books' hub.

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
+#include "storage/StorageErrors.h"
 
 using JsonFields::textOf;
 
@@ -56,27 +57,9 @@ QCoro::Task<Result> dropRecords(QString direction, QString voucherTag) {
     co_return written;
 }
 
-bool anyUnsaved() {
-    for (DataController* controller :
-         {static_cast<DataController*>(&Database::transferCTRL()), static_cast<DataController*>(&Database::sellCTRL()),
-          static_cast<DataController*>(&Database::buyCTRL()), static_cast<DataController*>(&Database::bankCTRL()),
-          static_cast<DataController*>(&Database::sandoghCTRL())})
-        if (BooksStore* store = controller->store(); store && store->hasUnsaved()) return true;
-    return false;
-}
-
-} // namespace
-
-namespace {
-// Writes of the running group handed to the server, stored only at its commit.
-int& queuedInGroup() {
-    static int count = 0;
-    return count;
-}
 } // namespace
 
 bool took(const WriteOutcome& outcome) {
-    if (outcome.status == WriteOutcome::Status::queued) ++queuedInGroup();
     return outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
 }
 
@@ -104,14 +87,12 @@ QCoro::Task<Result> writeList(QString direction, Json list) {
 
 QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work) {
     Result result;
-    queuedInGroup() = 0;
     try {
+        // The group answers for its own writes: stored together, or none kept.
         result = co_await StorageService::batch<Result>(std::move(work));
-        if (result.ok && queuedInGroup() > 0) {
-            // A group on the server is stored only when its commit went through.
-            co_await StorageService::flush();
-            if (anyUnsaved()) result = Result::failed(notStoredText());
-        }
+    } catch (const GroupNotStored& failure) {
+        Database::logError(QStringLiteral("Voucher change not stored"));
+        result = Result::failed(failure.message());
     } catch (const std::exception& error) {
         Database::logError(QStringLiteral("Voucher change not stored: ") + QString::fromUtf8(error.what()));
         result = Result::failed(QStringLiteral("خطا: عملیات ناموفق بود"));

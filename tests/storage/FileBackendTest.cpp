@@ -1,5 +1,7 @@
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
+#include "storage/StorageErrors.h"
+#include "storage/StorageService.h"
 
 #include "container/Completion.h"
 #include "platform/PlatformError.h"
@@ -630,4 +632,96 @@ TEST_F(FileBackendTest, StoreOverFilesReadsBackEveryYearAfterAReopen) {
             if (BooksStore::yearOfRecord(invoice) == year) expected.push_back(invoice);
     EXPECT_EQ(*store->read("AccSellFactorsList"), expected);
     EXPECT_EQ(store->read("Settings")->dump(), R"({"vatRate":10.0})");
+}
+
+namespace {
+// Three sections written as one group, over the files of one folder.
+struct GroupBooks {
+    std::shared_ptr<FileBackend> backend;
+    std::vector<std::unique_ptr<BooksStore>> stores;
+
+    static inline const std::vector<QString> sections = {"TransferDB", "SellDB", "AccountsDB"};
+
+    explicit GroupBooks(const QString& folder) : backend(std::make_shared<FileBackend>(folder, kPhone)) {
+        for (const QString& section : sections) stores.emplace_back(await(BooksStore::open(section, backend)));
+    }
+    QCoro::Task<void> writeAll(int value) {
+        for (auto& store : stores) {
+            Json list = Json::array();
+            list.push_back(value);
+            co_await store->write("List", std::move(list));
+        }
+    }
+    std::string dump() const {
+        std::string out;
+        for (const auto& store : stores) out += (store->read("List") ? store->read("List")->dump() : "none") + " ";
+        return out;
+    }
+    // The value every store holds, or -1 when they differ.
+    int same() const {
+        std::set<Json> values;
+        for (const auto& store : stores) values.insert(store->read("List") ? *store->read("List") : Json());
+        return values.size() == 1 && values.begin()->is_array() ? values.begin()->at(0).get<int>() : -1;
+    }
+};
+} // namespace
+
+// Each write of a three-section group fails in turn (once: a full disk that
+// clears; for good: the process killed at that point, which leaves the
+// files as they are). The group answers the failure, memory and retries hold
+// none of it, and the books opened again hold all of the group or none.
+TEST_F(FileBackendTest, AGroupOfWritesIsWholeOrNothingOnFiles) {
+    for (const bool killed : {false, true}) {
+        bool finished = false;
+        for (int step = 0; step < 40 && !finished; ++step) {
+            SCOPED_TRACE(QStringLiteral("killed=%1 step=%2").arg(killed).arg(step).toStdString());
+            const QString folder = tmp.path() + QStringLiteral("/%1-%2").arg(killed).arg(step);
+            QDir().mkpath(folder);
+            closeAll();
+            {
+                GroupBooks books(folder);
+                await(books.writeAll(1));
+                await(StorageService::batch<void>([&]() { return books.writeAll(2); }));
+                ASSERT_EQ(books.same(), 2);
+            }
+            closeAll();
+
+            // Opened through the double, so that its journals can fail.
+            faulty.emplace();
+            faulty->setShortWrites(true);
+            bool stored = false;
+            {
+                GroupBooks books(folder);
+                ASSERT_EQ(books.same(), 2);
+                faulty->failWritesAfter(step, killed ? 1'000'000 : 1);
+                const std::exception_ptr failure =
+                    failureOf(StorageService::batch<void>([&]() { return books.writeAll(3); }));
+                stored = !failure;
+                if (failure) {
+                    EXPECT_TRUE(is<GroupNotStored>(failure));
+                    EXPECT_EQ(books.same(), 2) << books.dump();
+                    for (const auto& store : books.stores) {
+                        EXPECT_FALSE(store->hasUnsaved());
+                        EXPECT_FALSE(store->retryPending());
+                    }
+                } else {
+                    EXPECT_EQ(books.same(), 3);
+                    finished = true;
+                }
+            }
+            closeAll();
+            faulty.reset();
+
+            GroupBooks reopened(folder);
+            // A killed process never told anyone: all of the group or none.
+            if (killed && !stored)
+                EXPECT_TRUE(reopened.same() == 2 || reopened.same() == 3) << reopened.dump();
+            else
+                EXPECT_EQ(reopened.same(), stored ? 3 : 2) << "not all of the group, nor none: " << reopened.dump();
+            // The books go on: the next group is stored whole.
+            await(StorageService::batch<void>([&]() { return reopened.writeAll(4); }));
+            EXPECT_EQ(reopened.same(), 4);
+        }
+        EXPECT_TRUE(finished) << "the group never got through";
+    }
 }

@@ -479,13 +479,14 @@ TEST_F(StorageServiceTest, ABatchReachesTheServerAsOneUnit) {
     ASSERT_EQ(server->commits.size(), 2u);
     EXPECT_EQ(server->commits[1].size(), 2u);
 
-    // A unit the server refuses stores none of its writes; both stores keep
-    // them as unsaved and the failure is shown.
+    // A unit the server refuses stores none of its writes: the group answers
+    // so, both stores keep them as unsaved and the failure is shown.
     server->failNextCommit = std::make_exception_ptr(std::runtime_error("server said no"));
-    await(StorageService::batch<void>([&]() -> QCoro::Task<void> {
-        co_await sell->write("AccSellFactorsList", listOf("C"));
-        co_await products->write("ProductsList", listOf("R"));
-    }));
+    EXPECT_THROW(await(StorageService::batch<void>([&]() -> QCoro::Task<void> {
+                     co_await sell->write("AccSellFactorsList", listOf("C"));
+                     co_await products->write("ProductsList", listOf("R"));
+                 })),
+                 GroupNotStored);
     await(StorageService::flush());
     EXPECT_EQ(server->commits.size(), 2u);
     EXPECT_TRUE(waitUntil([&] { return sell->hasUnsaved() && products->hasUnsaved(); }));

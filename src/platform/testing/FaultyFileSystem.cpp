@@ -48,9 +48,15 @@ void FaultyFileSystem::failOn(Op op, int skip, int times) {
     m_plans[op] = Plan{skip, times};
 }
 
+void FaultyFileSystem::failWritesAfter(int skip, int times) {
+    QMutexLocker lock(&m_mutex);
+    m_writesPlan = Plan{skip, times};
+}
+
 void FaultyFileSystem::heal() {
     QMutexLocker lock(&m_mutex);
     m_plans.clear();
+    m_writesPlan.reset();
 }
 
 int FaultyFileSystem::calls(Op op) const {
@@ -73,6 +79,17 @@ bool FaultyFileSystem::shouldFail(Op op) {
     QMutexLocker lock(&m_mutex);
     ++m_calls[op];
     if (m_diskFull && (op == Op::Append || op == Op::WriteAtomic || op == Op::Copy)) return true;
+    const bool anyWrite =
+        op == Op::Append || op == Op::WriteAtomic || op == Op::Rename || op == Op::Copy || op == Op::Remove;
+    if (anyWrite && m_writesPlan) {
+        Plan& plan = *m_writesPlan;
+        if (plan.skip > 0) {
+            --plan.skip;
+        } else if (plan.times > 0) {
+            --plan.times;
+            return true;
+        }
+    }
     auto it = m_plans.find(op);
     if (it == m_plans.end()) return false;
     Plan& plan = it->second;

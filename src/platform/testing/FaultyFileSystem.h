@@ -8,6 +8,7 @@
 
 #include <QMutex>
 #include <map>
+#include <optional>
 
 class FaultyFileSystem final : public ForwardingFileSystem {
 public:
@@ -20,6 +21,9 @@ public:
 
     // The next `times` calls of `op` fail after `skip` more calls succeed.
     void failOn(Op op, int skip = 0, int times = 1);
+    // The same over every kind of write (atomic write, append, rename, copy,
+    // remove), counted together: "the disk stops after n writes".
+    void failWritesAfter(int skip, int times = 1);
     void heal();
     // An injected failure of an append or an atomic write first writes half
     // of the bytes (the torn write a crash or a full disk leaves).
@@ -58,6 +62,7 @@ private:
     friend class FaultyAppendableAccess;
 
     std::map<Op, Plan> m_plans;
+    std::optional<Plan> m_writesPlan;
     bool m_shortWrites = false;
     bool m_diskFull = false;
     QStringList m_held;
