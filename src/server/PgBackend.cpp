@@ -1313,7 +1313,9 @@ QCoro::Task<void> PgBackend::close() {
     m_closed = true;
     if (m_listenOpening && !m_listenOpening->done()) co_await Completion::wait(m_listenOpening);
     if (m_outboxTimer) m_outboxTimer->stop();
-    if (!m_outbox.empty() || m_outboxStored) saveOutbox();
+    // Also when the outbox is empty now: a save under way may still store
+    // entries that have been committed since.
+    saveOutbox();
     co_await outboxSaved();
     if (m_listenRetry) m_listenRetry->stop();
     if (m_heartbeat) m_heartbeat->stop();

@@ -219,6 +219,9 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // Called inside a commit after its read of the encryption record; tests
     // pause a commit there.
     static inline std::function<QCoro::Task<void>()> afterCipherCheck;
+    // Called as an outbox save starts encoding its entries; tests hold a save
+    // there.
+    static inline std::function<QCoro::Task<void>()> outboxEncoding;
     // Called inside a change of the books' key after it read the rows.
     static inline std::function<QCoro::Task<void>()> afterCipherRead;
 

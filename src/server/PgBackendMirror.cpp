@@ -106,7 +106,9 @@ void PgBackend::mirrorSection(const QString& section) {
 
 void PgBackend::saveOutbox() {
     if (!m_mirror) return;
-    if (m_outbox.empty() && !m_outboxStored && m_mirror->outboxSize() == 0) return;
+    // A save still under way may be writing entries that are settled by now:
+    // only a save queued after it empties the stored outbox again.
+    if (m_outbox.empty() && !m_outboxStored && !m_outboxSaving && m_mirror->outboxSize() == 0) return;
     struct Entry {
         Address address;
         std::shared_ptr<const std::string> text;
@@ -138,6 +140,7 @@ void PgBackend::saveOutbox() {
                 }
                 return texts;
             };
+            if (outboxEncoding) co_await outboxEncoding();
             const QStringList texts = co_await runInBackground<QStringList>(std::move(encode));
             mirror->setOutbox(texts);
             co_await mirror->flush();

@@ -444,3 +444,46 @@ TEST_F(PgMirrorTest, AWriteStillCommittingWhenTheTimerFiresIsSavedAndThenCleared
     EXPECT_EQ(a->mirror()->outboxSize(), 0);
     await(a->close());
 }
+
+// A commit that settles while the timer's save is still encoding the outbox
+// it saw: the stored outbox ends without the committed entry, whether the
+// books stay open or are closed right then, and the next start finds nothing
+// to send.
+TEST_F(PgMirrorTest, ACommitSettlingWhileTheOutboxIsEncodedLeavesTheStoredOutboxEmpty) {
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closed meanwhile" : "left open");
+        auto a = connect(mirror());
+        auto commitGate = std::make_shared<Completion>();
+        auto encodeGate = std::make_shared<Completion>();
+        bool committing = false, encoding = false;
+        PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
+            committing = true;
+            co_await Completion::wait(commitGate);
+        };
+        PgBackend::outboxEncoding = [&]() -> QCoro::Task<void> {
+            encoding = true;
+            co_await Completion::wait(encodeGate);
+        };
+        PgBackend::outboxSaveMs = 0;
+        QCoro::Task<void> write = a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(closing ? 8 : 7)));
+        while (!committing || !encoding)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        PgBackend::afterCipherCheck = nullptr;
+        PgBackend::outboxSaveMs = 600000;
+        commitGate->finish();
+        await(std::move(write));
+        EXPECT_EQ(a->unsentCount(), 0);
+
+        std::optional<QCoro::Task<void>> closed;
+        if (closing) closed.emplace(a->close());
+        PgBackend::outboxEncoding = nullptr;
+        encodeGate->finish();
+        await(closed ? std::move(*closed) : a->outboxSaved());
+        EXPECT_EQ(a->mirror()->outboxSize(), 0);
+        if (!closing) await(a->close());
+        a.reset();
+        restart();
+        EXPECT_EQ(mirror()->outboxSize(), 0) << "nothing waits to be sent at the next start";
+        restart();
+    }
+}
