@@ -345,7 +345,8 @@ QCoro::Task<void> PgBackend::replayOutbox() {
             if (!single) continue;
             if (refusedForGood(single)) {
                 if (!isConflict(single))
-                    DevLog::write(QStringLiteral("The server refused unsent changes of ") + entries[groups[g][0]].section +
+                    DevLog::write(QStringLiteral("The server refused unsent changes of ") +
+                                  entries[groups[g][0]].section +
                                   QStringLiteral(" for what they hold; they are set aside: ") + describe(single));
                 // A refused commit leaves its entries waiting; set aside, they
                 // are not sent again.

@@ -104,7 +104,8 @@ QString describePgError(std::exception_ptr error, const std::optional<PgSettings
         return QStringLiteral("سرور این تغییر را نپذیرفت، چون متن آن نویسه‌ای دارد که سرور نگه نمی‌دارد (مانند "
                               "نویسه‌ی تهی). آن نویسه را از متن بردارید و دوباره ذخیره کنید.");
     if (server && isContentCode(code))
-        return QStringLiteral("سرور این تغییر را به سبب محتوای آن نپذیرفت (کد ") + code + QStringLiteral(").");
+        return QStringLiteral("سرور این تغییر را به سبب محتوای آن نپذیرفت (کد ") + code +
+               QStringLiteral(").");
     if (ownText) return text;
     if (text.contains(QLatin1String("does not support SSL")))
         return QStringLiteral("این سرور اتصال رمزگذاریشده (SSL) را پشتیبانی نمیکند. اگر سرور در شبکهی داخلی "

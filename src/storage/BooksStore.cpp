@@ -60,7 +60,8 @@ bool jsonHoldsNulCharacter(const Json& value) {
     case Json::value_t::string:
         return value.get_ref<const std::string&>().find('\0') != std::string::npos;
     case Json::value_t::array:
-        return std::any_of(value.begin(), value.end(), [](const Json& item) { return jsonHoldsNulCharacter(item); });
+        return std::any_of(value.begin(), value.end(),
+                           [](const Json& item) { return jsonHoldsNulCharacter(item); });
     case Json::value_t::object:
         for (const auto& [name, member] : value.get_ref<const Json::object_t&>())
             if (name.find('\0') != std::string::npos || jsonHoldsNulCharacter(member)) return true;
