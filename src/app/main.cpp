@@ -5,6 +5,7 @@
 #include "platform/Allocator.h"
 #include "server/PgServerAccess.h"
 #include "widgets/AppFonts.h"
+#include "widgets/TextEntryFilter.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tovinel"));
     QApplication::setApplicationVersion(QStringLiteral(TOVINEL_VERSION));
     AppFonts::load();
+    TextEntryFilter::install();
     SystemDesktopShell desktop;
     DesktopShell::install(&desktop);
     // The shared server's books: choosing "postgres" connects through it.

@@ -305,6 +305,11 @@ QCoro::Task<void> PgBackend::serial(std::function<QCoro::Task<void>()> task) {
 // --- Writes -------------------------------------------------------------------
 
 QCoro::Task<void> PgBackend::writeSlices(QString section, SliceMap slices) {
+    if (m_openGroup == 0) m_openGroup = ++m_groupSeq;
+    return writeInGroup(std::move(section), std::move(slices), m_openGroup);
+}
+
+QCoro::Task<void> PgBackend::writeInGroup(QString section, SliceMap slices, qint64 group) {
     if (slices.empty()) co_return;
     if (m_closed) throw BooksClosed();
     auto pending = std::make_shared<Pending>();
@@ -321,10 +326,14 @@ QCoro::Task<void> PgBackend::writeSlices(QString section, SliceMap slices) {
                      : change.text    ? change.text
                                       : std::make_shared<const std::string>(change.value->dump());
         entry.seq = seq;
+        entry.group = group;
         if (const auto earlier = m_outbox.find(address); earlier != m_outbox.end()) {
             // Unsent writes of one slice: the last value on the first base.
             entry.base = earlier->second.base;
             entry.since = earlier->second.since;
+            if (const qint64 joined = earlier->second.group; joined != group)
+                for (auto& [at, other] : m_outbox)
+                    if (other.group == joined) other.group = group;
         } else {
             const auto known = m_known.find(address);
             entry.base = std::make_shared<const KnownRows>(known == m_known.end() ? KnownRows{} : known->second);
@@ -357,6 +366,8 @@ void PgBackend::scheduleDrain() {
 }
 
 void PgBackend::drain() {
+    // Outside a batch, the writes after this commit make a group of their own.
+    if (m_holds == 0) m_openGroup = 0;
     if (m_pending.empty()) return;
     std::vector<std::shared_ptr<Pending>> batch = std::exchange(m_pending, {});
     for (const auto& p : batch)
@@ -1313,7 +1324,9 @@ QCoro::Task<void> PgBackend::close() {
     m_closed = true;
     if (m_listenOpening && !m_listenOpening->done()) co_await Completion::wait(m_listenOpening);
     if (m_outboxTimer) m_outboxTimer->stop();
-    if (!m_outbox.empty() || m_outboxStored) saveOutbox();
+    // Also when the outbox is empty now: a save under way may still store
+    // entries that have been committed since.
+    saveOutbox();
     co_await outboxSaved();
     if (m_listenRetry) m_listenRetry->stop();
     if (m_heartbeat) m_heartbeat->stop();

@@ -219,6 +219,9 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // Called inside a commit after its read of the encryption record; tests
     // pause a commit there.
     static inline std::function<QCoro::Task<void>()> afterCipherCheck;
+    // Called as an outbox save starts encoding its entries; tests hold a save
+    // there.
+    static inline std::function<QCoro::Task<void>()> outboxEncoding;
     // Called inside a change of the books' key after it read the rows.
     static inline std::function<QCoro::Task<void>()> afterCipherRead;
 
@@ -230,12 +233,17 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
         // them, not against whatever was read later.
         std::shared_ptr<const KnownRows> base;
         qint64 since = 0; // when the slice entered the outbox
+        // The writes meant to be committed together share a group: those of
+        // one batch, or of one commit outside batches. A slice written again
+        // in another group joins the two, as its value holds both.
+        qint64 group = 0;
     };
     // The known rows of these addresses (of the section), copied into the
     // mirror where they differ from it; failures of the mirror are logged.
     void mirrorAddresses(const std::vector<Address>& addresses);
     void mirrorSection(const QString& section);
-    void keepUnsent(const UnsentEntry& entry);
+    void keepUnsent(const UnsentEntry& entry, qint64 group);
+    QCoro::Task<void> writeInGroup(QString section, SliceMap slices, qint64 group);
     QCoro::Task<void> replayOutbox();
     // Runs the outbox saves one after another.
     QCoro::Task<void> runOutboxSaves();
@@ -279,6 +287,8 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     std::map<Address, KnownRows> m_known;
     std::map<Address, OutboxEntry> m_outbox;
     qint64 m_outboxSeq = 0;
+    qint64 m_groupSeq = 0;
+    qint64 m_openGroup = 0; // the group writes join now; 0: the next write starts one
     std::set<QString> m_sections;
     std::map<QString, int> m_writeCounts;
     std::map<QString, qint64> m_versions;

@@ -4,6 +4,7 @@
 #include "container/Completion.h"
 #include "platform/DevLog.h"
 #include "server/PgBackend.h"
+#include "server/PgErrorText.h"
 #include "storage/Background.h"
 #include "storage/StorageErrors.h"
 
@@ -43,6 +44,12 @@ UnsentChange unsentOf(const UnsentEntry& entry) {
     out.base = std::move(base);
     return out;
 }
+
+// What sending stored entries again came to (a task cannot answer an
+// exception_ptr itself).
+struct ReplaySent {
+    std::exception_ptr failure;
+};
 
 PgBackend::KnownRows knownOf(const UnsentEntry& entry) {
     PgBackend::KnownRows rows;
@@ -106,16 +113,19 @@ void PgBackend::mirrorSection(const QString& section) {
 
 void PgBackend::saveOutbox() {
     if (!m_mirror) return;
-    if (m_outbox.empty() && !m_outboxStored && m_mirror->outboxSize() == 0) return;
+    // A save still under way may be writing entries that are settled by now:
+    // only a save queued after it empties the stored outbox again.
+    if (m_outbox.empty() && !m_outboxStored && !m_outboxSaving && m_mirror->outboxSize() == 0) return;
     struct Entry {
         Address address;
         std::shared_ptr<const std::string> text;
         std::shared_ptr<const KnownRows> base;
         qint64 since = 0;
+        qint64 group = 0;
     };
     auto snapshot = std::make_shared<std::vector<Entry>>();
     for (const auto& [address, entry] : m_outbox)
-        snapshot->push_back({address, entry.text, entry.base, entry.since});
+        snapshot->push_back({address, entry.text, entry.base, entry.since, entry.group});
     std::stable_sort(snapshot->begin(), snapshot->end(),
                      [](const Entry& a, const Entry& b) { return a.since < b.since; });
     const std::optional<BooksCipher> cipher = m_cipher;
@@ -131,6 +141,7 @@ void PgBackend::saveOutbox() {
                     entry.key = e.address.key;
                     entry.year = e.address.year;
                     entry.value = e.text ? Json::parse(*e.text) : Json();
+                    entry.group = e.group;
                     if (e.base)
                         for (const auto& [rid, row] : *e.base)
                             entry.base[rid] = {row.at, row.pos, row.json};
@@ -138,6 +149,7 @@ void PgBackend::saveOutbox() {
                 }
                 return texts;
             };
+            if (outboxEncoding) co_await outboxEncoding();
             const QStringList texts = co_await runInBackground<QStringList>(std::move(encode));
             mirror->setOutbox(texts);
             co_await mirror->flush();
@@ -213,10 +225,11 @@ QCoro::Task<void> PgBackend::adopt(std::shared_ptr<PgFileMirror> mirror, std::op
     co_await replayOutbox();
 }
 
-void PgBackend::keepUnsent(const UnsentEntry& entry) {
+void PgBackend::keepUnsent(const UnsentEntry& entry, qint64 group) {
     const Address address{entry.section, entry.key, entry.year};
     if (m_outbox.count(address)) return;
     OutboxEntry kept;
+    kept.group = group;
     kept.text = entry.value.is_null() ? nullptr : std::make_shared<const std::string>(entry.value.dump());
     kept.seq = ++m_outboxSeq;
     kept.since = kept.seq;
@@ -242,6 +255,26 @@ QCoro::Task<void> PgBackend::replayOutbox() {
             m_notSent.push_back(std::move(kept));
         }
     }
+    // The entries of one group are sent together and stored or set aside
+    // together: a voucher never lands without its bank movement. An entry
+    // of an older outbox, without a group, stands alone. Each group gets an
+    // id of this backend's, so later writes never join it by chance.
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<qint64> groupIds;
+    {
+        std::map<qint64, std::size_t> byStored;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const qint64 storedGroup = entries[i].group;
+            const auto found = storedGroup != 0 ? byStored.find(storedGroup) : byStored.end();
+            if (found != byStored.end()) {
+                groups[found->second].push_back(i);
+                continue;
+            }
+            if (storedGroup != 0) byStored[storedGroup] = groups.size();
+            groups.push_back({i});
+            groupIds.push_back(++m_groupSeq);
+        }
+    }
     // Each write is checked against the rows it was made on.
     const auto restoreBase = [this](const UnsentEntry& entry) {
         const Address address{entry.section, entry.key, entry.year};
@@ -251,63 +284,91 @@ QCoro::Task<void> PgBackend::replayOutbox() {
         else
             m_known[address] = std::move(rows);
     };
+    // The entries of the listed groups in one batch; the first failure.
+    const auto send = [&](std::vector<std::size_t> which) -> QCoro::Task<ReplaySent> {
+        std::vector<QCoro::Task<void>> writes;
+        std::function<QCoro::Task<void>()> handOver = [&]() -> QCoro::Task<void> {
+            for (const std::size_t g : which)
+                for (const std::size_t i : groups[g]) {
+                    SliceMap change = sliceOf(entries[i]);
+                    writes.push_back(writeInGroup(entries[i].section, std::move(change), groupIds[g]));
+                }
+            co_return;
+        };
+        std::exception_ptr failure;
+        try {
+            co_await batch(std::move(handOver));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (QCoro::Task<void>& write : writes) {
+            try {
+                co_await std::move(write);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        co_return ReplaySent{failure};
+    };
+    // Refused for good: another computer changed the same rows, or the server
+    // will never take what the entries hold.
+    const auto isConflict = [](std::exception_ptr failure) {
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const BooksConflict&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    };
+    const auto refusedForGood = [&](std::exception_ptr failure) {
+        return isConflict(failure) || isPgContentRefusal(failure);
+    };
+
     for (const UnsentEntry& entry : entries)
         restoreBase(entry);
+    std::vector<std::size_t> all(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        all[g] = g;
+    const std::exception_ptr failure = (co_await send(std::move(all))).failure;
+    if (failure && !refusedForGood(failure)) std::rethrow_exception(failure);
 
-    std::exception_ptr failure;
-    std::vector<QCoro::Task<void>> writes;
-    std::function<QCoro::Task<void>()> handOver = [&]() -> QCoro::Task<void> {
-        for (const UnsentEntry& entry : entries) {
-            SliceMap change = sliceOf(entry);
-            writes.push_back(writeSlices(entry.section, std::move(change)));
-        }
-        co_return;
-    };
-    co_await batch(std::move(handOver));
-    for (QCoro::Task<void>& write : writes) {
-        try {
-            co_await std::move(write);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    bool conflict = false;
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const BooksConflict&) {
-        conflict = true;
-    } catch (...) {
-    }
-    if (failure && !conflict) std::rethrow_exception(failure);
-
-    if (conflict) {
-        // Nothing of them was stored: one at a time, so that only what
-        // another computer changed meanwhile is set aside.
+    if (failure) {
+        // Nothing of them was stored: group by group, so that only the groups
+        // the server refuses are set aside.
         std::vector<std::size_t> refused;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            restoreBase(entries[i]);
-            std::exception_ptr single;
-            try {
-                SliceMap change = sliceOf(entries[i]);
-                co_await writeSlices(entries[i].section, std::move(change));
-            } catch (const BooksConflict&) {
-                refused.push_back(i);
-            } catch (...) {
-                single = std::current_exception();
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            for (const std::size_t i : groups[g])
+                restoreBase(entries[i]);
+            std::vector<std::size_t> one(1, g);
+            const std::exception_ptr single = (co_await send(std::move(one))).failure;
+            if (!single) continue;
+            if (refusedForGood(single)) {
+                if (!isConflict(single))
+                    DevLog::write(QStringLiteral("The server refused unsent changes of ") +
+                                  entries[groups[g][0]].section +
+                                  QStringLiteral(" for what they hold; they are set aside: ") + describe(single));
+                // A refused commit leaves its entries waiting; set aside, they
+                // are not sent again.
+                for (const std::size_t i : groups[g]) {
+                    const auto waiting = m_outbox.find({entries[i].section, entries[i].key, entries[i].year});
+                    if (waiting != m_outbox.end() && waiting->second.group == groupIds[g]) m_outbox.erase(waiting);
+                }
+                refused.push_back(g);
+                continue;
             }
-            if (single) {
-                // Kept for the next connection: the untried ones and those
-                // refused so far stay in the outbox that close() saves.
-                for (std::size_t k : refused)
-                    keepUnsent(entries[k]);
-                for (std::size_t j = i + 1; j < entries.size(); ++j)
-                    keepUnsent(entries[j]);
-                std::rethrow_exception(single);
-            }
+            // Kept for the next connection: the untried groups and those
+            // refused so far stay in the outbox that close() saves.
+            for (std::size_t k = 0; k < groups.size(); ++k)
+                if (k > g || std::find(refused.begin(), refused.end(), k) != refused.end())
+                    for (const std::size_t i : groups[k])
+                        keepUnsent(entries[i], groupIds[k]);
+            std::rethrow_exception(single);
         }
-        for (std::size_t k : refused)
-            m_notSent.push_back(unsentOf(entries[k]));
+        for (const std::size_t g : refused)
+            for (const std::size_t i : groups[g])
+                m_notSent.push_back(unsentOf(entries[i]));
     }
-    if (m_outbox.empty()) saveOutbox();
+    saveOutbox();
     co_await outboxSaved();
 }

@@ -13,7 +13,21 @@ bool isPhoneUser(const QString& user) {
     return pattern.match(user).hasMatch();
 }
 
+bool isContentCode(const QString& code) {
+    return code.startsWith(QLatin1String("22")) || code == QLatin1String("54000");
+}
+
 } // namespace
+
+bool isPgContentRefusal(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const PgServerError& e) {
+        return isContentCode(e.sqlState());
+    } catch (...) {
+    }
+    return false;
+}
 
 bool isTovinelPgUser(const QString& user) {
     return user == PgSettings::baseUser || isPhoneUser(user);
@@ -85,6 +99,13 @@ QString describePgError(std::exception_ptr error, const std::optional<PgSettings
     if (server && code == QLatin1String("3D000")) return QStringLiteral("پایگاه داده روی سرور پیدا نشد.");
     if (server && code == QLatin1String("42501"))
         return QStringLiteral("کاربر «") + u + QStringLiteral("» اجازه ساختن جدول یا پایگاه داده را ندارد.");
+    // jsonb holds no U+0000, and text only characters of the database's encoding.
+    if (server && (code == QLatin1String("22P05") || code == QLatin1String("22021")))
+        return QStringLiteral("سرور این تغییر را نپذیرفت، چون متن آن نویسه‌ای دارد که سرور نگه نمی‌دارد (مانند "
+                              "نویسه‌ی تهی). آن نویسه را از متن بردارید و دوباره ذخیره کنید.");
+    if (server && isContentCode(code))
+        return QStringLiteral("سرور این تغییر را به سبب محتوای آن نپذیرفت (کد ") + code +
+               QStringLiteral(").");
     if (ownText) return text;
     if (text.contains(QLatin1String("does not support SSL")))
         return QStringLiteral("این سرور اتصال رمزگذاریشده (SSL) را پشتیبانی نمیکند. اگر سرور در شبکهی داخلی "

@@ -12,3 +12,7 @@
 QString describePgError(std::exception_ptr error, const std::optional<PgSettings>& login = std::nullopt);
 // The base user "TovinelAcc" or a phone's own user ("TovinelAcc_" and digits).
 bool isTovinelPgUser(const QString& user);
+// The server refused a statement for the data it carries (a data exception,
+// SQLSTATE class 22, or a value past the server's limits, 54000): the same
+// data sent again is refused again.
+bool isPgContentRefusal(std::exception_ptr error);

@@ -42,6 +42,7 @@ std::string PgMirror::encodeUnsent(const UnsentEntry& entry, const std::optional
     out["y"] = entry.year;
     out["v"] = entry.value;
     out["b"] = std::move(base);
+    if (entry.group != 0) out["g"] = entry.group;
     return cipher ? cipher->seal(out).dump() : out.dump();
 }
 
@@ -66,6 +67,10 @@ UnsentEntry PgMirror::decodeUnsent(const std::string& text, const std::optional<
             entry.base[fromUtf8String(rid)] = {PgMoment{row.at(0).get<qint64>()}, row.at(1).get<double>(),
                                    row.at(2).get<std::string>()};
         }
+    }
+    if (const auto g = doc.find("g"); g != doc.end() && !g->is_null()) {
+        if (!g->is_number_integer()) throw std::invalid_argument("an unsent entry's group is not a whole number");
+        entry.group = g->get<qint64>();
     }
     return entry;
 }

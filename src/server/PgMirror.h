@@ -46,8 +46,10 @@ struct MirrorRow {
 using MirrorChange = std::vector<std::pair<MirrorAddress, std::optional<MirrorRow>>>;
 
 // A write not yet committed, as it waits in the outbox: the slice's new value
-// (null: removed) and the rows it was made on, by record id, with their
-// opened values' texts.
+// (null: removed), the rows it was made on, by record id, with their opened
+// values' texts, and its group: the writes made to be committed together
+// share one and are sent again together. Group 0 (outboxes stored before
+// groups were kept): the entry stands alone.
 struct UnsentEntry {
     struct BaseRow {
         PgMoment at;
@@ -59,11 +61,12 @@ struct UnsentEntry {
     int year = 0;
     Json value;
     std::map<QString, BaseRow> base;
+    qint64 group = 0;
 };
 
 namespace PgMirror {
-// The entry's JSON text ("s", "k", "y", "v", "b"), the whole object sealed
-// when a cipher is given.
+// The entry's JSON text ("s", "k", "y", "v", "b", and "g" for a group), the
+// whole object sealed when a cipher is given.
 std::string encodeUnsent(const UnsentEntry& entry, const std::optional<BooksCipher>& cipher);
 // Throws BooksLocked for a sealed entry without a cipher, and any parse or
 // type failure for a broken one.

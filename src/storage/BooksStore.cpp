@@ -55,6 +55,22 @@ std::optional<int> momentYear(const Json& value) {
 
 const Json kNull;
 
+bool jsonHoldsNulCharacter(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::string:
+        return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+    case Json::value_t::array:
+        return std::any_of(value.begin(), value.end(),
+                           [](const Json& item) { return jsonHoldsNulCharacter(item); });
+    case Json::value_t::object:
+        for (const auto& [name, member] : value.get_ref<const Json::object_t&>())
+            if (name.find('\0') != std::string::npos || jsonHoldsNulCharacter(member)) return true;
+        return false;
+    default:
+        return false;
+    }
+}
+
 // A slice's JSON text, the same as dumping the slice itself: a yearly slice
 // is the list of its records, so it is written record by record without
 // building the list.
@@ -407,6 +423,12 @@ std::optional<std::string> BooksStore::sliceText(const SliceKey& slice) const {
 }
 
 QCoro::Task<WriteOutcome> BooksStore::write(QString key, Json value) {
+    // The server's jsonb holds no U+0000: such a record would be refused there
+    // on every try and keep the books from opening.
+    if (key.contains(QChar(u'\0')) || jsonHoldsNulCharacter(value))
+        co_return WriteOutcome::refused(QStringLiteral(
+            "این تغییر ذخیره نشد: متن آن نویسه‌ی تهی (U+0000) دارد که دفتر نمی‌پذیرد. آن را از متن بردارید و "
+            "دوباره ذخیره کنید."));
     const bool serverSide = m_backend->kind() != SliceBackend::Kind::files;
     if (serverSide && m_backend->readOnly()) {
         if (onReadOnlyWrite) onReadOnlyWrite(m_section, key);

@@ -76,11 +76,24 @@ TEST(PgErrorText, EachFailureFindsItsRuleInOrder) {
         {"the client wants a password", noPassword, as("postgres", ""), askPostgres},
         {"out of reach", refused, as("postgres", "x"),
          QStringLiteral("سرور PostgreSQL در دسترس نیست. روشن بودن سرور و آدرس آن را بررسی کنید.")},
+        {"a value holding U+0000", server("22P05", "unsupported Unicode escape sequence"), as("postgres", "x"),
+         QStringLiteral("سرور این تغییر را نپذیرفت، چون متن آن نویسه‌ای دارد که سرور نگه نمی‌دارد (مانند "
+                        "نویسه‌ی تهی). آن نویسه را از متن بردارید و دوباره ذخیره کنید.")},
+        {"a character outside the encoding", server("22021"), std::nullopt,
+         QStringLiteral("سرور این تغییر را نپذیرفت، چون متن آن نویسه‌ای دارد که سرور نگه نمی‌دارد (مانند "
+                        "نویسه‌ی تهی). آن نویسه را از متن بردارید و دوباره ذخیره کنید.")},
+        {"another data exception", server("22P02"), std::nullopt,
+         QStringLiteral("سرور این تغییر را به سبب محتوای آن نپذیرفت (کد 22P02).")},
         {"anything else", std::make_exception_ptr(std::runtime_error("odd")), std::nullopt,
          QStringLiteral("odd")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describePgError(c.error, c.login), c.expected) << c.what;
+    for (const char* code : {"22P05", "22021", "22P02", "54000"})
+        EXPECT_TRUE(isPgContentRefusal(server(code))) << code;
+    EXPECT_FALSE(isPgContentRefusal(server("40001")));
+    EXPECT_FALSE(isPgContentRefusal(std::make_exception_ptr(BooksConflict())));
+    EXPECT_FALSE(isPgContentRefusal(nullptr));
     EXPECT_TRUE(isTovinelPgUser(QStringLiteral("TovinelAcc")));
     EXPECT_TRUE(isTovinelPgUser(QStringLiteral("TovinelAcc_989")));
     EXPECT_FALSE(isTovinelPgUser(QStringLiteral("TovinelAcc_")));

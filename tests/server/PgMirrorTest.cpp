@@ -154,6 +154,8 @@ TEST_F(PgMirrorTest, UnsentEntriesReadBackOnlyWithTheKeyTheyWereSealedWith) {
               Json({{"s", "SellDB"}, {"k", "L"}, {"y", 1403}, {"v", entry.value},
                     {"b", {{"x", {1234567, 1.5, mirrorSame(mirrorRec("x"))}}}}})
                   .dump());
+    EXPECT_EQ(PgMirror::decodeUnsent(plainText, std::nullopt).group, 0) << "an entry of an older outbox stands alone";
+    entry.group = 42;
     const std::string sealedText = PgMirror::encodeUnsent(entry, key);
     EXPECT_TRUE(BooksCipher::isSealed(Json::parse(sealedText)));
 
@@ -174,6 +176,7 @@ TEST_F(PgMirrorTest, UnsentEntriesReadBackOnlyWithTheKeyTheyWereSealedWith) {
         {"section not text", R"({"s":1,"k":"L","y":0,"v":1,"b":{}})", std::nullopt, Outcome::fails},
         {"base row not a triple", R"({"s":"A","k":"L","y":0,"v":1,"b":{"x":[1,2]}})", std::nullopt, Outcome::fails},
         {"no base", R"({"s":"A","k":"L","y":1402.0,"v":null})", std::nullopt, Outcome::reads},
+        {"group not a whole number", R"({"s":"A","k":"L","y":0,"v":1,"g":"7"})", std::nullopt, Outcome::fails},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +206,7 @@ TEST_F(PgMirrorTest, UnsentEntriesReadBackOnlyWithTheKeyTheyWereSealedWith) {
     EXPECT_EQ(back.value, entry.value);
     EXPECT_EQ(back.base.at(QStringLiteral("x")).at.micros, 1234567);
     EXPECT_EQ(back.base.at(QStringLiteral("x")).json, mirrorSame(mirrorRec("x")));
+    EXPECT_EQ(back.group, 42);
 }
 
 TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileTheServerIsDown) {
@@ -443,4 +447,132 @@ TEST_F(PgMirrorTest, AWriteStillCommittingWhenTheTimerFiresIsSavedAndThenCleared
     await(a->outboxSaved());
     EXPECT_EQ(a->mirror()->outboxSize(), 0);
     await(a->close());
+}
+
+// A commit that settles while the timer's save is still encoding the outbox
+// it saw: the stored outbox ends without the committed entry, whether the
+// books stay open or are closed right then, and the next start finds nothing
+// to send.
+TEST_F(PgMirrorTest, ACommitSettlingWhileTheOutboxIsEncodedLeavesTheStoredOutboxEmpty) {
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closed meanwhile" : "left open");
+        auto a = connect(mirror());
+        auto commitGate = std::make_shared<Completion>();
+        auto encodeGate = std::make_shared<Completion>();
+        bool committing = false, encoding = false;
+        PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
+            committing = true;
+            co_await Completion::wait(commitGate);
+        };
+        PgBackend::outboxEncoding = [&]() -> QCoro::Task<void> {
+            encoding = true;
+            co_await Completion::wait(encodeGate);
+        };
+        PgBackend::outboxSaveMs = 0;
+        QCoro::Task<void> write = a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(closing ? 8 : 7)));
+        while (!committing || !encoding)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        PgBackend::afterCipherCheck = nullptr;
+        PgBackend::outboxSaveMs = 600000;
+        commitGate->finish();
+        await(std::move(write));
+        EXPECT_EQ(a->unsentCount(), 0);
+
+        std::optional<QCoro::Task<void>> closed;
+        if (closing) closed.emplace(a->close());
+        PgBackend::outboxEncoding = nullptr;
+        encodeGate->finish();
+        await(closed ? std::move(*closed) : a->outboxSaved());
+        EXPECT_EQ(a->mirror()->outboxSize(), 0);
+        if (!closing) await(a->close());
+        a.reset();
+        restart();
+        EXPECT_EQ(mirror()->outboxSize(), 0) << "nothing waits to be sent at the next start";
+        restart();
+    }
+}
+
+// The writes of one batch wait in the outbox as one group and are sent again
+// as one: when the server refuses any of them, for another computer's change
+// or for what it holds, the whole group is set aside and the rest commits.
+// Entries of an older outbox carry no group and are sent one by one.
+TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
+    struct Case {
+        const char* name;
+        bool keepGroups;
+        bool bankChangedElsewhere;
+        bool voucherHoldsNul;
+        std::set<std::string> aside;
+        int voucherOnServer;
+    };
+    const Case cases[] = {
+        {"another computer changed the bank movement", true, true, false, {"v", "b"}, 1},
+        {"an older outbox, without groups", false, true, false, {"b"}, 2},
+        {"the voucher holds U+0000", true, false, true, {"v", "b"}, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = std::to_string(n++);
+        const std::string v = "v" + at, b = "b" + at, z = "z" + at;
+        auto a = connect(mirror());
+        await(a->writeSlices(kMirrorSell, mirrorSlices(v.c_str(), 0, Json(1))));
+        await(a->writeSlices(kMirrorMain, mirrorSlices(b.c_str(), 0, Json(1))));
+        await(a->writeSlices(kMirrorMain, mirrorSlices(z.c_str(), 0, Json(1))));
+        server().kill();
+        // A voucher and its bank movement in one batch, another change alone.
+        const Json voucher = c.voucherHoldsNul ? Json(std::string("a\0b", 3)) : Json(2);
+        std::vector<QCoro::Task<void>> writes;
+        std::function<QCoro::Task<void>()> both = [&]() -> QCoro::Task<void> {
+            writes.push_back(a->writeSlices(kMirrorSell, mirrorSlices(v.c_str(), 0, voucher)));
+            writes.push_back(a->writeSlices(kMirrorMain, mirrorSlices(b.c_str(), 0, Json(2))));
+            co_return;
+        };
+        await(a->batch(std::move(both)));
+        for (QCoro::Task<void>& write : writes)
+            EXPECT_TRUE(failureOf(std::move(write)));
+        EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices(z.c_str(), 0, Json(2)))));
+        await(a->close());
+        a.reset();
+        server().start();
+
+        restart();
+        auto copy = mirror();
+        std::map<std::string, qint64> groups;
+        for (const UnsentEntry& entry : storedOutbox(copy))
+            groups[entry.key.toStdString()] = entry.group;
+        ASSERT_EQ(groups.size(), 3u);
+        EXPECT_EQ(groups[v], groups[b]);
+        EXPECT_NE(groups[v], groups[z]);
+        if (!c.keepGroups) {
+            QStringList older;
+            for (UnsentEntry entry : storedOutbox(copy)) {
+                entry.group = 0;
+                older.push_back(QString::fromStdString(PgMirror::encodeUnsent(entry, std::nullopt)));
+            }
+            copy->setOutbox(older);
+        }
+        if (c.bankChangedElsewhere) {
+            auto other = plain();
+            await(other->load(kMirrorMain));
+            await(other->writeSlices(kMirrorMain, mirrorSlices(b.c_str(), 0, Json(5))));
+        }
+
+        auto second = connect(copy);
+        std::set<std::string> aside;
+        for (const UnsentChange& change : second->conflictedUnsent())
+            aside.insert(change.key.toStdString().substr(0, 1));
+        EXPECT_EQ(aside, c.aside);
+        EXPECT_EQ(second->mirror()->outboxSize(), 0);
+        EXPECT_EQ(second->unsentCount(), 0);
+        auto check = plain();
+        EXPECT_EQ(mirrorSame(sliceOf(await(check->load(kMirrorSell)), v.c_str())), mirrorSame(c.voucherOnServer));
+        EXPECT_EQ(mirrorSame(sliceOf(await(check->load(kMirrorMain)), b.c_str())),
+                  mirrorSame(c.bankChangedElsewhere ? 5 : 1));
+        EXPECT_EQ(mirrorSame(sliceOf(await(check->load(kMirrorMain)), z.c_str())), mirrorSame(2))
+            << "the change outside the group commits";
+        await(second->close());
+        second.reset();
+        restart();
+    }
 }

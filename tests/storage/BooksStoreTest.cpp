@@ -293,6 +293,37 @@ TEST_F(BooksStoreTest, ReadOnlyServerRefusesTheWriteAndLeavesValuesAlone) {
     EXPECT_EQ(refused, (std::vector<std::pair<QString, QString>>{{"SellDB", "Settings"}}));
 }
 
+// A value holding U+0000 anywhere is refused before it reaches the backend:
+// the server would refuse it on every try.
+TEST_F(BooksStoreTest, AValueHoldingANulCharacterIsRefusedAndNothingIsSent) {
+    const std::string nul("a\0b", 3);
+    const struct {
+        const char* name;
+        QString key;
+        Json value;
+    } cases[] = {
+        {"a text", "Settings", Json(nul)},
+        {"a member's name", "Settings", Json{{nul, 1}}},
+        {"a record of a yearly list", "AccSellFactorsList",
+         Json::array({invoice("A", "1402/01/05"), invoice("B", "1403/02/01", nul)})},
+        {"the key", QString::fromUtf8("Set\0tings", 9), Json(1)},
+    };
+    backend->slices[{"Settings", 0}] = 1;
+    BooksStore& s = openSell();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WriteOutcome outcome = await(s.write(c.key, c.value));
+        EXPECT_EQ(outcome.status, WriteOutcome::Status::refused);
+        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("نویسه‌ی تهی")));
+    }
+    EXPECT_EQ(*s.read("Settings"), 1);
+    EXPECT_FALSE(s.read("AccSellFactorsList"));
+    EXPECT_TRUE(backend->writes.empty());
+    EXPECT_TRUE(reports.empty());
+    // Tabs and line breaks are plain text.
+    EXPECT_TRUE(await(s.write("Settings", Json("a\tb\nc"))).isStored());
+}
+
 TEST_F(BooksStoreTest, ApplyPatchIsAllOrNothing) {
     backend->slices[{"AccSellFactorsList", 1402}] =
         Json::array({invoice("a", "1402/01/01"), invoice("b", "1402/01/02"), invoice("c", "1402/01/03")});
