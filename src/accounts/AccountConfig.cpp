@@ -312,9 +312,8 @@ QCoro::Task<bool> AccountConfig::confirmSandoghOutflow(Outflows outflows, QStrin
 }
 
 QString AccountConfig::balanceFigure(double value) {
-    const double whole = std::round(std::fabs(value));
-    const QString digits = AmountText::formatNumber(static_cast<long long>(whole));
-    return whole != 0 && value < 0 ? QString(QChar(0x2212)) + digits : digits;
+    const QString digits = AmountText::formatWhole(std::fabs(value));
+    return digits != QLatin1String("0") && value < 0 ? QString(QChar(0x2212)) + digits : digits;
 }
 
 std::optional<QString> AccountConfig::accountMovementError(const std::optional<Json>& source,

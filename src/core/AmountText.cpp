@@ -102,6 +102,15 @@ QString AmountText::formatNumber(double value) {
     return groupThousands(fixed);
 }
 
+QString AmountText::formatWhole(double value) {
+    return formatWhole(DecimalMath::decOf(value));
+}
+
+QString AmountText::formatWhole(const Decimal& value) {
+    const Decimal rounded = DecimalMath::decRoundTo(value, Decimal::fromInt(1));
+    return groupThousands(QString::fromStdString(rounded.fraction().get_num().get_str()));
+}
+
 QString AmountText::formatNumber(const QString& text) {
     if (text.isEmpty()) return QStringLiteral("0");
     QString exact;
@@ -138,9 +147,27 @@ QString AmountText::filterAmountCharacters(const QString& text) {
     return out;
 }
 
+bool AmountText::exceedsAmountDigits(const QString& text) {
+    int digits = 0;
+    bool leading = true;
+    for (QChar c : normalizeNumbers(text)) {
+        if (c == QLatin1Char('.')) leading = false;
+        if (!c.isDigit()) continue;
+        if (leading && c == QLatin1Char('0')) continue;
+        leading = false;
+        ++digits;
+    }
+    return digits > maxAmountDigits;
+}
+
+QString AmountText::amountDigitsHint() {
+    return QStringLiteral("بیش از ۱۵ رقم پذیرفته نمی‌شود");
+}
+
 std::optional<AmountText::Edit> AmountText::reformatAmountInput(const QString& newText) {
     const QString cleaned = stripCommas(normalizeNumbers(newText));
     if (cleaned.isEmpty()) return Edit{};
+    if (exceedsAmountDigits(cleaned)) return std::nullopt;
     const QStringList pieces = cleaned.split(QLatin1Char('.'));
     if (pieces.size() > 2) return std::nullopt;
     QString integerPart = pieces[0];

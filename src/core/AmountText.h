@@ -9,6 +9,8 @@
 #include <optional>
 #include <type_traits>
 
+class Decimal;
+
 class AmountText {
 public:
     // Persian (U+06F0..) and Arabic-Indic (U+0660..) digits to ASCII.
@@ -32,6 +34,11 @@ public:
         return groupThousands(QString::number(value));
     }
 
+    // Rounded to a whole number, halves away from zero, from the exact decimal
+    // (a double as the decimal its shortest text shows); separated, never "-0".
+    static QString formatWhole(double value);
+    static QString formatWhole(const Decimal& value);
+
     // What a typed amount counts as: normalised, commas removed, parsed; 0 when
     // it does not parse.
     static double parseAmount(const QString& text);
@@ -46,8 +53,18 @@ public:
         bool operator==(const Edit&) const = default;
     };
     // The field's text after an edit; nullopt when the edit is refused and the
-    // previous text stays (a second point).
+    // previous text stays (a second point, more digits than maxAmountDigits).
     static std::optional<Edit> reformatAmountInput(const QString& newText);
+
+    // The most digits an amount or quantity field takes, whole part and
+    // fraction together. Records keep amounts as doubles, and a decimal of up
+    // to 15 significant digits reads back from a double exactly as typed.
+    static constexpr int maxAmountDigits = 15;
+    // Whether a typed text holds more digits than that; leading zeros of the
+    // whole part are not counted.
+    static bool exceedsAmountDigits(const QString& text);
+    // What a field says when it refuses a digit beyond them.
+    static QString amountDigitsHint();
 
     // Commas after every digit followed by whole groups of three digits.
     static QString groupThousands(const QString& text);

@@ -107,10 +107,10 @@ Summary summary(const Json& rows) {
         const QString unit = currencyOf(row);
         auto found = std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.first == unit; });
         if (found == totals.end()) {
-            totals.emplace_back(unit, 0.0);
+            totals.emplace_back(unit, Decimal());
             found = totals.end() - 1;
         }
-        found->second = DecimalMath::decAdd(found->second, CheckEngine::checkAmount(row));
+        found->second = found->second + DecimalMath::decOf(CheckEngine::checkAmount(row));
         if (const std::optional<int> days = checkDaysToDue(row)) {
             if (*days < 0) ++s.overdue;
             else if (*days <= 7) ++s.dueSoon;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "core/DecimalMath.h"
 
 #include <QString>
 #include <optional>
@@ -27,8 +28,8 @@ int countDirection(const Json& rows, const QString& direction);
 int countStatus(const Json& rows, const QString& direction, const QString& status);
 
 struct Summary {
-    std::vector<std::pair<QString, double>> received; // pending, per unit in order of appearance
-    std::vector<std::pair<QString, double>> paid;
+    std::vector<std::pair<QString, Decimal>> received; // pending, exact, per unit in order of appearance
+    std::vector<std::pair<QString, Decimal>> paid;
     int overdue = 0;
     int dueSoon = 0; // 0 to 7 days
 };

@@ -85,24 +85,24 @@ int count(const std::vector<_VoucherViewModel>& all, const QString& typeKey) {
     return int(std::count_if(all.begin(), all.end(), [&](const auto& v) { return v.type == typeKey; }));
 }
 
-std::vector<std::pair<QString, double>> totalsFor(const std::vector<_VoucherViewModel>& all, const QString& typeKey) {
-    std::vector<std::pair<QString, double>> totals;
+std::vector<std::pair<QString, Decimal>> totalsFor(const std::vector<_VoucherViewModel>& all,
+                                                   const QString& typeKey) {
+    std::vector<std::pair<QString, Decimal>> totals;
     for (const _VoucherViewModel& v : all) {
         if (typeKey != QLatin1String("All") && v.type != typeKey) continue;
         const QString unit = Database::normalizeMoneyUnit(v.moneyUnit);
         auto found = std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.first == unit; });
         if (found == totals.end()) {
-            totals.emplace_back(unit, 0.0);
+            totals.emplace_back(unit, Decimal());
             found = totals.end() - 1;
         }
-        found->second = DecimalMath::decAdd(found->second, v.amount());
+        found->second = found->second + DecimalMath::decOf(v.amount());
     }
     return totals;
 }
 
-QString roundedFigure(double total) {
-    // std::round takes halves away from zero.
-    return AmountText::formatNumber(static_cast<long long>(std::round(total)));
+QString roundedFigure(const Decimal& total) {
+    return AmountText::formatWhole(total);
 }
 
 QString invoiceLabel(const QString& invoiceTag, int invoiceId) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "core/DecimalMath.h"
 
 #include <QString>
 #include <utility>
@@ -41,10 +42,11 @@ std::vector<_VoucherViewModel> allVouchers(const Json& list);
 std::vector<_VoucherViewModel> filtered(const std::vector<_VoucherViewModel>& all, const QString& typeFilter,
                                         const QString& query, const QString& sortBy);
 // Per money unit code, in the order of first appearance; exact sums.
-std::vector<std::pair<QString, double>> totalsFor(const std::vector<_VoucherViewModel>& all, const QString& typeKey);
+std::vector<std::pair<QString, Decimal>> totalsFor(const std::vector<_VoucherViewModel>& all,
+                                                   const QString& typeKey);
 int count(const std::vector<_VoucherViewModel>& all, const QString& typeKey);
 // A total as the summary shows it: rounded half away from zero, separated.
-QString roundedFigure(double total);
+QString roundedFigure(const Decimal& total);
 // "فاکتور فروش 12", ...
 QString invoiceLabel(const QString& invoiceTag, int invoiceId);
 // The card and total label of a type: "چک", ...; the key itself otherwise,

@@ -1,13 +1,34 @@
 #include "widgets/PriceInput.h"
 
 #include "core/AmountText.h"
+#include "widgets/GlassToast.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 
+namespace {
+// Said in the field being typed in; a text the program sets into a field
+// without the focus is refused quietly. A hint still showing is not restarted
+// by every further key.
+void hintAmountDigits(const QValidator* validator) {
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!field || field->validator() != validator) return;
+    const QString hint = AmountText::amountDigitsHint();
+    if (const GlassToast* shown = GlassToast::current();
+        shown && shown->message() == hint && !shown->isLeaving())
+        return;
+    GlassToast::showGlassToast(hint, {.context = field, .kind = GlassToastKind::warning});
+}
+} // namespace
+
 QValidator::State PriceInputValidator::validate(QString& input, int& pos) const {
-    std::optional<AmountText::Edit> edit = AmountText::reformatAmountInput(AmountText::filterAmountCharacters(input));
-    if (!edit) return Invalid;
+    const QString typed = AmountText::filterAmountCharacters(input);
+    std::optional<AmountText::Edit> edit = AmountText::reformatAmountInput(typed);
+    if (!edit) {
+        if (AmountText::exceedsAmountDigits(typed)) hintAmountDigits(this);
+        return Invalid;
+    }
     input = edit->text;
     pos = edit->caret;
     return Acceptable;

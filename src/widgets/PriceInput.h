@@ -1,6 +1,8 @@
-// The input filter of every amount field: only digits (ASCII, Persian,
-// Arabic-Indic), the point and the comma get in, and the text is regrouped
-// with thousands separators as the user types. A second point is refused.
+// The input filter of every amount and quantity field: only digits (ASCII,
+// Persian, Arabic-Indic), the point and the comma get in, and the text is
+// regrouped with thousands separators as the user types. A second point is
+// refused, and so is a digit beyond AmountText::maxAmountDigits, with a short
+// hint to the user.
 #pragma once
 
 #include <QValidator>

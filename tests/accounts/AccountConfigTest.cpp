@@ -258,6 +258,7 @@ TEST_F(AccountConfigTest, CashBoxOutflowWarnings) {
     EXPECT_EQ(AccountConfig::balanceFigure(-50), QString(QChar(0x2212)) + "50");
     EXPECT_EQ(AccountConfig::balanceFigure(-0.4), "0");
     EXPECT_EQ(AccountConfig::balanceFigure(1234567.5), "1,234,568");
+    EXPECT_EQ(AccountConfig::balanceFigure(-1e20), QString(QChar(0x2212)) + "100,000,000,000,000,000,000");
 }
 
 TEST(AccountMovementErrorTest, RulesInOrder) {

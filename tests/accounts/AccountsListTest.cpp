@@ -46,6 +46,7 @@ class AccountsListTest : public QObject {
 
     void totalsPerCurrency();
     void oneCurrencyHasOneTotal();
+    void totalsPastALongLongKeepTheirDigits();
     void gridColumnsByWidth_data();
     void gridColumnsByWidth();
     void theViewIsSharedByBothKinds();
@@ -100,6 +101,14 @@ void AccountsListTest::oneCurrencyHasOneTotal() {
     QCOMPARE(stats[1]->label(), QStringLiteral("تعداد صندوق"));
     QCOMPARE(cardOf(page, QStringLiteral("C1"))->findChild<TextBlock*>(QStringLiteral("subtitle"))->text(),
              QStringLiteral("صندوق نقدی"));
+}
+
+void AccountsListTest::totalsPastALongLongKeepTheirDigits() {
+    AccountScreens::setBanks(Json::array(
+        {AccountScreens::account("B1", "ملت", -1e19), AccountScreens::account("B2", "ملی", -5e18)}));
+    const QList<LedgerStat*> stats = statsOf(open(AccountConfig::banks()));
+    QCOMPARE(stats[0]->value(), QStringLiteral("15,000,000,000,000,000,000"));
+    QCOMPARE(stats[0]->sign(), -1);
 }
 
 void AccountsListTest::gridColumnsByWidth_data() {

@@ -1,5 +1,7 @@
 #include "core/AmountText.h"
 
+#include "core/DecimalMath.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -67,7 +69,7 @@ TEST(AmountText, AmountFieldReformatsAsTyped) {
         {"1,2,3,4", "1,234"},
         {"٩٩٩٩٩", "99,999"},
         {"", ""},
-        {"12345678901234567890123", "12,345,678,901,234,567,890,123"},
+        {"000999999999999999", "999,999,999,999,999"},
     };
     for (auto [typed, shown] : cases) {
         auto edit = AmountText::reformatAmountInput(typed);
@@ -77,4 +79,54 @@ TEST(AmountText, AmountFieldReformatsAsTyped) {
     }
     EXPECT_FALSE(AmountText::reformatAmountInput("1.2.3").has_value());
     EXPECT_EQ(AmountText::filterAmountCharacters("1a-2b۳٤.,x"), "12۳٤.,");
+}
+
+TEST(AmountText, AmountFieldTakesTheDigitsThatStayExact) {
+    // Fifteen digits, whole part and fraction together, read back from a
+    // double as typed; one more is refused, whatever digits it is typed in.
+    const std::pair<const char*, bool> cases[] = {
+        {"999999999999999", true},
+        {"۹۹۹۹۹۹۹۹۹۹۹۹۹۹۹", true},
+        {"٩٩٩,٩٩٩,٩٩٩,٩٩٩,٩٩٩", true},
+        {"0000999999999999999", true},
+        {"9999999999999.99", true},
+        {"0.000000000000001", true},
+        {"999999999999999.", true},
+        {"9999999999999999", false},
+        {"۹۹۹۹۹۹۹۹۹۹۹۹۹۹۹۹", false},
+        {"٩٩٩٩٩٩٩٩٩٩٩٩٩٩٩٩", false},
+        {"999,999,999,999,999.5", false},
+        {"99999999999999.99", false},
+        {"1234567890123456789012345", false},
+        {"0.0000000000000001", false},
+    };
+    for (auto [typed, accepted] : cases) {
+        const QString text = QString::fromUtf8(typed);
+        EXPECT_EQ(AmountText::reformatAmountInput(text).has_value(), accepted) << typed;
+        EXPECT_EQ(AmountText::exceedsAmountDigits(text), !accepted) << typed;
+    }
+    // What is accepted at the top size reads back with its own digits.
+    for (const char* typed : {"999,999,999,999,999", "9,999,999,999,999.99", "123,456,789,012,345"})
+        EXPECT_EQ(AmountText::formatNumber(AmountText::parseAmount(QString::fromUtf8(typed))),
+                  QString::fromUtf8(typed));
+}
+
+TEST(AmountText, WholeFiguresFromTheExactDecimal) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},
+        {-0.4, "0"},
+        {2.5, "3"},
+        {-2.5, "-3"},
+        {1234567.49, "1,234,567"},
+        {999'999'999'999'999, "999,999,999,999,999"},
+        {-999'999'999'999'999, "-999,999,999,999,999"},
+        {1e24, "1,000,000,000,000,000,000,000,000"},
+        {-1e24, "-1,000,000,000,000,000,000,000,000"},
+        {std::numeric_limits<double>::infinity(), "0"},
+    };
+    for (auto [value, shown] : cases)
+        EXPECT_EQ(AmountText::formatWhole(value), QString::fromUtf8(shown)) << value;
+    // Sums beyond a double's exact integers keep every digit.
+    const Decimal sum = DecimalMath::decOf(999'999'999'999'999.0) * Decimal::fromInt(11);
+    EXPECT_EQ(AmountText::formatWhole(sum), "10,999,999,999,999,989");
 }

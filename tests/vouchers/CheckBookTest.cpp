@@ -64,10 +64,10 @@ TEST(CheckBookSummary, PendingTotalsPerDirectionAndUnit) {
                                    row("E", "Receipt", "cleared", 30, "999")});
     const Summary s = summary(rows);
     ASSERT_EQ(s.received.size(), 2u);
-    EXPECT_EQ(s.received[0], std::make_pair(QStringLiteral("USD"), 2.5));
-    EXPECT_EQ(s.received[1], std::make_pair(QStringLiteral("IRT"), 1000.0));
+    EXPECT_EQ(s.received[0], std::make_pair(QStringLiteral("USD"), *Decimal::parse("2.5")));
+    EXPECT_EQ(s.received[1], std::make_pair(QStringLiteral("IRT"), Decimal::fromInt(1000)));
     ASSERT_EQ(s.paid.size(), 1u);
-    EXPECT_EQ(s.paid[0].second, 40.0);
+    EXPECT_EQ(s.paid[0].second, Decimal::fromInt(40));
 }
 
 TEST(CheckBookList, FiltersSearchAndSort) {

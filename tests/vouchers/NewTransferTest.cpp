@@ -52,6 +52,7 @@ class NewTransferTest : public QObject {
     void deletingFromTheFormTakesEverythingOfTheVoucher();
     void wideBodiesTakeTwoColumns();
     void aTypedDateIsStoredAndKeptByAnEdit();
+    void theAmountKeepsItsFifteenDigitsExactly();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -428,6 +429,34 @@ void NewTransferTest::aTypedDateIsStoredAndKeptByAnEdit() {
     QCOMPARE(page->dateField()->value(), typed);
     await(page->_saveVoucher());
     QCOMPARE(list("ReceiptList")[0]["date"], Json(typed.toStdString()));
+}
+
+void NewTransferTest::theAmountKeepsItsFifteenDigitsExactly() {
+    QPointer<NewTransfer> page = open("Receipt");
+    type(page, "person", QStringLiteral("علی"));
+    page->_chooseType(QStringLiteral("Cash"));
+    page->chooseAccount(QStringLiteral("CSH_B"));
+    // The sixteenth digit is refused as typed.
+    type(page, "amount", QStringLiteral("۹۹۹۹۹۹۹۹۹۹۹۹۹۹۹۹"));
+    const QString top = QStringLiteral("999,999,999,999,999");
+    QCOMPARE(page->field(QStringLiteral("amount"))->text(), top);
+    QVERIFY(page->findChild<TextBlock*>(QStringLiteral("figure"))->text().contains(top));
+    QVERIFY(page->findChild<TextBlock*>(QStringLiteral("words"))
+                ->text()
+                .startsWith(QStringLiteral("نهصد و نود و نه تریلیون")));
+    await(page->_saveVoucher());
+    QVERIFY(!page || !page->isVisible());
+    // What was stored reads back with the same digits everywhere.
+    QCOMPARE(list("ReceiptList")[0]["price"], Json(top.toStdString()));
+    QCOMPARE(movesOn("CSH_B"), std::vector<double>{999'999'999'999'999});
+    const auto totals =
+        VoucherList::totalsFor(VoucherList::allVouchers(list("ReceiptList")), QStringLiteral("All"));
+    QCOMPARE(VoucherList::roundedFigure(totals.at(0).second), top);
+    page = open("Receipt", viewOf("ReceiptList"));
+    QCOMPARE(page->field(QStringLiteral("amount"))->text(), top);
+    QCOMPARE(AccountConfig::balanceFigure(
+                 AccountConfig::accountBalance(*AccountConfig::findAccountByTag(QStringLiteral("CSH_B")))),
+             top);
 }
 
 QTEST_MAIN(NewTransferTest)

@@ -29,8 +29,15 @@ TEST(VoucherListTotals, UnitsInOrderOfFirstAppearanceWithExactSums) {
          {{"IRR", "11"}, {"IRT", "5"}}},
         {"halves away from zero", Json::array({voucher("Cash", "2.5", "USD")}), {{"USD", "3"}}},
         {"negative halves away from zero", Json::array({voucher("Cash", "-2.5", "USD")}), {{"USD", "-3"}}},
-        {"exact decimal sum", Json::array({voucher("Cash", "0.1", "USD"), voucher("Cash", "0.2", "USD"),
-                                           voucher("Cash", "0.2", "USD")}),
+        {"past the range of a long long",
+         Json::array({voucher("Cash", "1,000,000,000,000,000,000,000,000", "IRT")}),
+         {{"IRT", "1,000,000,000,000,000,000,000,000"}}},
+        {"largest amounts add up past a double's exact integers",
+         Json(std::vector<Json>(11, voucher("Cash", "999,999,999,999,999", "IRR"))),
+         {{"IRR", "10,999,999,999,999,989"}}},
+        {"exact decimal sum",
+         Json::array(
+             {voucher("Cash", "0.1", "USD"), voucher("Cash", "0.2", "USD"), voucher("Cash", "0.2", "USD")}),
          {{"USD", "1"}}},
     };
     for (const Case& c : cases) {
@@ -42,10 +49,10 @@ TEST(VoucherListTotals, UnitsInOrderOfFirstAppearanceWithExactSums) {
         }
     }
     const auto exact = totalsFor(allVouchers(cases.back().list), QStringLiteral("All"));
-    EXPECT_EQ(exact[0].second, 0.5);
+    EXPECT_EQ(exact[0].second, *Decimal::parse("0.5"));
     // A type's totals and count leave the other types out.
     const auto all = allVouchers(cases[0].list);
-    EXPECT_EQ(totalsFor(all, QStringLiteral("Check"))[0].second, 2500.0);
+    EXPECT_EQ(totalsFor(all, QStringLiteral("Check"))[0].second, Decimal::fromInt(2500));
     EXPECT_TRUE(totalsFor(all, QStringLiteral("Transfer")).empty());
     EXPECT_EQ(count(all, QStringLiteral("All")), 3);
     EXPECT_EQ(count(all, QStringLiteral("Cash")), 1);

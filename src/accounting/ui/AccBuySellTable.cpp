@@ -50,6 +50,7 @@
 #include "widgets/GlassToast.h"
 #include "widgets/GlyphButton.h"
 #include "widgets/IRTimePicker.h"
+#include "widgets/PriceInput.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
@@ -908,6 +909,7 @@ QWidget* AccBuySellTableState::buildQuantityCell(int index, AccEditorRow* view) 
     view->minus->setFocusPolicy(Qt::ClickFocus);
     view->quantity = new QLineEdit(row.quantityText);
     view->quantity->setObjectName(QStringLiteral("quantity"));
+    view->quantity->setValidator(priceInputFormatters());
     view->quantity->setPlaceholderText(QStringLiteral("0"));
     view->quantity->setAlignment(Qt::AlignCenter);
     QLineEdit* field = view->quantity;
@@ -983,6 +985,7 @@ QWidget* AccBuySellTableState::buildPriceCell(int index, AccEditorRow* view) {
     }
     auto* field = new QLineEdit(row.priceText);
     field->setObjectName(QStringLiteral("price"));
+    field->setValidator(priceInputFormatters());
     field->setPlaceholderText(QStringLiteral("قیمت"));
     field->setAlignment(Qt::AlignCenter);
     connect(field, &QLineEdit::textEdited, this, [this, rowTag, recalc](const QString& typed) {
@@ -1432,6 +1435,7 @@ QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> ed
     column->addWidget(new QLabel(QStringLiteral("مبلغ")));
     auto* amount = new QLineEdit(picker->amountText());
     amount->setObjectName(QStringLiteral("expenceAmount"));
+    amount->setValidator(priceInputFormatters());
     amount->setPlaceholderText(QStringLiteral("۰"));
     amount->setAlignment(Qt::AlignCenter);
     column->addWidget(amount);

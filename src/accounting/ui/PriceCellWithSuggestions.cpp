@@ -5,6 +5,7 @@
 #include "core/JsonFields.h"
 #include "invoice/InvoiceItem.h"
 #include "storage/Jalali.h"
+#include "widgets/PriceInput.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -28,6 +29,7 @@ PriceCellWithSuggestions::PriceCellWithSuggestions(InvoiceItem* row, QColor acce
     m_arrow->setFixedWidth(20);
     m_field = new QLineEdit(row->priceText);
     m_field->setObjectName(QStringLiteral("price"));
+    m_field->setValidator(priceInputFormatters());
     m_field->setPlaceholderText(QStringLiteral("قیمت"));
     m_field->setAlignment(Qt::AlignCenter);
     m_field->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/Glyphs.h"
+#include "widgets/PriceInput.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -83,6 +84,7 @@ SourceItemsBody::SourceItemsBody(std::vector<ReturnChoice> choices, QWidget* par
         row.status->setStyleSheet(open ? QStringLiteral("color:#757575;") : QStringLiteral("color:#D32F2F;"));
         row.quantity = new QLineEdit(open ? formatted(choice.returnable) : QStringLiteral("0"), this);
         row.quantity->setPlaceholderText(QStringLiteral("تعداد"));
+        row.quantity->setValidator(priceInputFormatters());
         row.quantity->setEnabled(false);
         QLineEdit* field = row.quantity;
         connect(row.tick, &QCheckBox::toggled, field, [field](bool on) { field->setEnabled(on); });

@@ -208,8 +208,8 @@ void AccountLedger::rebuild() {
     auto* figures = new QWidget;
     figures->setObjectName(QStringLiteral("figures"));
     auto* wrap = new WrapLayout(figures);
-    const QString inText = AccountsUi::wholeFigure(totalIn.toDouble());
-    const QString outText = AccountsUi::wholeFigure(totalOut.toDouble());
+    const QString inText = AccountsUi::wholeFigure(totalIn);
+    const QString outText = AccountsUi::wholeFigure(totalOut);
     const QString openText = AccountsUi::wholeFigure(opening);
     wrap->addWidget(new LedgerStat(QStringLiteral("مجموع ورودی"), inText, unit, 0xF1E5, AccountsUi::inflow(),
                                    inText == QLatin1String("0") ? 0 : 1));

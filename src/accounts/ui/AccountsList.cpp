@@ -292,9 +292,8 @@ QWidget* AccountsList::figures(const Json& list) {
     auto* wrap = new WrapLayout(box);
     const bool dark = AccountsUi::dark();
     for (const auto& [code, sum] : totals) {
-        const double total = sum.toDouble();
-        const QString figure = AccountsUi::wholeFigure(total);
-        const bool negative = total < 0 && figure != QLatin1String("0");
+        const QString figure = AccountsUi::wholeFigure(sum);
+        const bool negative = sum < Decimal() && figure != QLatin1String("0");
         const QString label = totals.size() == 1 ? QStringLiteral("موجودی کل")
                                                  : QStringLiteral("موجودی کل — ") + AccountsUi::unitName(code);
         auto* stat = new LedgerStat(label, figure, AccountsUi::unitName(code), 0xE850,

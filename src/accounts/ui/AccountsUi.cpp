@@ -51,7 +51,11 @@ QString unitName(const QString& code) {
 }
 
 QString wholeFigure(double value) {
-    return AmountText::formatNumber(static_cast<long long>(std::round(std::fabs(value))));
+    return AmountText::formatWhole(std::fabs(value));
+}
+
+QString wholeFigure(const Decimal& value) {
+    return AmountText::formatWhole(value < Decimal() ? -value : value);
 }
 
 double typedAmount(const QString& text) {

@@ -4,6 +4,7 @@
 
 #include "accounts/AccountConfig.h"
 #include "container/Json.h"
+#include "core/DecimalMath.h"
 
 #include "widgets/PageKit.h"
 
@@ -31,6 +32,7 @@ QString unitName(const QString& code);
 // The magnitude taken to the nearest whole number (halves away from zero),
 // with thousands separators.
 QString wholeFigure(double value);
+QString wholeFigure(const Decimal& value);
 // A typed amount: Persian or Arabic digits and commas allowed; 0 when it
 // does not parse.
 double typedAmount(const QString& text);

@@ -86,7 +86,7 @@ std::vector<Json> recordsOf(const Json& list) {
 }
 
 QString wholeNumber(const Decimal& value) {
-    return AmountText::formatNumber(static_cast<double>(std::llround(value.toDouble())));
+    return AmountText::formatWhole(value);
 }
 
 // Says so when a write was not stored; true when it was.

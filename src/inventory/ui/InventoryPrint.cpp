@@ -28,7 +28,7 @@ InventoryPdfCell qtyCell(const Decimal& quantity, bool bold = false) {
 }
 
 QString wholeNumber(const Decimal& value) {
-    return AmountText::formatNumber(static_cast<double>(std::llround(value.toDouble())));
+    return AmountText::formatWhole(value);
 }
 
 std::vector<Json> records(const Json& list) {

@@ -767,7 +767,7 @@ void Newperson::_refresh() {
     m_previewGroup->setColor(groupName.isEmpty() ? QColor(0x9E, 0x9E, 0x9E) : avatar);
     m_previewId->setText(QStringLiteral("شناسه ") + m_id->text());
     if (value != 0) {
-        m_previewAmount->setText(AmountText::formatNumber(static_cast<long long>(std::llround(value))));
+        m_previewAmount->setText(AmountText::formatWhole(value));
         m_previewAmount->setColor(sideColour);
         m_previewSide->setText((m_creditor ? QStringLiteral("بستانکار") : QStringLiteral("بدهکار")) +
                                QStringLiteral(" • ") + Database::moneyUnitName(m_unit));

@@ -295,25 +295,32 @@ QWidget* PersonsList::summary() {
         if (balance < 0) credits.push_back(-balance);
     }
     const QString unit = m_code == QStringLiteral("IRT") ? QStringLiteral("تومان") : Database::moneyUnitName(m_code);
-    auto whole = [](double value) { return AmountText::formatNumber(static_cast<long long>(std::llround(value))); };
+    auto whole = [](const std::vector<double>& values) {
+        return AmountText::formatWhole(DecimalMath::decSum(values));
+    };
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("summary"));
     auto* wrap = new WrapLayout(box, 10, 10);
     auto* people = new LedgerStat(QStringLiteral("اشخاص"), AmountText::formatNumber(static_cast<long long>(m_balances.size())),
                                   QString(), Glyphs::group, _personsTone());
     people->setObjectName(QStringLiteral("statPersons"));
-    auto* debtors = new LedgerStat(QStringLiteral("بدهکاران (") + AmountText::formatNumber(static_cast<long long>(debts.size())) +
-                                       QStringLiteral(") نفر"),
-                                   whole(DecimalMath::decTotal(debts)), unit, Glyphs::arrowUpward, PersonsUi::personsTones().outflow());
+    auto* debtors = new LedgerStat(
+        QStringLiteral("بدهکاران (") + AmountText::formatNumber(static_cast<long long>(debts.size())) +
+            QStringLiteral(") نفر"),
+        whole(debts), unit, Glyphs::arrowUpward, PersonsUi::personsTones().outflow());
     debtors->setObjectName(QStringLiteral("statDebtors"));
-    auto* creditors = new LedgerStat(QStringLiteral("بستانکاران (") + AmountText::formatNumber(static_cast<long long>(credits.size())) +
-                                         QStringLiteral(") نفر"),
-                                     whole(DecimalMath::decTotal(credits)), unit, Glyphs::arrowDownward, PersonsUi::personsTones().inflow());
+    auto* creditors = new LedgerStat(
+        QStringLiteral("بستانکاران (") + AmountText::formatNumber(static_cast<long long>(credits.size())) +
+            QStringLiteral(") نفر"),
+        whole(credits), unit, Glyphs::arrowDownward, PersonsUi::personsTones().inflow());
     creditors->setObjectName(QStringLiteral("statCreditors"));
     // What each figure says, readable by assistive tools and tests.
-    for (auto [stat, label, value] : {std::tuple{people, QStringLiteral("اشخاص"), AmountText::formatNumber(static_cast<long long>(m_balances.size()))},
-                                      std::tuple{debtors, AmountText::formatNumber(static_cast<long long>(debts.size())), whole(DecimalMath::decTotal(debts))},
-                                      std::tuple{creditors, AmountText::formatNumber(static_cast<long long>(credits.size())), whole(DecimalMath::decTotal(credits))}}) {
+    for (auto [stat, label, value] :
+         {std::tuple{people, QStringLiteral("اشخاص"),
+                     AmountText::formatNumber(static_cast<long long>(m_balances.size()))},
+          std::tuple{debtors, AmountText::formatNumber(static_cast<long long>(debts.size())), whole(debts)},
+          std::tuple{creditors, AmountText::formatNumber(static_cast<long long>(credits.size())),
+                     whole(credits)}}) {
         stat->setAccessibleName(label);
         stat->setAccessibleDescription(value);
     }

@@ -811,7 +811,7 @@ void Newproduct::_preview() {
     const double amount = sale ? _parseNumber(sale->amount) : 0;
     auto* priceBox = new QVBoxLayout;
     priceBox->addWidget(new QLabel(QStringLiteral("قیمت فروش")));
-    auto* price = new QLabel(amount != 0 ? AmountText::formatNumber(static_cast<long long>(std::llround(amount))) : QStringLiteral("—"));
+    auto* price = new QLabel(amount != 0 ? AmountText::formatWhole(amount) : QStringLiteral("—"));
     price->setObjectName(QStringLiteral("previewPrice"));
     price->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(amount != 0 ? ProductTones::sale().name() : Database::mutedText().name()));
     priceBox->addWidget(price);

@@ -65,7 +65,7 @@ QWidget* priceRows(const Json& list, const QColor& colour) {
         const QString name = textOf(entry, "Name");
         line->addWidget(label(name.isEmpty() ? QStringLiteral("قیمت") : name, 13), 1);
         const double amount = entry.contains("Amount") ? Database::quantityDec(entry["Amount"]).toDouble() : 0;
-        auto* figure = label(AmountText::localizeDigits(AmountText::formatNumber(static_cast<long long>(std::llround(amount)))), 15, true, colour);
+        auto* figure = label(AmountText::localizeDigits(AmountText::formatWhole(amount)), 15, true, colour);
         figure->setObjectName(QStringLiteral("priceAmount"));
         line->addWidget(figure);
         const QString code = entry.contains("Currency") ? textOf(entry, "Currency") : QStringLiteral("IRT");

@@ -180,8 +180,8 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     main->addLayout(stockRow);
     if (const std::optional<ProductList::SalePrice> price = ProductList::_defaultSalePrice(product)) {
         auto* priceRow = new QHBoxLayout;
-        auto* amount = label(AmountText::localizeDigits(AmountText::formatNumber(static_cast<long long>(std::llround(price->amount)))),
-                             13, true, ProductTones::sale());
+        auto* amount = label(AmountText::localizeDigits(AmountText::formatWhole(price->amount)), 13, true,
+                             ProductTones::sale());
         amount->setObjectName(QStringLiteral("cardPrice"));
         priceRow->addWidget(amount);
         priceRow->addWidget(label(Database::moneyUnitName(price->currency), 11, false, Database::mutedText()));

@@ -369,12 +369,12 @@ void CheckbookList::redraw() {
     auto* summaryBox = new QWidget;
     summaryBox->setObjectName(QStringLiteral("summary"));
     auto* wrap = new WrapLayout(summaryBox, 10, 10);
-    auto addTotals = [&](const QString& label, const std::vector<std::pair<QString, double>>& totals, char32_t icon,
-                         const QColor& colour) {
+    auto addTotals = [&](const QString& label, const std::vector<std::pair<QString, Decimal>>& totals,
+                         char32_t icon, const QColor& colour) {
         if (totals.empty()) m_stats << new LedgerStat(label, QStringLiteral("۰"), QString(), icon, colour);
         for (const auto& [unit, total] : totals)
-            m_stats << new LedgerStat(label, AmountText::formatNumber(static_cast<long long>(std::round(total))),
-                                      Database::moneyUnitName(unit), icon, colour);
+            m_stats << new LedgerStat(label, AmountText::formatWhole(total), Database::moneyUnitName(unit),
+                                      icon, colour);
     };
     addTotals(QStringLiteral("دریافتنی در جریان"), sum.received, Glyphs::arrowDownward, inflow());
     addTotals(QStringLiteral("پرداختنی در جریان"), sum.paid, Glyphs::arrowUpward, outflow());
@@ -536,8 +536,8 @@ AppDialogShell* CheckbookList::actionsShell(const Json& cheque) {
     auto* body = new QWidget;
     body->setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(body);
-    const QString figure = AmountText::formatNumber(static_cast<long long>(std::round(CheckEngine::checkAmount(cheque)))) +
-                           QLatin1Char(' ') + Database::moneyUnitName(CheckBook::currencyOf(cheque));
+    const QString figure = AmountText::formatWhole(CheckEngine::checkAmount(cheque)) + QLatin1Char(' ') +
+                           Database::moneyUnitName(CheckBook::currencyOf(cheque));
     TextBlock* pill = TextBuilders::text(CheckEngine::statusLabel(status) + QStringLiteral("  ") + figure, 14, QFont::Bold, 1);
     pill->setColor(in ? inflow() : outflow());
     column->addWidget(pill);

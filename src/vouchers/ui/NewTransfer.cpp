@@ -443,8 +443,8 @@ void NewTransfer::refresh() {
     }
     m_badge->setText(badge.join(QStringLiteral("  ")));
     const double amount = _amount();
-    m_figure->setText(QStringLiteral("مبلغ ") + AmountText::formatNumber(static_cast<long long>(std::round(amount))) +
-                      QLatin1Char(' ') + Database::moneyUnitName(m_moneyUnit));
+    m_figure->setText(QStringLiteral("مبلغ ") + AmountText::formatWhole(amount) + QLatin1Char(' ') +
+                      Database::moneyUnitName(m_moneyUnit));
     m_unit->setVisible(cheque);
     m_unitName->setVisible(!cheque);
     m_unitName->setText(Database::moneyUnitName(m_moneyUnit));
