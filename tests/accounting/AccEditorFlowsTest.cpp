@@ -7,6 +7,8 @@
 #include "accounting/ui/AccountStatusCard.h"
 #include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/ShrinkingLabel.h"
+#include "accounts/AccountConfig.h"
+#include "accounts/ui/AccountSearchMenu.h"
 #include "core/BusinessLogo.h"
 #include "core/ControllerRegistry.h"
 #include "core/MainController.h"
@@ -21,6 +23,7 @@
 #include "widgets/LoopingWheel.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -41,6 +44,7 @@ class AccEditorFlowsTest : public QObject {
     void anEditorMayGoWhileItsInvoiceOpens();
     void vouchersOfTheInvoiceThroughItsDialog();
     void theAccountStatusCardFollowsEveryEdit();
+    void moneyOfTheInvoiceReachesTheChosenAccount();
     void returnRowsComeFromTheReferenceInvoice();
     void aHeldPressOpensTheRowMenu();
     void rowWarehousePickerShowsTheStockOfEachWarehouse();
@@ -360,6 +364,88 @@ void AccEditorFlowsTest::theAccountStatusCardFollowsEveryEdit() {
             QVERIFY2(again == shown, what + ": reopened " + figures(again) + ", while edited " + figures(shown));
             close(reopened);
         }
+}
+
+// Cash received on an invoice and given a cash box in its voucher dialog
+// reaches that box; editing the voucher on the invoice moves the money,
+// deleting it takes the money away.
+void AccEditorFlowsTest::moneyOfTheInvoiceReachesTheChosenAccount() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    auto account = [](const char* tag, const char* name, const char* currency) {
+        return Json::object({{"Tag", tag}, {"ID", 1}, {"Name", name}, {"Currency", currency},
+                             {"OpeningBalance", 0}, {"Movements", Json::array()}});
+    };
+    QVERIFY(await(AccountConfig::sandogh().persist(Json::array({account("CSH_A", "صندوق الف", "IRT"),
+                                                                account("CSH_USD", "صندوق دلار", "USD"),
+                                                                account("CSH_B", "صندوق ب", "IRT")})))
+                .isStored());
+    QVERIFY(await(AccountConfig::banks().persist(Json::array({account("BNK_1", "ملت", "IRT")}))).isStored());
+    auto balance = [](const char* tag) {
+        return AccountConfig::accountBalance(*AccountConfig::findAccountByTag(QString::fromLatin1(tag)));
+    };
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("1000"));
+
+    // Cash offers the boxes of the invoice's money unit, a transfer the
+    // banks, a cheque none; the choice is left empty until made.
+    QVERIFY(answerAfter(editor, [&] {
+        QTest::mouseClick(editor->voucherButton(), Qt::LeftButton);
+        FactorVoucherDialog* dialog = openDialog<FactorVoucherDialog>();
+        QVERIFY(dialog && dialog->accountPicker());
+        QVERIFY(dialog->accountRow()->isVisible());
+        QCOMPARE(dialog->accountCaption()->text(), QStringLiteral("صندوق مقصد"));
+        QCOMPARE(dialog->accountPicker()->entries().size(), 2);
+        QVERIFY(dialog->accountTag().isEmpty());
+        dialog->setType(QStringLiteral("Transfer"));
+        QCOMPARE(dialog->accountCaption()->text(), QStringLiteral("بانک مقصد (حساب ما)"));
+        QCOMPARE(dialog->accountPicker()->entries().size(), 1);
+        dialog->setType(QStringLiteral("Check"));
+        QVERIFY(!dialog->accountRow()->isVisible());
+        dialog->setType(QStringLiteral("Cash"));
+        typeText(dialog->priceField(), QStringLiteral("500"));
+        // Picked from the picker's own menu.
+        Q_EMIT dialog->accountPicker()->completer()->activated(dialog->accountPicker()->entries().at(0));
+        QCOMPARE(dialog->accountTag(), QStringLiteral("CSH_A"));
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    }));
+    QCOMPARE(int(receipts().size()), 1);
+    QCOMPARE(JsonFields::anyTextOf(receipts()[0], "accountTag"), QStringLiteral("CSH_A"));
+    QCOMPARE(balance("CSH_A"), 500.0);
+
+    // Edited from its line: the dialog starts at its box; another box and
+    // amount take the money there.
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")), Qt::LeftButton);
+    FactorVoucherDialog* dialog = openDialog<FactorVoucherDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->accountTag(), QStringLiteral("CSH_A"));
+    QCOMPARE(dialog->accountPicker()->field()->text(), dialog->accountPicker()->entries().at(0));
+    retype(dialog->priceField(), QStringLiteral("700"));
+    Q_EMIT dialog->accountPicker()->completer()->activated(dialog->accountPicker()->entries().at(1));
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    waitFor(c, &InvoiceController::vouchersChanged);
+    QCOMPARE(JsonFields::anyTextOf(receipts()[0], "accountTag"), QStringLiteral("CSH_B"));
+    QCOMPARE(balance("CSH_A"), 0.0);
+    QCOMPARE(balance("CSH_B"), 700.0);
+
+    // Deleted from its line: the money leaves the box.
+    QVERIFY(answerAfter(editor, [&] {
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")), Qt::LeftButton);
+        FactorVoucherDialog* d = openDialog<FactorVoucherDialog>();
+        QVERIFY(d);
+        QTest::mouseClick(d->deleteButton(), Qt::LeftButton);
+        AppDialogWindow* question = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* dw = qobject_cast<AppDialogWindow*>(w);
+                dw && dw->isVisible() && dw != AppDialogWindow::around(d))
+                question = dw;
+        QVERIFY(question);
+        QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    }));
+    QVERIFY(receipts().empty());
+    QCOMPARE(balance("CSH_B"), 0.0);
+    close(editor);
 }
 
 void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
