@@ -26,8 +26,9 @@ qint64 _parseVoucherDateStatic(const QString& text) {
     return start.isValid() ? start.toMSecsSinceEpoch() : 0;
 }
 
-Balances _computeAccountBalances(const OpenInvoice& invoice, CurrencyConverter& converter, qint64 nowMs) {
-    if (invoice.personTag.isEmpty()) return {};
+std::optional<Decimal> _balanceBeforeInvoice(const OpenInvoice& invoice, CurrencyConverter& converter,
+                                             qint64 nowMs) {
+    if (invoice.personTag.isEmpty()) return std::nullopt;
     const Json& persons = Database::personCTRL().get(QStringLiteral("PersonsList"));
     const Json* person = nullptr;
     if (persons.is_array())
@@ -36,7 +37,7 @@ Balances _computeAccountBalances(const OpenInvoice& invoice, CurrencyConverter& 
                 person = &record;
                 break;
             }
-    if (!person) return {};
+    if (!person) return std::nullopt;
 
     const std::string personTag = invoice.personTag.toStdString();
     const qint64 cut = invoice.createDate.value_or(nowMs);
@@ -57,9 +58,18 @@ Balances _computeAccountBalances(const OpenInvoice& invoice, CurrencyConverter& 
             before = source.debit ? before + amount : before - amount;
         }
     }
+    return before;
+}
+
+Balances _balancesWithInvoice(const OpenInvoice& invoice, const Decimal& before) {
     Decimal own = invoice.finalAmount - invoice.vouchersSum;
     if (Database::transferModeForFactor(invoice.mode) != QLatin1String("Receipt")) own = -own;
     return {(before + own).toDouble(), before.toDouble()};
+}
+
+Balances _computeAccountBalances(const OpenInvoice& invoice, CurrencyConverter& converter, qint64 nowMs) {
+    const std::optional<Decimal> before = _balanceBeforeInvoice(invoice, converter, nowMs);
+    return before ? _balancesWithInvoice(invoice, *before) : Balances{};
 }
 
 } // namespace Accounting

@@ -35,6 +35,15 @@ struct Balances {
 // (voided or bounced cheques) count as in the ledger: not at all.
 Balances _computeAccountBalances(const OpenInvoice& invoice, CurrencyConverter& converter, qint64 nowMs);
 
+// The two halves of it. The balance before the invoice's moment from the
+// books, leaving out the invoice's stored record and every voucher linked to
+// it (they count through the open invoice's own figures); nothing when the
+// person is not in the books.
+std::optional<Decimal> _balanceBeforeInvoice(const OpenInvoice& invoice, CurrencyConverter& converter,
+                                             qint64 nowMs);
+// `before` and the balance after the invoice's own effect.
+Balances _balancesWithInvoice(const OpenInvoice& invoice, const Decimal& before);
+
 // "1404/02/15" -> 00:00 local time of that Jalali day in ms; 0 for anything
 // that is not three whole numbers of a real date.
 qint64 _parseVoucherDateStatic(const QString& text);

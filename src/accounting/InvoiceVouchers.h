@@ -32,15 +32,27 @@ struct VoucherAnswer {
     QString bank;
     QString id;
     QString note;
+    // The bank account or cash box the money went through; empty for none.
+    QString accountTag;
 };
 
-// A new voucher of an invoice: its eighteen keys in their order. No account,
-// no cheque state, no "Type".
+// The chosen account as the voucher form stores it.
+struct VoucherAccount {
+    QString tag;
+    QString name;
+    QString kind; // "bank" or "cash"
+};
+
+// A new voucher of an invoice: its eighteen keys in their order. No cheque
+// state, no "Type"; with an account, the form's three account keys before
+// "moneyUnit" and the account's name as our side's bank.
 Json newInvoiceVoucher(int number, const QString& voucherTag, const InvoiceLink& link, const VoucherAnswer& answer,
-                       qint64 createdAtMs);
+                       qint64 createdAtMs, const std::optional<VoucherAccount>& account = std::nullopt);
 // An invoice's edit over a stored record: keys it had keep their place, the
-// others are appended; keys of other writers stay.
-Json editedInvoiceVoucher(Json stored, const InvoiceLink& link, const VoucherAnswer& answer, qint64 updatedAtMs);
+// others are appended; keys of other writers stay. Without an account, a
+// record that had one is left with empty account keys.
+Json editedInvoiceVoucher(Json stored, const InvoiceLink& link, const VoucherAnswer& answer, qint64 updatedAtMs,
+                          const std::optional<VoucherAccount>& account = std::nullopt);
 
 struct SubmitResult {
     Vouchers::Result result;
@@ -50,9 +62,10 @@ struct SubmitResult {
 };
 
 // An edit (editingTag not empty) of a stored voucher, or a new one numbered
-// by `numbers` (the side's manager, loaded). An edited voucher that the
-// voucher form gave an account has its movement posted again with the new
-// amount and date, in the same group as the record.
+// by `numbers` (the side's manager, loaded). A voucher given an account has
+// its movement posted (an edit's taken off the account it had and posted
+// again with the new account, amount and date), in one group with the
+// record, as the voucher form's save does.
 QCoro::Task<SubmitResult> _submitVoucher(InvoiceLink link, VoucherAnswer answer, QString editingTag,
                                          InvoiceManager* numbers);
 

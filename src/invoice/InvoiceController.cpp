@@ -34,6 +34,7 @@ bool InvoiceController::markDirty() {
         m_dirty = true;
         emit dirtyChanged(true);
     }
+    emit edited();
     return true;
 }
 

@@ -147,6 +147,9 @@ public:
 
 Q_SIGNALS:
     void dirtyChanged(bool dirty);
+    // Every edit (each markDirty), also one made while already unsaved: a
+    // quantity, discount, VAT rate or money unit may have moved the totals.
+    void edited();
     void itemsChanged();
     void vouchersChanged();
     void expencesChanged();

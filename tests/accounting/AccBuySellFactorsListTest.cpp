@@ -487,14 +487,19 @@ void AccBuySellFactorsListTest::theAccountStatusCardAndThePdfBalances() {
     QCOMPARE(card->shown(), (Accounting::Balances{.after = 790000, .before = 790000}));
     QCOMPARE(card->valueText(0)->text(), AmountText::formatNumber(790000.0));
     QCOMPARE(card->sideChip(1)->text(), QStringLiteral("بدهکار"));
-    // A new row redraws it; a price typed into it waits for the next count.
-    const int redraws = card->redraws();
+    // A new row redraws it, and so does every edit after it; the books are
+    // read again only when they changed.
+    int redraws = card->redraws();
+    const int readings = card->readings();
     editor->_addItem();
     QCoreApplication::processEvents();
-    QCOMPARE(card->redraws(), redraws + 1);
-    editor->controller()->recalculate(int(editor->controller()->items.size()) - 1);
-    QCOMPARE(card->redraws(), redraws + 1);
+    QVERIFY(card->redraws() > redraws);
+    redraws = card->redraws();
     editor->controller()->items.back().finalPrice = 1000000;
+    editor->controller()->markDirty();
+    QVERIFY(card->redraws() > redraws);
+    QCOMPARE(card->shown(), (Accounting::Balances{.after = 1790000, .before = 790000}));
+    QCOMPARE(card->readings(), readings);
     // The PDF takes the balances of the editor as it is now.
     QTest::keyClick(editor->addButton(), Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(int(flow.requests.size()), 2);

@@ -4,8 +4,11 @@
 // long press, the row warehouse pickers, the totals' amounts and the logo.
 #include "AccEditorPages.h"
 #include "accounting/AccountBalances.h"
+#include "accounting/ui/AccountStatusCard.h"
 #include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/ShrinkingLabel.h"
+#include "accounts/AccountConfig.h"
+#include "accounts/ui/AccountSearchMenu.h"
 #include "core/BusinessLogo.h"
 #include "core/ControllerRegistry.h"
 #include "core/MainController.h"
@@ -20,6 +23,7 @@
 #include "widgets/LoopingWheel.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -39,6 +43,8 @@ class AccEditorFlowsTest : public QObject {
 
     void anEditorMayGoWhileItsInvoiceOpens();
     void vouchersOfTheInvoiceThroughItsDialog();
+    void theAccountStatusCardFollowsEveryEdit();
+    void moneyOfTheInvoiceReachesTheChosenAccount();
     void returnRowsComeFromTheReferenceInvoice();
     void aHeldPressOpensTheRowMenu();
     void rowWarehousePickerShowsTheStockOfEachWarehouse();
@@ -108,6 +114,14 @@ class AccEditorFlowsTest : public QObject {
         return Accounting::_computeAccountBalances(later, converter, Clock::current().nowMillis()).before;
     }
     static Json receipts() { return Database::transferCTRL().get(QStringLiteral("ReceiptList")); }
+    static Json storedSell(const QString& tag) {
+        for (const Json& record : saved())
+            if (JsonFields::anyTextOf(record, "Tag") == tag) return record;
+        return Json();
+    }
+    static QByteArray figures(const Accounting::Balances& b) {
+        return QByteArray::number(b.before, 'f', 0) + " / " + QByteArray::number(b.after, 'f', 0);
+    }
     static Json reservations(const char* key = "AccSellInvoices") {
         // The numbers are held in the store, beside the controller's values.
         const Json* held = Database::sellCTRL().store()->read(QString::fromLatin1(key));
@@ -248,6 +262,189 @@ void AccEditorFlowsTest::vouchersOfTheInvoiceThroughItsDialog() {
     QVERIFY(c->vouchers.empty());
     QCOMPARE(owed("PER1"), 2000.0);
     QVERIFY(!editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")));
+    close(editor);
+}
+
+// A sell invoice of 1 x 4,400,000 to a person owing 2,000,000, new or saved
+// and opened again, then one edit: the card shows what the same invoice
+// shows once saved and opened again, its own vouchers counted once.
+void AccEditorFlowsTest::theAccountStatusCardFollowsEveryEdit() {
+    enum class Edit { receipt, none, quantity, discount, vat };
+    const struct {
+        const char* name;
+        Edit edit;
+        double after;
+    } edits[] = {
+        {"a cash receipt of 1,000,000", Edit::receipt, 5'400'000},
+        {"no receipt", Edit::none, 6'400'000},
+        {"the quantity raised to 2", Edit::quantity, 10'800'000},
+        {"an invoice discount of 1,000,000", Edit::discount, 5'400'000},
+        {"VAT at 10%", Edit::vat, 6'840'000},
+    };
+    // One person per case, so no case's invoice enters another's balance.
+    static const char* const people[] = {"PER1", "PER2", "PER3", "PER4", "PER5",
+                                         "PER6", "PER7", "PER8", "PER9", "PER10"};
+    Json persons = Json::array();
+    for (int i = 0; i < 10; ++i) {
+        Json person = PersonsPages::person(people[i], i + 1, "مشتری", people[i]);
+        person["StartBalance"] = 2000000;
+        persons.push_back(person);
+    }
+    books.setPersons(persons);
+    const Accounting::Balances none{};
+    int next = 0;
+    for (const bool savedFirst : {false, true})
+        for (const auto& e : edits) {
+            const QByteArray what = QByteArray(savedFirst ? "saved invoice, " : "new invoice, ") + e.name;
+            const char* personTag = people[next++];
+            const QByteArray tab = "TAB_" + QByteArray::number(next);
+            AccBuySellTableState* editor = open("AccSell", std::nullopt, tab.constData());
+            editor->_onBuyerSelected(PersonsPages::byTag(personTag));
+            fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("4400000"));
+            if (savedFirst) {
+                QVERIFY2(await(editor->_save()), what);
+                const Json record = storedSell(editor->controller()->tag);
+                close(editor);
+                editor = open("AccSell", record);
+            }
+            InvoiceController* c = editor->controller();
+            switch (e.edit) {
+            case Edit::receipt:
+                QVERIFY2(answerAfter(editor,
+                                     [&] {
+                                         QTest::mouseClick(editor->voucherButton(), Qt::LeftButton);
+                                         FactorVoucherDialog* dialog = openDialog<FactorVoucherDialog>();
+                                         QVERIFY(dialog);
+                                         typeText(dialog->priceField(), QStringLiteral("1000000"));
+                                         QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+                                     }),
+                         what);
+                break;
+            case Edit::none:
+                break;
+            case Edit::quantity:
+                retype(editor->rowView(0)->quantity, QStringLiteral("2"));
+                settleStock(c);
+                break;
+            case Edit::discount: {
+                editor->_showLastTimeDiscountDialog();
+                QCoreApplication::processEvents();
+                auto* dialog = openDialog<FactorDiscountDialog>();
+                QVERIFY2(dialog, what);
+                retype(dialog->amountField(), QStringLiteral("1000000"));
+                QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+                QCoreApplication::processEvents();
+                break;
+            }
+            case Edit::vat: {
+                editor->_editVat();
+                QCoreApplication::processEvents();
+                auto* dialog = openDialog<FactorVatDialog>();
+                QVERIFY2(dialog, what);
+                dialog->chooseRate(10);
+                QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+                QCoreApplication::processEvents();
+                break;
+            }
+            }
+            const Accounting::Balances expected{.after = e.after, .before = 2'000'000};
+            auto* card = editor->findChild<AccountStatusCard*>();
+            QVERIFY2(card, what);
+            const Accounting::Balances shown = card->shown();
+            QVERIFY2(shown == expected, what + ": shown " + figures(shown));
+
+            // Saved, closed and opened again: the same figures.
+            if (c->dirty()) QVERIFY2(await(editor->_save()), what);
+            const Json record = storedSell(c->tag);
+            QVERIFY2(!record.is_null(), what);
+            close(editor);
+            AccBuySellTableState* reopened = open("AccSell", record);
+            const Accounting::Balances again =
+                reopened->findChild<AccountStatusCard*>() ? reopened->findChild<AccountStatusCard*>()->shown() : none;
+            QVERIFY2(again == shown, what + ": reopened " + figures(again) + ", while edited " + figures(shown));
+            close(reopened);
+        }
+}
+
+// Cash received on an invoice and given a cash box in its voucher dialog
+// reaches that box; editing the voucher on the invoice moves the money,
+// deleting it takes the money away.
+void AccEditorFlowsTest::moneyOfTheInvoiceReachesTheChosenAccount() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    auto account = [](const char* tag, const char* name, const char* currency) {
+        return Json::object({{"Tag", tag}, {"ID", 1}, {"Name", name}, {"Currency", currency},
+                             {"OpeningBalance", 0}, {"Movements", Json::array()}});
+    };
+    QVERIFY(await(AccountConfig::sandogh().persist(Json::array({account("CSH_A", "صندوق الف", "IRT"),
+                                                                account("CSH_USD", "صندوق دلار", "USD"),
+                                                                account("CSH_B", "صندوق ب", "IRT")})))
+                .isStored());
+    QVERIFY(await(AccountConfig::banks().persist(Json::array({account("BNK_1", "ملت", "IRT")}))).isStored());
+    auto balance = [](const char* tag) {
+        return AccountConfig::accountBalance(*AccountConfig::findAccountByTag(QString::fromLatin1(tag)));
+    };
+    AccBuySellTableState* editor = open();
+    InvoiceController* c = editor->controller();
+    editor->_onBuyerSelected(PersonsPages::byTag("PER1"));
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("1000"));
+
+    // Cash offers the boxes of the invoice's money unit, a transfer the
+    // banks, a cheque none; the choice is left empty until made.
+    QVERIFY(answerAfter(editor, [&] {
+        QTest::mouseClick(editor->voucherButton(), Qt::LeftButton);
+        FactorVoucherDialog* dialog = openDialog<FactorVoucherDialog>();
+        QVERIFY(dialog && dialog->accountPicker());
+        QVERIFY(dialog->accountRow()->isVisible());
+        QCOMPARE(dialog->accountCaption()->text(), QStringLiteral("صندوق مقصد"));
+        QCOMPARE(dialog->accountPicker()->entries().size(), 2);
+        QVERIFY(dialog->accountTag().isEmpty());
+        dialog->setType(QStringLiteral("Transfer"));
+        QCOMPARE(dialog->accountCaption()->text(), QStringLiteral("بانک مقصد (حساب ما)"));
+        QCOMPARE(dialog->accountPicker()->entries().size(), 1);
+        dialog->setType(QStringLiteral("Check"));
+        QVERIFY(!dialog->accountRow()->isVisible());
+        dialog->setType(QStringLiteral("Cash"));
+        typeText(dialog->priceField(), QStringLiteral("500"));
+        // Picked from the picker's own menu.
+        Q_EMIT dialog->accountPicker()->completer()->activated(dialog->accountPicker()->entries().at(0));
+        QCOMPARE(dialog->accountTag(), QStringLiteral("CSH_A"));
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    }));
+    QCOMPARE(int(receipts().size()), 1);
+    QCOMPARE(JsonFields::anyTextOf(receipts()[0], "accountTag"), QStringLiteral("CSH_A"));
+    QCOMPARE(balance("CSH_A"), 500.0);
+
+    // Edited from its line: the dialog starts at its box; another box and
+    // amount take the money there.
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")), Qt::LeftButton);
+    FactorVoucherDialog* dialog = openDialog<FactorVoucherDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->accountTag(), QStringLiteral("CSH_A"));
+    QCOMPARE(dialog->accountPicker()->field()->text(), dialog->accountPicker()->entries().at(0));
+    retype(dialog->priceField(), QStringLiteral("700"));
+    Q_EMIT dialog->accountPicker()->completer()->activated(dialog->accountPicker()->entries().at(1));
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    waitFor(c, &InvoiceController::vouchersChanged);
+    QCOMPARE(JsonFields::anyTextOf(receipts()[0], "accountTag"), QStringLiteral("CSH_B"));
+    QCOMPARE(balance("CSH_A"), 0.0);
+    QCOMPARE(balance("CSH_B"), 700.0);
+
+    // Deleted from its line: the money leaves the box.
+    QVERIFY(answerAfter(editor, [&] {
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("voucherLine0")), Qt::LeftButton);
+        FactorVoucherDialog* d = openDialog<FactorVoucherDialog>();
+        QVERIFY(d);
+        QTest::mouseClick(d->deleteButton(), Qt::LeftButton);
+        AppDialogWindow* question = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* dw = qobject_cast<AppDialogWindow*>(w);
+                dw && dw->isVisible() && dw != AppDialogWindow::around(d))
+                question = dw;
+        QVERIFY(question);
+        QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    }));
+    QVERIFY(receipts().empty());
+    QCOMPARE(balance("CSH_B"), 0.0);
     close(editor);
 }
 

@@ -1,18 +1,15 @@
 // The accounting editor as the host of the narrow layout: the members the
 // layout reads, and the switch between the wide and the narrow faces.
-#include "accounting/AccountBalances.h"
+#include "accounting/AccountStatus.h"
 #include "accounting/AccountingModes.h"
 #include "accounting/ui/AccBuySellTable.h"
 #include "accounting/ui/EditorFaces.h"
-#include "core/DecimalMath.h"
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "inventory/WarehouseService.h"
 #include "narrow/FactorPhoneLayout.h"
-#include "platform/Clock.h"
-#include "rates/ExchangeRates.h"
 #include "widgets/JalaliDateField.h"
 
 #include <QComboBox>
@@ -49,17 +46,7 @@ bool AccBuySellTableState::phoneHasReference() const { return !Database::isSellS
 
 std::optional<std::pair<double, double>> AccBuySellTableState::phoneBalances() {
     if (!_ctrl || _ctrl->buyerTag.isEmpty()) return std::nullopt;
-    Accounting::OpenInvoice open;
-    open.mode = m_in.mode;
-    open.recordTag = _ctrl->tag;
-    open.personTag = _ctrl->buyerTag;
-    open.moneyUnit = _ctrl->factorMoneyUnit;
-    open.createDate = moment();
-    open.finalAmount = DecimalMath::decOf(_ctrl->factorFinalAmount());
-    open.vouchersSum = DecimalMath::decOf(_ctrl->sumOfVouchers());
-    CurrencyConverter converter = ExchangeRates::converterTo(_ctrl->factorMoneyUnit);
-    const Accounting::Balances balances =
-        Accounting::_computeAccountBalances(open, converter, Clock::current().nowMillis());
+    const Accounting::Balances balances = Accounting::editorBalances(*_ctrl, *m_in.data);
     return std::make_pair(balances.after, balances.before);
 }
 

@@ -15,6 +15,7 @@
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
 #include "accounting/ui/ShrinkingLabel.h"
+#include "accounts/AccountConfig.h"
 #include "core/AmountText.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
@@ -1651,9 +1652,23 @@ QCoro::Task<void> AccBuySellTableState::_showVoucherDialog(std::optional<int> ed
     const QDate today = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).date();
     const QString todayText = JalaliDates::formatJalali(Jalali::fromGregorian(today));
     const bool receives = AccountingModes::isReceiveSide(m_in.mode);
-    const QString unit = ctrl->factorMoneyUnit;
-    const std::optional<FactorVoucherAnswer> answer =
-        co_await showFactorVoucherDialog(this, accent(), todayText, edited, unit, receives, true);
+    // The account its stored record went through; the invoice's copy holds none.
+    QString account;
+    if (edited)
+        if (const std::optional<Json> stored =
+                Vouchers::findVoucher(Database::transferModeForFactor(m_in.mode), edited->voucherTag))
+            account = text(*stored, "accountTag");
+    FactorVoucherInputs inputs{.accent = accent(),
+                               .defaultDate = todayText,
+                               .entry = edited,
+                               .moneyUnit = ctrl->factorMoneyUnit,
+                               .receives = receives,
+                               .withNote = true,
+                               .offersAccount = true,
+                               .accountTag = account};
+    // The task first: GCC 12 mishandles temporaries inside a co_await.
+    QCoro::Task<std::optional<FactorVoucherAnswer>> asking = showFactorVoucherDialog(this, std::move(inputs));
+    const std::optional<FactorVoucherAnswer> answer = co_await std::move(asking);
     if (!self || !ctrl || !answer) co_return;
     if (answer->deleted) {
         if (!editIndex || *editIndex >= int(ctrl->vouchers.size())) co_return;
@@ -1690,6 +1705,14 @@ QCoro::Task<void> AccBuySellTableState::_submitVoucher(FactorVoucherAnswer answe
     fields.bank = answer.bank;
     fields.id = answer.id;
     fields.note = answer.note;
+    fields.accountTag = answer.accountTag;
+    // Money paid out of a cash box asks first when the box would go below
+    // zero, as the voucher form does.
+    if (!AccountingModes::isReceiveSide(m_in.mode) && !answer.accountTag.isEmpty()) {
+        AccountConfig::Outflows outflows{{answer.accountTag, AmountText::parseAmount(answer.price)}};
+        const bool go = co_await AccountConfig::confirmSandoghOutflow(std::move(outflows), editedTag);
+        if (!go || !self || !ctrl) co_return;
+    }
     // A new voucher (or one never stored) takes the next number of its side.
     std::shared_ptr<InvoiceManager> numbers;
     if (editedTag.isEmpty()) {

@@ -1,6 +1,5 @@
 #include "accounting/ui/AccountStatusCard.h"
 
-#include "accounting/AccountStatus.h"
 #include "core/AmountText.h"
 #include "core/InvoiceModes.h"
 #include "invoice/InvoiceController.h"
@@ -58,13 +57,13 @@ AccountStatusCard::AccountStatusCard(InvoiceController* ctrl, std::shared_ptr<Js
     row->addWidget(m_tiles[0].frame, 1);
     row->addWidget(m_tiles[1].frame, 1);
 
+    // Each may move the totals. A redraw reads the books again only when
+    // they changed, so redrawing on every keystroke stays cheap.
     if (ctrl) {
-        connect(ctrl, &InvoiceController::dirtyChanged, this, &AccountStatusCard::refresh);
+        connect(ctrl, &InvoiceController::edited, this, &AccountStatusCard::refresh);
+        connect(ctrl, &InvoiceController::itemsChanged, this, &AccountStatusCard::refresh);
         connect(ctrl, &InvoiceController::vouchersChanged, this, &AccountStatusCard::refresh);
-        connect(ctrl, &InvoiceController::itemsChanged, this, [this] {
-            // A full scan of the books: only when the number of rows moved.
-            if (m_ctrl && int(m_ctrl->items.size()) != m_rows) refresh();
-        });
+        connect(ctrl, &InvoiceController::expencesChanged, this, &AccountStatusCard::refresh);
     }
     refresh();
 }
@@ -125,8 +124,7 @@ void AccountStatusCard::refresh() {
         hide();
         return;
     }
-    m_rows = int(m_ctrl->items.size());
-    m_shown = Accounting::editorBalances(*m_ctrl, m_record ? *m_record : Json::object());
+    m_shown = m_balances.of(*m_ctrl, m_record ? *m_record : Json::object());
     m_switch->setOn(m_ctrl->includeAccountStatusInPdf);
     m_switchText->setText(m_ctrl->includeAccountStatusInPdf ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
     drawTile(m_tiles[0], m_shown.before);

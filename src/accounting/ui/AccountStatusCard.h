@@ -3,7 +3,7 @@
 // puts those balances on the PDF. Hidden without a linked person.
 #pragma once
 
-#include "accounting/AccountBalances.h"
+#include "accounting/AccountStatus.h"
 #include "container/Json.h"
 
 #include <QColor>
@@ -18,14 +18,16 @@ class SwitchToggle;
 class AccountStatusCard final : public QFrame {
     Q_OBJECT
   public:
-    // Follows the controller: redrawn when the number of rows or vouchers or
-    // the unsaved flag changes. `record` is the editor's own.
+    // Follows the controller: redrawn on every change of its rows, vouchers,
+    // expenses and every other edit. `record` is the editor's own.
     AccountStatusCard(InvoiceController* ctrl, std::shared_ptr<Json> record, QColor accent, QWidget* parent = nullptr);
 
     // Computes the balances again and draws them.
     void refresh();
     const Accounting::Balances& shown() const { return m_shown; }
     int redraws() const { return m_redraws; }
+    // How often the redraws read the books.
+    int readings() const { return m_balances.readings(); }
 
     SwitchToggle* pdfSwitch() const { return m_switch; }
     QLabel* switchText() const { return m_switchText; }
@@ -50,8 +52,8 @@ class AccountStatusCard final : public QFrame {
     SwitchToggle* m_switch = nullptr;
     QLabel* m_switchText = nullptr;
     Tile m_tiles[2];
+    Accounting::EditorBalances m_balances;
     Accounting::Balances m_shown;
-    int m_rows = -1;
     int m_redraws = 0;
 };
 

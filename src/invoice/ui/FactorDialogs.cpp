@@ -1,8 +1,12 @@
 #include "invoice/ui/FactorDialogs.h"
 
+#include "accounts/AccountConfig.h"
+#include "accounts/ui/AccountSearchMenu.h"
+#include "accounts/ui/AccountsUi.h"
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/DecimalMath.h"
+#include "core/JsonFields.h"
 #include "core/MainController.h"
 #include "core/PersianWords.h"
 #include "core/Units.h"
@@ -170,6 +174,7 @@ FactorVoucherDialog::FactorVoucherDialog(FactorVoucherInputs inputs, QWidget* pa
     const std::optional<ReceiptEntry>& entry = m_inputs.entry;
     m_type = entry && kinds().contains(entry->voucherType) ? entry->voucherType : QStringLiteral("Cash");
     m_date = entry && !entry->date.isEmpty() ? entry->date : m_inputs.defaultDate;
+    if (m_inputs.offersAccount) m_accountTag = m_inputs.accountTag;
     const QString price = entry && entry->price != QLatin1String("0") ? entry->price : QString();
 
     auto* column = new QVBoxLayout(this);
@@ -225,6 +230,16 @@ FactorVoucherDialog::FactorVoucherDialog(FactorVoucherInputs inputs, QWidget* pa
     m_dateField->setObjectName(QStringLiteral("voucher-date"));
     column->addWidget(labelled(QStringLiteral("تاریخ"), m_dateField, &m_dateLabel));
 
+    if (m_inputs.offersAccount) {
+        m_account = new AccountSearchMenu(offeredAccounts(), m_accountTag,
+                                          {.hint = QStringLiteral("اختیاری"),
+                                           .onSelected = [this](const QString& tag) { chooseAccount(tag); },
+                                           .accent = m_inputs.accent});
+        m_account->setObjectName(QStringLiteral("voucher-account"));
+        m_accountRow = labelled(QString(), m_account, &m_accountCaption);
+        column->addWidget(m_accountRow);
+    }
+
     m_fromBank = textInput(entry ? entry->fromBank : QString(), QStringLiteral("بانک مبدأ"));
     m_bank = textInput(entry ? entry->bank : QString(), QStringLiteral("بانک مقصد"));
     m_bankRow = new QWidget;
@@ -267,7 +282,12 @@ FactorVoucherDialog::FactorVoucherDialog(FactorVoucherInputs inputs, QWidget* pa
 
     setTabOrder(m_kindGroup, m_price);
     setTabOrder(m_price, m_dateField);
-    setTabOrder(m_dateField, m_fromBank);
+    if (m_account) {
+        setTabOrder(m_dateField, m_account->field());
+        setTabOrder(m_account->field(), m_fromBank);
+    } else {
+        setTabOrder(m_dateField, m_fromBank);
+    }
     setTabOrder(m_fromBank, m_bank);
     setTabOrder(m_bank, m_id);
     setTabOrder(m_id, m_note);
@@ -302,8 +322,31 @@ QString FactorVoucherDialog::shownProblem() const {
 }
 
 void FactorVoucherDialog::setType(const QString& kind) {
+    // Another kind offers other accounts, as in the voucher form.
+    if (kind != m_type) m_accountTag.clear();
     m_type = kind;
     refresh();
+}
+
+void FactorVoucherDialog::chooseAccount(const QString& tag) {
+    m_accountTag = tag;
+    refresh();
+}
+
+Json FactorVoucherDialog::offeredAccounts() const {
+    Json offered = Json::array();
+    const bool cash = m_type == QLatin1String("Cash");
+    if (!m_inputs.offersAccount || (!cash && m_type != QLatin1String("Transfer") && m_type != QLatin1String("POS")))
+        return offered;
+    // The voucher takes the invoice's money unit, so only accounts kept in it
+    // can take its amount as it is.
+    const QString unit = Database::normalizeMoneyUnit(m_inputs.moneyUnit);
+    const QLatin1String kind = cash ? QLatin1String("cash") : QLatin1String("bank");
+    for (const Json& account : AccountConfig::allAccounts())
+        if (JsonFields::textOf(account, "_kind") == kind &&
+            Database::normalizeMoneyUnit(AccountsUi::currencyOf(account)) == unit)
+            offered.push_back(account);
+    return offered;
 }
 
 void FactorVoucherDialog::stepType(int step) {
@@ -323,8 +366,12 @@ void FactorVoucherDialog::refresh() {
     const bool check = m_type == QLatin1String("Check");
     const bool cash = m_type == QLatin1String("Cash");
     m_dateLabel->setText(check ? QStringLiteral("تاریخ سررسید") : QStringLiteral("تاریخ"));
+    // A chosen account is our side of a transfer or card payment: the
+    // receiving bank of a receipt, the sending one of a payment.
+    const bool accountSide = m_account && !m_accountTag.isEmpty() && !cash && !check;
     m_bankRow->setVisible(!cash);
-    m_fromBank->setVisible(!cash && !check);
+    m_fromBank->setVisible(!cash && !check && !(accountSide && !m_inputs.receives));
+    m_bank->setVisible(!(accountSide && m_inputs.receives));
     m_bank->setPlaceholderText(check ? QStringLiteral("نام بانک") : QStringLiteral("بانک مقصد"));
     m_id->setVisible(!cash);
     m_idLabel->setVisible(!cash);
@@ -332,6 +379,15 @@ void FactorVoucherDialog::refresh() {
                        : m_type == QLatin1String("Transfer") ? QStringLiteral("شماره حواله")
                                                              : QStringLiteral("شماره چک"));
     m_id->setPlaceholderText(m_idLabel->text());
+    if (m_account) {
+        const Json accounts = offeredAccounts();
+        m_accountRow->setVisible(!accounts.empty());
+        m_account->update(accounts, m_accountTag);
+        const bool receives = m_inputs.receives;
+        m_accountCaption->setText(cash ? (receives ? QStringLiteral("صندوق مقصد") : QStringLiteral("صندوق مبدأ"))
+                                       : (receives ? QStringLiteral("بانک مقصد (حساب ما)")
+                                                   : QStringLiteral("بانک مبدأ (حساب ما)")));
+    }
     const bool problem = m_attempted && value <= 0;
     m_problem->setText(problem ? QStringLiteral("مبلغ را وارد کنید.") : QString());
     m_problem->setVisible(problem);
@@ -351,7 +407,8 @@ void FactorVoucherDialog::submit() {
                                   .bank = cash ? QString() : m_bank->text().trimmed(),
                                   .id = cash ? QString() : m_id->text().trimmed(),
                                   // An edited voucher keeps its note even where the field is hidden.
-                                  .note = m_note->text().trimmed()};
+                                  .note = m_note->text().trimmed(),
+                                  .accountTag = m_accountTag};
     AppDialog::close(this, true);
 }
 
@@ -401,12 +458,16 @@ QCoro::Task<std::optional<FactorVoucherAnswer>> showFactorVoucherDialog(QWidget*
                                                                         std::optional<ReceiptEntry> entry,
                                                                         QString moneyUnit, bool receives,
                                                                         bool withNote) {
-    auto* content = new FactorVoucherDialog({.accent = accent,
+    return showFactorVoucherDialog(context, {.accent = accent,
                                              .defaultDate = defaultDate,
                                              .entry = std::move(entry),
                                              .moneyUnit = moneyUnit,
                                              .receives = receives,
                                              .withNote = withNote});
+}
+
+QCoro::Task<std::optional<FactorVoucherAnswer>> showFactorVoucherDialog(QWidget* context, FactorVoucherInputs inputs) {
+    auto* content = new FactorVoucherDialog(std::move(inputs));
     std::shared_ptr<std::optional<FactorVoucherAnswer>> answer = content->answer;
     co_await AppDialog::showShell(context, factorVoucherShell(content));
     std::optional<FactorVoucherAnswer> result = *answer;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AccountSearchMenu;
 class InvoiceController;
 class JalaliDateField;
 class QAbstractButton;
@@ -31,6 +32,7 @@ struct FactorVoucherAnswer {
     QString bank{};
     QString id{};
     QString note{};
+    QString accountTag{}; // empty: no bank account or cash box chosen
     static FactorVoucherAnswer deleteAnswer() {
         FactorVoucherAnswer answer;
         answer.deleted = true;
@@ -46,6 +48,11 @@ struct FactorVoucherInputs {
     QString moneyUnit;
     bool receives = true;
     bool withNote = false;
+    // The voucher form's optional choice of the bank account or cash box the
+    // money went through (of the invoice's money unit), starting at
+    // `accountTag`. Invoices without accounting document offer none.
+    bool offersAccount = false;
+    QString accountTag{};
 };
 
 // The voucher dialog's content; the show function frames it.
@@ -76,6 +83,12 @@ class FactorVoucherDialog final : public QWidget {
     QLineEdit* bankField() const { return m_bank; }
     QLineEdit* idField() const { return m_id; }
     QLineEdit* noteField() const { return m_note; }
+    // Shown while the kind has accounts to offer; nullptr when none is offered.
+    AccountSearchMenu* accountPicker() const { return m_account; }
+    QWidget* accountRow() const { return m_accountRow; }
+    QLabel* accountCaption() const { return m_accountCaption; }
+    const QString& accountTag() const { return m_accountTag; }
+    void chooseAccount(const QString& tag);
     QPushButton* submitButton() const { return m_submit; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* deleteButton() const { return m_delete; }
@@ -95,10 +108,13 @@ class FactorVoucherDialog final : public QWidget {
 
   private:
     void refresh();
+    // The accounts the kind offers, of the invoice's money unit.
+    Json offeredAccounts() const;
 
     FactorVoucherInputs m_inputs;
     QString m_type;
     QString m_date;
+    QString m_accountTag;
     bool m_attempted = false;
     QWidget* m_kindGroup;
     QList<QAbstractButton*> m_chips;
@@ -111,6 +127,9 @@ class FactorVoucherDialog final : public QWidget {
     QLineEdit* m_bank;
     QLineEdit* m_id;
     QLabel* m_idLabel;
+    QWidget* m_accountRow = nullptr;
+    QLabel* m_accountCaption = nullptr;
+    AccountSearchMenu* m_account = nullptr;
     QLineEdit* m_note;
     QLabel* m_problem;
     QPushButton* m_delete = nullptr;
@@ -125,6 +144,7 @@ QCoro::Task<std::optional<FactorVoucherAnswer>> showFactorVoucherDialog(QWidget*
                                                                         std::optional<ReceiptEntry> entry,
                                                                         QString moneyUnit, bool receives,
                                                                         bool withNote = false);
+QCoro::Task<std::optional<FactorVoucherAnswer>> showFactorVoucherDialog(QWidget* context, FactorVoucherInputs inputs);
 
 // ---- VAT ----
 
