@@ -14,6 +14,7 @@
 #include "invoice/StockCheckResult.h"
 
 #include <QString>
+#include <QTimer>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,9 +110,13 @@ public:
     void removeVoucher(int index);
 
     // --- Numbering ---
-    // The previous number when the server moved it, else nothing. Throws
-    // NumberClaimFailed when the server could not be asked.
+    // The previous number when the server (or, on local books, a record saved
+    // meanwhile) moved it, else nothing. Throws NumberClaimFailed when the
+    // server could not be asked.
     QCoro::Task<std::optional<int>> confirmNumber();
+    // How often an open invoice renews its reservation: well inside its
+    // lifetime, so other editors never see it lapse.
+    static inline int reservationRenewalMs = int(InvoiceManager::lifetimeSeconds * 1000 / 3);
     // The caption and text telling that the number moved.
     static std::pair<QString, QString> numberMovedTexts(int newNumber, int previousNumber);
 
@@ -154,8 +159,13 @@ Q_SIGNALS:
     void focusRequested(const QString& rowTag);
     // A stock write started by recalculate finished.
     void stockWriteDone();
+    // A renewal of the reservation was written.
+    void reservationRenewed();
 
 private:
+    // Renews the reservation while the invoice is open and not yet saved.
+    void keepReservation();
+    void renewReservation();
     int indexOfRow(const QString& rowTag) const;
     QString newRowTag() const;
     // A product as the stock writes still queued will leave it.
@@ -163,4 +173,5 @@ private:
     bool m_dirty = false;
     quint64 m_edits = 0;
     int m_pendingStock = 0;
+    QTimer m_renewal;
 };

@@ -97,6 +97,11 @@ class AccBuySellTableTest : public QObject {
         delete editor;
         settleClosings();
     }
+    static std::optional<Json> savedRecord(const QString& tag) {
+        for (const Json& record : saved())
+            if (JsonFields::anyTextOf(record, "Tag") == tag) return record;
+        return std::nullopt;
+    }
     static bool ctrlS(AccBuySellTableState* editor, QWidget* on) {
         auto answered = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
         QTest::keyClick(on, Qt::Key_S, Qt::ControlModifier);
@@ -945,27 +950,45 @@ void AccBuySellTableTest::theLogNamesTagsNotPersonalDetails() {
 }
 
 void AccBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
-    books.useServer();
-    setProducts(Json::array({good("P1", "پیچ")}));
-    AccBuySellTableState* editor = open();
-    InvoiceController* c = editor->controller();
-    QCOMPARE(c->number, 1);
-    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
-    books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][1] = QStringLiteral("SEL_OTHER");
-    QVERIFY(await(editor->_save()));
-    QCOMPARE(c->number, 2);
-    QCOMPARE(saved()[0]["ID"].get<int>(), 2);
-    QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
-    // A saved invoice is never renumbered: the next save claims nothing.
-    books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][2] = QStringLiteral("SEL_OTHER_2");
-    if (GlassToast* toast = GlassToast::current()) delete toast;
-    retype(editor->rowView(0)->quantity, QStringLiteral("3"));
-    settleStock(c);
-    QVERIFY(await(editor->_save()));
-    QCOMPARE(c->number, 2);
-    QCOMPARE(int(saved().size()), 1);
-    QCOMPARE(saved()[0]["ID"].get<int>(), 2);
-    QVERIFY(!GlassToast::current());
+    const struct {
+        const char* name;
+        bool server; // claimed on the server, else saved on local books
+    } cases[] = {{"claimed on the server", true}, {"saved on local books by another editor", false}};
+    for (const auto& k : cases) {
+        stopBooks();
+        startBooks();
+        if (k.server) books.useServer();
+        setProducts(Json::array({good("P1", "پیچ")}));
+        const auto takeElsewhere = [this, &k](int number) {
+            const std::string other = "SEL_OTHER_" + std::to_string(number);
+            if (k.server) {
+                books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][number] =
+                    QString::fromStdString(other);
+                return;
+            }
+            Json list = saved();
+            list.push_back(Json::object({{"Tag", other}, {"ID", number}}));
+            await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), std::move(list)));
+        };
+        AccBuySellTableState* editor = open();
+        InvoiceController* c = editor->controller();
+        QCOMPARE(c->number, 1);
+        fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+        takeElsewhere(1);
+        QVERIFY2(await(editor->_save()), k.name);
+        QCOMPARE(c->number, 2);
+        QCOMPARE((*savedRecord(c->tag))["ID"].get<int>(), 2);
+        QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
+        // A saved invoice is never renumbered: the next save checks nothing.
+        takeElsewhere(2);
+        if (GlassToast* toast = GlassToast::current()) delete toast;
+        retype(editor->rowView(0)->quantity, QStringLiteral("3"));
+        settleStock(c);
+        QVERIFY(await(editor->_save()));
+        QCOMPARE(c->number, 2);
+        QCOMPARE((*savedRecord(c->tag))["ID"].get<int>(), 2);
+        QVERIFY(!GlassToast::current());
+    }
 }
 
 QTEST_MAIN(AccBuySellTableTest)
