@@ -60,6 +60,7 @@ class AccBuySellTableTest : public QObject {
     void theLogNamesTagsNotPersonalDetails();
     void aNumberTakenElsewhereMovesOnTheFirstSaveOnly();
     void aReturnBeyondItsReferenceRowIsRefused();
+    void aSoldRowStaysAboveWhatItsSavedReturnsTook();
 
   private:
     PersonsPages books;
@@ -135,6 +136,51 @@ void AccBuySellTableTest::aReturnBeyondItsReferenceRowIsRefused() {
         if (!k.stored) QVERIFY(PersonsPages::toastCaption() == QStringLiteral("فاکتور ذخیره نشد"));
         close(editor);
     }
+}
+
+void AccBuySellTableTest::aSoldRowStaysAboveWhatItsSavedReturnsTook() {
+    // A sold row of 5; saved returns 4 and 6 took 2 and 1 of it.
+    const Json sold =
+        Json::object({{"Tag", "R1"}, {"Product", "پیچ"}, {"ProductTag", "P1"}, {"Quantity", 5}});
+    await(Database::sellCTRL().write(
+        QStringLiteral("AccSellFactorsList"),
+        Json::array({Json::object({{"Tag", "SEL_1"}, {"ID", 1}, {"Items", Json::array({sold})}})})));
+    const auto returning = [](const char* tag, int id, double quantity) {
+        const Json row = Json::object({{"Tag", std::string("X_") + tag},
+                                       {"SourceInvoiceTag", "SEL_1"},
+                                       {"SourceItemTag", "R1"},
+                                       {"Quantity", quantity}});
+        return Json::object({{"Tag", tag}, {"ID", id}, {"Items", Json::array({row})}});
+    };
+    await(Database::sellCTRL().write(QStringLiteral("AccSellReturnFactorsList"),
+                                     Json::array({returning("SRT_4", 4, 2), returning("SRT_6", 6, 1)})));
+    const Json before = saved();
+    const struct {
+        const char* name;
+        double quantity; // < 0: the row is removed
+        bool stored;
+    } cases[] = {
+        {"lowered below the returns", 2.5, false}, {"removed", -1, false}, {"lowered to them", 3, true}};
+    for (const auto& k : cases) {
+        AccBuySellTableState* editor = open("AccSell", saved()[0]);
+        InvoiceController* c = editor->controller();
+        if (k.quantity < 0) {
+            editor->_removeItemAndCleanStock(0);
+        } else {
+            c->items[0].quantity = k.quantity;
+            c->markDirty();
+        }
+        settleStock(c);
+        QVERIFY2(await(editor->_save()) == k.stored, k.name);
+        if (!k.stored) {
+            QCOMPARE(saved(), before);
+            QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("فاکتور ذخیره نشد"));
+            QVERIFY2(PersonsPages::toastText().contains(QStringLiteral("«پیچ»")), k.name);
+            QVERIFY2(PersonsPages::toastText().contains(QStringLiteral("شماره ۴، ۶")), k.name);
+        }
+        close(editor);
+    }
+    QCOMPARE(saved()[0]["Items"][0]["Quantity"].get<double>(), 3.0);
 }
 
 void AccBuySellTableTest::newSellInvoiceIsSavedUnderItsReservationAndReopens() {

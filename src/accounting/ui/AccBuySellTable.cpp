@@ -275,6 +275,23 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
             co_return false;
         }
     }
+    // The other way round: an edit of the sold or bought invoice may not
+    // leave a row below what its saved returns took.
+    if (mode == QLatin1String("AccSell") || mode == QLatin1String("AccBuy")) {
+        std::vector<Accounting::KeptRow> rows;
+        for (const InvoiceItem& item : ctrl->items)
+            rows.push_back({item.tag, DecimalMath::decOf(item.quantity)});
+        const std::vector<Accounting::ReturnedBeyondRow> below =
+            Accounting::rowsBelowTheirReturns(mode, ctrl->tag, rows);
+        if (!below.empty()) {
+            GlassToast::showGlassToast(Accounting::belowReturnsMessage(below),
+                                       {.caption = QStringLiteral("فاکتور ذخیره نشد"),
+                                        .context = this,
+                                        .duration = std::chrono::seconds(6),
+                                        .kind = GlassToastKind::error});
+            co_return false;
+        }
+    }
     const QString key = AccountingModes::listKey(mode);
     DataController& section = sectionOf(mode);
     bool firstSave = true;
