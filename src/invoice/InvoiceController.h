@@ -67,6 +67,14 @@ public:
     void markCleanAfter(quint64 editsSaved) {
         if (m_edits == editsSaved) markClean();
     }
+    // A save the list in memory holds although the books did not store it
+    // (the store sends it again by itself): the copy stored before it,
+    // nothing inside for a new invoice. Dropping the edits takes it back; a
+    // stored save forgets it.
+    struct UnstoredSave {
+        std::optional<Json> storedBefore;
+    };
+    std::optional<UnstoredSave> unstoredSave;
     void onClose() override;
 
     // --- Stored records ---

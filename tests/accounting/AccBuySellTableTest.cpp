@@ -61,6 +61,7 @@ class AccBuySellTableTest : public QObject {
     void aNumberTakenElsewhereMovesOnTheFirstSaveOnly();
     void aReturnBeyondItsReferenceRowIsRefused();
     void aSoldRowStaysAboveWhatItsSavedReturnsTook();
+    void droppingAnUnstoredSaveTakesItBack();
 
   private:
     PersonsPages books;
@@ -181,6 +182,52 @@ void AccBuySellTableTest::aSoldRowStaysAboveWhatItsSavedReturnsTook() {
         close(editor);
     }
     QCOMPARE(saved()[0]["Items"][0]["Quantity"].get<double>(), 3.0);
+}
+
+void AccBuySellTableTest::droppingAnUnstoredSaveTakesItBack() {
+    const struct {
+        const char* name;
+        bool storedFirst;
+    } cases[] = {{"a new invoice", false}, {"an edit of a stored one", true}};
+    for (const auto& k : cases) {
+        stopBooks();
+        startBooks(true);
+        AccBuySellTableState* editor = open();
+        InvoiceController* c = editor->controller();
+        fillRow(editor, 0, "P1", QStringLiteral("3"), QStringLiteral("100"));
+        if (k.storedFirst) QVERIFY(await(editor->_save()));
+        const QString tag = c->tag;
+        const std::optional<Json> stored = savedRecord(tag);
+        retype(editor->rowView(0)->quantity, QStringLiteral("7"));
+        settleStock(c);
+        faulty->setDiskFull(true);
+        QVERIFY(!await(editor->_save()));
+        QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("فاکتور ذخیره نشد"));
+        QVERIFY(savedRecord(tag) != stored); // kept in memory, sent again later
+        // "خیر": the edits are dropped.
+        close(editor);
+        QVERIFY2(savedRecord(tag) == stored, k.name);
+        const std::vector<Json> entries = entriesOf("P1", tag);
+        QCOMPARE(int(entries.size()), k.storedFirst ? 1 : 0);
+        if (k.storedFirst) QCOMPARE(entries[0]["quantity"].get<double>(), 3.0);
+
+        // The disk takes writes again: what the books keep is the same.
+        faulty->setDiskFull(false);
+        for (DataController* section : {static_cast<DataController*>(&Database::sellCTRL()),
+                                        static_cast<DataController*>(&Database::productCTRL())}) {
+            BooksStore* store = section->store();
+            if (!store->hasUnsaved()) continue;
+            auto settled = qCoro(store, &BooksStore::settled, std::chrono::seconds(30));
+            store->retryNow();
+            QVERIFY(await(std::move(settled)).has_value());
+            QVERIFY(!store->hasUnsaved());
+        }
+        BooksRun::forget();
+        BooksRun::registerControllers();
+        await(Database::databaseInit(PersonsPages::kPhone));
+        QVERIFY2(savedRecord(tag) == stored, k.name);
+        QCOMPARE(int(entriesOf("P1", tag).size()), k.storedFirst ? 1 : 0);
+    }
 }
 
 void AccBuySellTableTest::newSellInvoiceIsSavedUnderItsReservationAndReopens() {

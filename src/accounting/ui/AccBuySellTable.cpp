@@ -311,14 +311,14 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     const Json record = ctrl->buildSavePayload(*data, mode);
     const QString recordTag = ctrl->tag;
     Json list = section.get(key);
-    bool replaced = false;
+    std::optional<Json> before;
     for (Json& entry : list)
         if (text(entry, "Tag") == text(record, "Tag")) {
+            before = entry;
             entry = record;
-            replaced = true;
             break;
         }
-    if (!replaced) list.push_back(record);
+    if (!before) list.push_back(record);
 
     std::function<QCoro::Task<WriteOutcome>()> work = [&section, key, list, record, recordTag,
                                                          mode]() -> QCoro::Task<WriteOutcome> {
@@ -352,6 +352,11 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         refusal = outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason;
     }
     if (!refusal.isEmpty()) {
+        // The list in memory may hold the record all the same, sent again by
+        // the store: what was stored before it is what dropping the edits
+        // brings back.
+        if (ctrl && !ctrl->unstoredSave && Accounting::findInvoice(mode, recordTag) != before)
+            ctrl->unstoredSave = InvoiceController::UnstoredSave{before};
         Database::logWarning(QStringLiteral("Invoice not stored: ") + recordTag);
         if (self)
             GlassToast::showGlassToast(refusal, {.caption = QStringLiteral("فاکتور ذخیره نشد"),
@@ -360,7 +365,10 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         co_return false;
     }
     // An edit made while the record was being stored is not in it.
-    if (ctrl) ctrl->markCleanAfter(editsSaved);
+    if (ctrl) {
+        ctrl->unstoredSave.reset();
+        ctrl->markCleanAfter(editsSaved);
+    }
     co_return true;
 }
 
