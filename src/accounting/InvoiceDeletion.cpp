@@ -4,6 +4,7 @@
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 #include "platform/Clock.h"
 #include "products/ProductRecord.h"
@@ -166,6 +167,36 @@ QCoro::Task<Vouchers::Result> _executeFactorDelete(bool deleteVouchers, QString 
         if (!step.ok) co_return step;
         step = co_await removeInvoice(invoiceListOf(mode), invoiceTag);
         co_return step;
+    };
+    Vouchers::Result result = co_await Vouchers::inOneGroup(std::move(work));
+    co_return result;
+}
+
+QCoro::Task<Vouchers::Result> takeBackUnstoredSave(QString mode, QString invoiceTag,
+                                                   std::optional<Json> storedBefore) {
+    std::function<QCoro::Task<Vouchers::Result>()> work = [mode, invoiceTag,
+                                                           storedBefore]() -> QCoro::Task<Vouchers::Result> {
+        const InvoiceListPlace place = invoiceListOf(mode);
+        DataController& controller = controllerOf(place);
+        Json list = controller.get(place.key);
+        Vouchers::Result result = Vouchers::Result::done();
+        if (list.is_array())
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (textOf(list[i], "Tag") != invoiceTag) continue;
+                if (storedBefore)
+                    list[i] = *storedBefore;
+                else
+                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                const WriteOutcome outcome = co_await controller.write(place.key, std::move(list));
+                if (!Vouchers::took(outcome))
+                    result =
+                        Vouchers::Result::failed(outcome.reason.isEmpty() ? notStoredText() : outcome.reason);
+                break;
+            }
+        // Even when the list waits for its retry: memory holds it without the
+        // save, and the stock follows what memory holds.
+        co_await InvoiceController::reconcileFactorExchanges(storedBefore, invoiceTag, mode);
+        co_return result;
     };
     Vouchers::Result result = co_await Vouchers::inOneGroup(std::move(work));
     co_return result;

@@ -4,6 +4,7 @@
 #include "core/AmountText.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "invoice/InvoiceManager.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -117,6 +118,82 @@ std::optional<Decimal> pickedQuantity(const ReturnChoice& choice, const QString&
     const std::optional<Decimal> parsed = Decimal::parse(plain.toStdString());
     if (!parsed || !(Decimal() < *parsed) || !(Decimal() < choice.returnable)) return std::nullopt;
     return *parsed < choice.returnable ? *parsed : choice.returnable;
+}
+
+std::vector<ReturnedBeyondRow> rowsBelowTheirReturns(const QString& mode, const QString& invoiceTag,
+                                                     const std::vector<KeptRow>& editorRows) {
+    std::vector<ReturnedBeyondRow> below;
+    QString returnMode;
+    if (mode == QLatin1String("AccSell")) returnMode = QStringLiteral("AccSellReturn");
+    if (mode == QLatin1String("AccBuy")) returnMode = QStringLiteral("AccBuyReturn");
+    if (returnMode.isEmpty() || invoiceTag.isEmpty()) return below;
+    // The rows of this invoice: as stored (removed ones among them) and as edited.
+    std::vector<QString> order;
+    std::unordered_map<QString, QString> products;
+    const std::optional<Json> stored = findInvoice(mode, invoiceTag);
+    if (stored && stored->contains("Items") && (*stored)["Items"].is_array())
+        for (const Json& row : (*stored)["Items"])
+            if (const QString tag = textOf(row, "Tag");
+                !tag.isEmpty() && products.emplace(tag, textOf(row, "Product")).second)
+                order.push_back(tag);
+    std::unordered_map<QString, Decimal> kept;
+    for (const KeptRow& row : editorRows) {
+        if (row.tag.isEmpty()) continue;
+        kept[row.tag] = kept[row.tag] + row.quantity;
+        if (products.emplace(row.tag, QString()).second) order.push_back(row.tag);
+    }
+    struct Taken {
+        Decimal quantity;
+        std::vector<int> ids;
+    };
+    std::unordered_map<QString, Taken> taken;
+    const Json& returns = invoicesOf(returnMode);
+    if (returns.is_array())
+        for (const Json& invoice : returns) {
+            if (!invoice.contains("Items") || !invoice["Items"].is_array()) continue;
+            const std::optional<int> id = InvoiceManager::savedNumber(invoice);
+            for (const Json& row : invoice["Items"]) {
+                const QString source = textOf(row, "SourceItemTag");
+                if (source.isEmpty() || !products.count(source)) continue;
+                Taken& sum = taken[source];
+                sum.quantity = sum.quantity + quantityOf(row);
+                if (id && std::find(sum.ids.begin(), sum.ids.end(), *id) == sum.ids.end())
+                    sum.ids.push_back(*id);
+            }
+        }
+    for (const QString& tag : order) {
+        const auto found = taken.find(tag);
+        if (found == taken.end()) continue;
+        const auto left = kept.find(tag);
+        const Decimal quantity = left == kept.end() ? Decimal() : left->second;
+        if (!(quantity < found->second.quantity)) continue;
+        below.push_back({products[tag], quantity, found->second.quantity, found->second.ids});
+    }
+    return below;
+}
+
+QString belowReturnsMessage(const std::vector<ReturnedBeyondRow>& rows) {
+    QStringList lines;
+    for (const ReturnedBeyondRow& row : rows) {
+        // Figures in Persian digits; the product's name as typed.
+        const auto figure = [](const Decimal& value) {
+            return AmountText::localizeDigits(
+                AmountText::formatNumber(QString::fromStdString(value.toString())));
+        };
+        QStringList ids;
+        for (int id : row.returnIds)
+            ids << AmountText::localizeDigits(QString::number(id));
+        QString line = QStringLiteral("«%1»: مقدار %2، برگشت‌خورده %3")
+                           .arg(row.product.isEmpty() ? QStringLiteral("—") : row.product,
+                                figure(row.quantity), figure(row.returned));
+        if (!ids.isEmpty())
+            line += QStringLiteral(" (فاکتور برگشتی شماره ") + ids.join(QStringLiteral("، ")) + ')';
+        lines << line;
+    }
+    return QStringLiteral("مقدار این ردیف‌ها کمتر از مقدار برگشت‌خورده‌ی آن‌ها می‌شود؛ ابتدا "
+                          "فاکتورهای برگشتی "
+                          "نام‌برده را اصلاح کنید:\n") +
+           lines.join(QLatin1Char('\n'));
 }
 
 QString overReturnMessage(const std::vector<OverReturn>& rows) {

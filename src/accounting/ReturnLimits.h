@@ -1,6 +1,8 @@
-// How much of a reference invoice's row is still returnable, and the check a
-// return's save makes so that no row comes back more often than it was sold
-// or bought, whatever was typed in a cell or saved by another tab meanwhile.
+// How much of a reference invoice's row is still returnable, and the checks
+// the saves make so that no row comes back more often than it was sold or
+// bought, whatever was typed in a cell or saved by another tab meanwhile: a
+// return's save against its reference rows, and an edit of the reference
+// invoice against the saved returns.
 #pragma once
 
 #include "container/Json.h"
@@ -42,6 +44,27 @@ std::vector<OverReturn> overReturnedRows(const QString& returnMode, const QStrin
                                          const std::vector<ReturnRow>& editorRows);
 // The refusal naming the rows.
 QString overReturnMessage(const std::vector<OverReturn>& rows);
+
+// A row of a sell or buy invoice as its editor holds it now.
+struct KeptRow {
+    QString tag;
+    Decimal quantity;
+};
+// A row of the invoice that saved returns took more of than the edit leaves.
+struct ReturnedBeyondRow {
+    QString product;            // the row's "Product"
+    Decimal quantity;           // left by the edit; 0 for a removed row
+    Decimal returned;           // taken by the saved returns
+    std::vector<int> returnIds; // their numbers, in list order
+};
+// The rows of the saved sell ("AccSell") or buy ("AccBuy") invoice whose
+// quantity the edit would lower below what its saved returns take; a row
+// the edit removed counts as 0. Empty when the save may go on, and for any
+// other mode.
+std::vector<ReturnedBeyondRow> rowsBelowTheirReturns(const QString& mode, const QString& invoiceTag,
+                                                     const std::vector<KeptRow>& editorRows);
+// The refusal naming the rows and the return invoices.
+QString belowReturnsMessage(const std::vector<ReturnedBeyondRow>& rows);
 
 // The saved invoices a return may refer to, positions in their list, newest
 // first ("CreateDate", missing last). A search (trimmed) keeps those whose

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
+#include "core/Log.h"
 #include "core/Units.h"
 #include "inventory/WarehouseService.h"
 
@@ -18,7 +19,10 @@ std::set<const InvoiceController*>& liveControllers() {
 }
 } // namespace
 
-InvoiceController::InvoiceController() { liveControllers().insert(this); }
+InvoiceController::InvoiceController() {
+    liveControllers().insert(this);
+    connect(&m_renewal, &QTimer::timeout, this, &InvoiceController::renewReservation);
+}
 InvoiceController::~InvoiceController() { liveControllers().erase(this); }
 
 std::set<QString> InvoiceController::openInvoiceTags() {
@@ -309,6 +313,32 @@ QCoro::Task<std::optional<int>> InvoiceController::confirmNumber() {
     number = confirmed.number;
     std::optional<int> result = previous;
     co_return result;
+}
+
+void InvoiceController::keepReservation() {
+    if (reservation && manager) m_renewal.start(reservationRenewalMs);
+}
+
+void InvoiceController::renewReservation() {
+    if (!reservation || !manager) {
+        m_renewal.stop();
+        return;
+    }
+    [](QPointer<InvoiceController> self, std::shared_ptr<InvoiceManager> numbers,
+       QString held) -> QCoro::Task<void> {
+        bool renewed = false;
+        try {
+            renewed = co_await numbers->renew(held);
+        } catch (const std::exception& error) {
+            // The next turn tries again.
+            Database::logWarning(QStringLiteral("Reservation not renewed: ") + held + QStringLiteral(" ") +
+                                 QString::fromUtf8(error.what()));
+            renewed = true;
+        }
+        if (!self) co_return;
+        if (!renewed) self->m_renewal.stop();
+        emit self->reservationRenewed();
+    }(QPointer<InvoiceController>(this), manager, reservation->tag);
 }
 
 std::pair<QString, QString> InvoiceController::numberMovedTexts(int newNumber, int previousNumber) {

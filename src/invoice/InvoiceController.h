@@ -14,6 +14,7 @@
 #include "invoice/StockCheckResult.h"
 
 #include <QString>
+#include <QTimer>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,14 @@ public:
     void markCleanAfter(quint64 editsSaved) {
         if (m_edits == editsSaved) markClean();
     }
+    // A save the list in memory holds although the books did not store it
+    // (the store sends it again by itself): the copy stored before it,
+    // nothing inside for a new invoice. Dropping the edits takes it back; a
+    // stored save forgets it.
+    struct UnstoredSave {
+        std::optional<Json> storedBefore;
+    };
+    std::optional<UnstoredSave> unstoredSave;
     void onClose() override;
 
     // --- Stored records ---
@@ -109,9 +118,13 @@ public:
     void removeVoucher(int index);
 
     // --- Numbering ---
-    // The previous number when the server moved it, else nothing. Throws
-    // NumberClaimFailed when the server could not be asked.
+    // The previous number when the server (or, on local books, a record saved
+    // meanwhile) moved it, else nothing. Throws NumberClaimFailed when the
+    // server could not be asked.
     QCoro::Task<std::optional<int>> confirmNumber();
+    // How often an open invoice renews its reservation: well inside its
+    // lifetime, so other editors never see it lapse.
+    static inline int reservationRenewalMs = int(InvoiceManager::lifetimeSeconds * 1000 / 3);
     // The caption and text telling that the number moved.
     static std::pair<QString, QString> numberMovedTexts(int newNumber, int previousNumber);
 
@@ -157,8 +170,13 @@ Q_SIGNALS:
     void focusRequested(const QString& rowTag);
     // A stock write started by recalculate finished.
     void stockWriteDone();
+    // A renewal of the reservation was written.
+    void reservationRenewed();
 
 private:
+    // Renews the reservation while the invoice is open and not yet saved.
+    void keepReservation();
+    void renewReservation();
     int indexOfRow(const QString& rowTag) const;
     QString newRowTag() const;
     // A product as the stock writes still queued will leave it.
@@ -166,4 +184,5 @@ private:
     bool m_dirty = false;
     quint64 m_edits = 0;
     int m_pendingStock = 0;
+    QTimer m_renewal;
 };

@@ -217,13 +217,19 @@ QCoro::Task<Invoice> InvoiceManager::createUnder(QString tag) {
 
 QCoro::Task<Invoice> InvoiceManager::confirm(Invoice reservation) {
     auto* server = dynamic_cast<PostgresBackend*>(StorageService::storageCTRL().backend.get());
-    if (!server) co_return reservation;
     std::set<int> used;
     const std::string tag = JsonFields::utf8(reservation.tag);
     for (const Json& record : savedRecords()) {
         if (!record.is_object()) continue;
         if (record.value("Tag", Json()) == Json(tag) || record.value("voucherTag", Json()) == Json(tag)) continue;
         if (std::optional<int> number = savedNumber(record)) used.insert(*number);
+    }
+    if (!server) {
+        // A reservation that lapsed for another editor may have been given
+        // and saved there meanwhile.
+        if (!used.count(reservation.number)) co_return reservation;
+        Invoice moved = co_await moveTo(reservation, nextNumber(usedNumbers(), m_fillGaps));
+        co_return moved;
     }
     for (const Invoice& other : m_reservations)
         if (other.tag != reservation.tag) used.insert(other.number);
@@ -248,14 +254,35 @@ QCoro::Task<Invoice> InvoiceManager::confirm(Invoice reservation) {
         throw NumberClaimFailed(detail);
     }
     if (answer == reservation.number) co_return reservation;
-    Invoice moved{reservation.tag, answer, reservation.createdAt};
+    Invoice moved = co_await moveTo(reservation, answer);
+    co_return moved;
+}
+
+QCoro::Task<Invoice> InvoiceManager::moveTo(Invoice reservation, int number) {
+    Invoice moved{reservation.tag, number, reservation.createdAt};
     for (Invoice& held : m_reservations)
         if (held.tag == moved.tag) {
             held = moved;
             co_await persist();
             break;
         }
+    Database::logInfo(QStringLiteral("🔁 InvoiceManager.move() number=") + QString::number(number) +
+                      QStringLiteral(" tag=") + moved.tag);
     co_return moved;
+}
+
+QCoro::Task<bool> InvoiceManager::renew(QString tag) {
+    auto held = std::find_if(m_reservations.begin(), m_reservations.end(),
+                             [&tag](const Invoice& reservation) { return reservation.tag == tag; });
+    if (held == m_reservations.end()) co_return false;
+    if (savedTags().count(JsonFields::utf8(tag))) {
+        drop(tag);
+        co_await persist();
+        co_return false;
+    }
+    held->createdAt = Clock::current().nowLocal();
+    co_await persist();
+    co_return true;
 }
 
 QCoro::Task<Invoice> InvoiceManager::createConfirmed() {

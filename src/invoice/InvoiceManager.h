@@ -1,8 +1,9 @@
 // Numbers and tags of new invoices and vouchers of one mode, given when an
 // editor opens. Each given number is kept as a reservation in the books until
-// its record is saved, released or half an hour old, so that a second editor
-// of the mode does not show it. On the shared server the number is confirmed
-// by a claim when the record is saved.
+// its record is saved, released or half an hour old (an open editor renews
+// it), so that a second editor of the mode does not show it. When the record
+// is first saved the number is confirmed: by a claim on the shared server,
+// against the saved records on local books.
 #pragma once
 
 #include "container/Json.h"
@@ -60,10 +61,15 @@ public:
     QCoro::Task<Invoice> create();
     // A new number reserved under a record's own tag (a new tag when empty).
     QCoro::Task<Invoice> createUnder(QString tag);
-    // The reservation, or a copy with the number the server gave. Throws
+    // The reservation, or a copy with the number the server gave (on local
+    // books: the next free one when a saved record took it). Throws
     // NumberClaimFailed when the server could not be asked; the reservation
     // is kept.
     QCoro::Task<Invoice> confirm(Invoice reservation);
+    // Dates a held reservation now, so that it does not lapse for other
+    // editors while its own is open. False when this manager no longer holds
+    // it, or its record is saved (the reservation is let go then).
+    QCoro::Task<bool> renew(QString tag);
     QCoro::Task<Invoice> createConfirmed();
     std::optional<Invoice> find(const QString& tag) const;
     QCoro::Task<bool> markPersisted(QString tag);
@@ -95,6 +101,8 @@ private:
     Json storedMap() const;
     QCoro::Task<void> persist();
     bool drop(const QString& tag);
+    // The reservation under another number, held and written.
+    QCoro::Task<Invoice> moveTo(Invoice reservation, int number);
 
     QString m_mode;
     bool m_fillGaps;

@@ -58,6 +58,7 @@ QCoro::Task<void> InvoiceController::initFromData(Json& data, bool isEdit, QStri
         reservation = reserved;
         tag = reserved.tag;
         number = reserved.number;
+        keepReservation();
         vatEnabled = Database::mainCTRL().vatOnByDefault();
         vatRate = mainVatRate();
         if (!data.is_object()) data = Json::object();
@@ -99,6 +100,7 @@ QCoro::Task<void> InvoiceController::initFromData(Json& data, bool isEdit, QStri
         }
     if (number != 0) {
         reservation = manager->find(tag);
+        keepReservation();
     } else {
         // A record stored without a number keeps its tag, so its next save
         // replaces it instead of adding a second invoice beside it.
@@ -110,6 +112,7 @@ QCoro::Task<void> InvoiceController::initFromData(Json& data, bool isEdit, QStri
         reservation = reserved;
         tag = reserved.tag;
         number = reserved.number;
+        keepReservation();
         markDirty();
     }
     refreshPriceSuggestions();

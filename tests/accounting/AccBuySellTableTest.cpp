@@ -60,6 +60,8 @@ class AccBuySellTableTest : public QObject {
     void theLogNamesTagsNotPersonalDetails();
     void aNumberTakenElsewhereMovesOnTheFirstSaveOnly();
     void aReturnBeyondItsReferenceRowIsRefused();
+    void aSoldRowStaysAboveWhatItsSavedReturnsTook();
+    void droppingAnUnstoredSaveTakesItBack();
 
   private:
     PersonsPages books;
@@ -97,6 +99,11 @@ class AccBuySellTableTest : public QObject {
         delete editor;
         settleClosings();
     }
+    static std::optional<Json> savedRecord(const QString& tag) {
+        for (const Json& record : saved())
+            if (JsonFields::anyTextOf(record, "Tag") == tag) return record;
+        return std::nullopt;
+    }
     static bool ctrlS(AccBuySellTableState* editor, QWidget* on) {
         auto answered = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
         QTest::keyClick(on, Qt::Key_S, Qt::ControlModifier);
@@ -129,6 +136,97 @@ void AccBuySellTableTest::aReturnBeyondItsReferenceRowIsRefused() {
         QCOMPARE(await(editor->_save()), k.stored);
         if (!k.stored) QVERIFY(PersonsPages::toastCaption() == QStringLiteral("فاکتور ذخیره نشد"));
         close(editor);
+    }
+}
+
+void AccBuySellTableTest::aSoldRowStaysAboveWhatItsSavedReturnsTook() {
+    // A sold row of 5; saved returns 4 and 6 took 2 and 1 of it.
+    const Json sold =
+        Json::object({{"Tag", "R1"}, {"Product", "پیچ"}, {"ProductTag", "P1"}, {"Quantity", 5}});
+    await(Database::sellCTRL().write(
+        QStringLiteral("AccSellFactorsList"),
+        Json::array({Json::object({{"Tag", "SEL_1"}, {"ID", 1}, {"Items", Json::array({sold})}})})));
+    const auto returning = [](const char* tag, int id, double quantity) {
+        const Json row = Json::object({{"Tag", std::string("X_") + tag},
+                                       {"SourceInvoiceTag", "SEL_1"},
+                                       {"SourceItemTag", "R1"},
+                                       {"Quantity", quantity}});
+        return Json::object({{"Tag", tag}, {"ID", id}, {"Items", Json::array({row})}});
+    };
+    await(Database::sellCTRL().write(QStringLiteral("AccSellReturnFactorsList"),
+                                     Json::array({returning("SRT_4", 4, 2), returning("SRT_6", 6, 1)})));
+    const Json before = saved();
+    const struct {
+        const char* name;
+        double quantity; // < 0: the row is removed
+        bool stored;
+    } cases[] = {
+        {"lowered below the returns", 2.5, false}, {"removed", -1, false}, {"lowered to them", 3, true}};
+    for (const auto& k : cases) {
+        AccBuySellTableState* editor = open("AccSell", saved()[0]);
+        InvoiceController* c = editor->controller();
+        if (k.quantity < 0) {
+            editor->_removeItemAndCleanStock(0);
+        } else {
+            c->items[0].quantity = k.quantity;
+            c->markDirty();
+        }
+        settleStock(c);
+        QVERIFY2(await(editor->_save()) == k.stored, k.name);
+        if (!k.stored) {
+            QCOMPARE(saved(), before);
+            QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("فاکتور ذخیره نشد"));
+            QVERIFY2(PersonsPages::toastText().contains(QStringLiteral("«پیچ»")), k.name);
+            QVERIFY2(PersonsPages::toastText().contains(QStringLiteral("شماره ۴، ۶")), k.name);
+        }
+        close(editor);
+    }
+    QCOMPARE(saved()[0]["Items"][0]["Quantity"].get<double>(), 3.0);
+}
+
+void AccBuySellTableTest::droppingAnUnstoredSaveTakesItBack() {
+    const struct {
+        const char* name;
+        bool storedFirst;
+    } cases[] = {{"a new invoice", false}, {"an edit of a stored one", true}};
+    for (const auto& k : cases) {
+        stopBooks();
+        startBooks(true);
+        AccBuySellTableState* editor = open();
+        InvoiceController* c = editor->controller();
+        fillRow(editor, 0, "P1", QStringLiteral("3"), QStringLiteral("100"));
+        if (k.storedFirst) QVERIFY(await(editor->_save()));
+        const QString tag = c->tag;
+        const std::optional<Json> stored = savedRecord(tag);
+        retype(editor->rowView(0)->quantity, QStringLiteral("7"));
+        settleStock(c);
+        faulty->setDiskFull(true);
+        QVERIFY(!await(editor->_save()));
+        QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("فاکتور ذخیره نشد"));
+        QVERIFY(savedRecord(tag) != stored); // kept in memory, sent again later
+        // "خیر": the edits are dropped.
+        close(editor);
+        QVERIFY2(savedRecord(tag) == stored, k.name);
+        const std::vector<Json> entries = entriesOf("P1", tag);
+        QCOMPARE(int(entries.size()), k.storedFirst ? 1 : 0);
+        if (k.storedFirst) QCOMPARE(entries[0]["quantity"].get<double>(), 3.0);
+
+        // The disk takes writes again: what the books keep is the same.
+        faulty->setDiskFull(false);
+        for (DataController* section : {static_cast<DataController*>(&Database::sellCTRL()),
+                                        static_cast<DataController*>(&Database::productCTRL())}) {
+            BooksStore* store = section->store();
+            if (!store->hasUnsaved()) continue;
+            auto settled = qCoro(store, &BooksStore::settled, std::chrono::seconds(30));
+            store->retryNow();
+            QVERIFY(await(std::move(settled)).has_value());
+            QVERIFY(!store->hasUnsaved());
+        }
+        BooksRun::forget();
+        BooksRun::registerControllers();
+        await(Database::databaseInit(PersonsPages::kPhone));
+        QVERIFY2(savedRecord(tag) == stored, k.name);
+        QCOMPARE(int(entriesOf("P1", tag).size()), k.storedFirst ? 1 : 0);
     }
 }
 
@@ -945,27 +1043,45 @@ void AccBuySellTableTest::theLogNamesTagsNotPersonalDetails() {
 }
 
 void AccBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
-    books.useServer();
-    setProducts(Json::array({good("P1", "پیچ")}));
-    AccBuySellTableState* editor = open();
-    InvoiceController* c = editor->controller();
-    QCOMPARE(c->number, 1);
-    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
-    books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][1] = QStringLiteral("SEL_OTHER");
-    QVERIFY(await(editor->_save()));
-    QCOMPARE(c->number, 2);
-    QCOMPARE(saved()[0]["ID"].get<int>(), 2);
-    QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
-    // A saved invoice is never renumbered: the next save claims nothing.
-    books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][2] = QStringLiteral("SEL_OTHER_2");
-    if (GlassToast* toast = GlassToast::current()) delete toast;
-    retype(editor->rowView(0)->quantity, QStringLiteral("3"));
-    settleStock(c);
-    QVERIFY(await(editor->_save()));
-    QCOMPARE(c->number, 2);
-    QCOMPARE(int(saved().size()), 1);
-    QCOMPARE(saved()[0]["ID"].get<int>(), 2);
-    QVERIFY(!GlassToast::current());
+    const struct {
+        const char* name;
+        bool server; // claimed on the server, else saved on local books
+    } cases[] = {{"claimed on the server", true}, {"saved on local books by another editor", false}};
+    for (const auto& k : cases) {
+        stopBooks();
+        startBooks();
+        if (k.server) books.useServer();
+        setProducts(Json::array({good("P1", "پیچ")}));
+        const auto takeElsewhere = [this, &k](int number) {
+            const std::string other = "SEL_OTHER_" + std::to_string(number);
+            if (k.server) {
+                books.server->claims[PersonsPages::kPhone]["AccSellInvoices"][number] =
+                    QString::fromStdString(other);
+                return;
+            }
+            Json list = saved();
+            list.push_back(Json::object({{"Tag", other}, {"ID", number}}));
+            await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), std::move(list)));
+        };
+        AccBuySellTableState* editor = open();
+        InvoiceController* c = editor->controller();
+        QCOMPARE(c->number, 1);
+        fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+        takeElsewhere(1);
+        QVERIFY2(await(editor->_save()), k.name);
+        QCOMPARE(c->number, 2);
+        QCOMPARE((*savedRecord(c->tag))["ID"].get<int>(), 2);
+        QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
+        // A saved invoice is never renumbered: the next save checks nothing.
+        takeElsewhere(2);
+        if (GlassToast* toast = GlassToast::current()) delete toast;
+        retype(editor->rowView(0)->quantity, QStringLiteral("3"));
+        settleStock(c);
+        QVERIFY(await(editor->_save()));
+        QCOMPARE(c->number, 2);
+        QCOMPARE((*savedRecord(c->tag))["ID"].get<int>(), 2);
+        QVERIFY(!GlassToast::current());
+    }
 }
 
 QTEST_MAIN(AccBuySellTableTest)

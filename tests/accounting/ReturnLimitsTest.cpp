@@ -96,6 +96,50 @@ TEST_F(ReturnLimitsTest, ABuyReturnLooksAtBuyInvoicesAndBuyReturns) {
     EXPECT_EQ(over[0].quantity, qty(2));
 }
 
+TEST_F(ReturnLimitsTest, AnEditOfTheSoldInvoiceKeepsWhatSavedReturnsTook) {
+    const auto numbered = [](const char* tag, int id, Json rows) {
+        return Json::object({{"Tag", tag}, {"ID", id}, {"Items", rows}});
+    };
+    // Of A (5) returns 7 and 9 took 3; of B (1.5) return 9 took 0.5.
+    savedReturns(Json::array({numbered("R7", 7, Json::array({returnRow("A", 2)})),
+                              numbered("R9", 9, Json::array({returnRow("A", 1), returnRow("B", 0.5)})),
+                              numbered("R4", 4, Json::array({returnRow("ELSEWHERE", 30)}))}));
+    struct Case {
+        const char* name;
+        std::vector<KeptRow> editor;
+        std::vector<std::tuple<std::string, Decimal, Decimal, std::vector<int>>> below;
+    };
+    const Decimal half = *Decimal::parse("0.5");
+    const Decimal lowered = *Decimal::parse("2.5");
+    const std::vector<Case> cases = {
+        {"unchanged", {{"A", qty(5)}, {"B", *Decimal::parse("1.5")}}, {}},
+        {"lowered to what the returns took", {{"A", qty(3)}, {"B", half}, {"NEW", qty(0)}}, {}},
+        {"lowered below", {{"A", lowered}, {"B", half}}, {{"قند", lowered, qty(3), {7, 9}}}},
+        {"a removed row counts as none", {{"A", qty(5)}}, {{"چای", qty(0), half, {9}}}},
+        {"both, in the invoice's order",
+         {{"B", qty(0)}, {"A", qty(1)}},
+         {{"قند", qty(1), qty(3), {7, 9}}, {"چای", qty(0), half, {9}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ReturnedBeyondRow> below =
+            rowsBelowTheirReturns(QStringLiteral("AccSell"), "S1", c.editor);
+        std::vector<std::tuple<std::string, Decimal, Decimal, std::vector<int>>> seen;
+        for (const ReturnedBeyondRow& row : below)
+            seen.emplace_back(row.product.toStdString(), row.quantity, row.returned, row.returnIds);
+        EXPECT_EQ(seen, c.below);
+    }
+    // The refusal names the rows and the returns, figures in Persian digits.
+    const QString message =
+        belowReturnsMessage(rowsBelowTheirReturns(QStringLiteral("AccSell"), "S1", {{"A", lowered}}));
+    EXPECT_TRUE(message.contains(QStringLiteral("«قند»"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("۲.۵"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("شماره ۷، ۹"))) << message.toStdString();
+    // Returns and other books' invoices are not limited this way.
+    EXPECT_TRUE(rowsBelowTheirReturns(QStringLiteral("AccBuy"), "S1", {}).empty());
+    EXPECT_TRUE(rowsBelowTheirReturns(QStringLiteral("AccSellReturn"), "R7", {}).empty());
+}
+
 } // namespace
 
 namespace {

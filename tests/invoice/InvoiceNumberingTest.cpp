@@ -4,6 +4,7 @@
 #include "invoice/InvoiceManager.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -105,13 +106,55 @@ TEST_F(Numbering, AReleaseKeepsWhatOtherEditorsReserved) {
     EXPECT_TRUE(stored().contains(b1.tag.toStdString()));
 }
 
-TEST_F(Numbering, LocalBooksConfirmTheReservedNumber) {
+TEST_F(Numbering, LocalBooksConfirmTheReservedNumberAgainstSavedRecords) {
     InvoiceController controller;
     Json data = Json::object();
     await(controller.initFromData(data, false, QStringLiteral("AccSell"), true));
     const Invoice before = *controller.reservation;
+    ASSERT_EQ(before.number, 1);
     EXPECT_EQ(await(controller.confirmNumber()), std::nullopt);
     EXPECT_EQ(*controller.reservation, before);
+    // Another editor, which saw the reservation lapse, saved 1 and 2.
+    setList(Database::sellCTRL(), "AccSellFactorsList", savedWithIds({1, 2}));
+    EXPECT_EQ(await(controller.confirmNumber()), 1);
+    EXPECT_EQ(controller.number, 3);
+    EXPECT_EQ(controller.reservation->number, 3);
+    EXPECT_EQ(stored()[before.tag.toStdString()]["number"], 3);
+    EXPECT_EQ(controller.buildSavePayload(data, QStringLiteral("AccSell"))["ID"], 3);
+    // Its own saved record takes nothing from it.
+    Json list = savedWithIds({1, 2});
+    list.push_back(Json::object({{"Tag", before.tag.toStdString()}, {"ID", 3}}));
+    setList(Database::sellCTRL(), "AccSellFactorsList", list);
+    EXPECT_EQ(await(controller.confirmNumber()), std::nullopt);
+    EXPECT_EQ(controller.number, 3);
+}
+
+TEST_F(Numbering, AnOpenInvoiceKeepsItsNumberPastHalfAnHour) {
+    struct Often {
+        const int was = std::exchange(InvoiceController::reservationRenewalMs, 5);
+        ~Often() { InvoiceController::reservationRenewalMs = was; }
+    } often;
+    const auto renewed = [](InvoiceController& c,
+                            std::chrono::milliseconds within = std::chrono::seconds(30)) {
+        return await(qCoro(&c, &InvoiceController::reservationRenewed, within)).has_value();
+    };
+    InvoiceController open;
+    Json data = Json::object();
+    await(open.initFromData(data, false, QStringLiteral("AccSell"), false));
+    const Invoice held = *open.reservation;
+    for (int turn = 0; turn < 3; ++turn) {
+        clock->advanceMillis((InvoiceManager::lifetimeSeconds - 60) * 1000);
+        ASSERT_TRUE(renewed(open));
+    }
+    // Well past half an hour since it opened, another editor leaves its number.
+    EXPECT_TRUE(stored().contains(held.tag.toStdString()));
+    EXPECT_NE(reserve(false).number, held.number);
+    // Saved, it renews no more and its reservation goes.
+    setList(Database::sellCTRL(), "AccSellFactorsList",
+            Json::array({Json::object({{"Tag", held.tag.toStdString()}, {"ID", held.number}})}));
+    ASSERT_TRUE(renewed(open));
+    EXPECT_FALSE(stored().contains(held.tag.toStdString()));
+    EXPECT_FALSE(renewed(open, std::chrono::milliseconds(200)));
 }
 
 class ServerNumbering : public InvoiceBooks {};

@@ -277,6 +277,23 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
             co_return false;
         }
     }
+    // The other way round: an edit of the sold or bought invoice may not
+    // leave a row below what its saved returns took.
+    if (mode == QLatin1String("AccSell") || mode == QLatin1String("AccBuy")) {
+        std::vector<Accounting::KeptRow> rows;
+        for (const InvoiceItem& item : ctrl->items)
+            rows.push_back({item.tag, DecimalMath::decOf(item.quantity)});
+        const std::vector<Accounting::ReturnedBeyondRow> below =
+            Accounting::rowsBelowTheirReturns(mode, ctrl->tag, rows);
+        if (!below.empty()) {
+            GlassToast::showGlassToast(Accounting::belowReturnsMessage(below),
+                                       {.caption = QStringLiteral("فاکتور ذخیره نشد"),
+                                        .context = this,
+                                        .duration = std::chrono::seconds(6),
+                                        .kind = GlassToastKind::error});
+            co_return false;
+        }
+    }
     const QString key = AccountingModes::listKey(mode);
     DataController& section = sectionOf(mode);
     bool firstSave = true;
@@ -296,14 +313,14 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     const Json record = ctrl->buildSavePayload(*data, mode);
     const QString recordTag = ctrl->tag;
     Json list = section.get(key);
-    bool replaced = false;
+    std::optional<Json> before;
     for (Json& entry : list)
         if (text(entry, "Tag") == text(record, "Tag")) {
+            before = entry;
             entry = record;
-            replaced = true;
             break;
         }
-    if (!replaced) list.push_back(record);
+    if (!before) list.push_back(record);
 
     std::function<QCoro::Task<WriteOutcome>()> work = [&section, key, list, record, recordTag,
                                                          mode]() -> QCoro::Task<WriteOutcome> {
@@ -337,6 +354,11 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         refusal = outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason;
     }
     if (!refusal.isEmpty()) {
+        // The list in memory may hold the record all the same, sent again by
+        // the store: what was stored before it is what dropping the edits
+        // brings back.
+        if (ctrl && !ctrl->unstoredSave && Accounting::findInvoice(mode, recordTag) != before)
+            ctrl->unstoredSave = InvoiceController::UnstoredSave{before};
         Database::logWarning(QStringLiteral("Invoice not stored: ") + recordTag);
         if (self)
             GlassToast::showGlassToast(refusal, {.caption = QStringLiteral("فاکتور ذخیره نشد"),
@@ -345,7 +367,10 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         co_return false;
     }
     // An edit made while the record was being stored is not in it.
-    if (ctrl) ctrl->markCleanAfter(editsSaved);
+    if (ctrl) {
+        ctrl->unstoredSave.reset();
+        ctrl->markCleanAfter(editsSaved);
+    }
     co_return true;
 }
 

@@ -26,6 +26,8 @@ namespace {
 struct ClosingFacts {
     bool dirty = false;
     bool release = false;
+    // A save kept in memory but not stored goes back to `saved`.
+    bool takeBack = false;
     QString recordTag;
     std::optional<Json> saved;
     std::shared_ptr<InvoiceManager> manager;
@@ -36,7 +38,12 @@ ClosingFacts closingFacts(InvoiceController& ctrl, const EditorClosing& closing)
     facts.dirty = ctrl.dirty();
     facts.recordTag = ctrl.tag;
     facts.release = !facts.dirty && !closing.isEdit;
-    if (facts.dirty && closing.reconcilesStock) {
+    if (ctrl.unstoredSave) {
+        // The list holds the dropped save itself: what the books stored
+        // before it is what the invoice goes back to.
+        facts.takeBack = true;
+        facts.saved = ctrl.unstoredSave->storedBefore;
+    } else if (facts.dirty && closing.reconcilesStock) {
         const QString key = AccountingModes::listKey(closing.mode);
         if (!key.isEmpty())
             for (const Json& entry : Accounting::controllerOf(Accounting::invoiceListOf(closing.mode)).get(key))
@@ -57,6 +64,7 @@ QCoro::Task<void> closeAfter(EditorClosing closing, ClosingFacts known) {
     if (opening && ctrl) known = closingFacts(*ctrl, closing);
     const bool dirty = known.dirty;
     const bool release = known.release;
+    const bool takeBack = known.takeBack;
     const QString recordTag = known.recordTag;
     std::optional<Json> saved = known.saved;
     std::shared_ptr<InvoiceManager> manager = known.manager;
@@ -72,8 +80,15 @@ QCoro::Task<void> closeAfter(EditorClosing closing, ClosingFacts known) {
     const QString tag = closing.controllerTag;
     if (ctrl && ControllerRegistry::findTagged<InvoiceController>(tag) == ctrl) ControllerRegistry::removeTagged(tag);
     try {
-        if (dirty && closing.reconcilesStock)
+        if (takeBack) {
+            const Vouchers::Result taken =
+                co_await Accounting::takeBackUnstoredSave(closing.mode, recordTag, saved);
+            if (!taken.ok)
+                Database::logWarning(QStringLiteral("Dropped invoice not stored yet: ") + recordTag +
+                                     QStringLiteral(" (sent again)"));
+        } else if (dirty && closing.reconcilesStock) {
             co_await InvoiceController::reconcileFactorExchanges(saved, recordTag, closing.mode);
+        }
         if (release && manager && !recordTag.isEmpty()) co_await manager->release(recordTag);
     } catch (const std::exception& error) {
         Database::logError(QStringLiteral("Closing invoice ") + recordTag + QStringLiteral(": ") +

@@ -1,7 +1,8 @@
 // What happens to an invoice editor's controller after the editor went, for
 // both invoice editors: the controller leaves the registry, a new invoice
-// left clean gives its number back and, where the editor moves stock, the
-// products' stock returns to the saved invoice.
+// left clean gives its number back, a save the books never stored is taken
+// back and, where the editor moves stock, the products' stock returns to the
+// saved invoice.
 #pragma once
 
 #include <QObject>
