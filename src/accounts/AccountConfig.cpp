@@ -205,8 +205,9 @@ QCoro::Task<std::optional<WriteOutcome>> AccountConfig::removeAccountMovementByR
     co_return outcome;
 }
 
-QCoro::Task<void> AccountConfig::removeAccountTransfer(QString refTag) {
-    if (refTag.isEmpty()) co_return;
+QCoro::Task<WriteOutcome> AccountConfig::removeAccountTransfer(QString refTag) {
+    WriteOutcome answer = WriteOutcome::stored();
+    if (refTag.isEmpty()) co_return answer;
     const Json accounts = allAccounts();
     for (const Json& account : accounts) {
         const Json* moves = account.contains("Movements") ? &account["Movements"] : nullptr;
@@ -214,8 +215,11 @@ QCoro::Task<void> AccountConfig::removeAccountTransfer(QString refTag) {
         const bool holds = std::any_of(moves->begin(), moves->end(),
                                        [&](const Json& move) { return JsonFields::textOf(move, "RefTag") == refTag; });
         if (!holds) continue;
-        co_await removeAccountMovementByRef(JsonFields::textOf(account, "Tag"), refTag);
+        const std::optional<WriteOutcome> outcome =
+            co_await removeAccountMovementByRef(JsonFields::textOf(account, "Tag"), refTag);
+        if (outcome && !storesTook({*outcome}) && storesTook({answer})) answer = *outcome;
     }
+    co_return answer;
 }
 
 QCoro::Task<std::optional<QString>> AccountConfig::postAccountTransfer(QString date, QString sourceTag, QString note,

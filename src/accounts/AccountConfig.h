@@ -72,7 +72,9 @@ class AccountConfig {
                                                                    QString destinationTag, double amount);
     // Drops the account's movements with the reference (never for an empty one).
     static QCoro::Task<std::optional<WriteOutcome>> removeAccountMovementByRef(QString accountTag, QString refTag);
-    static QCoro::Task<void> removeAccountTransfer(QString refTag);
+    // Drops both halves of a transfer; the first write not taken, else stored
+    // (queued inside a group counts as taken).
+    static QCoro::Task<WriteOutcome> removeAccountTransfer(QString refTag);
 
     // One cash box a payment would take below zero (or lower still).
     struct OutflowWarning {

@@ -88,16 +88,18 @@ QCoro::Task<QString> addCategory(QString name) {
     co_return tag;
 }
 
-QCoro::Task<void> renameCategory(QString tag, QString name) {
+QCoro::Task<std::optional<WriteOutcome>> renameCategory(QString tag, QString name) {
     Change change = withRename(groups(), tag, name);
-    if (change.tag.isEmpty()) co_return;
-    co_await persist(std::move(change.groups));
+    if (change.tag.isEmpty()) co_return std::nullopt;
+    WriteOutcome outcome = co_await persist(std::move(change.groups));
+    co_return outcome;
 }
 
-QCoro::Task<void> deleteCategory(QString tag) {
+QCoro::Task<std::optional<WriteOutcome>> deleteCategory(QString tag) {
     Change change = withoutCategory(groups(), tag);
-    if (change.tag.isEmpty()) co_return;
-    co_await persist(std::move(change.groups));
+    if (change.tag.isEmpty()) co_return std::nullopt;
+    WriteOutcome outcome = co_await persist(std::move(change.groups));
+    co_return outcome;
 }
 
 QCoro::Task<QString> addItem(QString categoryTag, QString name) {
@@ -108,10 +110,11 @@ QCoro::Task<QString> addItem(QString categoryTag, QString name) {
     co_return tag;
 }
 
-QCoro::Task<void> deleteItem(QString categoryTag, QString itemTag) {
+QCoro::Task<std::optional<WriteOutcome>> deleteItem(QString categoryTag, QString itemTag) {
     Change change = withoutItem(groups(), categoryTag, itemTag);
-    if (change.tag.isEmpty()) co_return;
-    co_await persist(std::move(change.groups));
+    if (change.tag.isEmpty()) co_return std::nullopt;
+    WriteOutcome outcome = co_await persist(std::move(change.groups));
+    co_return outcome;
 }
 
 QString deleteCategoryQuestion(const QString& name) {

@@ -7,6 +7,7 @@
 #include "storage/WriteOutcome.h"
 
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace ExpenceCatalogue {
@@ -31,10 +32,11 @@ QCoro::Task<WriteOutcome> persist(Json groups);
 // Each changes the catalogue and persists it; the new tag, or empty when
 // the name was blank (nothing changes).
 QCoro::Task<QString> addCategory(QString name);
-QCoro::Task<void> renameCategory(QString tag, QString name);
-QCoro::Task<void> deleteCategory(QString tag);
 QCoro::Task<QString> addItem(QString categoryTag, QString name);
-QCoro::Task<void> deleteItem(QString categoryTag, QString itemTag);
+// What became of the write, or nullopt when there was nothing to change.
+QCoro::Task<std::optional<WriteOutcome>> renameCategory(QString tag, QString name);
+QCoro::Task<std::optional<WriteOutcome>> deleteCategory(QString tag);
+QCoro::Task<std::optional<WriteOutcome>> deleteItem(QString categoryTag, QString itemTag);
 
 // The delete question's message.
 QString deleteCategoryQuestion(const QString& name);

@@ -53,6 +53,8 @@ class AccountLedgerTest : public QObject {
     void aNegativeOpeningBalance();
     void receiptsAreLockedTransfersGoFromBoth();
     void aManualMovementIsDeleted();
+    void aRefusedDeletionKeepsTheMovement_data();
+    void aRefusedDeletionKeepsTheMovement();
     void missingAccountAndCounterpart();
     void kindsOfEveryType();
 
@@ -180,6 +182,37 @@ void AccountLedgerTest::aManualMovementIsDeleted() {
     QCOMPARE(saved["Balance"].get<double>(), 85.0);
     QCOMPARE(saved["EditDate"], Json(screens->clock->nowMillis()));
     QCOMPARE(AccountScreens::storedBanks(), AccountScreens::banks());
+}
+
+void AccountLedgerTest::aRefusedDeletionKeepsTheMovement_data() {
+    QTest::addColumn<bool>("transfer");
+    QTest::newRow("manual movement") << false;
+    QTest::newRow("transfer") << true;
+}
+
+void AccountLedgerTest::aRefusedDeletionKeepsTheMovement() {
+    QFETCH(bool, transfer);
+    screens->useServer();
+    Json bank = AccountScreens::account("B1", "ملت", 100);
+    bank["Movements"].push_back(AccountScreens::movement("D1", "deposit", 40, 1));
+    AccountScreens::setBanks(Json::array({bank}));
+    AccountScreens::setBoxes(Json::array({AccountScreens::account("C1", "صندوق", 0)}));
+    if (transfer)
+        QVERIFY(await(AccountConfig::postAccountTransfer(QStringLiteral("1404/12/10"), QStringLiteral("B1"), QString(),
+                                                         QStringLiteral("C1"), 30)));
+    const Json banksBefore = AccountScreens::storedBanks();
+    const Json boxesBefore = AccountScreens::storedBoxes();
+    AccountScreens::refuseMoneyWrites();
+    AccountLedger* page = open(AccountConfig::banks(), "B1");
+    const Json& moves = AccountScreens::banks()[0]["Movements"];
+    QCoro::Task<void> deleting = page->deleteMovement(moves[moves.size() - 1]);
+    confirm();
+    await(std::move(deleting));
+    QCOMPARE(AccountScreens::errorToast(), WriteOutcome::readOnlyText());
+    QCOMPARE(AccountScreens::banks(), banksBefore);
+    QCOMPARE(AccountScreens::boxes(), boxesBefore);
+    QCOMPARE(AccountScreens::storedBanks(), banksBefore);
+    QCOMPARE(AccountScreens::storedBoxes(), boxesBefore);
 }
 
 void AccountLedgerTest::missingAccountAndCounterpart() {

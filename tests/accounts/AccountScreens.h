@@ -42,6 +42,7 @@ class AccountScreens {
         if (GlassToast* toast = GlassToast::current()) delete toast;
         for (AppDialogWindow* dialog : dialogs()) delete dialog;
         AccountConfig::outflowPrompt() = nullptr;
+        BooksStore::onReadOnlyWrite = nullptr;
         window.reset();
         books.reset();
         server.reset();
@@ -58,6 +59,18 @@ class AccountScreens {
     }
     static PostgresBackend* serverBackend(DataController& controller) {
         return dynamic_cast<PostgresBackend*>(controller.store()->backend().get());
+    }
+
+    // Both money sections refuse every write from now on, quietly.
+    static void refuseMoneyWrites() {
+        serverBackend(Database::bankCTRL())->setReadOnly(true);
+        serverBackend(Database::sandoghCTRL())->setReadOnly(true);
+        BooksStore::onReadOnlyWrite = [](const QString&, const QString&) {};
+    }
+    // The visible toast's text when it is an error, else empty.
+    static QString errorToast() {
+        const GlassToast* toast = GlassToast::current();
+        return toast && toast->icon() == GlassToast::kindIcon(GlassToastKind::error) ? toast->message() : QString();
     }
 
     static Json account(const char* tag, const char* name, double opening, const char* currency = "IRT") {

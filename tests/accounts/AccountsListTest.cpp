@@ -52,6 +52,7 @@ class AccountsListTest : public QObject {
     void theViewIsSharedByBothKinds();
     void lastMovementFollowsCreation();
     void deletingLeavesTheOtherHalves();
+    void aRefusedDeletionKeepsTheAccount();
     void ctrlNAndTapsOpenTheirPages();
     void emptyListOffersTheForm();
 
@@ -204,6 +205,23 @@ void AccountsListTest::deletingLeavesTheOtherHalves() {
     QCOMPARE(AccountScreens::boxes()[0]["Movements"][0]["RefTag"], Json(ref->toStdString()));
     QVERIFY(!cardOf(page, QStringLiteral("B1")));
     QCOMPARE(statsOf(page).last()->value(), QStringLiteral("1"));
+}
+
+void AccountsListTest::aRefusedDeletionKeepsTheAccount() {
+    screens->useServer();
+    AccountScreens::setBanks(Json::array({AccountScreens::account("B1", "ملت", 1000)}));
+    const Json before = AccountScreens::storedBanks();
+    AccountScreens::refuseMoneyWrites();
+    AccountsList* page = open(AccountConfig::banks());
+    QCoro::Task<void> deleting = page->deleteAccount(AccountScreens::banks()[0]);
+    QList<AppDialogWindow*> open = AccountScreens::dialogs();
+    QCOMPARE(open.size(), qsizetype(1));
+    QTest::mouseClick(open[0]->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    await(std::move(deleting));
+    QCOMPARE(AccountScreens::errorToast(), WriteOutcome::readOnlyText());
+    QCOMPARE(AccountScreens::banks(), before);
+    QCOMPARE(AccountScreens::storedBanks(), before);
+    QTRY_VERIFY(cardOf(page, QStringLiteral("B1")));
 }
 
 void AccountsListTest::ctrlNAndTapsOpenTheirPages() {

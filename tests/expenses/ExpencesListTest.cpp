@@ -30,6 +30,8 @@ class ExpencesListTest : public QObject {
     void aCardDeletesItsExpenseAfterTheQuestion();
     void theReportTotalsPerCategory();
     void theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem();
+    void theManagerSaysWhyTheBooksRefusedAChange_data();
+    void theManagerSaysWhyTheBooksRefusedAChange();
 
   private:
     std::unique_ptr<ExpenseScreens> screens;
@@ -212,6 +214,40 @@ void ExpencesListTest::theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem() {
     settle();
     QVERIFY(manager->findChild<QWidget*>(QStringLiteral("emptyState")));
     QCOMPARE(ExpenseScreens::expenses(), before);
+}
+
+void ExpencesListTest::theManagerSaysWhyTheBooksRefusedAChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("item deleted") << "item";
+    QTest::newRow("category deleted") << "category";
+}
+
+void ExpencesListTest::theManagerSaysWhyTheBooksRefusedAChange() {
+    QFETCH(QString, change);
+    screens->useServer();
+    screens->seed();
+    const Json before = ExpenceCatalogue::groups();
+    AccountScreens::serverBackend(Database::expenceCTRL())->setReadOnly(true);
+    BooksStore::onReadOnlyWrite = [](const QString&, const QString&) {};
+    auto* manager = new ExpenceCategoryManager;
+    screens->nav->push(manager);
+    manager->setExpanded(screens->category, true);
+    settle();
+    QWidget* card = manager->findChild<QWidget*>(QStringLiteral("category-") + screens->category);
+    QVERIFY(card);
+    if (change == QLatin1String("rename")) {
+        card->findChild<QAbstractButton*>(QStringLiteral("rename"))->click();
+        QVERIFY(ExpenseScreens::answerDialog("save", QStringLiteral("نام تازه"), "text"));
+    } else if (change == QLatin1String("item")) {
+        card->findChild<QAbstractButton*>(QStringLiteral("deleteItem-") + screens->item)->click();
+    } else {
+        card->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+        QCoreApplication::processEvents();
+        QVERIFY(ExpenseScreens::answerDialog("confirm"));
+    }
+    QTRY_COMPARE(AccountScreens::errorToast(), WriteOutcome::readOnlyText());
+    QCOMPARE(ExpenceCatalogue::groups(), before);
 }
 
 QTEST_MAIN(ExpencesListTest)

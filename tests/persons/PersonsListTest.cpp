@@ -73,6 +73,7 @@ class PersonsListTest : public QObject {
     void theGroupManager();
     void aHeldChipMovesItsGroup();
     void aRefusedDeleteClaimsNoSuccess();
+    void aRefusedChipMoveSaysWhyAndKeepsTheOrder();
     void balanceFigures_data();
     void balanceFigures();
     void aDetailDialogWithOnlyABankAccount();
@@ -345,6 +346,21 @@ void PersonsListTest::aRefusedDeleteClaimsNoSuccess() {
     QCOMPARE(int(PersonsPages::persons().size()), 1);
     QVERIFY(PersonsPages::toastCaption() != QStringLiteral("حذف شد"));
     QVERIFY(PersonsPages::toastText() != QStringLiteral("حذف شد"));
+}
+
+void PersonsListTest::aRefusedChipMoveSaysWhyAndKeepsTheOrder() {
+    books.useServer();
+    PersonsPages::setGroups(Json::object({{"G1", {{"Name", "One"}, {"Key", "G1"}, {"Order", 0}}},
+                                          {"G2", {{"Name", "Two"}, {"Key", "G2"}, {"Order", 1}}}}));
+    const Json before = PersonsPages::groups();
+    books.makeReadOnly();
+    PersonsList* page = openList();
+    await(page->_reorderGroupChips(2, 1));
+    QCOMPARE(PersonsPages::groups(), before);
+    const GlassToast* toast = GlassToast::current();
+    QVERIFY(toast);
+    QCOMPARE(toast->icon(), GlassToast::kindIcon(GlassToastKind::error));
+    QCOMPARE(toast->message(), WriteOutcome::readOnlyText());
 }
 
 void PersonsListTest::balanceFigures_data() {

@@ -14,6 +14,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/GlassToast.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerStat.h"
@@ -395,8 +396,16 @@ QCoro::Task<void> AccountLedger::deleteMovement(Json movement) {
         QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
+    const auto showNotDeleted = [self](const WriteOutcome& outcome) {
+        if (!self) return;
+        GlassToast::showGlassToast(outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason,
+                                   {.caption = QStringLiteral("حذف نشد"), .context = self.data(),
+                                    .kind = GlassToastKind::error});
+    };
     if (transfer) {
-        co_await AccountConfig::removeAccountTransfer(JsonFields::textOf(movement, "RefTag"));
+        const WriteOutcome outcome =
+            co_await AccountConfig::removeAccountTransfer(JsonFields::textOf(movement, "RefTag"));
+        if (!outcome.isStored()) showNotDeleted(outcome);
         co_return;
     }
     const AccountConfig config = m_config;
@@ -412,7 +421,8 @@ QCoro::Task<void> AccountLedger::deleteMovement(Json movement) {
         record["Movements"] = std::move(kept);
         record["Balance"] = AccountConfig::accountBalance(record);
         record["EditDate"] = Clock::current().nowMillis();
-        co_await config.persist(std::move(list));
+        const WriteOutcome outcome = co_await config.persist(std::move(list));
+        if (!outcome.isStored()) showNotDeleted(outcome);
         co_return;
     }
 }

@@ -15,6 +15,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/EmptyStateCard.h"
+#include "widgets/GlassToast.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerStat.h"
 #include "widgets/LedgerTones.h"
@@ -440,5 +441,9 @@ QCoro::Task<void> AccountsList::deleteAccount(Json account) {
         for (const Json& record : list)
             if (JsonFields::textOf(record, "Tag") != tag) kept.push_back(record);
     const AccountConfig config = m_config;
-    co_await config.persist(std::move(kept));
+    const WriteOutcome outcome = co_await config.persist(std::move(kept));
+    if (!outcome.isStored() && self)
+        GlassToast::showGlassToast(outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason,
+                                   {.caption = QStringLiteral("حذف نشد"), .context = this,
+                                    .kind = GlassToastKind::error});
 }

@@ -10,6 +10,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/GlassToast.h"
 #include "widgets/IconBox.h"
 #include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
@@ -126,7 +127,7 @@ QWidget* ExpenceCategoryManager::card(const QString& tag, const Json& entry) {
         ButtonBuilders::iconButton(ExpencesUi::kEdit, QStringLiteral("تغییر نام"), [] { return QColor(0xFF1E88E5); });
     rename->setObjectName(QStringLiteral("rename"));
     connect(rename, &QAbstractButton::clicked, this, [this, tag, name] {
-        _showTextDialog([tag](QString typed) { ExpenceCatalogue::renameCategory(tag, typed); },
+        _showTextDialog([this, tag](QString typed) { _answerChange(ExpenceCatalogue::renameCategory(tag, typed)); },
                         QStringLiteral("تغییر نام دسته"), name);
     });
     QAbstractButton* remove =
@@ -151,7 +152,7 @@ QWidget* ExpenceCategoryManager::card(const QString& tag, const Json& entry) {
                                                                [] { return ExpencesUi::outflow(); });
             drop->setObjectName(QStringLiteral("deleteItem-") + itemTag);
             connect(drop, &QAbstractButton::clicked, this,
-                    [tag, itemTag] { ExpenceCatalogue::deleteItem(tag, itemTag); });
+                    [this, tag, itemTag] { _answerChange(ExpenceCatalogue::deleteItem(tag, itemTag)); });
             row->addWidget(drop);
             column->addLayout(row);
         }
@@ -201,6 +202,15 @@ QCoro::Task<void> ExpenceCategoryManager::_deleteCategory(QString tag, QString n
                                                             ExpenceCatalogue::deleteCategoryQuestion(name),
                                                             QStringLiteral("حذف"), options);
     const bool yes = co_await std::move(asking);
-    if (!yes) co_return;
-    co_await ExpenceCatalogue::deleteCategory(tag);
+    if (!yes || !self) co_return;
+    co_await self->_answerChange(ExpenceCatalogue::deleteCategory(tag));
+}
+
+QCoro::Task<void> ExpenceCategoryManager::_answerChange(QCoro::Task<std::optional<WriteOutcome>> change) {
+    QPointer<ExpenceCategoryManager> self(this);
+    const std::optional<WriteOutcome> outcome = co_await std::move(change);
+    if (!self || !outcome || outcome->isStored()) co_return;
+    GlassToast::showGlassToast(outcome->reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome->reason,
+                               {.caption = QStringLiteral("ذخیره نشد"), .context = self.data(),
+                                .kind = GlassToastKind::error});
 }

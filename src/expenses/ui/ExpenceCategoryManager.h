@@ -3,11 +3,13 @@
 #pragma once
 
 #include "container/Json.h"
+#include "storage/WriteOutcome.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
@@ -19,6 +21,8 @@ class ExpenceCategoryManager final : public QWidget {
 
     // Asks, then removes the category with its items.
     QCoro::Task<void> _deleteCategory(QString tag, QString name);
+    // Awaits a catalogue change; one the books did not take says why.
+    QCoro::Task<void> _answerChange(QCoro::Task<std::optional<WriteOutcome>> change);
     // A one-field dialog; "ذخیره" hands the text as typed to `onSave`.
     void _showTextDialog(std::function<void(QString)> onSave, const QString& title, const QString& initial = {});
     // Opened cards by category tag (for a redraw to keep them open).

@@ -978,10 +978,17 @@ QCoro::Task<void> Newperson::_addGroup() {
     if (!groups.is_object()) groups = Json::object();
     const auto order = static_cast<long long>(groups.size());
     groups[key.toStdString()] = Json::object({{"Name", name.toStdString()}, {"Key", key.toStdString()}, {"Order", order}});
+    const QString chosenBefore = self->m_group;
     self->m_group = key;
     QCoro::Task<WriteOutcome> writing = PersonsService::_saveGroups(std::move(groups));
-    co_await std::move(writing);
+    const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
+    if (!outcome.isStored()) {
+        // The group is not in the books: the form keeps the group it had.
+        self->m_group = chosenBefore;
+        GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("گروه ذخیره نشد"), .context = self.data(),
+                                                    .kind = GlassToastKind::error});
+    }
     self->rebuildGroupMenu();
     self->_refresh();
     self->focusLater(self->m_id);

@@ -337,7 +337,7 @@ QWidget* PersonsList::groupControls() {
     row->setSpacing(8);
     row->addWidget(new _GroupChipsBar(
                        m_group, [this](QString key) { selectGroup(key); },
-                       [](int from, int to) { PersonGroups::reorderChips(from, to); }),
+                       [this](int from, int to) { _reorderGroupChips(from, to); }),
                    1);
     QPushButton* manager = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت گروهها"), _personsTone());
     manager->setObjectName(QStringLiteral("groupManagerButton"));
@@ -566,6 +566,17 @@ QCoro::Task<void> PersonsList::_deleteSelected() {
     }
     self->_exitSelection();
     self->showSnack(QString::number(count) + QStringLiteral(" نفر حذف شد"));
+}
+
+QCoro::Task<void> PersonsList::_reorderGroupChips(int from, int to) {
+    const QPointer<PersonsList> self(this);
+    QCoro::Task<std::optional<WriteOutcome>> moving = PersonGroups::reorderChips(from, to);
+    const std::optional<WriteOutcome> outcome = co_await std::move(moving);
+    if (!self || !outcome || outcome->isStored()) co_return;
+    self->redraw();
+    GlassToast::showGlassToast(outcome->reason, {.caption = QStringLiteral("ترتیب گروه‌ها ذخیره نشد"),
+                                                 .context = self,
+                                                 .kind = GlassToastKind::error});
 }
 
 QCoro::Task<void> PersonsList::_showMoveGroupDialog() {

@@ -55,6 +55,8 @@ class PersonsList final : public QWidget {
     QCoro::Task<void> _deleteSelected();
     QCoro::Task<void> _showMoveGroupDialog();
     QCoro::Task<void> openGroupManager();
+    // A chip let go over another; a move the books did not take says why.
+    QCoro::Task<void> _reorderGroupChips(int from, int to);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -84,6 +84,12 @@ void toast(QWidget* context, const QString& caption, const QString& text, GlassT
     GlassToast::showGlassToast(text, {.caption = caption, .context = context, .icon = std::nullopt, .kind = kind});
 }
 
+// A category change the books did not take says why.
+void toastCategoryNotStored(QWidget* context, const std::optional<WriteOutcome>& outcome) {
+    if (!context || !outcome || outcome->isStored()) return;
+    toast(context, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::error);
+}
+
 // The stock figure: the signed stock with its unit and a low-stock chip, or
 // why there is none.
 QWidget* stockFigure(const Json& product, int size) {
@@ -459,7 +465,8 @@ QCoro::Task<void> _CategoryManagerDialog::_rename(QString tag, QString currentNa
     const std::optional<bool> answer = co_await std::move(shown);
     if (!answer || !*answer) co_return;
     QCoro::Task<std::optional<WriteOutcome>> renaming = ProductList::renameCategory(tag, currentName, typed);
-    co_await std::move(renaming);
+    const std::optional<WriteOutcome> outcome = co_await std::move(renaming);
+    toastCategoryNotStored(self, outcome);
     if (self) rebuild();
 }
 
@@ -480,13 +487,15 @@ QCoro::Task<void> _CategoryManagerDialog::_delete(QString tag, QString name) {
     QCoro::Task<WriteOutcome> deleting = ProductList::deleteCategory(tag);
     const WriteOutcome outcome = co_await std::move(deleting);
     if (outcome.status != WriteOutcome::Status::refused && m_onDeleted) m_onDeleted(tag);
+    toastCategoryNotStored(self, outcome);
     if (self) rebuild();
 }
 
 QCoro::Task<void> _CategoryManagerDialog::_reorder(int oldIndex, int newIndex) {
     QPointer<_CategoryManagerDialog> self(this);
     QCoro::Task<std::optional<WriteOutcome>> moving = ProductList::reorderCategoriesInManager(oldIndex, newIndex);
-    co_await std::move(moving);
+    const std::optional<WriteOutcome> outcome = co_await std::move(moving);
+    toastCategoryNotStored(self, outcome);
     if (self) rebuild();
 }
 
@@ -751,7 +760,8 @@ QCoro::Task<void> ProductsList::_deleteProduct(Json product) {
 QCoro::Task<void> ProductsList::_reorderCategories(int oldIndex, int newIndex) {
     QPointer<ProductsList> self(this);
     QCoro::Task<std::optional<WriteOutcome>> moving = ProductList::_reorderCategories(oldIndex, newIndex);
-    co_await std::move(moving);
+    const std::optional<WriteOutcome> outcome = co_await std::move(moving);
+    toastCategoryNotStored(self, outcome);
     if (self) _refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "products/ui/ProductsList.h"
 
 #include "ProductsUiSupport.h"
+#include "platform/testing/FaultyFileSystem.h"
 #include "products/ProductList.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialogWindow.h"
@@ -70,10 +71,15 @@ class ProductsListTest : public QObject {
   private Q_SLOTS:
     void initTestCase() { AppFonts::load(); }
     void init() {
+        // Under the books from the start, so their files can be made to fail.
+        disk = std::make_unique<FaultyFileSystem>();
         run = std::make_unique<Run>();
         run->show(1100, 800);
     }
-    void cleanup() { run.reset(); }
+    void cleanup() {
+        run.reset();
+        disk.reset();
+    }
 
     void filtersAndOrder_data();
     void filtersAndOrder();
@@ -88,8 +94,10 @@ class ProductsListTest : public QObject {
     void theCardSizeIsStored();
     void draggingTheFirstChipPastTheSecond();
     void categoriesManager();
+    void aCategoryMoveNotStoredSaysWhy();
 
   private:
+    std::unique_ptr<FaultyFileSystem> disk;
     std::unique_ptr<Run> run;
     ProductsList* open() {
         auto* page = new ProductsList;
@@ -368,6 +376,19 @@ void ProductsListTest::categoriesManager() {
     // Closed, so the dialog's wait ends before the page goes.
     dialog()->findChild<QAbstractButton*>("closeManager")->click();
     QTRY_COMPARE(run->window->findChildren<AppDialogWindow*>().size(), 0);
+}
+
+void ProductsListTest::aCategoryMoveNotStoredSaysWhy() {
+    setCategories(threeCategories());
+    ProductsList* page = open();
+    disk->setDiskFull(true);
+    await(page->_reorderCategories(1, 2));
+    const GlassToast* toast = GlassToast::current();
+    QVERIFY(toast);
+    QCOMPARE(toast->icon(), GlassToast::kindIcon(GlassToastKind::error));
+    QCOMPARE(toast->caption(), QStringLiteral("ذخیره نشد"));
+    QVERIFY(!toast->message().isEmpty());
+    disk->setDiskFull(false);
 }
 
 QTEST_MAIN(ProductsListTest)
