@@ -8,6 +8,7 @@
 #include "core/Units.h"
 #include "platform/Clock.h"
 #include "storage/BooksStore.h"
+#include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
 
 #include <cmath>
@@ -206,18 +207,29 @@ QCoro::Task<std::optional<WriteOutcome>> AccountConfig::removeAccountMovementByR
 }
 
 QCoro::Task<WriteOutcome> AccountConfig::removeAccountTransfer(QString refTag) {
-    WriteOutcome answer = WriteOutcome::stored();
-    if (refTag.isEmpty()) co_return answer;
-    const Json accounts = allAccounts();
-    for (const Json& account : accounts) {
-        const Json* moves = account.contains("Movements") ? &account["Movements"] : nullptr;
-        if (!moves || !moves->is_array()) continue;
-        const bool holds = std::any_of(moves->begin(), moves->end(),
-                                       [&](const Json& move) { return JsonFields::textOf(move, "RefTag") == refTag; });
-        if (!holds) continue;
-        const std::optional<WriteOutcome> outcome =
-            co_await removeAccountMovementByRef(JsonFields::textOf(account, "Tag"), refTag);
-        if (outcome && !storesTook({*outcome}) && storesTook({answer})) answer = *outcome;
+    if (refTag.isEmpty()) co_return WriteOutcome::stored();
+    // Both halves go together or neither does.
+    std::function<QCoro::Task<WriteOutcome>()> work = [refTag]() -> QCoro::Task<WriteOutcome> {
+        WriteOutcome answer = WriteOutcome::stored();
+        const Json accounts = allAccounts();
+        for (const Json& account : accounts) {
+            const Json* moves = account.contains("Movements") ? &account["Movements"] : nullptr;
+            if (!moves || !moves->is_array()) continue;
+            const bool holds = std::any_of(moves->begin(), moves->end(), [&](const Json& move) {
+                return JsonFields::textOf(move, "RefTag") == refTag;
+            });
+            if (!holds) continue;
+            const std::optional<WriteOutcome> outcome =
+                co_await removeAccountMovementByRef(JsonFields::textOf(account, "Tag"), refTag);
+            if (outcome && !storesTook({*outcome}) && storesTook({answer})) answer = *outcome;
+        }
+        co_return answer;
+    };
+    WriteOutcome answer;
+    try {
+        answer = co_await StorageService::batch<WriteOutcome>(std::move(work));
+    } catch (const GroupNotStored& failure) {
+        answer = WriteOutcome::refused(failure.message());
     }
     co_return answer;
 }

@@ -106,7 +106,13 @@ void VeskSecureStorage::start() {
 }
 
 QCoro::Task<void> VeskSecureStorage::ready() {
-    if (!m_opened) co_await qCoro(this, &VeskSecureStorage::openFinished);
+    if (!m_opened) {
+        // Woken from finishOpen(), also when the container is shut before it
+        // opened: a waiter on the signal would sleep on if it were deleted.
+        auto mine = std::make_shared<Completion>();
+        m_openWaiters.push_back(mine);
+        co_await Completion::wait(mine);
+    }
     if (m_openError) throw StorageSaveError(*m_openError);
 }
 
@@ -115,6 +121,7 @@ void VeskSecureStorage::finishOpen(std::optional<QString> error) {
     m_opened = true;
     m_openError = std::move(error);
     Q_EMIT openFinished();
+    for (const std::shared_ptr<Completion>& waiter : std::exchange(m_openWaiters, {})) waiter->finish();
 }
 
 void VeskSecureStorage::onReady(const WorkerReady& ready) {

@@ -153,6 +153,7 @@ private:
     bool m_runningJobs = false;
 
     bool m_opened = false;
+    std::vector<std::shared_ptr<Completion>> m_openWaiters;
     bool m_loadFailed = false;
     std::optional<QString> m_openError;
     std::optional<QString> m_dead; // the worker is gone; every save fails with this

@@ -231,6 +231,18 @@ void DataController::takeStore(BooksStore* store) {
             QObject::connect(store, &BooksStore::settled, this, [this, store] {
                 if (m_store == store) Q_EMIT writesSettled();
             });
+        // A group that failed took its writes back: so does what the pages see.
+        if (store != old)
+            QObject::connect(store, &BooksStore::takenBack, this, [this, store](const QStringList& keys) {
+                if (m_store != store) return;
+                for (const QString& key : keys) {
+                    std::shared_ptr<const Json> value = store->value(key);
+                    if (!value)
+                        for (const Key& known : m_keys)
+                            if (known.name == key) value = fallback(known.kind);
+                    setValue(key, value);
+                }
+            });
     }
     if (old == store) {
         if (store) store->resume();

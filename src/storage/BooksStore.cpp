@@ -760,6 +760,7 @@ QCoro::Task<void> BooksStore::commitGroup(std::shared_ptr<WriteGroup> group) {
         if (!group->failure) group->failure = userFailureText(failure);
         if (onSaveResult) onSaveResult(failure);
         // Taken back: the books hold none of the group, and neither does memory.
+        std::map<BooksStore*, QStringList> takenBack;
         for (WriteGroup::Kept& kept : group->kept) {
             BooksStore* store = kept.store.data();
             if (!store || !kept.textsTaken || std::find(stores.begin(), stores.end(), kept.store) == stores.end())
@@ -776,6 +777,7 @@ QCoro::Task<void> BooksStore::commitGroup(std::shared_ptr<WriteGroup> group) {
                 store->m_itemTexts[kept.key] = kept.items;
             else
                 store->m_itemTexts.erase(kept.key);
+            takenBack[store] << qs(kept.key);
             if (!kept.fromWrite) {
                 // A change made before the group (a retry it carried): it
                 // stays in memory and is sent again by itself.
@@ -786,6 +788,8 @@ QCoro::Task<void> BooksStore::commitGroup(std::shared_ptr<WriteGroup> group) {
                 store->scheduleRetry();
             }
         }
+        for (const QPointer<BooksStore>& store : stores)
+            if (store && takenBack.count(store.data())) Q_EMIT store->takenBack(takenBack[store.data()]);
     }
 
     // The server: the group is stored once its commit went through.

@@ -133,6 +133,9 @@ class BooksStore final : public QObject {
     static bool groupOpen();
 
   Q_SIGNALS:
+    // A group of writes failed and these keys hold again what they held
+    // before it.
+    void takenBack(const QStringList& keys);
     // A write reached the backend and nothing is left waiting to be stored.
     void settled();
 

@@ -344,8 +344,8 @@ QCoro::Task<void> FileBackend::recoverGroup() {
     const std::shared_ptr<Completion> done = m_recovered;
     std::exception_ptr failure;
     try {
-        // Opened with the books, so that a group never waits for it to open.
-        {
+        const QString name = containerName(groupSection, m_phone, 0);
+        if (hasContainerFile(m_folder, name) || openRegistry().count(name)) {
             const QPointer<VeskSecureStorage> undo = co_await container(groupSection, 0);
             const Json* planValue = live(undo)->read(kGroupPlanKey);
             const bool planned = planValue != nullptr;
