@@ -1,0 +1,654 @@
+// Every page the home screen opens, over books holding a few records of every
+// kind: each enabled button pressed once and the keys the pages document
+// (Ctrl+N, Ctrl+S, Ctrl+P, Ctrl+T) typed once, with the forms, dialogs and
+// menus they open swept in turn and closed again. Nothing may crash, hang or
+// warn. A press that does not return in time aborts, naming the page and the
+// button.
+//
+// Left unpressed: signing out and the settings' danger zone (they end the
+// session or delete the books), choosing a logo (a blocking system file
+// dialog), and everything that reaches the network (the rates' fetch, the
+// account panel's sign-in steps, the storage server's connection).
+#include "HomeTestSupport.h"
+
+#include "accounting/ui/AccBuySellFactorsList.h"
+#include "accounts/AccountConfig.h"
+#include "auth/AccountService.h"
+#include "core/ControllerRegistry.h"
+#include "expenses/ExpenceCatalogue.h"
+#include "fastinvoices/ui/FastBuySellFactorsList.h"
+#include "fastinvoices/ui/FastBuySellTable.h"
+#include "home/HomeLayouts.h"
+#include "home/HomePages.h"
+#include "invoice/InvoiceItem.h"
+#include "persons/PersonsService.h"
+#include "platform/Folders.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/RecordingDesktopShell.h"
+#include "settings/Setting.h"
+#include "storage/BooksStore.h"
+#include "vouchers/VoucherRecords.h"
+#include "widgets/AppDialogWindow.h"
+#include "widgets/AppTheme.h"
+#include "widgets/GlassToast.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace HomeTest;
+
+namespace {
+
+const QString kSweepPhone = QStringLiteral("+989121234567");
+constexpr qint64 kSweepNow = 1'772'000'000'000LL;
+
+// Aborts the run when a press has not come back in time: a loop that never
+// returns to the window's events cannot be stopped from inside it.
+class PressWatchdog {
+  public:
+    PressWatchdog()
+        : m_thread([this] { watch(); }) {}
+    ~PressWatchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void arm(const QString& what) {
+        std::lock_guard lock(m_mutex);
+        m_what = what.toStdString();
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        m_armed = true;
+        m_wake.notify_all();
+    }
+    void disarm() {
+        std::lock_guard lock(m_mutex);
+        m_armed = false;
+    }
+
+  private:
+    void watch() {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            if (!m_armed) {
+                m_wake.wait(lock);
+                continue;
+            }
+            if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed &&
+                std::chrono::steady_clock::now() >= m_deadline) {
+                std::fprintf(stderr, "FAIL! the program hung after: %s\n", m_what.c_str());
+                std::fflush(stderr);
+                std::abort();
+            }
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_armed = false;
+    std::string m_what;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::thread m_thread;
+};
+
+// Every warning Qt or the program prints, with where the sweep was.
+class SweepWarnings {
+  public:
+    SweepWarnings() {
+        current() = this;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg || type == QtInfoMsg || !current()) return;
+            // The offscreen platform's own notes.
+            if (text.contains(QLatin1String("This plugin does not support"))) return;
+            current()->seen << current()->where + QStringLiteral(": ") + text;
+        });
+    }
+    ~SweepWarnings() {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    QStringList seen;
+    QString where;
+
+  private:
+    static SweepWarnings*& current() {
+        static SweepWarnings* catcher = nullptr;
+        return catcher;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Takes every invoice's PDF request and remembers the page it came from.
+struct SweepExportFlow final : InvoiceExportFlow {
+    QStringList from;
+    void exportInvoice(QWidget* context, const InvoiceExport& request) override {
+        from << QString::fromLatin1(context ? context->metaObject()->className() : "none") + QLatin1Char('/') +
+                    request.mode;
+    }
+};
+
+// Presses of one kind are told apart by the button's class, name, text and
+// tooltip and the classes of its ancestors up to the page: the same button on
+// every row of a list is pressed once.
+QString signatureOf(const QWidget* widget, const QWidget* root) {
+    QString path;
+    for (const QWidget* w = widget; w && w != root; w = w->parentWidget())
+        path.prepend(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') +
+                     QString(w->objectName()).remove(QRegularExpression(QStringLiteral("[0-9]+"))) + QLatin1Char('/'));
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        path += QLatin1Char('#') + button->objectName() + QLatin1Char('|') + button->text() + QLatin1Char('|') +
+                button->toolTip();
+    return path;
+}
+
+// Names and texts of what is not pressed (see the file's head).
+bool skipped(const QAbstractButton* button) {
+    static const QStringList names = {QStringLiteral("signOutButton")};
+    return names.contains(button->objectName());
+}
+
+QList<AppDialogWindow*> openDialogs() {
+    QList<AppDialogWindow*> open;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<AppDialogWindow*>(widget); dialog && dialog->isVisible()) open << dialog;
+    return open;
+}
+
+QMenu* openMenu() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) return menu;
+    return nullptr;
+}
+
+class Sweeper {
+  public:
+    Sweeper(Navigator* nav, SweepWarnings& warnings) : m_nav(nav), m_warnings(warnings) {}
+
+    int presses = 0;
+    QStringList pressedPdf; // the PDF buttons pressed, by where
+
+    // Sweeps the page on top of the stack; `reopen` puts it back when a
+    // press took it away (null for a form, which is then done).
+    void sweepPage(const QString& where, int depth, const std::function<void()>& reopen) {
+        QPointer<QWidget> page = m_nav->top();
+        const int level = m_nav->count();
+        QSet<QString> done;
+        QHash<QString, int> revealed;
+        QSet<QString> keyed;
+        for (int round = 0; round < 400; ++round) {
+            closeAbove(level);
+            if (!page || m_nav->top() != page) {
+                if (!reopen) return;
+                while (m_nav->count() >= level && m_nav->pop()) {
+                }
+                reopen();
+                settle();
+                page = m_nav->top();
+                if (m_nav->count() != level) QFAIL(qPrintable(where + QStringLiteral(": the page did not open again")));
+            }
+            typeKeysOnce(where, page, keyed, depth);
+            if (!page || m_nav->top() != page) continue;
+            QAbstractButton* next = nextButton(page, done, revealed, round);
+            if (!next) break;
+            press(where, next, depth);
+        }
+        closeAbove(level);
+    }
+
+  private:
+    // Buttons that close or leave what holds them go last, so that what they
+    // close is swept first; of the others, the one revealed last (what a
+    // press just opened) goes first, then the order of the page.
+    static bool leaves(const QAbstractButton* button) {
+        static const QStringList names = {"back", "close", "cancel", "leave"};
+        static const QStringList texts = {"×", "بازگشت", "بستن", "انصراف"};
+        const QString name = button->objectName().toLower();
+        for (const QString& part : names)
+            if (name.contains(part)) return true;
+        return texts.contains(button->text().trimmed()) || button->inherits("AppBackButton");
+    }
+    static QAbstractButton* nextButton(QWidget* root, QSet<QString>& done, QHash<QString, int>& revealed,
+                                       int round) {
+        QAbstractButton* best = nullptr;
+        QString bestSignature;
+        std::pair<int, int> bestRank{-1, -1};
+        for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || !button->isEnabled() || skipped(button)) continue;
+            const QString signature = signatureOf(button, root);
+            if (done.contains(signature)) continue;
+            const int when = revealed.contains(signature) ? revealed.value(signature) : (revealed[signature] = round);
+            const std::pair<int, int> rank{leaves(button) ? 0 : 1, when};
+            if (rank > bestRank) {
+                best = button;
+                bestSignature = signature;
+                bestRank = rank;
+            }
+        }
+        if (best) done.insert(bestSignature);
+        return best;
+    }
+
+    QString describe(const QAbstractButton* button) const {
+        const QString text = button->text().simplified();
+        return QString::fromLatin1(button->metaObject()->className()) + QStringLiteral(" '") +
+               (button->objectName().isEmpty() ? QString() : button->objectName() + QLatin1Char(' ')) +
+               (text.isEmpty() ? button->toolTip() : text) + QLatin1Char('\'');
+    }
+
+    void press(const QString& where, QAbstractButton* button, int depth) {
+        const QString what = where + QStringLiteral(" > ") + describe(button);
+        if (button->objectName() == QLatin1String("pdf") && ancestorOf<FastBuySellTableState>(button))
+            pressedPdf << where;
+        ++presses;
+        step(what, depth, [button] { button->click(); });
+    }
+
+    template <typename T> static QWidget* ancestorOf(QWidget* widget) {
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (qobject_cast<T*>(w)) return w;
+        return nullptr;
+    }
+
+    // One action of the user, under the watchdog. A menu it opens (a button's
+    // own menu runs a loop of its own until it closes) is closed at once and
+    // its next untaken action chosen afterwards; then what else opened is
+    // answered.
+    void step(const QString& what, int depth, const std::function<void()>& act) {
+        if (qEnvironmentVariableIsSet("TOVINEL_SWEEP_TRACE")) std::fprintf(stderr, "step %s\n", qPrintable(what));
+        m_warnings.where = what;
+        QPointer<QAction> chosen;
+        QTimer menuCloser;
+        menuCloser.setInterval(10);
+        QObject::connect(&menuCloser, &QTimer::timeout, [this, &chosen] {
+            if (QMenu* menu = openMenu()) {
+                if (!chosen) chosen = nextActionOf(menu);
+                menu->hide();
+            }
+        });
+        menuCloser.start();
+        m_watchdog.arm(what);
+        act();
+        settle();
+        if (QMenu* menu = openMenu()) {
+            if (!chosen) chosen = nextActionOf(menu);
+            menu->hide();
+            settle();
+        }
+        menuCloser.stop();
+        m_watchdog.disarm();
+        if (chosen && depth < kMaxDepth) {
+            QAction* action = chosen;
+            step(what + QStringLiteral(" > menu '") + action->text() + QLatin1Char('\''), depth + 1,
+                 [action = QPointer<QAction>(action)] {
+                     if (action) action->trigger();
+                 });
+        }
+        answerWhatOpened(what, depth);
+    }
+
+    // The documented keys, once for each place the focus comes to rest in.
+    void typeKeysOnce(const QString& where, QWidget* page, QSet<QString>& keyed, int depth) {
+        // Where the focus rests, else the first field of a kind not typed in
+        // yet (the focus does not always follow an editor opened on a tab).
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !page->isAncestorOf(focus)) focus = page;
+        QString place = signatureOf(focus, page);
+        const bool rested = !keyed.contains(place);
+        if (!rested) {
+            if (keyed.size() >= 12) return;
+            focus = nullptr;
+            for (QLineEdit* field : page->findChildren<QLineEdit*>()) {
+                if (!field->isVisible() || !field->isEnabled() || keyed.contains(signatureOf(field, page))) continue;
+                focus = field;
+                place = signatureOf(field, page);
+                break;
+            }
+            if (!focus) return;
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+        keyed.insert(place);
+        const QPointer<QWidget> fallback = focus;
+        const QPointer<QWidget> shown = page;
+        static const char letters[] = {'N', 'S', 'P', 'T'};
+        for (const char letter : letters) {
+            // Ctrl+N in a field of a row adds a row with a field of its own.
+            if (!rested && letter == 'N') continue;
+            QPointer<QWidget> target = QApplication::focusWidget();
+            if (!target || !page->isAncestorOf(target)) target = fallback ? fallback.data() : page;
+            const QString what = where + QStringLiteral(" > Ctrl+") + QLatin1Char(letter) + QStringLiteral(" in ") +
+                                 QString::fromLatin1(target->metaObject()->className());
+            step(what, depth, [target, letter] {
+                if (target) QTest::keyClick(target, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
+            });
+            if (!shown || m_nav->top() != shown) return;
+        }
+    }
+
+    // Each time a menu of a kind opens, the next of its actions not yet
+    // taken; null once all were.
+    QAction* nextActionOf(QMenu* menu) {
+        QSet<QString>& taken = m_menuAnswers[signatureOf(menu->parentWidget(), nullptr)];
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
+            if (taken.contains(action->text())) continue;
+            taken.insert(action->text());
+            return action;
+        }
+        return nullptr;
+    }
+
+    // Answers the dialogs a step left open.
+    void answerWhatOpened(const QString& where, int depth) {
+        for (int guard = 0; guard < 50; ++guard) {
+            const QList<AppDialogWindow*> dialogs = openDialogs();
+            if (dialogs.isEmpty()) break;
+            answerDialog(where, dialogs.back(), depth);
+        }
+    }
+
+    // A dialog is the test's double of the user: each time a dialog of a kind
+    // opens, it takes the next of its buttons not yet taken; once all were
+    // taken, it dismisses it.
+    void answerDialog(const QString& where, AppDialogWindow* dialog, int depth) {
+        const QString kind = QString::fromLatin1(dialog->card()->metaObject()->className()) + QLatin1Char('#') +
+                             dialog->card()->objectName();
+        const QString here = where + QStringLiteral(" > dialog ") + kind;
+        QSet<QString>& taken = m_dialogAnswers[kind];
+        QPointer<AppDialogWindow> open = dialog;
+        if (depth < kMaxDepth) {
+            for (int round = 0; round < 40 && open && open->isVisible(); ++round) {
+                QHash<QString, int> revealed;
+                QAbstractButton* next = nextButton(dialog, taken, revealed, round);
+                if (!next) break;
+                press(here, next, depth + 1);
+            }
+        }
+        if (open && open->isVisible())
+            step(here + QStringLiteral(" > dismissed"), kMaxDepth, [open] {
+                if (open) open->finish(std::nullopt);
+            });
+    }
+
+    // Pages a press pushed above `level` are swept once per kind, then
+    // closed.
+    void closeAbove(int level) {
+        while (m_nav->count() > level) {
+            QWidget* form = m_nav->top();
+            const QString kind = QString::fromLatin1(form->metaObject()->className());
+            if (!m_formsSwept.contains(kind) && m_depthNow < kMaxDepth) {
+                m_formsSwept.insert(kind);
+                ++m_depthNow;
+                sweepPage(QStringLiteral("form ") + kind, m_depthNow, nullptr);
+                --m_depthNow;
+            }
+            if (m_nav->count() > level) m_nav->pop();
+            settle();
+        }
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+
+    static constexpr int kMaxDepth = 3;
+    Navigator* m_nav;
+    SweepWarnings& m_warnings;
+    PressWatchdog m_watchdog;
+    QHash<QString, QSet<QString>> m_dialogAnswers;
+    QHash<QString, QSet<QString>> m_menuAnswers;
+    QSet<QString> m_formsSwept;
+    int m_depthNow = 0;
+};
+
+// --- The books ---------------------------------------------------------------
+
+Json sweepPerson(const char* tag, long long id, const char* name) {
+    return Json::object({{"Tag", tag}, {"CreatedAt", 1}, {"ID", id}, {"Name", name}, {"Family", "احمدی"},
+                         {"ParentName", ""}, {"GroupTag", ""}, {"StartBalance", 0.0},
+                         {"StartBalanceCurrency", "IRT"}, {"Mobiles", Json::array()}, {"Phones", Json::array()},
+                         {"Emails", Json::array()}, {"PostalCodes", Json::array()}, {"Addresses", Json::array()},
+                         {"BankAccounts", Json::array()}});
+}
+
+Json sweepProduct(const char* tag, const char* name, double stock) {
+    return Json::object({{"Tag", tag}, {"Name", name}, {"Code", std::string("C-") + tag}, {"Type", "product"},
+                         {"Unit", "PCS"}, {"BaseStock", stock}, {"Stock", stock}, {"MinStock", 0},
+                         {"SalePrices", Json::array()}, {"PurchasePrices", Json::array()},
+                         {"Exchange", Json::array()}});
+}
+
+Json sweepAccount(const char* tag, const char* name, double opening) {
+    Json record = Json::object();
+    record["Tag"] = tag;
+    record["ID"] = 1;
+    record["Name"] = name;
+    record["Currency"] = "IRT";
+    record["OpeningBalance"] = opening;
+    record["Movements"] = Json::array();
+    record["CreateDate"] = 0;
+    return record;
+}
+
+Json sweepExpense(const char* tag, long long id, const QString& category, const QString& item, double amount) {
+    return Json::object({{"Tag", tag}, {"ID", id}, {"CategoryTag", category.toStdString()}, {"CategoryName", "حمل و نقل"},
+                         {"ItemTag", item.toStdString()}, {"ItemName", "تاکسی"}, {"Amount", amount},
+                         {"Currency", "IRT"}, {"SourceTag", "CSH_1"}, {"SourceName", "صندوق اصلی"},
+                         {"SourceKind", "cash"}, {"Date", "1404/12/05"}, {"Note", ""}, {"CreatedAt", kSweepNow},
+                         {"EditDate", kSweepNow}});
+}
+
+Json sweepVoucher(int id, const char* tag, const char* direction, const char* kind, const char* price,
+                  const char* invoiceTag = nullptr) {
+    Vouchers::VoucherFields fields;
+    fields.voucherType = QString::fromLatin1(kind);
+    fields.date = QStringLiteral("1404/12/05");
+    fields.price = QString::fromLatin1(price);
+    fields.personName = QStringLiteral("رضا احمدی");
+    fields.personTag = QStringLiteral("PRS_1");
+    if (QLatin1String(kind) == QLatin1String("Check")) {
+        fields.id = QStringLiteral("778899");
+        fields.bank = QStringLiteral("صادرات");
+        fields.date = QStringLiteral("1404/12/20");
+    } else {
+        fields.accountTag = QStringLiteral("BNK_1");
+        fields.accountName = QStringLiteral("ملت");
+        fields.accountKind = QStringLiteral("bank");
+    }
+    Json record = Vouchers::newFormVoucher(id, QString::fromLatin1(tag), QString::fromLatin1(direction), fields,
+                                           kSweepNow);
+    if (invoiceTag) {
+        record["hasInvoice"] = true;
+        record["invoiceTag"] = invoiceTag;
+        record["invoiceID"] = 1;
+    }
+    return record;
+}
+
+Json sweepInvoice(const char* tag, int id, const char* productTag, double quantity, double price,
+                  const char* voucherTag = nullptr) {
+    InvoiceItem row(QStringLiteral("ROW_") + QString::fromLatin1(tag));
+    row.product = QStringLiteral("کالا ") + QString::fromLatin1(productTag);
+    row.productTag = QString::fromLatin1(productTag);
+    row.quantity = quantity;
+    row.price = price;
+    row.totalPrice = quantity * price;
+    row.finalPrice = quantity * price;
+    row.currency = QStringLiteral("IRT");
+    const double paid = voucherTag ? price : 0;
+    Json record = Json::object({{"Tag", tag},
+                                {"ID", id},
+                                {"BuyerName", "رضا احمدی"},
+                                {"BuyerTag", "PRS_1"},
+                                {"CreateDate", kSweepNow - 3'600'000LL * id},
+                                {"FinalValue", quantity * price},
+                                {"ReceiveValue", paid},
+                                {"PayValue", paid},
+                                {"RemainingValue", quantity * price - paid},
+                                {"FactorMoneyUnit", "IRT"},
+                                {"Items", Json::array({row.toMap()})}});
+    if (voucherTag)
+        record["Vouchers"] = Json::array({Json::object({{"voucherTag", voucherTag}, {"price", std::to_string(int(paid))}})});
+    return record;
+}
+
+void writeList(DataController& controller, const char* key, Json list) {
+    const auto outcome = await(controller.write(QString::fromLatin1(key), std::move(list)));
+    QVERIFY2(outcome.isStored(), key);
+}
+
+} // namespace
+
+class PageSweepTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void init();
+    void cleanup();
+    void everyPageOfTheHomeScreenTakesEveryPress();
+
+  private:
+    void seed();
+
+    std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<FixedFolders> folders_;
+    std::unique_ptr<FakeClock> clock_;
+    std::unique_ptr<RecordingDesktopShell> desktop_;
+};
+
+void PageSweepTest::init() {
+    tmp_ = std::make_unique<QTemporaryDir>();
+    folders_ = std::make_unique<FixedFolders>(tmp_->path());
+    Folders::install(folders_.get());
+    clock_ = std::make_unique<FakeClock>(QDateTime::fromMSecsSinceEpoch(kSweepNow));
+    desktop_ = std::make_unique<RecordingDesktopShell>();
+    // The logo's file dialog answers as a user who cancels it.
+    Setting::chooseSvgFile = [](QWidget*) { return QString(); };
+    AppFonts::load();
+    BooksRun::registerControllers();
+    ControllerRegistry::make<AccountController>();
+    await(Database::databaseInit(kSweepPhone));
+    setRequireLogin(false);
+    seed();
+}
+
+void PageSweepTest::cleanup() {
+    if (GlassToast* toast = GlassToast::current()) delete toast;
+    for (AppDialogWindow* dialog : openDialogs())
+        delete dialog;
+    _BuySellFactorsListState::setExportFlow(nullptr);
+    AccountConfig::outflowPrompt() = nullptr;
+    BooksStore::onReadOnlyWrite = nullptr;
+    UserService::resetForTests();
+    Database::hooks() = {};
+    BooksRun::forget();
+    Setting::chooseSvgFile = nullptr;
+    AppTheme::setDarkMode(false);
+    Folders::install(nullptr);
+    desktop_.reset();
+    clock_.reset();
+    folders_.reset();
+    tmp_.reset();
+}
+
+void PageSweepTest::seed() {
+    QVERIFY(await(PersonsService::_savePersons(Json::array(
+                      {sweepPerson("PRS_1", 1, "رضا"), sweepPerson("PRS_2", 2, "مریم"), sweepPerson("PRS_3", 3, "علی")})))
+                .isStored());
+    writeList(Database::productCTRL(), "ProductsList",
+              Json::array({sweepProduct("PRD_1", "کالا PRD_1", 50), sweepProduct("PRD_2", "کالا PRD_2", 5),
+                           sweepProduct("PRD_3", "کالا PRD_3", 0)}));
+    QVERIFY(await(AccountConfig::banks().persist(
+                      Json::array({sweepAccount("BNK_1", "ملت", 1'000'000), sweepAccount("BNK_2", "صادرات", 0)})))
+                .isStored());
+    QVERIFY(await(AccountConfig::sandogh().persist(Json::array({sweepAccount("CSH_1", "صندوق اصلی", 300'000)})))
+                .isStored());
+    const QString category = await(ExpenceCatalogue::addCategory(QStringLiteral("حمل و نقل")));
+    const QString item = await(ExpenceCatalogue::addItem(category, QStringLiteral("تاکسی")));
+    writeList(Database::expenceCTRL(), "ExpencesList",
+              Json::array({sweepExpense("EXP_1", 1, category, item, 12'000), sweepExpense("EXP_2", 2, category, item, 500)}));
+    writeList(Database::transferCTRL(), "ReceiptList",
+              Json::array({sweepVoucher(1, "RCV_1", "Receipt", "Cash", "1000", "SEL_1"),
+                           sweepVoucher(2, "RCV_2", "Receipt", "Transfer", "2500"),
+                           sweepVoucher(3, "RCV_3", "Receipt", "Check", "7000"),
+                           sweepVoucher(4, "RCV_4", "Receipt", "POS", "300")}));
+    writeList(Database::transferCTRL(), "PaymentList",
+              Json::array({sweepVoucher(1, "PAY_1", "Payment", "Cash", "400", "BUY_1"),
+                           sweepVoucher(2, "PAY_2", "Payment", "Check", "9000")}));
+    writeList(Database::sellCTRL(), "AccSellFactorsList",
+              Json::array({sweepInvoice("SEL_1", 1, "PRD_1", 2, 1000, "RCV_1"), sweepInvoice("SEL_2", 2, "PRD_2", 1, 800)}));
+    writeList(Database::sellCTRL(), "AccSellReturnFactorsList", Json::array({sweepInvoice("SRT_1", 1, "PRD_1", 1, 1000)}));
+    writeList(Database::buyCTRL(), "AccBuyFactorsList",
+              Json::array({sweepInvoice("BUY_1", 1, "PRD_1", 5, 400, "PAY_1"), sweepInvoice("BUY_2", 2, "PRD_3", 1, 90)}));
+    writeList(Database::buyCTRL(), "AccBuyReturnFactorsList", Json::array({sweepInvoice("BRT_1", 1, "PRD_1", 1, 400)}));
+    writeList(Database::sellCTRL(), "FastSellFactorsList",
+              Json::array({sweepInvoice("FSL_1", 1, "PRD_1", 1, 1000), sweepInvoice("FSL_2", 2, "PRD_2", 3, 50)}));
+    writeList(Database::buyCTRL(), "FastBuyFactorsList", Json::array({sweepInvoice("FBY_1", 1, "PRD_2", 2, 70)}));
+    writeList(Database::sellCTRL(), "PreSellFactorsList", Json::array({sweepInvoice("PSL_1", 1, "PRD_3", 1, 20)}));
+    writeList(Database::buyCTRL(), "PreBuyFactorsList", Json::array({sweepInvoice("PBY_1", 1, "PRD_3", 4, 10)}));
+}
+
+void PageSweepTest::everyPageOfTheHomeScreenTakesEveryPress() {
+    SweepExportFlow exports;
+    _BuySellFactorsListState::setExportFlow(&exports);
+    SweepWarnings warnings;
+    Window w({}, {1200, 800});
+    Sweeper sweeper(w.nav, warnings);
+
+    // The tiles, each opened as a user opens it, then the pages of the
+    // header and the strip.
+    QStringList tileKeys;
+    for (const HomeTileCard* card : w.home->arrangement()->findChildren<HomeTileCard*>())
+        tileKeys << card->tile().permissionKey;
+    QCOMPARE(tileKeys.size(), 26);
+    for (const QString& key : tileKeys) {
+        const auto openTile = [&w, key] {
+            for (HomeTileCard* card : w.home->arrangement()->findChildren<HomeTileCard*>())
+                if (card->tile().permissionKey == key) {
+                    QTest::mouseClick(card, Qt::LeftButton);
+                    return;
+                }
+        };
+        openTile();
+        QCOMPARE(w.nav->count(), 2);
+        sweeper.sweepPage(QStringLiteral("tile ") + key, 0, openTile);
+        w.nav->popToFirst();
+        QCoreApplication::processEvents();
+    }
+    const char* headerPages[] = {HomePages::settingsPage, HomePages::ratesPage, "page.users", HomePages::backupPage,
+                                 HomePages::storagePage};
+    for (const char* key : headerPages) {
+        const auto openPage = [&w, key] { HomePages::open(w.home, QString::fromLatin1(key), QStringLiteral("صفحه")); };
+        openPage();
+        sweeper.sweepPage(QString::fromLatin1(key), 0, openPage);
+        w.nav->popToFirst();
+        QCoreApplication::processEvents();
+    }
+
+    // The four fast workspaces' editors took their PDF button and Ctrl+P.
+    for (const char* mode : {"Sell", "Buy", "PreSell", "PreBuy"}) {
+        const QString from = QStringLiteral("_FastBuySellFactorsListState/") + QString::fromLatin1(mode);
+        QVERIFY2(exports.from.count(from) >= 2, qPrintable(from + QStringLiteral(": ") + exports.from.join(u',')));
+    }
+    QVERIFY2(sweeper.pressedPdf.size() >= 4, qPrintable(sweeper.pressedPdf.join(u',')));
+    QVERIFY2(warnings.seen.isEmpty(), qPrintable(warnings.seen.join(u'\n')));
+    qInfo("%d presses", sweeper.presses);
+}
+
+QTEST_MAIN(PageSweepTest)
+#include "PageSweepTest.moc"
