@@ -1,6 +1,8 @@
 // Two computers on one server's books, each with a form open on the same
 // record: the other computer (a second run of the program) changes or
 // removes it, and this computer's save asks instead of writing over it.
+#include "accounting/ui/AccBuySellTable.h"
+#include "accounting/ui/AccInvoiceHost.h"
 #include "accounts/AccountConfig.h"
 #include "accounts/ui/NewAccount.h"
 #include "core/Database.h"
@@ -56,7 +58,23 @@ struct StaleFormKind {
     std::function<QStringList()> seed; // three records: taken back, kept, removed
     std::function<QWidget*(const Json&)> open;
     std::function<QCoro::Task<void>(QWidget*)> save;
+    // Taking theirs: the form opens again on theirs, or the editor leaves.
+    bool reopens = true;
 };
+
+// Stands in for the invoice workspace: records the editor's leaving.
+class StaleInvoiceHost final : public AccInvoiceHost {
+  public:
+    std::vector<Leave> leaves;
+    void requestLeave(Leave why) override { leaves.push_back(why); }
+    void unsavedChanged(bool) override {}
+    void titleChanged(const QString&) override {}
+    void exportPdf() override {}
+};
+StaleInvoiceHost& staleInvoiceHost() {
+    static StaleInvoiceHost host;
+    return host;
+}
 
 Json staleListOf(const char* section, const char* key) {
     for (const Database::SectionEntry& entry : Database::_sections())
@@ -239,10 +257,43 @@ std::vector<StaleFormKind> staleFormKinds() {
              return new NewTransfer(QStringLiteral("Receipt"), _VoucherViewModel::fromRecord(record, 0));
          },
          plain(static_cast<NewTransfer*>(nullptr), &NewTransfer::_saveVoucher)});
+    StaleFormKind invoice{
+        "invoice editor", "SellDB", "AccSellFactorsList", "Tag", "DescriptionText", Json("تحویل فوری"),
+        QStringLiteral("توضیحات"), "", QString(),
+        [] {
+            Json list = Json::array();
+            QStringList tags;
+            const std::int64_t now = Clock::current().nowMillis();
+            for (int i = 1; i <= 3; ++i) {
+                const std::string tag = "SF" + std::to_string(i);
+                list.push_back(Json::object({{"Tag", tag}, {"ID", i}, {"Mode", "AccSell"}, {"CreateDate", now},
+                                             {"EditDate", now}, {"BuyerName", "رضا"}, {"DescriptionText", ""},
+                                             {"Items", Json::array()}, {"Vouchers", Json::array()},
+                                             {"Expences", Json::array()}, {"FactorMoneyUnit", "IRT"}}));
+                tags << QString::fromStdString(tag);
+            }
+            EXPECT_TRUE(await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), list)).isStored());
+            return tags;
+        },
+        [](const Json& record) -> QWidget* {
+            AccBuySellTable in;
+            in.mode = QStringLiteral("AccSell");
+            in.isEdit = true;
+            in.data = std::make_shared<Json>(record);
+            auto* editor = new AccBuySellTableState(in, &staleInvoiceHost());
+            await(editor->whenOpen());
+            return editor;
+        },
+        [](QWidget* page) -> QCoro::Task<void> {
+            co_await static_cast<AccBuySellTableState*>(page)->_save();
+        }};
+    invoice.reopens = false;
+    kinds.push_back(std::move(invoice));
     return kinds;
 }
 
 void staleType(QWidget* form, const char* field, const QString& text) {
+    if (!*field) return;
     if (auto* line = form->findChild<QLineEdit*>(QString::fromLatin1(field))) {
         line->setText(text);
         return;
@@ -400,9 +451,15 @@ TEST_F(ServerStaleFormsTest, TheOtherComputersChangeIsAskedAbout) {
                 // Theirs kept, and the form now shows it in place of mine.
                 ASSERT_TRUE(live);
                 EXPECT_TRUE(OpenedRecord::sameValue(live->value(kind.theirKey, Json()), kind.theirValue));
-                EXPECT_NE(nav->top(), form.data());
-                EXPECT_EQ(nav->top()->metaObject(), opened[k].forms[1]->metaObject());
-                nav->pop();
+                if (kind.reopens) {
+                    EXPECT_NE(nav->top(), form.data());
+                    EXPECT_EQ(nav->top()->metaObject(), opened[k].forms[1]->metaObject());
+                    nav->pop();
+                } else {
+                    ASSERT_FALSE(staleInvoiceHost().leaves.empty());
+                    EXPECT_EQ(staleInvoiceHost().leaves.back(), AccInvoiceHost::Leave::discarded);
+                    if (form && nav->top() == form) nav->pop();
+                }
             } else if (c.record == 1) {
                 // Mine written over theirs: the field named was overwritten.
                 ASSERT_TRUE(live);
@@ -411,7 +468,11 @@ TEST_F(ServerStaleFormsTest, TheOtherComputersChangeIsAskedAbout) {
                 if (form && nav->top() == form) nav->pop();
             } else {
                 EXPECT_FALSE(live) << "a removed record came back";
-                EXPECT_TRUE(!form || nav->top() != form);
+                if (kind.reopens) {
+                    EXPECT_TRUE(!form || nav->top() != form);
+                } else if (form && nav->top() == form) {
+                    nav->pop();
+                }
             }
             QCoreApplication::processEvents();
         }
