@@ -86,6 +86,28 @@ bool storesTook(const std::vector<WriteOutcome>& outcomes) {
 
 } // namespace
 
+std::optional<Json> AccountConfig::accountByTag(const QString& tag) const {
+    if (tag.isEmpty() || !list().is_array()) return std::nullopt;
+    for (const Json& account : list())
+        if (JsonFields::textOf(account, "Tag") == tag) return account;
+    return std::nullopt;
+}
+
+const FieldNames& AccountConfig::formFieldNames() const {
+    static const FieldNames box = {
+        {"Name", QStringLiteral("نام")},
+        {"Currency", QStringLiteral("واحد پول")},
+        {"OpeningBalance", QStringLiteral("موجودی اولیه")},
+    };
+    static const FieldNames bank = {
+        {"Name", QStringLiteral("عنوان حساب")},          {"Currency", QStringLiteral("واحد پول")},
+        {"OpeningBalance", QStringLiteral("موجودی اولیه")}, {"BankName", QStringLiteral("نام بانک")},
+        {"Branch", QStringLiteral("شعبه")},               {"AccountNumber", QStringLiteral("شماره حساب")},
+        {"CardNumber", QStringLiteral("شماره کارت")},     {"Sheba", QStringLiteral("شماره شبا")},
+    };
+    return isBank ? bank : box;
+}
+
 AccountConfig AccountConfig::banks() {
     AccountConfig c;
     c.isBank = true;

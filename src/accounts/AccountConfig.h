@@ -6,6 +6,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "core/OpenedRecord.h"
 #include "core/Tags.h"
 #include "storage/WriteOutcome.h"
 
@@ -50,6 +51,12 @@ class AccountConfig {
     // Replaces the kind's list with `accounts` and persists it; keys that
     // start with "_" never reach it.
     QCoro::Task<WriteOutcome> persist(Json accounts) const;
+
+    // The kind's stored account with this tag, if any.
+    std::optional<Json> accountByTag(const QString& tag) const;
+    // The account form's keys with their names, for the question a save over
+    // an account changed on another computer asks.
+    const FieldNames& formFieldNames() const;
 
     // The posting interface.
     static std::optional<Json> findAccountByTag(const QString& tag);

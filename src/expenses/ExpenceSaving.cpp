@@ -88,6 +88,25 @@ QCoro::Task<std::optional<QString>> refusal(const std::vector<WriteOutcome>& out
 
 } // namespace
 
+std::optional<Json> expenceByTag(const QString& tag) {
+    if (tag.isEmpty()) return std::nullopt;
+    const Json& list = expences().get(ExpenceRecords::kListKey);
+    if (list.is_array())
+        for (const Json& record : list)
+            if (JsonFields::anyTextOf(record, "Tag") == tag) return record;
+    return std::nullopt;
+}
+
+const FieldNames& expenceFieldNames() {
+    static const FieldNames names = {
+        {"CategoryTag", QStringLiteral("دسته")},   {"ItemTag", QStringLiteral("مورد هزینه")},
+        {"Amount", QStringLiteral("مبلغ")},        {"Currency", QStringLiteral("واحد پول")},
+        {"SourceTag", QStringLiteral("پرداخت از")}, {"Date", QStringLiteral("تاریخ")},
+        {"Note", QStringLiteral("توضیحات")},
+    };
+    return names;
+}
+
 QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
     SaveAnswer answer;
     const double amount = ExpenceRecords::amountOf(form.amountText);

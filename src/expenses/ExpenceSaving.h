@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "core/OpenedRecord.h"
 #include "expenses/ExpenceRecords.h"
 
 #include <QString>
@@ -32,6 +33,12 @@ struct SaveAnswer {
     // second save edits it instead of adding another.
     bool pending = false;
 };
+
+// The stored expense with this tag, if any.
+std::optional<Json> expenceByTag(const QString& tag);
+// The form's keys with their names, for the question a save over an expense
+// changed on another computer asks.
+const FieldNames& expenceFieldNames();
 
 // Steps after validation: the cash-box check, the record, the payment
 // moved or changed, the list written.

@@ -8,6 +8,7 @@
 #include "container/Json.h"
 #include "core/ControllerRegistry.h"
 #include "core/DecimalMath.h"
+#include "core/OpenedRecord.h"
 #include "invoice/InvoiceItem.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ReceiptEntry.h"
@@ -81,6 +82,10 @@ public:
     QCoro::Task<void> initFromData(Json& data, bool isEdit, QString mode, bool fillGaps = false);
     void applySeed(const Json& seed);
     Json buildSavePayload(const Json& data, const QString& mode) const;
+    // The keys a save writes from the editor, with their names, for the
+    // question a save over an invoice changed on another computer asks
+    // (totals follow the rows and are not named apart).
+    static const FieldNames& savedFieldNames();
 
     // --- Rows ---
     InvoiceItem& addItem();

@@ -154,6 +154,29 @@ void InvoiceController::applySeed(const Json& seed) {
     });
 }
 
+const FieldNames& InvoiceController::savedFieldNames() {
+    static const FieldNames names = {
+        {"ID", QStringLiteral("شماره فاکتور")},
+        {"BuyerTag", QStringLiteral("طرف حساب")},
+        {"BuyerName", QStringLiteral("طرف حساب")},
+        {"BuyerPhone", QStringLiteral("تلفن")},
+        {"BuyerAddress", QStringLiteral("آدرس")},
+        {"Warehouse", QStringLiteral("انبار")},
+        {"Items", QStringLiteral("ردیف‌ها")},
+        {"Vouchers", QStringLiteral("دریافت‌ها و پرداخت‌ها")},
+        {"Expences", QStringLiteral("هزینه‌ها")},
+        {"LastTimeDiscount", QStringLiteral("تخفیف")},
+        {"VatEnabled", QStringLiteral("مالیات بر ارزش افزوده")},
+        {"VatRate", QStringLiteral("مالیات بر ارزش افزوده")},
+        {"FactorMoneyUnit", QStringLiteral("واحد پول")},
+        {"Description", QStringLiteral("توضیحات")},
+        {"DescriptionText", QStringLiteral("توضیحات")},
+        {"ReferenceID", QStringLiteral("شماره مرجع")},
+        {"OriginalInvoiceTag", QStringLiteral("فاکتور اصلی")},
+    };
+    return names;
+}
+
 Json InvoiceController::buildSavePayload(const Json& data, const QString& saveMode) const {
     const std::int64_t now = Clock::current().nowMillis();
     const Json& d = data.is_object() ? data : Json::object();

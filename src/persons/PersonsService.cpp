@@ -16,6 +16,25 @@ std::optional<Json> personByTag(const QString& tag) {
     return std::nullopt;
 }
 
+const FieldNames& personFieldNames() {
+    static const FieldNames names = {
+        {"ID", QStringLiteral("شناسه")},
+        {"Name", QStringLiteral("نام")},
+        {"Family", QStringLiteral("نام خانوادگی")},
+        {"ParentName", QStringLiteral("نام پدر / مادر")},
+        {"GroupTag", QStringLiteral("گروه")},
+        {"StartBalance", QStringLiteral("مانده اول دوره")},
+        {"StartBalanceCurrency", QStringLiteral("واحد پول")},
+        {"Mobiles", QStringLiteral("تلفن همراه")},
+        {"Phones", QStringLiteral("تلفن ثابت")},
+        {"Emails", QStringLiteral("ایمیل")},
+        {"PostalCodes", QStringLiteral("کد پستی")},
+        {"Addresses", QStringLiteral("آدرس")},
+        {"BankAccounts", QStringLiteral("حسابهای بانکی")},
+    };
+    return names;
+}
+
 QCoro::Task<WriteOutcome> _savePersons(Json persons) {
     WriteOutcome outcome = co_await Database::personCTRL().write(QStringLiteral("PersonsList"), std::move(persons));
     co_return outcome;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "core/OpenedRecord.h"
 #include "storage/WriteOutcome.h"
 
 #include <QString>
@@ -14,6 +15,10 @@ namespace PersonsService {
 
 // The stored person with this tag, if any.
 std::optional<Json> personByTag(const QString& tag);
+
+// The person form's keys with their names, for the question a save over a
+// record changed on another computer asks.
+const FieldNames& personFieldNames();
 
 // Replace the controller's value and write it when the books are open.
 QCoro::Task<WriteOutcome> _savePersons(Json persons);

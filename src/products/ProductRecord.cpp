@@ -84,6 +84,26 @@ const std::vector<const char*>& formKeys() {
     return keys;
 }
 
+const FieldNames& formFieldNames() {
+    static const FieldNames names = {
+        {"ID", QStringLiteral("شناسه")},
+        {"Type", QStringLiteral("نوع")},
+        {"Name", QStringLiteral("نام")},
+        {"Code", QStringLiteral("کد")},
+        {"Barcode", QStringLiteral("بارکد")},
+        {"Description", QStringLiteral("توضیحات")},
+        {"SalePrices", QStringLiteral("قیمت فروش")},
+        {"PurchasePrices", QStringLiteral("قیمت خرید")},
+        {"MinStock", QStringLiteral("حداقل موجودی")},
+        {"Unit", QStringLiteral("واحد")},
+        {"TrackStock", QStringLiteral("کنترل موجودی")},
+        {"CategoryTag", QStringLiteral("دسته‌بندی")},
+        {"ImageUrls", QStringLiteral("تصاویر")},
+        {"CustomFields", QStringLiteral("ویژگی‌های دیگر")},
+    };
+    return names;
+}
+
 Json newProduct(const QString& tag, std::int64_t now, const Json& fields) {
     Json record = Json::object();
     record["Tag"] = tag.toStdString();

@@ -11,6 +11,7 @@
 
 #include "container/Json.h"
 #include "core/DecimalMath.h"
+#include "core/OpenedRecord.h"
 #include "storage/WriteOutcome.h"
 
 #include <QString>
@@ -28,6 +29,10 @@ void storeStock(Json& product, const Decimal& base, bool writeBase);
 
 // The form's keys, in the order a new record stores them.
 const std::vector<const char*>& formKeys();
+// The keys an edit writes over the live record, with their names, for the
+// question a save over a product changed on another computer asks. The
+// opening stock is left out: untouched, the edit keeps the live base.
+const FieldNames& formFieldNames();
 
 // A new record: "Tag", "CreatedAt", the form's keys (defaults for those not
 // given), "Stock" = "BaseStock" and an empty "Exchange".

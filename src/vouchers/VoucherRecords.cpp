@@ -71,6 +71,18 @@ Json newFormVoucher(int number, const QString& voucherTag, const QString& direct
     return record;
 }
 
+const FieldNames& formFieldNames() {
+    static const FieldNames names = {
+        {"voucherType", QStringLiteral("نوع رسید")}, {"date", QStringLiteral("تاریخ")},
+        {"price", QStringLiteral("مبلغ")},           {"moneyUnit", QStringLiteral("واحد پول")},
+        {"personTag", QStringLiteral("شخص")},        {"personName", QStringLiteral("شخص")},
+        {"accountTag", QStringLiteral("بانک یا صندوق")}, {"fromBank", QStringLiteral("بانک مبدأ")},
+        {"bank", QStringLiteral("بانک")},            {"id", QStringLiteral("شماره")},
+        {"note", QStringLiteral("توضیحات")},
+    };
+    return names;
+}
+
 Json editedFormVoucher(Json stored, const VoucherFields& fields, qint64 updatedAtMs) {
     if (!stored.is_object()) stored = Json::object();
     QString status;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "core/OpenedRecord.h"
 
 #include <QString>
 #include <optional>
@@ -51,6 +52,9 @@ Json newFormVoucher(int number, const QString& voucherTag, const QString& direct
 // The form's edit over a stored record: every key keeps its place, missing
 // ones are appended in the writer's order; "Type" is never added.
 Json editedFormVoucher(Json stored, const VoucherFields& fields, qint64 updatedAtMs);
+// The keys the form writes, with their names, for the question a save over a
+// voucher changed on another computer asks.
+const FieldNames& formFieldNames();
 // The payment that records a received cheque passed on to a person of the
 // persons list.
 Json endorsementPayment(int number, const QString& voucherTag, const Json& cheque, const QString& date,

@@ -33,7 +33,7 @@ class NewpersonTest : public QObject {
     void aCreditorAmountIsStoredNegated();
     void anUntouchedAmountIsSavedExactly_data();
     void anUntouchedAmountIsSavedExactly();
-    void aVanishedPersonIsNotSaved();
+    void aVanishedPersonAsksBeforeSaving();
     void refusedWritesClaimNoSuccess();
     void aNewGroupFromTheFormIsChosenAtOnce();
     void contactLines();
@@ -168,16 +168,29 @@ void NewpersonTest::anUntouchedAmountIsSavedExactly() {
     QCOMPARE(PersonsPages::byTag("P1").at("StartBalance"), Json(saved));
 }
 
-void NewpersonTest::aVanishedPersonIsNotSaved() {
-    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali")}));
-    Newperson* form = openForm("P1");
-    retype(form, "name", QStringLiteral("Reza"));
-    QVERIFY(await(PersonsService::deletePerson("P1")).isStored());
-    await(form->_savePerson());
-    QCOMPARE(PersonsPages::persons(), Json::array());
-    QCOMPARE(books.nav->top(), form);
-    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("خطا"));
-    QCOMPARE(GlassToast::current()->icon(), GlassToast::kindIcon(GlassToastKind::error));
+void NewpersonTest::aVanishedPersonAsksBeforeSaving() {
+    // Taking theirs writes nothing and closes the form; keeping mine adds the
+    // person again.
+    for (const char* answer : {"takeTheirs", "keepMine"}) {
+        PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali")}));
+        QPointer<Newperson> form = openForm("P1");
+        retype(form, "name", QStringLiteral("Reza"));
+        QVERIFY(await(PersonsService::deletePerson("P1")).isStored());
+        QCoro::Task<void> saving = form->_savePerson();
+        QCoreApplication::processEvents();
+        QVERIFY2(books.dialog(), answer);
+        PersonsPages::click(books.dialog(), answer);
+        await(std::move(saving));
+        if (QByteArray(answer) == "takeTheirs") {
+            QCOMPARE(PersonsPages::persons(), Json::array());
+            QVERIFY(form.isNull() || books.nav->top() != form);
+        } else {
+            QCOMPARE(int(PersonsPages::persons().size()), 1);
+            QCOMPARE(PersonsPages::persons().at(0).at("Name"), Json("Reza"));
+            QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("ذخیره شد"));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void NewpersonTest::refusedWritesClaimNoSuccess() {

@@ -19,6 +19,7 @@
 #include "core/AmountText.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
+#include "core/JsonFields.h"
 #include "core/InvoiceModes.h"
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
@@ -54,6 +55,7 @@
 #include "widgets/PriceInput.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
+#include "widgets/StaleRecordDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -78,6 +80,15 @@ namespace {
 QString text(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
 
 DataController& sectionOf(const QString& mode) { return Accounting::controllerOf(Accounting::invoiceListOf(mode)); }
+
+std::optional<Json> storedInvoiceOf(const QString& mode, const QString& tag) {
+    if (tag.isEmpty()) return std::nullopt;
+    const Json& list = sectionOf(mode).get(AccountingModes::listKey(mode));
+    if (list.is_array())
+        for (const Json& entry : list)
+            if (JsonFields::textOf(entry, "Tag") == tag) return entry;
+    return std::nullopt;
+}
 
 QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
     auto* label = new QLabel(value, parent);
@@ -141,6 +152,7 @@ AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHos
     if (m_in.isEdit)
         Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
                            text(data, "ID") + QStringLiteral(" ") + m_in.mode);
+    if (m_in.isEdit) m_opened.remember(storedInvoiceOf(m_in.mode, text(data, "Tag")));
     m_opening = std::make_shared<EditorOpenGate>();
     openInvoice();
 }
@@ -294,6 +306,26 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
             co_return false;
         }
     }
+    // Changed or removed on another computer since it was opened: ask.
+    // Kept, the editor's invoice goes over the live one (its stock entries
+    // kept); a removed one is stored again. Taken, nothing is written and the
+    // editor leaves.
+    std::optional<Json> live = storedInvoiceOf(mode, ctrl->tag);
+    if (m_opened.stored()) {
+        QCoro::Task<OpenedRecord::Step> settling = m_opened.settle(
+            live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()));
+        const OpenedRecord::Step step = co_await std::move(settling);
+        if (!self || !ctrl) co_return false;
+        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
+            if (step != OpenedRecord::Step::cancel) {
+                ctrl->markClean();
+                if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
+            }
+            co_return false;
+        }
+        live = storedInvoiceOf(mode, ctrl->tag);
+        if (live) *data = *live;
+    }
     const QString key = AccountingModes::listKey(mode);
     DataController& section = sectionOf(mode);
     bool firstSave = true;
@@ -366,6 +398,9 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
                                                  .kind = GlassToastKind::error});
         co_return false;
     }
+    // The stored invoice is this editor's now: saving again asks only when
+    // it changes again elsewhere.
+    if (self) self->m_opened.remember(storedInvoiceOf(mode, recordTag));
     // An edit made while the record was being stored is not in it.
     if (ctrl) {
         ctrl->unstoredSave.reset();

@@ -5,6 +5,8 @@
 // products' stock back to the saved invoice.
 #pragma once
 
+#include "core/OpenedRecord.h"
+
 #include "accounting/ui/AccInvoiceHost.h"
 #include "container/Json.h"
 #include "invoice/StockCheckResult.h"
@@ -257,6 +259,9 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     // Outlives the editor while the opening runs; closing waits for it.
     std::shared_ptr<EditorOpenGate> m_opening;
     std::shared_ptr<EditorSaveGate> m_saveGate;
+    // The invoice as stored when the editor opened it or last saved it: a
+    // save over one changed or removed elsewhere asks first.
+    OpenedRecord m_opened;
     std::optional<StockCheckResult> m_lastStockToast;
     bool m_rebuildQueued = false;
     int m_focusNoteAfterRebuild = -1;

@@ -15,6 +15,7 @@
 #include "widgets/PageKit.h"
 #include "widgets/PageShortcuts.h"
 #include "widgets/PriceInput.h"
+#include "widgets/StaleRecordDialog.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -39,7 +40,7 @@ QString tintStyle(const QColor& colour, int alpha) {
 } // namespace
 
 NewAccount::NewAccount(AccountConfig config, std::optional<Json> record, QWidget* parent)
-    : QWidget(parent), m_config(std::move(config)), m_record(std::move(record)) {
+    : QWidget(parent), m_config(std::move(config)), m_record(std::move(record)), m_opened(m_record) {
     setObjectName(QStringLiteral("NewAccount"));
     const bool bank = m_config.isBank;
     const QColor tone = AccountsUi::tone(m_config);
@@ -356,10 +357,30 @@ QCoro::Task<void> NewAccount::save() {
     if (!nameError().isEmpty() || !accountNumberError().isEmpty() || m_saving) co_return;
     m_saving = true;
     refresh();
+    QPointer<NewAccount> self(this);
+    const QString tag = m_record ? JsonFields::textOf(*m_record, "Tag") : QString();
+    if (m_record) {
+        // Changed or removed on another computer since the form opened: ask.
+        // Kept, an account removed meanwhile is added again.
+        QCoro::Task<OpenedRecord::Step> settling =
+            m_opened.settle(m_config.accountByTag(tag), m_config.formFieldNames(),
+                            StaleRecordDialog::asker(this, AccountsUi::tone(m_config)));
+        const OpenedRecord::Step step = co_await std::move(settling);
+        if (!self) co_return;
+        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
+            m_saving = false;
+            refresh();
+            const std::optional<Json> live = m_config.accountByTag(tag);
+            if (step == OpenedRecord::Step::takeTheirs && live)
+                StaleRecordDialog::reopen(this, new NewAccount(m_config, live));
+            else if (step == OpenedRecord::Step::drop)
+                close();
+            co_return;
+        }
+    }
 
     const qint64 now = Clock::current().nowMillis();
     const QString name = text(QStringLiteral("Name"));
-    const QString tag = m_record ? JsonFields::textOf(*m_record, "Tag") : QString();
     Json list = m_config.list().is_array() ? m_config.list() : Json::array();
     std::optional<std::size_t> at;
     if (!tag.isEmpty())
@@ -404,14 +425,19 @@ QCoro::Task<void> NewAccount::save() {
     else
         list.push_back(std::move(record));
 
-    QPointer<NewAccount> self(this);
     const WriteOutcome outcome = co_await m_config.persist(std::move(list));
     if (!self) co_return;
+    if (outcome.status != WriteOutcome::Status::refused)
+        if (std::optional<Json> stored = m_config.accountByTag(JsonFields::textOf(saved, "Tag"))) {
+            // The books hold this form's version: saving again asks only when
+            // it changes again elsewhere.
+            m_record = stored;
+            m_opened.remember(std::move(stored));
+        }
     if (!outcome.isStored()) {
         // The books did not take it: the page stays with what was typed. An
         // unsaved record is kept and retried, so saving again edits it
         // instead of adding a second account.
-        if (outcome.status != WriteOutcome::Status::refused && !m_record) m_record = saved;
         m_saving = false;
         refresh();
         GlassToast::showGlassToast(outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason,

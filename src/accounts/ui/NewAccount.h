@@ -4,6 +4,8 @@
 // as it stands when saved, so movements posted meanwhile stay.
 #pragma once
 
+#include "core/OpenedRecord.h"
+
 #include "accounts/AccountConfig.h"
 #include "container/Json.h"
 
@@ -61,6 +63,8 @@ class NewAccount final : public QWidget {
 
     AccountConfig m_config;
     std::optional<Json> m_record;
+    // The account as stored when the form opened or last saved.
+    OpenedRecord m_opened;
     QString m_currencyCode;
     bool m_submitted = false;
     bool m_saving = false;

@@ -28,6 +28,7 @@
 #include "widgets/PageKit.h"
 #include "widgets/PageOrderTraversalPolicy.h"
 #include "widgets/PageShortcuts.h"
+#include "widgets/StaleRecordDialog.h"
 #include "widgets/PriceInput.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
@@ -58,7 +59,7 @@ QWidget* labelled(const QString& label, QWidget* field) { return AccountsUi::lab
 } // namespace
 
 NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
-    : QWidget(parent), m_editData(std::move(editData)) {
+    : QWidget(parent), m_editData(std::move(editData)), m_opened(m_editData) {
     setObjectName(QStringLiteral("NewExpence"));
     const QColor tone = ExpencesUi::tone();
     const bool editing = m_editData.has_value();
@@ -650,9 +651,37 @@ QCoro::Task<void> NewExpence::save() {
         stop();
         co_return;
     }
-    QCoro::Task<ExpenceSaving::SaveAnswer> saving = ExpenceSaving::saveExpence(form());
+    ExpenceRecords::Form typed = form();
+    if (m_editData) {
+        // Changed or removed on another computer since the form opened: ask.
+        // Kept, the typed fields go over the live record, not the one opened.
+        const QString tag = JsonFields::anyTextOf(*m_editData, "Tag");
+        std::optional<Json> live = ExpenceSaving::expenceByTag(tag);
+        QCoro::Task<OpenedRecord::Step> settling =
+            m_opened.settle(live, ExpenceSaving::expenceFieldNames(), StaleRecordDialog::asker(this, ExpencesUi::tone()));
+        const OpenedRecord::Step step = co_await std::move(settling);
+        if (!self) co_return;
+        live = ExpenceSaving::expenceByTag(tag);
+        if (step == OpenedRecord::Step::takeTheirs || step == OpenedRecord::Step::drop ||
+            step == OpenedRecord::Step::cancel) {
+            stop();
+            if (step == OpenedRecord::Step::takeTheirs && live) StaleRecordDialog::reopen(this, new NewExpence(live));
+            else if (step == OpenedRecord::Step::drop) close();
+            co_return;
+        }
+        typed.editData = step == OpenedRecord::Step::write && live ? live : std::nullopt;
+    }
+    QCoro::Task<ExpenceSaving::SaveAnswer> saving = ExpenceSaving::saveExpence(std::move(typed));
     const ExpenceSaving::SaveAnswer answer = co_await std::move(saving);
     if (!self) co_return;
+    if (answer.status == ExpenceSaving::SaveAnswer::Status::saved || answer.pending) {
+        // The books hold this form's version: saving again asks only when it
+        // changes again elsewhere.
+        if (std::optional<Json> stored = ExpenceSaving::expenceByTag(JsonFields::anyTextOf(answer.record, "Tag"))) {
+            m_editData = stored;
+            m_opened.remember(std::move(stored));
+        }
+    }
     using Status = ExpenceSaving::SaveAnswer::Status;
     switch (answer.status) {
     case Status::declined:

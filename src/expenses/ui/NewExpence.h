@@ -4,6 +4,8 @@
 // stored one (any writer's) is saved with its payment moved as one unit.
 #pragma once
 
+#include "core/OpenedRecord.h"
+
 #include "container/Json.h"
 #include "expenses/ExpenceRecords.h"
 
@@ -89,6 +91,8 @@ class NewExpence final : public QWidget {
     Json sources() const;
 
     std::optional<Json> m_editData;
+    // The expense as stored when the form opened or last saved.
+    OpenedRecord m_opened;
     QString m_categoryTag;
     QString m_itemTag;
     QString m_currency = QStringLiteral("IRT");

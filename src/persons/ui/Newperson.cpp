@@ -13,6 +13,7 @@
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
+#include "widgets/StaleRecordDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
@@ -143,7 +144,7 @@ QWidget* Newperson::_Entry::field() const {
     return line ? static_cast<QWidget*>(line) : lines;
 }
 
-Newperson::Newperson(std::optional<Json> record, QWidget* parent) : QWidget(parent), editData(std::move(record)) {
+Newperson::Newperson(std::optional<Json> record, QWidget* parent) : QWidget(parent), editData(std::move(record)), m_opened(editData) {
     setObjectName(QStringLiteral("Newperson"));
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
@@ -863,7 +864,26 @@ QCoro::Task<void> Newperson::_savePerson() {
     _refresh();
     Json form = formValues();
     const QString number = JsonFields::anyTextOf(form, "ID");
-    const bool editing = isEditing();
+    bool editing = isEditing();
+    if (editing) {
+        // Changed or removed on another computer since the form opened: ask.
+        const QString tag = textOf(*editData, "Tag");
+        QCoro::Task<OpenedRecord::Step> settling = m_opened.settle(
+            PersonsService::personByTag(tag), PersonsService::personFieldNames(),
+            StaleRecordDialog::asker(this, _personsTone()));
+        const OpenedRecord::Step step = co_await std::move(settling);
+        if (!self) co_return;
+        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
+            self->m_saving = false;
+            self->_refresh();
+            if (step == OpenedRecord::Step::takeTheirs)
+                StaleRecordDialog::reopen(self, new Newperson(PersonsService::personByTag(tag)));
+            else if (step == OpenedRecord::Step::drop)
+                self->close();
+            co_return;
+        }
+        editing = step == OpenedRecord::Step::write;
+    }
     std::optional<WriteOutcome> outcome;
     QString addedTag;
     if (editing) {
@@ -879,6 +899,15 @@ QCoro::Task<void> Newperson::_savePerson() {
     if (!self) co_return;
     self->m_saving = false;
     self->_refresh();
+    if (outcome && outcome->status != WriteOutcome::Status::refused) {
+        // The books hold this form's version now: saving again asks only when
+        // it changes again elsewhere.
+        const QString held = editing ? textOf(*self->editData, "Tag") : addedTag;
+        if (std::optional<Json> stored = PersonsService::personByTag(held)) {
+            self->editData = stored;
+            self->m_opened.remember(std::move(stored));
+        }
+    }
     if (!outcome) {
         // Removed meanwhile, here or on another computer: nothing was written.
         GlassToast::showGlassToast(QStringLiteral("این شخص دیگر وجود ندارد و تغییرات ذخیره نشد."),
@@ -889,9 +918,6 @@ QCoro::Task<void> Newperson::_savePerson() {
     if (!outcome->isStored() && !queued) {
         // Kept in the list and retried: saving again edits that record
         // instead of adding a second one.
-        if (!editing && outcome->status != WriteOutcome::Status::refused)
-            for (const Json& person : Database::personCTRL().get(QStringLiteral("PersonsList")))
-                if (JsonFields::textOf(person, "Tag") == addedTag) self->editData = person;
         GlassToast::showGlassToast(outcome->reason, {.caption = QStringLiteral("شخص ذخیره نشد"),
                                                      .context = self,
                                                      .kind = GlassToastKind::warning});

@@ -5,6 +5,8 @@
 // again.
 #pragma once
 
+#include "core/OpenedRecord.h"
+
 #include "container/Json.h"
 #include "persons/PersonRecord.h"
 
@@ -110,6 +112,8 @@ class Newperson final : public QWidget {
     void close();
 
     std::optional<Json> editData;
+    // The person as stored when the form opened or last saved.
+    OpenedRecord m_opened;
     std::optional<long long> m_numberWhenOpened;
     PersonRecord::IdStatus m_idStatus = PersonRecord::IdStatus::automatic;
     bool m_creditor = false;

@@ -13,6 +13,7 @@
 #include "products/ProductList.h"
 #include "products/ProductRecord.h"
 #include "products/ui/ProductTones.h"
+#include "widgets/StaleRecordDialog.h"
 #include "widgets/AccentFormTheme.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
@@ -156,7 +157,7 @@ void showToast(QWidget* context, const QString& caption, const QString& text, Gl
 
 } // namespace
 
-Newproduct::Newproduct(std::optional<Json> editData, QWidget* parent) : QWidget(parent), m_edit(std::move(editData)) {
+Newproduct::Newproduct(std::optional<Json> editData, QWidget* parent) : QWidget(parent), m_edit(std::move(editData)), m_opened(m_edit) {
     setObjectName(QStringLiteral("Newproduct"));
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
@@ -910,13 +911,37 @@ QCoro::Task<void> Newproduct::_saveProduct() {
     std::optional<WriteOutcome> outcome;
     bool vanished = false;
     QString tag;
-    if (!m_edit) {
-        tag = Database::generateTag(TagPrefix::product, 4);
+    bool asNew = !m_edit;
+    if (m_edit) {
+        // Changed or removed on another computer since the form opened: ask.
+        // Kept, a product removed meanwhile is added again under its tag.
+        tag = textOf(*m_edit, "Tag");
+        QCoro::Task<OpenedRecord::Step> settling =
+            m_opened.settle(Database::productByTagIn(liveProducts(), tag), ProductRecord::formFieldNames(),
+                            StaleRecordDialog::asker(this, ProductTones::products()));
+        const OpenedRecord::Step step = co_await std::move(settling);
+        if (!self) co_return;
+        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
+            m_saving = false;
+            m_save->setEnabled(true);
+            const std::optional<Json> live = Database::productByTagIn(liveProducts(), tag);
+            if (step == OpenedRecord::Step::takeTheirs && live) {
+                emit saveEnded();
+                StaleRecordDialog::reopen(this, new Newproduct(live));
+            } else if (step == OpenedRecord::Step::drop) {
+                emit saveEnded();
+                closePage();
+            }
+            co_return;
+        }
+        asNew = step == OpenedRecord::Step::writeAsNew;
+    }
+    if (asNew) {
+        if (tag.isEmpty()) tag = Database::generateTag(TagPrefix::product, 4);
         Json record = ProductRecord::newProduct(tag, Clock::current().nowMillis(), fields);
         WriteOutcome written = co_await ProductRecord::saveNewProduct(std::move(record));
         outcome = written;
     } else {
-        tag = textOf(*m_edit, "Tag");
         // An untouched opening stock keeps the live base (a production run may
         // have moved it meanwhile); an edited one moves it by the typed change.
         const bool openingEdited = AmountText::normalizeNumbers(m_openingField->text().trimmed()) !=
@@ -938,12 +963,19 @@ QCoro::Task<void> Newproduct::_saveProduct() {
     if (vanished) {
         Database::logError(QStringLiteral("Product not found for tag: ") + tag);
     } else if (outcome->isStored()) {
-        if (m_edit) Database::logSuccess(QStringLiteral("Product updated — Tag: ") + tag);
+        if (!asNew) Database::logSuccess(QStringLiteral("Product updated — Tag: ") + tag);
         else Database::logSuccess(QStringLiteral("Product saved — ID: ") + idText + QStringLiteral(" | Tag: ") + tag);
     }
     if (!self) co_return;
     m_saving = false;
     m_save->setEnabled(true);
+    if (outcome && outcome->status != WriteOutcome::Status::refused)
+        if (std::optional<Json> stored = Database::productByTagIn(liveProducts(), tag)) {
+            // The books hold this form's version: saving again asks only
+            // when it changes again elsewhere.
+            m_edit = stored;
+            m_opened.remember(std::move(stored));
+        }
     const bool waitsForUser = outcome && outcome->status == WriteOutcome::Status::unsaved && !outcome->retrying;
     if (!vanished && (outcome->status == WriteOutcome::Status::refused || waitsForUser)) {
         // Nothing changed: the page and its edits stay for another try.
@@ -955,7 +987,7 @@ QCoro::Task<void> Newproduct::_saveProduct() {
         showToast(window, QStringLiteral("ذخیره نشد"),
                   QStringLiteral("این کالا/خدمت دیگر در فهرست نیست؛ چیزی ذخیره نشد."), GlassToastKind::warning);
     else if (outcome->isStored())
-        showToast(window, m_edit ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"),
+        showToast(window, !asNew ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"),
                   QStringLiteral("شناسه: ") + idText, GlassToastKind::success);
     else
         showToast(window, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);

@@ -5,6 +5,8 @@
 // closes on a save or delete and reads `editData` only.
 #pragma once
 
+#include "core/OpenedRecord.h"
+
 #include "container/Json.h"
 
 #include <QPointer>
@@ -107,6 +109,8 @@ private:
     std::vector<PriceEntry>& pricesOf(PriceKind kind);
 
     std::optional<Json> m_edit;
+    // The product as stored when the form opened or last saved.
+    OpenedRecord m_opened;
     QString m_type = QStringLiteral("product");
     IdStatus m_idStatus = IdStatus::automatic;
     std::optional<long long> m_ownId;

@@ -29,6 +29,7 @@
 #include "widgets/PriceInput.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/StaleRecordDialog.h"
 
 #include <QComboBox>
 #include <QBoxLayout>
@@ -85,6 +86,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     : QWidget(parent), m_type(std::move(type)), m_edit(std::move(editData)), m_preset(std::move(presetVoucherType)) {
     setObjectName(QStringLiteral("NewTransfer"));
     setLayoutDirection(Qt::RightToLeft);
+    if (m_edit) m_opened.remember(Vouchers::findVoucher(m_type, m_edit->voucherTag));
     const bool rc = receipt(m_type);
     const QColor tone = VouchersUi::directionTone(m_type);
     confirmer = [this](QString title, QString message, QString confirmLabel) -> QCoro::Task<bool> {
@@ -577,6 +579,28 @@ QCoro::Task<void> NewTransfer::_saveVoucher() {
     m_saving = true;
     refresh();
     QPointer<NewTransfer> self(this);
+    bool asNew = false;
+    if (m_edit && !m_editingTag.isEmpty()) {
+        // Changed or removed on another computer since the form opened: ask.
+        // Kept, the edit goes over the live voucher; a removed one is added
+        // again under a new number.
+        QCoro::Task<OpenedRecord::Step> settling =
+            m_opened.settle(Vouchers::findVoucher(m_type, m_editingTag), Vouchers::formFieldNames(),
+                            StaleRecordDialog::asker(this, VouchersUi::directionTone(m_type)));
+        const OpenedRecord::Step step = co_await std::move(settling);
+        if (!self) co_return;
+        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
+            m_saving = false;
+            refresh();
+            const std::optional<Json> live = Vouchers::findVoucher(m_type, m_editingTag);
+            if (step == OpenedRecord::Step::takeTheirs && live)
+                StaleRecordDialog::reopen(this, new NewTransfer(m_type, _VoucherViewModel::fromRecord(*live, m_edit->index)));
+            else if (step == OpenedRecord::Step::drop)
+                close();
+            co_return;
+        }
+        asNew = step == OpenedRecord::Step::writeAsNew;
+    }
     const Vouchers::VoucherFields fields = collect();
     if (!receipt(m_type) && !fields.accountTag.isEmpty()) {
         AccountConfig::Outflows outflows{{fields.accountTag, _amount()}};
@@ -588,7 +612,7 @@ QCoro::Task<void> NewTransfer::_saveVoucher() {
             co_return;
         }
     }
-    const bool editing = m_edit && !m_editingTag.isEmpty();
+    const bool editing = m_edit && !m_editingTag.isEmpty() && !asNew;
     if (!editing && !m_managerLoaded) {
         co_await m_invoiceManager->load();
         if (!self) co_return;

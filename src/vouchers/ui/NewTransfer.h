@@ -5,6 +5,8 @@
 // amounts, all in one group; a failure leaves the form open with the reason.
 #pragma once
 
+#include "core/OpenedRecord.h"
+
 #include "container/Json.h"
 #include "invoice/InvoiceManager.h"
 #include "vouchers/VoucherList.h"
@@ -85,6 +87,8 @@ class NewTransfer final : public QWidget {
 
     QString m_type;
     std::optional<_VoucherViewModel> m_edit;
+    // The voucher as stored when the form opened.
+    OpenedRecord m_opened;
     QString m_preset;
     QString m_voucherType;
     QString m_accountTag;

@@ -9,12 +9,14 @@
 #include "core/DecimalMath.h"
 #include "products/ProductRecord.h"
 #include "support/TypeText.h"
+#include "widgets/AppDialogWindow.h"
 #include "widgets/HoldToCancelButton.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace ProductsUi;
@@ -55,7 +57,7 @@ class NewproductTest : public QObject {
     void anEditKeepsAProductionRunMadeMeanwhile_data();
     void anEditKeepsAProductionRunMadeMeanwhile();
     void aRecordWithoutABaseShowsTheStockBeforeItsInvoices();
-    void anEditWhoseRecordVanishedSaysNothingWasStored();
+    void anEditWhoseRecordVanishedAsksAndTakingTheirsStoresNothing();
     void withoutBooksNoSuccessIsClaimed();
 
   private:
@@ -316,11 +318,19 @@ void NewproductTest::aRecordWithoutABaseShowsTheStockBeforeItsInvoices() {
     QCOMPARE(page->openingStockField()->text(), QStringLiteral("10.0"));
 }
 
-void NewproductTest::anEditWhoseRecordVanishedSaysNothingWasStored() {
+void NewproductTest::anEditWhoseRecordVanishedAsksAndTakingTheirsStoresNothing() {
     Json record = product("P1", 1, "رفته");
-    Newproduct* page = open(record); // not in the list
-    await(page->_saveProduct());
-    QCOMPARE(toastCaption(), QStringLiteral("ذخیره نشد"));
+    QPointer<Newproduct> page = open(record); // not in the list
+    QCoro::Task<void> saving = page->_saveProduct();
+    QCoreApplication::processEvents();
+    AppDialogWindow* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = top->findChild<AppDialogWindow*>(); found && found->isVisible()) dialog = found;
+    QVERIFY2(dialog, "the save wrote without asking");
+    auto* theirs = dialog->findChild<QAbstractButton*>(QStringLiteral("takeTheirs"));
+    QVERIFY(theirs);
+    theirs->click();
+    await(std::move(saving));
     QVERIFY(products().empty());
 }
 

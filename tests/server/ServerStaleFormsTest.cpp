@@ -1,0 +1,488 @@
+// Two computers on one server's books, each with a form open on the same
+// record: the other computer (a second run of the program) changes or
+// removes it, and this computer's save asks instead of writing over it.
+#include "accounting/ui/AccBuySellTable.h"
+#include "accounting/ui/AccInvoiceHost.h"
+#include "accounts/AccountConfig.h"
+#include "accounts/ui/NewAccount.h"
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "expenses/ExpenceCatalogue.h"
+#include "expenses/ExpenceSaving.h"
+#include "expenses/ui/NewExpence.h"
+#include "persons/PersonsService.h"
+#include "persons/ui/Newperson.h"
+#include "platform/Clock.h"
+#include "products/ProductRecord.h"
+#include "products/ui/Newproduct.h"
+#include "server/PgBackend.h"
+#include "server/PgServerAccess.h"
+#include "server/testing/PgTestServer.h"
+#include "storage/StorageService.h"
+#include "support/BooksFixture.h"
+#include "support/TestPhone.h"
+#include "vouchers/VoucherBooks.h"
+#include "vouchers/VoucherList.h"
+#include "vouchers/VoucherRecords.h"
+#include "vouchers/ui/NewTransfer.h"
+#include "widgets/AppDialogWindow.h"
+#include "widgets/AppFonts.h"
+#include "widgets/GlassToast.h"
+#include "widgets/Navigator.h"
+#include "widgets/TextBlock.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QVBoxLayout>
+
+namespace {
+
+// One kind of form: its records, how it opens and saves, the field the other
+// computer changes and the one this computer types.
+struct StaleFormKind {
+    const char* name;
+    const char* section;
+    const char* listKey;
+    const char* tagKey;
+    const char* theirKey;
+    Json theirValue;
+    QString theirName;
+    const char* typedField;
+    QString typedText;
+    std::function<QStringList()> seed; // three records: taken back, kept, removed
+    std::function<QWidget*(const Json&)> open;
+    std::function<QCoro::Task<void>(QWidget*)> save;
+    // Taking theirs: the form opens again on theirs, or the editor leaves.
+    bool reopens = true;
+};
+
+// Stands in for the invoice workspace: records the editor's leaving.
+class StaleInvoiceHost final : public AccInvoiceHost {
+  public:
+    std::vector<Leave> leaves;
+    void requestLeave(Leave why) override { leaves.push_back(why); }
+    void unsavedChanged(bool) override {}
+    void titleChanged(const QString&) override {}
+    void exportPdf() override {}
+};
+StaleInvoiceHost& staleInvoiceHost() {
+    static StaleInvoiceHost host;
+    return host;
+}
+
+Json staleListOf(const char* section, const char* key) {
+    for (const Database::SectionEntry& entry : Database::_sections())
+        if (entry.name == QLatin1String(section)) return entry.controller().get(QString::fromLatin1(key));
+    return Json();
+}
+
+std::optional<Json> staleLive(const StaleFormKind& kind, const QString& tag) {
+    const Json list = staleListOf(kind.section, kind.listKey);
+    if (list.is_array())
+        for (const Json& record : list)
+            if (JsonFields::anyTextOf(record, kind.tagKey) == tag) return record;
+    return std::nullopt;
+}
+
+Json staleAccount(const char* tag, const char* name) {
+    return Json::object({{"Tag", tag}, {"ID", 1}, {"Name", name}, {"Currency", "IRT"}, {"OpeningBalance", 100.0},
+                         {"Movements", Json::array()}});
+}
+
+class ServerStaleFormsTest : public BooksFixture {
+  protected:
+    PgServerAccess access;
+    QWidget* window = nullptr;
+    Navigator* nav = nullptr;
+
+    void SetUp() override {
+        BooksFixture::SetUp();
+        ServerAccess::install(&access);
+    }
+    void TearDown() override {
+        delete window;
+        BooksFixture::TearDown();
+        ServerAccess::install(nullptr);
+    }
+    static void chooseServer(int port) {
+        const QString folder = await(Database::resolveDbPath());
+        await(StorageService::loadConfig(folder));
+        PgSettings base;
+        base.host = QStringLiteral("127.0.0.1");
+        base.port = port;
+        await(StorageService::saveConfig(StorageKind::postgres, base));
+        await(StorageService::saveLogin(base, kPhone, QStringLiteral("pw")));
+    }
+    void endRun() {
+        while (Database::reloading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        await(StorageService::flush());
+        if (auto pg = std::dynamic_pointer_cast<PgBackend>(StorageService::storageCTRL().backend)) await(pg->close());
+        forgetRun();
+        registerControllers();
+    }
+    void openWindow() {
+        window = new QWidget;
+        window->setLayoutDirection(Qt::RightToLeft);
+        nav = new Navigator;
+        auto* frame = new QVBoxLayout(window);
+        frame->setContentsMargins(0, 0, 0, 0);
+        frame->addWidget(nav);
+        nav->push(new QWidget);
+        window->resize(1100, 800);
+        window->show();
+    }
+    AppDialogWindow* shownDialog() const {
+        for (AppDialogWindow* dialog : window->findChildren<AppDialogWindow*>())
+            if (dialog->isVisible()) return dialog;
+        return nullptr;
+    }
+    AppDialogWindow* waitForDialog() const {
+        QElapsedTimer timer;
+        timer.start();
+        while (!shownDialog() && timer.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return shownDialog();
+    }
+    // The other computer's changes, as the second run applies them.
+    static Json theirChange(const StaleFormKind& kind, const QString& tag, bool remove) {
+        Json change = Json::object({{"section", kind.section}, {"key", kind.listKey}, {"tagKey", kind.tagKey},
+                                    {"tag", tag.toStdString()}});
+        if (remove) change["delete"] = true;
+        else change["set"] = Json::object({{kind.theirKey, kind.theirValue}});
+        return change;
+    }
+};
+
+std::vector<StaleFormKind> staleFormKinds() {
+    const auto plain = [](auto* form, auto member) {
+        return [member](QWidget* page) { return (static_cast<decltype(form)>(page)->*member)(); };
+    };
+    std::vector<StaleFormKind> kinds;
+    kinds.push_back(
+        {"person", "PersonsDB", "PersonsList", "Tag", "Name", Json("علیرضا"), QStringLiteral("نام"), "family",
+         QStringLiteral("رضایی"),
+         [] {
+             Json list = Json::array();
+             QStringList tags;
+             for (int i = 1; i <= 3; ++i) {
+                 const std::string tag = "PS" + std::to_string(i);
+                 list.push_back(Json::object({{"Tag", tag}, {"CreatedAt", 1}, {"ID", i}, {"Name", "علی"},
+                                              {"Family", ""}, {"StartBalance", 0.0}, {"StartBalanceCurrency", "IRT"}}));
+                 tags << QString::fromStdString(tag);
+             }
+             EXPECT_TRUE(await(PersonsService::_savePersons(list)).isStored());
+             return tags;
+         },
+         [](const Json& record) -> QWidget* { return new Newperson(record); },
+         plain(static_cast<Newperson*>(nullptr), &Newperson::_savePerson)});
+    kinds.push_back(
+        {"product", "ProductsDB", "ProductsList", "Tag", "Name", Json("پیچ بلند"), QStringLiteral("نام"), "codeField",
+         QStringLiteral("SKU-9"),
+         [] {
+             QStringList tags;
+             for (int i = 1; i <= 3; ++i) {
+                 const QString tag = QStringLiteral("PD%1").arg(i);
+                 Json fields = Json::object({{"ID", i}, {"Name", "پیچ"}});
+                 EXPECT_TRUE(await(ProductRecord::saveNewProduct(ProductRecord::newProduct(tag, 1, fields))).isStored());
+                 tags << tag;
+             }
+             return tags;
+         },
+         [](const Json& record) -> QWidget* { return new Newproduct(record); },
+         plain(static_cast<Newproduct*>(nullptr), &Newproduct::_saveProduct)});
+    kinds.push_back(
+        {"cash box", "SandoghDB", "SandoghList", "Tag", "Name", Json("صندوق شعبه"), QStringLiteral("نام"),
+         "OpeningBalance", QStringLiteral("250"),
+         [] {
+             Json list = Json::array({staleAccount("CB1", "صندوق"), staleAccount("CB2", "صندوق"),
+                                      staleAccount("CB3", "صندوق")});
+             EXPECT_TRUE(await(AccountConfig::sandogh().persist(list)).isStored());
+             return QStringList{QStringLiteral("CB1"), QStringLiteral("CB2"), QStringLiteral("CB3")};
+         },
+         [](const Json& record) -> QWidget* { return new NewAccount(AccountConfig::sandogh(), record); },
+         plain(static_cast<NewAccount*>(nullptr), &NewAccount::save)});
+    kinds.push_back(
+        {"expense", "ExpencesDB", "ExpencesList", "Tag", "Note", Json("کرایه‌ی برگشت"), QStringLiteral("توضیحات"),
+         "expence-amount", QStringLiteral("12"),
+         [] {
+             EXPECT_TRUE(await(AccountConfig::banks().persist(Json::array({staleAccount("BK1", "ملت")}))).isStored());
+             const QString category = await(ExpenceCatalogue::addCategory(QStringLiteral("حمل و نقل")));
+             const QString item = await(ExpenceCatalogue::addItem(category, QStringLiteral("تاکسی")));
+             QStringList tags;
+             for (int i = 0; i < 3; ++i) {
+                 ExpenceRecords::Form form;
+                 form.categoryTag = category;
+                 form.itemTag = item;
+                 form.sourceTag = QStringLiteral("BK1");
+                 form.amountText = QStringLiteral("10");
+                 form.dateText = QStringLiteral("1405/01/10");
+                 form.noteText = QStringLiteral("کرایه");
+                 const ExpenceSaving::SaveAnswer answer = await(ExpenceSaving::saveExpence(form));
+                 EXPECT_EQ(answer.status, ExpenceSaving::SaveAnswer::Status::saved);
+                 tags << JsonFields::anyTextOf(answer.record, "Tag");
+             }
+             return tags;
+         },
+         [](const Json& record) -> QWidget* { return new NewExpence(record); },
+         plain(static_cast<NewExpence*>(nullptr), &NewExpence::save)});
+    kinds.push_back(
+        {"voucher", "TransferDB", "ReceiptList", "voucherTag", "price", Json("900"), QStringLiteral("مبلغ"), "note",
+         QStringLiteral("یادداشت من"),
+         [] {
+             const QString direction = QStringLiteral("Receipt");
+             Json list = Json::array();
+             QStringList tags;
+             for (int i = 1; i <= 3; ++i) {
+                 Vouchers::VoucherFields fields;
+                 fields.voucherType = QStringLiteral("Check");
+                 fields.date = QStringLiteral("1404/12/20");
+                 fields.price = QStringLiteral("500");
+                 fields.id = QStringLiteral("7788%1").arg(i);
+                 fields.bank = QStringLiteral("صادرات");
+                 fields.personName = QStringLiteral("رضا");
+                 fields.personTag = QStringLiteral("PRS_1");
+                 const QString tag = QStringLiteral("VC%1").arg(i);
+                 list.push_back(Vouchers::newFormVoucher(i, tag, direction, fields, 1));
+                 tags << tag;
+             }
+             EXPECT_TRUE(await(Database::transferCTRL().write(Vouchers::listKeyFor(direction), list)).isStored());
+             return tags;
+         },
+         [](const Json& record) -> QWidget* {
+             return new NewTransfer(QStringLiteral("Receipt"), _VoucherViewModel::fromRecord(record, 0));
+         },
+         plain(static_cast<NewTransfer*>(nullptr), &NewTransfer::_saveVoucher)});
+    StaleFormKind invoice{
+        "invoice editor", "SellDB", "AccSellFactorsList", "Tag", "DescriptionText", Json("تحویل فوری"),
+        QStringLiteral("توضیحات"), "", QString(),
+        [] {
+            Json list = Json::array();
+            QStringList tags;
+            const std::int64_t now = Clock::current().nowMillis();
+            for (int i = 1; i <= 3; ++i) {
+                const std::string tag = "SF" + std::to_string(i);
+                list.push_back(Json::object({{"Tag", tag}, {"ID", i}, {"Mode", "AccSell"}, {"CreateDate", now},
+                                             {"EditDate", now}, {"BuyerName", "رضا"}, {"DescriptionText", ""},
+                                             {"Items", Json::array()}, {"Vouchers", Json::array()},
+                                             {"Expences", Json::array()}, {"FactorMoneyUnit", "IRT"}}));
+                tags << QString::fromStdString(tag);
+            }
+            EXPECT_TRUE(await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), list)).isStored());
+            return tags;
+        },
+        [](const Json& record) -> QWidget* {
+            AccBuySellTable in;
+            in.mode = QStringLiteral("AccSell");
+            in.isEdit = true;
+            in.data = std::make_shared<Json>(record);
+            auto* editor = new AccBuySellTableState(in, &staleInvoiceHost());
+            await(editor->whenOpen());
+            return editor;
+        },
+        [](QWidget* page) -> QCoro::Task<void> {
+            co_await static_cast<AccBuySellTableState*>(page)->_save();
+        }};
+    invoice.reopens = false;
+    kinds.push_back(std::move(invoice));
+    return kinds;
+}
+
+void staleType(QWidget* form, const char* field, const QString& text) {
+    if (!*field) return;
+    if (auto* line = form->findChild<QLineEdit*>(QString::fromLatin1(field))) {
+        line->setText(text);
+        return;
+    }
+    auto* block = form->findChild<QPlainTextEdit*>(QString::fromLatin1(field));
+    ASSERT_TRUE(block) << field;
+    block->setPlainText(text);
+}
+
+} // namespace
+
+// The other computer: its own documents folder, the same server and phone;
+// applies the changes it is handed, each a whole-list write as a form makes.
+TEST_F(ServerStaleFormsTest, ChildRunChangesRecords) {
+    const QString port = qEnvironmentVariable("TOVINEL_CHILD_PG_PORT");
+    if (port.isEmpty()) GTEST_SKIP() << "only run as the child of TheOtherComputersChangeIsAskedAbout";
+    chooseServer(port.toInt());
+    await(Database::databaseInit(kPhone));
+    const Json changes = Json::parse(qEnvironmentVariable("TOVINEL_CHILD_CHANGES").toStdString());
+    for (const Json& change : changes) {
+        const QString section = QString::fromStdString(change["section"].get<std::string>());
+        const QString key = QString::fromStdString(change["key"].get<std::string>());
+        const std::string tagKey = change["tagKey"].get<std::string>();
+        const std::string tag = change["tag"].get<std::string>();
+        for (const Database::SectionEntry& entry : Database::_sections()) {
+            if (entry.name != section) continue;
+            Json list = entry.controller().get(key);
+            Json kept = Json::array();
+            bool found = false;
+            for (Json& record : list) {
+                if (record.value(tagKey, std::string()) != tag) {
+                    kept.push_back(std::move(record));
+                    continue;
+                }
+                found = true;
+                if (change.contains("delete")) continue;
+                for (auto it = change["set"].begin(); it != change["set"].end(); ++it) record[it.key()] = it.value();
+                kept.push_back(std::move(record));
+            }
+            EXPECT_TRUE(found) << tag;
+            EXPECT_TRUE(await(entry.controller().write(key, std::move(kept))).isStored());
+        }
+    }
+    endRun();
+}
+
+// Each form opens a record; the other computer then changes two of them and
+// removes the third. Taking theirs keeps the other computer's change and
+// shows it; keeping mine names the field it writes over; a removed record
+// asks too, and taking theirs writes nothing.
+TEST_F(ServerStaleFormsTest, TheOtherComputersChangeIsAskedAbout) {
+    PgTestServer& server = PgTestServer::shared();
+    const QString role = PgSettings::pgUserFor(kPhone), db = PgSettings::pgDatabaseFor(kPhone);
+    server.execAdmin(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'").arg(role));
+    server.execAdmin(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
+    chooseServer(server.port());
+    await(Database::databaseInit(kPhone));
+    // New books on a server ask for a sign-in; the owner signs in.
+    Database::usersCTRL().setCurrentUser(
+        Json::object({{"Tag", "USR_0"}, {"Username", "owner"}, {"IsAdmin", true}, {"IsActive", true}}));
+    openWindow();
+
+    const std::vector<StaleFormKind> kinds = staleFormKinds();
+    struct Opened {
+        QStringList tags;
+        std::vector<Json> stored;
+        std::vector<QPointer<QWidget>> forms;
+    };
+    std::vector<Opened> opened(kinds.size());
+    Json changes = Json::array();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const StaleFormKind& kind = kinds[k];
+        opened[k].tags = kind.seed();
+        ASSERT_EQ(opened[k].tags.size(), 3) << kind.name;
+        for (const QString& tag : opened[k].tags) {
+            const std::optional<Json> record = staleLive(kind, tag);
+            ASSERT_TRUE(record) << kind.name;
+            opened[k].stored.push_back(*record);
+            opened[k].forms.push_back(kind.open(*record));
+        }
+        changes.push_back(theirChange(kind, opened[k].tags[0], false));
+        changes.push_back(theirChange(kind, opened[k].tags[1], false));
+        changes.push_back(theirChange(kind, opened[k].tags[2], true));
+    }
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOVINEL_CHILD_PG_PORT", QString::number(server.port()));
+    env.insert("TOVINEL_CHILD_CHANGES", QString::fromStdString(changes.dump()));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ServerStaleFormsTest.ChildRunChangesRecords"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAllStandardOutput();
+    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+
+    // The other computer's notice reloads this one's sections.
+    const auto arrived = [&] {
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            const std::optional<Json> changed = staleLive(kinds[k], opened[k].tags[1]);
+            if (!changed || !OpenedRecord::sameValue(changed->value(kinds[k].theirKey, Json()), kinds[k].theirValue) ||
+                staleLive(kinds[k], opened[k].tags[2]))
+                return false;
+        }
+        return !Database::reloading();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!arrived() && timer.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(arrived());
+
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const StaleFormKind& kind = kinds[k];
+        SCOPED_TRACE(kind.name);
+        const Json before = opened[k].stored[0].value(kind.theirKey, Json());
+        struct Case {
+            const char* name;
+            int record;
+            const char* button;
+            QString title;
+        };
+        const Case cases[] = {
+            {"changed, take theirs", 0, "takeTheirs", OpenedRecord::title(OpenedRecord::Found::changed)},
+            {"changed, keep mine", 1, "keepMine", OpenedRecord::title(OpenedRecord::Found::changed)},
+            {"removed, take theirs", 2, "takeTheirs", OpenedRecord::title(OpenedRecord::Found::gone)},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QPointer<QWidget> form = opened[k].forms[c.record];
+            ASSERT_TRUE(form);
+            nav->push(form);
+            QCoreApplication::processEvents();
+            staleType(form, kind.typedField, kind.typedText);
+            QCoro::Task<void> saving = kind.save(form);
+            AppDialogWindow* dialog = waitForDialog();
+            ASSERT_TRUE(dialog) << "the save wrote without asking " << (GlassToast::current() ? GlassToast::current()->message().toStdString() : std::string());
+            auto* message = dialog->findChild<TextBlock*>(QStringLiteral("staleMessage"));
+            ASSERT_TRUE(message);
+            bool titled = false;
+            for (TextBlock* block : dialog->findChildren<TextBlock*>()) titled = titled || block->text() == c.title;
+            EXPECT_TRUE(titled);
+            if (c.record == 1) {
+                EXPECT_TRUE(message->text().contains(kind.theirName)) << message->text().toStdString();
+            }
+            auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+            ASSERT_TRUE(button);
+            button->click();
+            await(std::move(saving));
+            while (Database::reloading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+            const QString tag = opened[k].tags[c.record];
+            const std::optional<Json> live = staleLive(kind, tag);
+            if (c.record == 0) {
+                // Theirs kept, and the form now shows it in place of mine.
+                ASSERT_TRUE(live);
+                EXPECT_TRUE(OpenedRecord::sameValue(live->value(kind.theirKey, Json()), kind.theirValue));
+                if (kind.reopens) {
+                    EXPECT_NE(nav->top(), form.data());
+                    EXPECT_EQ(nav->top()->metaObject(), opened[k].forms[1]->metaObject());
+                    nav->pop();
+                } else {
+                    ASSERT_FALSE(staleInvoiceHost().leaves.empty());
+                    EXPECT_EQ(staleInvoiceHost().leaves.back(), AccInvoiceHost::Leave::discarded);
+                    if (form && nav->top() == form) nav->pop();
+                }
+            } else if (c.record == 1) {
+                // Mine written over theirs: the field named was overwritten.
+                ASSERT_TRUE(live);
+                EXPECT_TRUE(OpenedRecord::sameValue(live->value(kind.theirKey, Json()), before))
+                    << live->dump();
+                if (form && nav->top() == form) nav->pop();
+            } else {
+                EXPECT_FALSE(live) << "a removed record came back";
+                if (kind.reopens) {
+                    EXPECT_TRUE(!form || nav->top() != form);
+                } else if (form && nav->top() == form) {
+                    nav->pop();
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+    endRun();
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    AppFonts::load();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
