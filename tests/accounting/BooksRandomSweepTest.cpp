@@ -4,7 +4,7 @@
 // expenses saved and deleted, invoices deleted. After every step the books
 // agree with themselves, and so do the books read again from the folder.
 // TOVINEL_SWEEP_SEED=<n> [TOVINEL_SWEEP_STEPS=<m>] repeats one seed;
-// TOVINEL_SWEEP_FAULTS=1 makes writes fail (see sweep()).
+// TOVINEL_SWEEP_FAULTS=0 keeps every write working (see sweep()).
 #include "accounting/InvoiceDeletion.h"
 #include "accounting/InvoiceVouchers.h"
 #include "core/DecimalMath.h"
@@ -532,13 +532,8 @@ class BooksRandomSweepTest : public VoucherBooks, public ::testing::WithParamInt
         for (int i = 1; i <= steps; ++i) {
             lastOp.clear();
             std::string fault;
-            // Failing writes stay off by default: a group that answers "not
-            // stored" keeps some of its writes in memory when the failure
-            // falls late in the group (the invoice deletion and expense save
-            // of seed 2024 steps 15 and 16, the invoice voucher of seed 11
-            // step 16: memory holds the change, the folder does not).
-            // TOVINEL_SWEEP_FAULTS=1 turns them on.
-            const bool faults = qgetenv("TOVINEL_SWEEP_FAULTS") == "1";
+            // TOVINEL_SWEEP_FAULTS=0 turns the failing writes off.
+            const bool faults = qgetenv("TOVINEL_SWEEP_FAULTS") != "0";
             if (chance(40) && faults) {
                 const int skip = pick(6);
                 faulty->failWritesAfter(skip, 1);
