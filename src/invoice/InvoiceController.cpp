@@ -324,6 +324,8 @@ void InvoiceController::renewReservation() {
         m_renewal.stop();
         return;
     }
+    if (m_renewing) return;
+    m_renewing = true;
     [](QPointer<InvoiceController> self, std::shared_ptr<InvoiceManager> numbers,
        QString held) -> QCoro::Task<void> {
         bool renewed = false;
@@ -336,7 +338,12 @@ void InvoiceController::renewReservation() {
             renewed = true;
         }
         if (!self) co_return;
-        if (!renewed) self->m_renewal.stop();
+        self->m_renewing = false;
+        if (!renewed) {
+            // Saved meanwhile: the reservation went with it.
+            self->m_renewal.stop();
+            co_return;
+        }
         emit self->reservationRenewed();
     }(QPointer<InvoiceController>(this), manager, reservation->tag);
 }

@@ -190,4 +190,5 @@ private:
     quint64 m_edits = 0;
     int m_pendingStock = 0;
     QTimer m_renewal;
+    bool m_renewing = false; // one renewal at a time
 };

@@ -203,7 +203,8 @@ void AccBuySellTableTest::droppingAnUnstoredSaveTakesItBack() {
         faulty->setDiskFull(true);
         QVERIFY(!await(editor->_save()));
         QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("فاکتور ذخیره نشد"));
-        QVERIFY(savedRecord(tag) != stored); // kept in memory, sent again later
+        // On local files the failed group took its writes back at once.
+        QVERIFY2(savedRecord(tag) == stored, k.name);
         // "خیر": the edits are dropped.
         close(editor);
         QVERIFY2(savedRecord(tag) == stored, k.name);

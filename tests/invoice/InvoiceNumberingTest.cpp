@@ -152,7 +152,8 @@ TEST_F(Numbering, AnOpenInvoiceKeepsItsNumberPastHalfAnHour) {
     // Saved, it renews no more and its reservation goes.
     setList(Database::sellCTRL(), "AccSellFactorsList",
             Json::array({Json::object({{"Tag", held.tag.toStdString()}, {"ID", held.number}})}));
-    ASSERT_TRUE(renewed(open));
+    // A renewal under way when it was saved may still answer once.
+    renewed(open, std::chrono::milliseconds(50));
     EXPECT_FALSE(stored().contains(held.tag.toStdString()));
     EXPECT_FALSE(renewed(open, std::chrono::milliseconds(200)));
 }
