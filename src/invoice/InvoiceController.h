@@ -26,6 +26,8 @@
 class InvoiceController : public TaggedController {
     Q_OBJECT
 public:
+    // A renewal of the reservation is under way.
+    bool renewing() const { return m_renewing; }
     InvoiceController();
     ~InvoiceController() override;
 

@@ -1,4 +1,5 @@
 #include "InvoiceFixture.h"
+#include "support/ContainerFixture.h"
 
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
@@ -134,17 +135,19 @@ TEST_F(Numbering, AnOpenInvoiceKeepsItsNumberPastHalfAnHour) {
         const int was = std::exchange(InvoiceController::reservationRenewalMs, 5);
         ~Often() { InvoiceController::reservationRenewalMs = was; }
     } often;
-    const auto renewed = [](InvoiceController& c,
-                            std::chrono::milliseconds within = std::chrono::seconds(30)) {
-        return await(qCoro(&c, &InvoiceController::reservationRenewed, within)).has_value();
-    };
     InvoiceController open;
+    int renewals = 0;
+    QObject::connect(&open, &InvoiceController::reservationRenewed, &open, [&renewals] { ++renewals; });
+    const auto renewed = [&renewals]() {
+        const int before = renewals;
+        return waitUntil([&] { return renewals > before; }, 30000);
+    };
     Json data = Json::object();
     await(open.initFromData(data, false, QStringLiteral("AccSell"), false));
     const Invoice held = *open.reservation;
     for (int turn = 0; turn < 3; ++turn) {
         clock->advanceMillis((InvoiceManager::lifetimeSeconds - 60) * 1000);
-        ASSERT_TRUE(renewed(open));
+        ASSERT_TRUE(renewed());
     }
     // Well past half an hour since it opened, another editor leaves its number.
     EXPECT_TRUE(stored().contains(held.tag.toStdString()));
@@ -152,10 +155,12 @@ TEST_F(Numbering, AnOpenInvoiceKeepsItsNumberPastHalfAnHour) {
     // Saved, it renews no more and its reservation goes.
     setList(Database::sellCTRL(), "AccSellFactorsList",
             Json::array({Json::object({{"Tag", held.tag.toStdString()}, {"ID", held.number}})}));
-    // A renewal under way when it was saved may still answer once.
-    renewed(open, std::chrono::milliseconds(50));
-    EXPECT_FALSE(stored().contains(held.tag.toStdString()));
-    EXPECT_FALSE(renewed(open, std::chrono::milliseconds(200)));
+    // A renewal under way when it was saved may still answer once; then
+    // the reservation goes and nothing renews it.
+    EXPECT_TRUE(waitUntil([&] { return !stored().contains(held.tag.toStdString()) && !open.renewing(); }));
+    const int settled = renewals;
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(renewals, settled);
 }
 
 class ServerNumbering : public InvoiceBooks {};
