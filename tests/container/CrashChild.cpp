@@ -18,6 +18,7 @@
 //     hold exactly what a writer writes under it, then "keys 0-41,43,…", the
 //     numbers of the keys that do, then "end".
 //     --failing-reads makes reads fail while opening, after `skip` succeed.
+#include "platform/testing/DyingFileSystem.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "platform/testing/ForwardingFileSystem.h"
 #include "support/ContainerFixture.h"
@@ -99,85 +100,6 @@ private:
     FaultyFileSystem m_fs;
     std::mt19937 m_rng;
     int m_fullFor = 0;
-};
-
-constexpr int kDiedExitCode = 77;
-
-// The real file system, except that the process ends at one chosen call the
-// way a crash or a power cut would: no destructor, buffer or handler runs.
-class DyingFileSystem final : public ForwardingFileSystem {
-public:
-    // "<op>:<stage>:<nth>:<cut>"; `cut` picks where a torn write stops.
-    explicit DyingFileSystem(const QString& point) {
-        const QStringList parts = point.split(':');
-        m_op = parts.value(0);
-        m_mid = parts.value(1) == "mid";
-        m_nth = parts.value(2).toInt();
-        m_cut = parts.value(3).toUInt();
-        install(this);
-    }
-    ~DyingFileSystem() override { install(nullptr); }
-
-    void writeAtomic(const QString& path, const QByteArray& bytes) override {
-        const bool here = reached("atomic");
-        if (here && m_mid) {
-            writePart(tmpName(path), bytes, bytes.size());
-            die();
-        }
-        m_real.writeAtomic(path, bytes);
-        if (here) die();
-    }
-    std::unique_ptr<AppendableFile> openAppendable(const QString& path) override {
-        return std::make_unique<Appendable>(*this, m_real.openAppendable(path));
-    }
-    void copy(const QString& from, const QString& to) override {
-        if (reached("copy")) {
-            const QByteArray bytes = m_real.readAll(from).value_or(QByteArray());
-            writePart(to, bytes, cut(bytes.size()));
-            die();
-        }
-        m_real.copy(from, to);
-    }
-
-private:
-    class Appendable final : public AppendableFile {
-    public:
-        Appendable(DyingFileSystem& owner, std::unique_ptr<AppendableFile> real)
-            : m_owner(owner), m_real(std::move(real)) {}
-        void append(const QByteArray& bytes) override {
-            const bool here = m_owner.reached("append");
-            m_real->append(here && m_owner.m_mid ? bytes.left(m_owner.cut(bytes.size())) : bytes);
-            if (here) {
-                m_real->sync(); // what reached the disk before the crash
-                die();
-            }
-        }
-        void sync() override { m_real->sync(); }
-        std::int64_t size() const override { return m_real->size(); }
-        const QString& path() const override { return m_real->path(); }
-
-    private:
-        DyingFileSystem& m_owner;
-        std::unique_ptr<AppendableFile> m_real;
-    };
-
-    bool reached(const char* op) { return m_op == QLatin1String(op) && ++m_calls == m_nth; }
-    // Somewhere strictly inside: at least one byte written, at least one missing.
-    qsizetype cut(qsizetype size) const { return size < 2 ? 0 : 1 + qsizetype(m_cut % std::uint32_t(size - 1)); }
-    static void writePart(const QString& path, const QByteArray& bytes, qsizetype size) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes.constData(), size);
-    }
-    [[noreturn]] static void die() {
-        std::fflush(stdout);
-        std::_Exit(kDiedExitCode);
-    }
-
-    QString m_op;
-    bool m_mid = false;
-    int m_nth = 0;
-    std::uint32_t m_cut = 0;
-    int m_calls = 0; // the worker thread is the only caller
 };
 
 VeskSecureStorage* openOrSay(const QString& folder, const QString& name) {

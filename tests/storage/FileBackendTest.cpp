@@ -5,6 +5,7 @@
 
 #include "container/Completion.h"
 #include "platform/PlatformError.h"
+#include "platform/testing/DyingFileSystem.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "platform/testing/ForwardingFileSystem.h"
 #include "support/ContainerFixture.h"
@@ -12,6 +13,7 @@
 #include "support/TestPhone.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QMutex>
 #include <set>
 
@@ -724,4 +726,44 @@ TEST_F(FileBackendTest, AGroupOfWritesIsWholeOrNothingOnFiles) {
         }
         EXPECT_TRUE(finished) << "the group never got through";
     }
+}
+
+// A real process, ended abruptly at each journal append and each atomic file
+// write in turn (whole or torn), while it opens the books and writes one
+// group of three sections: the books opened again hold all of the group or
+// none, and all of it when the process had said it was stored.
+TEST_F(FileBackendTest, AProcessKilledAtAnyStepOfAGroupLeavesAllOrNone) {
+    int kills = 0;
+    for (const char* point : {"append:end", "append:mid", "atomic:end", "atomic:mid"}) {
+        bool ranThrough = false;
+        for (int nth = 1; nth <= 40 && !ranThrough; ++nth) {
+            SCOPED_TRACE(QStringLiteral("%1 call %2").arg(QLatin1String(point)).arg(nth).toStdString());
+            const QString folder = tmp.path() + QStringLiteral("/%1-%2").arg(QString::fromLatin1(point).replace(u':', u'-')).arg(nth);
+            QDir().mkpath(folder);
+            closeAll();
+            {
+                GroupBooks books(folder);
+                await(StorageService::batch<void>([&]() { return books.writeAll(2); }));
+            }
+            closeAll();
+
+            QProcess child;
+            child.start(QStringLiteral(GROUP_CHILD),
+                        {folder, QStringLiteral("3"), QStringLiteral("--die-at"),
+                         QStringLiteral("%1:%2:%3").arg(QLatin1String(point)).arg(nth).arg(nth * 7919)});
+            ASSERT_TRUE(child.waitForFinished(60'000)) << "the child hung";
+            const bool died = child.exitStatus() == QProcess::NormalExit && child.exitCode() == DyingFileSystem::diedExitCode;
+            ASSERT_TRUE(died || child.exitCode() == 0) << child.readAllStandardError().toStdString();
+            const bool stored = child.readAllStandardOutput().trimmed() == "stored";
+            ranThrough = !died;
+            kills += died;
+
+            GroupBooks reopened(folder);
+            const int value = reopened.same();
+            EXPECT_TRUE(value == 2 || value == 3) << "half a group: " << reopened.dump();
+            if (stored) EXPECT_EQ(value, 3) << "said stored, but the books lost it";
+        }
+        EXPECT_TRUE(ranThrough) << point << ": the child never got past its last such call";
+    }
+    EXPECT_GT(kills, 8);
 }
