@@ -6,6 +6,8 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 #include "core/Log.h"
+#include "storage/StorageErrors.h"
+#include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
 
 namespace FastInvoices {
@@ -126,10 +128,24 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
             break;
         }
     if (!replaced) list.push_back(record);
-    const WriteOutcome written = co_await section->write(key, std::move(list));
-    if (!written.isStored()) {
+    // As a group: a write the books refuse is taken back at once instead of
+    // landing later, after the user was told it was not saved.
+    std::function<QCoro::Task<WriteOutcome>()> work = [section, key, list]() -> QCoro::Task<WriteOutcome> {
+        WriteOutcome result = co_await section->write(key, list);
+        co_return result;
+    };
+    WriteOutcome written;
+    QString refusal;
+    try {
+        written = co_await StorageService::batch<WriteOutcome>(std::move(work));
+        if (!written.isStored() && written.status != WriteOutcome::Status::queued)
+            refusal = written.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : written.reason;
+    } catch (const GroupNotStored& failure) {
+        refusal = failure.message();
+    }
+    if (!refusal.isEmpty()) {
         outcome.status = SaveOutcome::Status::refused;
-        outcome.reason = written.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : written.reason;
+        outcome.reason = refusal;
         Database::logWarning(QStringLiteral("Invoice not stored: ") + textOf(record, "Tag"));
         co_return outcome;
     }

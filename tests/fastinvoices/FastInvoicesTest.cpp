@@ -7,6 +7,7 @@
 #include "core/JsonFields.h"
 #include "invoice/InvoiceController.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FaultyFileSystem.h"
 #include "support/Await.h"
 #include "support/BooksFixture.h"
 
@@ -236,6 +237,29 @@ TEST_F(FastInvoiceBooks, RefusalsStoreNothingAndStayUnsaved) {
               FastInvoices::SaveOutcome::Status::unknownMode);
     EXPECT_TRUE(c->dirty());
     EXPECT_EQ(listOf(QStringLiteral("Sell")).size(), 0u);
+}
+
+// A save the disk refuses says so and is taken back at once: it does not
+// land later, after the user was told it was not saved and dropped it.
+TEST_F(FastInvoiceBooks, ASaveTheDiskRefusesIsTakenBackAtOnce) {
+    FaultyFileSystem faulty;
+    forgetRun();
+    registerControllers();
+    await(Database::databaseInit(QStringLiteral("+989121234567")));
+    auto data = std::make_shared<Json>(Json::object({{"Tag", "TAB_1"}}));
+    auto c = fresh(QStringLiteral("Sell"), data);
+    c->addItem().currency = QStringLiteral("IRT");
+    c->markDirty();
+    faulty.setDiskFull(true);
+    const FastInvoices::SaveOutcome answer = await(FastInvoices::save(c.get(), data, QStringLiteral("Sell")));
+    EXPECT_EQ(answer.status, FastInvoices::SaveOutcome::Status::refused);
+    EXPECT_FALSE(answer.reason.isEmpty());
+    EXPECT_TRUE(c->dirty());
+    EXPECT_EQ(listOf(QStringLiteral("Sell")).size(), 0u);
+    EXPECT_FALSE(Database::sellCTRL().store()->hasUnsaved());
+    EXPECT_FALSE(Database::sellCTRL().store()->retryPending());
+    faulty.setDiskFull(false);
+    forgetRun();
 }
 
 TEST_F(FastInvoiceBooks, ConversionSeedIsTheRecordOfTheSave) {
