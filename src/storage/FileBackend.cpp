@@ -321,6 +321,13 @@ void putText(VeskSecureStorage* box, const QString& key, const std::shared_ptr<c
 }
 
 const QString kGroupPlanKey = QStringLiteral("Plan");
+const QString kGroupLastKey = QStringLiteral("Last");
+
+QString fingerprintOf(const std::string& text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256)
+            .toHex());
+}
 
 // A container held across a wait: the program's end may have closed it.
 VeskSecureStorage* live(const QPointer<VeskSecureStorage>& box) {
@@ -350,7 +357,39 @@ QCoro::Task<void> FileBackend::recoverGroup() {
             const Json* planValue = live(undo)->read(kGroupPlanKey);
             const bool planned = planValue != nullptr;
             const Json plan = planValue ? *planValue : Json();
-            if (plan.is_array() && !plan.empty()) {
+            // The last container holds the group's new values: the group
+            // was written whole, and nothing is put back.
+            bool whole = false;
+            if (const Json* last = live(undo)->read(kGroupLastKey); last && last->is_array() && !last->empty()) {
+                const Json steps = *last;
+                whole = true;
+                for (const Json& step : steps) {
+                    if (!step.is_object() || !step.contains("Section") || !step["Section"].is_string() ||
+                        !step.contains("Year") || !step["Year"].is_number_integer() || !step.contains("Key") ||
+                        !step["Key"].is_string() ||
+                        !isSectionName(QString::fromStdString(step["Section"].get<std::string>()))) {
+                        whole = false;
+                        break;
+                    }
+                    const long long year = step["Year"].get<long long>();
+                    if (year != 0 && (year < 1000 || year > 9999)) {
+                        whole = false;
+                        break;
+                    }
+                    const QPointer<VeskSecureStorage> box =
+                        co_await container(QString::fromStdString(step["Section"].get<std::string>()), int(year));
+                    const std::shared_ptr<const std::string> now =
+                        heldText(live(box), QString::fromStdString(step["Key"].get<std::string>()));
+                    const bool removed = !step.contains("Print");
+                    if (removed ? now != nullptr
+                                : (!now || !step["Print"].is_string() ||
+                                   fingerprintOf(*now) != QString::fromStdString(step["Print"].get<std::string>()))) {
+                        whole = false;
+                        break;
+                    }
+                }
+            }
+            if (!whole && plan.is_array() && !plan.empty()) {
                 DevLog::write(QStringLiteral("FileBackend: putting back a group of writes that was cut"));
                 std::vector<QPointer<VeskSecureStorage>> touched;
                 for (const Json& step : plan) {
@@ -442,18 +481,31 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
             step.before.emplace_back(change.slice.key, heldText(live(step.box), change.slice.key));
     }
 
-    // One container is written by one journal record: whole by itself.
+    // One container is written by one journal record: whole by itself. Of
+    // several, the one that held the most goes last: its record is the
+    // group's commit, so only the others' earlier values are kept aside,
+    // and the fingerprints of its new values tell at the next opening
+    // whether it was written.
     QPointer<VeskSecureStorage> undo;
     if (steps.size() > 1) {
+        const auto heldBytes = [](const Step& step) {
+            std::size_t bytes = 0;
+            for (const auto& [key, text] : step.before) bytes += text ? text->size() : 0;
+            return bytes;
+        };
+        auto largest = std::max_element(steps.begin(), steps.end(), [&](const Step& a, const Step& b) {
+            return heldBytes(a) < heldBytes(b);
+        });
+        std::rotate(largest, largest + 1, steps.end());
         undo = co_await container(groupSection, 0);
         live(undo)->erase();
         Json plan = Json::array();
         int entry = 0;
-        for (const Step& step : steps)
-            for (const auto& [key, text] : step.before) {
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+            for (const auto& [key, text] : steps[i].before) {
                 Json item = Json::object();
-                item["Section"] = step.section.toStdString();
-                item["Year"] = step.year;
+                item["Section"] = steps[i].section.toStdString();
+                item["Year"] = steps[i].year;
                 item["Key"] = key.toStdString();
                 if (text) {
                     const QString id = QStringLiteral("Entry%1").arg(entry++);
@@ -462,6 +514,16 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
                 }
                 plan.push_back(std::move(item));
             }
+        Json last = Json::array();
+        for (const SliceChange& change : steps.back().changes) {
+            Json item = Json::object();
+            item["Section"] = steps.back().section.toStdString();
+            item["Year"] = steps.back().year;
+            item["Key"] = change.slice.key.toStdString();
+            if (!change.removes()) item["Print"] = fingerprintOf(change.jsonText()).toStdString();
+            last.push_back(std::move(item));
+        }
+        live(undo)->write(kGroupLastKey, std::move(last));
         live(undo)->write(kGroupPlanKey, std::move(plan));
         try {
             co_await live(undo)->flush();
