@@ -2,16 +2,21 @@
 // section store over the file backend: the window's thread time of one write
 // that changes a single invoice, next to encoding the year from scratch; and
 // the time until that write is on disk, next to gzip-1 plus AES-256-GCM of
-// the year's bytes.
+// the year's bytes. (d) a group of writes over three sections (the year's
+// list with one invoice changed, a products list and a receipts list) until
+// it is on disk, next to the same three writes made one after another, which
+// is what a save cost before groups were kept whole on files.
 #include "SellYear.h"
 #include "BenchSupport.h"
 #include "container/VeskSecureStorage.h"
 #include "platform/Allocator.h"
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
+#include "storage/StorageService.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -76,6 +81,49 @@ int main(int argc, char** argv) {
         report << "    the same with libdeflate level 1 on one thread: " << rawFastMs << " ms; c/that = "
                << durableMs / rawFastMs << "\n";
         report << "first write of the whole year (on disk): " << firstMs << " ms\n";
+
+        // (d) the group and its plain reference, the same rounds each, alternating.
+        std::unique_ptr<BooksStore> products(co_await BooksStore::open("ProductsDB", backend));
+        std::unique_ptr<BooksStore> transfers(co_await BooksStore::open("TransferDB", backend));
+        Json productList = Json::array();
+        for (int i = 0; i < 3000; ++i)
+            productList.push_back({{"Tag", "PRD_" + std::to_string(i)}, {"Name", "کالا " + std::to_string(i)}, {"Stock", i}});
+        Json receipts = Json::array();
+        for (int i = 0; i < 2000; ++i)
+            receipts.push_back({{"voucherTag", "RCV_" + std::to_string(i)}, {"price", 1000 * i}, {"date", "1403/05/01"}});
+        co_await products->write("ProductsList", productList);
+        co_await transfers->write("ReceiptList", receipts);
+        std::vector<double> groupMs, plainMs;
+        for (int round = 0; round < 6; ++round) {
+            Json sales = *store->read("AccSellFactorsList");
+            sales[20'000 + round]["Note"] = "گروه " + std::to_string(round);
+            Json stock = *products->read("ProductsList");
+            stock[round]["Stock"] = 100 + round;
+            Json vouchers = *transfers->read("ReceiptList");
+            vouchers[round]["price"] = 7 + round;
+            const bool grouped = round % 2 == 0;
+            w0 = Wall::now();
+            if (grouped) {
+                co_await StorageService::batch<void>([&]() -> QCoro::Task<void> {
+                    co_await store->write("AccSellFactorsList", std::move(sales));
+                    co_await products->write("ProductsList", std::move(stock));
+                    co_await transfers->write("ReceiptList", std::move(vouchers));
+                });
+                groupMs.push_back(msSince(w0));
+            } else {
+                co_await store->write("AccSellFactorsList", std::move(sales));
+                co_await products->write("ProductsList", std::move(stock));
+                co_await transfers->write("ReceiptList", std::move(vouchers));
+                plainMs.push_back(msSince(w0));
+            }
+        }
+        std::sort(groupMs.begin(), groupMs.end());
+        std::sort(plainMs.begin(), plainMs.end());
+        report << "(d) a group of three sections until on disk (median of 3): " << groupMs[1]
+               << " ms; the same writes one after another: " << plainMs[1] << " ms; d/plain = "
+               << groupMs[1] / plainMs[1] << " (target <= 1.5)\n";
+        products.reset();
+        transfers.reset();
         store.reset();
     }());
     VeskSecureStorage::shutdownAll();

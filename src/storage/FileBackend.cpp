@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -323,10 +324,17 @@ void putText(VeskSecureStorage* box, const QString& key, const std::shared_ptr<c
 const QString kGroupPlanKey = QStringLiteral("Plan");
 const QString kGroupLastKey = QStringLiteral("Last");
 
+// Tells whether the last container holds the group's new value: its size
+// and a 64-bit hash, cheap over tens of megabytes.
 QString fingerprintOf(const std::string& text) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256)
-            .toHex());
+    return QString::number(qulonglong(text.size())) + u'-' +
+           QString::number(qulonglong(std::hash<std::string_view>{}(text)), 16);
+}
+
+// Empties the group container key by key: one small journal record, where
+// erase() would rewrite the whole container.
+void emptyOut(VeskSecureStorage* box) {
+    for (const QString& key : box->getKeys()) box->remove(key);
 }
 
 // A container held across a wait: the program's end may have closed it.
@@ -418,7 +426,7 @@ QCoro::Task<void> FileBackend::recoverGroup() {
                 for (const QPointer<VeskSecureStorage>& box : touched) co_await live(box)->flush();
             }
             if (planned) {
-                live(undo)->erase();
+                emptyOut(live(undo));
                 co_await live(undo)->flush();
             }
         }
@@ -443,7 +451,7 @@ QCoro::Task<void> FileBackend::finishUndo() {
     };
     for (const auto& [section, year] : m_undoPending) co_await live(open(section, year))->flush();
     const QPointer<VeskSecureStorage> undo = open(groupSection, 0);
-    live(undo)->erase();
+    emptyOut(live(undo));
     co_await live(undo)->flush();
     m_undoPending.clear();
 }
@@ -498,7 +506,7 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
         });
         std::rotate(largest, largest + 1, steps.end());
         undo = co_await container(groupSection, 0);
-        live(undo)->erase();
+        emptyOut(live(undo));
         Json plan = Json::array();
         int entry = 0;
         for (std::size_t i = 0; i + 1 < steps.size(); ++i)
@@ -528,7 +536,7 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
         try {
             co_await live(undo)->flush();
         } catch (...) {
-            if (undo) undo->erase();
+            if (undo) emptyOut(undo.data());
             throw;
         }
     }
@@ -555,7 +563,7 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
     }
     if (!failure && steps.size() > 1) {
         try {
-            live(undo)->erase();
+            emptyOut(live(undo));
             co_await live(undo)->flush();
             co_return;
         } catch (...) {
