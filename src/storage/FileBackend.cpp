@@ -337,6 +337,36 @@ void emptyOut(VeskSecureStorage* box) {
     for (const QString& key : box->getKeys()) box->remove(key);
 }
 
+// Hands the changes to the container in memory; its flush writes them.
+void applyChanges(VeskSecureStorage* box, std::vector<SliceChange>& changes) {
+    for (SliceChange& change : changes) {
+        if (change.removes())
+            box->remove(change.slice.key);
+        else if (change.text)
+            box->writeRaw(change.slice.key, change.text);
+        else
+            box->write(change.slice.key, std::move(*change.value));
+    }
+}
+
+// Where a step of a kept group record points; nothing when it is damaged.
+struct StepAddress {
+    QString section;
+    int year = 0;
+    QString key;
+};
+std::optional<StepAddress> stepAddress(const Json& step) {
+    if (!step.is_object()) return std::nullopt;
+    const auto section = step.find("Section"), year = step.find("Year"), key = step.find("Key");
+    if (section == step.end() || !section->is_string() || year == step.end() || !year->is_number_integer() ||
+        key == step.end() || !key->is_string())
+        return std::nullopt;
+    const QString name = QString::fromStdString(section->get<std::string>());
+    const long long y = year->get<long long>();
+    if (!isSectionName(name) || (y != 0 && (y < 1000 || y > 9999))) return std::nullopt;
+    return StepAddress{name, int(y), QString::fromStdString(key->get<std::string>())};
+}
+
 // A container held across a wait: the program's end may have closed it.
 VeskSecureStorage* live(const QPointer<VeskSecureStorage>& box) {
     if (!box) throw StorageSaveError(QStringLiteral("container closed"));
@@ -372,26 +402,19 @@ QCoro::Task<void> FileBackend::recoverGroup() {
                 const Json steps = *last;
                 whole = true;
                 for (const Json& step : steps) {
-                    if (!step.is_object() || !step.contains("Section") || !step["Section"].is_string() ||
-                        !step.contains("Year") || !step["Year"].is_number_integer() || !step.contains("Key") ||
-                        !step["Key"].is_string() ||
-                        !isSectionName(QString::fromStdString(step["Section"].get<std::string>()))) {
+                    const std::optional<StepAddress> at = stepAddress(step);
+                    if (!at) {
                         whole = false;
                         break;
                     }
-                    const long long year = step["Year"].get<long long>();
-                    if (year != 0 && (year < 1000 || year > 9999)) {
-                        whole = false;
-                        break;
-                    }
-                    const QPointer<VeskSecureStorage> box =
-                        co_await container(QString::fromStdString(step["Section"].get<std::string>()), int(year));
-                    const std::shared_ptr<const std::string> now =
-                        heldText(live(box), QString::fromStdString(step["Key"].get<std::string>()));
-                    const bool removed = !step.contains("Print");
-                    if (removed ? now != nullptr
-                                : (!now || !step["Print"].is_string() ||
-                                   fingerprintOf(*now) != QString::fromStdString(step["Print"].get<std::string>()))) {
+                    const QPointer<VeskSecureStorage> box = co_await container(at->section, at->year);
+                    const std::shared_ptr<const std::string> now = heldText(live(box), at->key);
+                    const auto print = step.find("Print");
+                    const bool matches = print == step.end()
+                                             ? now == nullptr
+                                             : now && print->is_string() &&
+                                                   fingerprintOf(*now) == QString::fromStdString(print->get<std::string>());
+                    if (!matches) {
                         whole = false;
                         break;
                     }
@@ -401,24 +424,15 @@ QCoro::Task<void> FileBackend::recoverGroup() {
                 DevLog::write(QStringLiteral("FileBackend: putting back a group of writes that was cut"));
                 std::vector<QPointer<VeskSecureStorage>> touched;
                 for (const Json& step : plan) {
-                    const auto field = [&step](const char* name) -> const Json* {
-                        auto it = step.is_object() ? step.find(name) : step.end();
-                        return step.is_object() && it != step.end() ? &*it : nullptr;
-                    };
-                    const Json* section = field("Section");
-                    const Json* year = field("Year");
-                    const Json* key = field("Key");
-                    const Json* entry = field("Entry");
-                    if (!section || !section->is_string() || !year || !year->is_number_integer() || !key ||
-                        !key->is_string() || !isSectionName(QString::fromStdString(section->get<std::string>())) ||
-                        (year->get<long long>() != 0 && (year->get<long long>() < 1000 || year->get<long long>() > 9999))) {
+                    const std::optional<StepAddress> at = stepAddress(step);
+                    if (!at) {
                         DevLog::write(QStringLiteral("FileBackend: a damaged step of a cut group is skipped"));
                         continue;
                     }
-                    const QPointer<VeskSecureStorage> box =
-                        co_await container(QString::fromStdString(section->get<std::string>()), year->get<int>());
-                    putText(live(box), QString::fromStdString(key->get<std::string>()),
-                            entry && entry->is_string()
+                    const auto entry = step.find("Entry");
+                    const QPointer<VeskSecureStorage> box = co_await container(at->section, at->year);
+                    putText(live(box), at->key,
+                            entry != step.end() && entry->is_string()
                                 ? heldText(live(undo), QString::fromStdString(entry->get<std::string>()))
                                 : nullptr);
                     if (std::find(touched.begin(), touched.end(), box) == touched.end()) touched.push_back(box);
@@ -547,14 +561,7 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
         Step& step = steps[reached];
         try {
             VeskSecureStorage* box = live(step.box);
-            for (SliceChange& change : step.changes) {
-                if (change.removes())
-                    box->remove(change.slice.key);
-                else if (change.text)
-                    box->writeRaw(change.slice.key, change.text);
-                else
-                    box->write(change.slice.key, std::move(*change.value));
-            }
+            applyChanges(box, step.changes);
             co_await box->flush();
         } catch (...) {
             failure = std::current_exception();
@@ -618,14 +625,7 @@ QCoro::Task<void> FileBackend::writeSlices(QString section, SliceMap slices) {
 
     for (const int year : order) {
         VeskSecureStorage* box = co_await container(section, year);
-        for (SliceChange& change : byYear[year]) {
-            if (change.removes())
-                box->remove(change.slice.key);
-            else if (change.text)
-                box->writeRaw(change.slice.key, change.text);
-            else
-                box->write(change.slice.key, std::move(*change.value));
-        }
+        applyChanges(box, byYear[year]);
         co_await box->flush();
     }
 }
