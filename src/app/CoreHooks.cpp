@@ -1,5 +1,6 @@
 #include "app/CoreHooks.h"
 
+#include "app/InvoicePdfFlow.h"
 #include "app/MainWindow.h"
 #include "accounts/ui/OutflowWarningDialog.h"
 #include "auth/AccountService.h"
@@ -43,6 +44,8 @@ void installCoreHooks(MainWindow& window) {
     };
     MainController::onThemeMode = [](bool dark) { AppTheme::setDarkMode(dark); };
     OutflowWarningDialog::install();
+    // Both invoice workspaces print through the document service.
+    PdfInvoiceExportFlow::install();
     Database::hooks().popToFirstPage = [target] {
         if (target) target->navigator()->popToFirst();
     };

@@ -51,7 +51,9 @@ bool invisible(QChar c) {
 
 void layoutLines(QTextLayout& layout, const QString& text, const QFont& font, bool ltr, double width, bool wrap) {
     layout.setText(text);
-    layout.setFont(font);
+    // Resolved against the 72-dpi device: one point is one pixel, and
+    // fractional sizes stay fractional (the screen's dpi made 10 pt 13 px).
+    layout.setFont(QFont(font, &pointDevice()));
     QTextOption option;
     option.setTextDirection(ltr ? Qt::LeftToRight : Qt::RightToLeft);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);

@@ -84,17 +84,22 @@ class _BuySellFactorsListState::TabHost final : public AccInvoiceHost {
 
 namespace {
 
-// Until the PDF output exists: says so and writes nothing.
-class ExportLater final : public InvoiceExportFlow {
+// When the program installed no document flow (a page shown alone): says
+// so and writes nothing.
+class NoExportFlow final : public InvoiceExportFlow {
   public:
     void exportInvoice(QWidget* context, const InvoiceExport&) override {
-        GlassToast::showGlassToast(QStringLiteral("خروجی PDF در نسخه‌ای بعدی می‌آید."), {.context = context});
+        GlassToast::showGlassToast(QStringLiteral("ساخت PDF در این صفحه در دسترس نیست."), {.context = context});
     }
 };
 
+NoExportFlow& noExportFlow() {
+    static NoExportFlow none;
+    return none;
+}
+
 InvoiceExportFlow*& exportFlow() {
-    static ExportLater later;
-    static InvoiceExportFlow* flow = &later;
+    static InvoiceExportFlow* flow = &noExportFlow();
     return flow;
 }
 
@@ -129,8 +134,7 @@ class TabStripScroll final : public QScrollArea {
 } // namespace
 
 void _BuySellFactorsListState::setExportFlow(InvoiceExportFlow* flow) {
-    static ExportLater later;
-    exportFlow() = flow ? flow : &later;
+    exportFlow() = flow ? flow : &noExportFlow();
 }
 
 QString _BuySellFactorsListState::permissionKey(const QString& mode) {
@@ -490,7 +494,9 @@ void _BuySellFactorsListState::onExportPdf(FactorTab* tab) {
         request.balanceBefore = balances.before;
         request.balanceAfter = balances.after;
     }
-    InvoiceExportFlow::current().exportInvoice(this, request);
+    // The editor is the page that asked: once it closes, nothing more is shown.
+    QWidget* asking = tab->editor ? static_cast<QWidget*>(tab->editor.data()) : this;
+    InvoiceExportFlow::current().exportInvoice(asking, request);
 }
 
 InvoiceExportFlow& InvoiceExportFlow::current() { return *exportFlow(); }

@@ -415,7 +415,9 @@ void _FastBuySellFactorsListState::onExportPdf(_FactorTab* tab) {
     request.mode = m_in.mode;
     request.invoice = *tab->data;
     request.controller = tab->editor ? tab->editor->controller() : nullptr;
-    InvoiceExportFlow::current().exportInvoice(this, request);
+    // The editor is the page that asked: once it closes, nothing more is shown.
+    QWidget* asking = tab->editor ? static_cast<QWidget*>(tab->editor.data()) : this;
+    InvoiceExportFlow::current().exportInvoice(asking, request);
 }
 
 void _FastBuySellFactorsListState::onTitleChanged(_FactorTab* tab, const QString& name) {
