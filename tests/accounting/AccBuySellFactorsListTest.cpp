@@ -1,6 +1,7 @@
 // The invoice workspace through its real widgets over books in a temporary
 // folder: one tab per invoice, the tab index after a close, the close and
 // leave questions and every way out of the page.
+#include "accounting/ExportDouble.h"
 #include "AccEditorPages.h"
 #include "WorkspaceTestKit.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
@@ -33,15 +34,6 @@ using WorkspaceTestKit::ready;
 
 namespace {
 
-class ExportDouble final : public InvoiceExportFlow {
-  public:
-    QStringList tags;
-    std::vector<InvoiceExport> requests;
-    void exportInvoice(QWidget*, const InvoiceExport& request) override {
-        tags << JsonFields::anyTextOf(request.invoice, "Tag");
-        requests.push_back(request);
-    }
-};
 
 } // namespace
 

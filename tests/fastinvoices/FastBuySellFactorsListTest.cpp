@@ -3,6 +3,7 @@
 // the tab index after a close, refused saves that keep their tab, the
 // deletion of an open invoice, every way out of the page, the list's cards
 // and totals, the home tiles, and pictures of the four pages.
+#include "accounting/ExportDouble.h"
 #include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "../accounting/AccEditorPages.h"
 #include "../accounting/WorkspaceTestKit.h"
@@ -560,10 +561,7 @@ void FastBuySellFactorsListTest::picturesOfTheFourPages() {
 }
 
 void FastBuySellFactorsListTest::pdfGoesToTheExportFlow() {
-    struct ExportDouble final : InvoiceExportFlow {
-        std::vector<InvoiceExport> requests;
-        void exportInvoice(QWidget*, const InvoiceExport& request) override { requests.push_back(request); }
-    } flow;
+    ExportDouble flow;
     _BuySellFactorsListState::setExportFlow(&flow);
     _FastBuySellFactorsListState* page = open();
     page->_openNewFactorTab();

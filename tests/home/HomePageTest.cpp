@@ -18,6 +18,11 @@
 #include "storage/StorageController.h"
 #include "storage/StorageService.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
+#include "accounting/ui/AccBuySellTable.h"
+#include "accounting/ExportDouble.h"
+#include "accounting/WorkspaceTestKit.h"
+#include "fastinvoices/ui/FastBuySellFactorsList.h"
+#include "fastinvoices/ui/FastBuySellTable.h"
 #include "vouchers/ui/CheckbookList.h"
 #include "vouchers/ui/TransfersList.h"
 #include "support/AnimationClock.h"
@@ -26,6 +31,8 @@
 #include "widgets/TextBlock.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -93,6 +100,7 @@ class HomePageTest : public QObject {
     void theExpenseTileOpensTheExpensesList();
     void voucherTilesOpenTheirPages();
     void invoiceTilesOpenTheirWorkspaces();
+    void everyInvoiceWorkspaceHandsItsPdfToTheFlow();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
     void quickBackupRunsOneAtATime();
@@ -386,6 +394,60 @@ void HomePageTest::invoiceTilesOpenTheirWorkspaces() {
         QCOMPARE(page->mode(), QString::fromLatin1(t.mode));
         w.nav->pop();
     }
+}
+
+// From each invoice tile, as a user goes: the editor's PDF button, Ctrl+P
+// and the narrow layout's PDF action each hand one request of the tile's
+// mode to the flow, with the editor as the asking page.
+void HomePageTest::everyInvoiceWorkspaceHandsItsPdfToTheFlow() {
+    ExportDouble flow;
+    _BuySellFactorsListState::setExportFlow(&flow);
+    Window w;
+    const struct {
+        const char* key;
+        const char* mode;
+    } tiles[] = {{"sell.factor", "AccSell"}, {"buy.return", "AccBuyReturn"}, {"sell.fast", "Sell"},
+                 {"buy.fast", "Buy"},        {"sell.pre", "PreSell"},         {"buy.pre", "PreBuy"}};
+    for (const auto& t : tiles) {
+        const QList<HomeTileCard*> cards = w.home->arrangement()->findChildren<HomeTileCard*>();
+        auto found = std::find_if(cards.begin(), cards.end(),
+                                  [&](HomeTileCard* card) { return card->tile().permissionKey == QLatin1String(t.key); });
+        QVERIFY2(found != cards.end(), t.key);
+        QTest::mouseClick(*found, Qt::LeftButton);
+        flow.requests.clear();
+        flow.contexts.clear();
+        QWidget* editor = nullptr;
+        const InvoiceController* controller = nullptr;
+        auto pressAll = [&](auto* e, QWidget* keyTarget) {
+            QTest::mouseClick(e->template findChild<QPushButton*>(QStringLiteral("pdf")), Qt::LeftButton);
+            QTest::keyClick(keyTarget, Qt::Key_P, Qt::ControlModifier);
+            e->phoneExportPdf();
+        };
+        if (auto* fast = qobject_cast<_FastBuySellFactorsListState*>(w.nav->top())) {
+            fast->_openNewFactorTab();
+            FastBuySellTableState* e = WorkspaceTestKit::ready(fast, 0);
+            editor = e;
+            controller = e->controller();
+            pressAll(e, e->nameField());
+        } else if (auto* acc = qobject_cast<_BuySellFactorsListState*>(w.nav->top())) {
+            acc->_openNewFactorTab();
+            AccBuySellTableState* e = WorkspaceTestKit::ready(acc, 0);
+            editor = e;
+            controller = e->controller();
+            pressAll(e, e->addButton());
+        } else {
+            QFAIL(t.key);
+        }
+        QCOMPARE(flow.requests.size(), 3u);
+        for (std::size_t i = 0; i < flow.requests.size(); ++i) {
+            QCOMPARE(flow.requests[i].mode, QString::fromLatin1(t.mode));
+            QCOMPARE(flow.requests[i].controller, controller);
+            QCOMPARE(flow.contexts[i], editor);
+        }
+        w.nav->popToFirst();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    _BuySellFactorsListState::setExportFlow(nullptr);
 }
 
 void HomePageTest::midnightRenewsTheDateAndTheStrip() {
