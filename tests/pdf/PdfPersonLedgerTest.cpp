@@ -17,7 +17,9 @@
 #include "support/Await.h"
 #include "support/BooksFixture.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -306,6 +308,48 @@ TEST_F(PdfPersonLedgerBooks, BlackAndWhiteIsGreysOnly) {
         }
         if (color) {
             EXPECT_GT(coloured, 10);
+        }
+    }
+}
+
+// The pages as a reader sees them: black and white renders in greys only.
+// With TOVINEL_SCREENS_DIR set, the two pictures of the documentation are
+// written there.
+TEST_F(PdfPersonLedgerBooks, RenderedPagesInBothModes) {
+    set(Database::buyCTRL(), "AccBuyFactorsList",
+        Json::array({ledgerInvoice("B1", 5, 10, ledgerMoment(1403, 5, 4),
+                                   Json::array({Json::object({{"Product", "کاغذ A4"}, {"Quantity", 4}, {"Unit", "PCS"}, {"Final Price", 10}})}),
+                                   "USD")}));
+    const Json person = ledgerPerson(1000);
+    const PersonLedger::Ledger ledger = ledgerOf(person, CurrencyConverter(QStringLiteral("IRT"), {{"USD", 61000}}));
+    const QString screens = qEnvironmentVariable("TOVINEL_SCREENS_DIR");
+    for (const bool color : {true, false}) {
+        SCOPED_TRACE(color);
+        const PdfOutput out = L::generate(color, QStringLiteral("مشتریان"), true, PdfPageFormat::a5(), person, true, true, ledger);
+        const QString stem = QFileInfo(out.path).absolutePath() + (color ? QStringLiteral("/color") : QStringLiteral("/bw"));
+        pdftools::run(TOVINEL_PDFTOPPM, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                         QStringLiteral("-singlefile"), out.path, stem});
+        QImage image(stem + QStringLiteral(".png"));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(image.width(), image.height());
+        int coloured = 0, dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                coloured += qRed(p) != qGreen(p) || qGreen(p) != qBlue(p);
+                dark += qRed(p) < 128;
+            }
+        EXPECT_GT(dark, 500);
+        if (color) {
+            EXPECT_GT(coloured, 1000);
+        } else {
+            EXPECT_EQ(coloured, 0);
+        }
+        if (!screens.isEmpty()) {
+            const QString target = screens + (color ? QStringLiteral("/pdf-person-ledger-color.png")
+                                                    : QStringLiteral("/pdf-person-ledger-bw.png"));
+            QFile::remove(target);
+            EXPECT_TRUE(QFile::copy(stem + QStringLiteral(".png"), target));
         }
     }
 }
