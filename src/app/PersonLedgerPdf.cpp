@@ -29,7 +29,7 @@ QCoro::Task<bool> PersonLedgerPdf::printPersonLedger(QWidget* context, const Per
     if (!options || !PdfExportUi::stillShown(guard)) co_return true;
 
     std::exception_ptr failure;
-    PdfOutput output;
+    ::PdfOutput output;
     try {
         output = PdfPersonLedgerService::generate(options->colorMode, print.groupLabel, options->landscape, options->size,
                                                   print.person, print.showItems, options->showSummary, print.ledger);
