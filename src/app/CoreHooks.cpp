@@ -2,6 +2,7 @@
 
 #include "app/InvoicePdfFlow.h"
 #include "app/MainWindow.h"
+#include "app/PersonLedgerPdf.h"
 #include "accounts/ui/OutflowWarningDialog.h"
 #include "auth/AccountService.h"
 #include "auth/UserService.h"
@@ -30,6 +31,7 @@ void registerControllers() {
 void installCoreHooks(MainWindow& window) {
     // The transfer form's picker offers "new product" through the products area.
     InventoryPage::productFormFactory() = [] { return new Newproduct; };
+    PersonLedgerPdf::install();
     QPointer<MainWindow> target(&window);
     Database::hooks().warningToast = [target](const QString& caption, const QString& text, int durationMs) {
         if (!target) return false;

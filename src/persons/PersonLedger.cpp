@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace PersonLedger {
 
@@ -64,6 +65,23 @@ Json _invoiceItems(const QString& kind, const QString& tag) {
         return items;
     }
     return Json::array();
+}
+
+std::vector<ItemLine> _itemLines(const Ledger& ledger, const Json& entry) {
+    std::vector<ItemLine> lines;
+    const Json rows = _invoiceItems(JsonFields::textOf(entry, "type"), JsonFields::textOf(entry, "tag"));
+    if (rows.empty()) return lines;
+    // A copy: the ledger's own counts describe what it showed when built.
+    std::optional<CurrencyConverter> converter;
+    if (ledger.rates) converter.emplace(*ledger.rates);
+    const QString currency = JsonFields::textOf(entry, "currency");
+    for (const Json& row : rows) {
+        double price = JsonFields::numberOf(row, "Final Price", std::nan(""));
+        if (std::isnan(price)) price = JsonFields::numberOf(row, "finalPrice", 0);
+        if (!std::isfinite(price)) price = 0;
+        lines.push_back({row, converter ? converter->dec(price, currency).toDouble() : price});
+    }
+    return lines;
 }
 
 Ledger _buildLedger(const Json& person, CurrencyConverter& converter) {
@@ -123,6 +141,9 @@ Ledger _buildLedger(const Json& person, CurrencyConverter& converter) {
     }
     ledger.closing = balance.toDouble();
     ledger.opening = opening.toDouble();
+    ledger.target = target;
+    ledger.converted = converter.hasForeignConversion();
+    ledger.rates = std::make_shared<const CurrencyConverter>(converter);
     for (Json& entry : entries) ledger.entries.push_back(std::move(entry));
     return ledger;
 }

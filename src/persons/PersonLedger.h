@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CurrencyConverter;
 
@@ -18,6 +20,11 @@ struct Ledger {
     double closing = 0;
     Json entries = Json::array();
     double opening = 0;
+    QString target = QStringLiteral("IRT"); // the report currency of every amount
+    bool converted = false;                 // something was converted or left out for want of a rate
+    // The rates the ledger was made with, so that an invoice's rows are
+    // converted as its total was; null: amounts are taken as they are.
+    std::shared_ptr<const CurrencyConverter> rates{};
 };
 
 // Converts with `converter`, whose counts then describe this ledger.
@@ -31,6 +38,15 @@ QString _jalali(std::int64_t millis);
 // Copies of the rows of the invoice entry; empty for a voucher kind, an
 // empty tag or an invoice that is gone.
 Json _invoiceItems(const QString& kind, const QString& tag);
+
+// One row of an invoice entry: the stored row and its "Final Price" (else
+// "finalPrice", else 0) in the ledger's currency.
+struct ItemLine {
+    Json row;
+    double price = 0;
+};
+// The rows of an invoice entry, read now from its list; empty for a voucher.
+std::vector<ItemLine> _itemLines(const Ledger& ledger, const Json& entry);
 
 // What the dialog shows above and below the table.
 struct Figures {

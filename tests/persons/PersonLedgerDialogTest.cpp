@@ -5,6 +5,7 @@
 
 #include "auth/UserService.h"
 #include "core/ExchangeRateController.h"
+#include "core/JsonFields.h"
 #include "core/Units.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerPill.h"
@@ -40,8 +41,27 @@ QString cellOf(QWidget* dialog, const QString& row, const char* column) {
 
 class FailingPdf final : public PdfOutput {
   public:
-    QCoro::Task<bool> printPersonLedger(QWidget*, Json, PersonLedger::Ledger) override { co_return false; }
+    QCoro::Task<bool> printPersonLedger(QWidget*, const LedgerPrint&) override { co_return false; }
 };
+
+// Keeps what each print asked for.
+class RecordingPdf final : public PdfOutput {
+  public:
+    std::vector<LedgerPrint> prints;
+    QCoro::Task<bool> printPersonLedger(QWidget*, const LedgerPrint& print) override {
+        prints.push_back(print);
+        co_return true;
+    }
+};
+
+// Stands in for the accounting workspace, which this program does not link.
+QWidget* invoicePageDouble(const QString& mode, const QString& tag) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("invoicePage"));
+    page->setProperty("mode", mode);
+    page->setProperty("tag", tag);
+    return page;
+}
 
 } // namespace
 
@@ -53,11 +73,13 @@ class PersonLedgerDialogTest : public QObject {
         books.start();
         await(UserService::setRequireLogin(false));
         PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali", "Rezaei")}));
+        invoicePage() = &invoicePageDouble;
     }
     void cleanup() {
         if (QWidget* d = books.dialog()) QTest::keyClick(d, Qt::Key_Escape);
         settleDialog();
         setPdfOutput(nullptr);
+        invoicePage() = [](const QString&, const QString&) -> QWidget* { return nullptr; };
         Database::usersCTRL().setCurrentUser(std::nullopt);
         books.stop();
     }
@@ -69,6 +91,9 @@ class PersonLedgerDialogTest : public QObject {
     void theOpenInvoiceButtonFollowsThePermission();
     void anInvoiceOpenedFromFullscreenReturnsToFullscreen();
     void aFailingPdfKeepsTheDialog();
+    void printingHandsOverTheSwitchAndTheGroup();
+    void aDollarInvoicesRowsAreConverted();
+    void withoutAnInvoicePageTheDialogShowsAgain();
 
   private:
     QWidget* open(bool fullscreen = false) {
@@ -173,7 +198,7 @@ void PersonLedgerDialogTest::anInvoiceOpenedFromFullscreenReturnsToFullscreen() 
     settleDialog();
     settleDialog();
     QWidget* page = books.nav->top();
-    QCOMPARE(page->objectName(), QStringLiteral("AccBuySellFactorsList"));
+    QCOMPARE(page->objectName(), QStringLiteral("invoicePage"));
     QCOMPARE(page->property("mode").toString(), QStringLiteral("AccSell"));
     QCOMPARE(page->property("tag").toString(), QStringLiteral("S1"));
     QVERIFY(!books.dialog() || !books.dialog()->findChild<QWidget*>("personLedger"));
@@ -197,11 +222,58 @@ void PersonLedgerDialogTest::aFailingPdfKeepsTheDialog() {
     settleDialog();
     QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("خطا"));
     QVERIFY(books.dialog() && books.dialog()->findChild<QWidget*>("personLedger"));
-    // The stand-in says PDF output comes later and writes nothing.
+    // Without an installed output a toast says so and nothing is written.
     setPdfOutput(nullptr);
     PersonsPages::click(books.dialog(), "print");
     settleDialog();
     QCOMPARE(GlassToast::current()->icon(), GlassToast::kindIcon(GlassToastKind::info));
+}
+
+void PersonLedgerDialogTest::printingHandsOverTheSwitchAndTheGroup() {
+    setSells("AccSellFactorsList", Json::array({invoice("S1", 500, 1000)}));
+    for (const bool rows : {false, true}) {
+        auto recording = std::make_shared<RecordingPdf>();
+        setPdfOutput(recording);
+        QWidget* ledger = open();
+        QVERIFY(ledger);
+        ledger->findChild<QCheckBox*>("showRows")->setChecked(rows);
+        settleDialog();
+        PersonsPages::click(books.dialog(), "print");
+        settleDialog();
+        QCOMPARE(recording->prints.size(), std::size_t(1));
+        const LedgerPrint& print = recording->prints.front();
+        QCOMPARE(print.showItems, rows);
+        QCOMPARE(print.groupLabel, QStringLiteral("Friends"));
+        QCOMPARE(JsonFields::textOf(print.person, "Tag"), QStringLiteral("P1"));
+        QCOMPARE(print.ledger.entries.size(), std::size_t(1));
+        QCOMPARE(print.ledger.closing, 500.0);
+        QTest::keyClick(books.dialog(), Qt::Key_Escape);
+        settleDialog();
+    }
+}
+
+void PersonLedgerDialogTest::aDollarInvoicesRowsAreConverted() {
+    auto* rates = ControllerRegistry::find<ExchangeRateController>();
+    QVERIFY(await(rates->setRate(QStringLiteral("USD"), 61000)).isStored());
+    setSells("AccSellFactorsList", Json::array({invoice("S1", 10, 1000, "USD")}));
+    QWidget* ledger = open();
+    ledger->findChild<QCheckBox*>("showRows")->setChecked(true);
+    settleDialog();
+    QCOMPARE(cellOf(ledger, "row-entry-0", "debit"), QStringLiteral("610,000"));
+    QCOMPARE(cellOf(ledger, "row-item-0-0", "debit"), QStringLiteral("610,000"));
+}
+
+void PersonLedgerDialogTest::withoutAnInvoicePageTheDialogShowsAgain() {
+    invoicePage() = [](const QString&, const QString&) -> QWidget* { return nullptr; };
+    setSells("AccSellFactorsList", Json::array({invoice("S1", 500, 1000)}));
+    QWidget* ledger = open();
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(ledger->findChild<QWidget*>("openInvoice")), Qt::LeftButton);
+    settleDialog();
+    settleDialog();
+    QWidget* again = nullptr;
+    for (AppDialogWindow* dialog : books.window->findChildren<AppDialogWindow*>())
+        if (QWidget* shown = dialog->findChild<QWidget*>("personLedger"); shown && shown->isVisible()) again = shown;
+    QVERIFY(again);
 }
 
 QTEST_MAIN(PersonLedgerDialogTest)

@@ -158,6 +158,44 @@ TEST(PersonLedgerHelpersTest, KindsAndDates) {
     EXPECT_EQ(PersonLedger::_jalali(at(1402, 7, 5)), "1402/07/05");
 }
 
+
+// An invoice's rows are converted as its total was, with the ledger's rates;
+// the ledger tells its currency and whether anything was converted.
+TEST_F(PersonLedgerTest, InvoiceRowsInTheLedgersCurrency) {
+    struct Case {
+        const char* unit;
+        TomanRates rates;
+        double price;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"IRT", {}, 10, false},
+        {"USD", {{"USD", 61000}}, 610000, true},
+        {"IRR", {}, 1, false}, // rial into toman is no foreign conversion
+        {"USD", {}, 0, true},  // no rate: left out, and said
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        Json sell = invoice("S1", "A", 10, at(1402, 1, 15), c.unit);
+        sell["Items"] = Json::array({Json::object({{"Product", "P"}, {"Final Price", 10}}),
+                                     Json::object({{"Product", "Q"}, {"finalPrice", 10}})});
+        set(Database::sellCTRL(), "AccSellFactorsList", Json::array({sell}));
+        set(Database::transferCTRL(), "ReceiptList", Json::array({voucher("R1", "A", "400", "1402/01/10")}));
+        CurrencyConverter converter(QStringLiteral("IRT"), c.rates);
+        const PersonLedger::Ledger ledger = PersonLedger::_buildLedger(ledgerPerson("A", 0), converter);
+        EXPECT_EQ(ledger.target, QStringLiteral("IRT"));
+        EXPECT_EQ(ledger.converted, c.converted);
+        ASSERT_EQ(ledger.entries.size(), 2u);
+        EXPECT_TRUE(PersonLedger::_itemLines(ledger, ledger.entries[0]).empty()); // the receipt
+        const std::vector<PersonLedger::ItemLine> lines = PersonLedger::_itemLines(ledger, ledger.entries[1]);
+        ASSERT_EQ(lines.size(), 2u);
+        for (const PersonLedger::ItemLine& line : lines) EXPECT_EQ(line.price, c.price);
+        EXPECT_EQ(lines[1].row["Product"], "Q");
+        // Rows read later do not change what the ledger says it converted.
+        EXPECT_EQ(ledger.rates->convertedCounts(), converter.convertedCounts());
+    }
+}
+
 } // namespace
 
 namespace {

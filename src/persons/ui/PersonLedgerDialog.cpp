@@ -10,7 +10,6 @@
 #include "rates/CurrencyConverter.h"
 #include "rates/ExchangeRates.h"
 #include "rates/ui/CurrencyConversionBanner.h"
-#include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
@@ -120,31 +119,13 @@ class Pdf {
     }
 };
 
-// Stands in for the accounting invoices page until it exists.
-class InvoicesPlaceholder final : public QWidget {
+// Without an installed output nothing can be written; said, not failed.
+class UnwiredPdfOutput final : public PersonLedgerDialog::PdfOutput {
   public:
-    InvoicesPlaceholder(const QString& mode, const QString& tag) {
-        setObjectName(QStringLiteral("AccBuySellFactorsList"));
-        setProperty("mode", mode);
-        setProperty("tag", tag);
-        setLayoutDirection(Qt::RightToLeft);
-        setAutoFillBackground(true);
-        auto* column = new QVBoxLayout(this);
-        auto* bar = new QHBoxLayout;
-        auto* back = new AppBackButton(std::nullopt, [this] {
-            if (Navigator* navigator = PageKit::navigatorOf(this); navigator && navigator->top() == this)
-                navigator->pop();
-        });
-        back->setObjectName(QStringLiteral("back"));
-        bar->addWidget(back);
-        bar->addWidget(TextBuilders::text(QStringLiteral("فاکتورها"), 20, QFont::Bold, 1), 1);
-        column->addLayout(bar);
-        column->addStretch(1);
-        TextBlock* note = TextBuilders::mutedText(QStringLiteral("این بخش در نسخه‌های بعدی آماده می‌شود"), 16);
-        note->setHorizontalAlignment(Qt::AlignHCenter);
-        column->addWidget(note);
-        column->addStretch(2);
-        setFocusProxy(back);
+    QCoro::Task<bool> printPersonLedger(QWidget* context, const PersonLedgerDialog::LedgerPrint&) override {
+        GlassToast::showGlassToast(QStringLiteral("خروجی PDF در این اجرا در دسترس نیست."),
+                                   {.context = context, .kind = GlassToastKind::info});
+        co_return true;
     }
 };
 
@@ -152,14 +133,8 @@ class InvoicesPlaceholder final : public QWidget {
 
 namespace PersonLedgerDialog {
 
-QCoro::Task<bool> PdfStandIn::printPersonLedger(QWidget* context, Json, PersonLedger::Ledger) {
-    GlassToast::showGlassToast(QStringLiteral("خروجی PDF در نسخه‌های بعدی اضافه می‌شود."),
-                               {.context = context, .kind = GlassToastKind::info});
-    co_return true;
-}
-
 PdfOutput& pdfOutput() {
-    if (!Pdf::current()) Pdf::current() = std::make_shared<PdfStandIn>();
+    if (!Pdf::current()) Pdf::current() = std::make_shared<UnwiredPdfOutput>();
     return *Pdf::current();
 }
 
@@ -168,9 +143,7 @@ void setPdfOutput(std::shared_ptr<PdfOutput> output) {
 }
 
 InvoicePage& invoicePage() {
-    static InvoicePage page = [](const QString& mode, const QString& tag) -> QWidget* {
-        return new InvoicesPlaceholder(mode, tag);
-    };
+    static InvoicePage page = [](const QString&, const QString&) -> QWidget* { return nullptr; };
     return page;
 }
 
@@ -190,6 +163,14 @@ struct Opened {
     bool fullscreen = false;
     Json entry;
 };
+
+QCoro::Task<void> printLedger(QPointer<QWidget> where, std::shared_ptr<const LedgerPrint> print) {
+    QCoro::Task<bool> printing = PersonLedgerDialog::pdfOutput().printPersonLedger(where, *print);
+    const bool done = co_await std::move(printing);
+    if (!done && where)
+        GlassToast::showGlassToast(QStringLiteral("ساخت فایل PDF انجام نشد."),
+                                   {.caption = QStringLiteral("خطا"), .context = where, .kind = GlassToastKind::error});
+}
 
 // One showing of the dialog; says what should follow it.
 QCoro::Task<Opened> showOnce(QWidget* context, const Json& person, const QString& subtitle, bool fullscreen,
@@ -311,13 +292,15 @@ QCoro::Task<Opened> showOnce(QWidget* context, const Json& person, const QString
         state->fullscreen = !fullscreen;
         AppDialog::close(body, QStringLiteral("reopen"));
     });
-    QPointer<QWidget> where(body);
-    auto runPrint = [where, person, ledger]() -> QCoro::Task<void> {
-        QCoro::Task<bool> printing = PersonLedgerDialog::pdfOutput().printPersonLedger(where, person, ledger);
-        const bool done = co_await std::move(printing);
-        if (!done && where)
-            GlassToast::showGlassToast(QStringLiteral("ساخت فایل PDF انجام نشد."),
-                                       {.caption = QStringLiteral("خطا"), .context = where, .kind = GlassToastKind::error});
+    QPointer<QCheckBox> rowsShown(rowsSwitch);
+    // A plain closure that starts the coroutine: what it prints is taken at the press.
+    auto runPrint = [body, person, ledger, subtitle, rowsShown] {
+        auto print = std::make_shared<LedgerPrint>();
+        print->person = person;
+        print->ledger = ledger;
+        print->groupLabel = subtitle;
+        print->showItems = rowsShown && rowsShown->isChecked();
+        printLedger(body, std::move(print));
     };
     QObject::connect(print, &QPushButton::clicked, body, [runPrint] { runPrint(); });
     auto* shortcuts = new PageShortcuts(body, {.onPrint = [runPrint] { runPrint(); }}, false);
@@ -349,6 +332,7 @@ QCoro::Task<void> showPersonLedgerDialog(QWidget* context, Json person, QString 
             const auto screen = _factorScreen(textOf(opened.entry, "type"));
             if (!screen || !caller) co_return;
             QPointer<QWidget> page = invoicePage()(screen->first, textOf(opened.entry, "tag"));
+            if (!page) continue;
             Navigator* navigator = PageKit::navigatorOf(caller);
             if (!navigator) {
                 delete page;
@@ -486,8 +470,9 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
             strip->setCursor(Qt::PointingHandCursor);
         }
         if (rowsShown) {
-            int item = 0;
-            for (const Json& line : PersonLedger::_invoiceItems(kind, tag)) {
+            int itemIndex = 0;
+            for (const PersonLedger::ItemLine& item : PersonLedger::_itemLines(ledger, entry)) {
+                const Json& line = item.row;
                 QString product = textOf(line, "Product", kDash);
                 if (product.isEmpty()) product = kDash;
                 const QString unitCode = JsonFields::anyTextOf(line, "Unit");
@@ -496,13 +481,12 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
                                Database::unitLabel(unitCode);
                 const QString note = textOf(line, "Description");
                 if (!note.isEmpty()) text += QStringLiteral("  •  ") + note;
-                double price = JsonFields::numberOf(line, "Final Price", std::nan(""));
-                if (std::isnan(price)) price = JsonFields::numberOf(line, "finalPrice", 0);
+                const double price = item.price;
                 TextBlock* d = cell(debit ? amountText(price) : QString(), "debit", 11.5);
                 TextBlock* c = cell(debit ? QString() : amountText(price), "credit", 11.5);
                 d->setColor(QColor(0x9E, 0x9E, 0x9E));
                 c->setColor(QColor(0x9E, 0x9E, 0x9E));
-                addRow(QStringLiteral("row-item-%1-%2").arg(index).arg(item++),
+                addRow(QStringLiteral("row-item-%1-%2").arg(index).arg(itemIndex++),
                        {cell(QString(), "date"), cell(text, "desc", 11.5), d, c, cell(QString(), "balance")});
             }
         }

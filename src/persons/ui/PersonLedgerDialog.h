@@ -19,22 +19,29 @@ class LedgerTones;
 
 namespace PersonLedgerDialog {
 
+// What goes to paper: the ledger the dialog shows, for the person it shows.
+struct LedgerPrint {
+    Json person;
+    PersonLedger::Ledger ledger;
+    QString groupLabel;     // the group shown under the name; empty without one
+    bool showItems = false; // the switch "نمایش اقلام فاکتورها" when printing was asked
+};
+
 // Where the statement goes to paper. True when done (or nothing was asked
-// for); false when it failed, and the dialog says so and stays.
+// for); false when it failed, and the dialog says so and stays. The caller
+// keeps `print` until the task completes.
 class PdfOutput {
   public:
     virtual ~PdfOutput() = default;
-    virtual QCoro::Task<bool> printPersonLedger(QWidget* context, Json person, PersonLedger::Ledger ledger) = 0;
+    virtual QCoro::Task<bool> printPersonLedger(QWidget* context, const LedgerPrint& print) = 0;
 };
-// Until the PDF output exists: a toast says it comes later; nothing is written.
-class PdfStandIn final : public PdfOutput {
-  public:
-    QCoro::Task<bool> printPersonLedger(QWidget* context, Json person, PersonLedger::Ledger ledger) override;
-};
+// The installed output; without one, a toast says that this build has none.
 PdfOutput& pdfOutput();
-void setPdfOutput(std::shared_ptr<PdfOutput> output); // null: the stand-in
+void setPdfOutput(std::shared_ptr<PdfOutput> output);
 
-// The page that opens an invoice of a mode on the invoice with the tag.
+// The page that opens an invoice of a mode on the invoice with the tag; the
+// program installs the accounting workspace. Null (and by default): the
+// dialog shows again.
 using InvoicePage = std::function<QWidget*(const QString& mode, const QString& tag)>;
 InvoicePage& invoicePage();
 
