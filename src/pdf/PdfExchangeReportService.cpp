@@ -20,7 +20,6 @@
 
 namespace {
 
-
 const QColor kMovesPurple = QColor::fromRgba(0xFF6A1B9A);
 const QColor kMovesGrey = QColor::fromRgba(0xFF616161);
 const QColor kMovesRed = QColor::fromRgba(0xFFC62828);
@@ -34,7 +33,8 @@ constexpr double kMovesMarginX = 10;
 constexpr double kMovesMarginY = 8;
 constexpr double kMovesLineWidth = 1;
 
-PdfTextStyle movesStyle(PdfWeight weight, double size, const QColor& color, PdfAlign align = PdfAlign::Center) {
+PdfTextStyle movesStyle(PdfWeight weight, double size, const QColor& color,
+                        PdfAlign align = PdfAlign::Center) {
     PdfTextStyle s;
     s.weight = weight;
     s.size = size;
@@ -80,7 +80,7 @@ QString movesPrintedToday() {
 }
 
 class MovesPainter {
-public:
+  public:
     MovesPainter(PdfFlow& flow, bool colorMode, const Json& product)
         : m_flow(flow), m_doc(flow.doc()), m_color(colorMode), m_product(product),
           m_service(JsonFields::textOf(product, "Type") == QLatin1String("service")) {}
@@ -108,13 +108,15 @@ public:
             if (!id.isEmpty()) parts << QStringLiteral("#") + id;
             if (!category.isEmpty()) parts << category;
             parts << kindWord();
-            name.push_back(shape(parts.join(QStringLiteral(" | ")), movesStyle(PdfWeight::Light, 8, white), w2));
+            name.push_back(
+                shape(parts.join(QStringLiteral(" | ")), movesStyle(PdfWeight::Light, 8, white), w2));
         }
         std::vector<Line> title = {shape(QStringLiteral("گزارش ") + kindWord(),
                                          movesStyle(PdfWeight::Bold, 10, white, PdfAlign::Right), w3)};
         auto heightOf = [](const std::vector<Line>& lines) {
             double h = 0;
-            for (const Line& l : lines) h += l.shaped->height;
+            for (const Line& l : lines)
+                h += l.shaped->height;
             return h;
         };
         const double content = std::max({heightOf(printed), heightOf(name), heightOf(title)});
@@ -122,7 +124,8 @@ public:
         m_flow.ensure(boxHeight);
         const int page = m_flow.page();
         const double top = m_flow.y();
-        m_doc.addBox(page, QRectF(left(), top, width(), boxHeight), m_color ? kMovesPurple : kMovesGrey, QColor(), 0, 6);
+        m_doc.addBox(page, QRectF(left(), top, width(), boxHeight), m_color ? kMovesPurple : kMovesGrey,
+                     QColor(), 0, 6);
         auto place = [&](const std::vector<Line>& lines, double x) {
             double y = top + 6 + (content - heightOf(lines)) / 2;
             for (const Line& l : lines) {
@@ -137,10 +140,12 @@ public:
     }
 
     void summary() {
-        const std::vector<ExchangeHistory::HistoryRow> all = ExchangeHistory::rows(m_product, Clock::current().nowMillis());
+        const std::vector<ExchangeHistory::HistoryRow> all =
+            ExchangeHistory::rows(m_product, Clock::current().nowMillis());
         // Only the entries the table shows; production has its own log.
         std::vector<ExchangeHistory::HistoryRow> entries;
-        std::copy_if(all.begin(), all.end(), std::back_inserter(entries), [](const auto& r) { return r.entryIndex.has_value(); });
+        std::copy_if(all.begin(), all.end(), std::back_inserter(entries),
+                     [](const auto& r) { return r.entryIndex.has_value(); });
         const ExchangeHistory::Figures figures = ExchangeHistory::figures(m_product, entries);
         struct Cell {
             QString label;
@@ -156,8 +161,10 @@ public:
             // The opening stock comes from the entries when the record keeps
             // no base of its own; "Stock" already counts every entry.
             const double current = Database::quantityDec(JsonFields::field(m_product, "Stock")).toDouble();
-            cells.push_back({QStringLiteral("موجودی پایه"), PdfStatementReportService::fmt(figures.opening), 0xFF1565C0});
-            cells.push_back({QStringLiteral("موجودی فعلی"), PdfStatementReportService::fmt(current), 0xFF00838F});
+            cells.push_back(
+                {QStringLiteral("موجودی پایه"), PdfStatementReportService::fmt(figures.opening), 0xFF1565C0});
+            cells.push_back(
+                {QStringLiteral("موجودی فعلی"), PdfStatementReportService::fmt(current), 0xFF00838F});
         }
         const double slot = width() / double(cells.size());
         const double inner = slot - 6 - 12;
@@ -179,8 +186,8 @@ public:
         const double top = m_flow.y();
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const double x = left() + double(i) * slot + 3;
-            m_doc.addBox(page, QRectF(x, top, slot - 6, boxHeight), m_color ? QColor::fromRgba(cells[i].color) : kMovesGrey,
-                         QColor(), 0, 5);
+            m_doc.addBox(page, QRectF(x, top, slot - 6, boxHeight),
+                         m_color ? QColor::fromRgba(cells[i].color) : kMovesGrey, QColor(), 0, 5);
             const double y = top + 5 + (content - (laid[i].value->height + 2 + laid[i].label->height)) / 2;
             m_doc.addShaped(page, QPointF(x + 6, y), laid[i].value, valueStyle);
             m_doc.addShaped(page, QPointF(x + 6, y + laid[i].value->height + 2), laid[i].label, labelStyle);
@@ -192,10 +199,11 @@ public:
         // From the left: final price, discount, total, unit price, unit,
         // quantity, counterparty, kind, date, row number.
         const std::vector<double> shares = {3, 3, 3, 3, 2, 2, 4, 4, 3, 1};
-        const QStringList titles = {QStringLiteral("قیمت نهایی"), QStringLiteral("تخفیف"),  QStringLiteral("قیمت کل"),
-                                    QStringLiteral("قیمت واحد"), QStringLiteral("واحد"),   QStringLiteral("تعداد"),
-                                    QStringLiteral("طرف حساب"),  QStringLiteral("نوع"),    QStringLiteral("تاریخ"),
-                                    QStringLiteral("#")};
+        const QStringList titles = {QStringLiteral("قیمت نهایی"), QStringLiteral("تخفیف"),
+                                    QStringLiteral("قیمت کل"),    QStringLiteral("قیمت واحد"),
+                                    QStringLiteral("واحد"),       QStringLiteral("تعداد"),
+                                    QStringLiteral("طرف حساب"),   QStringLiteral("نوع"),
+                                    QStringLiteral("تاریخ"),      QStringLiteral("#")};
         const double total = std::accumulate(shares.begin(), shares.end(), 0.0);
         m_columnLeft.clear();
         m_columnWidth.clear();
@@ -210,7 +218,8 @@ public:
         head.fill = kMovesPurple; // stays purple in black and white too
         head.padX = 2;
         head.padY = 3;
-        for (const QString& t : titles) head.cells.push_back({t, movesStyle(PdfWeight::Bold, 8.5, Qt::white)});
+        for (const QString& t : titles)
+            head.cells.push_back({t, movesStyle(PdfWeight::Bold, 8.5, Qt::white)});
 
         std::vector<TableRow> rows;
         const Json& exchange = JsonFields::field(m_product, "Exchange");
@@ -223,7 +232,8 @@ public:
 
         const LaidRow laidHead = lay(head);
         std::vector<LaidRow> laidRows;
-        for (const TableRow& r : rows) laidRows.push_back(lay(r));
+        for (const TableRow& r : rows)
+            laidRows.push_back(lay(r));
         // The title row never stands alone at the foot of a page.
         m_flow.ensure(laidHead.height + (laidRows.empty() ? 0 : laidRows.front().height));
         drawTopLine();
@@ -237,7 +247,7 @@ public:
         }
     }
 
-private:
+  private:
     struct TableCell {
         QString text;
         PdfTextStyle style;
@@ -268,21 +278,28 @@ private:
             return TableCell{text, s};
         };
         const double updatedAt = JsonFields::numberOf(entry, "updatedAt", 0);
-        const QString kind = movesKindLabel(JsonFields::textOf(entry, "mode")) + QStringLiteral(" #") + JsonFields::anyTextOf(entry, "invoiceID");
+        const QString kind = movesKindLabel(JsonFields::textOf(entry, "mode")) + QStringLiteral(" #") +
+                             JsonFields::anyTextOf(entry, "invoiceID");
         const QString quantity = (outgoing ? QStringLiteral("\u2212") : QStringLiteral("+")) +
                                  PdfExchangeReportService::fmt(JsonFields::field(entry, "quantity"));
         TableRow row;
-        row.fill = broken ? (m_color ? kMovesBrokenColor : kMovesBrokenGrey) : index % 2 == 1 ? kMovesStripe : QColor(Qt::white);
+        row.fill = broken           ? (m_color ? kMovesBrokenColor : kMovesBrokenGrey)
+                   : index % 2 == 1 ? kMovesStripe
+                                    : QColor(Qt::white);
         row.cells = {
-            cell(PdfExchangeReportService::fmt(JsonFields::field(entry, "finalPrice")), PdfWeight::Bold, black),
-            cell(PdfExchangeReportService::fmt(JsonFields::field(entry, "discount")), PdfWeight::Regular, black),
-            cell(PdfExchangeReportService::fmt(JsonFields::field(entry, "totalPrice")), PdfWeight::Regular, black),
+            cell(PdfExchangeReportService::fmt(JsonFields::field(entry, "finalPrice")), PdfWeight::Bold,
+                 black),
+            cell(PdfExchangeReportService::fmt(JsonFields::field(entry, "discount")), PdfWeight::Regular,
+                 black),
+            cell(PdfExchangeReportService::fmt(JsonFields::field(entry, "totalPrice")), PdfWeight::Regular,
+                 black),
             cell(PdfExchangeReportService::fmt(JsonFields::field(entry, "price")), PdfWeight::Regular, black),
             cell(movesUnitName(entry), PdfWeight::Regular, black),
             cell(quantity, PdfWeight::Bold, direction),
             cell(JsonFields::anyTextOf(entry, "personName", QStringLiteral("—")), PdfWeight::Regular, black),
             cell(kind, PdfWeight::Regular, broken ? kMovesRed : direction),
-            cell(PdfExchangeReportService::fmtDate(static_cast<std::int64_t>(updatedAt)), PdfWeight::Regular, direction),
+            cell(PdfExchangeReportService::fmtDate(static_cast<std::int64_t>(updatedAt)), PdfWeight::Regular,
+                 direction),
             cell(QString::number(index + 1), PdfWeight::Bold, black),
         };
         return row;
@@ -303,8 +320,8 @@ private:
 
     void drawTopLine() {
         m_doc.addRule(m_flow.page(),
-                      QRectF(left() - kMovesLineWidth / 2, m_flow.y() - kMovesLineWidth / 2, width() + kMovesLineWidth,
-                             kMovesLineWidth),
+                      QRectF(left() - kMovesLineWidth / 2, m_flow.y() - kMovesLineWidth / 2,
+                             width() + kMovesLineWidth, kMovesLineWidth),
                       kMovesLine);
     }
 
@@ -319,7 +336,8 @@ private:
         }
         const double w = kMovesLineWidth;
         m_doc.addRule(page, QRectF(left() - w / 2, top + laid.height - w / 2, width() + w, w), kMovesLine);
-        for (double x : m_columnLeft) m_doc.addRule(page, QRectF(x - w / 2, top, w, laid.height), kMovesLine);
+        for (double x : m_columnLeft)
+            m_doc.addRule(page, QRectF(x - w / 2, top, w, laid.height), kMovesLine);
         m_doc.addRule(page, QRectF(left() + width() - w / 2, top, w, laid.height), kMovesLine);
         m_flow.advance(laid.height);
     }

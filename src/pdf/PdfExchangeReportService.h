@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class PdfExchangeReportService {
-public:
+  public:
     // Builds and saves the document in the reports folder; throws on any
     // failure (nothing partial is returned). `size` is the paper as chosen,
     // not yet turned.

@@ -79,7 +79,8 @@ Json goods(Json exchange, Json extra = Json::object()) {
 
 Json invoice(const char* tag, std::vector<const char*> rows) {
     Json list = Json::array();
-    for (const char* row : rows) list.push_back(Json{{"Tag", row}, {"ProductTag", "P1"}});
+    for (const char* row : rows)
+        list.push_back(Json{{"Tag", row}, {"ProductTag", "P1"}});
     return Json{{"Tag", tag}, {"CreateDate", noonOf(2024, 7, 1)}, {"Items", list}};
 }
 
@@ -101,7 +102,8 @@ struct DrawnRow {
     std::vector<PdfItem> cells; // left to right
     QStringList texts() const {
         QStringList t;
-        for (const PdfItem& c : cells) t << c.text;
+        for (const PdfItem& c : cells)
+            t << c.text;
         return t;
     }
 };
@@ -112,7 +114,9 @@ std::vector<DrawnRow> tableRows(const PdfDocument& doc) {
     const double contentWidth = doc.format().width - doc.format().left - doc.format().right;
     std::vector<DrawnRow> rows;
     for (const PdfItem& box : doc.items()) {
-        if (box.kind != PdfItemKind::Box || box.radius != 0 || std::abs(box.rect.width() - contentWidth) > 0.01) continue;
+        if (box.kind != PdfItemKind::Box || box.radius != 0 ||
+            std::abs(box.rect.width() - contentWidth) > 0.01)
+            continue;
         DrawnRow row;
         row.fill = box.fill.rgba();
         for (const PdfItem& t : doc.items())
@@ -150,7 +154,7 @@ std::vector<SummaryCell> summaryCells(const PdfDocument& doc) {
 }
 
 class PdfExchangeReport : public BooksFixture {
-protected:
+  protected:
     std::unique_ptr<FakeClock> clock;
 
     void SetUp() override {
@@ -202,12 +206,11 @@ TEST_F(PdfExchangeReport, TableReadsLeftToRightFromFinalPriceToRowNumber) {
         EXPECT_EQ(title.size, 8.5);
         EXPECT_EQ(title.color.rgba(), kWhite);
     }
-    EXPECT_EQ(rows[1].texts(), (QStringList{"3,000", "86.25", "3,086.25", "1,234.5", "عدد", kMinus + "2.5", "علی",
-                                            "فروش #7", "1403/05/10", "1"}));
-    EXPECT_EQ(rows[2].texts(),
-              (QStringList{"0", "0", "0", "0", "", "+0", "—", "— #", "—", "2"}));
-    EXPECT_EQ(rows[3].texts(), (QStringList{"1,000", "0", "1,000", "1,000", "BOX", "+1", "شرکت: الف/ب", "خرید #7",
-                                            "1403/05/10", "3"}));
+    EXPECT_EQ(rows[1].texts(), (QStringList{"3,000", "86.25", "3,086.25", "1,234.5", "عدد", kMinus + "2.5",
+                                            "علی", "فروش #7", "1403/05/10", "1"}));
+    EXPECT_EQ(rows[2].texts(), (QStringList{"0", "0", "0", "0", "", "+0", "—", "— #", "—", "2"}));
+    EXPECT_EQ(rows[3].texts(), (QStringList{"1,000", "0", "1,000", "1,000", "BOX", "+1", "شرکت: الف/ب",
+                                            "خرید #7", "1403/05/10", "3"}));
     // Bold: final price, quantity and row number; everything else regular.
     const std::vector<int> bold = {0, 5, 9};
     for (int c = 0; c < 10; ++c) {
@@ -261,7 +264,8 @@ TEST_F(PdfExchangeReport, EachMovementShowsItsDirectionKindAndLinkCheck) {
             // A failed check is red in both modes.
             EXPECT_EQ(kind.color.rgba(), c.broken ? kRed : direction) << color;
             EXPECT_EQ(row.fill, c.broken ? (color ? kBrokenColor : kBrokenGrey) : kWhite) << color;
-            for (int other : {0, 1, 2, 3, 4, 6, 9}) EXPECT_EQ(row.cells[other].color.rgba(), kBlack) << other;
+            for (int other : {0, 1, 2, 3, 4, 6, 9})
+                EXPECT_EQ(row.cells[other].color.rgba(), kBlack) << other;
         }
     }
 }
@@ -297,27 +301,42 @@ TEST_F(PdfExchangeReport, SummaryBarCountsAndStockCells) {
         QString title;
     };
     const Case cases[] = {
-        {"goods without movements", goods(Json::array()),
+        {"goods without movements",
+         goods(Json::array()),
          {{"تعداد تراکنش", "0"}, {"فروش", "0"}, {"خرید", "0"}, {"موجودی پایه", "10"}, {"موجودی فعلی", "10"}},
          "گزارش کالا"},
-        {"goods with every kind", goods(mixed),
-         {{"تعداد تراکنش", "5"}, {"فروش", "4.25"}, {"خرید", "10.3"}, {"موجودی پایه", "10"}, {"موجودی فعلی", "15.85"}},
+        {"goods with every kind",
+         goods(mixed),
+         {{"تعداد تراکنش", "5"},
+          {"فروش", "4.25"},
+          {"خرید", "10.3"},
+          {"موجودی پایه", "10"},
+          {"موجودی فعلی", "15.85"}},
          "گزارش کالا"},
-        {"service", goods(mixed, Json{{"Type", "service"}}),
+        {"service",
+         goods(mixed, Json{{"Type", "service"}}),
          {{"تعداد تراکنش", "5"}, {"فروش", "4.25"}, {"خرید", "10.3"}},
          "گزارش خدمت"},
-        {"stock not tracked", goods(Json::array(), Json{{"TrackStock", false}}),
+        {"stock not tracked",
+         goods(Json::array(), Json{{"TrackStock", false}}),
          {{"تعداد تراکنش", "0"}, {"فروش", "0"}, {"خرید", "0"}},
          "گزارش کالا"},
         // "Stock" counts every entry: without a base of its own the record's
         // opening stock is what was there before them, not its stock now.
-        {"no base of its own", goods(mixed, Json{{"BaseStock", nullptr}, {"Stock", 9}}),
-         {{"تعداد تراکنش", "5"}, {"فروش", "4.25"}, {"خرید", "10.3"}, {"موجودی پایه", "3.15"}, {"موجودی فعلی", "9"}},
+        {"no base of its own",
+         goods(mixed, Json{{"BaseStock", nullptr}, {"Stock", 9}}),
+         {{"تعداد تراکنش", "5"},
+          {"فروش", "4.25"},
+          {"خرید", "10.3"},
+          {"موجودی پایه", "3.15"},
+          {"موجودی فعلی", "9"}},
          "گزارش کالا"},
-        {"no base, no movements", goods(Json::array(), Json{{"BaseStock", nullptr}, {"Stock", 4}}),
+        {"no base, no movements",
+         goods(Json::array(), Json{{"BaseStock", nullptr}, {"Stock", 4}}),
          {{"تعداد تراکنش", "0"}, {"فروش", "0"}, {"خرید", "0"}, {"موجودی پایه", "4"}, {"موجودی فعلی", "4"}},
          "گزارش کالا"},
-        {"nothing stored", goods(Json::array(), Json{{"BaseStock", nullptr}, {"Stock", nullptr}, {"Exchange", nullptr}}),
+        {"nothing stored",
+         goods(Json::array(), Json{{"BaseStock", nullptr}, {"Stock", nullptr}, {"Exchange", nullptr}}),
          {{"تعداد تراکنش", "0"}, {"فروش", "0"}, {"خرید", "0"}, {"موجودی پایه", "0"}, {"موجودی فعلی", "0"}},
          "گزارش کالا"},
     };
@@ -351,12 +370,14 @@ TEST_F(PdfExchangeReport, HeaderNamesTheProductItsNumberAndCategory) {
         QString title;
     };
     const Case cases[] = {
-        {"number and category", Json{{"CategoryTag", "A"}}, "میز", QStringLiteral("#3 | ابزار | کالا"), "گزارش کالا"},
-        {"category gone: its tag", Json{{"ID", nullptr}, {"CategoryTag", "GONE"}}, "میز", QStringLiteral("GONE | کالا"),
+        {"number and category", Json{{"CategoryTag", "A"}}, "میز", QStringLiteral("#3 | ابزار | کالا"),
          "گزارش کالا"},
+        {"category gone: its tag", Json{{"ID", nullptr}, {"CategoryTag", "GONE"}}, "میز",
+         QStringLiteral("GONE | کالا"), "گزارش کالا"},
         {"a service", Json{{"ID", 5}, {"Type", "service"}}, "میز", QStringLiteral("#5 | خدمت"), "گزارش خدمت"},
         {"type absent", Json{{"Type", nullptr}}, "میز", QStringLiteral("#3 | کالا"), "گزارش کالا"},
-        {"neither number nor category", Json{{"ID", nullptr}, {"CategoryTag", ""}}, "میز", std::nullopt, "گزارش کالا"},
+        {"neither number nor category", Json{{"ID", nullptr}, {"CategoryTag", ""}}, "میز", std::nullopt,
+         "گزارش کالا"},
         {"no name", Json{{"Name", nullptr}}, "", QStringLiteral("#3 | کالا"), "گزارش کالا"},
     };
     for (const Case& c : cases) {
@@ -385,8 +406,8 @@ TEST_F(PdfExchangeReport, HeaderNamesTheProductItsNumberAndCategory) {
 }
 
 TEST_F(PdfExchangeReport, BlackAndWhiteKeepsOnlyTheTitleRowAndFailedKindsInColour) {
-    const Json exchange = Json::array({entry("AccSell", "S1", "R1", 3), entry("AccBuy", "GONE", "R3", 1),
-                                       entry("AccBuy", "B1", "R3", 2)});
+    const Json exchange = Json::array(
+        {entry("AccSell", "S1", "R1", 3), entry("AccBuy", "GONE", "R3", 1), entry("AccBuy", "B1", "R3", 2)});
     const PdfDocument doc = build(goods(exchange), false);
     int purple = 0, red = 0;
     for (const PdfItem& item : doc.items()) {
@@ -401,7 +422,8 @@ TEST_F(PdfExchangeReport, BlackAndWhiteKeepsOnlyTheTitleRowAndFailedKindsInColou
                 ++red;
                 EXPECT_EQ(item.text, QStringLiteral("خرید #7"));
             } else {
-                EXPECT_TRUE(c.red() == c.green() && c.green() == c.blue()) << item.text.toStdString() << " " << std::hex << rgb;
+                EXPECT_TRUE(c.red() == c.green() && c.green() == c.blue())
+                    << item.text.toStdString() << " " << std::hex << rgb;
             }
         }
     }
@@ -412,7 +434,8 @@ TEST_F(PdfExchangeReport, BlackAndWhiteKeepsOnlyTheTitleRowAndFailedKindsInColou
 
 TEST_F(PdfExchangeReport, LongTablesFlowOnWithoutRepeatingTitlesOrPageNumbers) {
     Json exchange = Json::array();
-    for (int i = 0; i < 60; ++i) exchange.push_back(entry(i % 2 ? "AccSell" : "AccBuy", i % 2 ? "S1" : "B1", i % 2 ? "R1" : "R3", 1));
+    for (int i = 0; i < 60; ++i)
+        exchange.push_back(entry(i % 2 ? "AccSell" : "AccBuy", i % 2 ? "S1" : "B1", i % 2 ? "R1" : "R3", 1));
     const PdfDocument doc = build(goods(exchange));
     ASSERT_GT(doc.pageCount(), 1);
     int titles = 0;
@@ -447,7 +470,8 @@ TEST_F(PdfExchangeReport, SavedFileIsNamedAfterTheProductAndReadsInStoredOrder) 
     for (const Case& c : cases) {
         const Json exchange = Json::array({entry("AccSell", "S1", "R1", 3, noonOf(2024, 7, 30)),
                                            entry("AccBuy", "B1", "R3", 12, noonOf(2024, 5, 1))});
-        const PdfOutput out = Service::generate(true, true, PdfPageFormat::a5(), goods(exchange, Json{{"Name", c.name}}));
+        const PdfOutput out =
+            Service::generate(true, true, PdfPageFormat::a5(), goods(exchange, Json{{"Name", c.name}}));
         EXPECT_EQ(out.path, folder + QLatin1Char('/') + c.file);
         EXPECT_EQ(out.format, PdfPageFormat::a5().turned(true));
         QFile saved(out.path);
@@ -457,12 +481,15 @@ TEST_F(PdfExchangeReport, SavedFileIsNamedAfterTheProductAndReadsInStoredOrder) 
         EXPECT_EQ(info.pages, 1);
         EXPECT_GT(info.width, info.height);
         const QString text = pdftools::text(out.path);
-        EXPECT_LT(text.indexOf(QStringLiteral("1403/05/09")), text.indexOf(QStringLiteral("1403/02/12"))) << text.toStdString();
+        EXPECT_LT(text.indexOf(QStringLiteral("1403/05/09")), text.indexOf(QStringLiteral("1403/02/12")))
+            << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("صفحه")));
         std::vector<QString> fonts;
-        for (const pdftools::FontRow& f : pdftools::fonts(out.path)) fonts.push_back(f.name.section('+', -1));
+        for (const pdftools::FontRow& f : pdftools::fonts(out.path))
+            fonts.push_back(f.name.section('+', -1));
         std::sort(fonts.begin(), fonts.end());
-        EXPECT_EQ(fonts, (std::vector<QString>{"Vazirmatn-FD-Bold", "Vazirmatn-FD-Light", "Vazirmatn-FD-Regular"}));
+        EXPECT_EQ(fonts,
+                  (std::vector<QString>{"Vazirmatn-FD-Bold", "Vazirmatn-FD-Light", "Vazirmatn-FD-Regular"}));
     }
 }
 
@@ -482,7 +509,8 @@ TEST_F(PdfExchangeReport, RendersPicturesInBothModes) {
     exchange[1]["discount"] = 500;
     exchange[1]["finalPrice"] = 2500;
     exchange[4]["personName"] = "پخش البرز";
-    const Json product = goods(exchange, Json{{"CategoryTag", "A"}, {"Name", "میز ناهارخوری چوبی"}, {"ID", 1042}});
+    const Json product =
+        goods(exchange, Json{{"CategoryTag", "A"}, {"Name", "میز ناهارخوری چوبی"}, {"ID", 1042}});
     const QString gallery = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
     QDir().mkpath(gallery);
     for (bool color : {true, false}) {
@@ -497,4 +525,4 @@ TEST_F(PdfExchangeReport, RendersPicturesInBothModes) {
     }
 }
 
-} // namespace
+} // namespace movesdoc
