@@ -1,5 +1,6 @@
 #include "app/CoreHooks.h"
 
+#include "app/ExchangeReportPdf.h"
 #include "app/MainWindow.h"
 #include "accounts/ui/OutflowWarningDialog.h"
 #include "auth/AccountService.h"
@@ -29,6 +30,8 @@ void registerControllers() {
 void installCoreHooks(MainWindow& window) {
     // The transfer form's picker offers "new product" through the products area.
     InventoryPage::productFormFactory() = [] { return new Newproduct; };
+    // The movement history prints through the PDF documents.
+    ExchangeReportPdf::install();
     QPointer<MainWindow> target(&window);
     Database::hooks().warningToast = [target](const QString& caption, const QString& text, int durationMs) {
         if (!target) return false;
