@@ -1,5 +1,6 @@
 #include "app/CoreHooks.h"
 
+#include "app/ExchangeReportPdf.h"
 #include "app/InvoicePdfFlow.h"
 #include "app/MainWindow.h"
 #include "app/PersonLedgerPdf.h"
@@ -32,6 +33,8 @@ void installCoreHooks(MainWindow& window) {
     // The transfer form's picker offers "new product" through the products area.
     InventoryPage::productFormFactory() = [] { return new Newproduct; };
     PersonLedgerPdf::install();
+    // The movement history prints through the PDF documents.
+    ExchangeReportPdf::install();
     QPointer<MainWindow> target(&window);
     Database::hooks().warningToast = [target](const QString& caption, const QString& text, int durationMs) {
         if (!target) return false;

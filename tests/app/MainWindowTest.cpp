@@ -1,4 +1,5 @@
 #include "app/CoreHooks.h"
+#include "app/ExchangeReportPdf.h"
 #include "app/MainWindow.h"
 #include "auth/UserService.h"
 #include "core/ControllerRegistry.h"
@@ -84,6 +85,8 @@ void MainWindowTest::theBooksHubToastsSwitchesThemeAndPopsPagesInTheWindow() {
     MainWindow window;
     window.show();
     installCoreHooks(window);
+    // The movement history prints through the PDF documents.
+    QVERIFY(dynamic_cast<ExchangeReportPdf*>(&ExchangeReportPrinter::current()));
     // A write refused in read-only mode is told in the window.
     Database::_onReadOnlyChange(QStringLiteral("SellDB"), QStringLiteral("AccSellFactorsList"));
     QVERIFY(GlassToast::current());
@@ -105,6 +108,7 @@ void MainWindowTest::theBooksHubToastsSwitchesThemeAndPopsPagesInTheWindow() {
     Database::resetForTests();
     Database::hooks() = {};
     MainController::onThemeMode = nullptr;
+    ExchangeReportPrinter::install(nullptr);
     ControllerRegistry::clear();
 }
 

@@ -100,10 +100,11 @@ QWidget* cells(const QList<QWidget*>& items, const QString& style = {}) {
     return row;
 }
 
-class StandInPrinter final : public ExchangeReportPrinter {
+// Only where nothing was installed (the products pages on their own, in tests).
+class NoPrinterNote final : public ExchangeReportPrinter {
 public:
     QCoro::Task<void> printReport(QWidget* context, Json) override {
-        GlassToast::showGlassToast(QStringLiteral("خروجی PDF گزارش کالا در نسخه‌های بعدی آماده می‌شود."),
+        GlassToast::showGlassToast(QStringLiteral("چاپ گزارش در دسترس نیست."),
                                    {.caption = QStringLiteral("چاپ گزارش"), .context = context, .icon = std::nullopt,
                                     .kind = GlassToastKind::info});
         co_return;
@@ -118,8 +119,8 @@ ExchangeReportPrinter*& installed() {
 } // namespace
 
 ExchangeReportPrinter& ExchangeReportPrinter::current() {
-    static StandInPrinter standIn;
-    return installed() ? *installed() : standIn;
+    static NoPrinterNote none;
+    return installed() ? *installed() : none;
 }
 
 void ExchangeReportPrinter::install(ExchangeReportPrinter* printer) {

@@ -13,14 +13,14 @@
 
 class QVBoxLayout;
 
-// Prints one product's movement report. The PDF documents provide the real
-// one; until then the stand-in says that PDF output comes later.
+// Prints one product's movement report. The program installs the PDF one at
+// start-up; with none installed a note says printing is not available.
 class ExchangeReportPrinter {
 public:
     virtual ~ExchangeReportPrinter() = default;
     virtual QCoro::Task<void> printReport(QWidget* context, Json product) = 0;
     static ExchangeReportPrinter& current();
-    // Null puts the stand-in back.
+    // Null takes the installed one away.
     static void install(ExchangeReportPrinter* printer);
 };
 

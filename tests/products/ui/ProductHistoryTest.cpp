@@ -103,7 +103,7 @@ class ProductHistoryTest : public QObject {
     void removingAllOrphans();
     void aRecordWithoutABaseKeepsItsStockThroughARemoval();
     void withTheInvoiceSectionsClosedNothingIsRemovable();
-    void printGoesThroughTheStandIn();
+    void printReachesTheInstalledPrinterOnce();
 
   private:
     std::unique_ptr<Run> run;
@@ -293,7 +293,20 @@ void ProductHistoryTest::withTheInvoiceSectionsClosedNothingIsRemovable() {
     QCOMPARE(stored("P1")->at("Exchange").size(), 1u);
 }
 
-void ProductHistoryTest::printGoesThroughTheStandIn() {
+void ProductHistoryTest::printReachesTheInstalledPrinterOnce() {
+    struct RecordingPrinter final : ExchangeReportPrinter {
+        QCoro::Task<void> printReport(QWidget* context, Json product) override {
+            contexts << context;
+            tags << QString::fromStdString(product.value("Tag", std::string()));
+            co_return;
+        }
+        QList<QWidget*> contexts;
+        QStringList tags;
+    } printer;
+    ExchangeReportPrinter::install(&printer);
+    struct Uninstall {
+        ~Uninstall() { ExchangeReportPrinter::install(nullptr); }
+    } uninstall;
     store(good(Json::array()));
     run->show();
     auto* view = new ExchangeHistoryView(*stored("P1"));
@@ -301,9 +314,17 @@ void ProductHistoryTest::printGoesThroughTheStandIn() {
     auto* print = view->findChild<QAbstractButton*>("printReport");
     print->setFocus();
     QTest::keyClick(print, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(printer.tags, QStringList{QStringLiteral("P1")});
+    QCOMPARE(printer.contexts, QList<QWidget*>{view});
+    print->click();
+    QCOMPARE(printer.tags.size(), 2);
+    QVERIFY(toastCaption().isEmpty());
+
+    // With nothing installed the action only says so.
+    ExchangeReportPrinter::install(nullptr);
+    print->click();
+    QCOMPARE(printer.tags.size(), 2);
     QCOMPARE(toastCaption(), QStringLiteral("چاپ گزارش"));
-    QCOMPARE(GlassToast::current()->message(), QStringLiteral("خروجی PDF گزارش کالا در نسخه‌های بعدی آماده می‌شود."));
-    QVERIFY(view->findChild<QWidget*>("historyEmpty"));
 }
 
 QTEST_MAIN(ProductHistoryTest)
