@@ -640,9 +640,10 @@ void PageSweepTest::everyPageOfTheHomeScreenTakesEveryPress() {
         QCoreApplication::processEvents();
     }
 
-    // The four fast workspaces' editors took their PDF button and Ctrl+P.
+    // The four fast workspaces' editors took their PDF button and Ctrl+P
+    // (the editor is the page that asks).
     for (const char* mode : {"Sell", "Buy", "PreSell", "PreBuy"}) {
-        const QString from = QStringLiteral("_FastBuySellFactorsListState/") + QString::fromLatin1(mode);
+        const QString from = QStringLiteral("FastBuySellTableState/") + QString::fromLatin1(mode);
         QVERIFY2(exports.from.count(from) >= 2, qPrintable(from + QStringLiteral(": ") + exports.from.join(u',')));
     }
     QVERIFY2(sweeper.pressedPdf.size() >= 4, qPrintable(sweeper.pressedPdf.join(u',')));
