@@ -255,12 +255,16 @@ void PersonLedgerDialogTest::printingHandsOverTheSwitchAndTheGroup() {
 void PersonLedgerDialogTest::aDollarInvoicesRowsAreConverted() {
     auto* rates = ControllerRegistry::find<ExchangeRateController>();
     QVERIFY(await(rates->setRate(QStringLiteral("USD"), 61000)).isStored());
-    setSells("AccSellFactorsList", Json::array({invoice("S1", 10, 1000, "USD")}));
+    Json dollars = invoice("S1", 10, 1000, "USD");
+    dollars["Items"][0]["Note"] = "تازه";
+    setSells("AccSellFactorsList", Json::array({dollars}));
     QWidget* ledger = open();
     ledger->findChild<QCheckBox*>("showRows")->setChecked(true);
     settleDialog();
     QCOMPARE(cellOf(ledger, "row-entry-0", "debit"), QStringLiteral("610,000"));
     QCOMPARE(cellOf(ledger, "row-item-0-0", "debit"), QStringLiteral("610,000"));
+    // The row's note as the editor stores it.
+    QVERIFY(cellOf(ledger, "row-item-0-0", "desc").endsWith(QStringLiteral("  •  تازه")));
 }
 
 void PersonLedgerDialogTest::withoutAnInvoicePageTheDialogShowsAgain() {

@@ -479,7 +479,9 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
                 QString text = product + QStringLiteral("   ") +
                                amountText(JsonFields::numberOf(line, "Quantity")) + QLatin1Char(' ') +
                                Database::unitLabel(unitCode);
-                const QString note = textOf(line, "Description");
+                // Rows keep their note as "Note" (older ones as "note").
+                QString note = textOf(line, "Note");
+                if (note.isEmpty()) note = textOf(line, "note");
                 if (!note.isEmpty()) text += QStringLiteral("  •  ") + note;
                 const double price = item.price;
                 TextBlock* d = cell(debit ? amountText(price) : QString(), "debit", 11.5);
