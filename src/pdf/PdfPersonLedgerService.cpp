@@ -73,9 +73,13 @@ QString voucherTypeLabel(const QString& type) {
 
 QString entryDescription(const Json& entry) {
     const QString kind = textOf(entry, "type");
-    if (kind == QLatin1String("receipt") || kind == QLatin1String("payment"))
-        return (kind == QLatin1String("receipt") ? QStringLiteral("دریافت ") : QStringLiteral("پرداخت ")) +
-               voucherTypeLabel(textOf(entry, "voucherType"));
+    if (kind == QLatin1String("receipt") || kind == QLatin1String("payment")) {
+        const QString text = (kind == QLatin1String("receipt") ? QStringLiteral("دریافت ") : QStringLiteral("پرداخت ")) +
+                             voucherTypeLabel(textOf(entry, "voucherType"));
+        const QString status = PersonLedger::statusLabel(entry);
+        return status.isEmpty() ? text : text + QStringLiteral(" (") + status + QStringLiteral(", ") +
+                                             S::_fmt(JsonFields::numberOf(entry, "amount", 0)) + QLatin1Char(')');
+    }
     QString title;
     if (kind == QLatin1String("sell_invoice")) title = QStringLiteral("فاکتور فروش");
     else if (kind == QLatin1String("buy_invoice")) title = QStringLiteral("فاکتور خرید");
@@ -444,8 +448,9 @@ std::vector<LedgerRow> tableRows(const PersonLedger::Ledger& ledger, bool showIt
         LedgerRow row;
         row.fill = colorMode && position % 2 == 0 ? tintOf(kind) : kWhite;
         row.cells[balanceCol] = bCell(JsonFields::numberOf(entry, "balanceAfter", 0), colorMode);
-        row.cells[creditCol] = dCell(isDebit ? QString() : S::_fmt(amount), true, credit);
-        row.cells[debitCol] = dCell(isDebit ? S::_fmt(amount) : QString(), true, debit);
+        const bool moves = PersonLedger::movesMoney(entry);
+        row.cells[creditCol] = dCell(isDebit || !moves ? QString() : S::_fmt(amount), true, credit);
+        row.cells[debitCol] = dCell(isDebit && moves ? S::_fmt(amount) : QString(), true, debit);
         row.cells[descCol] = dCell(entryDescription(entry));
         row.cells[dateCol] =
             dCell(S::_epochToJalali(static_cast<std::int64_t>(JsonFields::numberOf(entry, "date", 0))));

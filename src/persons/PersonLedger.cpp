@@ -22,6 +22,16 @@ Decimal amountDec(const Json& entry) {
 }
 } // namespace
 
+bool movesMoney(const Json& entry) { return !JsonFields::boolOf(entry, "noEffect", false); }
+
+QString statusLabel(const Json& entry) {
+    if (movesMoney(entry)) return {};
+    const QString status = JsonFields::textOf(entry, "status");
+    if (status == QLatin1String("bounced")) return QStringLiteral("برگشتی");
+    if (status == QLatin1String("void")) return QStringLiteral("باطل‌شده");
+    return QStringLiteral("بی‌اثر");
+}
+
 bool _isDebit(const QString& kind) {
     const PersonMovements::Source* source = PersonMovements::sourceOfKind(kind);
     return source && source->debit;
@@ -93,9 +103,17 @@ Ledger _buildLedger(const Json& person, CurrencyConverter& converter) {
             const Json& list = PersonMovements::listOf(source);
             if (!list.is_array()) continue;
             for (const Json& record : list) {
-                if (!PersonMovements::belongsTo(source, record, tag)) continue;
+                // A voided or bounced cheque made out to the person is listed
+                // with its status; it moved no money.
+                const bool heldBack = source.voucher && !PersonMovements::belongsTo(source, record, tag) &&
+                                      JsonFields::textOf(record, "personTag").toStdString() == tag;
+                if (!heldBack && !PersonMovements::belongsTo(source, record, tag)) continue;
                 Json entry = Json::object();
                 entry["type"] = source.kind;
+                if (heldBack) {
+                    entry["noEffect"] = true;
+                    entry["status"] = JsonFields::textOf(record, "checkStatus").toStdString();
+                }
                 if (source.voucher) {
                     entry["date"] = _parseVoucherDate(JsonFields::textOf(record, "date"));
                     entry["amount"] = PersonMovements::amountOf(source, record);
@@ -135,8 +153,10 @@ Ledger _buildLedger(const Json& person, CurrencyConverter& converter) {
                       JsonFields::textOf(person, "StartBalanceCurrency", QStringLiteral("IRT")));
     Decimal balance = opening;
     for (Json& entry : entries) {
-        const Decimal amount = amountDec(entry);
-        balance = _isDebit(JsonFields::textOf(entry, "type")) ? balance + amount : balance - amount;
+        if (movesMoney(entry)) {
+            const Decimal amount = amountDec(entry);
+            balance = _isDebit(JsonFields::textOf(entry, "type")) ? balance + amount : balance - amount;
+        }
         entry["balanceAfter"] = balance.toDouble();
     }
     ledger.closing = balance.toDouble();
@@ -157,6 +177,7 @@ Figures figuresOf(const Ledger& ledger) {
     if (opening < Decimal()) credit = -opening;
     Figures figures;
     for (const Json& entry : ledger.entries) {
+        if (!movesMoney(entry)) continue;
         const QString kind = JsonFields::textOf(entry, "type");
         const Decimal amount = amountDec(entry);
         for (std::size_t i = 0; i < PersonMovements::sources.size(); ++i)

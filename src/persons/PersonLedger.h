@@ -31,6 +31,11 @@ struct Ledger {
 Ledger _buildLedger(const Json& person, CurrencyConverter& converter);
 
 bool _isDebit(const QString& kind);
+// False for a voided or bounced cheque: listed with its status, it changes
+// no balance and no total.
+bool movesMoney(const Json& entry);
+// "برگشتی" or "باطل‌شده" for such a cheque; empty for an entry that counts.
+QString statusLabel(const Json& entry);
 // Local midnight of a Jalali "yyyy/mm/dd" in milliseconds; 0 when unreadable.
 std::int64_t _parseVoucherDate(const QString& text);
 // The Jalali date of a moment, "—" for 0 or a moment out of range.

@@ -413,10 +413,16 @@ TEST_F(PdfPersonLedgerTest, AmountsAreTheLedgersOwn) {
 
 // A bounced or voided cheque is not in the ledger, so not in the document.
 TEST_F(PdfPersonLedgerTest, ChequesFollowTheLedger) {
+    // A bounced or voided cheque is listed with its status and its amount in
+    // the description; it changes neither the balance nor the totals.
     const struct {
         const char* status;
-        bool listed;
-    } cases[] = {{"pending", true}, {"cleared", true}, {"bounced", false}, {"void", false}};
+        bool moves;
+        const char* description;
+    } cases[] = {{"pending", true, "دریافت چک"},
+                 {"cleared", true, "دریافت چک"},
+                 {"bounced", false, "دریافت چک (برگشتی, 700)"},
+                 {"void", false, "دریافت چک (باطل‌شده, 700)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         Json cheque = ledgerVoucher("C1", "700", "1403/05/02", "Check");
@@ -425,9 +431,11 @@ TEST_F(PdfPersonLedgerTest, ChequesFollowTheLedger) {
         const Json person = ledgerPerson();
         const PersonLedger::Ledger ledger = ledgerOf(person);
         const std::vector<DrawnRow> rows = tableRows(build(person, ledger));
-        EXPECT_EQ(rows.size(), 2 + ledger.entries.size());
-        EXPECT_EQ(rows.size(), c.listed ? 3u : 2u);
-        EXPECT_EQ(rows.back().cells[0], c.listed ? QStringLiteral("700") : QStringLiteral("تسویه"));
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1].cells[3], QString::fromUtf8(c.description));
+        EXPECT_EQ(rows[1].cells[1], c.moves ? QStringLiteral("700") : QString()); // credit
+        EXPECT_EQ(rows.back().cells[0], c.moves ? QStringLiteral("700") : QStringLiteral("تسویه"));
+        EXPECT_EQ(rows.back().cells[1], c.moves ? QStringLiteral("700") : QStringLiteral("0"));
     }
 }
 

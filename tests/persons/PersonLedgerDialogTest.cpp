@@ -7,6 +7,7 @@
 #include "core/ExchangeRateController.h"
 #include "core/JsonFields.h"
 #include "core/Units.h"
+#include "widgets/LedgerBadge.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerPill.h"
 #include "widgets/TextBlock.h"
@@ -93,6 +94,7 @@ class PersonLedgerDialogTest : public QObject {
     void aFailingPdfKeepsTheDialog();
     void printingHandsOverTheSwitchAndTheGroup();
     void aDollarInvoicesRowsAreConverted();
+    void aBouncedChequeIsListedWithoutEffect();
     void withoutAnInvoicePageTheDialogShowsAgain();
 
   private:
@@ -265,6 +267,24 @@ void PersonLedgerDialogTest::aDollarInvoicesRowsAreConverted() {
     QCOMPARE(cellOf(ledger, "row-item-0-0", "debit"), QStringLiteral("610,000"));
     // The row's note as the editor stores it.
     QVERIFY(cellOf(ledger, "row-item-0-0", "desc").endsWith(QStringLiteral("  •  تازه")));
+}
+
+void PersonLedgerDialogTest::aBouncedChequeIsListedWithoutEffect() {
+    setPerson(1000);
+    Json cheque = Json::object({{"voucherTag", "C1"}, {"personTag", "P1"}, {"price", "300"}, {"date", "1402/01/10"},
+                                {"voucherType", "Check"}, {"checkStatus", "bounced"}});
+    await(Database::transferCTRL().write(QStringLiteral("ReceiptList"), Json::array({cheque})));
+    QWidget* ledger = open();
+    QVERIFY(ledger);
+    QStringList badges;
+    for (LedgerBadge* badge : ledger->findChildren<LedgerBadge*>("badge")) badges << badge->shownText();
+    QCOMPARE(badges, QStringList{QStringLiteral("دریافت چک (برگشتی)")});
+    QVERIFY(ledger->findChild<TextBlock*>("noEffect"));
+    QVERIFY(ledger->findChild<TextBlock*>("noEffect")->text().startsWith(QStringLiteral("300")));
+    QCOMPARE(cellOf(ledger, "row-entry-0", "credit"), QStringLiteral("—"));
+    QCOMPARE(cellOf(ledger, "row-entry-0", "balance"), QStringLiteral("1,000 بد"));
+    QCOMPARE(cellOf(ledger, "row-totals", "credit"), QStringLiteral("—"));
+    QCOMPARE(cellOf(ledger, "row-totals", "balance"), QStringLiteral("1,000 بد"));
 }
 
 void PersonLedgerDialogTest::withoutAnInvoicePageTheDialogShowsAgain() {

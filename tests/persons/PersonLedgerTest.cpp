@@ -202,7 +202,7 @@ namespace {
 
 // A voided or bounced cheque moved no money: it is in neither the ledger nor
 // the balance; an endorsed one passed the money on and counts.
-TEST_F(PersonLedgerTest, ChequesThatMovedNoMoneyStayOut) {
+TEST_F(PersonLedgerTest, ChequesThatMovedNoMoneyChangeNothing) {
     const struct {
         const char* status; // nullptr: never set (pending)
         bool counts;
@@ -218,8 +218,15 @@ TEST_F(PersonLedgerTest, ChequesThatMovedNoMoneyStayOut) {
         CurrencyConverter converter;
         const Json p = ledgerPerson("A", 1000);
         const PersonLedger::Ledger ledger = PersonLedger::_buildLedger(p, converter);
-        EXPECT_EQ(ledger.entries.size(), c.counts ? 2u : 1u);
+        // Listed either way; only a cheque that moved money changes the balance.
+        ASSERT_EQ(ledger.entries.size(), 2u);
+        EXPECT_EQ(PersonLedger::movesMoney(ledger.entries[0]), c.counts);
+        EXPECT_EQ(ledger.entries[0]["balanceAfter"].get<double>(), c.counts ? 700 : 1000);
+        EXPECT_EQ(PersonLedger::statusLabel(ledger.entries[0]).isEmpty(), c.counts);
         EXPECT_EQ(ledger.closing, c.counts ? 695 : 995);
+        const PersonLedger::Figures figures = PersonLedger::figuresOf(ledger);
+        EXPECT_EQ(figures.count, c.counts ? 2 : 1);
+        EXPECT_EQ(figures.received, c.counts ? 305 : 5);
         agreesWithBalance(p, ledger);
     }
 }

@@ -75,8 +75,11 @@ QString badgeText(const Json& entry) {
     else if (kind == QStringLiteral("buy_invoice")) text = QStringLiteral("فاکتور خرید");
     else if (kind == QStringLiteral("sell_return")) text = QStringLiteral("برگشت از فروش");
     else if (kind == QStringLiteral("buy_return")) text = QStringLiteral("برگشت از خرید");
-    else if (kind == QStringLiteral("receipt")) return withVoucher(QStringLiteral("دریافت"));
-    else if (kind == QStringLiteral("payment")) return withVoucher(QStringLiteral("پرداخت"));
+    else if (kind == QStringLiteral("receipt") || kind == QStringLiteral("payment")) {
+        text = withVoucher(kind == QStringLiteral("receipt") ? QStringLiteral("دریافت") : QStringLiteral("پرداخت"));
+        const QString status = PersonLedger::statusLabel(entry);
+        return status.isEmpty() ? text : text + QStringLiteral(" (") + status + QLatin1Char(')');
+    }
     else return QStringLiteral("سند");
     return text + QStringLiteral("  #") + JsonFields::anyTextOf(entry, "invoiceID", QStringLiteral("0"));
 }
@@ -414,7 +417,8 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
         const QString tag = textOf(entry, "tag");
         const double amount = JsonFields::numberOf(entry, "amount");
         const bool debit = PersonLedger::_isDebit(kind);
-        (debit ? debitTotal : creditTotal) += amount;
+        const bool moves = PersonLedger::movesMoney(entry);
+        if (moves) (debit ? debitTotal : creditTotal) += amount;
         const bool invoice = isInvoice(kind);
         const bool rowsShown = invoice && (m_inputs.showInvoiceRows || m_inputs.expanded.contains(tag));
         auto* desc = new QWidget;
@@ -435,10 +439,19 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
             original->setHorizontalAlignment(Qt::AlignHCenter);
             descColumn->addWidget(original);
         }
-        TextBlock* debitCell = cell(debit ? amountText(amount) : kDash, "debit", 12.5, debit ? QFont::Bold : QFont::Normal);
-        if (debit) debitCell->setColor(PersonsUi::personsTones().outflow());
-        TextBlock* creditCell = cell(debit ? kDash : amountText(amount), "credit", 12.5, debit ? QFont::Normal : QFont::Bold);
-        if (!debit) creditCell->setColor(PersonsUi::personsTones().inflow());
+        if (!moves) {
+            // The cheque's amount, kept out of the columns that add up.
+            TextBlock* held = TextBuilders::mutedText(amountText(amount) + QStringLiteral(" — بدون اثر در مانده"), 10.5, 1);
+            held->setObjectName(QStringLiteral("noEffect"));
+            held->setHorizontalAlignment(Qt::AlignHCenter);
+            descColumn->addWidget(held);
+        }
+        TextBlock* debitCell =
+            cell(debit && moves ? amountText(amount) : kDash, "debit", 12.5, debit && moves ? QFont::Bold : QFont::Normal);
+        if (debit && moves) debitCell->setColor(PersonsUi::personsTones().outflow());
+        TextBlock* creditCell =
+            cell(!debit && moves ? amountText(amount) : kDash, "credit", 12.5, !debit && moves ? QFont::Bold : QFont::Normal);
+        if (!debit && moves) creditCell->setColor(PersonsUi::personsTones().inflow());
         QWidget* action = nullptr;
         const auto screen = PersonLedgerDialog::_factorScreen(kind);
         if (screen && !tag.isEmpty() && UserService::can(screen->second)) {
