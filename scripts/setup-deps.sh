@@ -34,13 +34,21 @@ if ((${#missing[@]})); then
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
+  # Another program (an update at boot, a software centre) may hold the
+  # package manager's lock: wait for it, bounded, instead of failing at once.
+  wait_s="${TOVINEL_APT_WAIT:-600}"
+  lock=(-o "DPkg::Lock::Timeout=$wait_s")
+  echo "setup: if another program is installing packages, waiting up to $wait_s s for it to finish"
+  apt-get "${lock[@]}" update -qq
   # The server package must not start a cluster of its own; tests start theirs.
   if [[ " ${missing[*]} " == *" postgresql-15 "* ]] && [[ ! -e /usr/sbin/policy-rc.d ]]; then
     printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d
     trap 'rm -f /usr/sbin/policy-rc.d' EXIT
   fi
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if ! apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"; then
+    echo "setup: installing failed; if another program still holds the package manager, let it finish and run this again" >&2
+    exit 1
+  fi
 fi
 
 "$root/scripts/fetch-fonts.sh"
