@@ -45,6 +45,23 @@ PointDevice& pointDevice() {
     return device;
 }
 
+// Qt rounds a font's pixel size to a whole number; texts are laid out this
+// many times larger and brought back down, so 8.5 pt stays 8.5 pt.
+constexpr double kLayoutScale = 64;
+
+QFont layoutFont(PdfWeight weight, double size) { return PdfFonts::font(weight, size * kLayoutScale); }
+
+// A run brought back from the layout's scale to points.
+QGlyphRun toPoints(QGlyphRun run) {
+    QRawFont font = run.rawFont();
+    font.setPixelSize(font.pixelSize() / kLayoutScale);
+    run.setRawFont(font);
+    QList<QPointF> positions = run.positions();
+    for (QPointF& p : positions) p /= kLayoutScale;
+    run.setPositions(positions);
+    return run;
+}
+
 bool invisible(QChar c) {
     return c.category() == QChar::Other_Format || c == QChar(u'\n') || c == QChar(u'\r');
 }
@@ -66,7 +83,7 @@ void layoutLines(QTextLayout& layout, const QString& text, const QFont& font, bo
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
-        line.setLineWidth(wrap ? std::max(width, 1.0) : 1e6);
+        line.setLineWidth(wrap ? std::max(width, 1.0) * kLayoutScale : 1e9);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -163,10 +180,10 @@ void learnGlyphs(const QTextLine& line, const QString& text, PdfGlyphTexts& glyp
 
 double PdfText::measure(const QString& text, PdfWeight weight, double size, bool ltr) {
     QTextLayout layout(QString(), QFont(), &pointDevice());
-    layoutLines(layout, text, PdfFonts::font(weight, size), ltr, 0, false);
+    layoutLines(layout, text, layoutFont(weight, size), ltr, 0, false);
     double w = 0;
     for (int i = 0; i < layout.lineCount(); ++i) w = std::max(w, layout.lineAt(i).naturalTextWidth());
-    return w;
+    return w / kLayoutScale;
 }
 
 std::shared_ptr<const PdfShapedText> PdfText::shape(const QString& source, const PdfTextStyle& style, double width,
@@ -179,17 +196,17 @@ std::shared_ptr<const PdfShapedText> PdfText::shape(const QString& source, const
     QTextLayout layout(QString(), QFont(), &pointDevice());
     if (style.shrinkToFit) {
         text.replace(QChar::LineSeparator, QChar(u' '));
-        layoutLines(layout, text, PdfFonts::font(style.weight, size), style.ltr, width, false);
+        layoutLines(layout, text, layoutFont(style.weight, size), style.ltr, width, false);
         // Widths do not scale exactly with the size (kerning, rounding), so
         // shrink again until the line fits.
         for (int round = 0; round < 8; ++round) {
-            const double natural = layout.lineCount() ? layout.lineAt(0).naturalTextWidth() : 0;
+            const double natural = layout.lineCount() ? layout.lineAt(0).naturalTextWidth() / kLayoutScale : 0;
             if (natural <= width || natural <= 0 || size <= style.minSize) break;
             size = std::max(style.minSize, std::floor(size * width / natural * 20) / 20 - (round ? 0.05 : 0));
-            layoutLines(layout, text, PdfFonts::font(style.weight, size), style.ltr, width, false);
+            layoutLines(layout, text, layoutFont(style.weight, size), style.ltr, width, false);
         }
     } else {
-        layoutLines(layout, text, PdfFonts::font(style.weight, size), style.ltr, width, true);
+        layoutLines(layout, text, layoutFont(style.weight, size), style.ltr, width, true);
     }
     int count = layout.lineCount();
     if (style.maxLines > 0) count = std::min(count, style.maxLines);
@@ -200,19 +217,19 @@ std::shared_ptr<const PdfShapedText> PdfText::shape(const QString& source, const
         const QTextLine line = layout.lineAt(i);
         learnGlyphs(line, text, glyphTexts);
         PdfShapedLine out;
-        out.runs = line.glyphRuns();
-        out.width = line.naturalTextWidth();
-        out.top = line.y();
-        out.height = line.height();
+        for (const QGlyphRun& run : line.glyphRuns()) out.runs.push_back(toPoints(run));
+        out.width = line.naturalTextWidth() / kLayoutScale;
+        out.top = line.y() / kLayoutScale;
+        out.height = line.height() / kLayoutScale;
         switch (style.align) {
         case PdfAlign::Right: out.x = width - out.width; break;
         case PdfAlign::Left: out.x = 0; break;
         case PdfAlign::Center: out.x = (width - out.width) / 2; break;
         }
         shaped->naturalWidth = std::max(shaped->naturalWidth, out.width);
-        if (i == 0) shaped->firstAscent = line.ascent();
-        shaped->lastBaseline = line.y() + line.ascent();
-        shaped->height = line.y() + line.height();
+        if (i == 0) shaped->firstAscent = line.ascent() / kLayoutScale;
+        shaped->lastBaseline = (line.y() + line.ascent()) / kLayoutScale;
+        shaped->height = (line.y() + line.height()) / kLayoutScale;
         shownEnd = line.textStart() + line.textLength();
         shaped->lines.push_back(std::move(out));
     }
