@@ -7,6 +7,8 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
 #include "accounting/ui/AccountStatusCard.h"
+#include "invoice/ui/FactorDialogs.h"
+#include "invoice/ui/PersonSearchField.h"
 #include "widgets/SwitchToggle.h"
 #include "widgets/PageSlider.h"
 #include "auth/UserService.h"
@@ -30,7 +32,9 @@
 using namespace AccEditor;
 
 using WorkspaceTestKit::makeUnsavable;
+using WorkspaceTestKit::press;
 using WorkspaceTestKit::ready;
+using WorkspaceTestKit::typeHere;
 
 namespace {
 
@@ -70,6 +74,7 @@ class AccBuySellFactorsListTest : public QObject {
     void theWheelScrollsTheTabStrip();
     void theAccountStatusCardAndThePdfBalances();
     void aHeldDeleteMarkDeletesAndClosesTheTab();
+    void aNewInvoiceByTheKeyboardAlone();
 
   private:
     PersonsPages books;
@@ -596,6 +601,74 @@ void AccBuySellFactorsListTest::aHeldDeleteMarkDeletesAndClosesTheTab() {
     QVERIFY(storedTags().isEmpty());
     QCOMPARE(page->tabCount(), 0);
     QVERIFY(!page->_tabBarVisible());
+}
+
+
+// No mouse from the list to the stored invoice: the buyer's field has the
+// focus at once, Ctrl+N adds a row, the digits typed after Tab from a
+// picked product make the quantity, Ctrl+S stores, Ctrl+T takes a receipt.
+void AccBuySellFactorsListTest::aNewInvoiceByTheKeyboardAlone() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    _BuySellFactorsListState* page = open();
+    press(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(page->tabCount(), 1);
+    AccBuySellTableState* editor = ready(page, 0);
+    QCoreApplication::processEvents();
+    InvoiceController* c = editor->controller();
+    QCOMPARE(QApplication::focusWidget(), editor->personField()->input());
+
+    typeHere(QStringLiteral("علی"));
+    press(Qt::Key_Return);
+    QCOMPARE(c->buyerTag, QStringLiteral("PER1"));
+
+    const int rows = editor->rowCount();
+    press(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(page->tabCount(), 1);
+    QCOMPARE(editor->rowCount(), rows + 1);
+    const int row = rows;
+    auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(row)->product);
+    QCOMPARE(QApplication::focusWidget(), cell->field());
+    typeHere(QStringLiteral("پیچ"));
+    press(Qt::Key_Return);
+    settleStock(c);
+    QCOMPARE(c->items[std::size_t(row)].productTag, QStringLiteral("P1"));
+
+    press(Qt::Key_Tab);
+    QCOMPARE(editor->rowView(row)->quantity->selectedText(), editor->rowView(row)->quantity->text());
+    typeHere(QStringLiteral("3"));
+    settleStock(c);
+    QCOMPARE(c->items[std::size_t(row)].quantity, 3.0);
+    for (int tabs = 0; tabs < 4 && QApplication::focusWidget() != editor->rowView(row)->price; ++tabs)
+        press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), editor->rowView(row)->price);
+    typeHere(QStringLiteral("1000"));
+
+    auto stored = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(await(std::move(stored)), std::optional<bool>(true));
+    QCOMPARE(int(saved().size()), 1);
+    const Json record = saved()[0];
+    QCOMPARE(JsonFields::anyTextOf(record, "BuyerTag"), QStringLiteral("PER1"));
+    QCOMPARE(JsonFields::anyTextOf(record, "BuyerName"), QStringLiteral("علی رضایی"));
+    const Json& item = record["Items"][std::size_t(row)];
+    QCOMPARE(JsonFields::anyTextOf(item, "ProductTag"), QStringLiteral("P1"));
+    QCOMPARE(JsonFields::numberOf(item, "Quantity"), 3.0);
+    QCOMPARE(JsonFields::numberOf(item, "Price"), 1000.0);
+
+    // The receipt's dialog opens on its amount; Enter records it.
+    auto again = qCoro(editor, &AccBuySellTableState::saveAnswered, std::chrono::seconds(60));
+    press(Qt::Key_T, Qt::ControlModifier);
+    auto* dialog = openDialog<FactorVoucherDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(QApplication::focusWidget(), dialog->priceField());
+    typeHere(QStringLiteral("500"));
+    press(Qt::Key_Return);
+    QCOMPARE(await(std::move(again)), std::optional<bool>(true));
+    const Json receipts = Database::transferCTRL().get(QStringLiteral("ReceiptList"));
+    QCOMPARE(int(receipts.size()), 1);
+    QCOMPARE(JsonFields::anyTextOf(receipts[0], "price"), QStringLiteral("500"));
+    QCOMPARE(int(saved()[0]["Vouchers"].size()), 1);
+    QCOMPARE(page->tabCount(), 1);
 }
 
 QTEST_MAIN(AccBuySellFactorsListTest)

@@ -3,6 +3,7 @@
 // invoice's vouchers, return rows from a reference invoice, the row menu by
 // long press, the row warehouse pickers, the totals' amounts and the logo.
 #include "AccEditorPages.h"
+#include "WorkspaceTestKit.h"
 #include "accounting/AccountBalances.h"
 #include "accounting/ui/AccountStatusCard.h"
 #include "accounting/ui/ReturnSourceDialogs.h"
@@ -51,6 +52,8 @@ class AccEditorFlowsTest : public QObject {
     void totalsAmountsShrinkToFitTheirCell();
     void timeDialogWheelsSetTheTimeAtOnce();
     void headerDrawsTheBusinessLogo();
+    void ctrlSSavesAfterTabFromTheQuantity_data();
+    void ctrlSSavesAfterTabFromTheQuantity();
 
   private:
     PersonsPages books;
@@ -780,6 +783,32 @@ void AccEditorFlowsTest::headerDrawsTheBusinessLogo() {
     AccBuySellTableState* broken = open();
     QCOMPARE(broken->findChild<QLabel*>(QStringLiteral("logo"))->text(), QStringLiteral("بدون\nلوگو"));
     close(broken);
+}
+
+void AccEditorFlowsTest::ctrlSSavesAfterTabFromTheQuantity_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("listKey");
+    QTest::newRow("sell") << "AccSell" << "AccSellFactorsList";
+    QTest::newRow("sell return") << "AccSellReturn" << "AccSellReturnFactorsList";
+    QTest::newRow("buy return") << "AccBuyReturn" << "AccBuyReturnFactorsList";
+}
+
+void AccEditorFlowsTest::ctrlSSavesAfterTabFromTheQuantity() {
+    QFETCH(QString, mode);
+    QFETCH(QString, listKey);
+    AccBuySellTableState* editor = open(mode.toLatin1().constData());
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("100"));
+    QLineEdit* quantity = editor->rowView(0)->quantity;
+    quantity->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    WorkspaceTestKit::typeHere(QStringLiteral("2"));
+    WorkspaceTestKit::press(Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != quantity);
+    QVERIFY(answerAfter(editor, [] { WorkspaceTestKit::press(Qt::Key_S, Qt::ControlModifier); }));
+    const Json stored = mode.startsWith(QLatin1String("AccBuy")) ? Database::buyCTRL().get(listKey)
+                                                                   : Database::sellCTRL().get(listKey);
+    QCOMPARE(int(stored.size()), 1);
+    close(editor);
 }
 
 QTEST_MAIN(AccEditorFlowsTest)

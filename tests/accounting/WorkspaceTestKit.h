@@ -3,7 +3,9 @@
 #pragma once
 
 #include "support/Await.h"
+#include "support/TypeText.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QString>
@@ -43,6 +45,26 @@ template <typename Page> void showWideThenNarrow(QMainWindow& window, Page* page
     QCoreApplication::processEvents();
     QCOMPARE(window.width(), 420);
     QVERIFY(page->isNarrow());
+}
+
+// Keys as a user presses them: to whatever holds the focus now (the
+// window itself when nothing does, where they are lost).
+inline QWidget* keyTarget() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : QApplication::activeWindow();
+}
+inline void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    // Ctrl with a letter carries its control character, as a keyboard sends it.
+    if (mods == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
+        QTest::sendKeyEvent(QTest::Click, keyTarget(), key, QString(QChar(key - Qt::Key_A + 1)), mods);
+    else
+        QTest::keyClick(keyTarget(), key, mods);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+inline void typeHere(const QString& text) {
+    typeText(keyTarget(), text);
+    QCoreApplication::processEvents();
 }
 
 } // namespace WorkspaceTestKit

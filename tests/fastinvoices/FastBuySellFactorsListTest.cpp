@@ -10,8 +10,10 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccInvoiceList.h"
 #include "auth/UserService.h"
+#include "core/AmountText.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
 #include "fastinvoices/ui/FastInvoiceList.h"
+#include "invoice/ui/FactorDialogs.h"
 #include "home/HomePages.h"
 #include "platform/testing/FakeClock.h"
 #include "support/AnimationClock.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,7 +38,9 @@
 using namespace AccEditor;
 
 using WorkspaceTestKit::makeUnsavable;
+using WorkspaceTestKit::press;
 using WorkspaceTestKit::ready;
+using WorkspaceTestKit::typeHere;
 
 namespace {
 
@@ -111,6 +116,7 @@ class FastBuySellFactorsListTest : public QObject {
     void keysWheelAndLongPress();
     void picturesOfTheFourPages();
     void pdfGoesToTheExportFlow();
+    void aNewInvoiceByTheKeyboardAlone();
 
   private:
     PersonsPages books;
@@ -580,6 +586,62 @@ void FastBuySellFactorsListTest::pdfGoesToTheExportFlow() {
         QCOMPARE(request.controller, editor->controller());
         QVERIFY(!request.includeAccountStatus);
     }
+}
+
+// No mouse from the list to the stored invoice: Ctrl+N in the editor adds a
+// row there (the page's own Ctrl+N opens a tab only outside the editor).
+void FastBuySellFactorsListTest::aNewInvoiceByTheKeyboardAlone() {
+    _FastBuySellFactorsListState* page = open();
+    press(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(page->tabCount(), 1);
+    FastBuySellTableState* editor = ready(page, 0);
+    QCoreApplication::processEvents();
+    InvoiceController* c = editor->controller();
+    QCOMPARE(QApplication::focusWidget(), editor->nameField());
+    typeHere(QStringLiteral("مینا"));
+
+    const int rows = editor->rowCount();
+    press(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(page->tabCount(), 1);
+    QCOMPARE(editor->rowCount(), rows + 1);
+    FastEditorRow* row = editor->rowView(rows);
+    QCOMPARE(QApplication::focusWidget(), row->goods);
+    typeHere(QStringLiteral("سیب"));
+    for (int tabs = 0; tabs < 3 && QApplication::focusWidget() != row->quantity; ++tabs)
+        press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), row->quantity);
+    typeHere(QStringLiteral("2"));
+    for (int tabs = 0; tabs < 4 && QApplication::focusWidget() != row->price; ++tabs)
+        press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), row->price);
+    typeHere(QStringLiteral("1500"));
+
+    // The receipt's dialog opens on its amount; Enter takes it.
+    press(Qt::Key_T, Qt::ControlModifier);
+    auto* dialog = InvoiceElements::openDialog<FactorVoucherDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(QApplication::focusWidget(), dialog->priceField());
+    typeHere(QStringLiteral("1000"));
+    press(Qt::Key_Return);
+    QCOMPARE(int(c->vouchers.size()), 1);
+    // The window manager hands the activation back once the dialog is gone.
+    QApplication::setActiveWindow(books.window);
+    QCoreApplication::processEvents();
+    QVERIFY(editor->isAncestorOf(QApplication::focusWidget()));
+
+    auto stored = qCoro(editor, &FastBuySellTableState::saveAnswered, std::chrono::seconds(60));
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(await(std::move(stored)), std::optional<bool>(true));
+    QCOMPARE(listOf("Sell").size(), 1u);
+    const Json record = listOf("Sell")[0];
+    QCOMPARE(JsonFields::anyTextOf(record, "BuyerName"), QStringLiteral("مینا"));
+    const Json& item = record["Items"][std::size_t(rows)];
+    QCOMPARE(JsonFields::anyTextOf(item, "Product"), QStringLiteral("سیب"));
+    QCOMPARE(JsonFields::numberOf(item, "Quantity"), 2.0);
+    QCOMPARE(JsonFields::numberOf(item, "Price"), 1500.0);
+    QCOMPARE(int(record["Vouchers"].size()), 1);
+    QCOMPARE(AmountText::parseAmount(JsonFields::anyTextOf(record["Vouchers"][0], "price")), 1000.0);
+    QCOMPARE(page->tabCount(), 1);
 }
 
 QTEST_MAIN(FastBuySellFactorsListTest)

@@ -1152,9 +1152,23 @@ bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
         }
         if (watched == row->plus && event->type() == QEvent::FocusIn) {
             QPointer<QLineEdit> quantity = row->quantity;
-            QTimer::singleShot(0, this, [quantity] {
-                if (quantity) quantity->selectAll();
+            QPointer<QPushButton> plus = row->plus;
+            QTimer::singleShot(0, this, [quantity, plus] {
+                if (quantity && plus && plus->hasFocus()) quantity->selectAll();
             });
+        }
+        // The quantity stands selected while the plus button holds the
+        // focus: what is typed then goes over it. Space still presses plus.
+        if (watched == row->plus && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString typed = key->text();
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+            if (mods == Qt::NoModifier && !typed.isEmpty() && typed.front().isPrint() && !typed.front().isSpace()) {
+                row->quantity->setFocus(Qt::OtherFocusReason);
+                row->quantity->selectAll();
+                QApplication::sendEvent(row->quantity, key);
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -1417,6 +1431,15 @@ QCoro::Task<void> AccBuySellTableState::_editVat() {
 }
 
 // --- Keys --------------------------------------------------------------------
+
+bool AccBuySellTableState::event(QEvent* event) {
+    // Its own keys before the page's shortcuts: keyPressEvent answers them.
+    if (event->type() == QEvent::ShortcutOverride && EditorParts::isEditorCommand(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 bool AccBuySellTableState::focusNextPrevChild(bool next) {
     if (RtlTraversalPolicy::move(this, QApplication::focusWidget(), next)) return true;

@@ -215,6 +215,7 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     void saveAnswered(bool stored);
 
   protected:
+    bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -1344,6 +1344,15 @@ bool FastBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool FastBuySellTableState::event(QEvent* event) {
+    // Its own keys before the page's shortcuts: keyPressEvent answers them.
+    if (event->type() == QEvent::ShortcutOverride && EditorParts::isEditorCommand(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 bool FastBuySellTableState::focusNextPrevChild(bool next) {
     if (RtlTraversalPolicy::move(this, QApplication::focusWidget(), next)) return true;
     return QWidget::focusNextPrevChild(next);

@@ -198,6 +198,7 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     void conversionSettled(bool pushed);
 
   protected:
+    bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

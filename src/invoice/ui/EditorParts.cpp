@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -164,6 +165,19 @@ QWidget* buildBusinessLine(const QString& objectName, const QFont& font) {
         line->addWidget(text, part.share);
     }
     return card;
+}
+
+bool isEditorCommand(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::ControlModifier && mods != Qt::MetaModifier) return false;
+    switch (key->key()) {
+    case Qt::Key_N:
+    case Qt::Key_T:
+    case Qt::Key_S:
+    case Qt::Key_P:
+    case Qt::Key_W: return true;
+    default: return false;
+    }
 }
 
 } // namespace EditorParts

@@ -13,6 +13,7 @@
 
 class InvoiceController;
 class QFont;
+class QKeyEvent;
 class QMenu;
 class QPoint;
 class QPushButton;
@@ -60,5 +61,10 @@ void redrawOncePerBatch(InvoiceController* ctrl, QWidget* page, const bool* show
 // The business's address, phones, mobiles and manager in one line, from the
 // settings, in `font`.
 QWidget* buildBusinessLine(const QString& objectName, const QFont& font);
+
+// Ctrl or Meta with N, T, S, P or W: the keys an editor answers itself. The
+// editor claims them before any shortcut of the page around it, so that
+// Ctrl+N adds a row instead of opening another tab.
+bool isEditorCommand(const QKeyEvent* key);
 
 } // namespace EditorParts

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <utility>
 
 namespace {
 constexpr QRgb kErrorRed = 0xFFD32F2F;
@@ -126,7 +127,8 @@ PersonSearchField::PersonSearchField(Options options, QWidget* parent)
     });
     resolveInitialSelection();
     restyle();
-    if (m_options.autofocus) SearchableInvoiceFields::refocusField(m_input);
+    // A new invoice's field is made before its page is on screen.
+    m_focusWhenShown = m_options.autofocus;
 }
 
 QString PersonSearchField::labelText() const {
@@ -250,6 +252,8 @@ bool PersonSearchField::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             QTimer::singleShot(0, this, [this] { restyle(); });
+        if (event->type() == QEvent::Show && std::exchange(m_focusWhenShown, false))
+            SearchableInvoiceFields::refocusField(m_input);
     }
     return QWidget::eventFilter(watched, event);
 }

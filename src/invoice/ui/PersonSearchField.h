@@ -71,5 +71,7 @@ class PersonSearchField final : public QWidget {
     GlyphButton* m_edit = nullptr;
     GridSearchPicker* m_picker;
     bool m_picked = false;
+    // Asked for the focus, given once the field is first shown.
+    bool m_focusWhenShown = false;
     std::optional<Json> m_selected;
 };

@@ -148,6 +148,7 @@ UnitCell::UnitCell(QString currentUnit, UnitOptions options, QColor accent,
     }
     m_combo->setCurrentIndex(current);
     row->addWidget(m_combo);
+    m_combo->installEventFilter(this);
     connect(m_combo, &QComboBox::activated, this, [this, onChanged = std::move(onChanged)](int index) {
         const QVariant code = m_combo->itemData(index);
         onChanged(code.isValid() ? std::optional<QString>(code.toString()) : std::nullopt);
@@ -161,3 +162,17 @@ void UnitCell::paintEvent(QPaintEvent*) {
     painter.setBrush(ElementStyle::withAlpha(m_accent, 100));
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
+
+bool UnitCell::eventFilter(QObject* watched, QEvent* event) {
+    // A combo searches its entries with any key that carries text, Ctrl+S
+    // too; keys with Ctrl or Meta belong to the editor around it.
+    if (watched == m_combo && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+            key->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+

@@ -61,6 +61,7 @@ class UnitCell final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QColor m_accent;
