@@ -1,8 +1,11 @@
 #include "widgets/Navigator.h"
 
+#include "widgets/FocusStarter.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace {
 void focusInside(QWidget* page, QWidget* preferred) {
@@ -36,6 +39,33 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), stack_(new TopPageLayou
     connect(stack_, &QStackedLayout::widgetRemoved, this, [this] {
         if (QWidget* page = top()) stack_->setCurrentWidget(page);
     });
+    // A control deleted while it holds the focus leaves none behind, and keys
+    // then reach only the bare window: neither the page's shortcuts nor the
+    // frames around the stack see them. Looked at once the deletion is over.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now || !old || !isAncestorOf(old)) return;
+        QTimer::singleShot(0, this, [this] {
+            if (!QApplication::focusWidget() && QApplication::activeWindow() == window()) focusTop();
+        });
+    });
+}
+
+Navigator::~Navigator() {
+    // The pages' controls go after this; their focus is nobody's business then.
+    disconnect(focusWatch_);
+}
+
+void Navigator::focusTop() {
+    QWidget* page = top();
+    if (!page) return;
+    QWidget* target = page;
+    if (!page->focusProxy())
+        for (FocusStarter* starter : page->findChildren<FocusStarter*>())
+            if (starter->isVisibleTo(page)) {
+                target = starter;
+                break;
+            }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 int Navigator::count() const {

@@ -12,9 +12,12 @@ class Navigator final : public QWidget {
     Q_OBJECT
 public:
     explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
 
     // Takes the page, shows it above the others and gives it the focus (its
     // focus proxy, or the child it last gave the focus to, else the page).
+    // Whenever a focused control inside is deleted (a redraw) while the window
+    // is active, the page on top takes the focus back (focusTop).
     void push(QWidget* page);
 
     // Removes the top page at once, without asking it, and deletes it later;
@@ -30,6 +33,11 @@ public:
     // Pops every page above the route, without asking them.
     void popToFirst();
 
+    // Gives the focus to the page on top, for when the control that held it
+    // is gone: to its focus proxy, else to the focus starter it shows (so the
+    // arrow keys move into it again), else to the page itself.
+    void focusTop();
+
     bool canPop() const { return count() > 1; }
     int count() const;
     QWidget* top() const;
@@ -44,4 +52,5 @@ private:
         QPointer<QWidget> focus;
     };
     QList<ReturnFocus> returnFocus_;
+    QMetaObject::Connection focusWatch_;
 };

@@ -21,7 +21,11 @@ void PageShortcuts::bind(Qt::Key key, const std::function<void()>& action) {
     if (!action) return;
     for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::MetaModifier}) {
         auto* shortcut = new QShortcut(QKeySequence(modifier | key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        // Bound to the window, not to the focused control: the page's keys
+        // work whenever it is shown, also after a dialog or a redraw took the
+        // focused control away. Pages under the top one are hidden, and a
+        // dialog is a window of its own, so neither takes these keys.
+        shortcut->setContext(Qt::WindowShortcut);
         // A held-down key makes one record, not one per repeat.
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, action);

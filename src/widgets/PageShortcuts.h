@@ -1,6 +1,7 @@
 // The keyboard bindings of a list page or form: Ctrl+N or Meta+N makes a new
 // record, Ctrl+S or Meta+S saves, Ctrl+P or Meta+P prints, each while the
-// focus is anywhere on the page. Only the actions given are bound. The
+// page is shown in the active window, wherever the focus is (on the page, or
+// nowhere after the focused control went). Only the actions given are bound. The
 // content sits in a FocusStarter, so the arrow keys reach its controls as
 // soon as the page opens.
 #pragma once

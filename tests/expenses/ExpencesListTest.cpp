@@ -32,6 +32,8 @@ class ExpencesListTest : public QObject {
     void theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem();
     void theManagerSaysWhyTheBooksRefusedAChange_data();
     void theManagerSaysWhyTheBooksRefusedAChange();
+    void theCategoryDialogSavesOnEnterAndRefusesABlankName_data();
+    void theCategoryDialogSavesOnEnterAndRefusesABlankName();
 
   private:
     std::unique_ptr<ExpenseScreens> screens;
@@ -248,6 +250,45 @@ void ExpencesListTest::theManagerSaysWhyTheBooksRefusedAChange() {
     }
     QTRY_COMPARE(AccountScreens::errorToast(), WriteOutcome::readOnlyText());
     QCOMPARE(ExpenceCatalogue::groups(), before);
+}
+
+void ExpencesListTest::theCategoryDialogSavesOnEnterAndRefusesABlankName_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<int>("categories");
+    QTest::newRow("a name, enter") << QStringLiteral("قبوض") << true << 2;
+    QTest::newRow("a name, the button") << QStringLiteral("قبوض") << false << 2;
+    QTest::newRow("blank, enter") << QStringLiteral("  ") << true << 1;
+    QTest::newRow("blank, the button") << QString() << false << 1;
+}
+
+void ExpencesListTest::theCategoryDialogSavesOnEnterAndRefusesABlankName() {
+    QFETCH(QString, typed);
+    QFETCH(bool, byEnter);
+    QFETCH(int, categories);
+    auto* manager = new ExpenceCategoryManager;
+    screens->nav->push(manager);
+    QCoreApplication::processEvents();
+    manager->findChild<QAbstractButton*>(QStringLiteral("newCategory"))->click();
+    QTRY_VERIFY(ExpenseScreens::topDialog());
+    AppDialogWindow* dialog = ExpenseScreens::topDialog();
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("text"));
+    field->setText(typed);
+    if (byEnter) QTest::keyClick(field, Qt::Key_Return);
+    else dialog->findChild<QPushButton*>(QStringLiteral("save"))->click();
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(ExpenceCatalogue::groups().size(), std::size_t(categories));
+    const bool blank = categories == 1;
+    QCOMPARE(ExpenseScreens::topDialog() == dialog, blank);
+    if (!blank) return;
+    auto* error = dialog->findChild<TextBlock*>(QStringLiteral("error"));
+    QVERIFY(error && error->isVisibleTo(dialog));
+    QCOMPARE(error->text(), QStringLiteral("نام را وارد کنید"));
+    // Typing clears the message; the name is then taken.
+    QTest::keyClicks(field, QStringLiteral("x"));
+    QVERIFY(!error->isVisibleTo(dialog));
+    QTest::keyClick(field, Qt::Key_Enter);
+    QTRY_COMPARE(ExpenceCatalogue::groups().size(), std::size_t(2));
 }
 
 QTEST_MAIN(ExpencesListTest)

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void hintAndTooltipTexts();
     void bindingsRunTheirActionWithCtrlOrMeta_data();
     void bindingsRunTheirActionWithCtrlOrMeta();
+    void bindingsFollowThePageOnTopWhereverTheFocusIs_data();
+    void bindingsFollowThePageOnTopWhereverTheFocusIs();
     void arrowKeysMoveIntoAFreshlyOpenedPage_data();
     void arrowKeysMoveIntoAFreshlyOpenedPage();
     void arrowsBelongToAFocusedField();
@@ -121,6 +123,41 @@ void AppShortcutsTest::bindingsRunTheirActionWithCtrlOrMeta() {
     page.fields[1]->setFocus();
     QTest::keyClick(page.fields[1], Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(seen, fired);
+}
+
+void AppShortcutsTest::bindingsFollowThePageOnTopWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("a field inside") << "field";
+    QTest::newRow("the page around the bindings") << "outer";
+    QTest::newRow("nowhere: the focused field went") << "gone";
+}
+
+void AppShortcutsTest::bindingsFollowThePageOnTopWhereverTheFocusIs() {
+    QFETCH(QString, focus);
+    QStringList under;
+    QStringList top;
+    QWidget window;
+    auto* nav = new Navigator;
+    (new QVBoxLayout(&window))->addWidget(nav);
+    ShortcutPage below({"new"}, under);
+    nav->push(below.page);
+    // A page holding its bindings one level down, as list pages do.
+    ShortcutPage above({"new"}, top);
+    auto* outer = new QWidget;
+    (new QVBoxLayout(outer))->addWidget(above.page);
+    nav->push(outer);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (focus == QLatin1String("outer")) {
+        outer->setFocus();
+    } else {
+        above.fields[1]->setFocus();
+        if (focus == QLatin1String("gone")) delete above.fields[1];
+    }
+    QCoreApplication::processEvents();
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(top, QStringList{"new"});
+    QCOMPARE(under, QStringList{});
 }
 
 void AppShortcutsTest::arrowKeysMoveIntoAFreshlyOpenedPage_data() {

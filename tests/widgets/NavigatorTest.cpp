@@ -44,6 +44,8 @@ private Q_SLOTS:
     void pushShowsThePageOnTopAndPopReturnsToTheOneUnder();
     void theRouteIsNeverPopped();
     void focusReturnsToWhereItWasOnThePageUnder();
+    void theTopPageTakesTheFocusWhenItsFocusedControlGoes_data();
+    void theTopPageTakesTheFocusWhenItsFocusedControlGoes();
     void maybePopAsksThePage_data();
     void maybePopAsksThePage();
     void aPageDeletedElsewhereLeavesTheStack();
@@ -121,6 +123,31 @@ void NavigatorTest::focusReturnsToWhereItWasOnThePageUnder() {
     nav_->pop();
     nav_->pop();
     QCOMPARE(QApplication::focusWidget(), second);
+}
+
+void NavigatorTest::theTopPageTakesTheFocusWhenItsFocusedControlGoes_data() {
+    QTest::addColumn<bool>("later");
+    QTest::newRow("deleted at once") << false;
+    QTest::newRow("hidden, deleted later (a redraw)") << true;
+}
+
+void NavigatorTest::theTopPageTakesTheFocusWhenItsFocusedControlGoes() {
+    QFETCH(bool, later);
+    nav_->push(new Page);
+    auto* page = new Page;
+    nav_->push(page);
+    page->field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), page->field);
+    if (later) {
+        page->field->hide();
+        page->field->deleteLater();
+        flushDeletes();
+    } else {
+        delete page->field;
+    }
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus && (focus == page || page->isAncestorOf(focus)));
 }
 
 void NavigatorTest::maybePopAsksThePage_data() {

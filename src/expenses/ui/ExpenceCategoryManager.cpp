@@ -177,16 +177,35 @@ void ExpenceCategoryManager::_showTextDialog(std::function<void(QString)> onSave
     field->setLayoutDirection(Qt::RightToLeft);
     field->setMinimumHeight(40);
     column->addWidget(field);
+    TextBlock* error = TextBuilders::text(QString(), 12, std::nullopt, 2);
+    error->setObjectName(QStringLiteral("error"));
+    error->setColor(AppTheme::current().error());
+    error->hide();
+    column->addWidget(error);
+    connect(field, &QLineEdit::textEdited, error, [error] { error->hide(); });
     QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), accent());
     cancel->setObjectName(QStringLiteral("cancel"));
     QPushButton* save = ButtonBuilders::filledButton(QStringLiteral("ذخیره"), accent());
     save->setObjectName(QStringLiteral("save"));
+    // Enter belongs to the field (it saves); a dialog's default button
+    // would otherwise take it and cancel.
+    cancel->setAutoDefault(false);
+    save->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, body, [body] { AppDialog::close(body); });
-    connect(save, &QPushButton::clicked, body, [body, field, onSave] {
+    const auto submit = [body, field, error, onSave] {
         const QString typed = field->text();
+        if (typed.trimmed().isEmpty()) {
+            // A blank name is never stored; the dialog stays for one.
+            error->setText(QStringLiteral("نام را وارد کنید"));
+            error->show();
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         AppDialog::close(body);
         onSave(typed);
-    });
+    };
+    connect(save, &QPushButton::clicked, body, submit);
+    connect(field, &QLineEdit::returnPressed, body, submit);
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     AppDialogShellOptions options;
     options.actions = {cancel, save};

@@ -5,6 +5,8 @@
 // chips and manager.
 #include "products/ui/ProductsList.h"
 
+#include "products/ui/Newproduct.h"
+
 #include "ProductsUiSupport.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "products/ProductList.h"
@@ -14,6 +16,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace ProductsUi;
@@ -59,6 +62,12 @@ QStringList tagsOf(const std::vector<Json>& products) {
     return tags;
 }
 
+// A key pressed on the keyboard: it goes where the window sends it, to the
+// focused control or, with none, to the window itself.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
 void settleList() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -95,6 +104,8 @@ class ProductsListTest : public QObject {
     void draggingTheFirstChipPastTheSecond();
     void categoriesManager();
     void aCategoryMoveNotStoredSaysWhy();
+    void theKeysWorkAgainOnceTheFormIsGone_data();
+    void theKeysWorkAgainOnceTheFormIsGone();
 
   private:
     std::unique_ptr<FaultyFileSystem> disk;
@@ -389,6 +400,44 @@ void ProductsListTest::aCategoryMoveNotStoredSaysWhy() {
     QCOMPARE(toast->caption(), QStringLiteral("ذخیره نشد"));
     QVERIFY(!toast->message().isEmpty());
     disk->setDiskFull(false);
+}
+
+void ProductsListTest::theKeysWorkAgainOnceTheFormIsGone_data() {
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("key");
+    QTest::newRow("escape out of the form, then escape") << false << int(Qt::Key_Escape);
+    QTest::newRow("escape out of the form, then ctrl+n") << false << int(Qt::Key_N);
+    QTest::newRow("ctrl+s in the form, then escape") << true << int(Qt::Key_Escape);
+    QTest::newRow("ctrl+s in the form, then ctrl+n") << true << int(Qt::Key_N);
+}
+
+void ProductsListTest::theKeysWorkAgainOnceTheFormIsGone() {
+    QFETCH(bool, saved);
+    QFETCH(int, key);
+    setProducts(catalogue());
+    QPointer<ProductsList> page = open();
+    // Opened from the page's button, which holds the focus then; the list
+    // redraws once the form is gone and the button goes with it.
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("newProduct")), Qt::LeftButton);
+    QVERIFY(qobject_cast<Newproduct*>(run->nav->top()));
+    if (saved) {
+        QVERIFY(QApplication::focusWidget());
+        typeText(QApplication::focusWidget(), QStringLiteral("پیچ"));
+        pressKey(Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(run->nav->top(), page.data());
+        QCOMPARE(products().size(), 5u);
+    } else {
+        pressKey(Qt::Key_Escape);
+        QCOMPARE(run->nav->top(), page.data());
+    }
+    settleList();
+    if (key == Qt::Key_Escape) {
+        pressKey(Qt::Key_Escape);
+        QCOMPARE(run->nav->count(), 1);
+    } else {
+        pressKey(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(qobject_cast<Newproduct*>(run->nav->top()));
+    }
 }
 
 QTEST_MAIN(ProductsListTest)
