@@ -154,7 +154,8 @@ AppDialogShell::AppDialogShell(char32_t icon, const QString& title, const QColor
         row->addStretch(1); // the actions stand at the end side
         for (QWidget* action : std::as_const(m_actions)) {
             // Text buttons take the accent.
-            if (auto* button = qobject_cast<QPushButton*>(action); button && button->isFlat()) {
+            if (auto* button = qobject_cast<QPushButton*>(action);
+                button && button->isFlat() && !button->property(kOwnColourProperty).toBool()) {
                 button->setStyleSheet(textButtonStyle(accent));
                 button->ensurePolished();
             }

@@ -27,6 +27,9 @@ public:
 
     static constexpr qreal kRadius = 20;
     static constexpr QRgb kSubtitleGrey = 0xFF757575;
+    // An action text button with this property true keeps its own colour
+    // (a destructive one in the danger colour) instead of the accent.
+    static constexpr const char* kOwnColourProperty = "dialogOwnColour";
 
     // Takes the body and the actions.
     AppDialogShell(char32_t icon, const QString& title, const QColor& accent, QWidget* body,

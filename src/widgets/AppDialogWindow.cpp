@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -16,7 +17,9 @@ AppDialogWindow::AppDialogWindow(QWidget* context, QWidget* card)
       m_card(card), m_outcome(std::make_shared<Outcome>()) {
     m_outcome->closed = std::make_shared<Completion>();
     m_owner = parentWidget();
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Over a window the barrier is painted opaque (the window's picture,
+    // dimmed): a display without a compositor shows see-through pixels black.
+    if (!m_owner) setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);
     card->setParent(this);
@@ -86,11 +89,14 @@ void AppDialogWindow::cover() {
     resize(cardWidth + 2 * kInsetX, cardHeight + 2 * kInsetY);
 }
 
-void AppDialogWindow::paintEvent(QPaintEvent*) {
+void AppDialogWindow::paintEvent(QPaintEvent* event) {
     // Alone (no window to cover) there is nothing to dim.
     if (!m_owner) return;
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(kBarrier));
+    // The covered window lies exactly under this one (cover()).
+    const QRect area = event->rect();
+    painter.drawPixmap(area.topLeft(), m_owner->grab(area));
+    painter.fillRect(area, QColor::fromRgba(kBarrier));
 }
 
 void AppDialogWindow::mousePressEvent(QMouseEvent* event) {

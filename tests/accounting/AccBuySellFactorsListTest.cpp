@@ -9,6 +9,7 @@
 #include "accounting/ui/AccountStatusCard.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/PersonSearchField.h"
+#include "core/InvoiceModes.h"
 #include "widgets/SwitchToggle.h"
 #include "widgets/PageSlider.h"
 #include "auth/UserService.h"
@@ -71,6 +72,8 @@ class AccBuySellFactorsListTest : public QObject {
     void tabMovesSlideOnTheAnimationClock();
     void aDirtyTabStripInPictures();
     void ctrlNOpensATabOutsideAnEditor();
+    void theNewInvoiceButtonsWearTheAccent_data();
+    void theNewInvoiceButtonsWearTheAccent();
     void theWheelScrollsTheTabStrip();
     void theAccountStatusCardAndThePdfBalances();
     void aHeldDeleteMarkDeletesAndClosesTheTab();
@@ -398,6 +401,28 @@ void AccBuySellFactorsListTest::ctrlNOpensATabOutsideAnEditor() {
     QCOMPARE(page->tabCount(), 2);
     QCOMPARE(page->currentIndex(), 2);
     ready(page, 1);
+}
+
+void AccBuySellFactorsListTest::theNewInvoiceButtonsWearTheAccent_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("sales") << "AccSell";
+    QTest::newRow("purchases") << "AccBuy";
+    QTest::newRow("sales returns") << "AccSellReturn";
+}
+
+void AccBuySellFactorsListTest::theNewInvoiceButtonsWearTheAccent() {
+    QFETCH(QString, mode);
+    _BuySellFactorsListState* page = open(mode.toLatin1().constData());
+    const QString accent = QColor::fromRgba(Database::modeFactorColor(mode)).name(QColor::HexArgb);
+    QPushButton* add = button("newFactor");
+    QVERIFY(add);
+    QVERIFY2(add->styleSheet().contains(QStringLiteral("background: ") + accent), qPrintable(add->styleSheet()));
+    // With tabs open, the strip's own "new" button takes the accent too.
+    QTest::mouseClick(add, Qt::LeftButton);
+    ready(page, 0);
+    QPushButton* again = button("newTab");
+    QVERIFY(again);
+    QVERIFY2(again->styleSheet().contains(accent), qPrintable(again->styleSheet()));
 }
 
 void AccBuySellFactorsListTest::theWheelScrollsTheTabStrip() {

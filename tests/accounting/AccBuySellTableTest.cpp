@@ -6,6 +6,9 @@
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "widgets/AppDialog.h"
+#include "widgets/AppDialogShell.h"
+#include "widgets/AppDialogWindow.h"
+#include "widgets/TextBlock.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/FactorDialogs.h"
 #include "invoice/ui/RowCells.h"
@@ -420,6 +423,20 @@ void AccBuySellTableTest::leavingAsksTheHost() {
     QCoreApplication::processEvents();
     auto* no = books.window->findChild<QPushButton*>(QStringLiteral("leaveNo"));
     QVERIFY(no);
+    {
+        // The question is asked once (in the body, not again as the title),
+        // and the answers wear the dialog's buttons: "بله" filled in the accent.
+        auto* shell = qobject_cast<AppDialogShell*>(AppDialogWindow::around(no)->card());
+        QVERIFY(shell);
+        auto* body = qobject_cast<QLabel*>(shell->body());
+        QVERIFY(body && !body->text().isEmpty());
+        QVERIFY(!shell->titleText()->text().contains(body->text()));
+        auto* yes = books.window->findChild<QPushButton*>(QStringLiteral("leaveYes"));
+        const QString accent = shell->accent().name(QColor::HexArgb);
+        QVERIFY2(yes->styleSheet().contains(QStringLiteral("background: ") + accent), qPrintable(yes->styleSheet()));
+        QVERIFY2(no->isFlat() && no->styleSheet().contains(QStringLiteral("color: ") + accent),
+                 qPrintable(no->styleSheet()));
+    }
     QTest::mouseClick(no, Qt::LeftButton);
     await(std::move(leaving));
     QCOMPARE(host.leaves.back(), AccInvoiceHost::Leave::discarded);

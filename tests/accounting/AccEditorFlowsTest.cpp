@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include "invoice/ui/PersonSearchField.h"
 #include <QtTest>
 
 using namespace AccEditor;
@@ -507,6 +508,9 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     QCOMPARE(c->originalInvoiceId, 1);
     QCOMPARE(c->buyerTag, QStringLiteral("PER1"));
     QCOMPARE(editor->phoneField()->text(), QStringLiteral("0912"));
+    // The reference's person shows as linked, never as an unpicked name.
+    auto* buyer = editor->findChild<PersonSearchField*>(QStringLiteral("person"));
+    QVERIFY(buyer && buyer->isPicked() && !buyer->inError() && !buyer->hint()->isVisibleTo(buyer));
     QVERIFY(c->vatEnabled);
     QCOMPARE(c->vatRate, 9.0);
     QCOMPARE(host.titles.last(), QStringLiteral("علی رضایی"));

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QtTest>
 
 using namespace Accounting;
@@ -29,6 +31,7 @@ class AccInvoiceDeleteDialogTest : public QObject {
 
     void answersTable();
     void listsWhatItUndoes();
+    void theBodyReadsFromTheRightWithoutScrollbars();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -114,6 +117,22 @@ void AccInvoiceDeleteDialogTest::listsWhatItUndoes() {
         }
     }
     QCOMPARE(deleteFactorTitle(invoice(false, false)), QStringLiteral("حذف فاکتور #7 — رضا"));
+}
+
+void AccInvoiceDeleteDialogTest::theBodyReadsFromTheRightWithoutScrollbars() {
+    QCoro::Task<std::optional<bool>> shown =
+        _showDeleteFactorDialog(screens->window.get(), QStringLiteral("AccSell"), invoice(true, true), true);
+    QCoreApplication::processEvents();
+    DeleteFactorBody* body = openBody();
+    QVERIFY(body);
+    const QList<QLabel*> labels = body->findChildren<QLabel*>();
+    QVERIFY(!labels.isEmpty());
+    for (QLabel* l : labels)
+        QVERIFY2(QStyle::visualAlignment(l->layoutDirection(), l->alignment()) & Qt::AlignRight, qPrintable(l->text()));
+    for (QScrollBar* bar : body->window()->findChildren<QScrollBar*>())
+        QVERIFY2(!bar->isVisible(), bar->orientation() == Qt::Horizontal ? "horizontal" : "vertical");
+    QTest::keyClick(body->window(), Qt::Key_Escape);
+    QVERIFY(!await(std::move(shown)).has_value());
 }
 
 QTEST_MAIN(AccInvoiceDeleteDialogTest)

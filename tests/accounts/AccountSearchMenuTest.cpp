@@ -32,6 +32,7 @@ class AccountSearchMenuTest : public QObject {
     void entriesReadTheWholeLabel();
     void typingNarrowsAndEnterChooses();
     void redrawsKeepOrDropTypedText();
+    void theListOpensOnEnteringAndReadsFromTheRight();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -106,6 +107,35 @@ void AccountSearchMenuTest::redrawsKeepOrDropTypedText() {
     QCOMPARE(m->key(), QStringLiteral("acct-6-C2"));
     QVERIFY(m->field()->text().startsWith(QStringLiteral("فروشگاه")));
     QCOMPARE(m->entries().size(), 6);
+}
+
+void AccountSearchMenuTest::theListOpensOnEnteringAndReadsFromTheRight() {
+    const struct {
+        const char* name;
+        const char* selected;
+        bool byClick;
+    } cases[] = {
+        {"tabbed into, nothing chosen", "", false},
+        {"tabbed into, an account chosen", "B1", false},
+        {"clicked", "C1", true},
+    };
+    for (const auto& c : cases) {
+        AccountSearchMenu* m = menu(AccountConfig::allAccounts(), QString::fromLatin1(c.selected));
+        auto* before = new QLineEdit(screens->window.get());
+        before->show();
+        before->setFocus();
+        QAbstractItemView* popup = m->completer()->popup();
+        QVERIFY2(!popup->isVisible(), c.name);
+        if (c.byClick) QTest::mouseClick(m->field(), Qt::LeftButton);
+        else m->field()->setFocus(Qt::TabFocusReason);
+        // Every account is offered, nothing typed yet.
+        QTRY_VERIFY2(popup->isVisible(), c.name);
+        QCOMPARE(popup->model()->rowCount(), 5);
+        QCOMPARE(popup->layoutDirection(), Qt::RightToLeft);
+        popup->hide();
+        delete before;
+        delete m;
+    }
 }
 
 QTEST_MAIN(AccountSearchMenuTest)

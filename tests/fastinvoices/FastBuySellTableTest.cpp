@@ -7,6 +7,7 @@
 #include "accounting/ui/ShortcutHelpCells.h"
 #include "auth/UserService.h"
 #include "core/BusinessLogo.h"
+#include "core/InvoiceModes.h"
 #include "core/MainController.h"
 #include "fastinvoices/FastInvoices.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
@@ -286,6 +287,18 @@ void FastBuySellTableTest::ctrlTOpensTheVoucherDialogOnlyWhereMoneyIsTaken() {
         QCOMPARE(editor->voucherButton()->isEnabled(), k.opens);
         QCOMPARE(editor->phoneTakesMoney(), k.opens);
         if (!k.opens) QCOMPARE(editor->voucherButton()->toolTip(), QStringLiteral("پیشفاکتور مبلغی دریافت یا پرداخت نمیکند"));
+        // Nor does it look like it would: no stroke of it in the accent.
+        const QImage shot = editor->voucherButton()->grab().toImage();
+        const QColor accent = QColor::fromRgba(Database::modeFactorColor(QString::fromLatin1(k.mode)));
+        bool inAccent = false;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor seen = shot.pixelColor(x, y);
+                inAccent = inAccent || (std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) +
+                                            std::abs(seen.blue() - accent.blue()) <
+                                        24);
+            }
+        QCOMPARE(inAccent, k.opens);
         QTest::keyClick(editor->addButton(), Qt::Key_T, Qt::ControlModifier);
         QCoreApplication::processEvents();
         QCOMPARE(books.dialog() != nullptr && books.dialog()->isVisible(), k.opens);

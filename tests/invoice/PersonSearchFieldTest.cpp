@@ -58,6 +58,7 @@ class PersonSearchFieldTest : public QObject {
 
     void startingStates();
     void typedTextThatNamesNoOneIsAnError();
+    void theBoxIsFramedInEveryState();
     void pickingByTypingWritesTheNameAndMovesOn();
     void leavingRestoresThePickedNameAndLogsOnlyTheTag();
     void editingThePickedPersonHandsItOverAgain();
@@ -148,6 +149,35 @@ void PersonSearchFieldTest::typedTextThatNamesNoOneIsAnError() {
     QCOMPARE(f->input()->text(), QStringLiteral("ناشناس"));
     QVERIFY(f->inError());
     QVERIFY(picked.isEmpty());
+}
+
+void PersonSearchFieldTest::theBoxIsFramedInEveryState() {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* tag;
+        const char* typed;
+    } cases[] = {
+        {"empty", "", "", nullptr},
+        {"linked person", "علی رضایی", "P1", nullptr},
+        {"held name without a person", "مهمان", "", nullptr},
+        {"typed name that names no one", "", "", "ناشناس"},
+    };
+    for (const auto& c : cases) {
+        PersonSearchField* f = field(QString::fromUtf8(c.text), QString::fromLatin1(c.tag));
+        if (c.typed) {
+            f->input()->setFocus();
+            typeText(f->input(), QString::fromUtf8(c.typed));
+            books.window->setFocus();
+        }
+        frames();
+        // The top edge is drawn, unlike the padding just under it.
+        const QImage shot = f->input()->grab().toImage();
+        const int x = shot.width() / 2;
+        QVERIFY2(shot.pixelColor(x, 0) != shot.pixelColor(x, 2), c.name);
+        books.nav->pop();
+        frames();
+    }
 }
 
 void PersonSearchFieldTest::pickingByTypingWritesTheNameAndMovesOn() {

@@ -9,7 +9,9 @@
 #include "support/TypeText.h"
 #include "vouchers/VoucherBooks.h"
 #include "vouchers/ui/NewTransfer.h"
+#include "vouchers/ui/VouchersUi.h"
 #include "widgets/TextBlock.h"
+#include "widgets/AppDialogShell.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerStat.h"
 
@@ -35,6 +37,8 @@ class CheckbookListTest : public QObject {
     void actionsPerStatus_data();
     void actionsPerStatus();
     void actionsRunThroughTheEngine();
+    void deletingIsOfferedInTheDangerColourWhateverTheStatus_data();
+    void deletingIsOfferedInTheDangerColourWhateverTheStatus();
     void aSecondTapOnAStaleCardIsRefused();
     void chequeActionsNeedTheCheckbookPermission();
     void ctrlNStartsAReceivedCheque();
@@ -134,6 +138,27 @@ void CheckbookListTest::actionsPerStatus() {
     if (!status.isEmpty()) row["checkStatus"] = status.toStdString();
     row["_direction"] = direction.toStdString();
     QCOMPARE(CheckbookList::actionKeys(row), keys);
+}
+
+void CheckbookListTest::deletingIsOfferedInTheDangerColourWhateverTheStatus_data() {
+    // The dialog's accent follows the status; the delete button must not.
+    QTest::addColumn<QString>("status");
+    QTest::newRow("pending") << "pending";
+    QTest::newRow("cleared") << "cleared";
+    QTest::newRow("endorsed") << "endorsed";
+    QTest::newRow("void") << "void";
+}
+
+void CheckbookListTest::deletingIsOfferedInTheDangerColourWhateverTheStatus() {
+    QFETCH(QString, status);
+    Json row = cheque("A", nullptr, 1);
+    row["checkStatus"] = status.toStdString();
+    row["_direction"] = "Receipt";
+    std::unique_ptr<AppDialogShell> shell(CheckbookList::actionsShell(row));
+    auto* remove = shell->findChild<QPushButton*>(QStringLiteral("action-delete"));
+    QVERIFY(remove);
+    QVERIFY2(remove->styleSheet().contains(QStringLiteral("color: ") + VouchersUi::danger().name(QColor::HexArgb)),
+             qPrintable(remove->styleSheet()));
 }
 
 void CheckbookListTest::actionsRunThroughTheEngine() {

@@ -9,6 +9,7 @@
 #include "widgets/TextBlock.h"
 
 #include <QDrag>
+#include <QPainter>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void confirmAnswersTrueOnlyForItsConfirmButton();
     void aDialogThatMustStayIgnoresEscapeAndTheBarrier();
     void dangerTurnsTheWholeDialogRed();
+    void theBarrierShowsTheWindowDimmed();
     void dialogsCompleteWithTheValueTheyClosedWith_data();
     void dialogsCompleteWithTheValueTheyClosedWith();
     void successDialogOffersItsFileAndClosesFromItsButton_data();
@@ -177,6 +179,42 @@ void AppDialogTest::dangerTurnsTheWholeDialogRed() {
     shell->show();
     QVERIFY(confirm->mapTo(shell.get(), QPoint(0, 0)).x() < cancel->mapTo(shell.get(), QPoint(0, 0)).x());
     QVERIFY(cancel->mapTo(shell.get(), QPoint(0, 0)).x() + cancel->width() < shell->width() / 2);
+}
+
+void AppDialogTest::theBarrierShowsTheWindowDimmed() {
+    // A page of a known colour; without a compositor see-through pixels show
+    // black, so the barrier must be the page itself, dimmed and opaque.
+    QWidget* page = nav_->top();
+    const QColor pageColour(0x33, 0x99, 0xCC);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, pageColour);
+    page->setPalette(palette);
+    page->setAutoFillBackground(true);
+    QCoro::Task<bool> asked =
+        AppDialog::showConfirmDialog(page, kAccent, 0xE872, QStringLiteral("پرسش"), QStringLiteral("ادامه؟"),
+                                     QStringLiteral("بله"));
+    AppDialogWindow* dialog = openDialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(pageColour);
+    {
+        QPainter painter(&expected);
+        painter.fillRect(expected.rect(), QColor::fromRgba(AppDialogWindow::kBarrier));
+    }
+    const QImage shot = dialog->grab().toImage();
+    const QRect card = dialog->cardGeometry();
+    const QPoint page1 = page->mapTo(window_, QPoint(0, 0));
+    for (const QPoint& at : {QPoint(card.left() - 10, card.center().y()), QPoint(card.center().x(), card.bottom() + 10),
+                             page1 + QPoint(4, 4)}) {
+        const QColor seen = shot.pixelColor(at);
+        QCOMPARE(seen.alpha(), 255);
+        QVERIFY2(std::abs(seen.red() - expected.pixelColor(0, 0).red()) <= 2 &&
+                     std::abs(seen.green() - expected.pixelColor(0, 0).green()) <= 2 &&
+                     std::abs(seen.blue() - expected.pixelColor(0, 0).blue()) <= 2,
+                 qPrintable(seen.name()));
+    }
+    dialog->finish(std::nullopt);
+    QCOMPARE(await(std::move(asked)), false);
 }
 
 void AppDialogTest::dialogsCompleteWithTheValueTheyClosedWith_data() {

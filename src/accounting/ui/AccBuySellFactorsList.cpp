@@ -526,7 +526,7 @@ void _BuySellFactorsListState::buildAppBar() {
         title->setObjectName(QStringLiteral("pageTitle"));
         title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(accent().name()));
         m_barLayout->addWidget(title, 1);
-        auto* add = new QPushButton(QStringLiteral("فاکتور جدید"));
+        QPushButton* add = AppDialogShell::filledButton(QStringLiteral("فاکتور جدید"), accent());
         add->setObjectName(QStringLiteral("newFactor"));
         add->setEnabled(allowed());
         connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
@@ -551,9 +551,11 @@ void _BuySellFactorsListState::buildAppBar() {
     scroll->takeWheelOf(chips);
     strip->addWidget(scroll, 1);
     m_stripScroll = scroll;
-    auto* add = new QPushButton(QStringLiteral("جدید"));
+    // Filled while the new invoice's tab is the one shown.
+    QPushButton* add = m_index == int(m_tabs.size()) + 1
+                           ? AppDialogShell::filledButton(QStringLiteral("جدید"), accent())
+                           : AppDialogShell::textButton(QStringLiteral("جدید"), accent());
     add->setObjectName(QStringLiteral("newTab"));
-    if (m_index == int(m_tabs.size()) + 1) add->setStyleSheet(QStringLiteral("color: %1;").arg(accent().name()));
     connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
     strip->addWidget(add);
     m_barLayout->addWidget(m_strip, 1);

@@ -1867,7 +1867,7 @@ QCoro::Task<void> AccBuySellTableState::_pickReturnSource() {
     ctrl->buyerNameText = name;
     ctrl->buyerPhoneText = text(reference, "BuyerPhone");
     ctrl->buyerAddressText = text(reference, "BuyerAddress");
-    if (m_personField) m_personField->input()->setText(name);
+    if (m_personField) m_personField->showLinked(ctrl->buyerTag, name);
     if (m_phone) m_phone->setText(ctrl->buyerPhoneText);
     if (m_address) m_address->setText(ctrl->buyerAddressText);
     ctrl->adoptVatFrom(reference);

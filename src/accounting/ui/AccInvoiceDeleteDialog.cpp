@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace Accounting {
@@ -26,7 +25,9 @@ QLabel* label(const QString& text, QWidget* parent, const QColor& colour = QColo
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     l->setLayoutDirection(Qt::RightToLeft);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Leading: the right edge in a right-to-left label (AlignRight would mean
+    // the left edge there).
+    l->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     QString style;
     if (colour.isValid()) style += QStringLiteral("color:%1;").arg(colour.name());
     if (bold) style += QStringLiteral("font-weight:bold;");
@@ -70,7 +71,6 @@ QString deleteFactorTitle(const Json& invoice) {
 DeleteFactorBody::DeleteFactorBody(const QString& mode, const Json& invoice, bool openWithChanges, QWidget* parent)
     : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
-    setMinimumWidth(440);
     auto* column = new QVBoxLayout(this);
     const Json rows = listOf(invoice, "Items");
     const Json vouchers = listOf(invoice, "Vouchers");
@@ -136,12 +136,9 @@ QCoro::Task<std::optional<bool>> _showDeleteFactorDialog(QWidget* context, QStri
     AppDialogShellOptions options;
     options.actions = {cancel, confirm};
     options.maxWidth = 480;
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    // The card scrolls its body itself when it is taller than the window.
     const std::optional<bool> answer = co_await AppDialog::showAppDialog<bool>(
-        context, QColor::fromRgba(AppDialog::kDanger), Glyphs::deleteIcon, deleteFactorTitle(invoice), scroll, options);
+        context, QColor::fromRgba(AppDialog::kDanger), Glyphs::deleteIcon, deleteFactorTitle(invoice), body, options);
     co_return answer;
 }
 

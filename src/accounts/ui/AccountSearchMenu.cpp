@@ -5,10 +5,13 @@
 #include "core/AmountText.h"
 #include "core/JsonFields.h"
 #include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -39,17 +42,25 @@ AccountSearchMenu::AccountSearchMenu(Json accounts, QString selectedTag, Options
     m_completer->setFilterMode(Qt::MatchContains);
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setMaxVisibleItems(8);
-    m_completer->popup()->setMaximumHeight(kMenuHeight);
+    QAbstractItemView* popup = m_completer->popup();
+    popup->setMaximumHeight(kMenuHeight);
+    // Like the other pickers: right to left, a rounded card in the theme's
+    // surface with the accent marking the current entry.
+    popup->setLayoutDirection(Qt::RightToLeft);
+    const AppTheme& theme = AppTheme::current();
+    popup->setStyleSheet(
+        QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                       " padding: 4px; outline: none; }"
+                       "QListView::item { padding: 8px 10px; border-radius: 8px; }"
+                       "QListView::item:selected, QListView::item:hover { background: %4; color: %2; }")
+            .arg(theme.surface().name(), theme.text().name(), theme.outlineVariant().name(),
+                 QColor(accent.red(), accent.green(), accent.blue(), 40).name(QColor::HexArgb)));
+    m_field->setLayoutDirection(Qt::RightToLeft);
     m_field->setCompleter(m_completer);
+    m_field->installEventFilter(this);
     connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
             [this](const QString& label) { choose(label); });
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& typed) {
-        m_model->setStringList(shownEntries());
-        if (typed.isEmpty())
-            m_completer->popup()->hide();
-        else
-            m_completer->complete();
-    });
+    connect(m_field, &QLineEdit::textEdited, this, [this] { offer(); });
     rebuild();
 }
 
@@ -116,6 +127,26 @@ void AccountSearchMenu::choose(const QString& label) {
     if (at < 0) return;
     // The caller's redraw with the new tag renews the field.
     if (m_options.onSelected) m_options.onSelected(m_tags.at(at));
+}
+
+void AccountSearchMenu::offer() {
+    // The field showing the chosen account's label offers all accounts.
+    m_model->setStringList(m_labels.contains(m_field->text()) ? m_labels : shownEntries());
+    m_completer->setCompletionPrefix(QString());
+    m_completer->complete();
+}
+
+bool AccountSearchMenu::eventFilter(QObject* watched, QEvent* event) {
+    // The list shows on entering the field or clicking it, not only after typing.
+    // Focus coming back from the list itself or from another window does not
+    // open it again.
+    bool opens = event->type() == QEvent::MouseButtonRelease;
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        opens = reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+    }
+    if (watched == m_field && opens && m_field->isEnabled() && !m_completer->popup()->isVisible()) offer();
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize AccountSearchMenu::sizeHint() const {

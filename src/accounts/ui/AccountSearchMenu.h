@@ -49,8 +49,13 @@ class AccountSearchMenu final : public QWidget {
 
     QSize sizeHint() const override;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void rebuild();
+    // Opens the list with what the typed text leaves (all when none).
+    void offer();
     void choose(const QString& label);
 
     Json m_accounts;

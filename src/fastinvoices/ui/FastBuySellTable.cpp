@@ -36,6 +36,7 @@
 #include "platform/Clock.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
 #include "widgets/AppShortcuts.h"
 #include "widgets/GlassToast.h"
 #include "widgets/GlyphButton.h"
@@ -1090,7 +1091,9 @@ QWidget* FastBuySellTableState::_buildTotalsSection() {
                                       (_isSell() ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت")) +
                                       (_isPre() ? QString() : QStringLiteral(" (Ctrl+T)")));
     m_voucherButton->setObjectName(QStringLiteral("addVoucher"));
-    m_voucherButton->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(accent().name()));
+    // Disabled (on a pre-invoice) it must look so: its own colour would hide it.
+    m_voucherButton->setStyleSheet(QStringLiteral("QPushButton{color:%1;} QPushButton:disabled{color:%2;}")
+                                       .arg(accent().name(), AppTheme::current().outline().name()));
     if (_isPre()) {
         m_voucherButton->setEnabled(false);
         m_voucherButton->setToolTip(QStringLiteral("پیشفاکتور مبلغی دریافت یا پرداخت نمیکند"));

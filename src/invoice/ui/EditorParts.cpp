@@ -5,6 +5,7 @@
 #include "invoice/InvoiceController.h"
 #include "platform/Clock.h"
 #include "widgets/AppDialog.h"
+#include "widgets/AppDialogShell.h"
 #include "widgets/Glyphs.h"
 #include "widgets/IRTimePicker.h"
 
@@ -26,21 +27,21 @@ QCoro::Task<std::optional<QString>> askSaveBeforeLeaving(QWidget* page, const QC
                                                          std::optional<QColor> yesTint) {
     auto* body = new QLabel(question);
     body->setAlignment(Qt::AlignCenter);
-    auto* no = new QPushButton(QStringLiteral("خیر"));
+    // The dialog's own buttons: "بله" filled (in the given tint, else the
+    // accent), "خیر" a text button.
+    QPushButton* no = AppDialogShell::textButton(QStringLiteral("خیر"), accent);
     no->setObjectName(QStringLiteral("leaveNo"));
-    no->setFlat(true);
-    auto* yes = new QPushButton(QStringLiteral("بله"));
+    QPushButton* yes = AppDialogShell::filledButton(QStringLiteral("بله"), yesTint.value_or(accent));
     yes->setObjectName(QStringLiteral("leaveYes"));
     yes->setDefault(true);
-    if (yesTint)
-        yes->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}")
-                               .arg(yesTint->name()));
     QObject::connect(no, &QPushButton::clicked, no, [no] { AppDialog::close(no, QStringLiteral("no")); });
     QObject::connect(yes, &QPushButton::clicked, yes, [yes] { AppDialog::close(yes, QStringLiteral("yes")); });
     QTimer::singleShot(0, yes, [yes] { yes->setFocus(); });
     AppDialogShellOptions options;
     options.actions = {no, yes};
-    return AppDialog::showAppDialog<QString>(page, accent, Glyphs::save, question, body, options);
+    // The question is the body; the title only names the situation.
+    return AppDialog::showAppDialog<QString>(page, accent, Glyphs::save,
+                                             QStringLiteral("تغییرات ذخیره\u200cنشده"), body, options);
 }
 
 QVBoxLayout* buildWideFace(QWidget* page, QWidget** wide, const std::function<QWidget*()>& appBar,

@@ -147,6 +147,13 @@ void PersonSearchField::setInitialTag(const QString& tag) {
     restyle();
 }
 
+void PersonSearchField::showLinked(const QString& tag, const QString& name) {
+    m_options.initialTag = tag;
+    if (m_input->text() != name) m_input->setText(name);
+    resolveInitialSelection();
+    restyle();
+}
+
 void PersonSearchField::resolveInitialSelection() {
     if (std::optional<Json> person = personByTag(m_options.initialTag)) {
         m_selected = std::move(person);
@@ -201,11 +208,16 @@ void PersonSearchField::restyle() {
     const bool error = inError();
     const bool focused = m_input->hasFocus();
     const QString red = QColor::fromRgba(kErrorRed).name();
-    m_input->setStyleSheet(error ? QStringLiteral("QLineEdit { color: %1; border: none; border-bottom: %2px solid %1;"
-                                                  " background: transparent; }")
-                                       .arg(red)
-                                       .arg(focused ? 2 : 1)
-                                 : QStringLiteral("QLineEdit { border: none; background: transparent; }"));
+    // A framed box like the other fields of the header; red while the text
+    // names no one.
+    const QString box = QStringLiteral("border-radius: 8px; padding: 4px 8px; background: transparent;");
+    m_input->setStyleSheet(
+        error ? QStringLiteral("QLineEdit { color: %1; border: 1px solid %1; border-bottom: %2px solid %1; %3 }")
+                    .arg(red)
+                    .arg(focused ? 2 : 1)
+                    .arg(box)
+              : QStringLiteral("QLineEdit { border: 1px solid %1; %3 } QLineEdit:focus { border-color: %2; }")
+                    .arg(AppTheme::current().outline().name(), m_accent.name(), box));
     m_hint->setVisible(error);
     for (QAction* action : m_input->actions()) m_input->removeAction(action);
     const QIcon icon = m_picked ? ElementStyle::glyphIcon(Glyphs::checkCircle, QColor::fromRgba(kPickedGreen))

@@ -46,6 +46,9 @@ class PersonSearchField final : public QWidget {
     QString labelText() const;
     // The owner holds another person tag now.
     void setInitialTag(const QString& tag);
+    // The owner linked another person (or a held name without one): shows
+    // the name as chosen, never as an unpicked text.
+    void showLinked(const QString& tag, const QString& name);
 
     void createNew();
     void editSelected();

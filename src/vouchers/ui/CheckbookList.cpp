@@ -578,6 +578,7 @@ AppDialogShell* CheckbookList::actionsShell(const Json& cheque) {
     column->addWidget(buttons);
     QPushButton* remove = AppDialogShell::textButton(QStringLiteral("حذف چک"), VouchersUi::danger());
     remove->setObjectName(QStringLiteral("action-delete"));
+    remove->setProperty(AppDialogShell::kOwnColourProperty, true);
     connect(remove, &QPushButton::clicked, remove, [remove] { AppDialog::close(remove, QStringLiteral("delete")); });
     QPushButton* close = AppDialogShell::filledButton(QStringLiteral("بستن"), VouchersUi::checksTone());
     connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
