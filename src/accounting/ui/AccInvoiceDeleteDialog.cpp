@@ -24,6 +24,7 @@ const QColor kRed(0xD3, 0x2F, 0x2F);
 
 QLabel* label(const QString& text, QWidget* parent, const QColor& colour = QColor(), bool bold = false) {
     auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setLayoutDirection(Qt::RightToLeft);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
