@@ -24,6 +24,7 @@ StartFailureDialog::StartFailureDialog(QString reason, QWidget* parent)
     heading->setFont(bold);
     column->addWidget(heading);
     auto* reasonText = new QLabel(m_reason);
+    reasonText->setTextFormat(Qt::PlainText);
     reasonText->setObjectName(QStringLiteral("reason"));
     reasonText->setWordWrap(true);
     column->addWidget(reasonText);

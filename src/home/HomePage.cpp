@@ -352,6 +352,7 @@ QWidget* HomePage::buildHeader(bool narrow) {
         row->addWidget(glyphLabel(admin ? 0xF650 : 0xF0D3, 22));
         if (!narrow) {
             auto* label = new QLabel;
+            label->setTextFormat(Qt::PlainText);
             label->setObjectName(QStringLiteral("userName"));
             label->setFont(ElementStyle::font(13, 600));
             label->setText(QFontMetrics(label->font()).elidedText(name, Qt::ElideRight, 90));

@@ -227,6 +227,7 @@ class PhoneTabChip final : public QFrame {
         row->setSpacing(4);
         row->addWidget(new GlyphMark(glyph, 18, ink, mirrored));
         m_label = new QLabel;
+        m_label->setTextFormat(Qt::PlainText);
         m_label->setObjectName(QStringLiteral("chipLabel"));
         QFont font = ElementStyle::font(13, selected ? 700 : 400);
         m_label->setFont(font);
@@ -788,6 +789,7 @@ void PhoneListBody::buildSummary() {
         QStringLiteral("#phoneSummary { background: %1; border: 1px solid %2; border-radius: 12px; }")
             .arg(rgbaWholeAlpha(tint(accent, 18)), rgbaWholeAlpha(tint(accent, 60))));
     auto* head = new QLabel(summary.head);
+    head->setTextFormat(Qt::PlainText);
     head->setObjectName(QStringLiteral("summaryHead"));
     head->setFont(ElementStyle::font(12, 600));
     head->setStyleSheet(
@@ -807,6 +809,7 @@ void PhoneListBody::buildSummary() {
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(0);
             auto* caption = new QLabel(figure.caption);
+            caption->setTextFormat(Qt::PlainText);
             caption->setObjectName(QStringLiteral("caption"));
             caption->setFont(ElementStyle::font(11));
             caption->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(muted().name()));
@@ -930,6 +933,7 @@ void PhoneFilterSheet::redraw() {
     const auto section = [&](const QString& title, const std::vector<PhoneChoice>& choices,
                              const char* name) {
         auto* heading = new QLabel(title);
+        heading->setTextFormat(Qt::PlainText);
         heading->setFont(ElementStyle::font(14, 700));
         heading->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
         column->addWidget(heading);

@@ -60,6 +60,7 @@ constexpr char32_t kChevron = 0xE5CB;
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, const QString& name = {}) {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     l->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(colour.name()));
     if (!name.isEmpty()) l->setObjectName(name);

@@ -127,6 +127,7 @@ QWidget* PhoneElements::_phoneSectionHeader(const QString& title, const QList<QW
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(2, 14, 2, 6);
     auto* label = new QLabel(title);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("phoneSectionTitle"));
     label->setFont(_style(14, 600));
     label->setStyleSheet(QStringLiteral("color:%1;").arg(mutedText().name()));
@@ -137,6 +138,7 @@ QWidget* PhoneElements::_phoneSectionHeader(const QString& title, const QList<QW
 
 QLabel* PhoneElements::_phoneEmptyLine(const QString& text) const {
     auto* line = new QLabel(text);
+    line->setTextFormat(Qt::PlainText);
     line->setObjectName(QStringLiteral("phoneEmptyLine"));
     line->setAlignment(Qt::AlignCenter);
     line->setFont(_style(13, 400));
@@ -172,6 +174,7 @@ QWidget* PhoneElements::_phoneField(const QString& label, QWidget* child, bool f
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(4);
     auto* caption = new QLabel(label);
+    caption->setTextFormat(Qt::PlainText);
     caption->setObjectName(QStringLiteral("phoneFieldLabel"));
     caption->setFont(_style(12, 500));
     caption->setStyleSheet(QStringLiteral("color:%1;").arg(mutedText().name()));

@@ -45,6 +45,7 @@ PhoneSheet::PhoneSheet(QWidget* page, PhoneLayoutState* state, const QColor& acc
 
     auto* header = new QHBoxLayout;
     m_title = new QLabel(title);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("phoneSheetTitle"));
     m_title->setFont(PhoneElements::_figureFont(16));
     m_title->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));

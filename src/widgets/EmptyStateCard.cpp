@@ -16,6 +16,7 @@ constexpr int kDisc = 88;
 constexpr qreal kDiscGlyph = 44;
 constexpr int kDiscTintAlpha = 31;
 constexpr int kButtonGlyph = 20;
+constexpr int kSideMargin = 16;
 
 // The icon in a circle tinted with the colour.
 class IconDisc final : public QWidget {
@@ -65,9 +66,13 @@ EmptyStateCard::EmptyStateCard(char32_t icon, const QString& title, const QStrin
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* centre = new QVBoxLayout(holder);
-    centre->setContentsMargins(16, 24, 16, 24);
+    centre->setContentsMargins(kSideMargin, 24, kSideMargin, 24);
+    // Centred by the side margins (see resizeEvent) rather than by an
+    // alignment: an aligned item is given the height its content needs at the
+    // full width, which cuts the wrapped texts at the narrower width it has.
+    centre_ = centre;
     centre->addStretch();
-    centre->addWidget(column_, 0, Qt::AlignHCenter);
+    centre->addWidget(column_);
     centre->addStretch();
     column_->setMaximumWidth(maxColumnWidth);
     column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -101,6 +106,12 @@ EmptyStateCard::EmptyStateCard(char32_t icon, const QString& title, const QStrin
     setWidget(holder);
     restyle();
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, &EmptyStateCard::restyle);
+}
+
+void EmptyStateCard::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    const int side = std::max(kSideMargin, (viewport()->width() - maxColumnWidth) / 2);
+    if (centre_->contentsMargins().left() != side) centre_->setContentsMargins(side, 24, side, 24);
 }
 
 void EmptyStateCard::restyle() {

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 class EmptyStateCard final : public QScrollArea {
     Q_OBJECT
@@ -26,12 +27,16 @@ public:
     QLabel* textLabel() const { return text_; }
     QWidget* column() const { return column_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void restyle();
 
     char32_t actionIcon_;
     QColor colour_;
     QWidget* column_;
+    QVBoxLayout* centre_ = nullptr;
     QLabel* title_;
     QLabel* text_;
     QPushButton* button_;

@@ -299,6 +299,7 @@ void GridSearchPicker::build() {
         createRow->addWidget(icon);
     }
     auto* createText = new QLabel(m_options.createLabel);
+    createText->setTextFormat(Qt::PlainText);
     createText->setFont(ElementStyle::font(13, QFont::DemiBold));
     createText->setStyleSheet(QStringLiteral("color: %1;").arg(m_options.accent.name(QColor::HexArgb)));
     createRow->addWidget(createText);
@@ -333,7 +334,12 @@ void GridSearchPicker::build() {
     }
     for (size_t i = 0; i < m_shown.size(); ++i) {
         const Json item = m_shown[i];
-        QWidget* content = m_options.cellBuilder ? m_options.cellBuilder(item) : new QLabel(m_options.labelOf(item));
+        QWidget* content = m_options.cellBuilder ? m_options.cellBuilder(item) : nullptr;
+        if (!content) {
+            auto* plain = new QLabel(m_options.labelOf(item));
+            plain->setTextFormat(Qt::PlainText);
+            content = plain;
+        }
         auto* holder = new QWidget;
         holder->setFixedHeight(kRowHeight);
         auto* pad = new QVBoxLayout(holder);

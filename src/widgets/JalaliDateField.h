@@ -84,6 +84,7 @@ class JalaliDateField final : public QWidget {
     // The help line under the field right now; empty: none.
     QString helpLine() const;
     QAbstractButton* calendarButton() const { return m_calendar; }
+    const Decoration& decoration() const { return m_options.decoration; }
     // Where a segment's text stands, in the field's coordinates.
     QRectF segmentRect(int index) const;
 

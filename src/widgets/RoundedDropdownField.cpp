@@ -151,6 +151,18 @@ QRectF RoundedDropdownField::boxRect() const {
     return QRectF(0, labelOverhang, width(), boxHeight);
 }
 
+QRectF RoundedDropdownField::textRect() const {
+    const QRectF box = boxRect();
+    // Without an icon the text takes its room too.
+    const int start = options_.icon ? kIconBox : kHelperPadX;
+    return QRectF(box.left() + start, box.top(), box.width() - start - kArrowBox, box.height());
+}
+
+QString RoundedDropdownField::shownLabel() const {
+    return QFontMetrics(ElementStyle::font(kTextSize, QFont::DemiBold))
+        .elidedText(selectedLabel(), Qt::ElideRight, int(textRect().width()));
+}
+
 QStringList RoundedDropdownField::helperLines(int width) const {
     QStringList lines;
     if (options_.helperText.isEmpty()) return lines;
@@ -254,14 +266,13 @@ void RoundedDropdownField::paintEvent(QPaintEvent*) {
                             visual(QRectF(box.right() - kArrowBox, box.top(), kArrowBox - 4, box.height())),
                             kArrowGlyph, kArrowSize, colour);
 
-    QRectF text(box.left() + kIconBox, box.top(), box.width() - kIconBox - kArrowBox, box.height());
+    QRectF text = textRect();
     const QColor textColour = enabled ? theme.text() : theme.disabledText();
     if (!selected.isEmpty()) {
         const QFont font = ElementStyle::font(kTextSize, QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(textColour);
-        painter.drawText(visual(text), Qt::AlignCenter | Qt::TextSingleLine,
-                         QFontMetrics(font).elidedText(selected, Qt::ElideRight, int(text.width())));
+        painter.drawText(visual(text), Qt::AlignCenter | Qt::TextSingleLine, shownLabel());
     } else {
         const QFont font = ElementStyle::font(kTextSize);
         const QFontMetrics metrics(font);

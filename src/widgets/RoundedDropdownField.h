@@ -44,6 +44,9 @@ public:
     void setValue(const QVariant& value);
     // The chosen entry's label; empty while nothing is chosen.
     QString selectedLabel() const;
+    // The chosen entry's label as drawn at the present width: cut with an
+    // ellipsis where the field is too narrow for it.
+    QString shownLabel() const;
     // Whether the label floats above the outline (once an entry is chosen).
     bool labelFloats() const;
 
@@ -72,6 +75,8 @@ protected:
 private:
     void choose(int row);
     QRectF boxRect() const;
+    // The room of the chosen label or the hint, between the icon and the arrow.
+    QRectF textRect() const;
 
     Options options_;
     QPointer<QWidget> menu_;

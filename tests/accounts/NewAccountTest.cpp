@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -49,6 +50,8 @@ class NewAccountTest : public QObject {
     void ctrlSTwiceStoresOnce();
     void aRefusedSaveClaimsNoSuccess();
     void fieldsStandInPairsWhenWide();
+    void aMessageShowingUpMovesNoField_data();
+    void aMessageShowingUpMovesNoField();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -208,6 +211,39 @@ void NewAccountTest::fieldsStandInPairsWhenWide() {
     QVERIFY(!page->fieldsInPairs());
     QVERIFY(page->field(QStringLiteral("BankName"))->mapTo(page, QPoint()).y() >
             page->field(QStringLiteral("Name"))->mapTo(page, QPoint()).y());
+}
+
+void NewAccountTest::aMessageShowingUpMovesNoField_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1024") << 1024;
+}
+
+void NewAccountTest::aMessageShowingUpMovesNoField() {
+    QFETCH(int, width);
+    NewAccount* page = open(AccountConfig::banks());
+    screens->window->resize(width, 800);
+    QTest::qWait(10);
+    const QStringList keys = {QStringLiteral("Name"),      QStringLiteral("BankName"),   QStringLiteral("Branch"),
+                              QStringLiteral("AccountNumber"), QStringLiteral("CardNumber"), QStringLiteral("Sheba"),
+                              QStringLiteral("OpeningBalance")};
+    // In the scrolled column, whose scrolling may follow the focus.
+    QWidget* column = page->field(keys.front())->parentWidget();
+    while (column && !qobject_cast<QScrollArea*>(column->parentWidget() ? column->parentWidget()->parentWidget() : nullptr))
+        column = column->parentWidget();
+    QVERIFY(column);
+    const auto places = [&] {
+        QList<QPoint> at;
+        for (const QString& key : keys)
+            at << page->field(key)->mapTo(column, QPoint());
+        return at;
+    };
+    const QList<QPoint> before = places();
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton); // both required fields empty
+    QTest::qWait(10);
+    QVERIFY(page->findChild<TextBlock*>(QStringLiteral("NameError"))->isVisible());
+    QVERIFY(page->findChild<TextBlock*>(QStringLiteral("AccountNumberError"))->isVisible());
+    QCOMPARE(places(), before);
 }
 
 QTEST_MAIN(NewAccountTest)

@@ -11,6 +11,7 @@
 #include "widgets/TextBlock.h"
 
 #include "ExpenseScreens.h"
+#include "support/TextFits.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -72,6 +73,8 @@ class ExpencesListTest : public QObject {
 
 void ExpencesListTest::anEmptyListShowsTheEmptyState_data() {
     QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1024") << 1024;
     QTest::newRow("wide") << 1000;
     QTest::newRow("narrow") << 420;
 }
@@ -80,8 +83,13 @@ void ExpencesListTest::anEmptyListShowsTheEmptyState() {
     QFETCH(int, width);
     screens->window->resize(width, 800);
     ExpencesList* page = open();
-    QVERIFY(page->findChild<QWidget*>(QStringLiteral("emptyState")));
+    QWidget* empty = page->findChild<QWidget*>(QStringLiteral("emptyState"));
+    QVERIFY(empty);
     QVERIFY(page->findChild<QPushButton*>(QStringLiteral("manageCategories")));
+    // Its title and text are shown whole.
+    QTest::qWait(10);
+    const QStringList cut = TextFits::cutTexts(empty);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     // The only "new expense" button is the app bar's, and only when wide.
     const QList<QPushButton*> news = page->findChildren<QPushButton*>(QStringLiteral("expence-new"));
     QCOMPARE(news.size(), width >= 600 ? 1 : 0);

@@ -9,6 +9,7 @@
 #include "core/JalaliDates.h"
 #include "support/AnimationClock.h"
 #include "widgets/HoldToCancelButton.h"
+#include "widgets/JalaliDateField.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/TextBlock.h"
 #include "widgets/AppFonts.h"
@@ -41,6 +42,7 @@ class NewExpenceTest : public QObject {
     void aDeletedCategoryShowsNoSelection();
     void sectionsStandSideBySideFromAThousand_data();
     void sectionsStandSideBySideFromAThousand();
+    void theDateFieldShowsOneCalendar();
     void holdToCancel();
     void twoSavesInOneTurnStoreOnce();
     void aDeclinedCashBoxWritesNothingAndLeavesTheFlagClear();
@@ -197,6 +199,16 @@ void NewExpenceTest::sectionsStandSideBySideFromAThousand() {
     auto* money = page->findChild<QWidget*>(QStringLiteral("moneySection"));
     auto* kind = page->findChild<QWidget*>(QStringLiteral("kindSection"));
     QCOMPARE(money->mapTo(page, QPoint()).y() < kind->mapTo(page, QPoint()).y() + kind->height(), two);
+}
+
+// Its calendar button is the field's only calendar: no icon of its own beside it.
+void NewExpenceTest::theDateFieldShowsOneCalendar() {
+    NewExpence* page = open();
+    QCoreApplication::processEvents();
+    auto* date = page->findChild<JalaliDateField*>(QStringLiteral("expence-date"));
+    QVERIFY(date);
+    QVERIFY(date->calendarButton()->isVisible());
+    QCOMPARE(date->decoration().icon, char32_t(0));
 }
 
 void NewExpenceTest::holdToCancel() {

@@ -92,6 +92,7 @@ std::optional<Json> storedInvoiceOf(const QString& mode, const QString& tag) {
 
 QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
     auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -581,6 +582,7 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     row->addWidget(titleSide, 3);
     const Json& job = Database::mainCTRL().jobSpec();
     auto* business = new QLabel(text(job, "Title") + QStringLiteral("\n") + text(job, "Description"));
+    business->setTextFormat(Qt::PlainText);
     business->setAlignment(Qt::AlignCenter);
     row->addWidget(business, 2);
 
@@ -1405,9 +1407,10 @@ void AccBuySellTableState::refreshTotals() {
             auto* line = new QWidget;
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(0, 0, 0, 0);
-            row->addWidget(new QLabel(text(expence, "Name") + QStringLiteral(": ") +
-                                      AmountText::formatNumber(expence.value("Amount", Json(0))) + QStringLiteral(" ") + unit),
-                           1);
+            auto* named = new QLabel(text(expence, "Name") + QStringLiteral(": ") +
+                                     AmountText::formatNumber(expence.value("Amount", Json(0))) + QStringLiteral(" ") + unit);
+            named->setTextFormat(Qt::PlainText);
+            row->addWidget(named, 1);
             auto* edit = new QPushButton(QStringLiteral("✎"));
             edit->setObjectName(QStringLiteral("expenceLine%1").arg(i));
             edit->setFlat(true);
@@ -1614,7 +1617,9 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
             const Json& e = ctrl->expences[std::size_t(i)];
             auto* line = new QWidget;
             auto* row = new QHBoxLayout(line);
-            row->addWidget(new QLabel(JsonFields::anyTextOf(e, "Name")), 1);
+            auto* named = new QLabel(JsonFields::anyTextOf(e, "Name"));
+            named->setTextFormat(Qt::PlainText);
+            row->addWidget(named, 1);
             row->addWidget(new QLabel(AmountText::formatNumber(e.value("Amount", Json(0)))));
             auto* edit = new QPushButton(QStringLiteral("ویرایش"));
             edit->setObjectName(QStringLiteral("expenceEdit%1").arg(i));
@@ -1705,6 +1710,7 @@ void AccBuySellTableState::refreshVoucherLines() {
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         auto* label = new QLabel(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode));
+        label->setTextFormat(Qt::PlainText);
         label->setFont(_factorStyle(13, 500));
         label->setWordWrap(true);
         row->addWidget(label, 1);
@@ -1956,6 +1962,7 @@ RowWarehouseButton::RowWarehouseButton(Entries entries, QString current, QColor 
     line->setSpacing(4);
     auto glyph = [this](char32_t code, const QColor& tone, int side) {
         auto* label = new QLabel;
+        label->setTextFormat(Qt::PlainText);
         label->setPixmap(ElementStyle::glyphIcon(code, tone, side).pixmap(side, side));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;
@@ -1967,6 +1974,7 @@ RowWarehouseButton::RowWarehouseButton(Entries entries, QString current, QColor 
     for (const Entry& entry : now)
         if (entry.value == m_current) name = entry.name;
     m_name = new QLabel(name);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("warehouseName"));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_name->setFont(AccBuySellTableState::_factorStyle(expanded ? 14 : 11, 500));

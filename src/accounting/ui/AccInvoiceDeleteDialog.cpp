@@ -23,6 +23,7 @@ const QColor kRed(0xD3, 0x2F, 0x2F);
 
 QLabel* label(const QString& text, QWidget* parent, const QColor& colour = QColor(), bool bold = false) {
     auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setLayoutDirection(Qt::RightToLeft);
     // Leading: the right edge in a right-to-left label (AlignRight would mean

@@ -297,6 +297,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     auto* summary = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
         auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         summary->addWidget(label, 1);
         m_summary.push_back(label);

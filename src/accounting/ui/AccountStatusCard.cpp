@@ -75,6 +75,7 @@ AccountStatusCard::Tile AccountStatusCard::buildTile(const QString& caption) {
     auto* column = new QVBoxLayout(tile.frame);
     column->setContentsMargins(10, 8, 10, 8);
     auto* title = new QLabel(caption);
+    title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("color: grey; font-size: 12px; background: transparent; border: none;"));

@@ -5,6 +5,7 @@
 
 ShrinkingLabel::ShrinkingLabel(const QString& text, int largestPx, int smallestPx, QWidget* parent)
     : QLabel(text, parent), m_largest(largestPx), m_smallest(std::min(smallestPx, largestPx)) {
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setWordWrap(false);
 }

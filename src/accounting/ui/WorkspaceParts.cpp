@@ -152,6 +152,7 @@ QPushButton* filledAnswer(const QString& text, const char* name, const QString& 
 
 QLabel* dialogText(const QString& text) {
     auto* body = new QLabel(text);
+    body->setTextFormat(Qt::PlainText);
     body->setLayoutDirection(Qt::RightToLeft);
     body->setWordWrap(true);
     return body;

@@ -233,6 +233,16 @@ QLineEdit* NewAccount::addField(const QString& key, const QString& label, const 
     auto* message = TextBuilders::text(QString(), 12);
     message->setObjectName(key + QStringLiteral("Error"));
     message->setColor(AccountsUi::outflow());
+    // A field that can be refused keeps its message's line while it is
+    // hidden, so that a message showing up does not move the rows.
+    if (key == QLatin1String("Name") || key == QLatin1String("AccountNumber")) {
+        message->setText(QStringLiteral(" "));
+        message->setMinimumHeight(message->heightForWidth(QWIDGETSIZE_MAX));
+        message->setText(QString());
+        QSizePolicy policy = message->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        message->setSizePolicy(policy);
+    }
     message->hide();
     column->addWidget(message);
     m_fields.insert(key, edit);
@@ -262,10 +272,11 @@ void NewAccount::layOut() {
         for (QWidget* field : std::as_const(section.fields)) section.grid->removeWidget(field);
         // A lone field (the money row holds its own two parts) takes the whole row.
         if (section.fields.size() == 1) {
-            section.grid->addWidget(section.fields.front(), 0, 0, 1, 2);
+            section.grid->addWidget(section.fields.front(), 0, 0, 1, 2, Qt::AlignTop);
         } else {
             for (int i = 0; i < section.fields.size(); ++i)
-                section.grid->addWidget(section.fields[i], i / across, i % across, 1, 3 - across);
+                // At the top of their cells: a neighbour's message does not move them.
+                section.grid->addWidget(section.fields[i], i / across, i % across, 1, 3 - across, Qt::AlignTop);
         }
         section.grid->setColumnStretch(0, 1);
         section.grid->setColumnStretch(1, 1);

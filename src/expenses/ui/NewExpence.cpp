@@ -218,7 +218,7 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
                                           m_dateText = text;
                                           refresh();
                                       },
-                                  .decoration = {.label = QStringLiteral("تاریخ"), .icon = ExpencesUi::kDate},
+                                  .decoration = {.label = QStringLiteral("تاریخ")}, // its calendar button is the icon
                                   .accent = tone,
                                   .onSubmitted = [this] { m_note->setFocus(Qt::OtherFocusReason); },
                                   .allowEmpty = false,

@@ -538,6 +538,7 @@ QWidget* _FastBuySellFactorsListState::phoneListNote() {
     const QString text = noVoucherNote(m_in.mode);
     if (text.isEmpty()) return nullptr;
     auto* note = new QLabel(text);
+    note->setTextFormat(Qt::PlainText);
     note->setObjectName(QStringLiteral("phoneListNote"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("background: #33ffc107; border: 1px solid #ffb300; border-radius: 8px;"

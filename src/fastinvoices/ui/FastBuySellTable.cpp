@@ -73,6 +73,7 @@ QString text(const Json& record, const char* key) { return JsonFields::anyTextOf
 
 QLabel* plainLabel(const QString& value) {
     auto* label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -1191,6 +1192,7 @@ void FastBuySellTableState::refreshTotals() {
             connect(edit, &QPushButton::clicked, this, [this, i] { _showVoucherDialog(i); });
             voucherRow->addWidget(edit);
             auto* label = new QLabel(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode));
+            label->setTextFormat(Qt::PlainText);
             label->setObjectName(QStringLiteral("voucherText%1").arg(i));
             voucherRow->addWidget(label, 1);
             m_voucherLines->addWidget(holder);

@@ -977,6 +977,7 @@ void InventoryPage::drawTransfers() {
                                          .arg(JsonFields::textOf(item, "ProductName").toHtmlEscaped(),
                                               Inventory::accent().name(),
                                               Inventory::persian(quantity).toHtmlEscaped()));
+            label->setTextFormat(Qt::RichText); // the names in it are escaped
             label->setObjectName(QStringLiteral("transfer-item"));
             label->setStyleSheet(QStringLiteral("QLabel{border:1px solid %1;border-radius:10px;padding:3px 10px;}")
                                      .arg(theme.outlineVariant().name()));

@@ -26,6 +26,7 @@ namespace EditorParts {
 QCoro::Task<std::optional<QString>> askSaveBeforeLeaving(QWidget* page, const QColor& accent, const QString& question,
                                                          std::optional<QColor> yesTint) {
     auto* body = new QLabel(question);
+    body->setTextFormat(Qt::PlainText);
     body->setAlignment(Qt::AlignCenter);
     // The dialog's own buttons: "بله" filled (in the given tint, else the
     // accent), "خیر" a text button.
@@ -162,6 +163,7 @@ QWidget* buildBusinessLine(const QString& objectName, const QFont& font) {
     } parts[] = {{"آدرس فروشگاه: ", "Address", 3}, {"تلفن های تماس: ", "Phones", 3}, {"همراه: ", "Mobiles", 2}, {"", "Manager", 1}};
     for (const auto& part : parts) {
         auto* text = new QLabel(QString::fromUtf8(part.label) + JsonFields::anyTextOf(job, part.key));
+        text->setTextFormat(Qt::PlainText);
         text->setFont(font);
         line->addWidget(text, part.share);
     }

@@ -36,6 +36,7 @@ namespace {
 
 QLabel* label(const QString& text, qreal size, std::optional<int> weight = std::nullopt, bool muted = false) {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(ElementStyle::font(size, weight));
     if (muted) l->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().hint().name()));
     return l;

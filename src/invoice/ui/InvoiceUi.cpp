@@ -117,6 +117,7 @@ FactorMoneyUnitWarning::FactorMoneyUnitWarning(InvoiceController& controller, QW
     m_icon->setFont(ElementStyle::iconFont(16));
     m_icon->setText(QString::fromUcs4(&Glyphs::error, 1));
     m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     QFont font = m_text->font();
     font.setPixelSize(11);

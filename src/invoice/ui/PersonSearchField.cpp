@@ -90,6 +90,7 @@ PersonSearchField::PersonSearchField(Options options, QWidget* parent)
     m_input->installEventFilter(this);
     row->addWidget(m_input, 1);
     m_label = new QLabel(labelText());
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(ElementStyle::font(13));
     row->addWidget(m_label);
     m_hint = new QLabel(QStringLiteral("از لیست انتخاب کنید"));
@@ -235,6 +236,7 @@ QWidget* PersonSearchField::personCell(const Json& person) const {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* name = new QLabel;
+    name->setTextFormat(Qt::PlainText);
     name->setFont(ElementStyle::font(13, QFont::DemiBold));
     name->setText(QFontMetrics(name->font()).elidedText(personName(person), Qt::ElideRight, 160));
     texts->addWidget(name);

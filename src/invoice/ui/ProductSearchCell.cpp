@@ -249,6 +249,7 @@ QWidget* ProductSearchCell::productTile(const Json& product) const {
     column->setContentsMargins(0, 2, 0, 2);
     column->setSpacing(0);
     auto* name = new QLabel;
+    name->setTextFormat(Qt::PlainText);
     name->setFont(ElementStyle::font(13, QFont::DemiBold));
     name->setText(QFontMetrics(name->font()).elidedText(JsonFields::textOf(product, "Name"), Qt::ElideRight, 180));
     column->addWidget(name);

@@ -246,6 +246,7 @@ QWidget* PdfExportUi::successShell(const QColor& accent, bool alreadyOpened, con
     column->addWidget(new FileDragBox(output.path, output.fileName(), accent, Glyphs::pictureAsPdf,
                                       {.format = FileFormat::pdf()}));
     auto* path = new QLabel(output.path);
+    path->setTextFormat(Qt::PlainText);
     path->setObjectName(QStringLiteral("path"));
     path->setAlignment(Qt::AlignCenter);
     path->setWordWrap(true);

@@ -61,6 +61,7 @@ PdfViewerPage::PdfViewerPage(const QByteArray& bytes, const QString& path, const
     icons.setPixelSize(20);
     symbol->setFont(icons);
     auto* name = new QLabel;
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("title"));
     QFont titleFont = AppFonts::textFont(QStringLiteral("IRANSansXFaNum"), 15);
     name->setFont(titleFont);

@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +61,7 @@ QString tint(const QColor& c, int alpha) {
 }
 QLabel* cellText(const QString& text, bool bold = false, const QColor& colour = {}, int size = 12) {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     QString css = QStringLiteral("font-size: %1px;").arg(size);
@@ -143,6 +145,10 @@ ExchangeHistoryView::ExchangeHistoryView(Json product, QWidget* parent) : QWidge
     outer->addWidget(shortcuts);
     setMinimumHeight(520);
     rebuild();
+}
+
+int ExchangeHistoryView::heightForWidth(int width) const {
+    return std::max(QWidget::heightForWidth(width), minimumHeight());
 }
 
 void ExchangeHistoryView::rebuild() {

@@ -34,6 +34,9 @@ public:
     void deleteAllOrphans();
     void printReport();
     bool isWriting() const { return m_writing; }
+    // Never less than its minimum: a dialog sizes its card by these.
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(minimumSize()); }
 
 Q_SIGNALS:
     void rebuilt();

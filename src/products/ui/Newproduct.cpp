@@ -30,7 +30,6 @@
 #include "widgets/PageShortcuts.h"
 #include "widgets/PriceInput.h"
 #include "widgets/RoundedDropdownField.h"
-#include "widgets/ShortcutHint.h"
 #include "widgets/ThemeRules.h"
 
 #include <QCheckBox>
@@ -463,12 +462,14 @@ void Newproduct::build() {
                                       phone ? QStringLiteral("انصراف") : QStringLiteral("انصراف (نگه دارید)"),
                                       QStringLiteral("برای انصراف، دکمه را نگه دارید — با ماوس یا کلید Enter"),
                                       [this] { closePage(); });
-    m_save = ButtonBuilders::filledButton(isEdit() ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("ذخیره کالا/خدمت"), ProductTones::products());
+    // The key's chip stands inside the button, as on the other forms.
+    const QString saveLabel = isEdit() ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("ذخیره کالا/خدمت");
+    m_save = phone ? ButtonBuilders::filledButton(saveLabel, ProductTones::products())
+                   : ButtonBuilders::filledShortcutButton(saveLabel, QStringLiteral("S"), ProductTones::products());
     m_save->setObjectName(QStringLiteral("saveButton"));
     connect(m_save, &QPushButton::clicked, this, [this] { _saveProduct(); });
     bottomRow->addWidget(m_cancel);
     bottomRow->addWidget(m_save);
-    if (!phone) bottomRow->addWidget(new ShortcutHint(QStringLiteral("S")));
     page->addWidget(bottom);
 
     PageOrderTraversalPolicy::install(m_columns);
@@ -575,6 +576,9 @@ void Newproduct::rebuildPrices(PriceKind kind) {
                                                    .colour = tone});
         line->addWidget(name, 3);
         line->addWidget(amount, 3);
+        // Never narrower than its longest unit's name.
+        currency->setMinimumWidth(currency->sizeHint().width());
+        currency->setObjectName(QStringLiteral("priceCurrency"));
         line->addWidget(currency, 2);
         if (entries.size() > 1) {
             auto* remove = smallButton(QStringLiteral("✕"), QStringLiteral("حذف"), LedgerTones::of().danger());
@@ -771,6 +775,7 @@ void Newproduct::_preview() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 12, 12, 12);
     auto* disc = new QLabel(service ? QStringLiteral("⚙") : ProductList::productInitials(name));
+    disc->setTextFormat(Qt::PlainText);
     disc->setObjectName(QStringLiteral("previewAvatar"));
     disc->setAlignment(Qt::AlignCenter);
     disc->setFixedSize(56, 56);
@@ -778,6 +783,7 @@ void Newproduct::_preview() {
     line->addWidget(disc);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(name.isEmpty() ? QStringLiteral("نام کالا / خدمت") : name);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("previewName"));
     title->setStyleSheet(name.isEmpty() ? QStringLiteral("color: %1; font-size: 16px;").arg(Database::mutedText().name())
                                         : QStringLiteral("font-size: 16px; font-weight: bold;"));

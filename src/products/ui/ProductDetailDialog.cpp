@@ -32,6 +32,7 @@ QString textOf(const Json& record, const char* key) {
 }
 QLabel* label(const QString& text, int size, bool bold = false, const QColor& colour = {}) {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     QString css = QStringLiteral("font-size: %1px;").arg(size);
     if (bold) css += QStringLiteral(" font-weight: bold;");
     if (colour.isValid()) css += QStringLiteral(" color: %1;").arg(colour.name());

@@ -24,6 +24,8 @@
 #include "widgets/PageKit.h"
 #include "widgets/PageShortcuts.h"
 #include "widgets/ShortcutLabel.h"
+#include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
 
@@ -62,6 +64,7 @@ long long integerOf(const Json& record, const char* key) {
 }
 QLabel* label(const QString& text, int size, bool bold = false, const QColor& colour = {}) {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     QString css = QStringLiteral("font-size: %1px;").arg(size);
     if (bold) css += QStringLiteral(" font-weight: bold;");
     if (colour.isValid()) css += QStringLiteral(" color: %1;").arg(colour.name());
@@ -163,9 +166,12 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     disc->setFixedSize(selectionMode ? 28 : 36, selectionMode ? 28 : 36);
     top->addWidget(disc);
     auto* names = new QVBoxLayout;
-    auto* title = label(name.isEmpty() ? QStringLiteral("(بدون نام)") : name, 14, true);
+    // One line cut at its end, the whole name in the tooltip: a card is
+    // narrower than many names.
+    TextBlock* title = TextBuilders::text(name.isEmpty() ? QStringLiteral("(بدون نام)") : name, 14, QFont::Bold, 1);
     title->setObjectName(QStringLiteral("cardName"));
     title->setMinimumWidth(10);
+    title->setToolTip(name);
     names->addWidget(title);
     names->addWidget(label(QStringLiteral("شناسه ") + AmountText::localizeDigits(AmountText::formatNumber(integerOf(product, "ID"))), 11, false, Database::mutedText()));
     top->addLayout(names, 1);
@@ -174,11 +180,12 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     const bool service = ProductList::_isService(product);
     badges->addWidget(label(service ? QStringLiteral("خدمت") : QStringLiteral("کالا"), 11, true, service ? ProductTones::purchase() : ProductTones::products()));
     const QString category = ProductList::productCategoryName(product);
-    auto* categoryBadge = label(category.isEmpty() ? QStringLiteral("بدون دسته") : category, 11, false,
-                                category.isEmpty() ? Database::mutedText() : avatar);
+    TextBlock* categoryBadge =
+        TextBuilders::text(category.isEmpty() ? QStringLiteral("بدون دسته") : category, 11, std::nullopt, 1);
+    categoryBadge->setColor(category.isEmpty() ? Database::mutedText() : avatar);
+    categoryBadge->setToolTip(category);
     categoryBadge->setObjectName(QStringLiteral("categoryBadge"));
-    badges->addWidget(categoryBadge);
-    badges->addStretch(1);
+    badges->addWidget(categoryBadge, 1);
     main->addLayout(badges);
     auto* stockRow = new QHBoxLayout;
     if (!phoneCompact) stockRow->addWidget(label(QStringLiteral("موجودی"), 11, false, Database::mutedText()));

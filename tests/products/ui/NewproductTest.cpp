@@ -11,6 +11,8 @@
 #include "support/TypeText.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/HoldToCancelButton.h"
+#include "widgets/RoundedDropdownField.h"
+#include "widgets/ShortcutHint.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -59,6 +61,8 @@ class NewproductTest : public QObject {
     void aRecordWithoutABaseShowsTheStockBeforeItsInvoices();
     void anEditWhoseRecordVanishedAsksAndTakingTheirsStoresNothing();
     void withoutBooksNoSuccessIsClaimed();
+    void theFormShowsItsTextsWhole_data();
+    void theFormShowsItsTextsWhole();
 
   private:
     std::unique_ptr<Run> run;
@@ -343,6 +347,36 @@ void NewproductTest::withoutBooksNoSuccessIsClaimed() {
     await(page->_saveProduct());
     QCOMPARE(toastCaption(), QStringLiteral("ذخیره نشد"));
     QCOMPARE(toastText(), WriteOutcome::notOpenText());
+}
+
+void NewproductTest::theFormShowsItsTextsWhole_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1024") << 1024;
+}
+
+// The money units of the prices whole, and the save key's chip on the save
+// button itself.
+void NewproductTest::theFormShowsItsTextsWhole() {
+    QFETCH(int, width);
+    run->window->resize(width, 800);
+    Newproduct* page = open();
+    QTest::qWait(20);
+    const QList<RoundedDropdownField*> units = page->findChildren<RoundedDropdownField*>("priceCurrency");
+    QVERIFY(!units.isEmpty());
+    for (const RoundedDropdownField* unit : units) {
+        QVERIFY(!unit->selectedLabel().isEmpty());
+        QCOMPARE(unit->shownLabel(), unit->selectedLabel());
+    }
+    QWidget* save = page->findChild<QWidget*>("saveButton");
+    QVERIFY(save);
+    int chips = 0;
+    for (const ShortcutHint* hint : page->findChildren<ShortcutHint*>())
+        if (hint->isVisible() && hint->text().endsWith(QLatin1Char('S'))) {
+            ++chips;
+            QVERIFY2(save->isAncestorOf(hint), "the Ctrl+S chip stands apart from the save button");
+        }
+    QCOMPARE(chips, 1);
 }
 
 QTEST_MAIN(NewproductTest)

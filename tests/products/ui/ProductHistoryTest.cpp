@@ -9,6 +9,7 @@
 #include "core/AmountText.h"
 #include "products/ExchangeHistory.h"
 #include "products/ProductRecord.h"
+#include "widgets/AppDialogWindow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -104,6 +105,8 @@ class ProductHistoryTest : public QObject {
     void aRecordWithoutABaseKeepsItsStockThroughARemoval();
     void withTheInvoiceSectionsClosedNothingIsRemovable();
     void printReachesTheInstalledPrinterOnce();
+    void theDialogShowsItsCloseButton_data();
+    void theDialogShowsItsCloseButton();
 
   private:
     std::unique_ptr<Run> run;
@@ -325,6 +328,30 @@ void ProductHistoryTest::printReachesTheInstalledPrinterOnce() {
     print->click();
     QCOMPARE(printer.tags.size(), 2);
     QCOMPARE(toastCaption(), QStringLiteral("چاپ گزارش"));
+}
+
+void ProductHistoryTest::theDialogShowsItsCloseButton_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1280") << QSize(1280, 800);
+    QTest::newRow("1024") << QSize(1024, 768);
+}
+
+// Opened over the window, the whole dialog fits: its close button is in
+// sight without scrolling.
+void ProductHistoryTest::theDialogShowsItsCloseButton() {
+    QFETCH(QSize, window);
+    store(good(Json::array()));
+    run->show(window.width(), window.height());
+    ExchangeHistory::showProductExchangeHistory(run->window, *stored("P1"));
+    QTRY_VERIFY(run->window->findChild<AppDialogWindow*>());
+    AppDialogWindow* dialog = run->window->findChild<AppDialogWindow*>();
+    QTest::qWait(20);
+    auto* close = dialog->findChild<QAbstractButton*>("closeHistory");
+    QVERIFY(close);
+    QVERIFY(close->isVisible());
+    QCOMPARE(close->visibleRegion().boundingRect(), close->rect());
+    close->click();
+    QTRY_VERIFY(!run->window->findChild<AppDialogWindow*>());
 }
 
 QTEST_MAIN(ProductHistoryTest)

@@ -10,10 +10,13 @@
 #include "ProductsUiSupport.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "products/ProductList.h"
+#include "support/TextFits.h"
 #include "support/TypeText.h"
+#include "widgets/TextBlock.h"
 #include "widgets/AppDialogWindow.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -99,7 +102,10 @@ class ProductsListTest : public QObject {
     void selectAllWithHiddenSelectedProducts();
     void bulkMoveThroughItsDialog();
     void deletingOneAndSeveral();
+    void anEmptyListShowsOnlyTheEmptyState_data();
     void anEmptyListShowsOnlyTheEmptyState();
+    void aCardShowsItsNameAsTyped_data();
+    void aCardShowsItsNameAsTyped();
     void theCardSizeIsStored();
     void draggingTheFirstChipPastTheSecond();
     void categoriesManager();
@@ -288,9 +294,22 @@ void ProductsListTest::deletingOneAndSeveral() {
     QVERIFY(!page->selectionMode());
 }
 
+void ProductsListTest::anEmptyListShowsOnlyTheEmptyState_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1024") << 1024;
+}
+
 void ProductsListTest::anEmptyListShowsOnlyTheEmptyState() {
+    QFETCH(int, width);
+    run->window->resize(width, 800);
     ProductsList* page = open();
-    QVERIFY(page->findChild<QWidget*>("emptyState"));
+    QWidget* empty = page->findChild<QWidget*>("emptyState");
+    QVERIFY(empty);
+    // Its title and text are shown whole.
+    QTest::qWait(10);
+    const QStringList cut = TextFits::cutTexts(empty);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     QVERIFY(!page->findChild<QWidget*>("summary"));
     QVERIFY(!page->findChild<QWidget*>("categoryChipsBar"));
     setProducts(catalogue());
@@ -299,6 +318,40 @@ void ProductsListTest::anEmptyListShowsOnlyTheEmptyState() {
     settleList();
     QVERIFY(page->findChild<QWidget*>("noResults"));
     QVERIFY(page->findChild<QWidget*>("summary"));
+}
+
+void ProductsListTest::aCardShowsItsNameAsTyped_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("mayElide");
+    QTest::newRow("markup") << QStringLiteral("<b>پیچ</b> درشت") << false;
+    QTest::newRow("words") << QStringLiteral("پیچ و مهره فولادی") << false;
+    QTest::newRow("emoji") << QStringLiteral("قهوه ☕ ترک 🍰") << false;
+    QTest::newRow("300 characters") << QStringLiteral("پیچ بلند ").repeated(34).left(300) << true;
+}
+
+// The name as typed, never read as markup; a name longer than the card is
+// cut at its end with the whole of it in the tooltip.
+void ProductsListTest::aCardShowsItsNameAsTyped() {
+    QFETCH(QString, name);
+    QFETCH(bool, mayElide);
+    setProducts(Json::array({product("P1", 1, name.toStdString().c_str())}));
+    ProductsList* page = open();
+    _ProductCard* shown = card(page, "P1");
+    QVERIFY(shown);
+    QTest::qWait(10);
+    QWidget* title = shown->findChild<QWidget*>("cardName");
+    QVERIFY(title);
+    if (auto* label = qobject_cast<QLabel*>(title)) {
+        QCOMPARE(label->text(), name);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    } else {
+        auto* block = qobject_cast<TextBlock*>(title);
+        QVERIFY(block);
+        QCOMPARE(block->text(), name);
+    }
+    if (mayElide) QCOMPARE(title->toolTip(), name);
+    const QStringList cut = TextFits::cutTexts(shown, [&](const QString& text) { return mayElide && text == name; });
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
 }
 
 void ProductsListTest::theCardSizeIsStored() {
