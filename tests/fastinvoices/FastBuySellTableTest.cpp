@@ -285,7 +285,7 @@ void FastBuySellTableTest::ctrlTOpensTheVoucherDialogOnlyWhereMoneyIsTaken() {
         QCOMPARE(editor->voucherButton()->text(), QString::fromUtf8(k.button));
         QCOMPARE(editor->voucherButton()->isEnabled(), k.opens);
         QCOMPARE(editor->phoneTakesMoney(), k.opens);
-        if (!k.opens) QCOMPARE(editor->voucherButton()->toolTip(), QStringLiteral("پیشفاکتور مبلغی دریافت یا پرداخت نمیکند"));
+        if (!k.opens) QCOMPARE(editor->voucherButton()->toolTip(), QStringLiteral("پیش‌فاکتور مبلغی دریافت یا پرداخت نمی‌کند"));
         QTest::keyClick(editor->addButton(), Qt::Key_T, Qt::ControlModifier);
         QCoreApplication::processEvents();
         QCOMPARE(books.dialog() != nullptr && books.dialog()->isVisible(), k.opens);
@@ -476,16 +476,16 @@ void FastBuySellTableTest::quantityStepsAndTabOrder() {
     QCOMPARE(c->items[0].price, 1234.0);
     QTest::mouseClick(row->plus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 3.0);
-    QCOMPARE(row->quantity->text(), QStringLiteral("3.0"));
+    QCOMPARE(row->quantity->text(), QStringLiteral("3"));
     retype(row->quantity, QStringLiteral("0.5"));
     QTest::mouseClick(row->minus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 0.0);
     QTest::mouseClick(row->minus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 0.0);
-    QCOMPARE(row->quantity->text(), QStringLiteral("0.0"));
+    QCOMPARE(row->quantity->text(), QStringLiteral("0"));
     QTest::mouseClick(row->quantity, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QCOMPARE(row->quantity->selectedText(), QStringLiteral("0.0"));
+    QCOMPARE(row->quantity->selectedText(), QStringLiteral("0"));
     QCOMPARE(c->items[0].product, QStringLiteral("پیچ"));
 
     // Right to left through a row, then from the last percent to the add button.
@@ -633,7 +633,7 @@ void FastBuySellTableTest::cashVoucherStaysInTheRecord() {
     QCOMPARE(editor->controller()->vouchers[0].voucherType, QStringLiteral("POS"));
     QVERIFY(editor->controller()->dirty());
     auto* line = editor->findChild<QLabel*>(QStringLiteral("voucherText0"));
-    QVERIFY(line && line->text().startsWith(QStringLiteral("1")));
+    QVERIFY(line && line->text().startsWith(QStringLiteral("۱")));
     QVERIFY(!editor->findChild<QLabel*>(QStringLiteral("voucherText1")));
     close(editor);
 }

@@ -394,8 +394,8 @@ QWidget* FastBuySellTableState::_buildAppBar() {
         m_convert = new QPushButton(QStringLiteral("تبدیل به فاکتور رسمی"));
         m_convert->setObjectName(QStringLiteral("convert"));
         m_convert->setFocusPolicy(Qt::NoFocus);
-        m_convert->setToolTip(_isSell() ? QStringLiteral("یک فاکتور فروش جدید با همین شخص، کالاها و تخفیف ساخته میشود")
-                                        : QStringLiteral("یک فاکتور خرید جدید با همین شخص، کالاها و تخفیف ساخته میشود"));
+        m_convert->setToolTip(_isSell() ? QStringLiteral("یک فاکتور فروش جدید با همین شخص، کالاها و تخفیف ساخته می‌شود")
+                                        : QStringLiteral("یک فاکتور خرید جدید با همین شخص، کالاها و تخفیف ساخته می‌شود"));
         m_convert->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-size:12px;border-radius:8px;"
                                                 "padding:4px 8px;}")
                                      .arg(accent().name()));
@@ -412,7 +412,7 @@ QWidget* FastBuySellTableState::_buildAppBar() {
     m_saveButton = new SaveActionButton(_ctrl && _ctrl->dirty(), [this] { _save(); });
     m_saveButton->setObjectName(QStringLiteral("save"));
     row->addWidget(m_saveButton);
-    auto* pdf = new QPushButton(QStringLiteral("خروجی  P"));
+    auto* pdf = new QPushButton(QStringLiteral("خروجی PDF"));
     pdf->setObjectName(QStringLiteral("pdf"));
     pdf->setToolTip(AppShortcuts::shortcutTooltip(QStringLiteral("خروجی PDF")));
     pdf->setFocusPolicy(Qt::NoFocus);
@@ -550,8 +550,8 @@ QWidget* FastBuySellTableState::_buildInvoiceHeader() {
 }
 
 void FastBuySellTableState::refreshHeader() {
-    if (m_number) m_number->setText(QString::number(_ctrl ? _ctrl->number : 0));
-    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + timeText());
+    if (m_number) m_number->setText(AmountText::localizeDigits(QString::number(_ctrl ? _ctrl->number : 0)));
+    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + AmountText::localizeDigits(timeText()));
     if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
     // The logo file may come or go between redraws.
     if (m_logo) InvoiceLogo::showBusinessLogo(m_logo, 60);
@@ -793,7 +793,7 @@ FastEditorRow* FastBuySellTableState::buildRow(int index) {
 
 QWidget* FastBuySellTableState::_buildCell(const QString& key, int index, FastEditorRow* view) {
     if (key == QLatin1String("Index")) {
-        view->number = plainLabel(QString::number(index + 1));
+        view->number = plainLabel(AmountText::localizeDigits(QString::number(index + 1)));
         view->number->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
         return view->number;
     }
@@ -1030,8 +1030,8 @@ void FastBuySellTableState::refreshFigures() {
         for (int i = 0; i < rowCount(); ++i) {
             FastEditorRow* view = m_rows[std::size_t(i)];
             const InvoiceItem& row = _ctrl->items[std::size_t(i)];
-            view->total->setText(AmountText::formatNumber(row.totalPrice));
-            view->finalPrice->setText(AmountText::formatNumber(row.finalPrice));
+            view->total->setText(AmountText::localizeDigits(AmountText::formatNumber(row.totalPrice)));
+            view->finalPrice->setText(AmountText::localizeDigits(AmountText::formatNumber(row.finalPrice)));
         }
     }
     refreshTotals();
@@ -1093,7 +1093,7 @@ QWidget* FastBuySellTableState::_buildTotalsSection() {
     m_voucherButton->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(accent().name()));
     if (_isPre()) {
         m_voucherButton->setEnabled(false);
-        m_voucherButton->setToolTip(QStringLiteral("پیشفاکتور مبلغی دریافت یا پرداخت نمیکند"));
+        m_voucherButton->setToolTip(QStringLiteral("پیش‌فاکتور مبلغی دریافت یا پرداخت نمی‌کند"));
     } else {
         connect(m_voucherButton, &QPushButton::clicked, this, [this] { _showVoucherDialog(); });
     }
@@ -1135,7 +1135,7 @@ void FastBuySellTableState::refreshTotals() {
     int line = 0;
     const QString border = QStringLiteral("font-weight:bold;border:1px solid #BDBDBD;padding:2px;");
     for (const InvoiceTotalsTable::Line& entry : FastInvoices::totalsLines(*_ctrl, m_in.mode)) {
-        auto* amount = plainLabel(entry.amount);
+        auto* amount = plainLabel(AmountText::localizeDigits(entry.amount));
         amount->setObjectName(QStringLiteral("amount%1").arg(line));
         amount->setStyleSheet(border);
         QWidget* label = nullptr;
@@ -1187,7 +1187,7 @@ void FastBuySellTableState::refreshTotals() {
             edit->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
             connect(edit, &QPushButton::clicked, this, [this, i] { _showVoucherDialog(i); });
             voucherRow->addWidget(edit);
-            auto* label = new QLabel(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode));
+            auto* label = new QLabel(AmountText::localizeDigits(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode)));
             label->setObjectName(QStringLiteral("voucherText%1").arg(i));
             voucherRow->addWidget(label, 1);
             m_voucherLines->addWidget(holder);
@@ -1295,12 +1295,12 @@ QCoro::Task<bool> FastBuySellTableState::convertOnce() {
     body->setObjectName(QStringLiteral("conversionConfirm"));
     auto* column = new QVBoxLayout(body);
     auto* what = new QLabel(QStringLiteral("یک ") + (_isSell() ? QStringLiteral("فاکتور فروش") : QStringLiteral("فاکتور خرید")) +
-                            QStringLiteral(" جدید با شخص، کالاها و تخفیف این پیشفاکتور باز میشود."));
+                            QStringLiteral(" جدید با شخص، کالاها و تخفیف این پیش‌فاکتور باز می‌شود."));
     what->setWordWrap(true);
     what->setAlignment(Qt::AlignCenter);
     column->addWidget(what);
     auto* note = new QLabel(QStringLiteral("ⓘ فاکتور رسمی موجودی انبار و حساب شخص را تغییر میدهد، بنابراین پس از بررسی باید "
-                                           "خودتان آن را ذخیره کنید. این پیشفاکتور دستنخورده باقی میماند."));
+                                           "خودتان آن را ذخیره کنید. این پیش‌فاکتور دست‌نخورده باقی می‌ماند."));
     note->setWordWrap(true);
     note->setLayoutDirection(Qt::RightToLeft);
     note->setStyleSheet(QStringLiteral("background:rgba(255,193,7,40);border-radius:8px;padding:8px;color:#E65100;"));
