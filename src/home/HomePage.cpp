@@ -464,7 +464,7 @@ QWidget* HomePage::buildStorageBanner() {
     if (failure.isEmpty()) return nullptr;
     auto* card =
         new BannerCard(0xFFD32F2F, 0xE2C1,
-                       QStringLiteral("تغییرات روی سرور ذخیره نمیشود؛ هر چند ثانیه دوباره تلاش میشود. تا وصل "
+                       QStringLiteral("تغییرات روی سرور ذخیره نمیشود؛ هر چند ثانیه دوباره تلاش می‌شود. تا وصل "
                                       "شدن سرور برنامه را نبندید.\n") +
                            failure);
     card->setObjectName(QStringLiteral("storageBanner"));
