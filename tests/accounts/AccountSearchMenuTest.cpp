@@ -53,9 +53,9 @@ void AccountSearchMenuTest::entriesReadTheWholeLabel() {
     AccountSearchMenu* m = menu(AccountConfig::allAccounts(), QStringLiteral("B1"));
     QCOMPARE(m->entries().size(), 5);
     QCOMPARE(m->entries()[0], QStringLiteral("ملت") + QStringLiteral(" (") + QStringLiteral("بانک") +
-                                   QStringLiteral(") • ") + QStringLiteral("-۱۲.۵") + QLatin1Char(' ') +
+                                   QStringLiteral(") • ") + QStringLiteral("-12.5") + QLatin1Char(' ') +
                                    Database::moneyUnitName(QStringLiteral("IRT")));
-    QVERIFY(m->entries()[3].startsWith(QStringLiteral("اصلی (صندوق) • ۱۰۰ ")));
+    QVERIFY(m->entries()[3].startsWith(QStringLiteral("اصلی (صندوق) • 100 ")));
     // The selection shows its label; an unknown tag shows the hint.
     QCOMPARE(m->field()->text(), m->entries()[0]);
     AccountSearchMenu* unknown = menu(AccountConfig::allAccounts(), QStringLiteral("GONE"));
