@@ -377,8 +377,8 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     QCOMPARE(list->shown().size(), 3u);
     // Two units, the larger total first, received and remaining kept.
     QCOMPARE(list->summaryColumn(2).size(), 3);
-    QVERIFY(list->summaryColumn(2)[0].startsWith(QStringLiteral("3,000")));
-    QVERIFY(list->summaryColumn(2)[1].startsWith(QStringLiteral("50")));
+    QVERIFY(list->summaryColumn(2)[0].startsWith(QStringLiteral("۳,۰۰۰")));
+    QVERIFY(list->summaryColumn(2)[1].startsWith(QStringLiteral("۵۰")));
     QCOMPARE(list->summaryColumn(1).last(), QStringLiteral("پرداختی"));
     QCOMPARE(list->summaryColumn(0).last(), QStringLiteral("باقیمانده"));
     QCOMPARE(page->_filteredSortedList().size(), 3u);
@@ -405,7 +405,7 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     // Empty result: "0" in the money columns and the search's text.
     page->phoneSearchCtrl()->setText(QStringLiteral("هیچکس"));
     QCOMPARE(page->phoneSearchQuery(), QStringLiteral("هیچکس"));
-    QCOMPARE(list->summaryColumn(2).first(), QStringLiteral("0"));
+    QCOMPARE(list->summaryColumn(2).first(), QStringLiteral("۰"));
     QCOMPARE(list->emptyLabel()->text(), QStringLiteral("نتیجه‌ای یافت نشد"));
     // A phone typed in Persian digits finds Latin digits.
     page->phoneSearchCtrl()->setText(QStringLiteral("۲"));
@@ -426,12 +426,12 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     setList("Sell", Json::array());
     _FastBuySellFactorsListState* sell = open("Sell");
     QVERIFY(sell->listBody()->note());
-    QVERIFY(sell->listBody()->note()->text().startsWith(QStringLiteral("فروش بی‌سند")));
+    QVERIFY(sell->listBody()->note()->text().startsWith(QStringLiteral("فروش بیسند")));
     QCOMPARE(sell->listBody()->list()->emptyLabel()->text(), QStringLiteral("فاکتوری ثبت نشده است"));
     QCOMPARE(sell->phoneSortChoices().size(), 6u);
     // The narrow list shows the note first.
     std::unique_ptr<QWidget> note(sell->phoneListNote());
-    QVERIFY(note && qobject_cast<QLabel*>(note.get())->text().startsWith(QStringLiteral("فروش بی‌سند")));
+    QVERIFY(note && qobject_cast<QLabel*>(note.get())->text().startsWith(QStringLiteral("فروش بیسند")));
 }
 
 void FastBuySellFactorsListTest::keysWheelAndLongPress() {

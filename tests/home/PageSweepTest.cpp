@@ -508,7 +508,7 @@ const QStringList& sweepWronglyJoinedWords() {
         QStringLiteral("انتخابشدهها"), QStringLiteral("حذفشده"),   QStringLiteral("ثبتشده"),
         QStringLiteral("میشود"),      QStringLiteral("نمیشود"),    QStringLiteral("میکنید"),
         QStringLiteral("میتوانید"),   QStringLiteral("میخواهید"),  QStringLiteral("میماند"),
-        QStringLiteral("نتیجهای"),    QStringLiteral("بیسند"),     QStringLiteral("جابهجا"),
+        QStringLiteral("نتیجهای"),    QStringLiteral("جابهجا"),
     };
     return words;
 }

@@ -396,7 +396,8 @@ void AccInvoiceList::updateSummary() {
         lines([](const UnitTotal& t) { return t.finalValue; }) << QStringLiteral("جمع فاکتورها"),
         QStringList{AmountText::formatNumber(static_cast<long long>(m_shown.size())), QStringLiteral("تعداد")},
     };
-    for (int i = 0; i < 4; ++i) m_summary[static_cast<std::size_t>(i)]->setText(columns[i].join(QLatin1Char('\n')));
+    for (int i = 0; i < 4; ++i)
+        m_summary[static_cast<std::size_t>(i)]->setText(AmountText::localizeDigits(columns[i].join(QLatin1Char('\n'))));
 }
 
 QPushButton* AccInvoiceList::sortChip(SortField field) const {
