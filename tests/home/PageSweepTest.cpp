@@ -48,6 +48,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -441,6 +442,7 @@ class Sweeper {
 struct SweepShownText {
     QString text;
     bool persianFigures = false;
+    QString shownBy; // the widget's class and name
 };
 
 bool sweepDrawsPersianFigures(const QFont& font) { return QFontInfo(font).family() == AppFonts::persianFaNum(); }
@@ -451,8 +453,9 @@ bool sweepDrawsPersianFigures(const QFont& font) { return QFontInfo(font).family
 // a menu.
 QList<SweepShownText> sweepShownTextsOf(QWidget* root) {
     QList<SweepShownText> texts;
-    const auto add = [&texts](const QString& text, const QFont& font) {
-        if (!text.trimmed().isEmpty()) texts.append({text, sweepDrawsPersianFigures(font)});
+    QString by;
+    const auto add = [&texts, &by](const QString& text, const QFont& font) {
+        if (!text.trimmed().isEmpty()) texts.append({text, sweepDrawsPersianFigures(font), by});
     };
     const auto addModel = [&add](const QAbstractItemModel* model, const QFont& font, int rowLimit) {
         if (!model) return;
@@ -472,6 +475,7 @@ QList<SweepShownText> sweepShownTextsOf(QWidget* root) {
     widgets.prepend(root);
     for (QWidget* widget : widgets) {
         if (!widget->isVisible()) continue;
+        by = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') + widget->objectName();
         const QFont font = widget->font();
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             const bool rich = label->textFormat() == Qt::RichText ||
@@ -482,12 +486,16 @@ QList<SweepShownText> sweepShownTextsOf(QWidget* root) {
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             add(button->text(), font);
         } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
-            add(field->text(), font);
+            // What a field holds is typing, in either digits; its hint is
+            // the program's.
             add(field->placeholderText(), font);
         } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
             for (int i = 0; i < box->count(); ++i)
                 add(box->itemText(i), font);
-        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && !qobject_cast<QHeaderView*>(view)) {
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
+                   view && !qobject_cast<QHeaderView*>(view) &&
+                   view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject) {
+            // A view with a delegate of its own paints its cards itself.
             addModel(view->model(), font, 200);
         }
     }
@@ -531,9 +539,9 @@ class ShownTextAudit {
         static const QRegularExpression word(QStringLiteral("[\\x{0600}-\\x{06FF}\\x{200C}]+"));
         // Stored codes where their Persian names are due.
         static const QRegularExpression code(QStringLiteral("\\b(IRT|IRR|PCS|SKU)\\b"));
-        for (const auto& [text, persianFigures] : sweepShownTextsOf(shown)) {
+        for (const auto& [text, persianFigures, by] : sweepShownTextsOf(shown)) {
             if (!persianFigures && sweepWithoutAllowedLatin(text).contains(latinDigit))
-                note(where, QStringLiteral("Latin digits"), text);
+                note(where + QStringLiteral(" in ") + by, QStringLiteral("Latin digits"), text);
             if (text.contains(code)) note(where, QStringLiteral("a stored code"), text);
             for (auto match = word.globalMatch(text); match.hasNext();)
                 if (sweepWronglyJoinedWords().contains(match.next().captured()))
