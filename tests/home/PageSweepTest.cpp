@@ -59,6 +59,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 
 using namespace HomeTest;
 
@@ -494,7 +495,7 @@ QList<SweepShownText> sweepShownTextsOf(QWidget* root) {
                 add(box->itemText(i), font);
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
                    view && !qobject_cast<QHeaderView*>(view) &&
-                   view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject) {
+                   typeid(*view->itemDelegate()) == typeid(QStyledItemDelegate)) {
             // A view with a delegate of its own paints its cards itself.
             addModel(view->model(), font, 200);
         }

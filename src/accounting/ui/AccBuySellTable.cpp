@@ -971,7 +971,7 @@ QWidget* AccBuySellTableState::buildQuantityCell(int index, AccEditorRow* view) 
     view->quantity = new QLineEdit(row.quantityText);
     view->quantity->setObjectName(QStringLiteral("quantity"));
     view->quantity->setValidator(priceInputFormatters());
-    view->quantity->setPlaceholderText(QStringLiteral("0"));
+    view->quantity->setPlaceholderText(QStringLiteral("۰"));
     view->quantity->setAlignment(Qt::AlignCenter);
     QLineEdit* field = view->quantity;
     auto indexOf = [this, rowTag] {

@@ -876,7 +876,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
     }
     view->quantity = new QLineEdit(_ctrl->items[std::size_t(index)].quantityText);
     view->quantity->setObjectName(QStringLiteral("quantity"));
-    view->quantity->setPlaceholderText(QStringLiteral("0"));
+    view->quantity->setPlaceholderText(QStringLiteral("۰"));
     view->quantity->setAlignment(Qt::AlignCenter);
     view->quantity->setFont(_factorStyle(14, 500));
     view->quantity->setValidator(priceInputFormatters());
