@@ -21,7 +21,7 @@ std::vector<Line> lines(const InvoiceController& c, bool receiveSide) {
     else
         out.push_back({QStringLiteral("مالیات"), QStringLiteral("—"), Control::vat, true});
     const int count = int(c.expences.size());
-    out.push_back({count > 0 ? QStringLiteral("هزینهها (%1)").arg(count) : QStringLiteral("هزینهها"),
+    out.push_back({count > 0 ? QStringLiteral("هزینه‌ها (%1)").arg(count) : QStringLiteral("هزینه‌ها"),
                    AmountText::formatNumber(c.sumOfExpences()), Control::expences, true});
     out.push_back({QStringLiteral("قیمت نهایی"), AmountText::formatNumber(c.factorFinalAmount())});
     out.push_back({receiveSide ? QStringLiteral("مبلغ دریافتی") : QStringLiteral("مبلغ پرداختی"),

@@ -114,7 +114,7 @@ AccountConfig AccountConfig::banks() {
     c.accentLight = c.movementLight = 0xFF1A56C4;
     c.accentDark = c.movementDark = 0xFF7FB2FF;
     c.accentFill = c.movementFill = 0xFF1B4DB0;
-    c.pluralTitle = QStringLiteral("بانکها");
+    c.pluralTitle = QStringLiteral("بانک‌ها");
     c.newLabel = QStringLiteral("بانک جدید");
     c.singular = QStringLiteral("بانک");
     c.icon = 0xE84F;
@@ -362,13 +362,13 @@ std::optional<QString> AccountConfig::accountMovementError(const std::optional<J
     if (transfer) {
         if (!destination) return QStringLiteral("حساب مقصد را انتخاب کنید.");
         if (JsonFields::textOf(*source, "Tag") == JsonFields::textOf(*destination, "Tag"))
-            return QStringLiteral("مبدأ و مقصد نمیتوانند یک حساب باشند.");
+            return QStringLiteral("مبدأ و مقصد نمی‌توانند یک حساب باشند.");
         const QString from = JsonFields::textOf(*source, "Currency", QStringLiteral("IRT"));
         const QString to = JsonFields::textOf(*destination, "Currency", QStringLiteral("IRT"));
         if (from != to)
             return QStringLiteral("واحد پولی دو حساب یکسان نیست (") + Database::moneyUnitName(from) +
                    QStringLiteral(" و ") + Database::moneyUnitName(to) +
-                   QStringLiteral(")؛ انتقال فقط بین حسابهای همواحد ممکن است.");
+                   QStringLiteral(")؛ انتقال فقط بین حساب‌های هم‌واحد ممکن است.");
     }
     if (!(amount > 0)) return QStringLiteral("مبلغ را وارد کنید.");
     return std::nullopt;

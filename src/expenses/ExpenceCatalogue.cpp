@@ -118,8 +118,8 @@ QCoro::Task<std::optional<WriteOutcome>> deleteItem(QString categoryTag, QString
 }
 
 QString deleteCategoryQuestion(const QString& name) {
-    return QStringLiteral("دسته \"") + name + QStringLiteral("\" و آیتمهای آن حذف شود؟\n") +
-           QStringLiteral("(هزینههای ثبتشده دستنخورده میمانند)");
+    return QStringLiteral("دسته \"") + name + QStringLiteral("\" و آیتم‌های آن حذف شود؟\n") +
+           QStringLiteral("(هزینه‌های ثبت‌شده دست‌نخورده می‌مانند)");
 }
 
 } // namespace ExpenceCatalogue

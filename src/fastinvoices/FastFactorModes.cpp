@@ -34,9 +34,9 @@ QString noVoucherNote(const QString& mode) {
         return {};
     return side +
            QStringLiteral(
-               " بیسند در هیچ دفتری ثبت نمیشود: سند حسابداری نمیخورد، موجودی انبار را تغییر نمیدهد و "
-               "به حساب شخص هم نمیرود. فقط فاکتور صادر، نگهداری و چاپ میشود. اگر میخواهید ") +
-           side + QStringLiteral(" در حسابها بنشیند، از «") + QStringLiteral("فاکتور ") + side +
+               " بیسند در هیچ دفتری ثبت نمی‌شود: سند حسابداری نمیخورد، موجودی انبار را تغییر نمی‌دهد و "
+               "به حساب شخص هم نمی‌رود. فقط فاکتور صادر، نگهداری و چاپ می‌شود. اگر می‌خواهید ") +
+           side + QStringLiteral(" در حساب‌ها بنشیند، از «") + QStringLiteral("فاکتور ") + side +
            QStringLiteral("» استفاده کنید.");
 }
 
@@ -85,9 +85,11 @@ QString narrowDateLabel(DateFilter filter) {
     case DateFilter::all:
         return QStringLiteral("همه");
     case DateFilter::past24h:
-        return QStringLiteral("۲۴ ساعت گذشته");
+        // A leading right-to-left mark keeps the number on the right of its
+        // words wherever the text is laid out left to right.
+        return QStringLiteral("\u200F۲۴ ساعت گذشته");
     case DateFilter::past3days:
-        return QStringLiteral("۳ روز اخیر");
+        return QStringLiteral("\u200F۳ روز اخیر");
     case DateFilter::pastWeek:
         return QStringLiteral("هفته گذشته");
     case DateFilter::pastMonth:

@@ -22,8 +22,8 @@ bool isBuy(const QString& mode) { return mode == QLatin1String("Buy") || mode ==
 bool isPre(const QString& mode) { return mode == QLatin1String("PreSell") || mode == QLatin1String("PreBuy"); }
 
 QString docTitle(const QString& mode) {
-    if (mode == QLatin1String("Sell")) return QStringLiteral("فاکتور فروش بیسند");
-    if (mode == QLatin1String("Buy")) return QStringLiteral("فاکتور خرید بیسند");
+    if (mode == QLatin1String("Sell")) return QStringLiteral("فاکتور فروش بی‌سند");
+    if (mode == QLatin1String("Buy")) return QStringLiteral("فاکتور خرید بی‌سند");
     if (mode == QLatin1String("PreSell")) return QStringLiteral("فاکتور پیشفروش");
     if (mode == QLatin1String("PreBuy")) return QStringLiteral("فاکتور پیشخرید");
     return QStringLiteral("-------");
@@ -70,7 +70,7 @@ double steppedQuantity(double quantity, int by) {
     return std::max(quantity + by, 0.0);
 }
 
-QString quantityText(double quantity) { return plainDoubleText(quantity); }
+QString quantityText(double quantity) { return plainQuantityText(quantity); }
 
 std::vector<std::pair<QString, QString>> shortcutRows(const QString& mode) {
     std::vector<std::pair<QString, QString>> rows{{QStringLiteral("Ctrl+N"), QStringLiteral("افزودن ردیف جدید")}};
@@ -169,7 +169,7 @@ QStringList conversionProblems(const InvoiceController& controller, const QStrin
     for (std::size_t i = 0; i < controller.items.size(); ++i)
         if (controller.items[i].productTag.trimmed().isEmpty())
             problems << QStringLiteral("ردیف ") + QString::number(i + 1) + QStringLiteral(": کالا از لیست انتخاب نشده است.");
-    if (controller.items.empty()) problems << QStringLiteral("این پیشفاکتور هیچ ردیفی ندارد.");
+    if (controller.items.empty()) problems << QStringLiteral("این پیش‌فاکتور هیچ ردیفی ندارد.");
     return problems;
 }
 

@@ -4,6 +4,7 @@
 
 #include "auth/UserService.h"
 #include "auth/ui/UsersList.h"
+#include "core/AmountText.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
@@ -254,9 +255,10 @@ QString HomePage::todayJalali(const QDate& today) {
     const JalaliDate date = Jalali::fromGregorian(today);
     const int weekday = Jalali::weekday(date);
     if (weekday < 1 || date.month < 1 || date.month > 12) return QString();
-    return QString::fromUtf8(weekdays[weekday - 1]) + QStringLiteral("  ") + QString::number(date.day) +
-           QLatin1Char(' ') + QString::fromUtf8(months[date.month - 1]) + QLatin1Char(' ') +
-           QStringLiteral("%1").arg(date.year, 4, 10, QLatin1Char('0'));
+    return QString::fromUtf8(weekdays[weekday - 1]) + QStringLiteral("  ") +
+           AmountText::localizeDigits(QString::number(date.day)) + QLatin1Char(' ') +
+           QString::fromUtf8(months[date.month - 1]) + QLatin1Char(' ') +
+           AmountText::localizeDigits(QStringLiteral("%1").arg(date.year, 4, 10, QLatin1Char('0')));
 }
 
 QList<HomeSectionData> HomePage::_sections() const {
@@ -465,7 +467,7 @@ QWidget* HomePage::buildStorageBanner() {
     if (failure.isEmpty()) return nullptr;
     auto* card =
         new BannerCard(0xFFD32F2F, 0xE2C1,
-                       QStringLiteral("تغییرات روی سرور ذخیره نمیشود؛ هر چند ثانیه دوباره تلاش میشود. تا وصل "
+                       QStringLiteral("تغییرات روی سرور ذخیره نمیشود؛ هر چند ثانیه دوباره تلاش می‌شود. تا وصل "
                                       "شدن سرور برنامه را نبندید.\n") +
                            failure);
     card->setObjectName(QStringLiteral("storageBanner"));

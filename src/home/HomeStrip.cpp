@@ -3,6 +3,7 @@
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/TextBuilders.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,10 +73,10 @@ HomeHintTile::HomeHintTile(bool compact, bool leftOut, const QStringList& notes,
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
-    QStringList lines{leftOut ? QStringLiteral("برخی مبالغ به دلیل نبود نرخ ارز در جمعها نیامدهاند.")
+    QStringList lines{leftOut ? QStringLiteral("برخی مبالغ به دلیل نبود نرخ ارز در جمع‌ها نیامده‌اند.")
                               : QStringLiteral("در محاسبه این ارقام تبدیل ارز انجام شده است.")};
-    lines << notes << QStringLiteral("برای دیدن یا تغییر نرخها ضربه بزنید.");
-    setToolTip(lines.join(QLatin1Char('\n')));
+    lines << notes << QStringLiteral("برای دیدن یا تغییر نرخ‌ها ضربه بزنید.");
+    setToolTip(TextBuilders::rightToLeftLines(lines));
     connect(this, &QAbstractButton::clicked, this, [this] {
         HomePages::open(this, QString::fromLatin1(HomePages::ratesPage), QStringLiteral("نرخ ارز"));
     });

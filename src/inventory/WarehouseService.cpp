@@ -52,7 +52,7 @@ QString centralName() {
     return QStringLiteral("انبار مرکزی");
 }
 QString deletedWarehouseName() {
-    return QStringLiteral("انبار حذفشده");
+    return QStringLiteral("انبار حذف‌شده");
 }
 
 // --- Warehouses -----------------------------------------------------------
@@ -209,7 +209,7 @@ Documents currentDocuments() {
 
 std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const QString& tag) {
     if (isCentralWarehouse(Json(tag.toStdString())))
-        return QStringLiteral("«انبار مرکزی» انبار پیشفرض است و حذف نمیشود.");
+        return QStringLiteral("«انبار مرکزی» انبار پیش‌فرض است و حذف نمی‌شود.");
     auto names = [&tag](const Json& value) {
         return !isCentralWarehouse(value) && JsonFields::asText(value).trimmed() == tag;
     };
@@ -604,7 +604,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
         if (textOrEmpty(from).isEmpty()) problems << QStringLiteral("انبار مبدأ انتخاب نشده است.");
         if (textOrEmpty(to).isEmpty()) problems << QStringLiteral("انبار مقصد انتخاب نشده است.");
         if (!textOrEmpty(from).isEmpty() && normalizeWarehouseTag(from) == normalizeWarehouseTag(to))
-            problems << QStringLiteral("انبار مبدأ و مقصد نمیتوانند یکی باشند.");
+            problems << QStringLiteral("انبار مبدأ و مقصد نمی‌توانند یکی باشند.");
         const Json& items = field(*transfer, "Items");
         if (!items.is_array() || items.empty())
             problems << QStringLiteral("هیچ کالایی برای انتقال وارد نشده است.");
@@ -618,7 +618,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
                     problems << prefix + QStringLiteral("کالا از فهرست انتخاب نشده است.");
                 else if (!Database::productTracksStock(*product))
                     problems << prefix + QStringLiteral("«") + textOrEmpty(field(*product, "Name")) +
-                                    QStringLiteral("» موجودی انبار ندارد و جابهجا نمیشود.");
+                                    QStringLiteral("» موجودی انبار ندارد و جابه‌جا نمی‌شود.");
                 else if (Database::quantityDec(field(item, "Quantity")) <= Decimal())
                     problems << prefix + QStringLiteral("مقدار باید بیشتر از صفر باشد.");
             }
@@ -692,7 +692,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
                         QStringLiteral("» کافی نیست: موجودی ") + formatQuantity(stockBefore) +
                         QStringLiteral(" ") + Database::unitLabel(unitCode) +
                         QStringLiteral(" است و با این حواله به ") + formatQuantity(stockAfter) +
-                        QStringLiteral(" میرسد.");
+                        QStringLiteral(" می‌رسد.");
     }
     return problems;
 }

@@ -24,7 +24,7 @@ namespace WarehouseService {
 
 inline constexpr const char* centralTag = "WHS_CENTRAL";
 QString centralName();          // "انبار مرکزی"
-QString deletedWarehouseName(); // "انبار حذفشده"
+QString deletedWarehouseName(); // "انبار حذف‌شده"
 
 // --- Warehouses ---------------------------------------------------------
 

@@ -17,12 +17,11 @@ std::optional<double> optionalNumber(const Json& record, const char* key) {
 
 } // namespace
 
-QString plainDoubleText(double value) {
+QString plainQuantityText(double value) {
     if (!std::isfinite(value)) return std::isnan(value) ? QStringLiteral("NaN") : QStringLiteral("Infinity");
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
     return text;
 }
 
@@ -31,7 +30,7 @@ InvoiceItem::InvoiceItem(QString tag) : tag(std::move(tag)) { resetTexts(); }
 void InvoiceItem::resetTexts() {
     productText = product;
     noteText = note;
-    quantityText = plainDoubleText(quantity);
+    quantityText = plainQuantityText(quantity);
     priceText = AmountText::formatNumber(price);
     discountText = AmountText::formatNumber(discount);
 }

@@ -51,6 +51,6 @@ struct InvoiceItem {
     static InvoiceItem fromMap(const Json& record);
 };
 
-// A floating value as a plain number text that always shows a fraction:
-// 0 -> "0.0", 2 -> "2.0", 2.5 -> "2.5".
-QString plainDoubleText(double value);
+// A quantity as its field shows it, a whole one without a fraction:
+// 0 -> "0", 2 -> "2", 2.5 -> "2.5".
+QString plainQuantityText(double value);

@@ -22,12 +22,12 @@ QString mixedMoneyUnitDetail(const InvoiceController& controller) {
 }
 
 QString mixedMoneyUnitMessage(const InvoiceController& controller) {
-    return QStringLiteral("ردیفهای این فاکتور در واحدهای پولی متفاوتی قیمتگذاری شدهاند. تا وقتی همه ردیفها یک "
-                          "واحد نداشته باشند فاکتور ذخیره نمیشود.\n") +
+    return QStringLiteral("ردیف‌های این فاکتور در واحدهای پولی متفاوتی قیمت‌گذاری شده‌اند. تا وقتی همه ردیف‌ها یک "
+                          "واحد نداشته باشند فاکتور ذخیره نمی‌شود.\n") +
            mixedMoneyUnitDetail(controller);
 }
 
-QString mixedMoneyUnitCaption() { return QStringLiteral("واحد پولی ردیفها یکسان نیست"); }
+QString mixedMoneyUnitCaption() { return QStringLiteral("واحد پولی ردیف‌ها یکسان نیست"); }
 
 std::vector<FactorTotals> factorTotalsByMoneyUnit(const Json& records, bool receiveSide) {
     std::vector<const Json*> all;

@@ -768,7 +768,7 @@ void PhoneListBody::redraw() {
     buildSummary();
     if (m_records.empty()) {
         m_empty->setText(!host.phoneSearchQuery().isEmpty() || !host.phoneRangeIsAll()
-                             ? QStringLiteral("نتیجهای یافت نشد")
+                             ? QStringLiteral("نتیجه‌ای یافت نشد")
                              : QStringLiteral("هنوز فاکتوری ثبت نشده"));
         m_stack->setCurrentWidget(m_emptyPage);
     } else {

@@ -509,7 +509,7 @@ QWidget* FactorPhoneLayout::buildPhoneBody() {
     const bool receives = m_host.phoneReceiveSide();
     if (m_host.phoneTakesMoney()) {
         column->addWidget(e._phoneSectionHeader(
-            receives ? QStringLiteral("دریافتها") : QStringLiteral("پرداختها"),
+            receives ? QStringLiteral("دریافت‌ها") : QStringLiteral("پرداخت‌ها"),
             {e._phoneTextAction(kAdd, receives ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت"),
                                 [self] {
                                     if (self) self->m_host.phoneVoucherDialog(std::nullopt);
@@ -562,7 +562,7 @@ QWidget* FactorPhoneLayout::buildPhoneBody() {
         const int count = ctrl->expences.is_array() ? int(ctrl->expences.size()) : 0;
         QPushButton* expences = e._phoneChip(
             kExpences,
-            count == 0 ? QStringLiteral("هزینهها") : QStringLiteral("هزینهها (%1)").arg(count), [self] {
+            count == 0 ? QStringLiteral("هزینه‌ها") : QStringLiteral("هزینه‌ها (%1)").arg(count), [self] {
                 if (self) self->m_host.phoneShowExpenceManager();
             });
         expences->setProperty("chip", QStringLiteral("expences"));
@@ -855,7 +855,7 @@ QWidget* FactorPhoneLayout::_phoneConvertCard(const PhoneFactorAction& action) {
                             .arg(ElementStyle::cssRgba(PhoneElements::tint(accent)), accent.name()));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
-    auto* text = label(QStringLiteral("پیشفاکتور مبلغی دریافت یا پرداخت نمیکند. وقتی قطعی شد، آن را به فاکتور رسمی "
+    auto* text = label(QStringLiteral("پیش‌فاکتور مبلغی دریافت یا پرداخت نمی‌کند. وقتی قطعی شد، آن را به فاکتور رسمی "
                                       "تبدیل کنید."),
                        PhoneElements::_style(13, 400), AppTheme::current().text());
     text->setWordWrap(true);
@@ -1147,7 +1147,7 @@ std::vector<FactorPhoneLayout::BreakdownRow> FactorPhoneLayout::breakdownRows() 
     if (!isZero(ctrl->allItemsDiscount())) rows.push_back({QStringLiteral("تخفیف کالاها"), ctrl->allItemsDiscount(), -1});
     if (!isZero(ctrl->lastTimeDiscount)) rows.push_back({QStringLiteral("تخفیف فاکتور"), ctrl->lastTimeDiscount, -1});
     if (ctrl->vatEnabled) rows.push_back({factorVatLabel(*ctrl), ctrl->vatAmount(), +1});
-    if (!isZero(ctrl->sumOfExpences())) rows.push_back({QStringLiteral("هزینهها"), ctrl->sumOfExpences(), +1});
+    if (!isZero(ctrl->sumOfExpences())) rows.push_back({QStringLiteral("هزینه‌ها"), ctrl->sumOfExpences(), +1});
     rows.push_back({QStringLiteral("قیمت نهایی"), ctrl->factorFinalAmount(), 0});
     if (m_host.phoneTakesMoney())
         rows.push_back({m_host.phoneReceiveSide() ? QStringLiteral("مبلغ دریافتی") : QStringLiteral("مبلغ پرداختی"),

@@ -30,7 +30,7 @@ const FieldNames& personFieldNames() {
         {"Emails", QStringLiteral("ایمیل")},
         {"PostalCodes", QStringLiteral("کد پستی")},
         {"Addresses", QStringLiteral("آدرس")},
-        {"BankAccounts", QStringLiteral("حسابهای بانکی")},
+        {"BankAccounts", QStringLiteral("حساب‌های بانکی")},
     };
     return names;
 }

@@ -79,11 +79,11 @@ QStringList CurrencyConverter::notes() const {
     QStringList lines;
     const bool foreign = hasForeignConversion();
     if (m_unavailableMain && foreign)
-        lines.push_back(QStringLiteral("واحد اصلی گزارشها «") + Database::moneyUnitName(*m_unavailableMain) +
+        lines.push_back(QStringLiteral("واحد اصلی گزارش‌ها «") + Database::moneyUnitName(*m_unavailableMain) +
                         QStringLiteral("» است ولی نرخی برایش ثبت نشده؛ گزارش به تومان نمایش داده شد."));
     if (foreign) {
         QString line = QStringLiteral("مبالغ به «") + Database::moneyUnitName(m_target) +
-                       QStringLiteral("» و با نرخ فعلی تبدیل شدهاند");
+                       QStringLiteral("» و با نرخ فعلی تبدیل شده‌اند");
         const QStringList used = ratesUsed();
         if (!used.isEmpty()) {
             QStringList items;
@@ -96,11 +96,11 @@ QStringList CurrencyConverter::notes() const {
     }
     if (holds(m_converted, QStringLiteral("IRR")) ||
         (m_target == u"IRR" && holds(m_converted, QStringLiteral("IRT"))))
-        lines.push_back(QStringLiteral("مبالغ ریالی با نرخ ثابت ۱ تومان = ۱۰ ریال تبدیل شدهاند."));
+        lines.push_back(QStringLiteral("مبالغ ریالی با نرخ ثابت ۱ تومان = ۱۰ ریال تبدیل شده‌اند."));
     for (const auto& [code, n] : m_missing)
         lines.push_back(QStringLiteral("نرخ «") + Database::moneyUnitName(code) +
                         QStringLiteral("» ثبت نشده؛ ") + QString::number(n) +
-                        QStringLiteral(" مبلغ به این واحد در جمعها نیامده است."));
+                        QStringLiteral(" مبلغ به این واحد در جمع‌ها نیامده است."));
     return lines;
 }
 

@@ -62,7 +62,7 @@ TomanRates parseRatesResponse(const QString& provider, const QString& body) {
     if (provider == QLatin1String(ExchangeRateController::kOpenProvider)) {
         const auto rates = parsed.find("rates");
         if (rates == parsed.end() || !rates->is_object())
-            throw RatesFormatError(QStringLiteral("فهرست نرخها در پاسخ سرویس نیست."));
+            throw RatesFormatError(QStringLiteral("فهرست نرخ‌ها در پاسخ سرویس نیست."));
         const auto irrValue = rates->find("IRR");
         const std::optional<double> irr = irrValue == rates->end() ? std::nullopt : numberIn(*irrValue);
         if (!irr || !(*irr > 0)) throw RatesFormatError(QStringLiteral("نرخ ریال در پاسخ سرویس نیست."));

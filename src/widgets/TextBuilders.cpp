@@ -35,4 +35,11 @@ TextBlock* themedText(const QString& content, qreal pixelSize, int weight, QColo
     return block;
 }
 
+QString rightToLeftLines(const QStringList& lines) {
+    QStringList marked;
+    for (const QString& line : lines)
+        marked << line + QChar(0x200F);
+    return marked.join(QLatin1Char('\n'));
+}
+
 } // namespace TextBuilders

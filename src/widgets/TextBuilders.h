@@ -21,4 +21,9 @@ QColor themeText();
 TextBlock* themedText(const QString& content, qreal pixelSize, int weight, QColor (*colour)(),
                       Qt::Alignment alignment = Qt::AlignLeading);
 
+// A Persian text for a window of its own (a tooltip, a popup list), which
+// lays its lines out left to right: each line ends with a right-to-left mark,
+// so that a closing period, bracket or guillemet stays at the line's end.
+QString rightToLeftLines(const QStringList& lines);
+
 } // namespace TextBuilders

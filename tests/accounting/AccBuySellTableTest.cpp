@@ -518,7 +518,7 @@ void AccBuySellTableTest::removingARowKeepsTheOthersStock() {
     QCOMPARE(p2["Stock"].get<double>(), 1.0);
     QVERIFY(c->dirty());
     QCOMPARE(editor->rowCount(), 2);
-    QCOMPARE(editor->rowView(1)->number->text(), QStringLiteral("2"));
+    QCOMPARE(editor->rowView(1)->number->text(), QStringLiteral("۲"));
 }
 
 void AccBuySellTableTest::stockToastsShareOneMemory() {
@@ -660,7 +660,7 @@ void AccBuySellTableTest::totalsTakeTheirShareByWidth() {
     QVERIFY(editor->wordsLabel()->font().strikeOut());
     auto* last = editor->findChild<QLabel*>(QStringLiteral("amount6"));
     QVERIFY(last);
-    QCOMPARE(last->text(), QStringLiteral("-2,000"));
+    QCOMPARE(last->text(), QStringLiteral("-۲,۰۰۰"));
 }
 
 void AccBuySellTableTest::priceListKeepsTheKeyboard() {
@@ -846,7 +846,7 @@ void AccBuySellTableTest::expencesThroughTheirDialogs() {
         QVERIFY(c->dirty());
     }
     QCOMPARE(c->factorFinalAmount(), 1000.0 + 250000 + 120);
-    QCOMPARE(editor->findChild<QPushButton*>(QStringLiteral("label3"))->text(), QStringLiteral("+ هزینهها (3)"));
+    QCOMPARE(editor->findChild<QPushButton*>(QStringLiteral("label3"))->text(), QStringLiteral("+ هزینه‌ها (3)"));
 
     // The manager deletes at once; the totals follow.
     QCoro::Task<void> managing = editor->_showExpenceManager();
@@ -858,7 +858,7 @@ void AccBuySellTableTest::expencesThroughTheirDialogs() {
     QVERIFY(shown<QLabel>(books.window, "expenceSum")->text().contains(QStringLiteral(": 0 ")));
     QTest::mouseClick(shown<QPushButton>(books.window, "expenceClose"), Qt::LeftButton);
     await(std::move(managing));
-    QCOMPARE(editor->findChild<QPushButton*>(QStringLiteral("label3"))->text(), QStringLiteral("+ هزینهها"));
+    QCOMPARE(editor->findChild<QPushButton*>(QStringLiteral("label3"))->text(), QStringLiteral("+ هزینه‌ها"));
 
     // No catalogue: the picker explains and adds nothing.
     await(Database::expenceCTRL().write(QStringLiteral("ExpencesGroups"), Json::object()));
@@ -1014,7 +1014,7 @@ void AccBuySellTableTest::totalsControlsOpenTheirDialogs() {
     QCOMPARE(c->lastTimeDiscount, 200.0);
     QCOMPARE(label(1)->text(), QStringLiteral("تخفیف کالاها"));
     QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("label2"))->text(), QStringLiteral("تخفیف فاکتور"));
-    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("amount2"))->text(), QStringLiteral("200"));
+    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("amount2"))->text(), QStringLiteral("۲۰۰"));
     // The VAT line opens the VAT dialog; dismissed, nothing changes.
     QTest::mouseClick(label(3), Qt::LeftButton);
     QCoreApplication::processEvents();

@@ -743,7 +743,7 @@ void AccEditorFlowsTest::timeDialogWheelsSetTheTimeAtOnce() {
     QTest::keyClick(picker->minuteWheel(), Qt::Key_Down);
     animations.advance(LoopingWheel::kSettleMs + 40);
     QCOMPARE(editor->timeText(), QStringLiteral("11:01:00"));
-    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("time"))->text(), QStringLiteral("ساعت: 11:01:00"));
+    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("time"))->text(), QStringLiteral("ساعت: ۱۱:۰۱:۰۰"));
     // Closing keeps the last change.
     AppDialog::close(picker);
     await(std::move(picking));

@@ -138,19 +138,19 @@ void AccInvoiceListTest::summaryPerUnit() {
     AccInvoiceList* list = open();
     const QStringList totals = list->summaryColumn(2);
     QCOMPARE(totals.size(), 3);
-    QVERIFY(totals[0].startsWith(QStringLiteral("150 ")));
-    QVERIFY(totals[1].startsWith(QStringLiteral("7 ")));
+    QVERIFY(totals[0].startsWith(QStringLiteral("۱۵۰ ")));
+    QVERIFY(totals[1].startsWith(QStringLiteral("۷ ")));
     QCOMPARE(totals[2], QStringLiteral("جمع فاکتورها"));
-    QCOMPARE(list->summaryColumn(3), (QStringList{"3", "تعداد"}));
+    QCOMPARE(list->summaryColumn(3), (QStringList{"۳", "تعداد"}));
     // A sort change keeps the totals; an invoice that aged out of the window meanwhile does not.
     list->dateChip(DateFilter::past24h)->click();
     screens->clock->advanceMillis(86'400'001);
     list->sortChip(SortField::finalValue)->click();
-    QCOMPARE(list->summaryColumn(3), (QStringList{"0", "تعداد"}));
+    QCOMPARE(list->summaryColumn(3), (QStringList{"۰", "تعداد"}));
     list->dateChip(DateFilter::all)->click();
     list->searchField()->setText(QStringLiteral("nobody"));
-    QCOMPARE(list->summaryColumn(2), (QStringList{"0", "جمع فاکتورها"}));
-    QCOMPARE(list->summaryColumn(3), (QStringList{"0", "تعداد"}));
+    QCOMPARE(list->summaryColumn(2), (QStringList{"۰", "جمع فاکتورها"}));
+    QCOMPARE(list->summaryColumn(3), (QStringList{"۰", "تعداد"}));
 }
 
 void AccInvoiceListTest::theChipsTakeTwoRowsWhenNarrow() {

@@ -8,12 +8,14 @@
 #include "auth/UserService.h"
 #include "core/Units.h"
 #include "narrow/FactorListPhoneLayout.h"
+#include "support/BidiOrder.h"
 #include "widgets/PageSlider.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -126,8 +128,17 @@ void AccNarrowListTest::theFilterSheetDrivesTheList() {
     PhoneFilterSheet* sheet = page->phoneLayout()->filterSheet();
     QVERIFY(sheet && sheet->isVisible());
     QStringList labels;
-    for (QAbstractButton* chip : sheet->chips())
-        labels << chip->text();
+    for (QAbstractButton* chip : sheet->chips()) {
+        QString label = chip->text();
+        // A number reads first, on the right of its words, even where the
+        // text is laid out left to right.
+        const qsizetype digit = label.indexOf(QRegularExpression(QStringLiteral("[۰-۹]")));
+        if (digit >= 0)
+            QVERIFY2(BidiOrder::cursorX(label, int(digit), chip->font()) >
+                         BidiOrder::cursorX(label, int(label.indexOf(u' ', digit) + 1), chip->font()),
+                     qPrintable(label));
+        labels << label.remove(QChar(0x200F));
+    }
     QCOMPARE(labels, (QStringList{"تاریخ", "باقیمانده", "دریافتی", "جمع فاکتور", "شماره", "خریدار", "همه",
                                   "۲۴ ساعت گذشته", "۳ روز اخیر", "هفته گذشته", "ماه گذشته", "سال گذشته"}));
 

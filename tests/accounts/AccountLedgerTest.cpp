@@ -223,7 +223,7 @@ void AccountLedgerTest::missingAccountAndCounterpart() {
     AccountScreens::setBoxes(Json::array({box}));
     AccountLedger* page = open(AccountConfig::sandogh(), "C1");
     QWidget* band = bandsOf(page).first();
-    QCOMPARE(cellOf<LedgerBadge>(page, band, QStringLiteral("kind"))->toolTip(), QStringLiteral("انتقال از حساب حذفشده"));
+    QCOMPARE(cellOf<LedgerBadge>(page, band, QStringLiteral("kind"))->toolTip(), QStringLiteral("انتقال از حساب حذف‌شده"));
     QVERIFY(cellOf<QAbstractButton>(page, band, QStringLiteral("deleteMovement")));
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("edit"))->isVisibleTo(page));
     // The account goes while the page is open.

@@ -219,7 +219,7 @@ void AccountMovementDialogTest::differentCurrenciesAreRefused() {
     QCOMPARE(dialog->shownError(), QStringLiteral("واحد پولی دو حساب یکسان نیست (") +
                                        Database::moneyUnitName(QStringLiteral("IRT")) + QStringLiteral(" و ") +
                                        Database::moneyUnitName(QStringLiteral("USD")) +
-                                       QStringLiteral(")؛ انتقال فقط بین حسابهای همواحد ممکن است."));
+                                       QStringLiteral(")؛ انتقال فقط بین حساب‌های هم‌واحد ممکن است."));
     QVERIFY(movementDialog());
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QCOMPARE(await(std::move(shown)), false);
@@ -279,8 +279,8 @@ void AccountMovementDialogTest::pickersMuteTheOtherSide() {
     QCOMPARE(dialog.accountTag(), QStringLiteral("B1"));
     // Headers in order, never a choice.
     QComboBox* combo = dialog.sourcePicker()->combo();
-    QCOMPARE(combo->itemText(0), QStringLiteral("بانکها"));
-    QCOMPARE(combo->itemText(4), QStringLiteral("صندوقها"));
+    QCOMPARE(combo->itemText(0), QStringLiteral("بانک‌ها"));
+    QCOMPARE(combo->itemText(4), QStringLiteral("صندوق‌ها"));
     QVERIFY(!static_cast<QStandardItemModel*>(combo->model())->item(0)->isEnabled());
     QVERIFY(combo->itemText(1).contains(QStringLiteral("ملت")));
 }

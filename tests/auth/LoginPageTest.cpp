@@ -200,7 +200,7 @@ void LoginPageTest::defaultAdministratorBoxCostsNoHashOnRedraw() {
     LoginPage* page = window.page();
     SignInNotice* box = page->defaultAdminBox();
     QVERIFY(box);
-    QCOMPARE(box->heading(), QStringLiteral("ورود پیشفرض مدیر"));
+    QCOMPARE(box->heading(), QStringLiteral("ورود پیش‌فرض مدیر"));
     QCOMPARE(box->lines().value(0), QStringLiteral("نام کاربری: admin   —   گذرواژه: qexto"));
 
     const std::uint64_t hashes = UserService::hashCount();

@@ -487,7 +487,7 @@ void UsersPagesTest::matrixGroupsAndTheAdministratorLock() {
     QVERIFY(!sellGroup->isEnabled());
     click(form, "buy.return");
     QCOMPARE(form->granted(), chosen);
-    QVERIFY(shows(form, QStringLiteral("حساب مدیر همیشه به همه بخشها دسترسی دارد.")));
+    QVERIFY(shows(form, QStringLiteral("حساب مدیر همیشه به همه بخش‌ها دسترسی دارد.")));
     click(form, "isAdmin");
     QVERIFY(!returns->isSelected());
     QVERIFY(form->findChild<ChoiceChip*>("payroll.manage")->isSelected());
@@ -686,7 +686,7 @@ void UsersPagesTest::cardsShowEachRecord() {
     const QList<UserCard*> cards = page->panel()->cards();
     QCOMPARE(cards.size(), 4);
     QCOMPARE(page->panel()->findChild<TextBlock*>("usersHeader")->text(),
-             QStringLiteral("حسابهای کاربری (۴)"));
+             QStringLiteral("حساب‌های کاربری (۴)"));
 
     struct Expected {
         QStringList chips;
@@ -733,7 +733,7 @@ void UsersPagesTest::cardsShowEachRecord() {
     QCoreApplication::processEvents();
     QCOMPARE(page->panel()->cards().size(), 1);
     QCOMPARE(page->panel()->findChild<TextBlock*>("usersHeader")->text(),
-             QStringLiteral("حسابهای کاربری (۱)"));
+             QStringLiteral("حساب‌های کاربری (۱)"));
 }
 
 void UsersPagesTest::deletionSparesTheLastActiveAdministrator() {

@@ -81,7 +81,7 @@ TEST_F(ExpenceCatalogueTest, ItemsAreAddedInOrderAndDeletedByTag) {
 
 TEST_F(ExpenceCatalogueTest, TheDeleteQuestion) {
     EXPECT_EQ(ExpenceCatalogue::deleteCategoryQuestion(QStringLiteral("حمل")),
-              QStringLiteral("دسته \"حمل\" و آیتمهای آن حذف شود؟\n(هزینههای ثبتشده دستنخورده میمانند)"));
+              QStringLiteral("دسته \"حمل\" و آیتم‌های آن حذف شود؟\n(هزینه‌های ثبت‌شده دست‌نخورده می‌مانند)"));
 }
 
 } // namespace

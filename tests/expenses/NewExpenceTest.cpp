@@ -8,6 +8,7 @@
 #include "accounts/ui/AccountSearchMenu.h"
 #include "core/JalaliDates.h"
 #include "support/AnimationClock.h"
+#include "support/BidiOrder.h"
 #include "widgets/HoldToCancelButton.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/LedgerBadge.h"
@@ -152,7 +153,11 @@ void NewExpenceTest::inlineAddsSelectWhatTheyStore() {
     // A category without items: the note, and only the add entry.
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("hintNote"))->isVisibleTo(page));
     QCOMPARE(page->itemMenu()->count(), 1);
-    QCOMPARE(page->itemMenu()->itemText(0), QStringLiteral("افزودن نوع به «قبوض»"));
+    const QString addEntry = page->itemMenu()->itemText(0);
+    QVERIFY(addEntry.startsWith(QStringLiteral("افزودن نوع به «قبوض»")));
+    // The popup list lays its entries out left to right; the closing
+    // guillemet still closes the name, on its left.
+    QVERIFY(BidiOrder::writtenRightToLeft(addEntry, int(addEntry.lastIndexOf(u'»')), page->itemMenu()->font()));
 
     page->chooseItem(NewExpence::kAddValue);
     QVERIFY(ExpenseScreens::answerDialog("add", QStringLiteral("برق")));

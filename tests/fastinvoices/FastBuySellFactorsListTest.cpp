@@ -383,8 +383,8 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     QCOMPARE(list->shown().size(), 3u);
     // Two units, the larger total first, received and remaining kept.
     QCOMPARE(list->summaryColumn(2).size(), 3);
-    QVERIFY(list->summaryColumn(2)[0].startsWith(QStringLiteral("3,000")));
-    QVERIFY(list->summaryColumn(2)[1].startsWith(QStringLiteral("50")));
+    QVERIFY(list->summaryColumn(2)[0].startsWith(QStringLiteral("۳,۰۰۰")));
+    QVERIFY(list->summaryColumn(2)[1].startsWith(QStringLiteral("۵۰")));
     QCOMPARE(list->summaryColumn(1).last(), QStringLiteral("پرداختی"));
     QCOMPARE(list->summaryColumn(0).last(), QStringLiteral("باقیمانده"));
     QCOMPARE(page->_filteredSortedList().size(), 3u);
@@ -411,7 +411,7 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     // Empty result: "0" in the money columns and the search's text.
     page->phoneSearchCtrl()->setText(QStringLiteral("هیچکس"));
     QCOMPARE(page->phoneSearchQuery(), QStringLiteral("هیچکس"));
-    QCOMPARE(list->summaryColumn(2).first(), QStringLiteral("0"));
+    QCOMPARE(list->summaryColumn(2).first(), QStringLiteral("۰"));
     QCOMPARE(list->emptyLabel()->text(), QStringLiteral("نتیجه‌ای یافت نشد"));
     // A phone typed in Persian digits finds Latin digits.
     page->phoneSearchCtrl()->setText(QStringLiteral("۲"));

@@ -286,7 +286,7 @@ void FastBuySellTableTest::ctrlTOpensTheVoucherDialogOnlyWhereMoneyIsTaken() {
         QCOMPARE(editor->voucherButton()->text(), QString::fromUtf8(k.button));
         QCOMPARE(editor->voucherButton()->isEnabled(), k.opens);
         QCOMPARE(editor->phoneTakesMoney(), k.opens);
-        if (!k.opens) QCOMPARE(editor->voucherButton()->toolTip(), QStringLiteral("پیشفاکتور مبلغی دریافت یا پرداخت نمیکند"));
+        if (!k.opens) QCOMPARE(editor->voucherButton()->toolTip(), QStringLiteral("پیش‌فاکتور مبلغی دریافت یا پرداخت نمی‌کند"));
         // Nor does it look like it would: no stroke of it in the accent.
         const QImage shot = editor->voucherButton()->grab().toImage();
         const QColor accent = QColor::fromRgba(Database::modeFactorColor(QString::fromLatin1(k.mode)));
@@ -489,16 +489,16 @@ void FastBuySellTableTest::quantityStepsAndTabOrder() {
     QCOMPARE(c->items[0].price, 1234.0);
     QTest::mouseClick(row->plus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 3.0);
-    QCOMPARE(row->quantity->text(), QStringLiteral("3.0"));
+    QCOMPARE(row->quantity->text(), QStringLiteral("3"));
     retype(row->quantity, QStringLiteral("0.5"));
     QTest::mouseClick(row->minus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 0.0);
     QTest::mouseClick(row->minus, Qt::LeftButton);
     QCOMPARE(c->items[0].quantity, 0.0);
-    QCOMPARE(row->quantity->text(), QStringLiteral("0.0"));
+    QCOMPARE(row->quantity->text(), QStringLiteral("0"));
     QTest::mouseClick(row->quantity, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QCOMPARE(row->quantity->selectedText(), QStringLiteral("0.0"));
+    QCOMPARE(row->quantity->selectedText(), QStringLiteral("0"));
     QCOMPARE(c->items[0].product, QStringLiteral("پیچ"));
 
     // Right to left through a row, then from the last percent to the add button.
@@ -646,7 +646,7 @@ void FastBuySellTableTest::cashVoucherStaysInTheRecord() {
     QCOMPARE(editor->controller()->vouchers[0].voucherType, QStringLiteral("POS"));
     QVERIFY(editor->controller()->dirty());
     auto* line = editor->findChild<QLabel*>(QStringLiteral("voucherText0"));
-    QVERIFY(line && line->text().startsWith(QStringLiteral("1")));
+    QVERIFY(line && line->text().startsWith(QStringLiteral("۱")));
     QVERIFY(!editor->findChild<QLabel*>(QStringLiteral("voucherText1")));
     close(editor);
 }

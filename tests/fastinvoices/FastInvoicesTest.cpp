@@ -65,8 +65,8 @@ TEST(FastInvoices, TextsAndKeysByMode) {
         const char* key;
         const char* ctrlT; // none on pre-invoices
     } cases[] = {
-        {"Sell", "فاکتور فروش بیسند", "فاکتور فروش", "نام خریدار:", "FastSellFactorsList", "افزودن نحوه دریافت"},
-        {"Buy", "فاکتور خرید بیسند", "فاکتور خرید", "نام فروشنده:", "FastBuyFactorsList", "افزودن نحوه پرداخت"},
+        {"Sell", "فاکتور فروش بی‌سند", "فاکتور فروش", "نام خریدار:", "FastSellFactorsList", "افزودن نحوه دریافت"},
+        {"Buy", "فاکتور خرید بی‌سند", "فاکتور خرید", "نام فروشنده:", "FastBuyFactorsList", "افزودن نحوه پرداخت"},
         {"PreSell", "فاکتور پیشفروش", "پیشفروش", "نام خریدار:", "PreSellFactorsList", nullptr},
         {"PreBuy", "فاکتور پیشخرید", "پیشخرید", "نام فروشنده:", "PreBuyFactorsList", nullptr},
         {"AccSell", "-------", "-------", "------", "", nullptr},
@@ -108,7 +108,7 @@ TEST(FastInvoices, FixedUnitsAndQuantitySteps) {
         int by;
         double to;
         const char* text;
-    } steps[] = {{2, 1, 3, "3.0"}, {0.5, -1, 0, "0.0"}, {0, -1, 0, "0.0"}, {-2, -1, -2, "-2.0"}, {2.5, 1, 3.5, "3.5"}};
+    } steps[] = {{2, 1, 3, "3"}, {0.5, -1, 0, "0"}, {0, -1, 0, "0"}, {-2, -1, -2, "-2"}, {2.5, 1, 3.5, "3.5"}};
     for (const auto& s : steps) {
         const double now = FastInvoices::steppedQuantity(s.from, s.by);
         EXPECT_EQ(now, s.to) << s.from << " " << s.by;
@@ -146,7 +146,7 @@ TEST(FastInvoices, TotalsHaveSixOrSevenLinesWithoutExpences) {
 TEST(FastInvoices, ConversionProblemsInOrder) {
     const QString buyer = QStringLiteral("خریدار از لیست اشخاص انتخاب نشده است.");
     const QString seller = QStringLiteral("فروشنده از لیست اشخاص انتخاب نشده است.");
-    const QString noRows = QStringLiteral("این پیشفاکتور هیچ ردیفی ندارد.");
+    const QString noRows = QStringLiteral("این پیش‌فاکتور هیچ ردیفی ندارد.");
     auto rowLine = [](int n) { return QStringLiteral("ردیف %1: کالا از لیست انتخاب نشده است.").arg(n); };
     const struct {
         const char* name;

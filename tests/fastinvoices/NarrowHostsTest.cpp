@@ -59,8 +59,8 @@ class NarrowHostsTest : public QObject {
         const QString received = QStringLiteral("مبلغ دریافتی");
         const QString paid = QStringLiteral("مبلغ پرداختی");
         const QString final = QStringLiteral("قیمت نهایی");
-        const QString in = QStringLiteral("دریافتها");
-        const QString out = QStringLiteral("پرداختها");
+        const QString in = QStringLiteral("دریافت‌ها");
+        const QString out = QStringLiteral("پرداخت‌ها");
         const QString reference = QStringLiteral("از فاکتور مرجع");
         const QString convert = QStringLiteral("تبدیل به فاکتور رسمی");
         QTest::newRow("AccSell") << "AccSell" << "فاکتور فروش" << "" << false << in << true << received << pick;
@@ -69,8 +69,8 @@ class NarrowHostsTest : public QObject {
                                        << paid << pick;
         QTest::newRow("AccBuyReturn") << "AccBuyReturn" << "برگشت از خرید" << reference << true << in << true
                                       << received << pick;
-        QTest::newRow("Sell") << "Sell" << "فاکتور فروش بیسند" << "" << false << in << false << received << type;
-        QTest::newRow("Buy") << "Buy" << "فاکتور خرید بیسند" << "" << true << out << false << paid << type;
+        QTest::newRow("Sell") << "Sell" << "فاکتور فروش بی‌سند" << "" << false << in << false << received << type;
+        QTest::newRow("Buy") << "Buy" << "فاکتور خرید بی‌سند" << "" << true << out << false << paid << type;
         QTest::newRow("PreSell") << "PreSell" << "فاکتور پیشفروش" << convert << false << "convert" << false << final
                                  << pick;
         QTest::newRow("PreBuy") << "PreBuy" << "فاکتور پیشخرید" << convert << true << "convert" << false << final
@@ -113,7 +113,7 @@ class NarrowHostsTest : public QObject {
         for (QLabel* l : body->findChildren<QLabel*>(QStringLiteral("phoneSectionTitle"))) headers << l->text();
         if (money == QLatin1String("convert")) {
             QVERIFY(body->findChild<QWidget*>(QStringLiteral("phoneConvertCard")));
-            QVERIFY(!headers.contains(QStringLiteral("دریافتها")) && !headers.contains(QStringLiteral("پرداختها")));
+            QVERIFY(!headers.contains(QStringLiteral("دریافت‌ها")) && !headers.contains(QStringLiteral("پرداخت‌ها")));
         } else {
             QVERIFY(headers.contains(money));
             QVERIFY(!body->findChild<QWidget*>(QStringLiteral("phoneConvertCard")));

@@ -481,7 +481,7 @@ void HomePageTest::midnightRenewsTheDateAndTheStrip() {
     QMetaObject::invokeMethod(home->midnightTimer(), "timeout");
     QCOMPARE(Jalali::fromGregorian(QDate(2026, 3, 21)), (JalaliDate{1405, 1, 1}));
     QCOMPARE(home->dateText(), HomePage::todayJalali(QDate(2026, 3, 21)));
-    QVERIFY(home->dateText().contains(QStringLiteral("فروردین 1405")));
+    QVERIFY(home->dateText().contains(QStringLiteral("فروردین ۱۴۰۵")));
     QCOMPARE(home->strip()->cards()[0]->value(), QStringLiteral("۰"));
     QCOMPARE(profitFrom.back(), Jalali::startOfDay({1405, 1, 1}).toMSecsSinceEpoch());
     QVERIFY(home->midnightTimer()->isActive());

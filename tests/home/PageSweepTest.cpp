@@ -5,6 +5,11 @@
 // warn. A press that does not return in time aborts, naming the page and the
 // button.
 //
+// A second walk reads every text the pages, dialogs and menus show on the way
+// and fails on a Latin digit where a Persian one is due, on a stored code
+// shown where its Persian name is due, and on a word written without the
+// zero-width non-joiner its spelling needs.
+//
 // Left unpressed: signing out and the settings' danger zone (they end the
 // session or delete the books), choosing a logo (a blocking system file
 // dialog), and everything that reaches the network (the rates' fetch, the
@@ -31,14 +36,21 @@
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
+#include "widgets/TextBlock.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -47,6 +59,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 
 using namespace HomeTest;
 
@@ -181,6 +194,8 @@ class Sweeper {
 
     int presses = 0;
     QStringList pressedPdf; // the PDF buttons pressed, by where
+    // Shown each page, dialog and menu the walk comes to, with where it is.
+    std::function<void(const QString& where, QWidget* shown)> inspect;
 
     // Sweeps the page on top of the stack; `reopen` puts it back when a
     // press took it away (null for a form, which is then done).
@@ -201,6 +216,7 @@ class Sweeper {
                 page = m_nav->top();
                 if (m_nav->count() != level) QFAIL(qPrintable(where + QStringLiteral(": the page did not open again")));
             }
+            if (inspect) inspect(where, page);
             typeKeysOnce(where, page, keyed, depth);
             if (!page || m_nav->top() != page) continue;
             QAbstractButton* next = nextButton(page, done, revealed, round);
@@ -274,8 +290,9 @@ class Sweeper {
         QPointer<QAction> chosen;
         QTimer menuCloser;
         menuCloser.setInterval(10);
-        QObject::connect(&menuCloser, &QTimer::timeout, [this, &chosen] {
+        QObject::connect(&menuCloser, &QTimer::timeout, [this, &chosen, &what] {
             if (QMenu* menu = openMenu()) {
+                if (inspect) inspect(what + QStringLiteral(" > menu"), menu);
                 if (!chosen) chosen = nextActionOf(menu);
                 menu->hide();
             }
@@ -285,6 +302,7 @@ class Sweeper {
         act();
         settle();
         if (QMenu* menu = openMenu()) {
+            if (inspect) inspect(what + QStringLiteral(" > menu"), menu);
             if (!chosen) chosen = nextActionOf(menu);
             menu->hide();
             settle();
@@ -372,6 +390,7 @@ class Sweeper {
         QPointer<AppDialogWindow> open = dialog;
         if (depth < kMaxDepth) {
             for (int round = 0; round < 40 && open && open->isVisible(); ++round) {
+                if (inspect) inspect(here, dialog);
                 QHash<QString, int> revealed;
                 QAbstractButton* next = nextButton(dialog, taken, revealed, round);
                 if (!next) break;
@@ -415,6 +434,131 @@ class Sweeper {
     QHash<QString, QSet<QString>> m_menuAnswers;
     QSet<QString> m_formsSwept;
     int m_depthNow = 0;
+};
+
+// --- What the pages show -----------------------------------------------------
+
+// A text as shown, and whether its font draws Latin digits as Persian ones
+// (the program's text family does; a font set on a widget may not).
+struct SweepShownText {
+    QString text;
+    bool persianFigures = false;
+    QString shownBy; // the widget's class and name
+};
+
+bool sweepDrawsPersianFigures(const QFont& font) { return QFontInfo(font).family() == AppFonts::persianFaNum(); }
+
+// Every text a user reads on a shown widget and its shown children: labels
+// (rich text as read), text blocks, buttons, fields with their placeholders,
+// the cells and headers of lists and tables, the items of combo boxes and of
+// a menu.
+QList<SweepShownText> sweepShownTextsOf(QWidget* root) {
+    QList<SweepShownText> texts;
+    QString by;
+    const auto add = [&texts, &by](const QString& text, const QFont& font) {
+        if (!text.trimmed().isEmpty()) texts.append({text, sweepDrawsPersianFigures(font), by});
+    };
+    const auto addModel = [&add](const QAbstractItemModel* model, const QFont& font, int rowLimit) {
+        if (!model) return;
+        for (int row = 0; row < std::min(model->rowCount(), rowLimit); ++row)
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QVariant own = model->data(index, Qt::FontRole);
+                add(model->data(index).toString(), own.isValid() ? own.value<QFont>() : font);
+            }
+        for (int column = 0; column < model->columnCount(); ++column)
+            add(model->headerData(column, Qt::Horizontal).toString(), font);
+    };
+    if (auto* menu = qobject_cast<QMenu*>(root))
+        for (const QAction* action : menu->actions())
+            if (action->isVisible()) add(action->text(), action->font().resolveMask() ? action->font() : menu->font());
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible()) continue;
+        by = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') + widget->objectName();
+        const QFont font = widget->font();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            const bool rich = label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            add(rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text(), font);
+        } else if (auto* block = qobject_cast<TextBlock*>(widget)) {
+            add(block->text(), font);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            add(button->text(), font);
+        } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+            // What a field holds is typing, in either digits; its hint is
+            // the program's.
+            add(field->placeholderText(), font);
+        } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+            for (int i = 0; i < box->count(); ++i)
+                add(box->itemText(i), font);
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
+                   view && !qobject_cast<QHeaderView*>(view) &&
+                   typeid(*view->itemDelegate()) == typeid(QStyledItemDelegate)) {
+            // A view with a delegate of its own paints its cards itself.
+            addModel(view->model(), font, 200);
+        }
+    }
+    return texts;
+}
+
+// Words as they read when the zero-width non-joiner their spelling needs is
+// left out; each stands alone (a longer word holding one is not a fault).
+const QStringList& sweepWronglyJoinedWords() {
+    static const QStringList words = {
+        QStringLiteral("مشتریها"),   QStringLiteral("تأمینکننده"), QStringLiteral("تامینکننده"),
+        QStringLiteral("تأمینکنندهها"), QStringLiteral("بانکها"),  QStringLiteral("صندوقها"),
+        QStringLiteral("حسابها"),     QStringLiteral("حسابهای"),   QStringLiteral("هزینهها"),
+        QStringLiteral("هزینههای"),   QStringLiteral("چکها"),      QStringLiteral("گزارشها"),
+        QStringLiteral("ردیفها"),     QStringLiteral("نرخها"),     QStringLiteral("دستهها"),
+        QStringLiteral("پرداختها"),   QStringLiteral("دریافتها"),  QStringLiteral("تمامصفحه"),
+        QStringLiteral("پیشفرض"),     QStringLiteral("پیشفاکتور"), QStringLiteral("انتخابشده"),
+        QStringLiteral("انتخابشدهها"), QStringLiteral("حذفشده"),   QStringLiteral("ثبتشده"),
+        QStringLiteral("میشود"),      QStringLiteral("نمیشود"),    QStringLiteral("میکنید"),
+        QStringLiteral("میتوانید"),   QStringLiteral("میخواهید"),  QStringLiteral("میماند"),
+        QStringLiteral("نتیجهای"),    QStringLiteral("جابهجا"),
+    };
+    return words;
+}
+
+// What may keep Latin digits, each for its reason: the seeded records' tags
+// inside their names and codes (names and codes are shown as typed), and the
+// shortcut keys' names.
+QString sweepWithoutAllowedLatin(QString text) {
+    static const QRegularExpression typed(QStringLiteral("[A-Z]{3}_[0-9]+"));
+    static const QRegularExpression keys(QStringLiteral("\\bF[0-9]{1,2}\\b"));
+    return text.remove(typed).remove(keys);
+}
+
+// The faults of what `shown` shows, each once, with where it was first met.
+class ShownTextAudit {
+  public:
+    void read(const QString& where, QWidget* shown) {
+        if (!shown) return;
+        static const QRegularExpression latinDigit(QStringLiteral("[0-9]"));
+        static const QRegularExpression word(QStringLiteral("[\\x{0600}-\\x{06FF}\\x{200C}]+"));
+        // Stored codes where their Persian names are due.
+        static const QRegularExpression code(QStringLiteral("\\b(IRT|IRR|PCS|SKU)\\b"));
+        for (const auto& [text, persianFigures, by] : sweepShownTextsOf(shown)) {
+            if (!persianFigures && sweepWithoutAllowedLatin(text).contains(latinDigit))
+                note(where + QStringLiteral(" in ") + by, QStringLiteral("Latin digits"), text);
+            if (text.contains(code)) note(where, QStringLiteral("a stored code"), text);
+            for (auto match = word.globalMatch(text); match.hasNext();)
+                if (sweepWronglyJoinedWords().contains(match.next().captured()))
+                    note(where, QStringLiteral("a word without its non-joiner"), text);
+        }
+    }
+    QStringList faults;
+
+  private:
+    void note(const QString& where, const QString& what, const QString& text) {
+        const QString key = what + QLatin1Char('|') + text;
+        if (m_seen.contains(key)) return;
+        m_seen.insert(key);
+        faults << what + QStringLiteral(" «") + text + QStringLiteral("» at ") + where;
+    }
+    QSet<QString> m_seen;
 };
 
 // --- The books ---------------------------------------------------------------
@@ -521,9 +665,11 @@ class PageSweepTest : public QObject {
     void init();
     void cleanup();
     void everyPageOfTheHomeScreenTakesEveryPress();
+    void everyPageShowsPersianDigitsAndSpelling();
 
   private:
     void seed();
+    void walkEveryPage(Window& w, Sweeper& sweeper);
 
     std::unique_ptr<QTemporaryDir> tmp_;
     std::unique_ptr<FixedFolders> folders_;
@@ -603,15 +749,9 @@ void PageSweepTest::seed() {
     writeList(Database::buyCTRL(), "PreBuyFactorsList", Json::array({sweepInvoice("PBY_1", 1, "PRD_3", 4, 10)}));
 }
 
-void PageSweepTest::everyPageOfTheHomeScreenTakesEveryPress() {
-    SweepExportFlow exports;
-    _BuySellFactorsListState::setExportFlow(&exports);
-    SweepWarnings warnings;
-    Window w({}, {1200, 800});
-    Sweeper sweeper(w.nav, warnings);
-
-    // The tiles, each opened as a user opens it, then the pages of the
-    // header and the strip.
+// The tiles, each opened as a user opens it, then the pages of the header and
+// the strip, each swept.
+void PageSweepTest::walkEveryPage(Window& w, Sweeper& sweeper) {
     QStringList tileKeys;
     for (const HomeTileCard* card : w.home->arrangement()->findChildren<HomeTileCard*>())
         tileKeys << card->tile().permissionKey;
@@ -639,6 +779,16 @@ void PageSweepTest::everyPageOfTheHomeScreenTakesEveryPress() {
         w.nav->popToFirst();
         QCoreApplication::processEvents();
     }
+}
+
+void PageSweepTest::everyPageOfTheHomeScreenTakesEveryPress() {
+    SweepExportFlow exports;
+    _BuySellFactorsListState::setExportFlow(&exports);
+    SweepWarnings warnings;
+    Window w({}, {1200, 800});
+    Sweeper sweeper(w.nav, warnings);
+    walkEveryPage(w, sweeper);
+    if (QTest::currentTestFailed()) return;
 
     // The four fast workspaces' editors took their PDF button and Ctrl+P
     // (the editor is the page that asks).
@@ -649,6 +799,23 @@ void PageSweepTest::everyPageOfTheHomeScreenTakesEveryPress() {
     QVERIFY2(sweeper.pressedPdf.size() >= 4, qPrintable(sweeper.pressedPdf.join(u',')));
     QVERIFY2(warnings.seen.isEmpty(), qPrintable(warnings.seen.join(u'\n')));
     qInfo("%d presses", sweeper.presses);
+}
+
+void PageSweepTest::everyPageShowsPersianDigitsAndSpelling() {
+    SweepExportFlow exports;
+    _BuySellFactorsListState::setExportFlow(&exports);
+    SweepWarnings warnings;
+    Window w({}, {1200, 800});
+    Sweeper sweeper(w.nav, warnings);
+    // The program's text family, as the window sets it at start.
+    AppTheme::setTextFamily(AppTheme::defaultTextFamily());
+    ShownTextAudit audit;
+    sweeper.inspect = [&audit](const QString& where, QWidget* shown) { audit.read(where, shown); };
+    audit.read(QStringLiteral("home"), w.home);
+    walkEveryPage(w, sweeper);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(audit.faults.isEmpty(), qPrintable(QString::number(audit.faults.size()) + QStringLiteral(" faults:\n") +
+                                                audit.faults.join(u'\n')));
 }
 
 QTEST_MAIN(PageSweepTest)

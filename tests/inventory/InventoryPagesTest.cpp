@@ -369,7 +369,7 @@ void InventoryPagesTest::persianDigitsFindLatinCodesAndNumbers() {
         settlePages();
         QCOMPARE(bool(page->findChild<QWidget*>("inventory-row-P1")), c.p1);
         QCOMPARE(bool(page->findChild<QWidget*>("inventory-row-P2")), c.p2);
-        QCOMPARE(shows(page, "نتیجهای یافت نشد"), !c.p1 && !c.p2);
+        QCOMPARE(shows(page, "نتیجه‌ای یافت نشد"), !c.p1 && !c.p2);
         // The figures ignore the search.
         QCOMPARE(page->findChild<QWidget*>("inventory-stat-available")->property("figure").toString(),
                  QStringLiteral("2"));
@@ -465,7 +465,7 @@ void InventoryPagesTest::theStockCardRunsItsBalanceAndKeepsDeletedWarehousesInTh
         {{"WHS_CENTRAL", Decimal::fromInt(10), StockMoveKind::opening, 0, {}, {}, -1}, "موجودی اول دوره"},
         {{"WB", Decimal::fromInt(6), StockMoveKind::transferIn, 4, "WHS_CENTRAL", {}, 0}, "حواله 4 — از انبار مرکزی"},
         {{"WB", Decimal::fromInt(-2), StockMoveKind::transferOut, 5, "WA", {}, 0}, "حواله 5 — به انبار الف"},
-        {{"WB", Decimal::fromInt(-2), StockMoveKind::transferOut, 0, "GONE", {}, 0}, "حواله — به انبار حذفشده"},
+        {{"WB", Decimal::fromInt(-2), StockMoveKind::transferOut, 0, "GONE", {}, 0}, "حواله — به انبار حذف‌شده"},
         {{"WB", Decimal::fromInt(-1), StockMoveKind::sale, 12, "علی", {}, 0}, "فروش 12 — علی"},
         {{"WB", Decimal::fromInt(-1), StockMoveKind::sale, 12, {}, {}, 0}, "فروش 12"},
         {{"WB", Decimal::fromInt(3), StockMoveKind::productionIn, 0, {}, {}, 0}, "تولید"},
@@ -486,7 +486,7 @@ void InventoryPagesTest::theStockCardRunsItsBalanceAndKeepsDeletedWarehousesInTh
     QVERIFY(card);
     QCOMPARE(balanceOf(card), QStringLiteral("9.5"));
     QCOMPARE(lastAfter(card), QStringLiteral("۹.۵"));
-    QVERIFY(texts(card).contains(QStringLiteral("انبار حذفشده")));
+    QVERIFY(texts(card).contains(QStringLiteral("انبار حذف‌شده")));
     QVERIFY(card->findChild<QWidget*>("kardex-chip-WB"));
     QVERIFY(!card->findChild<QWidget*>("kardex-chip-GONE"));
     // One warehouse: in 6, out 2 and 1.5.
@@ -495,7 +495,7 @@ void InventoryPagesTest::theStockCardRunsItsBalanceAndKeepsDeletedWarehousesInTh
     settlePages();
     QVERIFY2(texts(card).contains(QStringLiteral("حواله 4 — از انبار مرکزی")), qPrintable(texts(card).join("|")));
     QVERIFY(texts(card).contains(QStringLiteral("حواله 5 — به انبار الف")));
-    QVERIFY(!texts(card).contains(QStringLiteral("انبار حذفشده")));
+    QVERIFY(!texts(card).contains(QStringLiteral("انبار حذف‌شده")));
     QCOMPARE(lastAfter(card), QStringLiteral("۲.۵"));
     // The subtitle names the chosen warehouse.
     QVERIFY(texts(card).contains(QStringLiteral("انبار ب")));
@@ -535,7 +535,7 @@ void InventoryPagesTest::printTablesFollowTheTabs() {
     QCOMPARE(warehouses.rows.size(), 4);
     const QList<InventoryPdfCell>& inactive = warehouses.rows[3];
     QCOMPARE(inactive[1], (InventoryPdfCell{"غیرفعال", false, InventoryPdfTone::muted, false}));
-    QCOMPARE(warehouses.rows[0][1].text, QStringLiteral("پیشفرض"));
+    QCOMPARE(warehouses.rows[0][1].text, QStringLiteral("پیش‌فرض"));
     QCOMPARE(warehouses.rows[0][6], (InventoryPdfCell{"-", false, InventoryPdfTone::muted, false}));
     QCOMPARE(inactive[6], (InventoryPdfCell{"1", false, InventoryPdfTone::danger, false}));
 
@@ -596,7 +596,7 @@ void InventoryPagesTest::theTransferFormProposesAndSwapsTheRoute() {
     QCoreApplication::processEvents();
     QCOMPARE(lone->toTag(), QString());
     await(lone->save());
-    QCOMPARE(lone->problems(), (QStringList{"انبار مقصد انتخاب نشده است.", "انبار مبدأ و مقصد نمیتوانند یکی باشند.",
+    QCOMPARE(lone->problems(), (QStringList{"انبار مقصد انتخاب نشده است.", "انبار مبدأ و مقصد نمی‌توانند یکی باشند.",
                                             "هیچ کالایی برای انتقال وارد نشده است."}));
     QVERIFY(lone->findChild<QWidget*>("transfer-problems")->isVisibleTo(lone));
 }
@@ -639,7 +639,7 @@ void InventoryPagesTest::shortLinesAreMarkedAndRefused() {
     QCOMPARE(form->record()["Items"].size(), size_t(2));
     await(form->save());
     QCOMPARE(form->problems(),
-             QStringList{"«پیچ» در «انبار مرکزی» کافی نیست: موجودی 10 عدد است و با این حواله به -1 میرسد."});
+             QStringList{"«پیچ» در «انبار مرکزی» کافی نیست: موجودی 10 عدد است و با این حواله به -1 می‌رسد."});
     QCOMPARE(stored("WarehouseTransfers").size(), size_t(0));
 
     // With negative stock allowed nothing is short and the save passes.
@@ -760,7 +760,7 @@ void InventoryPagesTest::theWarehouseDialogChecksNames() {
     QVERIFY(dialog);
     QVERIFY(!dialog->findChild<QLineEdit*>("warehouse-name")->isEnabled());
     QVERIFY(!dialog->findChild<QWidget*>("warehouse-active"));
-    QVERIFY(texts(dialog).contains(QStringLiteral("انبار پیشفرض — نامش ثابت است و حذف نمیشود")));
+    QVERIFY(texts(dialog).contains(QStringLiteral("انبار پیش‌فرض — نامش ثابت است و حذف نمی‌شود")));
     closeDialogs();
 
     const struct {
@@ -806,11 +806,11 @@ void InventoryPagesTest::aBlockedWarehouseDeleteChangesNothing() {
     InventoryPage* page = openPage(1);
     click(page, "warehouse-delete-WA");
     AppDialogWindow* dialog = openDialog();
-    QCOMPARE(dialogTitle(dialog), QStringLiteral("این انبار حذف نمیشود"));
+    QCOMPARE(dialogTitle(dialog), QStringLiteral("این انبار حذف نمی‌شود"));
     const QString reason = *WarehouseService::warehouseDeleteBlocker(QStringLiteral("WA"));
     const QString shown = dialog->findChild<TextBlock*>("warehouse-blocker")->text();
     QVERIFY(shown.startsWith(reason));
-    QVERIFY(shown.endsWith(QStringLiteral("به جای حذف، در «ویرایش» آن را غیرفعال کنید تا در انتخابها نیاید.")));
+    QVERIFY(shown.endsWith(QStringLiteral("به جای حذف، در «ویرایش» آن را غیرفعال کنید تا در انتخاب‌ها نیاید.")));
     click(dialog, "dialog-ok");
     QTRY_VERIFY(!openDialog());
     QCOMPARE(stored("Warehouses"), threeWarehouses());
@@ -844,12 +844,12 @@ void InventoryPagesTest::theTransfersTabOrdersAndRefusesShortDeletes() {
     QVERIFY(cards[0]->mapTo(list, QPoint()).y() < cards[2]->mapTo(list, QPoint()).y());
     auto* gone = cards[1]->findChild<LedgerBadge*>("transfer-to-T2");
     QVERIFY(gone);
-    QCOMPARE(gone->shownText(), QStringLiteral("انبار حذفشده"));
+    QCOMPARE(gone->shownText(), QStringLiteral("انبار حذف‌شده"));
 
     // 4 moved to A, 3 sold there: taking the transfer back would leave A at -3.
     click(page, "transfer-delete-T1");
     AppDialogWindow* dialog = openDialog();
-    QCOMPARE(dialogTitle(dialog), QStringLiteral("این حواله حذف نمیشود"));
+    QCOMPARE(dialogTitle(dialog), QStringLiteral("این حواله حذف نمی‌شود"));
     const QString shown = dialog->findChild<TextBlock*>("transfer-problems")->text();
     for (const QString& problem : WarehouseService::transferProblems(QStringLiteral("T1"), std::nullopt))
         QVERIFY(shown.contains(problem));

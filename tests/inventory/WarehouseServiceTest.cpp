@@ -84,10 +84,10 @@ TEST(Warehouses, NamesAndFieldsOfWarehouseValues) {
         {nullptr, "انبار مرکزی", "WHS_CENTRAL", std::nullopt},
         {"  ", "انبار مرکزی", "WHS_CENTRAL", std::nullopt},
         {" WHS_CENTRAL ", "انبار مرکزی", "WHS_CENTRAL", std::nullopt},
-        {"W9", "انبار حذفشده", "W9", QStringLiteral("W9")},
+        {"W9", "انبار حذف‌شده", "W9", QStringLiteral("W9")},
         {" W2 ", "دوم", "W2", QStringLiteral("W2")},
-        {"W5", "انبار حذفشده", "W5", QStringLiteral("W5")},
-        {12, "انبار حذفشده", "12", QStringLiteral("12")},
+        {"W5", "انبار حذف‌شده", "W5", QStringLiteral("W5")},
+        {12, "انبار حذف‌شده", "12", QStringLiteral("12")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.dump());
@@ -142,7 +142,7 @@ TEST(Warehouses, TheDeleteBlockerNamesTheFirstDocumentInItsSearchOrder) {
     documents.productions = Json::array();
     EXPECT_EQ(warehouseDeleteBlocker(documents, "W2"), std::nullopt);
     EXPECT_EQ(warehouseDeleteBlocker(documents, "WHS_CENTRAL"),
-              QStringLiteral("«انبار مرکزی» انبار پیشفرض است و حذف نمیشود."));
+              QStringLiteral("«انبار مرکزی» انبار پیش‌فرض است و حذف نمی‌شود."));
 }
 
 TEST(Warehouses, FormatQuantity) {

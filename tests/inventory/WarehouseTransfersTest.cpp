@@ -73,7 +73,7 @@ QString shortage(const char* warehouse, const char* before, const char* after) {
     return QStringLiteral("«پیچ» در «") + QString::fromUtf8(warehouse) +
            QStringLiteral("» کافی نیست: موجودی ") + QString::fromUtf8(before) +
            QStringLiteral(" عدد است و با این حواله به ") + QString::fromUtf8(after) +
-           QStringLiteral(" میرسد.");
+           QStringLiteral(" می‌رسد.");
 }
 
 } // namespace
@@ -100,13 +100,13 @@ TEST(WarehouseTransfers, TheNewVersionIsCheckedFirstInItsOrder) {
               (QStringList{"انبار مبدأ انتخاب نشده است.", "انبار مقصد انتخاب نشده است.",
                            "هیچ کالایی برای انتقال وارد نشده است."}));
     EXPECT_EQ(transferProblems(b, "", transfer("T", "WHS_CENTRAL", "", Json::array({item("P", 1)}))),
-              (QStringList{"انبار مقصد انتخاب نشده است.", "انبار مبدأ و مقصد نمیتوانند یکی باشند."}));
+              (QStringList{"انبار مقصد انتخاب نشده است.", "انبار مبدأ و مقصد نمی‌توانند یکی باشند."}));
     EXPECT_EQ(transferProblems(b, "",
                                transfer("T", "WHS_CENTRAL", "W",
                                         Json::array({item("GONE", 1), item("S", 5), item("P", 0),
                                                      item("P", "x"), item("P", -1)}))),
               (QStringList{"ردیف 1: کالا از فهرست انتخاب نشده است.",
-                           "ردیف 2: «نصب» موجودی انبار ندارد و جابهجا نمیشود.",
+                           "ردیف 2: «نصب» موجودی انبار ندارد و جابه‌جا نمی‌شود.",
                            "ردیف 3: مقدار باید بیشتر از صفر باشد.", "ردیف 4: مقدار باید بیشتر از صفر باشد.",
                            "ردیف 5: مقدار باید بیشتر از صفر باشد."}));
 }

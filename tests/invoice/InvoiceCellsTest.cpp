@@ -2,6 +2,7 @@
 // and ring around an editor, through their real widgets.
 #include "InvoiceElements.h"
 #include "core/JsonFields.h"
+#include "core/Units.h"
 #include "invoice/ui/FactorFocusKeeper.h"
 #include "invoice/ui/ProductSearchCell.h"
 #include "invoice/ui/RowCells.h"
@@ -61,6 +62,7 @@ class InvoiceCellsTest : public QObject {
     void chosenPriceSuggestion();
     void productCellMovesTheStockEntryToTheNewProduct();
     void productCellTakesTheBuyersLastSalePrice();
+    void productTilesShowPricesInPersian();
     void productCellTextNoteAndUnlinkedHint();
     void productCellEnterOnTheLinkedNameMovesOn();
     void productCellWithoutControllerWarns();
@@ -300,6 +302,33 @@ void InvoiceCellsTest::productCellMovesTheStockEntryToTheNewProduct() {
     await(cell->pick(stockOf("PRD_B")));
     QCOMPARE(c->items[0].warehouse, QString());
     QCOMPARE(c->items[0].price, 25.0);
+}
+
+void InvoiceCellsTest::productTilesShowPricesInPersian() {
+    await(Database::productCTRL().write(
+        QStringLiteral("ProductsList"),
+        Json::array({good("PRD_A", "پیچ", Json::array({price("عمده", 1500, true)})),
+                     good("PRD_B", "مهره", Json::array({price("خرده", 20, true, "USD")}))})));
+    InvoiceController* c = accounting();
+    c->addItem();
+    auto* cell = new ProductSearchCell(&c->items[0], QStringLiteral("AccSell"), [] {}, [] {});
+    page(cell);
+    cell->picker()->open(false);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (GridSearchTile* tile : cell->picker()->tiles())
+        for (const QLabel* label : tile->findChildren<QLabel*>())
+            shown << label->text();
+    // The price by the money unit's name, in Persian digits; never the code.
+    const struct {
+        QString price;
+        QString code;
+    } cases[] = {{QStringLiteral("۱,۵۰۰ ") + Database::moneyUnitName(QStringLiteral("IRT")), QStringLiteral("IRT")},
+                 {QStringLiteral("۲۰ ") + Database::moneyUnitName(QStringLiteral("USD")), QStringLiteral("USD")}};
+    for (const auto& expected : cases) {
+        QVERIFY2(shown.contains(expected.price), qPrintable(shown.join(u'|')));
+        QVERIFY2(!shown.join(u'|').contains(expected.code), qPrintable(shown.join(u'|')));
+    }
 }
 
 void InvoiceCellsTest::productCellTakesTheBuyersLastSalePrice() {

@@ -91,7 +91,7 @@ TEST(InvoiceRowRecord, OptionalKeysOnlyWhenSet) {
     EXPECT_EQ(stored.size(), 22u);
     const InvoiceItem read = InvoiceItem::fromMap(stored);
     EXPECT_EQ(read.toMap(), stored);
-    EXPECT_EQ(read.quantityText, QStringLiteral("0.0"));
+    EXPECT_EQ(read.quantityText, QStringLiteral("0"));
 }
 
 TEST(InvoiceRowRecord, ReadingTakesDefaultsAndSetsTexts) {
@@ -103,7 +103,7 @@ TEST(InvoiceRowRecord, ReadingTakesDefaultsAndSetsTexts) {
     EXPECT_EQ(row.ref, 1);
     EXPECT_TRUE(row.enable);
     EXPECT_FALSE(row.length.has_value());
-    EXPECT_EQ(row.quantityText, QStringLiteral("2.0"));
+    EXPECT_EQ(row.quantityText, QStringLiteral("2"));
     EXPECT_EQ(row.priceText, QStringLiteral("1,500,000"));
     EXPECT_EQ(row.discountText, QStringLiteral("2.5"));
 }

@@ -58,7 +58,7 @@ private slots:
         button.refresh();
         QCOMPARE(button.state(), FactorMoneyUnitButton::State::locked);
         QCOMPARE(button.button()->glyph(), Glyphs::lock);
-        QVERIFY(button.button()->toolTip().endsWith(QStringLiteral("\nاز قیمت ردیفهای فاکتور گرفته شده است.")));
+        QVERIFY(button.button()->toolTip().endsWith(QStringLiteral("\nاز قیمت ردیف‌های فاکتور گرفته شده است.")));
         QVERIFY(!button.openMenu());
 
         // Two units: the red sign with the reason.
@@ -80,7 +80,7 @@ private slots:
         controller.addItem().currency = QStringLiteral("Toman");
         warning->refresh();
         QVERIFY(warning->isVisible());
-        QVERIFY(warning->text().startsWith(QStringLiteral("واحد پولی ردیفها یکسان نیست")));
+        QVERIFY(warning->text().startsWith(QStringLiteral("واحد پولی ردیف‌ها یکسان نیست")));
         QVERIFY(warning->text().endsWith(mixedMoneyUnitDetail(controller)));
     }
 };

@@ -253,7 +253,7 @@ void FactorListPhoneLayoutTest::filterDotAndSheet() {
     // The host redraws after its change; the dot follows either departure.
     layout.redraw();
     QVERIFY(body->filterDotShown());
-    QCOMPARE(body->emptyLabel()->text(), QStringLiteral("نتیجهای یافت نشد"));
+    QCOMPARE(body->emptyLabel()->text(), QStringLiteral("نتیجه‌ای یافت نشد"));
     host.range = 0;
     layout.redraw();
     QVERIFY(body->filterDotShown()); // still oldest first
@@ -264,7 +264,7 @@ void FactorListPhoneLayoutTest::filterDotAndSheet() {
     // A search that finds nothing.
     host.search.setText(QStringLiteral("x"));
     layout.redraw();
-    QCOMPARE(body->emptyLabel()->text(), QStringLiteral("نتیجهای یافت نشد"));
+    QCOMPARE(body->emptyLabel()->text(), QStringLiteral("نتیجه‌ای یافت نشد"));
 
     // A tap outside the panel closes the sheet.
     page.show();

@@ -584,10 +584,10 @@ class FactorPhoneLayoutTest : public QObject {
         QList<QPushButton*> outlined = body->findChildren<QPushButton*>(QStringLiteral("phoneTextActionOutlined"));
         QCOMPARE(outlined.size(), 1);
         QCOMPARE(outlined[0]->text(), QStringLiteral("از فاکتور مرجع"));
-        QVERIFY(labelTexts(body, QStringLiteral("phoneSectionTitle")).contains(QStringLiteral("پرداختها")));
+        QVERIFY(labelTexts(body, QStringLiteral("phoneSectionTitle")).contains(QStringLiteral("پرداخت‌ها")));
         QStringList chips;
         for (QPushButton* chip : body->findChildren<QPushButton*>(QStringLiteral("phoneChip"))) chips << chip->text();
-        QCOMPARE(chips, (QStringList{"تخفیف فاکتور: 12,000", "مالیات", "هزینهها"}));
+        QCOMPARE(chips, (QStringList{"تخفیف فاکتور: 12,000", "مالیات", "هزینه‌ها"}));
         QList<PhoneCard*> vouchers = body->findChildren<PhoneCard*>(QStringLiteral("phoneVoucherCard"));
         QCOMPARE(vouchers.size(), 3);
         QTest::mouseClick(vouchers[2], Qt::LeftButton, {}, QPoint(20, 15));
@@ -603,7 +603,7 @@ class FactorPhoneLayoutTest : public QObject {
         pre.convert = PhoneFactorAction{0xE145, QStringLiteral("تبدیل به فاکتور رسمی"), [&conversions] { ++conversions; }};
         auto fast = shownHost(pre);
         QWidget* fastBody = fast->layout->body();
-        QVERIFY(!labelTexts(fastBody, QStringLiteral("phoneSectionTitle")).contains(QStringLiteral("دریافتها")));
+        QVERIFY(!labelTexts(fastBody, QStringLiteral("phoneSectionTitle")).contains(QStringLiteral("دریافت‌ها")));
         QVERIFY(fastBody->findChildren<QPushButton*>(QStringLiteral("phoneTextActionOutlined")).isEmpty());
         QTest::mouseClick(fastBody->findChild<QPushButton*>(QStringLiteral("phoneConvertButton")), Qt::LeftButton);
         QCOMPARE(conversions, 1);

@@ -368,7 +368,7 @@ void PersonsListTest::balanceFigures_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("figure");
     QTest::addColumn<QString>("badge");
-    QTest::newRow("0.6 toman is settled") << 0.6 << "IRT" << "تسویه" << "بیحساب";
+    QTest::newRow("0.6 toman is settled") << 0.6 << "IRT" << "تسویه" << "بی‌حساب";
     QTest::newRow("0.6 dollars is owed") << 0.6 << "USD" << "0.6" << "بدهکار";
     QTest::newRow("creditor") << -12500.0 << "IRT" << "12,500" << "بستانکار";
     QTest::newRow("rounded to the step") << 1234.567 << "USD" << "1,234.57" << "بدهکار";

@@ -30,7 +30,7 @@ QString unitOf(const Amount& a) {
 } // namespace
 
 TEST(CurrencyConverterTest, ConvertsCountsAndTells) {
-    const QString rialNote = QStringLiteral("مبالغ ریالی با نرخ ثابت ۱ تومان = ۱۰ ریال تبدیل شدهاند.");
+    const QString rialNote = QStringLiteral("مبالغ ریالی با نرخ ثابت ۱ تومان = ۱۰ ریال تبدیل شده‌اند.");
     const std::vector<Case> cases = {
         {"toman report of toman and rial amounts",
          "IRT",
@@ -50,7 +50,7 @@ TEST(CurrencyConverterTest, ConvertsCountsAndTells) {
          true,
          {"USD", "EUR"},
          {QStringLiteral(
-             "مبالغ به «دلار آمریکا» و با نرخ فعلی تبدیل شدهاند (۱ دلار آمریکا = 50000 تومان، ۱ یورو = "
+             "مبالغ به «دلار آمریکا» و با نرخ فعلی تبدیل شده‌اند (۱ دلار آمریکا = 50000 تومان، ۱ یورو = "
              "0.5 تومان).")}},
         {"a quotient that does not end is cut after 12 decimals, not rounded",
          "XAU",
@@ -60,7 +60,7 @@ TEST(CurrencyConverterTest, ConvertsCountsAndTells) {
          {},
          true,
          {"XAU"},
-         {QStringLiteral("مبالغ به «XAU» و با نرخ فعلی تبدیل شدهاند (۱ XAU = 3 تومان).")}},
+         {QStringLiteral("مبالغ به «XAU» و با نرخ فعلی تبدیل شده‌اند (۱ XAU = 3 تومان).")}},
         {"a unit without a rate is left out and told",
          "IRT",
          {{"USD", 42000}},
@@ -69,8 +69,8 @@ TEST(CurrencyConverterTest, ConvertsCountsAndTells) {
          {{"EUR", 2}},
          true,
          {"USD"},
-         {QStringLiteral("مبالغ به «تومان ایران» و با نرخ فعلی تبدیل شدهاند (۱ دلار آمریکا = 42000 تومان)."),
-          QStringLiteral("نرخ «یورو» ثبت نشده؛ 2 مبلغ به این واحد در جمعها نیامده است.")}},
+         {QStringLiteral("مبالغ به «تومان ایران» و با نرخ فعلی تبدیل شده‌اند (۱ دلار آمریکا = 42000 تومان)."),
+          QStringLiteral("نرخ «یورو» ثبت نشده؛ 2 مبلغ به این واحد در جمع‌ها نیامده است.")}},
         {"a target without a rate counts every amount under its own unit",
          "GBP",
          {{"USD", 42000}},
@@ -79,10 +79,10 @@ TEST(CurrencyConverterTest, ConvertsCountsAndTells) {
          {{"USD", 1}, {"IRT", 1}, {"IRR", 1}},
          true,
          {"GBP"},
-         {QStringLiteral("مبالغ به «پوند» و با نرخ فعلی تبدیل شدهاند (۱ پوند = 0 تومان)."),
-          QStringLiteral("نرخ «دلار آمریکا» ثبت نشده؛ 1 مبلغ به این واحد در جمعها نیامده است."),
-          QStringLiteral("نرخ «تومان ایران» ثبت نشده؛ 1 مبلغ به این واحد در جمعها نیامده است."),
-          QStringLiteral("نرخ «ریال ایران» ثبت نشده؛ 1 مبلغ به این واحد در جمعها نیامده است.")}},
+         {QStringLiteral("مبالغ به «پوند» و با نرخ فعلی تبدیل شده‌اند (۱ پوند = 0 تومان)."),
+          QStringLiteral("نرخ «دلار آمریکا» ثبت نشده؛ 1 مبلغ به این واحد در جمع‌ها نیامده است."),
+          QStringLiteral("نرخ «تومان ایران» ثبت نشده؛ 1 مبلغ به این واحد در جمع‌ها نیامده است."),
+          QStringLiteral("نرخ «ریال ایران» ثبت نشده؛ 1 مبلغ به این واحد در جمع‌ها نیامده است.")}},
         {"rial report: toman at 10 rial each is a foreign conversion",
          "IRR",
          {},
@@ -91,7 +91,7 @@ TEST(CurrencyConverterTest, ConvertsCountsAndTells) {
          {},
          true,
          {},
-         {QStringLiteral("مبالغ به «ریال ایران» و با نرخ فعلی تبدیل شدهاند."), rialNote}},
+         {QStringLiteral("مبالغ به «ریال ایران» و با نرخ فعلی تبدیل شده‌اند."), rialNote}},
         {"rates of zero or less count as missing",
          "IRT",
          {{"USD", 0}, {"EUR", -3}},
@@ -100,9 +100,9 @@ TEST(CurrencyConverterTest, ConvertsCountsAndTells) {
          {{"USD", 1}, {"EUR", 1}},
          true,
          {},
-         {QStringLiteral("مبالغ به «تومان ایران» و با نرخ فعلی تبدیل شدهاند."),
-          QStringLiteral("نرخ «دلار آمریکا» ثبت نشده؛ 1 مبلغ به این واحد در جمعها نیامده است."),
-          QStringLiteral("نرخ «یورو» ثبت نشده؛ 1 مبلغ به این واحد در جمعها نیامده است.")}},
+         {QStringLiteral("مبالغ به «تومان ایران» و با نرخ فعلی تبدیل شده‌اند."),
+          QStringLiteral("نرخ «دلار آمریکا» ثبت نشده؛ 1 مبلغ به این واحد در جمع‌ها نیامده است."),
+          QStringLiteral("نرخ «یورو» ثبت نشده؛ 1 مبلغ به این واحد در جمع‌ها نیامده است.")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +127,7 @@ TEST(CurrencyConverterTest, AGivenUpMainCurrencyIsToldOnlyWithAForeignConversion
     const QStringList notes = converter.notes();
     ASSERT_EQ(notes.size(), 3);
     EXPECT_EQ(notes[0],
-              QStringLiteral("واحد اصلی گزارشها «دلار آمریکا» است ولی نرخی برایش ثبت نشده؛ گزارش به تومان "
+              QStringLiteral("واحد اصلی گزارش‌ها «دلار آمریکا» است ولی نرخی برایش ثبت نشده؛ گزارش به تومان "
                              "نمایش داده شد."));
 }
 

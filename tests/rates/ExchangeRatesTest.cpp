@@ -60,7 +60,7 @@ TEST(ParseRatesResponseTest, ReadsBothKindsOfAnswer) {
          kOpen,
          R"({"rates": [1, 2]})",
          {},
-         "فهرست نرخها در پاسخ سرویس نیست."},
+         "فهرست نرخ‌ها در پاسخ سرویس نیست."},
         {"dollar answer with only the rial", kOpen, R"({"rates": {"IRR": 420000}})", {}, nullptr},
         {"custom toman rates: names upper-cased, commas removed, blanks allowed",
          kCustom,

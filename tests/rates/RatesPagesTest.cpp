@@ -16,6 +16,7 @@
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
 #include "support/Await.h"
+#include "support/BidiOrder.h"
 #include "support/Gallery.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestPhone.h"
@@ -208,8 +209,8 @@ void RatesPagesTest::cleanup() {
 void RatesPagesTest::aFreshBookShowsTheFirstDescriptionAndNoRates() {
     ExchangeRatesPanel* panel = openPanel();
     QVERIFY(shows(
-        panel, QStringLiteral("تا وقتی همه اسناد تومان یا ریال باشند، گزارشها مثل همیشه به تومان هستند. با "
-                              "ثبت اولین سند ارزی، گزارشها به این واحد تبدیل میشوند.")));
+        panel, QStringLiteral("تا وقتی همه اسناد تومان یا ریال باشند، گزارش‌ها مثل همیشه به تومان هستند. با "
+                              "ثبت اولین سند ارزی، گزارش‌ها به این واحد تبدیل می‌شوند.")));
     QCOMPARE(panel->findChild<RoundedDropdownField*>("mainCurrency")->value().toString(),
              QStringLiteral("IRT"));
     QVERIFY(shows(panel, QStringLiteral("هنوز ارزی اضافه نشده است.")));
@@ -222,7 +223,7 @@ void RatesPagesTest::aFreshBookShowsTheFirstDescriptionAndNoRates() {
     QCoreApplication::processEvents();
     QVERIFY(shows(
         panel, QStringLiteral("در اسناد این کسبوکار ارز غیر ریالی هست (دلار آمریکا)؛ سود و زیان، وضعیت مالی، "
-                              "گزارش ریز و مانده اشخاص به این واحد تبدیل میشوند.")));
+                              "گزارش ریز و مانده اشخاص به این واحد تبدیل می‌شوند.")));
     QCOMPARE(panel->listedUnits(), QStringList{"USD"});
 }
 
@@ -261,7 +262,7 @@ void RatesPagesTest::theRateDialogReadsPersianDigitsAndRefusesZero() {
         typeRateAndSave(refused);
         QCoreApplication::processEvents();
         QVERIFY(openDialog());
-        QVERIFY(shows(openDialog(), QStringLiteral("یک عدد بزرگتر از صفر وارد کنید.")));
+        QVERIFY(shows(openDialog(), QStringLiteral("یک عدد بزرگ‌تر از صفر وارد کنید.")));
     }
     QCOMPARE(rateWrites(), 0);
     typeRateAndSave(QStringLiteral("۲۸۶۰۰۰"));
@@ -463,7 +464,7 @@ void RatesPagesTest::theBannerShowsOnlyForAForeignConversion() {
     QCoreApplication::processEvents();
     QVERIFY(banner->shown());
     QCOMPARE(banner->findChild<TextBlock*>("headline")->text(),
-             QStringLiteral("مبالغ این گزارش به «تومان ایران» تبدیل شدهاند — با نرخ فعلی"));
+             QStringLiteral("مبالغ این گزارش به «تومان ایران» تبدیل شده‌اند — با نرخ فعلی"));
     QCOMPARE(banner->findChild<QPushButton*>("rate-USD")->text(),
              QStringLiteral("۱ دلار آمریکا = 42,000 تومان"));
     QCOMPARE(banner->findChild<QPushButton*>("missing-EUR")->text(),
@@ -482,10 +483,17 @@ void RatesPagesTest::theBannerShowsOnlyForAForeignConversion() {
     // The hint tile: its tone's first line, the notes, and the last line.
     std::unique_ptr<QWidget> tile(_conversionHintTile(converter, true));
     QCOMPARE(tile->size(), QSize(40, 54));
-    const QStringList tip = tile->toolTip().split(u'\n');
-    QCOMPARE(tip.first(), QStringLiteral("برخی مبالغ به دلیل نبود نرخ ارز در جمعها نیامدهاند."));
+    QStringList tip = tile->toolTip().split(u'\n');
+    // The tooltip's window lays its lines out left to right: each line's full
+    // stop still reads at its end, to the left.
+    for (QString& line : tip) {
+        const qsizetype stop = line.lastIndexOf(u'.');
+        QVERIFY2(stop > 0 && BidiOrder::writtenRightToLeft(line, int(stop), tile->font()), qPrintable(line));
+        line.remove(QChar(0x200F));
+    }
+    QCOMPARE(tip.first(), QStringLiteral("برخی مبالغ به دلیل نبود نرخ ارز در جمع‌ها نیامده‌اند."));
     QCOMPARE(tip.mid(1, tip.size() - 2), converter.notes());
-    QCOMPARE(tip.last(), QStringLiteral("برای دیدن یا تغییر نرخها ضربه بزنید."));
+    QCOMPARE(tip.last(), QStringLiteral("برای دیدن یا تغییر نرخ‌ها ضربه بزنید."));
 }
 
 void RatesPagesTest::screens() {

@@ -310,8 +310,8 @@ void NewTransferTest::thePersonIsPickedFromThePersonsList() {
         const char* list;
         const char* label;
         bool byClick;
-    } cases[] = {{"Receipt", "ReceiptList", "نام پرداختکننده:", false},
-                 {"Payment", "PaymentList", "نام دریافتکننده:", true}};
+    } cases[] = {{"Receipt", "ReceiptList", "نام پرداخت‌کننده:", false},
+                 {"Payment", "PaymentList", "نام دریافت‌کننده:", true}};
     for (const auto& c : cases) {
         QPointer<NewTransfer> page = open(c.direction);
         frames();

@@ -212,7 +212,7 @@ void TransfersListTest::aDeclinedDeletionKeepsTheVoucherAndAnOrphanGoes() {
         co_return false;
     };
     await(page->_deleteVoucher(viewOf("Y")));
-    QCOMPARE(asked, QStringLiteral("رسید نقدی «Y» حذف شود؟ اگر به فاکتوری وصل باشد، از آن فاکتور هم برداشته میشود."));
+    QCOMPARE(asked, QStringLiteral("رسید نقدی «Y» حذف شود؟ اگر به فاکتوری وصل باشد، از آن فاکتور هم برداشته می‌شود."));
     QCOMPARE(tags().size(), 2);
     // Linked to an invoice the books no longer hold: it goes, and the toast says so.
     page->confirmer = [](QString, QString, QString) -> QCoro::Task<bool> { co_return true; };

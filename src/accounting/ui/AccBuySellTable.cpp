@@ -494,7 +494,7 @@ QWidget* AccBuySellTableState::buildAppBar() {
     bar->setPalette(palette);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
-    auto* pdf = new QPushButton(QStringLiteral("خروجی  P"));
+    auto* pdf = new QPushButton(QStringLiteral("خروجی PDF"));
     pdf->setObjectName(QStringLiteral("pdf"));
     pdf->setToolTip(AppShortcuts::shortcutTooltip(QStringLiteral("خروجی PDF")));
     pdf->setFocusPolicy(Qt::NoFocus);
@@ -658,8 +658,8 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
 }
 
 void AccBuySellTableState::refreshHeader() {
-    if (m_number) m_number->setText(QString::number(_ctrl ? _ctrl->number : 0));
-    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + timeText());
+    if (m_number) m_number->setText(AmountText::localizeDigits(QString::number(_ctrl ? _ctrl->number : 0)));
+    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + AmountText::localizeDigits(timeText()));
     if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
     if (m_warehouseLine) m_warehouseLine->setVisible(_showWarehousePicker());
 }
@@ -869,7 +869,7 @@ QWidget* AccBuySellTableState::_buildCell(const QString& key, int index, AccEdit
     if (key == QLatin1String("Index")) {
         auto* cell = new QWidget;
         auto* column = new QVBoxLayout(cell);
-        view->number = plainLabel(QString::number(index + 1));
+        view->number = plainLabel(AmountText::localizeDigits(QString::number(index + 1)));
         view->number->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
         view->stockIcon = plainLabel(QString());
         column->addWidget(view->number);
@@ -973,7 +973,7 @@ QWidget* AccBuySellTableState::buildQuantityCell(int index, AccEditorRow* view) 
     view->quantity = new QLineEdit(row.quantityText);
     view->quantity->setObjectName(QStringLiteral("quantity"));
     view->quantity->setValidator(priceInputFormatters());
-    view->quantity->setPlaceholderText(QStringLiteral("0"));
+    view->quantity->setPlaceholderText(QStringLiteral("۰"));
     view->quantity->setAlignment(Qt::AlignCenter);
     QLineEdit* field = view->quantity;
     auto indexOf = [this, rowTag] {
@@ -1230,8 +1230,8 @@ void AccBuySellTableState::refreshFigures() {
         for (int i = 0; i < rowCount(); ++i) {
             AccEditorRow* view = m_rows[std::size_t(i)];
             const InvoiceItem& row = _ctrl->items[std::size_t(i)];
-            view->total->setText(AmountText::formatNumber(row.totalPrice));
-            view->finalPrice->setText(AmountText::formatNumber(row.finalPrice));
+            view->total->setText(AmountText::localizeDigits(AmountText::formatNumber(row.totalPrice)));
+            view->finalPrice->setText(AmountText::localizeDigits(AmountText::formatNumber(row.finalPrice)));
             const std::optional<StockCheckResult> stock = stockMode ? _ctrl->stockResultAt(i) : std::nullopt;
             const QString available = stock ? AmountText::formatNumber(stock->available) : QString();
             if (stock && stock->outOfStock) {
@@ -1357,7 +1357,7 @@ void AccBuySellTableState::refreshTotals() {
     int line = 0;
     for (const InvoiceTotalsTable::Line& entry : InvoiceTotalsTable::lines(*_ctrl, AccountingModes::isReceiveSide(m_in.mode))) {
         // Large amounts get smaller to stay whole in their cell.
-        auto* amount = new ShrinkingLabel(entry.amount, 13, 8);
+        auto* amount = new ShrinkingLabel(AmountText::localizeDigits(entry.amount), 13, 8);
         amount->setFont(_factorStyle(13, 700));
         amount->setObjectName(QStringLiteral("amount%1").arg(line));
         amount->setStyleSheet(QStringLiteral("border:1px solid #BDBDBD;padding:2px;"));
@@ -1400,7 +1400,7 @@ void AccBuySellTableState::refreshTotals() {
             delete item->widget();
             delete item;
         }
-        if (!_ctrl->expences.empty()) m_expenceLines->addWidget(new QLabel(QStringLiteral("هزینهها")));
+        if (!_ctrl->expences.empty()) m_expenceLines->addWidget(new QLabel(QStringLiteral("هزینه‌ها")));
         const QString unit = Database::factorMoneyUnitLabel(Json(_ctrl->factorMoneyUnit.toStdString()));
         for (int i = 0; i < int(_ctrl->expences.size()); ++i) {
             const Json& expence = _ctrl->expences[std::size_t(i)];
@@ -1408,7 +1408,8 @@ void AccBuySellTableState::refreshTotals() {
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(0, 0, 0, 0);
             auto* named = new QLabel(text(expence, "Name") + QStringLiteral(": ") +
-                                     AmountText::formatNumber(expence.value("Amount", Json(0))) + QStringLiteral(" ") + unit);
+                                     AmountText::localizeDigits(AmountText::formatNumber(expence.value("Amount", Json(0)))) +
+                                     QStringLiteral(" ") + unit);
             named->setTextFormat(Qt::PlainText);
             row->addWidget(named, 1);
             auto* edit = new QPushButton(QStringLiteral("✎"));
@@ -1499,12 +1500,12 @@ QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> ed
     AppDialogShellOptions options;
     options.maxWidth = 480;
     if (picker->catalogueEmpty()) {
-        column->addWidget(new QLabel(QStringLiteral("ابتدا از صفحه «هزینهها» دسته و نوع هزینه تعریف کنید.")));
+        column->addWidget(new QLabel(QStringLiteral("ابتدا از صفحه «هزینه‌ها» دسته و نوع هزینه تعریف کنید.")));
         auto* ok = new QPushButton(QStringLiteral("باشه"));
         ok->setObjectName(QStringLiteral("expenceOk"));
         connect(ok, &QPushButton::clicked, ok, [ok] { AppDialog::close(ok); });
         options.actions = {ok};
-        co_await AppDialog::showAppDialog(this, accent(), Glyphs::info, QStringLiteral("هزینهای تعریف نشده"), body, options);
+        co_await AppDialog::showAppDialog(this, accent(), Glyphs::info, QStringLiteral("هزینه‌ای تعریف نشده"), body, options);
         co_return false;
     }
     column->addWidget(new QLabel(QStringLiteral("دسته هزینه")));
@@ -1517,7 +1518,7 @@ QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> ed
     auto* type = new QComboBox;
     type->setObjectName(QStringLiteral("expenceType"));
     column->addWidget(type);
-    auto* noTypes = new QLabel(QStringLiteral("این دسته هنوز نوع هزینهای ندارد"));
+    auto* noTypes = new QLabel(QStringLiteral("این دسته هنوز نوع هزینه‌ای ندارد"));
     column->addWidget(noTypes);
     column->addWidget(new QLabel(QStringLiteral("مبلغ")));
     auto* amount = new QLineEdit(picker->amountText());
@@ -1612,7 +1613,7 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
             delete item;
         }
         if (ctrl->expences.empty())
-            linesLayout->addWidget(new QLabel(QStringLiteral("هنوز هزینهای به این فاکتور اضافه نشده است")));
+            linesLayout->addWidget(new QLabel(QStringLiteral("هنوز هزینه‌ای به این فاکتور اضافه نشده است")));
         for (int i = 0; i < int(ctrl->expences.size()); ++i) {
             const Json& e = ctrl->expences[std::size_t(i)];
             auto* line = new QWidget;
@@ -1644,7 +1645,7 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
             row->addWidget(remove);
             linesLayout->addWidget(line);
         }
-        sum->setText(QStringLiteral("جمع هزینهها: ") + AmountText::formatNumber(ctrl->sumOfExpences()) + QLatin1Char(' ') +
+        sum->setText(QStringLiteral("جمع هزینه‌ها: ") + AmountText::formatNumber(ctrl->sumOfExpences()) + QLatin1Char(' ') +
                      Database::factorMoneyUnitLabel(Json(ctrl->factorMoneyUnit.toStdString())));
     };
     (*refill)();
@@ -1663,8 +1664,8 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
     AppDialogShellOptions options;
     options.actions = {close, add};
     options.maxWidth = 480;
-    options.subtitle = QStringLiteral("هزینههایی مثل حمل یا بستهبندی که به این فاکتور اضافه میشوند");
-    co_await AppDialog::showAppDialog(this, accent(), Glyphs::add, QStringLiteral("هزینههای فاکتور"), body, options);
+    options.subtitle = QStringLiteral("هزینه‌هایی مثل حمل یا بستهبندی که به این فاکتور اضافه می‌شوند");
+    co_await AppDialog::showAppDialog(this, accent(), Glyphs::add, QStringLiteral("هزینه‌های فاکتور"), body, options);
     *refill = nullptr; // breaks the cycle through its own capture
 }
 
@@ -1709,7 +1710,7 @@ void AccBuySellTableState::refreshVoucherLines() {
         auto* line = new QWidget;
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode));
+        auto* label = new QLabel(AmountText::localizeDigits(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode)));
         label->setTextFormat(Qt::PlainText);
         label->setFont(_factorStyle(13, 500));
         label->setWordWrap(true);

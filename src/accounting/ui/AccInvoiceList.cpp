@@ -45,11 +45,11 @@ QColor modeColour(const QString& mode, const char* shade = "") {
 
 QString dateOf(qint64 millis) {
     const QDate day = QDateTime::fromMSecsSinceEpoch(millis).date();
-    return JalaliDates::formatJalali(Jalali::fromGregorian(day));
+    return AmountText::localizeDigits(JalaliDates::formatJalali(Jalali::fromGregorian(day)));
 }
 
 QString amountOf(const Json& record, const char* key) {
-    return AmountText::formatNumber(JsonFields::numberOf(record, key, 0));
+    return AmountText::localizeDigits(AmountText::formatNumber(JsonFields::numberOf(record, key, 0)));
 }
 
 } // namespace
@@ -128,7 +128,7 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
         };
         const Cell cells[] = {
             {QStringLiteral("نام خریدار: "), JsonFields::textOf(record, "BuyerName"), theme.text()},
-            {QStringLiteral("شماره فاکتور: "), JsonFields::anyTextOf(record, "ID"), theme.text()},
+            {QStringLiteral("شماره فاکتور: "), AmountText::localizeDigits(JsonFields::anyTextOf(record, "ID")), theme.text()},
             {QStringLiteral("جمع فاکتور: "), amountOf(record, "FinalValue") + QLatin1Char(' ') + unit, theme.text()},
             {m_receiveSide ? QStringLiteral("دریافتی: ") : QStringLiteral("پرداختی: "),
              amountOf(record, m_receiveSide ? "ReceiveValue" : "PayValue") + QLatin1Char(' ') + unit, theme.text()},
@@ -220,8 +220,10 @@ QString AccInvoiceList::sortCaption(SortField field) {
 QString AccInvoiceList::dateCaption(DateFilter filter) {
     switch (filter) {
     case DateFilter::all: return QStringLiteral("همه");
-    case DateFilter::past24h: return QStringLiteral("۲۴ ساعت گذشته");
-    case DateFilter::past3days: return QStringLiteral("۳ روز اخیر");
+    // A leading right-to-left mark keeps the number before its words (on their
+    // right) in a place that lays the text out left to right.
+    case DateFilter::past24h: return QStringLiteral("\u200F۲۴ ساعت گذشته");
+    case DateFilter::past3days: return QStringLiteral("\u200F۳ روز اخیر");
     case DateFilter::pastWeek: return QStringLiteral("هفته قبل");
     case DateFilter::pastMonth: return QStringLiteral("ماه گذشته");
     case DateFilter::pastYear: return QStringLiteral("سال گذشته");
@@ -395,7 +397,8 @@ void AccInvoiceList::updateSummary() {
         lines([](const UnitTotal& t) { return t.finalValue; }) << QStringLiteral("جمع فاکتورها"),
         QStringList{AmountText::formatNumber(static_cast<long long>(m_shown.size())), QStringLiteral("تعداد")},
     };
-    for (int i = 0; i < 4; ++i) m_summary[static_cast<std::size_t>(i)]->setText(columns[i].join(QLatin1Char('\n')));
+    for (int i = 0; i < 4; ++i)
+        m_summary[static_cast<std::size_t>(i)]->setText(AmountText::localizeDigits(columns[i].join(QLatin1Char('\n'))));
 }
 
 QPushButton* AccInvoiceList::sortChip(SortField field) const {

@@ -122,7 +122,7 @@ AccountLedger::Kind AccountLedger::kindOf(const Json& movement, bool dark) {
     const auto counterpart = [&] {
         const std::optional<Json> other = AccountConfig::findAccountByTag(JsonFields::textOf(movement, "CounterpartTag"));
         const QString name = other ? JsonFields::textOf(*other, "Name") : QString();
-        return name.isEmpty() ? QStringLiteral("حساب حذفشده") : name;
+        return name.isEmpty() ? QStringLiteral("حساب حذف‌شده") : name;
     };
     if (type == QLatin1String("deposit")) return {QStringLiteral("واریز"), 0xF1E5, tones.inflow()};
     if (type == QLatin1String("withdraw")) return {QStringLiteral("برداشت"), 0xF1E1, tones.outflow()};
@@ -339,7 +339,7 @@ QWidget* AccountLedger::table(const Json& account, const std::vector<Json>& show
         if (isLocked(move)) {
             auto* lock = new IconBox(0xE899, AccountsUi::muted(), {.box = 22, .glyphSize = 18});
             lock->setObjectName(QStringLiteral("locked"));
-            lock->setToolTip(QStringLiteral("این تراکنش از سند اصلی (هزینه، دریافت، پرداخت یا چک) مدیریت میشود"));
+            lock->setToolTip(QStringLiteral("این تراکنش از سند اصلی (هزینه، دریافت، پرداخت یا چک) مدیریت می‌شود"));
             action = lock;
         } else {
             const bool transfer = JsonFields::textOf(move, "Type").startsWith(QLatin1String("transfer"));
@@ -391,8 +391,8 @@ QCoro::Task<void> AccountLedger::deleteMovement(Json movement) {
     options.danger = true;
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, AccountsUi::tone(m_config), 0xE92E, transfer ? QStringLiteral("حذف انتقال") : QStringLiteral("حذف تراکنش"),
-        transfer ? QStringLiteral("این انتقال از هر دو حساب مبدأ و مقصد حذف میشود.")
-                 : QStringLiteral("این تراکنش حذف و موجودی حساب دوباره محاسبه میشود."),
+        transfer ? QStringLiteral("این انتقال از هر دو حساب مبدأ و مقصد حذف می‌شود.")
+                 : QStringLiteral("این تراکنش حذف و موجودی حساب دوباره محاسبه می‌شود."),
         QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;

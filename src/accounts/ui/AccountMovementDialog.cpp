@@ -63,7 +63,7 @@ QString AccountMovementDialog::jalaliNow() {
 
 QString AccountMovementDialog::titleOf(const QString& kind) {
     if (kind == kWithdraw) return QStringLiteral("برداشت از حساب");
-    if (kind == kTransfer) return QStringLiteral("انتقال بین حسابها");
+    if (kind == kTransfer) return QStringLiteral("انتقال بین حساب‌ها");
     return QStringLiteral("واریز به حساب");
 }
 
@@ -245,7 +245,7 @@ void AccountMovementDialog::redraw() {
             shell->titleText()->setText(titleOf(m_kind));
             break;
         }
-    m_subtitle->setText(transfer ? QStringLiteral("بانک یا صندوق به بانک یا صندوق — موجودی کل تغییر نمیکند")
+    m_subtitle->setText(transfer ? QStringLiteral("بانک یا صندوق به بانک یا صندوق — موجودی کل تغییر نمی‌کند")
                                  : QStringLiteral("افزایش یا کاهش موجودی یک بانک یا صندوق"));
     for (int i = 0; i < 3; ++i) {
         const bool on = kKinds[i] == m_kind;

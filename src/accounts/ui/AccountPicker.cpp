@@ -83,8 +83,8 @@ void AccountPicker::refresh(const QString& selectedTag, const QString& excludedT
             if (selectedRow < 0 && !selectedTag.isEmpty() && tag == selectedTag) selectedRow = model->rowCount() - 1;
         }
     };
-    addGroup(banks, QStringLiteral("بانکها"), kBankIcon);
-    addGroup(boxes, QStringLiteral("صندوقها"), kCashIcon);
+    addGroup(banks, QStringLiteral("بانک‌ها"), kBankIcon);
+    addGroup(boxes, QStringLiteral("صندوق‌ها"), kCashIcon);
     m_combo->setPlaceholderText(accounts > 0 ? QStringLiteral("انتخاب بانک یا صندوق")
                                              : QStringLiteral("هنوز بانک یا صندوقی تعریف نشده"));
     m_combo->setCurrentIndex(selectedRow);

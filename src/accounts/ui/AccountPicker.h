@@ -1,5 +1,5 @@
 // The drop-down of the movement dialog that chooses one bank account or cash
-// box: every bank under "بانکها", then every cash box under "صندوقها", each
+// box: every bank under "بانک‌ها", then every cash box under "صندوق‌ها", each
 // with its balance; the account on the other side of a transfer is listed
 // but cannot be chosen.
 #pragma once

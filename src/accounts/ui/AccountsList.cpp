@@ -221,9 +221,9 @@ void AccountsList::rebuild() {
     if (!list.is_array() || list.empty()) {
         auto* empty = new EmptyStateCard(
             m_config.icon, QStringLiteral("هنوز ") + m_config.singular + QStringLiteral("ی تعریف نشده"),
-            m_config.isBank ? QStringLiteral("حسابهای بانکی کسبوکار را اینجا تعریف کنید تا دریافتها، پرداختها و "
-                                             "هزینهها روی موجودی آنها ثبت شود.")
-                            : QStringLiteral("صندوقهای نقدی را اینجا تعریف کنید تا پول نقد دریافتی و پرداختی روی "
+            m_config.isBank ? QStringLiteral("حساب‌های بانکی کسبوکار را اینجا تعریف کنید تا دریافتها، پرداخت‌ها و "
+                                             "هزینه‌ها روی موجودی آنها ثبت شود.")
+                            : QStringLiteral("صندوق‌های نقدی را اینجا تعریف کنید تا پول نقد دریافتی و پرداختی روی "
                                              "آنها ثبت شود."),
             m_config.newLabel, 0xE145, [this] { openForm(nullptr); }, QColor::fromRgba(m_config.accentFill));
         empty->setObjectName(QStringLiteral("emptyState"));
@@ -239,7 +239,7 @@ void AccountsList::rebuild() {
     TextBlock* all = TextBuilders::text(QStringLiteral("همه ") + m_config.pluralTitle, 15, QFont::Bold, 1);
     all->setColor(tone);
     heading->addWidget(all, 1);
-    QPushButton* transfer = ButtonBuilders::outlinedButton(QStringLiteral("انتقال بین حسابها"), tone);
+    QPushButton* transfer = ButtonBuilders::outlinedButton(QStringLiteral("انتقال بین حساب‌ها"), tone);
     transfer->setObjectName(QStringLiteral("transfer"));
     connect(transfer, &QPushButton::clicked, this, [this] { openMovement(QStringLiteral("transfer"), QString()); });
     if (!phone) heading->addWidget(transfer);

@@ -121,7 +121,7 @@ NewAccount::NewAccount(AccountConfig config, std::optional<Json> record, QWidget
     }
     column.layout->addWidget(section(m_config.icon, QStringLiteral("مشخصات"),
                                      bank ? QStringLiteral("نامی که حساب با آن در برنامه دیده میشود، و بانک آن")
-                                          : QStringLiteral("نامی که صندوق با آن در برنامه دیده میشود"),
+                                          : QStringLiteral("نامی که صندوق با آن در برنامه دیده می‌شود"),
                                      details));
     if (bank) {
         Section numbers;
@@ -140,7 +140,7 @@ NewAccount::NewAccount(AccountConfig config, std::optional<Json> record, QWidget
             numbers.fields << m_boxes.value(QString::fromLatin1(key));
         }
         column.layout->addWidget(section(0xE8A1, QStringLiteral("اطلاعات حساب"),
-                                         QStringLiteral("شمارهها برای چاپ روی اسناد و یافتن سریع حساب"), numbers));
+                                         QStringLiteral("شماره‌ها برای چاپ روی اسناد و یافتن سریع حساب"), numbers));
     }
 
     // Opening balance and money unit, three fifths and two fifths of a row.

@@ -168,7 +168,7 @@ void LoginPage::refreshDefaultBox() {
     m_defaultBox = new SignInNotice(
         {.tone = warning(),
          .icon = Glyphs::adminPanelSettings,
-         .heading = QStringLiteral("ورود پیشفرض مدیر"),
+         .heading = QStringLiteral("ورود پیش‌فرض مدیر"),
          .lines = {QStringLiteral("نام کاربری: ") + UserService::defaultAdminUsername() +
                        QStringLiteral("   —   گذرواژه: ") + UserService::initialAdminPassword(),
                    QStringLiteral("پس از ورود، حتماً گذرواژه را از بخش تنظیمات ← کاربران تغییر دهید.")}});

@@ -121,7 +121,7 @@ NewUser::NewUser(std::optional<Json> record, QWidget* parent)
         section(Glyphs::verifiedUser, QStringLiteral("نوع حساب"), nullptr, accountFlags()));
     m_permissionsSubtitle = TextBuilders::mutedText(QString(), 11.5);
     column.layout->addWidget(
-        section(Glyphs::checklist, QStringLiteral("دسترسیها"), m_permissionsSubtitle, permissionMatrix()));
+        section(Glyphs::checklist, QStringLiteral("دسترسی‌ها"), m_permissionsSubtitle, permissionMatrix()));
 
     m_errorRow = new QWidget;
     auto* errorLine = new QHBoxLayout(m_errorRow);
@@ -206,9 +206,9 @@ QWidget* NewUser::accountFlags() {
     column->setSpacing(10);
     auto* admin =
         new SwitchRow(0, QStringLiteral("مدیر (دسترسی کامل)"),
-                      QStringLiteral("مدیر به همه بخشها و به مدیریت کاربران دسترسی دارد."), m_isAdmin);
+                      QStringLiteral("مدیر به همه بخش‌ها و به مدیریت کاربران دسترسی دارد."), m_isAdmin);
     auto* active = new SwitchRow(0, QStringLiteral("حساب فعال"),
-                                 QStringLiteral("حساب غیرفعال نمیتواند وارد برنامه شود."), m_isActive);
+                                 QStringLiteral("حساب غیرفعال نمی‌تواند وارد برنامه شود."), m_isActive);
     m_adminSwitch = admin->toggle();
     m_adminSwitch->setObjectName(QStringLiteral("isAdmin"));
     m_activeSwitch = active->toggle();
@@ -287,8 +287,8 @@ void NewUser::refresh() {
                                               Database::mutedText(), 20));
 
     m_permissionsSubtitle->setText(
-        m_isAdmin ? QStringLiteral("حساب مدیر همیشه به همه بخشها دسترسی دارد.")
-                  : QStringLiteral("فقط بخشهای انتخابشده در صفحه اصلی این کاربر نمایش داده میشود."));
+        m_isAdmin ? QStringLiteral("حساب مدیر همیشه به همه بخش‌ها دسترسی دارد.")
+                  : QStringLiteral("فقط بخش‌های انتخاب‌شده در صفحه اصلی این کاربر نمایش داده می‌شود."));
     // An administrator may use everything: the choice below is kept, but
     // shown whole and locked until the flag is off again.
     const std::vector<PermissionGroup>& groups = Permissions::groups();

@@ -84,8 +84,8 @@ QCoro::Task<void> PhoneAccountPanel::signOut() {
     const bool yes = co_await AppDialog::showConfirmDialog(
         this, danger(), Glyphs::logout, QStringLiteral("خروج از شماره همراه"),
         QStringLiteral(
-            "دفتر حساب این شماره بسته میشود و صفحه ورود نمایش داده میشود. اطلاعات روی این دستگاه باقی "
-            "میماند و با ورود دوباره در دسترس است."),
+            "دفتر حساب این شماره بسته می‌شود و صفحه ورود نمایش داده می‌شود. اطلاعات روی این دستگاه باقی "
+            "می‌ماند و با ورود دوباره در دسترس است."),
         QStringLiteral("خروج"), options);
     if (!yes || !self) co_return;
     m_busy = true;

@@ -80,7 +80,7 @@ QCoro::Task<void> StoragePage::showConnectionSettings(QWidget* context) {
     // Stand-in until the shared database server brings its storage panel.
     const QColor accent = SignInStyle::accent();
     TextBlock* note = TextBuilders::themedText(
-        QStringLiteral("تنظیمات اتصال به سرور پایگاه داده همراه با بخش سرور در دسترس قرار میگیرد."), 14,
+        QStringLiteral("تنظیمات اتصال به سرور پایگاه داده همراه با بخش سرور در دسترس قرار می‌گیرد."), 14,
         QFont::Normal, &SignInStyle::muted);
     note->setLineHeight(1.6);
     QPushButton* close = ButtonBuilders::filledButton(QStringLiteral("باشه"), accent);

@@ -109,7 +109,7 @@ LoginSwitchCard::LoginSwitchCard(QWidget* parent) : QWidget(parent) {
     outer->addWidget(card);
     auto* row = new SwitchRow(
         Glyphs::login, QStringLiteral("ورود با نام کاربری"),
-        QStringLiteral("با خاموش بودن این گزینه، برنامه بدون ورود باز میشود و همه بخشها در دسترس است."),
+        QStringLiteral("با خاموش بودن این گزینه، برنامه بدون ورود باز می‌شود و همه بخش‌ها در دسترس است."),
         users().requireLogin());
     m_toggle = row->toggle();
     m_toggle->setObjectName(QStringLiteral("loginSwitch"));
@@ -151,7 +151,7 @@ QCoro::Task<void> LoginSwitchCard::confirmToggle(bool on) {
         } else {
             const bool yes = co_await AppDialog::showConfirmDialog(
                 where, AppTheme::current().primary(), Glyphs::lock, QStringLiteral("غیرفعال کردن ورود"),
-                QStringLiteral("با این کار همه محدودیتهای دسترسی برداشته میشود و برنامه بدون پرسیدن نام "
+                QStringLiteral("با این کار همه محدودیت‌های دسترسی برداشته می‌شود و برنامه بدون پرسیدن نام "
                                "کاربری باز خواهد شد. ادامه میدهید؟"),
                 QStringLiteral("غیرفعال کن"), {.cancelLabel = QStringLiteral("انصراف"), .danger = true});
             if (!yes) co_return;
@@ -379,7 +379,7 @@ void UsersPanel::rebuildCards() {
     PageKit::clearLayout(m_cardList);
     const Json& list = users().get(QStringLiteral("UsersList"));
     const qsizetype count = list.is_array() ? qsizetype(list.size()) : 0;
-    m_header->setText(QStringLiteral("حسابهای کاربری (") +
+    m_header->setText(QStringLiteral("حساب‌های کاربری (") +
                       AmountText::localizeDigits(QString::number(count)) + QStringLiteral(")"));
     if (!list.is_array()) return;
     for (const Json& record : list)

@@ -38,7 +38,7 @@ ExpenceCategoryManager::ExpenceCategoryManager(QWidget* parent) : QWidget(parent
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     const QColor titleColour = ExpencesUi::dark() ? QColor::fromRgba(0xFFF0D28C) : accent();
-    page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("مدیریت دستهها و آیتمها"), ExpencesUi::kCategory,
+    page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("مدیریت دسته‌ها و آیتمها"), ExpencesUi::kCategory,
                                          titleColour, 40));
     auto* holder = new QWidget;
     m_body = new QVBoxLayout(holder);
@@ -77,7 +77,7 @@ void ExpenceCategoryManager::rebuild() {
         column->addStretch(1);
         column->addWidget(new IconBox(ExpencesUi::kCategory, ExpencesUi::muted(), {.box = 72, .glyphSize = 64}), 0,
                           Qt::AlignHCenter);
-        TextBlock* text = TextBuilders::mutedText(QStringLiteral("هنوز دستهای تعریف نشده است"), 15, 1);
+        TextBlock* text = TextBuilders::mutedText(QStringLiteral("هنوز دسته‌ای تعریف نشده است"), 15, 1);
         column->addWidget(text, 0, Qt::AlignHCenter);
         column->addStretch(1);
         m_body->addWidget(empty);

@@ -41,7 +41,7 @@ ExpenceReport::ExpenceReport(QWidget* parent) : QWidget(parent) {
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     const QColor titleColour = ExpencesUi::dark() ? QColor::fromRgba(0xFFF0D28C) : kGold;
-    page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("گزارش هزینهها"), ExpencesUi::kReport, titleColour, 40));
+    page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("گزارش هزینه‌ها"), ExpencesUi::kReport, titleColour, 40));
     auto* holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +69,7 @@ void ExpenceReport::rebuild() {
         column->addStretch(1);
         column->addWidget(new IconBox(ExpencesUi::kReport, ExpencesUi::muted(), {.box = 72, .glyphSize = 64}), 0,
                           Qt::AlignHCenter);
-        column->addWidget(TextBuilders::mutedText(QStringLiteral("دادهای برای گزارش وجود ندارد"), 15, 1), 0,
+        column->addWidget(TextBuilders::mutedText(QStringLiteral("داده‌ای برای گزارش وجود ندارد"), 15, 1), 0,
                           Qt::AlignHCenter);
         column->addStretch(1);
         m_body->addWidget(empty);
@@ -82,7 +82,7 @@ void ExpenceReport::rebuild() {
     QWidget* grand = framed(QStringLiteral("grandTotals"), 30);
     auto* grandColumn = new QVBoxLayout(grand);
     grandColumn->setContentsMargins(16, 12, 16, 12);
-    grandColumn->addWidget(TextBuilders::text(QStringLiteral("جمع کل هزینهها"), 16, QFont::Bold, 1));
+    grandColumn->addWidget(TextBuilders::text(QStringLiteral("جمع کل هزینه‌ها"), 16, QFont::Bold, 1));
     for (const auto& [code, total] : report.grand) {
         auto* line = new QHBoxLayout;
         line->addWidget(TextBuilders::text(ExpencesUi::unitName(code), 13, std::nullopt, 1), 1);

@@ -266,7 +266,7 @@ void ExpencesList::rebuildBar() {
     }
     line->addStretch(1);
     line->addWidget(new IconBox(ExpencesUi::kExpense, tone, {.box = 24, .glyphSize = 22}));
-    TextBlock* title = TextBuilders::text(QStringLiteral("هزینهها"), 18, QFont::Bold, 1);
+    TextBlock* title = TextBuilders::text(QStringLiteral("هزینه‌ها"), 18, QFont::Bold, 1);
     title->setObjectName(QStringLiteral("title"));
     title->setColor(tone);
     line->addWidget(title);
@@ -333,14 +333,14 @@ void ExpencesList::rebuild() {
     const QColor tone = ExpencesUi::tone();
     const std::vector<Json> all = ExpencesQuery::records(Database::expenceCTRL().get(ExpenceRecords::kListKey));
     if (all.empty()) {
-        QPushButton* manage = ButtonBuilders::textButton(QStringLiteral("مدیریت دستهها"), tone);
+        QPushButton* manage = ButtonBuilders::textButton(QStringLiteral("مدیریت دسته‌ها"), tone);
         manage->setObjectName(QStringLiteral("manageCategories"));
         connect(manage, &QPushButton::clicked, this,
                 [this] { PageKit::openPage(this, new ExpenceCategoryManager); });
         auto* empty = new EmptyStateCard(
-            ExpencesUi::kExpense, QStringLiteral("هنوز هزینهای ثبت نشده"),
-            QStringLiteral("خرجهای جاری کسبوکار — کرایه، حمل، قبضها، دستمزد — را اینجا ثبت کنید. مبلغ هر هزینه از "
-                           "بانک یا صندوقی که انتخاب میکنید کم میشود."),
+            ExpencesUi::kExpense, QStringLiteral("هنوز هزینه‌ای ثبت نشده"),
+            QStringLiteral("خرج‌های جاری کسبوکار — کرایه، حمل، قبضها، دستمزد — را اینجا ثبت کنید. مبلغ هر هزینه از "
+                           "بانک یا صندوقی که انتخاب می‌کنید کم می‌شود."),
             QStringLiteral("ثبت هزینه"), ExpencesUi::kAdd, [this] { _openForm(); }, ExpencesUi::actionFill(), manage);
         empty->setObjectName(QStringLiteral("emptyState"));
         m_body->addWidget(empty);
@@ -355,7 +355,7 @@ void ExpencesList::rebuild() {
     QPushButton* report = ButtonBuilders::outlinedButton(QStringLiteral("گزارش"), tone);
     report->setObjectName(QStringLiteral("report"));
     connect(report, &QPushButton::clicked, this, [this] { openReport(); });
-    QPushButton* manage = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت دستهها"), tone);
+    QPushButton* manage = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت دسته‌ها"), tone);
     manage->setObjectName(QStringLiteral("manageCategories"));
     connect(manage, &QPushButton::clicked, this, [this] { _openCategories(); });
     if (m_narrow) {
@@ -373,7 +373,7 @@ void ExpencesList::rebuild() {
     }
 
     if (list.empty()) {
-        TextBlock* none = TextBuilders::text(QStringLiteral("نتیجهای یافت نشد"), 15, QFont::Bold, 1);
+        TextBlock* none = TextBuilders::text(QStringLiteral("نتیجه‌ای یافت نشد"), 15, QFont::Bold, 1);
         none->setObjectName(QStringLiteral("noResults"));
         column.layout->addWidget(none, 0, Qt::AlignHCenter);
         column.layout->addWidget(TextBuilders::mutedText(QStringLiteral("دسته یا جستجو را تغییر دهید"), 12, 1), 0,

@@ -137,7 +137,7 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     // Kind.
     QBoxLayout* kindControls = nullptr;
     m_kindSection = section(QStringLiteral("kind"), ExpencesUi::kCategory, QStringLiteral("نوع هزینه"),
-                            QStringLiteral("دسته کلی و نوع دقیق — هر دو را میتوانید همینجا اضافه کنید"), kindControls);
+                            QStringLiteral("دسته کلی و نوع دقیق — هر دو را می‌توانید همین‌جا اضافه کنید"), kindControls);
     m_categoryMenu = new QComboBox;
     m_categoryMenu->setMinimumHeight(40);
     m_categoryMenu->setPlaceholderText(QStringLiteral("انتخاب دسته"));
@@ -160,7 +160,7 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     // Money.
     QBoxLayout* moneyControls = nullptr;
     m_moneySection = section(QStringLiteral("money"), 0xE850, QStringLiteral("مبلغ و منبع پرداخت"),
-                             QStringLiteral("مبلغ از بانک یا صندوق انتخابشده کم میشود؛ واحد پول از همان حساب است"),
+                             QStringLiteral("مبلغ از بانک یا صندوق انتخاب‌شده کم میشود؛ واحد پول از همان حساب است"),
                              moneyControls);
     m_accountMenu = new AccountSearchMenu(sources(), m_sourceTag,
                                           {.hint = QStringLiteral("پرداخت از (بانک یا صندوق)"),
@@ -197,7 +197,7 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     unitColumn->setContentsMargins(0, 0, 0, 0);
     unitColumn->setSpacing(2);
     unitColumn->addWidget(labelled(QStringLiteral("واحد پول"), m_unit));
-    m_unitHelp = TextBuilders::mutedText(QStringLiteral("با انتخاب منبع تعیین میشود"), 11, 1);
+    m_unitHelp = TextBuilders::mutedText(QStringLiteral("با انتخاب منبع تعیین می‌شود"), 11, 1);
     unitColumn->addWidget(m_unitHelp);
     auto* amountRow = new QHBoxLayout;
     amountRow->setSpacing(12);
@@ -411,7 +411,7 @@ void NewExpence::refreshMenus() {
     if (categoryShown) {
         m_itemMenu->addItem(AccountsUi::glyphIcon(ExpencesUi::kAdd, tone),
                             QStringLiteral("افزودن نوع به «") + ExpenceRecords::categoryName(all, m_categoryTag) +
-                                QStringLiteral("»"),
+                                QStringLiteral("»") + QChar(0x200F),
                             kAddValue);
         m_itemMenu->setItemData(m_itemMenu->count() - 1, addFont, Qt::FontRole);
         m_itemMenu->setItemData(m_itemMenu->count() - 1, tone, Qt::ForegroundRole);

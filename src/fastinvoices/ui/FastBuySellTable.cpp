@@ -396,8 +396,8 @@ QWidget* FastBuySellTableState::_buildAppBar() {
         m_convert = new QPushButton(QStringLiteral("تبدیل به فاکتور رسمی"));
         m_convert->setObjectName(QStringLiteral("convert"));
         m_convert->setFocusPolicy(Qt::NoFocus);
-        m_convert->setToolTip(_isSell() ? QStringLiteral("یک فاکتور فروش جدید با همین شخص، کالاها و تخفیف ساخته میشود")
-                                        : QStringLiteral("یک فاکتور خرید جدید با همین شخص، کالاها و تخفیف ساخته میشود"));
+        m_convert->setToolTip(_isSell() ? QStringLiteral("یک فاکتور فروش جدید با همین شخص، کالاها و تخفیف ساخته می‌شود")
+                                        : QStringLiteral("یک فاکتور خرید جدید با همین شخص، کالاها و تخفیف ساخته می‌شود"));
         m_convert->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-size:12px;border-radius:8px;"
                                                 "padding:4px 8px;}")
                                      .arg(accent().name()));
@@ -414,7 +414,7 @@ QWidget* FastBuySellTableState::_buildAppBar() {
     m_saveButton = new SaveActionButton(_ctrl && _ctrl->dirty(), [this] { _save(); });
     m_saveButton->setObjectName(QStringLiteral("save"));
     row->addWidget(m_saveButton);
-    auto* pdf = new QPushButton(QStringLiteral("خروجی  P"));
+    auto* pdf = new QPushButton(QStringLiteral("خروجی PDF"));
     pdf->setObjectName(QStringLiteral("pdf"));
     pdf->setToolTip(AppShortcuts::shortcutTooltip(QStringLiteral("خروجی PDF")));
     pdf->setFocusPolicy(Qt::NoFocus);
@@ -552,8 +552,8 @@ QWidget* FastBuySellTableState::_buildInvoiceHeader() {
 }
 
 void FastBuySellTableState::refreshHeader() {
-    if (m_number) m_number->setText(QString::number(_ctrl ? _ctrl->number : 0));
-    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + timeText());
+    if (m_number) m_number->setText(AmountText::localizeDigits(QString::number(_ctrl ? _ctrl->number : 0)));
+    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + AmountText::localizeDigits(timeText()));
     if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
     // The logo file may come or go between redraws.
     if (m_logo) InvoiceLogo::showBusinessLogo(m_logo, 60);
@@ -795,7 +795,7 @@ FastEditorRow* FastBuySellTableState::buildRow(int index) {
 
 QWidget* FastBuySellTableState::_buildCell(const QString& key, int index, FastEditorRow* view) {
     if (key == QLatin1String("Index")) {
-        view->number = plainLabel(QString::number(index + 1));
+        view->number = plainLabel(AmountText::localizeDigits(QString::number(index + 1)));
         view->number->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
         return view->number;
     }
@@ -878,7 +878,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
     }
     view->quantity = new QLineEdit(_ctrl->items[std::size_t(index)].quantityText);
     view->quantity->setObjectName(QStringLiteral("quantity"));
-    view->quantity->setPlaceholderText(QStringLiteral("0"));
+    view->quantity->setPlaceholderText(QStringLiteral("۰"));
     view->quantity->setAlignment(Qt::AlignCenter);
     view->quantity->setFont(_factorStyle(14, 500));
     view->quantity->setValidator(priceInputFormatters());
@@ -1032,8 +1032,8 @@ void FastBuySellTableState::refreshFigures() {
         for (int i = 0; i < rowCount(); ++i) {
             FastEditorRow* view = m_rows[std::size_t(i)];
             const InvoiceItem& row = _ctrl->items[std::size_t(i)];
-            view->total->setText(AmountText::formatNumber(row.totalPrice));
-            view->finalPrice->setText(AmountText::formatNumber(row.finalPrice));
+            view->total->setText(AmountText::localizeDigits(AmountText::formatNumber(row.totalPrice)));
+            view->finalPrice->setText(AmountText::localizeDigits(AmountText::formatNumber(row.finalPrice)));
         }
     }
     refreshTotals();
@@ -1097,7 +1097,7 @@ QWidget* FastBuySellTableState::_buildTotalsSection() {
                                        .arg(accent().name(), AppTheme::current().outline().name()));
     if (_isPre()) {
         m_voucherButton->setEnabled(false);
-        m_voucherButton->setToolTip(QStringLiteral("پیشفاکتور مبلغی دریافت یا پرداخت نمیکند"));
+        m_voucherButton->setToolTip(QStringLiteral("پیش‌فاکتور مبلغی دریافت یا پرداخت نمی‌کند"));
     } else {
         connect(m_voucherButton, &QPushButton::clicked, this, [this] { _showVoucherDialog(); });
     }
@@ -1139,7 +1139,7 @@ void FastBuySellTableState::refreshTotals() {
     int line = 0;
     const QString border = QStringLiteral("font-weight:bold;border:1px solid #BDBDBD;padding:2px;");
     for (const InvoiceTotalsTable::Line& entry : FastInvoices::totalsLines(*_ctrl, m_in.mode)) {
-        auto* amount = plainLabel(entry.amount);
+        auto* amount = plainLabel(AmountText::localizeDigits(entry.amount));
         amount->setObjectName(QStringLiteral("amount%1").arg(line));
         amount->setStyleSheet(border);
         QWidget* label = nullptr;
@@ -1191,7 +1191,7 @@ void FastBuySellTableState::refreshTotals() {
             edit->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
             connect(edit, &QPushButton::clicked, this, [this, i] { _showVoucherDialog(i); });
             voucherRow->addWidget(edit);
-            auto* label = new QLabel(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode));
+            auto* label = new QLabel(AmountText::localizeDigits(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode)));
             label->setTextFormat(Qt::PlainText);
             label->setObjectName(QStringLiteral("voucherText%1").arg(i));
             voucherRow->addWidget(label, 1);
@@ -1300,12 +1300,12 @@ QCoro::Task<bool> FastBuySellTableState::convertOnce() {
     body->setObjectName(QStringLiteral("conversionConfirm"));
     auto* column = new QVBoxLayout(body);
     auto* what = new QLabel(QStringLiteral("یک ") + (_isSell() ? QStringLiteral("فاکتور فروش") : QStringLiteral("فاکتور خرید")) +
-                            QStringLiteral(" جدید با شخص، کالاها و تخفیف این پیشفاکتور باز میشود."));
+                            QStringLiteral(" جدید با شخص، کالاها و تخفیف این پیش‌فاکتور باز می‌شود."));
     what->setWordWrap(true);
     what->setAlignment(Qt::AlignCenter);
     column->addWidget(what);
     auto* note = new QLabel(QStringLiteral("ⓘ فاکتور رسمی موجودی انبار و حساب شخص را تغییر میدهد، بنابراین پس از بررسی باید "
-                                           "خودتان آن را ذخیره کنید. این پیشفاکتور دستنخورده باقی میماند."));
+                                           "خودتان آن را ذخیره کنید. این پیش‌فاکتور دست‌نخورده باقی می‌ماند."));
     note->setWordWrap(true);
     note->setLayoutDirection(Qt::RightToLeft);
     note->setStyleSheet(QStringLiteral("background:rgba(255,193,7,40);border-radius:8px;padding:8px;color:#E65100;"));

@@ -358,7 +358,7 @@ QWidget* InventoryPage::buildBar() {
     m_tabBar->setDrawBase(false);
     m_tabBar->addTab(QStringLiteral("موجودی"));
     m_tabBar->addTab(QStringLiteral("انبارها"));
-    m_tabBar->addTab(QStringLiteral("حوالههای انتقال"));
+    m_tabBar->addTab(QStringLiteral("حواله‌های انتقال"));
     m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab{padding:10px 18px;color:%1;border:none;}"
                                            "QTabBar::tab:selected{color:%2;border-bottom:2px solid %2;}")
                                 .arg(AppTheme::current().hint().name(), Inventory::accent().name()));
@@ -580,7 +580,7 @@ void InventoryPage::drawStockTable() {
 
     const std::vector<Json> rows = Inventory::stockRows(m_tracked, m_query);
     if (rows.empty())
-        table->addWidget(Inventory::emptyNote(Glyphs::search, QStringLiteral("نتیجهای یافت نشد"),
+        table->addWidget(Inventory::emptyNote(Glyphs::search, QStringLiteral("نتیجه‌ای یافت نشد"),
                                               QStringLiteral("عبارت جستجو را تغییر دهید.")));
     int position = 0;
     for (const Json& p : rows) {
@@ -679,7 +679,7 @@ void InventoryPage::drawWarehouses() {
         names->addWidget(TextBuilders::text(JsonFields::textOf(w, "Name"), 15, QFont::Bold, 1));
         auto* badges = new QHBoxLayout;
         badges->setSpacing(6);
-        if (central) badges->addWidget(new LedgerBadge(QStringLiteral("پیشفرض"), Glyphs::check, Inventory::accent()));
+        if (central) badges->addWidget(new LedgerBadge(QStringLiteral("پیش‌فرض"), Glyphs::check, Inventory::accent()));
         if (!active) badges->addWidget(new LedgerBadge(QStringLiteral("غیرفعال"), Glyphs::lock, theme.hint()));
         if (negative > 0)
             badges->addWidget(new LedgerBadge(Inventory::persian(formatQuantity(Decimal::fromInt(negative))) +
@@ -732,7 +732,7 @@ void InventoryPage::drawWarehouses() {
     if (m_warehouses.size() == 1)
         m_warehousesColumn->addWidget(Inventory::emptyNote(
             Glyphs::storefront, QStringLiteral("فقط انبار مرکزی را دارید"),
-            QStringLiteral("اگر کالا را در چند جا نگه میدارید — مغازه، انبار پشتی، کارگاه — برای هر کدام یک انبار "
+            QStringLiteral("اگر کالا را در چند جا نگه می‌دارید — مغازه، انبار پشتی، کارگاه — برای هر کدام یک انبار "
                            "بسازید.")));
     m_warehousesColumn->addStretch(1);
 }
@@ -749,10 +749,10 @@ QCoro::Task<void> InventoryPage::deleteWarehouse(Json warehouse) {
     const QString tag = tagOf(warehouse);
     if (const std::optional<QString> blocker = WarehouseService::warehouseDeleteBlocker(tag)) {
         const QString text = *blocker + QStringLiteral("\n\n") +
-                             QStringLiteral("انباری که در اسناد به کار رفته باقی میماند تا آن اسناد معنا داشته باشند. "
-                                            "به جای حذف، در «ویرایش» آن را غیرفعال کنید تا در انتخابها نیاید.");
+                             QStringLiteral("انباری که در اسناد به کار رفته باقی می‌ماند تا آن اسناد معنا داشته باشند. "
+                                            "به جای حذف، در «ویرایش» آن را غیرفعال کنید تا در انتخاب‌ها نیاید.");
         QCoro::Task<std::optional<QVariant>> shown =
-            showRefusal(this, QStringLiteral("این انبار حذف نمیشود"), text, QStringLiteral("warehouse-blocker"));
+            showRefusal(this, QStringLiteral("این انبار حذف نمی‌شود"), text, QStringLiteral("warehouse-blocker"));
         co_await std::move(shown);
         co_return;
     }
@@ -880,7 +880,7 @@ QCoro::Task<void> InventoryPage::showWarehouseDialog(QWidget* context, std::opti
         QObject::connect(active, &QCheckBox::toggled, body, [state](bool on) { state->active = on; });
         column->addWidget(active);
         column->addWidget(TextBuilders::mutedText(
-            QStringLiteral("انبار غیرفعال در فاکتورها و حوالههای جدید پیشنهاد نمیشود؛ موجودی و سابقهاش باقی میماند."),
+            QStringLiteral("انبار غیرفعال در فاکتورها و حواله‌های جدید پیشنهاد نمیشود؛ موجودی و سابقهاش باقی می‌ماند."),
             12));
     }
     state->error = TextBuilders::text(QString(), 13, QFont::Medium);
@@ -901,7 +901,7 @@ QCoro::Task<void> InventoryPage::showWarehouseDialog(QWidget* context, std::opti
     });
 
     AppDialogShellOptions options{.actions = {cancel, save}, .maxWidth = 480};
-    if (state->central) options.subtitle = QStringLiteral("انبار پیشفرض — نامش ثابت است و حذف نمیشود");
+    if (state->central) options.subtitle = QStringLiteral("انبار پیش‌فرض — نامش ثابت است و حذف نمی‌شود");
     return awaitClosed(AppDialog::showAppDialog(context, Inventory::accent(), Glyphs::storefront,
                                                 warehouse ? QStringLiteral("ویرایش انبار") : QStringLiteral("انبار جدید"),
                                                 body, options));
@@ -918,10 +918,10 @@ void InventoryPage::drawTransfers() {
     if (transfers.empty()) {
         const bool several = WarehouseService::allWarehouses(true).size() > 1;
         auto* empty = new EmptyStateCard(
-            Glyphs::currencyExchange, QStringLiteral("هنوز حوالهای ثبت نشده"),
+            Glyphs::currencyExchange, QStringLiteral("هنوز حواله‌ای ثبت نشده"),
             several ? QStringLiteral("هر بار کالا را از یک انبار به انبار دیگر میبرید، یک حواله انتقال ثبت کنید تا "
                                      "موجودی هر انبار درست بماند.")
-                    : QStringLiteral("حواله انتقال کالا را میان دو انبار جابهجا میکند. ابتدا در زبانه «انبارها» انبار "
+                    : QStringLiteral("حواله انتقال کالا را میان دو انبار جابه‌جا می‌کند. ابتدا در زبانه «انبارها» انبار "
                                      "دوم را بسازید."),
             QStringLiteral("حواله انتقال جدید"), Glyphs::add, [this] { newTransfer(); }, Inventory::accent());
         empty->setObjectName(QStringLiteral("transfers-empty"));
@@ -1005,7 +1005,7 @@ QCoro::Task<void> InventoryPage::deleteTransfer(Json transfer) {
                            "نیست:\n\n") +
             problems.join(QLatin1Char('\n'));
         QCoro::Task<std::optional<QVariant>> shown =
-            showRefusal(this, QStringLiteral("این حواله حذف نمیشود"), text, QStringLiteral("transfer-problems"));
+            showRefusal(this, QStringLiteral("این حواله حذف نمی‌شود"), text, QStringLiteral("transfer-problems"));
         co_await std::move(shown);
         co_return;
     }
@@ -1041,7 +1041,7 @@ QCoro::Task<void> InventoryPage::newTransfer() {
     QPointer<InventoryPage> self(this);
     QCoro::Task<bool> asking = askConfirm(
         this, Glyphs::storefront, QStringLiteral("فقط یک انبار دارید"),
-        QStringLiteral("حواله انتقال کالا را از یک انبار به انبار دیگر میبرد. ابتدا انبار دوم را تعریف کنید."),
+        QStringLiteral("حواله انتقال کالا را از یک انبار به انبار دیگر می‌برد. ابتدا انبار دوم را تعریف کنید."),
         QStringLiteral("تعریف انبار جدید"), false);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
@@ -1052,15 +1052,15 @@ QCoro::Task<void> InventoryPage::newTransfer() {
 void InventoryPage::showHelp() {
     AppDialog::showHelpDialog(
         this, Inventory::accent(), QStringLiteral("انبارداری"),
-        QStringLiteral("انبارداری میگوید هر واحد از موجودی کالاها کجاست. جمع موجودی هر کالا همان است که در «کالا و "
-                       "خدمات» میبینید؛ اینجا فقط تقسیم آن میان انبارها نشان داده میشود."),
+        QStringLiteral("انبارداری می‌گوید هر واحد از موجودی کالاها کجاست. جمع موجودی هر کالا همان است که در «کالا و "
+                       "خدمات» میبینید؛ اینجا فقط تقسیم آن میان انبارها نشان داده می‌شود."),
         {{Glyphs::dns, QStringLiteral("انبار مرکزی"),
-          QStringLiteral("همیشه وجود دارد و حذف نمیشود. خرید، تولید و موجودی اول دوره، اگر انبار دیگری انتخاب نشود، به "
-                         "همین انبار وارد میشوند.")},
+          QStringLiteral("همیشه وجود دارد و حذف نمی‌شود. خرید، تولید و موجودی اول دوره، اگر انبار دیگری انتخاب نشود، به "
+                         "همین انبار وارد می‌شوند.")},
          {Glyphs::storefront, QStringLiteral("انبارهای دیگر"),
-          QStringLiteral("با تعریف انبار دوم، در فاکتورها و فرم تولید انتخاب انبار ظاهر میشود.")},
+          QStringLiteral("با تعریف انبار دوم، در فاکتورها و فرم تولید انتخاب انبار ظاهر می‌شود.")},
          {Glyphs::currencyExchange, QStringLiteral("حواله انتقال"),
-          QStringLiteral("کالا را از یک انبار به انبار دیگر میبرد. جمع موجودی تغییر نمیکند و هیچ اثر مالی ندارد.")},
+          QStringLiteral("کالا را از یک انبار به انبار دیگر می‌برد. جمع موجودی تغییر نمی‌کند و هیچ اثر مالی ندارد.")},
          {Glyphs::viewList, QStringLiteral("کاردکس"),
           QStringLiteral("روی هر کالا بزنید تا همه ورود و خروجهایش، با مانده پس از هر کدام، نمایش داده شود.")}},
         QStringLiteral("خدمات و کالاهایی که «پیگیری موجودی» آنها خاموش است موجودی ندارند و در انبار نمیآیند."));

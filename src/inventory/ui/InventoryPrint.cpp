@@ -40,7 +40,7 @@ std::vector<Json> records(const Json& list) {
 }
 
 QString valueSubtitle(const CurrencyConverter& converter) {
-    return QStringLiteral("ارزش به قیمت خرید پیشفرض (") + Database::moneyUnitName(converter.target()) +
+    return QStringLiteral("ارزش به قیمت خرید پیش‌فرض (") + Database::moneyUnitName(converter.target()) +
            QStringLiteral(")");
 }
 
@@ -143,7 +143,7 @@ InventoryPrintTable warehousesTable() {
         const QString rawTag = JsonFields::anyTextOf(w, "Tag").trimmed();
         const bool active = JsonFields::boolOf(w, "IsActive", true);
         const QString status = rawTag.isEmpty() || rawTag == QLatin1String(WarehouseService::centralTag)
-                                   ? QStringLiteral("پیشفرض")
+                                   ? QStringLiteral("پیش‌فرض")
                                : active ? QStringLiteral("فعال")
                                         : QStringLiteral("غیرفعال");
         table.rows.append({{JsonFields::textOf(w, "Name"), true, Tone::normal, true},
@@ -173,7 +173,7 @@ InventoryPrintTable transfersTable() {
     const std::vector<Json> transfers =
         Inventory::sortedTransfers(Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
     InventoryPrintTable table;
-    table.title = QStringLiteral("حوالههای انتقال");
+    table.title = QStringLiteral("حواله‌های انتقال");
     table.fileName = QStringLiteral("حواله_های_انتقال");
     auto nameOf = [](const Json& tag) {
         const std::optional<Json> w = WarehouseService::warehouseByTag(tag);

@@ -152,7 +152,7 @@ WarehouseTransferForm::WarehouseTransferForm(std::optional<Json> transfer, QWidg
     addButton->setObjectName(QStringLiteral("transfer-add-line"));
     connect(addButton, &QPushButton::clicked, this, [this] { addLine(); });
     QVBoxLayout* lines = nullptr;
-    area.layout->addWidget(section(QStringLiteral("کالاها"), QStringLiteral("فقط کالاهای دارای موجودی؛ خدمات جابهجا نمیشوند"),
+    area.layout->addWidget(section(QStringLiteral("کالاها"), QStringLiteral("فقط کالاهای دارای موجودی؛ خدمات جابه‌جا نمی‌شوند"),
                                    addButton, &lines));
     m_lineRows = new QVBoxLayout;
     m_lineRows->setSpacing(10);

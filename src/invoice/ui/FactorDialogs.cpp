@@ -418,7 +418,7 @@ QCoro::Task<void> FactorVoucherDialog::deleteVoucher() {
     const QString word = what();
     const bool yes = co_await AppDialog::showConfirmDialog(
         this, LedgerTones::of().outflow(), Glyphs::deleteIcon, QStringLiteral("حذف ") + word,
-        QStringLiteral("این ") + word + QStringLiteral(" از فاکتور حذف میشود."), QStringLiteral("حذف"),
+        QStringLiteral("این ") + word + QStringLiteral(" از فاکتور حذف می‌شود."), QStringLiteral("حذف"),
         {.danger = true});
     if (!yes || !self) co_return;
     *self->answer = FactorVoucherAnswer::deleteAnswer();
@@ -495,7 +495,7 @@ FactorVatDialog::FactorVatDialog(InvoiceController& controller, QColor accent, Q
     auto* head = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->addWidget(label(QStringLiteral("این فاکتور مشمول مالیات است"), 13.5, 600));
-    texts->addWidget(label(QStringLiteral("مالیات به مبلغ نهایی فاکتور اضافه میشود"), 11.5, std::nullopt, true));
+    texts->addWidget(label(QStringLiteral("مالیات به مبلغ نهایی فاکتور اضافه می‌شود"), 11.5, std::nullopt, true));
     head->addLayout(texts, 1);
     m_switch = new SwitchToggle(true);
     m_switch->setAccent([accent] { return accent; });
@@ -555,7 +555,7 @@ FactorVatDialog::FactorVatDialog(InvoiceController& controller, QColor accent, Q
     for (int row : {0, 1, 3}) lines->addWidget(label(unit, 11, std::nullopt, true), row, 2);
     column->addWidget(preview);
 
-    m_expencesNote = label(QStringLiteral("هزینههای فاکتور مشمول مالیات نیستند و جداگانه به مبلغ نهایی اضافه میشوند."),
+    m_expencesNote = label(QStringLiteral("هزینه‌های فاکتور مشمول مالیات نیستند و جداگانه به مبلغ نهایی اضافه می‌شوند."),
                            11, std::nullopt, true);
     m_expencesNote->setWordWrap(true);
     m_expencesNote->setVisible(controller.sumOfExpences() != 0);
@@ -613,7 +613,7 @@ void FactorVatDialog::refresh() {
 
 QWidget* factorVatShell(FactorVatDialog* content) {
     return new AppDialogShell(0xE8B0, QStringLiteral("مالیات بر ارزش افزوده"), content->accent(), content,
-                              {.subtitle = QStringLiteral("روی مبلغ کالا و خدمات پس از کسر تخفیفها"),
+                              {.subtitle = QStringLiteral("روی مبلغ کالا و خدمات پس از کسر تخفیف‌ها"),
                                .actions = {content->cancelButton(), content->confirmButton()},
                                .maxWidth = 440});
 }
@@ -743,11 +743,11 @@ QString FactorDiscountDialog::afterText() const { return m_after->text(); }
 QString FactorDiscountDialog::refusal() const {
     // A discount beyond the goods would turn the invoice's total negative.
     if (AmountText::parseAmount(m_percent->text()) > 100)
-        return QStringLiteral("درصد تخفیف نمیتواند بیشتر از ۱۰۰ باشد.");
+        return QStringLiteral("درصد تخفیف نمی‌تواند بیشتر از ۱۰۰ باشد.");
     // The goods as the invoice counts them: after the rows' own discounts.
     if (m_amount > m_controller.allItemsFinalPrice())
-        return QStringLiteral("مبلغ تخفیف نمیتواند بیشتر از جمع کالاها باشد.");
-    if (m_amount < 0) return QStringLiteral("مبلغ تخفیف نمیتواند منفی باشد.");
+        return QStringLiteral("مبلغ تخفیف نمی‌تواند بیشتر از جمع کالاها باشد.");
+    if (m_amount < 0) return QStringLiteral("مبلغ تخفیف نمی‌تواند منفی باشد.");
     return {};
 }
 
@@ -768,7 +768,7 @@ void FactorDiscountDialog::confirm() {
 
 QWidget* factorDiscountShell(FactorDiscountDialog* content) {
     return new AppDialogShell(0xE54E, QStringLiteral("تخفیف فاکتور"), content->accent(), content,
-                              {.subtitle = QStringLiteral("تخفیفی که روی جمع کالاهای این فاکتور داده میشود"),
+                              {.subtitle = QStringLiteral("تخفیفی که روی جمع کالاهای این فاکتور داده می‌شود"),
                                .actions = {},
                                .maxWidth = 480});
 }

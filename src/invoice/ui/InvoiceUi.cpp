@@ -69,7 +69,7 @@ void FactorMoneyUnitButton::refresh() {
         break;
     case State::locked:
         m_button->setGlyph(Glyphs::lock);
-        m_button->setToolTip(caption + QStringLiteral("\nاز قیمت ردیفهای فاکتور گرفته شده است."));
+        m_button->setToolTip(caption + QStringLiteral("\nاز قیمت ردیف‌های فاکتور گرفته شده است."));
         break;
     case State::choose:
         m_button->setGlyph(Glyphs::currencyExchange);
@@ -134,7 +134,7 @@ FactorMoneyUnitWarning::FactorMoneyUnitWarning(InvoiceController& controller, QW
 void FactorMoneyUnitWarning::refresh() {
     const bool mixed = m_controller && m_controller->hasMixedRowMoneyUnits();
     setVisible(mixed);
-    m_text->setText(mixed ? QStringLiteral("واحد پولی ردیفها یکسان نیست — تا اصلاح نشود فاکتور ذخیره نمیشود.\n") +
+    m_text->setText(mixed ? QStringLiteral("واحد پولی ردیف‌ها یکسان نیست — تا اصلاح نشود فاکتور ذخیره نمی‌شود.\n") +
                                 mixedMoneyUnitDetail(*m_controller)
                           : QString());
 }

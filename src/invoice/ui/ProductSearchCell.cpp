@@ -7,6 +7,7 @@
 #include "core/JsonFields.h"
 #include "core/Log.h"
 #include "core/ProductHelpers.h"
+#include "core/Units.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceItem.h"
 #include "invoice/ui/SearchableInvoiceFields.h"
@@ -278,8 +279,8 @@ QWidget* ProductSearchCell::productTile(const Json& product) const {
                 chosen = &p;
                 break;
             }
-        auto* price = new QLabel(AmountText::formatNumber(JsonFields::numberOf(*chosen, "Amount")) + QLatin1Char(' ') +
-                                 JsonFields::textOf(*chosen, "Currency"));
+        auto* price = new QLabel(AmountText::localizeDigits(AmountText::formatNumber(JsonFields::numberOf(*chosen, "Amount"))) +
+                                 QLatin1Char(' ') + Database::moneyUnitName(JsonFields::textOf(*chosen, "Currency")));
         price->setFont(ElementStyle::font(10));
         price->setStyleSheet(QStringLiteral("color: %1;").arg(m_accent.name()));
         line->addWidget(price);

@@ -544,7 +544,7 @@ void Newperson::relabel(ListKind kind) {
 }
 
 QWidget* Newperson::_contactSection() {
-    RoundedCard* card = section(Glyphs::mobile3, QStringLiteral("راههای تماس"), QStringLiteral("هر تعداد شماره یا ایمیل که لازم است"));
+    RoundedCard* card = section(Glyphs::mobile3, QStringLiteral("راه‌های تماس"), QStringLiteral("هر تعداد شماره یا ایمیل که لازم است"));
     const std::pair<ListKind, QString> parts[] = {{mobiles, QStringLiteral("تلفن همراه")},
                                                   {phones, QStringLiteral("تلفن ثابت")},
                                                   {emails, QStringLiteral("ایمیل")},
@@ -558,13 +558,13 @@ QWidget* Newperson::_contactSection() {
 }
 
 QWidget* Newperson::_addressSection() {
-    RoundedCard* card = section(Glyphs::storefront, QStringLiteral("آدرس"), QStringLiteral("آدرسها روی فاکتور و گزارش چاپ میشوند"));
+    RoundedCard* card = section(Glyphs::storefront, QStringLiteral("آدرس"), QStringLiteral("آدرسها روی فاکتور و گزارش چاپ می‌شوند"));
     card->body()->addWidget(_entryList(addresses));
     return card;
 }
 
 QWidget* Newperson::_bankSection() {
-    RoundedCard* card = section(Glyphs::accountBalanceWallet, QStringLiteral("حسابهای بانکی"),
+    RoundedCard* card = section(Glyphs::accountBalanceWallet, QStringLiteral("حساب‌های بانکی"),
                          QStringLiteral("برای واریز به این شخص یا دریافت از او"));
     m_bankRows = new QVBoxLayout;
     m_bankRows->setSpacing(10);

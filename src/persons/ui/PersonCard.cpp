@@ -106,7 +106,7 @@ QString _primaryContact(const Json& person) {
 
 BalanceLook balanceLook(double amount, const QString& code) {
     if (DecimalMath::isSettledAmount(code, amount))
-        return {.settled = true, .figure = QStringLiteral("تسویه"), .badge = QStringLiteral("بیحساب")};
+        return {.settled = true, .figure = QStringLiteral("تسویه"), .badge = QStringLiteral("بی‌حساب")};
     const Decimal rounded =
         DecimalMath::decRoundTo(DecimalMath::decOf(std::abs(amount)), DecimalMath::moneyStep(code));
     return {.settled = false,
@@ -398,7 +398,7 @@ QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::fun
     }
     for (QWidget* row : rows) column->addWidget(row);
     if (!banks.isEmpty()) {
-        TextBlock* heading = TextBuilders::themedText(QStringLiteral("حسابهای بانکی"), 13.5, QFont::Bold, &_personsTone);
+        TextBlock* heading = TextBuilders::themedText(QStringLiteral("حساب‌های بانکی"), 13.5, QFont::Bold, &_personsTone);
         heading->setObjectName(QStringLiteral("banksHeading"));
         column->addWidget(heading);
         for (const Json& account : banks) {

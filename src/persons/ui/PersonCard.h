@@ -22,7 +22,7 @@ QString _primaryContact(const Json& person);
 struct BalanceLook {
     bool settled = false;
     QString figure; // grouped, without a sign; "تسویه" when settled
-    QString badge;  // "بیحساب", "بدهکار" or "بستانکار"
+    QString badge;  // "بی‌حساب", "بدهکار" or "بستانکار"
 };
 BalanceLook balanceLook(double amount, const QString& code);
 

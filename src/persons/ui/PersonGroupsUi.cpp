@@ -224,7 +224,7 @@ class GroupManager final : public QWidget {
             members == 0 ? QStringLiteral("گروه «") + name + QStringLiteral("» حذف شود؟")
                          : QStringLiteral("گروه «") + name + QStringLiteral("» حذف شود؟ ") +
                                AmountText::formatNumber(members) +
-                               QStringLiteral(" نفر عضو این گروهاند و بدون گروه میشوند؛ خودِ اشخاص حذف نمیشوند.");
+                               QStringLiteral(" نفر عضو این گروهاند و بدون گروه میشوند؛ خودِ اشخاص حذف نمی‌شوند.");
         QCoro::Task<bool> asking =
             AppDialog::showConfirmDialog(this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف گروه"), message,
                                          QStringLiteral("حذف گروه"), {.danger = true});
@@ -291,8 +291,8 @@ QCoro::Task<void> showPersonGroupsDialog(QWidget* context, std::function<void(QS
     close->setObjectName(QStringLiteral("managerClose"));
     QObject::connect(close, &QPushButton::clicked, manager, [manager] { AppDialog::close(manager); });
     QCoro::Task<std::optional<QVariant>> shown = AppDialog::showAppDialog(
-        context, _personsTone(), Glyphs::group, QStringLiteral("مدیریت گروهها"), manager,
-        {.subtitle = QStringLiteral("گروهها برای دستهبندی و فیلتر اشخاص — ترتیب را با کشیدن تغییر دهید"),
+        context, _personsTone(), Glyphs::group, QStringLiteral("مدیریت گروه‌ها"), manager,
+        {.subtitle = QStringLiteral("گروه‌ها برای دستهبندی و فیلتر اشخاص — ترتیب را با کشیدن تغییر دهید"),
          .actions = {close},
          .maxWidth = 560});
     co_await std::move(shown);

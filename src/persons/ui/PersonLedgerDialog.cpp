@@ -211,7 +211,7 @@ QCoro::Task<Opened> showOnce(QWidget* context, const Json& person, const QString
     pill->setAccessibleName(caption);
     head->addWidget(pill);
     QPushButton* toggle = ButtonBuilders::textButton(
-        fullscreen ? QStringLiteral("خروج از تمامصفحه") : QStringLiteral("تمامصفحه"), PersonsUi::personsTones().accent());
+        fullscreen ? QStringLiteral("خروج از تمام‌صفحه") : QStringLiteral("تمام‌صفحه"), PersonsUi::personsTones().accent());
     toggle->setObjectName(QStringLiteral("fullscreen"));
     head->addWidget(toggle);
     column->addLayout(head);
@@ -507,7 +507,7 @@ _LedgerTable::_LedgerTable(Inputs inputs, QWidget* parent) : QWidget(parent), m_
         }
         ++index;
     }
-    TextBlock* totalDesc = cell(QStringLiteral("جمع ستونها"), "desc", 12.5, QFont::Bold);
+    TextBlock* totalDesc = cell(QStringLiteral("جمع ستون‌ها"), "desc", 12.5, QFont::Bold);
     totalDesc->setColor(PersonsUi::personsTones().accent());
     addRow(QStringLiteral("row-totals"),
            {cell(QString(), "date"), totalDesc, cell(debitTotal > 0 ? amountText(debitTotal) : kDash, "debit", 12.5, QFont::Bold),

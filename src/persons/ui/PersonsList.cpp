@@ -225,8 +225,8 @@ void PersonsList::redraw() {
     if (!persons.is_array() || persons.empty()) {
         auto* empty = new EmptyStateCard(
             Glyphs::group, QStringLiteral("هنوز شخصی ثبت نشده"),
-            QStringLiteral("مشتریها، تأمینکنندهها و هر کسی که با او حساب دارید را اینجا ثبت کنید تا فاکتورها، "
-                           "دریافتها و پرداختها به نامشان ثبت شود."),
+            QStringLiteral("مشتریها، تأمین‌کننده‌ها و هر کسی که با او حساب دارید را اینجا ثبت کنید تا فاکتورها، "
+                           "دریافت‌ها و پرداخت‌ها به نامشان ثبت شود."),
             QStringLiteral("افزودن شخص"), Glyphs::personAdd, [this] { _openPersonForm(); }, QColor::fromRgba(kFilled));
         empty->setObjectName(QStringLiteral("emptyState"));
         m_body->addWidget(empty);
@@ -245,7 +245,7 @@ void PersonsList::drawCards() {
         auto* none = new QWidget;
         none->setObjectName(QStringLiteral("noMatch"));
         auto* column = new QVBoxLayout(none);
-        TextBlock* title = TextBuilders::text(QStringLiteral("نتیجهای یافت نشد"), 15, QFont::Bold, 1);
+        TextBlock* title = TextBuilders::text(QStringLiteral("نتیجه‌ای یافت نشد"), 15, QFont::Bold, 1);
         title->setHorizontalAlignment(Qt::AlignHCenter);
         TextBlock* hint = TextBuilders::mutedText(QStringLiteral("گروه یا جستجو را تغییر دهید"), 12.5, 1);
         hint->setHorizontalAlignment(Qt::AlignHCenter);
@@ -339,7 +339,7 @@ QWidget* PersonsList::groupControls() {
                        m_group, [this](QString key) { selectGroup(key); },
                        [this](int from, int to) { _reorderGroupChips(from, to); }),
                    1);
-    QPushButton* manager = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت گروهها"), _personsTone());
+    QPushButton* manager = ButtonBuilders::outlinedButton(QStringLiteral("مدیریت گروه‌ها"), _personsTone());
     manager->setObjectName(QStringLiteral("groupManagerButton"));
     connect(manager, &QPushButton::clicked, this, [this] { openGroupManager(); });
     row->addWidget(manager);
@@ -379,7 +379,7 @@ void PersonsList::drawBar() {
         QPushButton* move = ButtonBuilders::textButton(QStringLiteral("تغییر گروه"), _personsTone());
         move->setObjectName(QStringLiteral("moveSelected"));
         connect(move, &QPushButton::clicked, this, [this] { _showMoveGroupDialog(); });
-        QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف انتخابشدهها"), PersonsUi::personsTones().outflow());
+        QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف انتخاب‌شده‌ها"), PersonsUi::personsTones().outflow());
         remove->setObjectName(QStringLiteral("deleteSelected"));
         connect(remove, &QPushButton::clicked, this, [this] { _deleteSelected(); });
         QList<Json> shown = _filteredPersons();

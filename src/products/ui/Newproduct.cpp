@@ -335,13 +335,13 @@ void Newproduct::build() {
     identity->addLayout(idRow);
 
     auto* codeRow = new QHBoxLayout;
-    m_codeField = lineField(QStringLiteral("کد کالا / SKU"), QStringLiteral("codeField"), true);
+    m_codeField = lineField(QStringLiteral("کد کالا"), QStringLiteral("codeField"), true);
     m_barcodeField = lineField(QStringLiteral("بارکد"), QStringLiteral("barcodeField"), true);
     if (m_edit) {
         m_codeField->setText(textOf(*m_edit, "Code"));
         m_barcodeField->setText(textOf(*m_edit, "Barcode"));
     }
-    codeRow->addWidget(labelled(QStringLiteral("کد کالا / SKU"), m_codeField));
+    codeRow->addWidget(labelled(QStringLiteral("کد کالا"), m_codeField));
     codeRow->addWidget(labelled(QStringLiteral("بارکد"), m_barcodeField));
     identity->addLayout(codeRow);
     m_description = new QPlainTextEdit;

@@ -93,11 +93,11 @@ class HintTile final : public QAbstractButton {
         setFixedSize(compact ? QSize(40, 54) : QSize(48, 78));
         setCursor(Qt::PointingHandCursor);
         QStringList lines;
-        lines << (m_incomplete ? QStringLiteral("برخی مبالغ به دلیل نبود نرخ ارز در جمعها نیامدهاند.")
+        lines << (m_incomplete ? QStringLiteral("برخی مبالغ به دلیل نبود نرخ ارز در جمع‌ها نیامده‌اند.")
                                : QStringLiteral("در محاسبه این ارقام تبدیل ارز انجام شده است."));
         lines << converter.notes();
-        lines << QStringLiteral("برای دیدن یا تغییر نرخها ضربه بزنید.");
-        setToolTip(lines.join(u'\n'));
+        lines << QStringLiteral("برای دیدن یا تغییر نرخ‌ها ضربه بزنید.");
+        setToolTip(TextBuilders::rightToLeftLines(lines));
         connect(this, &QAbstractButton::clicked, this, [this] { openRatesPage(this, {}); });
         ElementStyle::followTheme(this);
     }
@@ -186,7 +186,7 @@ void CurrencyConversionBanner::rebuild() {
     headRow->addWidget(new IconBox(Glyphs::currencyExchange, toneText(tone), {.box = 20, .glyphSize = 18}));
     TextBlock* title =
         TextBuilders::text(QStringLiteral("مبالغ این گزارش به «") + unitName(m_converter.target()) +
-                               QStringLiteral("» تبدیل شدهاند — با نرخ فعلی"),
+                               QStringLiteral("» تبدیل شده‌اند — با نرخ فعلی"),
                            13, QFont::Bold, 1);
     title->setObjectName(QStringLiteral("headline"));
     title->setPaint([tone](const QRectF&) { return QBrush(toneText(tone)); });

@@ -218,18 +218,18 @@ QWidget* ExchangeRatesPanel::mainSection() {
     QString description;
     if (inUse.isEmpty()) {
         description =
-            QStringLiteral("تا وقتی همه اسناد تومان یا ریال باشند، گزارشها مثل همیشه به تومان هستند. با ثبت "
-                           "اولین سند ارزی، گزارشها به این واحد تبدیل میشوند.");
+            QStringLiteral("تا وقتی همه اسناد تومان یا ریال باشند، گزارش‌ها مثل همیشه به تومان هستند. با ثبت "
+                           "اولین سند ارزی، گزارش‌ها به این واحد تبدیل می‌شوند.");
     } else {
         QStringList names;
         for (const QString& code : inUse)
             names.push_back(unitName(code));
         description =
             QStringLiteral("در اسناد این کسبوکار ارز غیر ریالی هست (") + names.join(QStringLiteral("، ")) +
-            QStringLiteral(")؛ سود و زیان، وضعیت مالی، گزارش ریز و مانده اشخاص به این واحد تبدیل میشوند.");
+            QStringLiteral(")؛ سود و زیان، وضعیت مالی، گزارش ریز و مانده اشخاص به این واحد تبدیل می‌شوند.");
     }
     auto* card =
-        new SectionCard(Glyphs::accountBalanceWallet, QStringLiteral("واحد اصلی گزارشها"), description);
+        new SectionCard(Glyphs::accountBalanceWallet, QStringLiteral("واحد اصلی گزارش‌ها"), description);
     card->setObjectName(QStringLiteral("mainSection"));
 
     QList<RoundedDropdownField::Choice> choices;
@@ -249,7 +249,7 @@ QWidget* ExchangeRatesPanel::mainSection() {
             [self](const QVariant& value) {
                 if (self) self->chooseMainCurrency(value.toString());
             },
-        .label = QStringLiteral("واحد اصلی گزارشها"),
+        .label = QStringLiteral("واحد اصلی گزارش‌ها"),
         .icon = Glyphs::currencyExchange,
         .colour = accent(),
     });
@@ -271,9 +271,9 @@ QCoro::Task<void> ExchangeRatesPanel::chooseMainCurrency(QString code) {
 
 QWidget* ExchangeRatesPanel::ratesSection() {
     auto* card = new SectionCard(
-        Glyphs::currencyExchange, QStringLiteral("نرخها"),
+        Glyphs::currencyExchange, QStringLiteral("نرخ‌ها"),
         QStringLiteral(
-            "هر نرخ به صورت «۱ واحد = چند تومان» ثبت میشود. ریال نیاز به نرخ ندارد (۱ تومان = ۱۰ ریال). "
+            "هر نرخ به صورت «۱ واحد = چند تومان» ثبت می‌شود. ریال نیاز به نرخ ندارد (۱ تومان = ۱۰ ریال). "
             "روی هر ردیف بزنید تا نرخ را تغییر دهید."));
     card->setObjectName(QStringLiteral("ratesSection"));
     const QStringList units = listedUnits();
@@ -402,8 +402,8 @@ QWidget* ExchangeRatesPanel::serviceSection() {
     ExchangeRateController* rates = _rates();
     auto* card =
         new SectionCard(Glyphs::cloudDownload, QStringLiteral("دریافت نرخ از API"),
-                        QStringLiteral("اگر فعال باشد، دکمه دریافت نرخ در همین صفحه و روی گزارشها نمایش داده "
-                                       "میشود. نرخها فقط با زدن دکمه بهروز میشوند، نه خودکار."));
+                        QStringLiteral("اگر فعال باشد، دکمه دریافت نرخ در همین صفحه و روی گزارش‌ها نمایش داده "
+                                       "می‌شود. نرخ‌ها فقط با زدن دکمه بهروز میشوند، نه خودکار."));
     card->setObjectName(QStringLiteral("serviceSection"));
     QPointer<ExchangeRatesPanel> self(this);
 
@@ -456,8 +456,8 @@ QWidget* ExchangeRatesPanel::serviceSection() {
         noteLine->setContentsMargins(12, 8, 12, 8);
         TextBlock* noteText = text(
             QStringLiteral(
-                "این سرویس نرخ رسمی را برمیگرداند. نرخ رسمی ریال با نرخ بازار آزاد فاصله زیادی دارد؛ پس از "
-                "دریافت، نرخها را بررسی کنید یا از «آدرس دلخواه» با نرخ بازار استفاده کنید."),
+                "این سرویس نرخ رسمی را برمی‌گرداند. نرخ رسمی ریال با نرخ بازار آزاد فاصله زیادی دارد؛ پس از "
+                "دریافت، نرخ‌ها را بررسی کنید یا از «آدرس دلخواه» با نرخ بازار استفاده کنید."),
             12);
         noteText->setPaint([](const QRectF&) { return QBrush(toneText(orangeTone())); });
         noteLine->addWidget(noteText);
@@ -489,7 +489,7 @@ QWidget* ExchangeRatesPanel::serviceSection() {
             11));
     }
 
-    auto* fetch = new PrimaryButton(QStringLiteral("دریافت نرخها"), Glyphs::cloudDownload);
+    auto* fetch = new PrimaryButton(QStringLiteral("دریافت نرخ‌ها"), Glyphs::cloudDownload);
     fetch->setObjectName(QStringLiteral("fetchRates"));
     fetch->setBusy(rates->fetching());
     fetch->setEnabled(!rates->fetching());

@@ -55,7 +55,7 @@ QCoro::Task<void> submitRate(RateForm form) {
     const double rate = AmountText::parseAmount(form.field->text());
     ExchangeRateController* rates = _rates();
     if (!(rate > 0) || !rates) {
-        showError(form, QStringLiteral("یک عدد بزرگتر از صفر وارد کنید."));
+        showError(form, QStringLiteral("یک عدد بزرگ‌تر از صفر وارد کنید."));
         co_return;
     }
     showError(form, QString());

@@ -204,11 +204,11 @@ void CheckbookList::_pickNewCheckKind() {
     menu->setLayoutDirection(Qt::RightToLeft);
     QAction* got = menu->addAction(ElementStyle::glyphIcon(Glyphs::arrowDownward, inflow(), 20), QStringLiteral("چک دریافتی"));
     got->setObjectName(QStringLiteral("kind-Receipt"));
-    got->setToolTip(QStringLiteral("چکی که از کسی میگیرید"));
+    got->setToolTip(QStringLiteral("چکی که از کسی می‌گیرید"));
     connect(got, &QAction::triggered, this, [this] { _newCheck(QStringLiteral("Receipt")); });
     QAction* paid = menu->addAction(ElementStyle::glyphIcon(Glyphs::arrowUpward, outflow(), 20), QStringLiteral("چک پرداختی"));
     paid->setObjectName(QStringLiteral("kind-Payment"));
-    paid->setToolTip(QStringLiteral("چکی که به کسی میدهید"));
+    paid->setToolTip(QStringLiteral("چکی که به کسی می‌دهید"));
     connect(paid, &QAction::triggered, this, [this] { _newCheck(QStringLiteral("Payment")); });
     const QPoint at = m_fab && m_fab->isVisible() ? m_fab->mapToGlobal(QPoint(0, 0)) : mapToGlobal(rect().center());
     menu->popup(at - QPoint(0, menu->sizeHint().height()));
@@ -306,7 +306,7 @@ void CheckbookList::drawBar() {
     m_barRow->addWidget(search);
     m_barRow->addWidget(new _SortMenuButton(
         m_sortBy,
-        {_SortMenuButton::_sortItem(QStringLiteral("due"), QStringLiteral("سررسید نزدیکتر"), Glyphs::schedule),
+        {_SortMenuButton::_sortItem(QStringLiteral("due"), QStringLiteral("سررسید نزدیک‌تر"), Glyphs::schedule),
          _SortMenuButton::_sortItem(QStringLiteral("recent"), QStringLiteral("جدیدترین"), Glyphs::update),
          _SortMenuButton::_sortItem(QStringLiteral("amount"), QStringLiteral("مبلغ"), Glyphs::sell)},
         accent, [this](QString key) { setSortBy(key); }));
@@ -357,8 +357,8 @@ void CheckbookList::redraw() {
         connect(paid, &QPushButton::clicked, this, [this] { _newCheck(QStringLiteral("Payment")); });
         m_body->addWidget(new EmptyStateCard(
             Glyphs::checklist, QStringLiteral("هنوز چکی ثبت نشده"),
-            QStringLiteral("چکهایی که از اشخاص میگیرید یا به آنها میدهید اینجا دنبال میشوند: تا سررسید «در جریان» "
-                           "میمانند و با وصول، پول به حساب میرود یا از آن کم میشود."),
+            QStringLiteral("چک‌هایی که از اشخاص می‌گیرید یا به آنها می‌دهید اینجا دنبال می‌شوند: تا سررسید «در جریان» "
+                           "می‌مانند و با وصول، پول به حساب می‌رود یا از آن کم می‌شود."),
             QStringLiteral("ثبت چک دریافتی"), Glyphs::arrowDownward, [this] { _newCheck(QStringLiteral("Receipt")); },
             accent, paid));
         m_body->addStretch(1);
@@ -395,7 +395,7 @@ void CheckbookList::redraw() {
             return key == QLatin1String("Receipt") ? inflow() : key == QLatin1String("Payment") ? outflow() : accent;
         },
         [this](const QString& key) { setDirectionFilter(key); }));
-    QList<std::pair<QString, QString>> statuses{{QStringLiteral("all"), QStringLiteral("همه وضعیتها")}};
+    QList<std::pair<QString, QString>> statuses{{QStringLiteral("all"), QStringLiteral("همه وضعیت‌ها")}};
     for (const char* s : kStatuses)
         statuses.append({QString::fromLatin1(s), CheckEngine::statusLabel(QString::fromLatin1(s))});
     m_body->addWidget(pills(
@@ -406,7 +406,7 @@ void CheckbookList::redraw() {
 
     const Json shown = CheckBook::filtered(rows, m_directionFilter, m_statusFilter, m_query, m_sortBy);
     if (shown.empty()) {
-        TextBlock* none = TextBuilders::text(QStringLiteral("نتیجهای یافت نشد"), 15, QFont::Bold, 1);
+        TextBlock* none = TextBuilders::text(QStringLiteral("نتیجه‌ای یافت نشد"), 15, QFont::Bold, 1);
         none->setObjectName(QStringLiteral("noResult"));
         m_body->addWidget(none);
         m_body->addWidget(TextBuilders::mutedText(QStringLiteral("فیلتر یا جستجو را تغییر دهید"), 12, 1));
@@ -446,17 +446,17 @@ QCoro::Task<void> CheckbookList::_runAction(QString key, Json cheque) {
         bool danger = false;
         if (key == QLatin1String("void")) {
             title = QStringLiteral("باطل کردن چک");
-            message = cleared ? QStringLiteral("این چک باطل شود؟ حرکتهای بانکی آن برمیگردد.")
+            message = cleared ? QStringLiteral("این چک باطل شود؟ حرکت‌های بانکی آن برمیگردد.")
                               : QStringLiteral("این چک باطل شود؟");
             label = QStringLiteral("باطل شود");
             danger = cleared;
         } else if (key == QLatin1String("revertEndorse")) {
             title = QStringLiteral("لغو خرج چک");
-            message = QStringLiteral("خرج این چک لغو شود؟ پرداخت ثبتشده برای گیرنده حذف میشود و چک به «در جریان» برمیگردد.");
+            message = QStringLiteral("خرج این چک لغو شود؟ پرداخت ثبت‌شده برای گیرنده حذف می‌شود و چک به «در جریان» برمیگردد.");
             label = QStringLiteral("لغو خرج");
         } else if (key == QLatin1String("revertReturn")) {
             title = QStringLiteral("لغو برگشت چک");
-            message = QStringLiteral("برگشت این چک لغو شود؟ حرکت برگشتی حذف و چک به حالت وصولشده برمیگردد.");
+            message = QStringLiteral("برگشت این چک لغو شود؟ حرکت برگشتی حذف و چک به حالت وصول‌شده برمیگردد.");
             label = QStringLiteral("لغو برگشت");
         } else if (key == QLatin1String("delete")) {
             title = QStringLiteral("حذف چک");
@@ -661,7 +661,7 @@ void CheckbookList::installDialogs() {
         connect(ok, &QPushButton::clicked, ok, [ok] { AppDialog::close(ok, true); });
         AppDialogShellOptions options;
         options.subtitle = QStringLiteral("چک ") + anyTextOf(cheque, "id") + QStringLiteral(" از ") +
-                           anyTextOf(cheque, "personName") + QStringLiteral(" به دیگری داده میشود");
+                           anyTextOf(cheque, "personName") + QStringLiteral(" به دیگری داده می‌شود");
         options.actions = QList<QWidget*>() << cancel << ok;
         options.maxWidth = 440;
         const std::optional<bool> yes = co_await AppDialog::showAppDialog<bool>(
@@ -676,7 +676,7 @@ void CheckbookList::installDialogs() {
         auto date = std::make_shared<QString>(today());
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
-        column->addWidget(TextBuilders::mutedText(QStringLiteral("مبلغ چک از حساب کسر و بهعنوان برگشت ثبت میشود."), 12));
+        column->addWidget(TextBuilders::mutedText(QStringLiteral("مبلغ چک از حساب کسر و بهعنوان برگشت ثبت می‌شود."), 12));
         column->addWidget(new JalaliDateField({.value = *date,
                                                .onChanged = [date](const QString& text) { *date = text; },
                                                .accent = outflow(), .showKeyHint = true}));

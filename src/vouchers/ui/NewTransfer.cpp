@@ -157,9 +157,9 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
 
     // Person.
     QVBoxLayout* personBody = nullptr;
-    body->addWidget(section(Glyphs::person, rc ? QStringLiteral("پرداختکننده") : QStringLiteral("دریافتکننده"),
-                            rc ? QStringLiteral("این مبلغ از چه کسی دریافت میشود")
-                               : QStringLiteral("این مبلغ به چه کسی پرداخت میشود"),
+    body->addWidget(section(Glyphs::person, rc ? QStringLiteral("پرداخت‌کننده") : QStringLiteral("دریافت‌کننده"),
+                            rc ? QStringLiteral("این مبلغ از چه کسی دریافت می‌شود")
+                               : QStringLiteral("این مبلغ به چه کسی پرداخت می‌شود"),
                             QStringLiteral("person"), personBody));
     // A name may also be typed without picking anyone.
     m_personField = new PersonSearchField(
@@ -168,7 +168,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
          .autofocus = !m_edit,
          .onSelected = [this](const Json& p) { choosePerson(p); },
          .initialTag = m_edit ? m_edit->personTag : QString(),
-         .label = rc ? QStringLiteral("نام پرداختکننده:") : QStringLiteral("نام دریافتکننده:")});
+         .label = rc ? QStringLiteral("نام پرداخت‌کننده:") : QStringLiteral("نام دریافت‌کننده:")});
     m_personField->setObjectName(QStringLiteral("personField"));
     QLineEdit* person = m_personField->input();
     person->setObjectName(QStringLiteral("person"));
@@ -179,7 +179,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     // Kind.
     QVBoxLayout* kindBody = nullptr;
     body->addWidget(section(Glyphs::viewList, rc ? QStringLiteral("نوع دریافت") : QStringLiteral("نوع پرداخت"),
-                            QStringLiteral("نقدی و پوز و حواله روی بانک یا صندوق ثبت میشوند؛ چک در دفتر چک میماند"),
+                            QStringLiteral("نقدی و پوز و حواله روی بانک یا صندوق ثبت میشوند؛ چک در دفتر چک می‌ماند"),
                             QStringLiteral("kind"), kindBody));
     auto* kinds = new QHBoxLayout;
     for (const char* kind : Vouchers::kinds) {
@@ -265,7 +265,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     // Note.
     QVBoxLayout* noteBody = nullptr;
     second->addWidget(section(Glyphs::edit, QStringLiteral("یادداشت"),
-                            QStringLiteral("اختیاری — روی گزارشها و کارتابل شخص دیده میشود"), QStringLiteral("note"),
+                            QStringLiteral("اختیاری — روی گزارش‌ها و کارتابل شخص دیده می‌شود"), QStringLiteral("note"),
                             noteBody));
     auto* note = new QLineEdit;
     note->setObjectName(QStringLiteral("note"));
@@ -414,7 +414,7 @@ void NewTransfer::rebuildDetails() {
         add(QStringLiteral("بانک صادرکننده"), "bank");
         add(QStringLiteral("شماره چک"), "number");
         TextBlock* notice = TextBuilders::text(
-            QStringLiteral("این چک در «دفتر چک» نگهداری میشود؛ هنگام وصول، از آنجا به بانک منتقل میشود."), 12);
+            QStringLiteral("این چک در «دفتر چک» نگهداری میشود؛ هنگام وصول، از آنجا به بانک منتقل می‌شود."), 12);
         notice->setObjectName(QStringLiteral("chequeNotice"));
         notice->setColor(VouchersUi::typeTone(kind));
         layout->addWidget(notice);
@@ -457,7 +457,7 @@ void NewTransfer::refresh() {
                                 : QString());
     if (auto* sub = m_sections.value(QStringLiteral("amount"))->findChild<TextBlock*>(QStringLiteral("subtitle")))
         sub->setText(cheque ? QStringLiteral("واحد پول چک را خودتان انتخاب کنید")
-                            : QStringLiteral("واحد پول از بانک یا صندوق انتخابشده گرفته میشود"));
+                            : QStringLiteral("واحد پول از بانک یا صندوق انتخاب‌شده گرفته می‌شود"));
     auto showError = [&](const QString& key, const QString& text) {
         TextBlock* label = m_errors.value(key);
         label->setText(text);
@@ -638,7 +638,7 @@ QCoro::Task<void> NewTransfer::_deleteReceipt() {
     const QString kind = Vouchers::kindName(m_voucherType).isEmpty() ? m_voucherType : Vouchers::kindName(m_voucherType);
     QPointer<NewTransfer> self(this);
     const QString message =
-        QStringLiteral("رسید ") + kind + QStringLiteral(" حذف شود؟ مبلغ آن از بانک یا صندوق برگردانده میشود.");
+        QStringLiteral("رسید ") + kind + QStringLiteral(" حذف شود؟ مبلغ آن از بانک یا صندوق برگردانده می‌شود.");
     const bool yes = co_await confirmer(QStringLiteral("حذف رسید"), message, QStringLiteral("حذف"));
     if (!self || !yes) co_return;
     if (!VouchersUi::allowed(permission())) {

@@ -42,8 +42,8 @@ const char* const kFilterKeys[] = {"All", "Check", "Transfer", "Cash", "POS"};
 
 QString filterLabel(const QString& key) {
     if (key == QLatin1String("All")) return QStringLiteral("همه");
-    if (key == QLatin1String("Check")) return QStringLiteral("چکها");
-    if (key == QLatin1String("Transfer")) return QStringLiteral("حوالهها");
+    if (key == QLatin1String("Check")) return QStringLiteral("چک‌ها");
+    if (key == QLatin1String("Transfer")) return QStringLiteral("حواله‌ها");
     return Vouchers::kindName(key);
 }
 
@@ -261,7 +261,7 @@ void TransfersList::setSearching(bool on) {
 
 QString TransfersList::title() const {
     if (m_selecting) return QString::number(m_selected.size()) + QStringLiteral(" مورد انتخاب شد");
-    return isReceipt() ? QStringLiteral("دریافتیها") : QStringLiteral("پرداختیها");
+    return isReceipt() ? QStringLiteral("دریافتی‌ها") : QStringLiteral("پرداختی‌ها");
 }
 
 QList<_VoucherCard*> TransfersList::cards() const { return m_cards; }
@@ -297,7 +297,7 @@ void TransfersList::drawBar() {
     }
     m_barRow->addStretch(1);
     if (m_selecting) {
-        QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف انتخابشدهها"), VouchersUi::danger());
+        QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف انتخاب‌شده‌ها"), VouchersUi::danger());
         remove->setObjectName(QStringLiteral("deleteSelected"));
         connect(remove, &QPushButton::clicked, this, [this] { _deleteSelected(); });
         m_barRow->addWidget(remove);
@@ -374,8 +374,8 @@ void TransfersList::redraw() {
         m_body->addWidget(new EmptyStateCard(
             rc ? Glyphs::arrowDownward : Glyphs::arrowUpward,
             rc ? QStringLiteral("هنوز دریافتی ثبت نشده") : QStringLiteral("هنوز پرداختی ثبت نشده"),
-            rc ? QStringLiteral("پول نقد، حواله، چک یا پوزی که از اشخاص میگیرید اینجا ثبت میشود و به موجودی بانک یا صندوق اضافه میشود.")
-               : QStringLiteral("پول نقد، حواله، چک یا پوزی که به اشخاص میدهید اینجا ثبت میشود و از موجودی بانک یا صندوق کم میشود."),
+            rc ? QStringLiteral("پول نقد، حواله، چک یا پوزی که از اشخاص می‌گیرید اینجا ثبت می‌شود و به موجودی بانک یا صندوق اضافه می‌شود.")
+               : QStringLiteral("پول نقد، حواله، چک یا پوزی که به اشخاص می‌دهید اینجا ثبت می‌شود و از موجودی بانک یا صندوق کم می‌شود."),
             rc ? QStringLiteral("ثبت دریافتی") : QStringLiteral("ثبت پرداختی"), Glyphs::add, [this] { _openVoucherForm(); },
             tone));
         m_body->addStretch(1);
@@ -386,7 +386,7 @@ void TransfersList::redraw() {
     m_body->addWidget(m_filterBar);
     const auto shown = _filteredVouchers();
     if (shown.empty()) {
-        TextBlock* none = TextBuilders::text(QStringLiteral("نتیجهای یافت نشد"), 15, QFont::Bold, 1);
+        TextBlock* none = TextBuilders::text(QStringLiteral("نتیجه‌ای یافت نشد"), 15, QFont::Bold, 1);
         none->setObjectName(QStringLiteral("noResult"));
         m_body->addWidget(none);
         m_body->addWidget(TextBuilders::mutedText(QStringLiteral("فیلتر یا جستجو را تغییر دهید"), 12, 1));
@@ -447,7 +447,7 @@ QCoro::Task<void> TransfersList::_deleteVoucher(_VoucherViewModel voucher, bool 
     if (confirm) {
         QString message = QStringLiteral("رسید ") + VoucherList::typeLabel(voucher.type);
         if (!voucher.personName.isEmpty()) message += QStringLiteral(" «") + voucher.personName + QStringLiteral("»");
-        message += QStringLiteral(" حذف شود؟ اگر به فاکتوری وصل باشد، از آن فاکتور هم برداشته میشود.");
+        message += QStringLiteral(" حذف شود؟ اگر به فاکتوری وصل باشد، از آن فاکتور هم برداشته می‌شود.");
         const bool yes = co_await confirmer(QStringLiteral("حذف رسید"), message, QStringLiteral("حذف"));
         if (!self || !yes) co_return;
     }
@@ -474,7 +474,7 @@ QCoro::Task<void> TransfersList::_deleteSelected() {
     const bool yes = co_await confirmer(
         QStringLiteral("حذف رسیدها"),
         QString::number(marked.size()) +
-            QStringLiteral(" رسید حذف شود؟ رسیدهای وصل به فاکتور از فاکتورشان هم برداشته میشوند."),
+            QStringLiteral(" رسید حذف شود؟ رسیدهای وصل به فاکتور از فاکتورشان هم برداشته می‌شوند."),
         QStringLiteral("حذف همه"));
     if (!self || !yes) co_return;
     // The marked vouchers in list order; each deletion finds its own by tag.
