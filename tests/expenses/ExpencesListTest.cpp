@@ -297,6 +297,9 @@ void ExpencesListTest::theCategoryDialogSavesOnEnterAndRefusesABlankName() {
     QVERIFY(!error->isVisibleTo(dialog));
     QTest::keyClick(field, Qt::Key_Enter);
     QTRY_COMPARE(ExpenceCatalogue::groups().size(), std::size_t(2));
+    // The dialog has closed and its road has ended.
+    QTRY_VERIFY(ExpenseScreens::topDialog() != dialog);
+    settle();
 }
 
 QTEST_MAIN(ExpencesListTest)

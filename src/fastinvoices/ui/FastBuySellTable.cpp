@@ -660,9 +660,13 @@ QWidget* FastBuySellTableState::buildCounterpartyCard() {
 void FastBuySellTableState::_onBuyerSelected(const Json& person) {
     if (!_ctrl) return;
     _ctrl->buyerTag = text(person, "Tag");
-    // A pick made elsewhere (the narrow sheet) shows in the wide field too.
-    if (m_personField) m_personField->setInitialTag(_ctrl->buyerTag);
     const QString name = (text(person, "Name") + QLatin1Char(' ') + text(person, "Family")).trimmed();
+    // A pick made elsewhere (the narrow sheet) shows in the wide field too,
+    // with its name, so a later focus change alters nothing.
+    if (m_personField) {
+        m_personField->showLinked(_ctrl->buyerTag, name);
+        _ctrl->buyerNameText = name;
+    }
     if (m_host) m_host->titleChanged(name);
     const QStringList phones =
         SearchableInvoiceFields::personContactOptions(person, {QStringLiteral("Mobiles"), QStringLiteral("Phones")});
