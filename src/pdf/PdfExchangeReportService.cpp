@@ -35,12 +35,7 @@ constexpr double kMovesLineWidth = 1;
 
 PdfTextStyle movesStyle(PdfWeight weight, double size, const QColor& color,
                         PdfAlign align = PdfAlign::Center) {
-    PdfTextStyle s;
-    s.weight = weight;
-    s.size = size;
-    s.color = color;
-    s.align = align;
-    return s;
+    return PdfTextStyle::of(weight, size, color, align);
 }
 
 bool movesOutgoing(const Json& entry) {

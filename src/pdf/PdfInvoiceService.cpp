@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
+#include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "core/PersianWords.h"
 #include "core/Translations.h"
@@ -105,13 +106,9 @@ private:
     double right() const { return m_flow.left() + m_flow.width(); }
     int page() const { return m_flow.page(); }
 
+    // Sizes follow the paper; margins and boxes do not.
     PdfTextStyle st(PdfWeight weight, double size, const QColor& color = Qt::black, PdfAlign align = PdfAlign::Right) const {
-        PdfTextStyle s;
-        s.weight = weight;
-        s.size = size * m_s;
-        s.color = color;
-        s.align = align;
-        return s;
+        return PdfTextStyle::of(weight, size * m_s, color, align);
     }
     double measure(const QString& text, const PdfTextStyle& s) const {
         return text.isEmpty() ? 0 : PdfText::measure(text, s.weight, s.size, s.ltr) + 1;
@@ -129,10 +126,7 @@ private:
         const QDateTime local = moment.toLocalTime();
         const JalaliDate d = Jalali::fromGregorian(local.date());
         *time = local.time().toString(QStringLiteral("HH:mm:ss"));
-        return QStringLiteral("%1/%2/%3")
-            .arg(d.year, 4, 10, QLatin1Char('0'))
-            .arg(d.month, 2, 10, QLatin1Char('0'))
-            .arg(d.day, 2, 10, QLatin1Char('0'));
+        return JalaliDates::formatJalali(d);
     }
 
     // Three parts 2 : 3 : 2; the right one holds the logo and the title, the

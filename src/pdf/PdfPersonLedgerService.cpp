@@ -10,6 +10,7 @@
 #include "persons/PersonMovements.h"
 #include "persons/PersonRecord.h"
 #include "platform/Clock.h"
+#include "core/JalaliDates.h"
 #include "storage/Jalali.h"
 
 #include <algorithm>
@@ -43,11 +44,7 @@ constexpr std::array<double, columnCount> kShares = {3.5, 3.0, 3.0, 5.5, 2.0, 0.
 
 PdfTextStyle textStyle(PdfWeight weight, double size, const QColor& color, PdfAlign align = PdfAlign::Center,
                        bool oneLine = true) {
-    PdfTextStyle s;
-    s.weight = weight;
-    s.size = size;
-    s.color = color;
-    s.align = align;
+    PdfTextStyle s = PdfTextStyle::of(weight, size, color, align);
     s.shrinkToFit = oneLine;
     return s;
 }
@@ -179,11 +176,7 @@ public:
         const double inner = width - 20;
         const double unit = inner / 9;
         const QColor ink = headerText(m_color);
-        const JalaliDate today = Jalali::fromGregorian(Clock::current().nowLocal().date());
-        const QString printed = QStringLiteral("%1/%2/%3")
-                                    .arg(today.year, 4, 10, QLatin1Char('0'))
-                                    .arg(today.month, 2, 10, QLatin1Char('0'))
-                                    .arg(today.day, 2, 10, QLatin1Char('0'));
+        const QString printed = JalaliDates::formatJalali(Jalali::fromGregorian(Clock::current().nowLocal().date()));
         struct Piece {
             std::shared_ptr<const PdfShapedText> shaped;
             PdfTextStyle style;
@@ -509,10 +502,7 @@ QString PdfPersonLedgerService::_epochToJalali(std::int64_t millis) {
     if (!moment.isValid()) return none;
     const JalaliDate date = Jalali::fromGregorian(moment.date());
     if (date == JalaliDate{}) return none;
-    return QStringLiteral("%1/%2/%3")
-        .arg(date.year, 4, 10, QLatin1Char('0'))
-        .arg(date.month, 2, 10, QLatin1Char('0'))
-        .arg(date.day, 2, 10, QLatin1Char('0'));
+    return JalaliDates::formatJalali(date);
 }
 
 QColor PdfPersonLedgerService::_debitColor(bool colorMode) {

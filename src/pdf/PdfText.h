@@ -26,6 +26,16 @@ struct PdfTextStyle {
     bool shrinkToFit = false; // one line, made smaller until it fits
     double minSize = 4;
     bool strike = false;
+
+    static PdfTextStyle of(PdfWeight weight, double size, const QColor& color = Qt::black,
+                           PdfAlign align = PdfAlign::Right) {
+        PdfTextStyle s;
+        s.weight = weight;
+        s.size = size;
+        s.color = color;
+        s.align = align;
+        return s;
+    }
 };
 
 // Which characters each glyph of a font stands for, filled while texts are

@@ -105,9 +105,10 @@ Ledger _buildLedger(const Json& person, CurrencyConverter& converter) {
             for (const Json& record : list) {
                 // A voided or bounced cheque made out to the person is listed
                 // with its status; it moved no money.
-                const bool heldBack = source.voucher && !PersonMovements::belongsTo(source, record, tag) &&
-                                      JsonFields::textOf(record, "personTag").toStdString() == tag;
-                if (!heldBack && !PersonMovements::belongsTo(source, record, tag)) continue;
+                const bool counts = PersonMovements::belongsTo(source, record, tag);
+                const bool heldBack =
+                    !counts && source.voucher && JsonFields::textOf(record, "personTag").toStdString() == tag;
+                if (!counts && !heldBack) continue;
                 Json entry = Json::object();
                 entry["type"] = source.kind;
                 if (heldBack) {
