@@ -17,6 +17,9 @@ AppDialogWindow::AppDialogWindow(QWidget* context, QWidget* card)
       m_card(card), m_outcome(std::make_shared<Outcome>()) {
     m_outcome->closed = std::make_shared<Completion>();
     m_owner = parentWidget();
+    m_context = context;
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_owner && focus->window() == m_owner)
+        m_returnFocus = focus;
     // Over a window the barrier is painted opaque (the window's picture,
     // dimmed): a display without a compositor shows see-through pixels black.
     if (!m_owner) setAttribute(Qt::WA_TranslucentBackground);
@@ -48,6 +51,43 @@ void AppDialogWindow::done(int result) {
     m_closing = true;
     QDialog::done(result);
     announceClosed();
+    giveFocusBack();
+}
+
+void AppDialogWindow::giveFocusBack() const {
+    // Without this the keys typed next reach only the bare window (some
+    // platforms hand the focus back, others leave none, and a window manager
+    // may not be there to activate the covered window): the page's shortcuts
+    // would stay dead until a click. Looked at once this dialog is gone, as
+    // its going may still take the activation with it.
+    if (!m_owner) return;
+    auto restore = [owner = m_owner, back = m_returnFocus, context = m_context] {
+        if (!owner || !owner->isVisible() || QApplication::activeModalWidget()) return; // another dialog took over
+        if (!QApplication::activeWindow()) owner->activateWindow();
+        auto usable = [](QWidget* widget) { return widget && widget->isVisible() && widget->isEnabled(); };
+        // Placed already (by the caller, or kept while the window was inactive).
+        if (QWidget* placed = owner->focusWidget(); usable(placed)) {
+            if (!placed->hasFocus()) placed->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+        if (usable(back) && back->window() == owner) {
+            back->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+        // It went with the dialog's work (a deleted row): the page on top.
+        Navigator* nav = nullptr;
+        for (QWidget* at = context; at && !nav; at = at->parentWidget()) nav = qobject_cast<Navigator*>(at);
+        if (!nav)
+            for (Navigator* any : owner->findChildren<Navigator*>())
+                if (any->isVisible()) {
+                    nav = any;
+                    break;
+                }
+        if (nav) nav->focusTop();
+    };
+    connect(this, &QObject::destroyed, m_owner, [owner = m_owner, restore] {
+        if (owner) QTimer::singleShot(0, owner, restore);
+    });
 }
 
 void AppDialogWindow::announceClosed() {

@@ -63,9 +63,12 @@ private:
 
     void cover();
     void announceClosed();
+    void giveFocusBack() const;
 
     QWidget* m_card;
     QPointer<QWidget> m_owner; // the window it covers
+    QPointer<QWidget> m_context;
+    QPointer<QWidget> m_returnFocus; // focused in the covered window before it opened
     std::shared_ptr<Outcome> m_outcome;
     bool m_closing = false;
 };

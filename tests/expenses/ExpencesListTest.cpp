@@ -6,6 +6,8 @@
 
 #include "expenses/ui/ExpenceCategoryManager.h"
 #include "expenses/ui/ExpenceReport.h"
+#include "expenses/ui/NewExpence.h"
+#include "widgets/EscapeToBack.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerStat.h"
 #include "widgets/TextBlock.h"
@@ -14,6 +16,7 @@
 #include "support/TextFits.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class ExpencesListTest : public QObject {
@@ -29,6 +32,8 @@ class ExpencesListTest : public QObject {
     void pillsCountEveryRecordAndTheFilterFollowsTheCatalogue();
     void aPersianDigitQueryFindsLatinDates();
     void aCardDeletesItsExpenseAfterTheQuestion();
+    void theListKeysWorkAfterTheDeletionDialog_data();
+    void theListKeysWorkAfterTheDeletionDialog();
     void theReportTotalsPerCategory();
     void theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem();
     void theManagerSaysWhyTheBooksRefusedAChange_data();
@@ -166,6 +171,51 @@ void ExpencesListTest::aCardDeletesItsExpenseAfterTheQuestion() {
     QCOMPARE(AccountScreens::movesOf(AccountScreens::boxes()[0]), std::size_t(0));
     settle();
     QVERIFY(!page->findChild<QWidget*>(QStringLiteral("expence-row-EXP_B")));
+}
+
+void ExpencesListTest::theListKeysWorkAfterTheDeletionDialog_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("key");
+    QTest::newRow("deleted, then ctrl+n") << "confirm" << int(Qt::Key_N);
+    QTest::newRow("deleted, then escape") << "confirm" << int(Qt::Key_Escape);
+    QTest::newRow("kept, then ctrl+n") << "cancel" << int(Qt::Key_N);
+    QTest::newRow("kept, then escape") << "cancel" << int(Qt::Key_Escape);
+}
+
+void ExpencesListTest::theListKeysWorkAfterTheDeletionDialog() {
+    QFETCH(QString, answer);
+    QFETCH(int, key);
+    seedTwoCategories();
+    // The program's frame: Escape goes back a page.
+    QWidget window;
+    auto* nav = new Navigator;
+    (new QVBoxLayout(&window))->addWidget(new EscapeToBack(nav));
+    auto* home = new QWidget;
+    nav->push(home);
+    auto* page = new ExpencesList;
+    nav->push(page);
+    window.resize(1100, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The card's delete button holds the focus, and goes with its card.
+    auto* remove = page->findChild<QWidget*>(QStringLiteral("expence-row-EXP_B"))
+                       ->findChild<QAbstractButton*>(QStringLiteral("delete"));
+    remove->setFocus();
+    QTest::keyClick(remove, Qt::Key_Space);
+    QTRY_VERIFY(ExpenseScreens::topDialog());
+    QVERIFY(QTest::qWaitForWindowActive(ExpenseScreens::topDialog()));
+    QVERIFY(ExpenseScreens::answerDialog(answer.toLatin1().constData()));
+    QTRY_VERIFY(!ExpenseScreens::topDialog());
+    QTRY_COMPARE(ExpenseScreens::expenses().size(), std::size_t(answer == QLatin1String("confirm") ? 2 : 3));
+    settle();
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key),
+                    key == Qt::Key_N ? Qt::ControlModifier : Qt::NoModifier);
+    if (key == Qt::Key_N) {
+        QTRY_VERIFY(qobject_cast<NewExpence*>(nav->top()));
+    } else {
+        QTRY_COMPARE(nav->top(), home);
+    }
 }
 
 void ExpencesListTest::theReportTotalsPerCategory() {

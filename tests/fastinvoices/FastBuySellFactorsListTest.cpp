@@ -607,10 +607,12 @@ void FastBuySellFactorsListTest::aNewInvoiceByTheKeyboardAlone() {
     FastEditorRow* row = editor->rowView(rows);
     QCOMPARE(QApplication::focusWidget(), row->goods);
     typeHere(QStringLiteral("سیب"));
-    for (int tabs = 0; tabs < 3 && QApplication::focusWidget() != row->quantity; ++tabs)
-        press(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), row->quantity);
+    // The quantity cell's plus takes the Tab; digits typed there are the quantity.
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), row->plus);
     typeHere(QStringLiteral("2"));
+    QCOMPARE(QApplication::focusWidget(), row->quantity);
+    QCOMPARE(AmountText::parseAmount(row->quantity->text()), 2.0);
     for (int tabs = 0; tabs < 4 && QApplication::focusWidget() != row->price; ++tabs)
         press(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), row->price);
@@ -624,10 +626,8 @@ void FastBuySellFactorsListTest::aNewInvoiceByTheKeyboardAlone() {
     typeHere(QStringLiteral("1000"));
     press(Qt::Key_Return);
     QCOMPARE(int(c->vouchers.size()), 1);
-    // The window manager hands the activation back once the dialog is gone.
-    QApplication::setActiveWindow(books.window);
-    QCoreApplication::processEvents();
-    QVERIFY(editor->isAncestorOf(QApplication::focusWidget()));
+    // The window and its focus come back once the dialog is gone.
+    QTRY_VERIFY(editor->isAncestorOf(QApplication::focusWidget()));
 
     auto stored = qCoro(editor, &FastBuySellTableState::saveAnswered, std::chrono::seconds(60));
     press(Qt::Key_S, Qt::ControlModifier);

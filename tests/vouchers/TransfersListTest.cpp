@@ -35,6 +35,8 @@ class TransfersListTest : public QObject {
     void aNarrowWindowUsesTheFloatingButton();
     void ctrlNOpensTheFormOfTheDirection();
     void aDeclinedDeletionKeepsTheVoucherAndAnOrphanGoes();
+    void ctrlNWorksAfterTheDeletionDialog_data();
+    void ctrlNWorksAfterTheDeletionDialog();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -219,6 +221,34 @@ void TransfersListTest::aDeclinedDeletionKeepsTheVoucherAndAnOrphanGoes() {
     await(page->_deleteVoucher(viewOf("X")));
     QCOMPARE(tags().size(), 1);
     QCOMPARE(GlassToast::current()->message(), Vouchers::orphanDeletedText());
+}
+
+void TransfersListTest::ctrlNWorksAfterTheDeletionDialog_data() {
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("deleted") << true;
+    QTest::newRow("kept") << false;
+}
+
+void TransfersListTest::ctrlNWorksAfterTheDeletionDialog() {
+    QFETCH(bool, confirmed);
+    setReceipts(Json::array({voucher("A", "Cash", "1"), voucher("B", "Cash", "2")}));
+    // The program's own question, answered from its buttons.
+    auto* page = new TransfersList(QStringLiteral("Receipt"));
+    screens->nav->push(page);
+    QVERIFY(QTest::qWaitForWindowActive(screens->window.get()));
+    QCoreApplication::processEvents();
+    QPushButton* remove = card(page, "A")->deleteButton();
+    remove->setFocus();
+    QTest::keyClick(remove, Qt::Key_Space);
+    AppDialogWindow* dialog = nullptr;
+    QTRY_VERIFY((dialog = screens->window->findChild<AppDialogWindow*>()));
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    dialog->findChild<QPushButton*>(confirmed ? QStringLiteral("confirm") : QStringLiteral("cancel"))->click();
+    QTRY_COMPARE(tags().size(), confirmed ? 1 : 2);
+    QTRY_VERIFY(!screens->window->findChild<AppDialogWindow*>());
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(qobject_cast<NewTransfer*>(screens->nav->top()));
 }
 
 QTEST_MAIN(TransfersListTest)

@@ -11,6 +11,7 @@
 #include <QDrag>
 #include <QPainter>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void theBarrierShowsTheWindowDimmed();
     void dialogsCompleteWithTheValueTheyClosedWith_data();
     void dialogsCompleteWithTheValueTheyClosedWith();
+    void theFocusReturnsWhereItWasWhenTheDialogCloses_data();
+    void theFocusReturnsWhereItWasWhenTheDialogCloses();
     void successDialogOffersItsFileAndClosesFromItsButton_data();
     void successDialogOffersItsFileAndClosesFromItsButton();
     void dragOffersTheFileAndReadsItsContentsOnlyWhenAsked();
@@ -239,6 +242,45 @@ void AppDialogTest::dialogsCompleteWithTheValueTheyClosedWith() {
     const std::optional<bool> answer = await(std::move(shown));
     QCOMPARE(answer.has_value(), hasAnswer);
     if (hasAnswer) QCOMPARE(*answer, closedWith.toBool());
+}
+
+void AppDialogTest::theFocusReturnsWhereItWasWhenTheDialogCloses_data() {
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("fieldGoes");
+    QTest::newRow("cancelled") << false << false;
+    QTest::newRow("confirmed") << true << false;
+    QTest::newRow("confirmed, and the focused field went with its row") << true << true;
+}
+
+void AppDialogTest::theFocusReturnsWhereItWasWhenTheDialogCloses() {
+    QFETCH(bool, confirmed);
+    QFETCH(bool, fieldGoes);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* first = new QLineEdit;
+    auto* field = new QLineEdit;
+    layout->addWidget(first);
+    layout->addWidget(field);
+    nav_->push(page);
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(page, kAccent, 0xE872, QStringLiteral("حذف"),
+                                                           QStringLiteral("حذف شود؟"), QStringLiteral("حذف"));
+    AppDialogWindow* dialog = openDialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QPointer<QLineEdit> watched = field;
+    if (fieldGoes) delete field;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(confirmed ? QStringLiteral("confirm") : QStringLiteral("cancel")),
+                      Qt::LeftButton);
+    QCOMPARE(await(std::move(asked)), confirmed);
+    QTRY_COMPARE(QApplication::activeWindow(), window_);
+    if (fieldGoes) {
+        // Gone: the page on top takes it, so its keys still work.
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    (QApplication::focusWidget() == page || page->isAncestorOf(QApplication::focusWidget())));
+    } else {
+        QTRY_COMPARE(QApplication::focusWidget(), watched.data());
+    }
 }
 
 void AppDialogTest::successDialogOffersItsFileAndClosesFromItsButton_data() {

@@ -1161,17 +1161,9 @@ bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
         }
         // The quantity stands selected while the plus button holds the
         // focus: what is typed then goes over it. Space still presses plus.
-        if (watched == row->plus && event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const QString typed = key->text();
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-            if (mods == Qt::NoModifier && !typed.isEmpty() && typed.front().isPrint() && !typed.front().isSpace()) {
-                row->quantity->setFocus(Qt::OtherFocusReason);
-                row->quantity->selectAll();
-                QApplication::sendEvent(row->quantity, key);
-                return true;
-            }
-        }
+        if (watched == row->plus && event->type() == QEvent::KeyPress &&
+            EditorParts::typeIntoQuantity(static_cast<QKeyEvent*>(event), row->quantity))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -876,6 +876,7 @@ QWidget* FastBuySellTableState::_buildQuantityCell(int index, FastEditorRow* vie
     view->minus = new QPushButton(QStringLiteral("−"));
     view->minus->setObjectName(QStringLiteral("minus"));
     for (QPushButton* button : {view->plus, view->minus}) {
+        button->installEventFilter(this);
         button->setFixedWidth(22);
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
@@ -1342,6 +1343,15 @@ QCoro::Task<bool> FastBuySellTableState::convertOnce() {
 // --- Keys --------------------------------------------------------------------
 
 bool FastBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
+    // Digits typed while the plus or minus holds the focus are a quantity.
+    if (event->type() == QEvent::KeyPress)
+        if (auto* button = qobject_cast<QPushButton*>(watched);
+            button && button->parentWidget() &&
+            (button->objectName() == QLatin1String("plus") || button->objectName() == QLatin1String("minus")) &&
+            EditorParts::typeIntoQuantity(static_cast<QKeyEvent*>(event),
+                                          button->parentWidget()->findChild<QLineEdit*>(
+                                              QStringLiteral("quantity"), Qt::FindDirectChildrenOnly)))
+            return true;
     // A tap on a quantity selects it whole, ready to be typed over.
     if (event->type() == QEvent::MouseButtonRelease)
         if (auto* field = qobject_cast<QLineEdit*>(watched); field && field->objectName() == QLatin1String("quantity")) {

@@ -10,6 +10,8 @@
 #include "widgets/IRTimePicker.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -168,6 +170,17 @@ QWidget* buildBusinessLine(const QString& objectName, const QFont& font) {
         line->addWidget(text, part.share);
     }
     return card;
+}
+
+bool typeIntoQuantity(QKeyEvent* key, QLineEdit* quantity) {
+    const QString typed = key->text();
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (!quantity || mods != Qt::NoModifier || typed.isEmpty() || !typed.front().isPrint() || typed.front().isSpace())
+        return false;
+    quantity->setFocus(Qt::OtherFocusReason);
+    quantity->selectAll();
+    QApplication::sendEvent(quantity, key);
+    return true;
 }
 
 bool isEditorCommand(const QKeyEvent* key) {

@@ -20,6 +20,8 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
+class QLineEdit;
+
 namespace EditorParts {
 
 // Asks whether to save before leaving, over `page`: "no" or "yes" from the
@@ -66,5 +68,9 @@ QWidget* buildBusinessLine(const QString& objectName, const QFont& font);
 // editor claims them before any shortcut of the page around it, so that
 // Ctrl+N adds a row instead of opening another tab.
 bool isEditorCommand(const QKeyEvent* key);
+
+// A printable key typed on a row's plus or minus button goes over the row's
+// quantity (Space still presses the button). True when it went there.
+bool typeIntoQuantity(QKeyEvent* key, QLineEdit* quantity);
 
 } // namespace EditorParts
