@@ -278,9 +278,9 @@ std::optional<QString> UserService::validateUser(const UserEdits& input, const Q
         const Json stored = userByTag(textOf(*editing, "Tag")).value_or(*editing);
         if (isLastActiveAdmin(stored)) {
             if (!input.isAdmin.value_or(isAdminRecord(stored)))
-                return QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان دسترسی مدیریت را از او گرفت");
+                return QStringLiteral("این تنها مدیر فعال برنامه است و نمی‌توان دسترسی مدیریت را از او گرفت");
             if (!input.isActive.value_or(isActiveRecord(stored)))
-                return QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان او را غیرفعال کرد");
+                return QStringLiteral("این تنها مدیر فعال برنامه است و نمی‌توان او را غیرفعال کرد");
         }
     }
     return std::nullopt;

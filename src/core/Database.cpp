@@ -22,7 +22,7 @@ using Database::StaleEntry;
 
 const QString kReadOnlyCaption = QStringLiteral("حالت فقط نمایش");
 const QString kReadOnlyText =
-    QStringLiteral("اتصال به سرور برقرار نیست؛ این تغییر ذخیره نشد. پس از وصل شدن دوباره، میتوانید آن را ثبت کنید.");
+    QStringLiteral("اتصال به سرور برقرار نیست؛ این تغییر ذخیره نشد. پس از وصل شدن دوباره، می‌توانید آن را ثبت کنید.");
 constexpr int kReloadDelayMs = 300;
 constexpr std::int64_t kReadOnlyNoticeMicros = 3'000'000;
 

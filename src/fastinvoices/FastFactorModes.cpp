@@ -9,17 +9,17 @@ using Accounting::SortField;
 
 FastFactorMode fastFactorMode(const QString& mode) {
     if (mode == QLatin1String("Sell"))
-        return {QStringLiteral("لیست فاکتورهای فروش بیسند"), QStringLiteral("لیست فروش"),
-                QStringLiteral("فاکتور فروش جدید"), QStringLiteral("فروش بیسند"), TagPrefix::fastSellFactor};
+        return {QStringLiteral("لیست فاکتورهای فروش بی‌سند"), QStringLiteral("لیست فروش"),
+                QStringLiteral("فاکتور فروش جدید"), QStringLiteral("فروش بی‌سند"), TagPrefix::fastSellFactor};
     if (mode == QLatin1String("Buy"))
-        return {QStringLiteral("لیست فاکتورهای خرید بیسند"), QStringLiteral("لیست خرید"),
-                QStringLiteral("فاکتور خرید جدید"), QStringLiteral("خرید بیسند"), TagPrefix::fastBuyFactor};
+        return {QStringLiteral("لیست فاکتورهای خرید بی‌سند"), QStringLiteral("لیست خرید"),
+                QStringLiteral("فاکتور خرید جدید"), QStringLiteral("خرید بی‌سند"), TagPrefix::fastBuyFactor};
     if (mode == QLatin1String("PreSell"))
-        return {QStringLiteral("لیست فاکتورهای پیشفروش"), QStringLiteral("لیست پیشفروش"),
-                QStringLiteral("پیشفروش جدید"), QStringLiteral("پیشفروش"), TagPrefix::preSellFactor};
+        return {QStringLiteral("لیست فاکتورهای پیش‌فروش"), QStringLiteral("لیست پیش‌فروش"),
+                QStringLiteral("پیش‌فروش جدید"), QStringLiteral("پیش‌فروش"), TagPrefix::preSellFactor};
     if (mode == QLatin1String("PreBuy"))
-        return {QStringLiteral("لیست فاکتورهای پیشخرید"), QStringLiteral("لیست پیشخرید"),
-                QStringLiteral("پیشخرید جدید"), QStringLiteral("پیشخرید"), TagPrefix::preBuyFactor};
+        return {QStringLiteral("لیست فاکتورهای پیش‌خرید"), QStringLiteral("لیست پیش‌خرید"),
+                QStringLiteral("پیش‌خرید جدید"), QStringLiteral("پیش‌خرید"), TagPrefix::preBuyFactor};
     return {QStringLiteral("-------"), QStringLiteral("لیست"), QStringLiteral("فاکتور جدید"),
             QStringLiteral("لیست"), TagPrefix::invoice};
 }
@@ -34,7 +34,7 @@ QString noVoucherNote(const QString& mode) {
         return {};
     return side +
            QStringLiteral(
-               " بیسند در هیچ دفتری ثبت نمی‌شود: سند حسابداری نمیخورد، موجودی انبار را تغییر نمی‌دهد و "
+               " بی‌سند در هیچ دفتری ثبت نمی‌شود: سند حسابداری نمیخورد، موجودی انبار را تغییر نمی‌دهد و "
                "به حساب شخص هم نمی‌رود. فقط فاکتور صادر، نگهداری و چاپ می‌شود. اگر می‌خواهید ") +
            side + QStringLiteral(" در حساب‌ها بنشیند، از «") + QStringLiteral("فاکتور ") + side +
            QStringLiteral("» استفاده کنید.");

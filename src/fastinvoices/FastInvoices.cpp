@@ -24,16 +24,16 @@ bool isPre(const QString& mode) { return mode == QLatin1String("PreSell") || mod
 QString docTitle(const QString& mode) {
     if (mode == QLatin1String("Sell")) return QStringLiteral("فاکتور فروش بی‌سند");
     if (mode == QLatin1String("Buy")) return QStringLiteral("فاکتور خرید بی‌سند");
-    if (mode == QLatin1String("PreSell")) return QStringLiteral("فاکتور پیشفروش");
-    if (mode == QLatin1String("PreBuy")) return QStringLiteral("فاکتور پیشخرید");
+    if (mode == QLatin1String("PreSell")) return QStringLiteral("فاکتور پیش‌فروش");
+    if (mode == QLatin1String("PreBuy")) return QStringLiteral("فاکتور پیش‌خرید");
     return QStringLiteral("-------");
 }
 
 QString docShortTitle(const QString& mode) {
     if (mode == QLatin1String("Sell")) return QStringLiteral("فاکتور فروش");
     if (mode == QLatin1String("Buy")) return QStringLiteral("فاکتور خرید");
-    if (mode == QLatin1String("PreSell")) return QStringLiteral("پیشفروش");
-    if (mode == QLatin1String("PreBuy")) return QStringLiteral("پیشخرید");
+    if (mode == QLatin1String("PreSell")) return QStringLiteral("پیش‌فروش");
+    if (mode == QLatin1String("PreBuy")) return QStringLiteral("پیش‌خرید");
     return QStringLiteral("-------");
 }
 

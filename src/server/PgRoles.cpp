@@ -33,7 +33,7 @@ bool PgRoles::isTovinelPgUser(const QString& user) {
 }
 
 QString PgRoles::badUserNameText() {
-    return QStringLiteral("نام کاربری فقط میتواند حروف انگلیسی، عدد و _ باشد و با عدد شروع نشود.");
+    return QStringLiteral("نام کاربری فقط می‌تواند حروف انگلیسی، عدد و _ باشد و با عدد شروع نشود.");
 }
 
 QString PgRoles::noPasswordText() { return QStringLiteral("رمز عبور را وارد کنید."); }

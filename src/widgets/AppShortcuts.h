@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QComboBox;
+
 namespace AppShortcuts {
 
 // "Ctrl+" and the key letter: "Ctrl+N".
@@ -12,5 +14,9 @@ QString shortcutHintText(const QString& key);
 
 // The tooltip of print and PDF buttons: the label, two blanks and "(Ctrl+P)".
 QString shortcutTooltip(const QString& label);
+
+// A combo box searches its entries with any key that carries text, Ctrl+S
+// too: keys with Ctrl or Meta go on to the page or editor around it.
+void passCommandKeys(QComboBox* combo);
 
 } // namespace AppShortcuts

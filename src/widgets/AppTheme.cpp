@@ -3,7 +3,11 @@
 #include "widgets/AppFonts.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QWidget>
 #include <QStyle>
+#include <QStyleFactory>
 
 namespace {
 bool darkInForce = false;
@@ -65,6 +69,25 @@ const AppTheme& AppTheme::dark() {
     return theme;
 }
 
+namespace {
+// Texts a style draws itself (buttons, check boxes, tabs) take the paragraph
+// direction of their widget, as labels do. Left to themselves they are laid
+// out left to right, and a Persian caption holding a number or a bracket
+// comes out scrambled: «(Ctrl+N) افزودن کالا», «٪ارزش افزوده ۹».
+class RtlTextStyle final : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole role) const override {
+        if (!(flags & (Qt::TextForceLeftToRight | Qt::TextForceRightToLeft)))
+            if (const auto* widget = dynamic_cast<const QWidget*>(painter->device()))
+                flags |= widget->layoutDirection() == Qt::RightToLeft ? Qt::TextForceRightToLeft
+                                                                      : Qt::TextForceLeftToRight;
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+    }
+};
+} // namespace
+
 const AppTheme& AppTheme::current() {
     return darkInForce ? dark() : light();
 }
@@ -80,8 +103,8 @@ void AppTheme::setDarkMode(bool dark) {
     applied = true;
     // The platform styles of Windows draw many controls without the palette;
     // Fusion honours it in both themes.
-    if (QApplication::style()->name() != QLatin1String("fusion"))
-        QApplication::setStyle(QStringLiteral("Fusion"));
+    if (!dynamic_cast<RtlTextStyle*>(QApplication::style()))
+        QApplication::setStyle(new RtlTextStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setPalette(current().palette());
     qApp->setStyleSheet(current().styleSheet());
     Q_EMIT notifier()->changed(dark);

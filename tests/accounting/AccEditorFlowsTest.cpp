@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include "invoice/ui/PersonSearchField.h"
+#include <QComboBox>
 #include <QtTest>
 
 using namespace AccEditor;
@@ -792,14 +793,20 @@ void AccEditorFlowsTest::headerDrawsTheBusinessLogo() {
 void AccEditorFlowsTest::ctrlSSavesAfterTabFromTheQuantity_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("listKey");
-    QTest::newRow("sell") << "AccSell" << "AccSellFactorsList";
-    QTest::newRow("sell return") << "AccSellReturn" << "AccSellReturnFactorsList";
-    QTest::newRow("buy return") << "AccBuyReturn" << "AccBuyReturnFactorsList";
+    QTest::addColumn<bool>("fromWarehouse"); // the header's warehouse box holds the focus
+    QTest::newRow("sell") << "AccSell" << "AccSellFactorsList" << false;
+    QTest::newRow("sell return") << "AccSellReturn" << "AccSellReturnFactorsList" << false;
+    QTest::newRow("buy return") << "AccBuyReturn" << "AccBuyReturnFactorsList" << false;
+    QTest::newRow("sell, from the warehouse box") << "AccSell" << "AccSellFactorsList" << true;
 }
 
 void AccEditorFlowsTest::ctrlSSavesAfterTabFromTheQuantity() {
     QFETCH(QString, mode);
     QFETCH(QString, listKey);
+    QFETCH(bool, fromWarehouse);
+    if (fromWarehouse)
+        await(WarehouseService::saveWarehouse(
+            Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
     AccBuySellTableState* editor = open(mode.toLatin1().constData());
     fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("100"));
     QLineEdit* quantity = editor->rowView(0)->quantity;
@@ -808,6 +815,12 @@ void AccEditorFlowsTest::ctrlSSavesAfterTabFromTheQuantity() {
     WorkspaceTestKit::typeHere(QStringLiteral("2"));
     WorkspaceTestKit::press(Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != quantity);
+    if (fromWarehouse) {
+        auto* box = editor->findChild<QComboBox*>(QStringLiteral("warehouse"));
+        QVERIFY(box && box->isVisible());
+        box->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), box);
+    }
     QVERIFY(answerAfter(editor, [] { WorkspaceTestKit::press(Qt::Key_S, Qt::ControlModifier); }));
     const Json stored = mode.startsWith(QLatin1String("AccBuy")) ? Database::buyCTRL().get(listKey)
                                                                    : Database::sellCTRL().get(listKey);

@@ -54,9 +54,9 @@ void AccountSearchMenuTest::entriesReadTheWholeLabel() {
     AccountSearchMenu* m = menu(AccountConfig::allAccounts(), QStringLiteral("B1"));
     QCOMPARE(m->entries().size(), 5);
     QCOMPARE(m->entries()[0], QStringLiteral("ملت") + QStringLiteral(" (") + QStringLiteral("بانک") +
-                                   QStringLiteral(") • ") + QStringLiteral("-12.5") + QLatin1Char(' ') +
+                                   QStringLiteral(") • ") + QStringLiteral("-۱۲.۵") + QLatin1Char(' ') +
                                    Database::moneyUnitName(QStringLiteral("IRT")));
-    QVERIFY(m->entries()[3].startsWith(QStringLiteral("اصلی (صندوق) • 100 ")));
+    QVERIFY(m->entries()[3].startsWith(QStringLiteral("اصلی (صندوق) • ۱۰۰ ")));
     // The selection shows its label; an unknown tag shows the hint.
     QCOMPARE(m->field()->text(), m->entries()[0]);
     AccountSearchMenu* unknown = menu(AccountConfig::allAccounts(), QStringLiteral("GONE"));
@@ -77,10 +77,15 @@ void AccountSearchMenuTest::typingNarrowsAndEnterChooses() {
     typeText(m->field(), QStringLiteral("melli"));
     QCOMPARE(m->completer()->completionCount(), 1);
     m->field()->clear();
-    typeText(m->field(), QStringLiteral("100"));
-    QCOMPARE(m->completer()->completionCount(), 1);
+    // Balances show Persian digits; typed either way, they match.
     QAbstractItemView* popup = m->completer()->popup();
-    QTRY_VERIFY(popup->isVisible());
+    for (const QString& typed : {QStringLiteral("۱۰۰"), QStringLiteral("100")}) {
+        m->field()->clear();
+        typeText(m->field(), typed);
+        QCOMPARE(m->shownEntries().size(), 1);
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->rowCount(), 1);
+    }
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Return);
     QCOMPARE(chosen, QStringList{QStringLiteral("C1")});

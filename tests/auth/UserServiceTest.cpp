@@ -588,8 +588,8 @@ TEST_F(UserServiceTest, UserFormRefusesInOrder) {
     const QString shortPassword = QStringLiteral("گذرواژه باید حداقل ۴ نویسه باشد");
     const QString differ = QStringLiteral("گذرواژه و تکرار آن یکسان نیستند");
     const QString demote =
-        QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان دسترسی مدیریت را از او گرفت");
-    const QString deactivate = QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان او را غیرفعال کرد");
+        QStringLiteral("این تنها مدیر فعال برنامه است و نمی‌توان دسترسی مدیریت را از او گرفت");
+    const QString deactivate = QStringLiteral("این تنها مدیر فعال برنامه است و نمی‌توان او را غیرفعال کرد");
     struct Case {
         const char* name;
         const char* editing; // the edited record's tag; null: a new user

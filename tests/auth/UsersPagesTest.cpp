@@ -241,8 +241,8 @@ void UsersPagesTest::formRefusesInOrder_data() {
     const QString shortPassword = QStringLiteral("گذرواژه باید حداقل ۴ نویسه باشد");
     const QString differ = QStringLiteral("گذرواژه و تکرار آن یکسان نیستند");
     const QString demote =
-        QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان دسترسی مدیریت را از او گرفت");
-    const QString deactivate = QStringLiteral("این تنها مدیر فعال برنامه است و نمیتوان او را غیرفعال کرد");
+        QStringLiteral("این تنها مدیر فعال برنامه است و نمی‌توان دسترسی مدیریت را از او گرفت");
+    const QString deactivate = QStringLiteral("این تنها مدیر فعال برنامه است و نمی‌توان او را غیرفعال کرد");
     const QStringList none;
 
     QTest::newRow("blank user name") << ""

@@ -432,12 +432,12 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     setList("Sell", Json::array());
     _FastBuySellFactorsListState* sell = open("Sell");
     QVERIFY(sell->listBody()->note());
-    QVERIFY(sell->listBody()->note()->text().startsWith(QStringLiteral("فروش بیسند")));
+    QVERIFY(sell->listBody()->note()->text().startsWith(QStringLiteral("فروش بی‌سند")));
     QCOMPARE(sell->listBody()->list()->emptyLabel()->text(), QStringLiteral("فاکتوری ثبت نشده است"));
     QCOMPARE(sell->phoneSortChoices().size(), 6u);
     // The narrow list shows the note first.
     std::unique_ptr<QWidget> note(sell->phoneListNote());
-    QVERIFY(note && qobject_cast<QLabel*>(note.get())->text().startsWith(QStringLiteral("فروش بیسند")));
+    QVERIFY(note && qobject_cast<QLabel*>(note.get())->text().startsWith(QStringLiteral("فروش بی‌سند")));
 }
 
 void FastBuySellFactorsListTest::keysWheelAndLongPress() {

@@ -55,6 +55,7 @@ class FastBuySellTableTest : public QObject {
     void unitOptionsPerModeAndProduct();
     void quantityStepsAndTabOrder();
     void rowMenuRemovesExactlyItsRow();
+    void aRowAddedWhileAPercentIsTypedKeepsIt();
     void totalsLinesAndWidths();
     void cashVoucherStaysInTheRecord();
     void conversionProblemsAndRight();
@@ -517,6 +518,29 @@ void FastBuySellTableTest::quantityStepsAndTabOrder() {
     QVERIFY(row->discount->isAncestorOf(order[6]));
     QVERIFY(row->discount->isAncestorOf(order[7]));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor->addButton()));
+    close(editor);
+}
+
+void FastBuySellTableTest::aRowAddedWhileAPercentIsTypedKeepsIt() {
+    FastBuySellTableState* editor = open("Sell");
+    typeRow(editor, 0, QStringLiteral("پیچ"), QStringLiteral("2"), QStringLiteral("10"));
+    InvoiceController* c = editor->controller();
+    // The only row: adding one moves the rows the old cells point into, and
+    // the focus leaves the percent only as its cell goes.
+    QCOMPARE(int(c->items.size()), 1);
+    auto cellOf = [editor](int index) {
+        QWidget* discount = editor->rowView(index)->discount;
+        auto* cell = qobject_cast<DiscountCell*>(discount);
+        return cell ? cell : discount->findChild<DiscountCell*>();
+    };
+    QLineEdit* percent = cellOf(0)->percentField();
+    percent->setFocus();
+    QTest::keyClicks(percent, QStringLiteral("150"));
+    QCOMPARE(c->items[0].discountPercent, 100.0);
+    QTest::keyClick(percent, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(editor->rowCount(), 2);
+    QCOMPARE(c->items[0].discountPercent, 100.0);
+    QCOMPARE(cellOf(0)->percentField()->text(), QStringLiteral("100"));
     close(editor);
 }
 

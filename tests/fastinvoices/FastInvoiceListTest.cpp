@@ -61,8 +61,8 @@ TEST(FastFactorModesTest, PerModeTable) {
     } cases[] = {
         {"Sell", "لیست فروش", "فاکتور فروش جدید", TagPrefix::fastSellFactor, true, false, false, true},
         {"Buy", "لیست خرید", "فاکتور خرید جدید", TagPrefix::fastBuyFactor, false, true, false, true},
-        {"PreSell", "لیست پیشفروش", "پیشفروش جدید", TagPrefix::preSellFactor, true, false, true, false},
-        {"PreBuy", "لیست پیشخرید", "پیشخرید جدید", TagPrefix::preBuyFactor, false, true, true, false},
+        {"PreSell", "لیست پیش‌فروش", "پیش‌فروش جدید", TagPrefix::preSellFactor, true, false, true, false},
+        {"PreBuy", "لیست پیش‌خرید", "پیش‌خرید جدید", TagPrefix::preBuyFactor, false, true, true, false},
         // The whole text, case included.
         {"sell", "لیست", "فاکتور جدید", TagPrefix::invoice, false, false, false, false},
     };
@@ -80,7 +80,7 @@ TEST(FastFactorModesTest, PerModeTable) {
     }
     // The buy note speaks of buying throughout.
     const QString buyNote = noVoucherNote(QStringLiteral("Buy"));
-    EXPECT_TRUE(buyNote.startsWith(QStringLiteral("خرید بیسند")));
+    EXPECT_TRUE(buyNote.startsWith(QStringLiteral("خرید بی‌سند")));
     EXPECT_TRUE(buyNote.contains(QStringLiteral("«فاکتور خرید»")));
     EXPECT_FALSE(buyNote.contains(QStringLiteral("فروش")));
 }

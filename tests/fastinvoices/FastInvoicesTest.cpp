@@ -67,8 +67,8 @@ TEST(FastInvoices, TextsAndKeysByMode) {
     } cases[] = {
         {"Sell", "فاکتور فروش بی‌سند", "فاکتور فروش", "نام خریدار:", "FastSellFactorsList", "افزودن نحوه دریافت"},
         {"Buy", "فاکتور خرید بی‌سند", "فاکتور خرید", "نام فروشنده:", "FastBuyFactorsList", "افزودن نحوه پرداخت"},
-        {"PreSell", "فاکتور پیشفروش", "پیشفروش", "نام خریدار:", "PreSellFactorsList", nullptr},
-        {"PreBuy", "فاکتور پیشخرید", "پیشخرید", "نام فروشنده:", "PreBuyFactorsList", nullptr},
+        {"PreSell", "فاکتور پیش‌فروش", "پیش‌فروش", "نام خریدار:", "PreSellFactorsList", nullptr},
+        {"PreBuy", "فاکتور پیش‌خرید", "پیش‌خرید", "نام فروشنده:", "PreBuyFactorsList", nullptr},
         {"AccSell", "-------", "-------", "------", "", nullptr},
     };
     for (const auto& c : cases) {

@@ -71,9 +71,9 @@ class NarrowHostsTest : public QObject {
                                       << received << pick;
         QTest::newRow("Sell") << "Sell" << "فاکتور فروش بی‌سند" << "" << false << in << false << received << type;
         QTest::newRow("Buy") << "Buy" << "فاکتور خرید بی‌سند" << "" << true << out << false << paid << type;
-        QTest::newRow("PreSell") << "PreSell" << "فاکتور پیشفروش" << convert << false << "convert" << false << final
+        QTest::newRow("PreSell") << "PreSell" << "فاکتور پیش‌فروش" << convert << false << "convert" << false << final
                                  << pick;
-        QTest::newRow("PreBuy") << "PreBuy" << "فاکتور پیشخرید" << convert << true << "convert" << false << final
+        QTest::newRow("PreBuy") << "PreBuy" << "فاکتور پیش‌خرید" << convert << true << "convert" << false << final
                                 << pick;
     }
     void eightModes() {

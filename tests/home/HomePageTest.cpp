@@ -23,6 +23,7 @@
 #include "accounting/WorkspaceTestKit.h"
 #include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
+#include "invoice/ui/PersonSearchField.h"
 #include "vouchers/ui/CheckbookList.h"
 #include "vouchers/ui/TransfersList.h"
 #include "support/AnimationClock.h"
@@ -101,6 +102,8 @@ class HomePageTest : public QObject {
     void voucherTilesOpenTheirPages();
     void invoiceTilesOpenTheirWorkspaces();
     void everyInvoiceWorkspaceHandsItsPdfToTheFlow();
+    void anInvoiceBeginsFromItsTileByTheKeyboard_data();
+    void anInvoiceBeginsFromItsTileByTheKeyboard();
     void midnightRenewsTheDateAndTheStrip();
     void signOutAsksFirst();
     void quickBackupRunsOneAtATime();
@@ -448,6 +451,39 @@ void HomePageTest::everyInvoiceWorkspaceHandsItsPdfToTheFlow() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     _BuySellFactorsListState::setExportFlow(nullptr);
+}
+
+void HomePageTest::anInvoiceBeginsFromItsTileByTheKeyboard_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("sales invoice") << "sell.factor";
+    QTest::newRow("fast sale") << "sell.fast";
+}
+
+void HomePageTest::anInvoiceBeginsFromItsTileByTheKeyboard() {
+    QFETCH(QString, key);
+    Window w;
+    auto focusedTile = [] { return qobject_cast<HomeTileCard*>(QApplication::focusWidget()); };
+    // Tab along the tiles to the wanted one, with no mouse at all.
+    for (int tabs = 0; tabs < 80 && !(focusedTile() && focusedTile()->tile().permissionKey == key); ++tabs)
+        WorkspaceTestKit::press(Qt::Key_Tab);
+    QVERIFY2(focusedTile() && focusedTile()->tile().permissionKey == key, qPrintable(key));
+    WorkspaceTestKit::press(Qt::Key_Return);
+    QVERIFY(w.nav->top() != w.home);
+    WorkspaceTestKit::press(Qt::Key_N, Qt::ControlModifier);
+    // The new invoice waits for its counterpart's name.
+    if (auto* fast = qobject_cast<_FastBuySellFactorsListState*>(w.nav->top())) {
+        FastBuySellTableState* editor = WorkspaceTestKit::ready(fast, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), editor->nameField());
+    } else if (auto* acc = qobject_cast<_BuySellFactorsListState*>(w.nav->top())) {
+        AccBuySellTableState* editor = WorkspaceTestKit::ready(acc, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), editor->personField()->input());
+    } else {
+        QFAIL("no invoice workspace");
+    }
+    WorkspaceTestKit::typeHere(QStringLiteral("مینا"));
+    QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), QStringLiteral("مینا"));
 }
 
 void HomePageTest::midnightRenewsTheDateAndTheStrip() {

@@ -17,6 +17,7 @@
 #include "HomeTestSupport.h"
 
 #include "accounting/ui/AccBuySellFactorsList.h"
+#include "accounting/ui/AccBuySellTable.h"
 #include "accounts/AccountConfig.h"
 #include "auth/AccountService.h"
 #include "core/ControllerRegistry.h"
@@ -42,6 +43,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -424,6 +426,20 @@ class Sweeper {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         QTest::qWait(5);
+        // An editor opened on a tab reads its books first; under load that
+        // outlasts a few turns of the loop, and its buttons must be there.
+        QDeadlineTimer deadline(20000);
+        while (anEditorIsOpening() && !deadline.hasExpired())
+            QTest::qWait(5);
+    }
+    static bool anEditorIsOpening() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (const FastBuySellTableState* editor : top->findChildren<FastBuySellTableState*>())
+                if (!editor->isOpen()) return true;
+            for (const AccBuySellTableState* editor : top->findChildren<AccBuySellTableState*>())
+                if (!editor->isOpen()) return true;
+        }
+        return false;
     }
 
     static constexpr int kMaxDepth = 3;
@@ -517,7 +533,9 @@ const QStringList& sweepWronglyJoinedWords() {
         QStringLiteral("انتخابشدهها"), QStringLiteral("حذفشده"),   QStringLiteral("ثبتشده"),
         QStringLiteral("میشود"),      QStringLiteral("نمیشود"),    QStringLiteral("میکنید"),
         QStringLiteral("میتوانید"),   QStringLiteral("میخواهید"),  QStringLiteral("میماند"),
-        QStringLiteral("نتیجهای"),    QStringLiteral("جابهجا"),
+        QStringLiteral("نتیجهای"),    QStringLiteral("جابهجا"),    QStringLiteral("بیسند"),
+        QStringLiteral("پیشفروش"),    QStringLiteral("پیشخرید"),   QStringLiteral("نمیتوان"),
+        QStringLiteral("میتواند"),    QStringLiteral("بستهبندی"),  QStringLiteral("نمیخورد"),
     };
     return words;
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void inputFieldsAreOutlined();
     void textFontIsTheDesignFamilyWithFallbacks_data();
     void textFontIsTheDesignFamilyWithFallbacks();
+    void buttonCaptionsRunInTheirWidgetsDirection_data();
+    void buttonCaptionsRunInTheirWidgetsDirection();
 
 private:
     QWidget* window_ = nullptr;
@@ -169,4 +172,40 @@ void AppThemeTest::textFontIsTheDesignFamilyWithFallbacks() {
 }
 
 QTEST_MAIN(AppThemeTest)
+void AppThemeTest::buttonCaptionsRunInTheirWidgetsDirection_data() {
+    QTest::addColumn<bool>("styled"); // under a style sheet of its own, as most buttons are
+    QTest::addColumn<int>("direction");
+    QTest::newRow("plain, right to left") << false << int(Qt::RightToLeft);
+    QTest::newRow("styled, right to left") << true << int(Qt::RightToLeft);
+    QTest::newRow("styled, left to right") << true << int(Qt::LeftToRight);
+}
+
+void AppThemeTest::buttonCaptionsRunInTheirWidgetsDirection() {
+    QFETCH(bool, styled);
+    QFETCH(int, direction);
+    // A Persian word and a long Latin run: right to left, the run stands at
+    // the left, so the ink leans left of the centred caption.
+    QPushButton button(QStringLiteral("ب WWWWWWWWWWWW"));
+    button.setLayoutDirection(Qt::LayoutDirection(direction));
+    if (styled) button.setStyleSheet(QStringLiteral("QPushButton{border:1px solid #258786;padding:2px;}"));
+    button.resize(400, 40);
+    const QImage image = button.grab().toImage();
+    const QColor background = image.pixelColor(image.width() / 2, 4);
+    double sum = 0, count = 0;
+    for (int y = 6; y < image.height() - 6; ++y)
+        for (int x = 6; x < image.width() - 6; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.lightness() - background.lightness()) > 80) {
+                sum += x;
+                ++count;
+            }
+        }
+    QVERIFY(count > 0);
+    const double centre = sum / count;
+    if (direction == Qt::RightToLeft)
+        QVERIFY2(centre < image.width() / 2.0, qPrintable(QString::number(centre)));
+    else
+        QVERIFY2(centre > image.width() / 2.0, qPrintable(QString::number(centre)));
+}
+
 #include "AppThemeTest.moc"

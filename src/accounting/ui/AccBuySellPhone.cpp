@@ -10,6 +10,7 @@
 #include "invoice/ui/PersonSearchField.h"
 #include "inventory/WarehouseService.h"
 #include "narrow/FactorPhoneLayout.h"
+#include "widgets/AppShortcuts.h"
 #include "widgets/JalaliDateField.h"
 
 #include <QComboBox>
@@ -58,6 +59,7 @@ std::optional<QString> AccBuySellTableState::phoneWarehouseName() const {
 QWidget* AccBuySellTableState::phoneWarehouseField() {
     if (!_ctrl || !_showWarehousePicker()) return nullptr;
     auto* combo = new QComboBox;
+    AppShortcuts::passCommandKeys(combo);
     combo->setObjectName(QStringLiteral("phoneWarehouse"));
     for (const Json& choice : WarehouseService::warehouseChoices(Json(_ctrl->warehouse.toStdString())))
         combo->addItem(JsonFields::anyTextOf(choice, "Name"), WarehouseService::normalizeWarehouseTag(choice["Tag"]));

@@ -641,6 +641,7 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
                                                                                 : QStringLiteral("ورود به: ")));
     m_warehouse = new QComboBox;
     m_warehouse->setObjectName(QStringLiteral("warehouse"));
+    AppShortcuts::passCommandKeys(m_warehouse);
     const Json choices = WarehouseService::warehouseChoices(Json(_ctrl->warehouse.toStdString()));
     for (const Json& choice : choices)
         m_warehouse->addItem(text(choice, "Name"), WarehouseService::normalizeWarehouseTag(choice["Tag"]));
@@ -829,6 +830,8 @@ void AccBuySellTableState::rebuildRows() {
     old.swap(m_rows);
     // The focus leaves the old cells while they are whole: the search
     // picker of a product cell still hears it.
+    for (AccEditorRow* row : old)
+        DiscountCell::forgetRowsUnder(row);
     if (QWidget* focused = QApplication::focusWidget())
         for (AccEditorRow* row : old)
             if (row->isAncestorOf(focused)) {
@@ -1656,7 +1659,7 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
     AppDialogShellOptions options;
     options.actions = {close, add};
     options.maxWidth = 480;
-    options.subtitle = QStringLiteral("هزینه‌هایی مثل حمل یا بستهبندی که به این فاکتور اضافه می‌شوند");
+    options.subtitle = QStringLiteral("هزینه‌هایی مثل حمل یا بسته‌بندی که به این فاکتور اضافه می‌شوند");
     co_await AppDialog::showAppDialog(this, accent(), Glyphs::add, QStringLiteral("هزینه‌های فاکتور"), body, options);
     *refill = nullptr; // breaks the cycle through its own capture
 }

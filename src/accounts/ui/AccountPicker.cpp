@@ -5,6 +5,7 @@
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
+#include "widgets/AppShortcuts.h"
 #include "widgets/AppFonts.h"
 
 #include <QComboBox>
@@ -26,6 +27,7 @@ QString signedText(double value) {
 AccountPicker::AccountPicker(const QString& label, std::function<void(const QString&)> onChange, QWidget* parent)
     : QWidget(parent), m_combo(new QComboBox), m_onChange(std::move(onChange)) {
     m_combo->setObjectName(QStringLiteral("accountCombo"));
+    AppShortcuts::passCommandKeys(m_combo);
     m_combo->setModel(new QStandardItemModel(m_combo));
     m_combo->setMinimumHeight(40);
     auto* column = new QVBoxLayout(this);

@@ -7,6 +7,7 @@
 #include "core/PersianWords.h"
 #include "core/Units.h"
 #include "platform/Clock.h"
+#include "widgets/AppShortcuts.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/GlassToast.h"
@@ -151,6 +152,7 @@ NewAccount::NewAccount(AccountConfig config, std::optional<Json> record, QWidget
     openingField->setAlignment(Qt::AlignCenter);
     openingField->setFont(AccountsUi::figureFont(20));
     m_currency = new QComboBox;
+    AppShortcuts::passCommandKeys(m_currency);
     m_currency->setObjectName(QStringLiteral("Currency"));
     m_currency->setMinimumHeight(40);
     const Json& units = Database::theMoniesUnit();

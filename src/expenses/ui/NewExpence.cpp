@@ -13,6 +13,7 @@
 #include "expenses/ExpenceSaving.h"
 #include "expenses/ui/ExpencesList.h"
 #include "expenses/ui/ExpencesUi.h"
+#include "widgets/AppShortcuts.h"
 #include "widgets/AccentFormTheme.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
@@ -139,10 +140,12 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     m_kindSection = section(QStringLiteral("kind"), ExpencesUi::kCategory, QStringLiteral("نوع هزینه"),
                             QStringLiteral("دسته کلی و نوع دقیق — هر دو را می‌توانید همین‌جا اضافه کنید"), kindControls);
     m_categoryMenu = new QComboBox;
+    AppShortcuts::passCommandKeys(m_categoryMenu);
     m_categoryMenu->setMinimumHeight(40);
     m_categoryMenu->setPlaceholderText(QStringLiteral("انتخاب دسته"));
     m_categoryMenu->setMaxVisibleItems(9);
     m_itemMenu = new QComboBox;
+    AppShortcuts::passCommandKeys(m_itemMenu);
     m_itemMenu->setMinimumHeight(40);
     m_itemMenu->setMaxVisibleItems(9);
     auto* menus = new QHBoxLayout;

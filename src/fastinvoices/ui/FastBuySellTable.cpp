@@ -762,6 +762,8 @@ void FastBuySellTableState::rebuildRows() {
     m_rebuildQueued = false;
     std::vector<FastEditorRow*> old;
     old.swap(m_rows);
+    for (FastEditorRow* row : old)
+        DiscountCell::forgetRowsUnder(row);
     if (QWidget* focused = QApplication::focusWidget())
         for (FastEditorRow* row : old)
             if (row->isAncestorOf(focused)) {

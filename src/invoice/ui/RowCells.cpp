@@ -4,6 +4,7 @@
 #include "core/Translations.h"
 #include "invoice/InvoiceItem.h"
 
+#include "widgets/AppShortcuts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/PriceInput.h"
@@ -57,6 +58,18 @@ void DiscountCell::setItem(InvoiceItem* item) {
     if (!m_amount->hasFocus()) m_amount->setText(item->discountText);
     if (!m_percent->hasFocus()) showPercent();
     restyle();
+}
+
+void DiscountCell::forgetRowsUnder(const QWidget* rows) {
+    for (DiscountCell* cell : rows->findChildren<DiscountCell*>()) {
+        cell->m_item = nullptr;
+        cell->m_options.onChanged = nullptr;
+        cell->m_options.onTabOut = nullptr;
+        cell->m_percent->removeEventFilter(cell);
+        cell->m_amount->removeEventFilter(cell);
+        cell->m_percent->disconnect(cell);
+        cell->m_amount->disconnect(cell);
+    }
 }
 
 bool DiscountCell::percentActive() const {
@@ -148,7 +161,7 @@ UnitCell::UnitCell(QString currentUnit, UnitOptions options, QColor accent,
     }
     m_combo->setCurrentIndex(current);
     row->addWidget(m_combo);
-    m_combo->installEventFilter(this);
+    AppShortcuts::passCommandKeys(m_combo);
     connect(m_combo, &QComboBox::activated, this, [this, onChanged = std::move(onChanged)](int index) {
         const QVariant code = m_combo->itemData(index);
         onChanged(code.isValid() ? std::optional<QString>(code.toString()) : std::nullopt);
@@ -163,16 +176,4 @@ void UnitCell::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
-bool UnitCell::eventFilter(QObject* watched, QEvent* event) {
-    // A combo searches its entries with any key that carries text, Ctrl+S
-    // too; keys with Ctrl or Meta belong to the editor around it.
-    if (watched == m_combo && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
-            key->ignore();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
 

@@ -30,6 +30,10 @@ class DiscountCell final : public QWidget {
 
     // The host rebuilt the row (another quantity, price or row object).
     void setItem(InvoiceItem* item);
+    // The cells under `rows` that are about to go: the rows they point into
+    // may already have moved, so what they still hear (a focus leaving while
+    // they are torn down) must not reach them.
+    static void forgetRowsUnder(const QWidget* rows);
     QLineEdit* percentField() const { return m_percent; }
     QLineEdit* amountField() const { return m_amount; }
     // Which field drives the discount now (at most one).
@@ -61,7 +65,6 @@ class UnitCell final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QColor m_accent;

@@ -9,6 +9,7 @@
 #include "persons/PersonGroups.h"
 #include "persons/PersonsService.h"
 #include "persons/ui/PersonsUiParts.h"
+#include "widgets/AppShortcuts.h"
 #include "widgets/AccentFormTheme.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
@@ -325,6 +326,7 @@ QWidget* Newperson::identitySection() {
     auto* groupRow = new QHBoxLayout;
     groupRow->setSpacing(10);
     m_groupMenu = new QComboBox;
+    AppShortcuts::passCommandKeys(m_groupMenu);
     m_groupMenu->setObjectName(QStringLiteral("group"));
     m_groupMenu->setMaxVisibleItems(8);
     connect(m_groupMenu, &QComboBox::activated, this, [this](int index) {
@@ -416,6 +418,7 @@ QWidget* Newperson::balanceSection() {
     m_amount->setFont(amountFont);
     amountRow->addWidget(labelled(QStringLiteral("مبلغ"), m_amount), 3);
     m_unitMenu = new QComboBox;
+    AppShortcuts::passCommandKeys(m_unitMenu);
     m_unitMenu->setObjectName(QStringLiteral("unit"));
     const Json& units = Database::theMoniesUnit();
     for (const auto& [code, unit] : units.items()) {

@@ -13,6 +13,7 @@
 #include "storage/Jalali.h"
 #include "vouchers/VoucherBooks.h"
 #include "vouchers/ui/VouchersUi.h"
+#include "widgets/AppShortcuts.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/ButtonBuilders.h"
@@ -211,6 +212,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     amount->setMinimumHeight(44);
     m_fields.insert(QStringLiteral("amount"), amount);
     m_unit = new QComboBox;
+    AppShortcuts::passCommandKeys(m_unit);
     m_unit->setObjectName(QStringLiteral("unit"));
     for (const auto& [code, unit] : Database::theMoniesUnit().items()) {
         const QString name = textOf(unit, "NamePr");
