@@ -22,6 +22,7 @@
 // <temp>/tovinel-open-bench/; each benchmark run starts the program over a
 // private copy of them (the changed invoice is written there).
 #include "BenchTiming.h"
+#include "WindowThread.h"
 #include "BenchSupport.h"
 #include "BooksGenerator.h"
 #include "platform/Allocator.h"
@@ -70,51 +71,16 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
+
+using WindowThread::msBetween;
+using WindowThread::peakResidentMiB;
+using WindowThread::StallMeter;
 using BenchTiming::median;
 using Wall = std::chrono::steady_clock;
-double msBetween(Wall::time_point a, Wall::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 const QString kPhone = QStringLiteral("+989121234567");
 // Raised whenever the generator changes what it writes.
 const char* const kBooksVersion = "g1";
-
-double peakResidentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return -1;
-}
-
-// Ticks every 5 ms on the window's thread; the largest gap since reset().
-class StallMeter {
-public:
-    StallMeter() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const auto now = Wall::now();
-            m_longest = std::max(m_longest, msBetween(m_last, now));
-            m_last = now;
-        });
-    }
-    void start() {
-        m_last = Wall::now();
-        m_longest = 0;
-        m_timer.start(5);
-    }
-    // The largest gap, counting the one still open.
-    double stop() {
-        m_timer.stop();
-        return std::max(m_longest, msBetween(m_last, Wall::now()));
-    }
-
-private:
-    QTimer m_timer;
-    Wall::time_point m_last;
-    double m_longest = 0;
-};
 
 void setUpRun(FixedFolders& folders) {
     Folders::install(&folders);

@@ -1,6 +1,7 @@
 #include "core/DataController.h"
 
 #include "core/ControllerRegistry.h"
+#include "core/JsonFields.h"
 #include "core/Log.h"
 #include "core/MainController.h"
 #include "storage/Background.h"
@@ -97,6 +98,25 @@ QCoro::Task<std::optional<WriteOutcome>> DataController::change(QString key,
     if (entry->failure) std::rethrow_exception(entry->failure);
     std::optional<WriteOutcome> outcome = entry->outcome;
     co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> DataController::putRecord(QString key, Json record) {
+    const QString tag = JsonFields::textOf(record, "Tag");
+    std::function<bool(Json&)> rule = [record = std::move(record), tag](Json& list) {
+        if (!list.is_array()) list = Json::array();
+        for (Json& entry : list)
+            if (JsonFields::textOf(entry, "Tag") == tag) {
+                if (entry == record) return false;
+                entry = record;
+                return true;
+            }
+        list.push_back(record);
+        return true;
+    };
+    QCoro::Task<std::optional<WriteOutcome>> changing = change(std::move(key), std::move(rule));
+    const std::optional<WriteOutcome> outcome = co_await std::move(changing);
+    // Nothing to change: what is stored already holds the record.
+    co_return outcome.value_or(WriteOutcome::stored());
 }
 
 QCoro::Task<void> DataController::runChanges(QString key, std::shared_ptr<ChangeQueue> queue) {

@@ -50,6 +50,10 @@ public:
     // on an old value. Nothing when the rule changed nothing; refused when
     // other books were opened before it ran.
     QCoro::Task<std::optional<WriteOutcome>> change(QString key, std::function<bool(Json&)> rule);
+    // A record of a list saved: the one with the same "Tag" replaced in its
+    // place, or the record added at the end. Through change(), so a year of
+    // invoices is not copied on this thread.
+    QCoro::Task<WriteOutcome> putRecord(QString key, Json record);
     // Runs the rules still waiting for a copy on a part of the key's value
     // (what a record will be, for rules that find records by their fields).
     void applyQueued(const QString& key, Json& part) const;

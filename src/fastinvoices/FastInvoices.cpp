@@ -117,21 +117,14 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
     }
     const quint64 editsSaved = ctrl->editCount();
     const Json record = ctrl->buildSavePayload(*data, mode);
-    // The list as it is now: the confirmation may have waited for the server.
-    Json list = section->get(key);
-    if (!list.is_array()) list = Json::array();
-    bool replaced = false;
-    for (Json& entry : list)
-        if (textOf(entry, "Tag") == textOf(record, "Tag")) {
-            entry = record;
-            replaced = true;
-            break;
-        }
-    if (!replaced) list.push_back(record);
     // As a group: a write the books refuse is taken back at once instead of
-    // landing later, after the user was told it was not saved.
-    std::function<QCoro::Task<WriteOutcome>()> work = [section, key, list]() -> QCoro::Task<WriteOutcome> {
-        WriteOutcome result = co_await section->write(key, list);
+    // landing later, after the user was told it was not saved. The record
+    // goes into the list as it is when the write runs (the confirmation may
+    // have waited for the server), never copied on this thread.
+    std::function<QCoro::Task<WriteOutcome>()> work = [section, key, record]() -> QCoro::Task<WriteOutcome> {
+        QString listKey = key;
+        QCoro::Task<WriteOutcome> putting = section->putRecord(std::move(listKey), record);
+        WriteOutcome result = co_await std::move(putting);
         co_return result;
     };
     WriteOutcome written;

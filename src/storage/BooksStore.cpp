@@ -818,6 +818,12 @@ QCoro::Task<void> BooksStore::commitGroup(std::shared_ptr<WriteGroup> group) {
                 }
         }
     }
+    // What was kept for taking the group back is often the last hold on a
+    // year's list: freed on the pool, not on the window's thread.
+    for (WriteGroup::Kept& kept : group->kept) {
+        releaseInBackground(std::move(kept.value));
+        releaseInBackground(std::move(kept.items));
+    }
 }
 
 QCoro::Task<void> BooksStore::rebind(std::shared_ptr<SliceBackend> backend) {

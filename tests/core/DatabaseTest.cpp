@@ -192,6 +192,31 @@ TEST_F(DatabaseTest, SettersChangeTheFieldAndWriteOnlyOpenBooks) {
     MainController::onThemeMode = nullptr;
 }
 
+TEST_F(DatabaseTest, PutRecordReplacesItsTagInPlaceOrAddsItAndStoresWhatAWholeWriteWould) {
+    await(Database::databaseInit(kPhone));
+    DataController& persons = Database::personCTRL();
+    const QString key = QStringLiteral("PersonsList");
+    auto person = [](const char* tag, const char* name) { return Json::object({{"Tag", tag}, {"Name", name}}); };
+    ASSERT_TRUE(await(persons.write(key, Json::array({person("A", "x"), person("B", "y"), person("C", "z")}))).isStored());
+    const std::shared_ptr<const Json> before = persons.shared(key);
+
+    EXPECT_TRUE(await(persons.putRecord(key, person("B", "نو"))).isStored());
+    EXPECT_EQ(persons.get(key), Json::array({person("A", "x"), person("B", "نو"), person("C", "z")}));
+    EXPECT_EQ(*before, Json::array({person("A", "x"), person("B", "y"), person("C", "z")})); // never changed in place
+    EXPECT_TRUE(await(persons.putRecord(key, person("D", "w"))).isStored());
+    EXPECT_EQ(persons.get(key).back(), person("D", "w"));
+    // The same record again: nothing to write, and the value stays the one object.
+    const std::shared_ptr<const Json> now = persons.shared(key);
+    EXPECT_TRUE(await(persons.putRecord(key, person("D", "w"))).isStored());
+    EXPECT_EQ(persons.shared(key), now);
+
+    // On disk exactly what writing the whole list gives.
+    await(StorageService::flush());
+    const Json expected = persons.get(key);
+    await(Database::databaseInit(kPhone));
+    EXPECT_EQ(Database::personCTRL().get(key), expected);
+}
+
 TEST_F(DatabaseTest, AFailedOpeningKeepsThePreviousBooksWhole) {
     useServer();
     putOnServer("PersonsDB", "PersonsList", record("A"));

@@ -428,7 +428,7 @@ class Sweeper {
         QTest::qWait(5);
         // An editor opened on a tab reads its books first; under load that
         // outlasts a few turns of the loop, and its buttons must be there.
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(5000);
         while (anEditorIsOpening() && !deadline.hasExpired())
             QTest::qWait(5);
     }
@@ -437,7 +437,7 @@ class Sweeper {
             for (const FastBuySellTableState* editor : top->findChildren<FastBuySellTableState*>())
                 if (!editor->isOpen()) return true;
             for (const AccBuySellTableState* editor : top->findChildren<AccBuySellTableState*>())
-                if (!editor->isOpen()) return true;
+                if (!editor->isOpen() && !editor->hasOpenFailed()) return true;
         }
         return false;
     }

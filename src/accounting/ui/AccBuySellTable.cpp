@@ -345,20 +345,23 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     const quint64 editsSaved = ctrl->editCount();
     const Json record = ctrl->buildSavePayload(*data, mode);
     const QString recordTag = ctrl->tag;
-    Json list = section.get(key);
+    // The stored record before this save, for putting it back when the
+    // save is not stored; the list itself is never copied on this thread.
     std::optional<Json> before;
-    for (Json& entry : list)
-        if (text(entry, "Tag") == text(record, "Tag")) {
+    for (const Json& entry : section.get(key))
+        if (text(entry, "Tag") == recordTag) {
             before = entry;
-            entry = record;
             break;
         }
-    if (!before) list.push_back(record);
 
-    std::function<QCoro::Task<WriteOutcome>()> work = [&section, key, list, record, recordTag,
+    std::function<QCoro::Task<WriteOutcome>()> work = [&section, key, record, recordTag,
                                                          mode]() -> QCoro::Task<WriteOutcome> {
         WriteOutcome outcome = WriteOutcome::stored();
-        if (section.store()) outcome = co_await section.write(key, list);
+        if (section.store()) {
+            QString listKey = key;
+            QCoro::Task<WriteOutcome> putting = section.putRecord(std::move(listKey), record);
+            outcome = co_await std::move(putting);
+        }
         const bool taken = outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
         // A list the store did not take leaves the invoice unsaved and its
         // products' stock as the edits left it.
