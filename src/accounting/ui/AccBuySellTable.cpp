@@ -329,9 +329,8 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     }
     const QString key = AccountingModes::listKey(mode);
     DataController& section = sectionOf(mode);
-    bool firstSave = true;
-    for (const Json& entry : section.get(key))
-        if (text(entry, "Tag") == ctrl->tag) firstSave = false;
+    // Read just now, with no pause since: a year is searched once, not again.
+    const bool firstSave = !live.has_value();
     if (firstSave) {
         std::optional<int> moved;
         try {
@@ -345,14 +344,10 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     const quint64 editsSaved = ctrl->editCount();
     const Json record = ctrl->buildSavePayload(*data, mode);
     const QString recordTag = ctrl->tag;
-    // The stored record before this save, for putting it back when the
-    // save is not stored; the list itself is never copied on this thread.
-    std::optional<Json> before;
-    for (const Json& entry : section.get(key))
-        if (text(entry, "Tag") == recordTag) {
-            before = entry;
-            break;
-        }
+    // The stored record before this save, for putting it back when the save
+    // is not stored. A first save paused for its number, but nobody else
+    // stores under this editor's tag.
+    const std::optional<Json> before = firstSave ? storedInvoiceOf(mode, recordTag) : live;
 
     std::function<QCoro::Task<WriteOutcome>()> work = [&section, key, record, recordTag,
                                                          mode]() -> QCoro::Task<WriteOutcome> {
