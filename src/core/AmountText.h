@@ -34,6 +34,9 @@ public:
         return groupThousands(QString::number(value));
     }
 
+    // The display form in Persian digits, as the screens show figures.
+    template <typename T> static QString formatShown(const T& value) { return localizeDigits(formatNumber(value)); }
+
     // Rounded to a whole number, halves away from zero, from the exact decimal
     // (a double as the decimal its shortest text shows); separated, never "-0".
     static QString formatWhole(double value);

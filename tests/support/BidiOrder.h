@@ -6,34 +6,33 @@
 #include <QString>
 #include <QTextLayout>
 #include <QTextOption>
+#include <utility>
 
 namespace BidiOrder {
+
+// The cursor's horizontal place before each of `at` and `at + 1`.
+inline std::pair<qreal, qreal> cursorsAround(const QString& text, int at, const QFont& font) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    return {line.cursorToX(at), line.cursorToX(at + 1)};
+}
 
 // Whether the character at `at` is written right to left there: the cursor
 // before it stands to the right of the cursor after it.
 inline bool writtenRightToLeft(const QString& text, int at, const QFont& font = QFont()) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
-    return line.cursorToX(at) > line.cursorToX(at + 1);
+    const auto [before, after] = cursorsAround(text, at, font);
+    return before > after;
 }
 
 // The horizontal place of the cursor before the character at `at`.
 inline qreal cursorX(const QString& text, int at, const QFont& font = QFont()) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
-    return line.cursorToX(at);
+    return cursorsAround(text, at, font).first;
 }
 
 } // namespace BidiOrder

@@ -1223,8 +1223,8 @@ void AccBuySellTableState::refreshFigures() {
         for (int i = 0; i < rowCount(); ++i) {
             AccEditorRow* view = m_rows[std::size_t(i)];
             const InvoiceItem& row = _ctrl->items[std::size_t(i)];
-            view->total->setText(AmountText::localizeDigits(AmountText::formatNumber(row.totalPrice)));
-            view->finalPrice->setText(AmountText::localizeDigits(AmountText::formatNumber(row.finalPrice)));
+            view->total->setText(AmountText::formatShown(row.totalPrice));
+            view->finalPrice->setText(AmountText::formatShown(row.finalPrice));
             const std::optional<StockCheckResult> stock = stockMode ? _ctrl->stockResultAt(i) : std::nullopt;
             const QString available = stock ? AmountText::formatNumber(stock->available) : QString();
             if (stock && stock->outOfStock) {
@@ -1401,7 +1401,7 @@ void AccBuySellTableState::refreshTotals() {
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(0, 0, 0, 0);
             auto* named = new QLabel(text(expence, "Name") + QStringLiteral(": ") +
-                                     AmountText::localizeDigits(AmountText::formatNumber(expence.value("Amount", Json(0)))) +
+                                     AmountText::formatShown(expence.value("Amount", Json(0))) +
                                      QStringLiteral(" ") + unit);
             named->setTextFormat(Qt::PlainText);
             row->addWidget(named, 1);
@@ -1956,7 +1956,6 @@ RowWarehouseButton::RowWarehouseButton(Entries entries, QString current, QColor 
     line->setSpacing(4);
     auto glyph = [this](char32_t code, const QColor& tone, int side) {
         auto* label = new QLabel;
-        label->setTextFormat(Qt::PlainText);
         label->setPixmap(ElementStyle::glyphIcon(code, tone, side).pixmap(side, side));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;

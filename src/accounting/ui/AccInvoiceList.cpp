@@ -49,7 +49,7 @@ QString dateOf(qint64 millis) {
 }
 
 QString amountOf(const Json& record, const char* key) {
-    return AmountText::localizeDigits(AmountText::formatNumber(JsonFields::numberOf(record, key, 0)));
+    return AmountText::formatShown(JsonFields::numberOf(record, key, 0));
 }
 
 } // namespace

@@ -68,7 +68,7 @@ QString AccountSearchMenu::entryLabel(const Json& account) {
     const bool bank = JsonFields::textOf(account, "_kind") == QLatin1String("bank");
     return JsonFields::textOf(account, "Name") + QStringLiteral(" (") +
            (bank ? QStringLiteral("بانک") : QStringLiteral("صندوق")) + QStringLiteral(") • ") +
-           AmountText::localizeDigits(AmountText::formatNumber(AccountConfig::accountBalance(account))) +
+           AmountText::formatShown(AccountConfig::accountBalance(account)) +
            QLatin1Char(' ') +
            AccountsUi::unitName(AccountsUi::currencyOf(account));
 }

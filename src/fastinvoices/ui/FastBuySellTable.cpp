@@ -1039,8 +1039,8 @@ void FastBuySellTableState::refreshFigures() {
         for (int i = 0; i < rowCount(); ++i) {
             FastEditorRow* view = m_rows[std::size_t(i)];
             const InvoiceItem& row = _ctrl->items[std::size_t(i)];
-            view->total->setText(AmountText::localizeDigits(AmountText::formatNumber(row.totalPrice)));
-            view->finalPrice->setText(AmountText::localizeDigits(AmountText::formatNumber(row.finalPrice)));
+            view->total->setText(AmountText::formatShown(row.totalPrice));
+            view->finalPrice->setText(AmountText::formatShown(row.finalPrice));
         }
     }
     refreshTotals();

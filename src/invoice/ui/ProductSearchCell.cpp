@@ -279,7 +279,7 @@ QWidget* ProductSearchCell::productTile(const Json& product) const {
                 chosen = &p;
                 break;
             }
-        auto* price = new QLabel(AmountText::localizeDigits(AmountText::formatNumber(JsonFields::numberOf(*chosen, "Amount"))) +
+        auto* price = new QLabel(AmountText::formatShown(JsonFields::numberOf(*chosen, "Amount")) +
                                  QLatin1Char(' ') + Database::moneyUnitName(JsonFields::textOf(*chosen, "Currency")));
         price->setFont(ElementStyle::font(10));
         price->setStyleSheet(QStringLiteral("color: %1;").arg(m_accent.name()));

@@ -108,7 +108,7 @@ QString stockText(const Json& product) {
     if (!Database::productTracksStock(product))
         return ProductList::_isService(product) ? QStringLiteral("بدون موجودی") : QStringLiteral("ردیابی نمی‌شود");
     const double stock = ProductList::_stock(product);
-    QString text = AmountText::localizeDigits(AmountText::formatNumber(std::abs(stock)));
+    QString text = AmountText::formatShown(std::abs(stock));
     if (stock < 0) text = QStringLiteral("−") + text;
     const QString unit = ProductList::_unitName(product);
     if (!unit.isEmpty() && unit != QStringLiteral("-")) text += QLatin1Char(' ') + unit;
@@ -156,7 +156,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
     badges->addWidget(categoryBadge);
     long long id = 0;
     if (product.contains("ID") && product["ID"].is_number()) id = static_cast<long long>(product["ID"].get<double>());
-    badges->addWidget(label(QStringLiteral("شناسه ") + AmountText::localizeDigits(AmountText::formatNumber(id)), 12, false, Database::mutedText()));
+    badges->addWidget(label(QStringLiteral("شناسه ") + AmountText::formatShown(id), 12, false, Database::mutedText()));
     badges->addStretch(1);
     names->addLayout(badges);
     bannerRow->addLayout(names, 1);
@@ -182,7 +182,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
     if (Database::productTracksStock(product) && minStock > 0) {
         auto* minimum = new QVBoxLayout;
         minimum->addWidget(label(QStringLiteral("حداقل موجودی"), 11, false, Database::mutedText()));
-        auto* value = label(AmountText::localizeDigits(AmountText::formatNumber(minStock)) + QLatin1Char(' ') + ProductList::_unitName(product), 14, true, tones.warning());
+        auto* value = label(AmountText::formatShown(minStock) + QLatin1Char(' ') + ProductList::_unitName(product), 14, true, tones.warning());
         value->setObjectName(QStringLiteral("minStock"));
         minimum->addWidget(value);
         stockRow->addLayout(minimum);

@@ -113,7 +113,7 @@ QWidget* stockFigure(const Json& product, int size) {
     const bool low = ProductList::_isLowStock(product);
     const LedgerTones tones = LedgerTones::of();
     const QColor colour = stock < 0 ? tones.danger() : low ? tones.warning() : QApplication::palette().color(QPalette::Text);
-    QString figure = AmountText::localizeDigits(AmountText::formatNumber(std::abs(stock)));
+    QString figure = AmountText::formatShown(std::abs(stock));
     if (stock < 0) figure = QStringLiteral("−") + figure;
     auto* number = label(figure, size, true, colour);
     number->setObjectName(QStringLiteral("stockText"));
@@ -173,7 +173,7 @@ _ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool s
     title->setMinimumWidth(10);
     title->setToolTip(name);
     names->addWidget(title);
-    names->addWidget(label(QStringLiteral("شناسه ") + AmountText::localizeDigits(AmountText::formatNumber(integerOf(product, "ID"))), 11, false, Database::mutedText()));
+    names->addWidget(label(QStringLiteral("شناسه ") + AmountText::formatShown(integerOf(product, "ID")), 11, false, Database::mutedText()));
     top->addLayout(names, 1);
     main->addLayout(top);
     auto* badges = new QHBoxLayout;
@@ -316,7 +316,7 @@ _CategoryChipsBar::_CategoryChipsBar(const Entries& entries, const QString& sele
         const int count = all ? (products.is_array() ? int(products.size()) : 0) : ProductList::_members(products, key);
         QString name = listFieldText(record, "Name");
         if (name.isEmpty()) name = key;
-        auto* chip = new QPushButton(QStringLiteral("%1  %2").arg(name, AmountText::localizeDigits(AmountText::formatNumber(count))));
+        auto* chip = new QPushButton(QStringLiteral("%1  %2").arg(name, AmountText::formatShown(count)));
         chip->setObjectName(QStringLiteral("chip_") + key);
         chip->setProperty("chipKey", key);
         const bool chosen = key == selected;
@@ -405,7 +405,7 @@ _CategoryManagerDialog::_CategoryManagerDialog(std::function<void(const QString&
 void _CategoryManagerDialog::rebuild() {
     PageKit::clearLayout(m_rows);
     const auto categories = ProductList::_categories();
-    static_cast<QLabel*>(m_countPill)->setText(QStringLiteral("تعداد دسته: ") + AmountText::localizeDigits(AmountText::formatNumber(int(categories.size()))));
+    static_cast<QLabel*>(m_countPill)->setText(QStringLiteral("تعداد دسته: ") + AmountText::formatShown(int(categories.size())));
     if (categories.empty()) {
         m_rows->addWidget(label(QStringLiteral("هنوز دسته‌بندی‌ای ساخته نشده"), 13, false, Database::mutedText()));
         return;
@@ -426,7 +426,7 @@ void _CategoryManagerDialog::rebuild() {
         auto* title = label(name, 13, true);
         title->setObjectName(QStringLiteral("categoryName"));
         line->addWidget(title, 1);
-        line->addWidget(label(AmountText::localizeDigits(AmountText::formatNumber(ProductList::_members(products, tag))) + QStringLiteral(" مورد"), 11, false, Database::mutedText()));
+        line->addWidget(label(AmountText::formatShown(ProductList::_members(products, tag)) + QStringLiteral(" مورد"), 11, false, Database::mutedText()));
         auto* rename = roundAction(QStringLiteral("✎"), QStringLiteral("تغییر نام"), ProductTones::purchase(), QStringLiteral("renameCategory"));
         connect(rename, &QAbstractButton::clicked, this, [this, tag, name] { _rename(tag, name); });
         line->addWidget(rename);
@@ -801,7 +801,7 @@ QWidget* ProductsList::buildHeader() {
         close->setObjectName(QStringLiteral("exitSelection"));
         connect(close, &QAbstractButton::clicked, this, [this] { _exitSelection(); });
         row->addWidget(close);
-        auto* title = label(AmountText::localizeDigits(AmountText::formatNumber(int(m_selected.size()))) + QStringLiteral(" مورد انتخاب شد"), 16, true, ProductTones::products());
+        auto* title = label(AmountText::formatShown(int(m_selected.size())) + QStringLiteral(" مورد انتخاب شد"), 16, true, ProductTones::products());
         title->setObjectName(QStringLiteral("selectionTitle"));
         row->addWidget(title, 1);
         auto* move = ButtonBuilders::iconButton(Glyphs::dashboard, QStringLiteral("تغییر دسته‌بندی"), [] { return ProductTones::products(); });
@@ -913,7 +913,7 @@ QWidget* ProductsList::summary(const Json& products) {
     box->setObjectName(QStringLiteral("summary"));
     auto* wrap = new WrapLayout(box);
     const LedgerTones tones = LedgerTones::of();
-    const auto figure = [](int n) { return AmountText::localizeDigits(AmountText::formatNumber(n)); };
+    const auto figure = [](int n) { return AmountText::formatShown(n); };
     wrap->addWidget(new LedgerStat(QStringLiteral("کالا"), figure(goods), QStringLiteral("مورد"), Glyphs::storefront, ProductTones::products()));
     wrap->addWidget(new LedgerStat(QStringLiteral("خدمت"), figure(services), QStringLiteral("مورد"), Glyphs::tune, ProductTones::purchase()));
     wrap->addWidget(new LedgerStat(QStringLiteral("موجودی کم"), figure(low), QStringLiteral("مورد"), Glyphs::warning,
