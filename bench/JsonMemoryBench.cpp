@@ -6,9 +6,11 @@
 // form per byte of JSON text (mallinfo2, the text itself not counted unless
 // the form is the text), resident growth, parse time, dump time (and whether
 // the dump is byte for byte the input), reading one field of every record, and
-// a page's edit: copy the list, change one record's note, dump the whole list.
+// a page's edit: copy the list, change one record's note, dump the whole list;
+// and a full read pass over every record's rows (what a report reads).
 // Usage: json_memory_bench [results-file] [--invoices N]; N defaults to 36000.
 #include "BooksGenerator.h"
+#include "container/JsonTape.h"
 #include "platform/Allocator.h"
 
 #include <algorithm>
@@ -63,6 +65,25 @@ std::string readFile(const std::string& path) {
 // The number read from every record: an invoice's comes after its rows, a
 // product's before its stock movements.
 const char* gField = "Final Price";
+// The full read pass: two texts of every record, then each row's text and
+// two numbers (an invoice's person, date and rows; a product's movements).
+const char* gRecordTexts[2] = {"PersonTag", "date"};
+const char* gRows = "Rows";
+const char* gRowText = "productTag";
+const char* gRowNumbers[2] = {"quantity", "price"};
+
+// One pass over a tree form: what a report reads of every invoice.
+template <typename J> double rowsPass(const J& list) {
+    double sum = 0;
+    for (const J& record : list) {
+        for (const char* k : gRecordTexts) sum += double(record[k].template get_ref<const typename J::string_t&>().size());
+        for (const J& row : record[gRows]) {
+            sum += double(row[gRowText].template get_ref<const typename J::string_t&>().size());
+            for (const char* k : gRowNumbers) sum += row[k].template get<double>();
+        }
+    }
+    return sum;
+}
 
 // ---- a bump arena behind nlohmann's AllocatorType ----------------------------
 // nlohmann default-constructs its allocator for every node, so the allocator
@@ -301,9 +322,10 @@ private:
     bool m_armed = false;
 };
 
+
 // ---- one form, in a child process ---------------------------------------------
 struct Figures {
-    double heap = 0, parseMs = 0, dumpMs = 0, readMs = 0, editMs = 0;
+    double heap = 0, parseMs = 0, dumpMs = 0, readMs = 0, editMs = 0, passMs = 0;
     bool identical = false;
     double residentGrowth = 0;
     double parsePeak = 0; // VmHWM once parsed, before dumping and editing
@@ -337,6 +359,9 @@ Figures measureTree(const std::string& text, ParseFn parse, double heap0, double
     for (const J& record : list) sum += record[gField].template get<double>();
     f.readMs = msSince(t);
     if (sum == 0) f.note = "no field read";
+    t = Wall::now();
+    if (rowsPass(list) == 0) f.note = "no rows read";
+    f.passMs = msSince(t);
     t = Wall::now();
     {
         J copy = list;
@@ -410,6 +435,14 @@ Figures runChild(const std::string& form, const std::string& path) {
         f.readMs = msSince(t);
         if (sum == 0) f.note = "no field read";
         t = Wall::now();
+        double rows = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Json one = Json::array({list.at(i)});
+            rows += rowsPass(one);
+        }
+        if (rows == 0) f.note = "no rows read";
+        f.passMs = msSince(t);
+        t = Wall::now();
         {
             LazyList copy = list;
             Json record = copy.at(copy.size() / 2);
@@ -419,6 +452,48 @@ Figures runChild(const std::string& form, const std::string& path) {
             if (out.size() < text.size() / 2) f.note = "edit lost text";
         }
         f.editMs = msSince(t);
+    } else if (form == "tape") {
+        auto t = Wall::now();
+        JsonTape list = JsonTape::parse(text);
+        f.parseMs = msSince(t);
+        f.heap = heapBytes() - heap0;
+        f.residentGrowth = statusMiB("VmRSS:") - rss0;
+        f.parsePeak = statusMiB("VmHWM:");
+        f.records = list.size();
+        t = Wall::now();
+        const std::string dumped = list.dump();
+        f.dumpMs = msSince(t);
+        f.identical = dumped == text;
+        t = Wall::now();
+        double sum = 0;
+        for (JsonView record : list) sum += record[gField].get<double>();
+        f.readMs = msSince(t);
+        if (sum == 0) f.note = "no field read";
+        t = Wall::now();
+        double rows = 0;
+        for (JsonView record : list) {
+            for (const char* k : gRecordTexts) rows += double(record[k].text().size());
+            for (JsonView row : record[gRows]) {
+                rows += double(row[gRowText].text().size());
+                for (const char* k : gRowNumbers) rows += row[k].get<double>();
+            }
+        }
+        if (rows == 0) f.note = "no rows read";
+        f.passMs = msSince(t);
+        t = Wall::now();
+        {
+            const std::size_t middle = list.size() / 2;
+            Json record = list[middle].toJson();
+            record["Note"] = "changed";
+            const JsonTape next = list.replaced(middle, record);
+            const std::string out = next.dump();
+            if (out.size() < text.size() / 2) f.note = "edit lost text";
+            std::size_t shared = 0;
+            for (std::size_t c = 0; c < list.chunkCount(); ++c) shared += next.sharesChunk(list, c) ? 1 : 0;
+            if (shared + 1 != list.chunkCount()) f.note = "edit copied chunks";
+        }
+        f.editMs = msSince(t);
+        if (f.note.empty()) f.note = "edit: one chunk made again, the rest shared; its time is mostly the dump";
 #ifdef TOVINEL_BENCH_RAPIDJSON
     } else if (form == "rapidjson") {
         auto t = Wall::now();
@@ -486,6 +561,7 @@ const std::vector<Form>& forms() {
         {"arena-exact", "", "nlohmann, bump arena, vectors sized exactly"},
         {"lazy", "", "lazy list: text + record spans, parse on read"},
         {"lazy-sax", "", "lazy list, field read by SAX stopping at the field"},
+        {"tape", "", "tape: 12-byte nodes, interned keys, texts in one buffer, chunks of 256"},
 #ifdef TOVINEL_BENCH_RAPIDJSON
         {"rapidjson", "", "RapidJSON Document, pooled allocator"},
 #endif
@@ -500,14 +576,20 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--child") {
         std::string form = argv[2];
         if (form == "nlohmann-arena1") form = "nlohmann";
-        if (std::string(argv[3]).find("Products") != std::string::npos) gField = "MinStock";
+        if (std::string(argv[3]).find("Products") != std::string::npos) {
+            gField = "MinStock";
+            gRecordTexts[0] = "Tag";
+            gRecordTexts[1] = "Name";
+            gRows = "Exchange";
+            gRowText = "FactorTag";
+        }
         try {
             const Figures f = runChild(form, argv[3]);
-            std::printf("%.0f %.2f %.2f %.2f %.2f %d %.1f %zu %.1f %.1f %s\n", f.heap, f.parseMs, f.dumpMs, f.readMs,
-                        f.editMs, f.identical ? 1 : 0, f.residentGrowth, f.records, f.parsePeak, statusMiB("VmHWM:"),
+            std::printf("%.0f %.2f %.2f %.2f %.2f %.2f %d %.1f %zu %.1f %.1f %s\n", f.heap, f.parseMs, f.dumpMs,
+                        f.readMs, f.passMs, f.editMs, f.identical ? 1 : 0, f.residentGrowth, f.records, f.parsePeak, statusMiB("VmHWM:"),
                         f.note.empty() ? "-" : f.note.c_str());
         } catch (const std::exception& e) {
-            std::printf("0 0 0 0 0 0 0 0 0 0 failed:%s\n", e.what());
+            std::printf("0 0 0 0 0 0 0 0 0 0 0 failed:%s\n", e.what());
         }
         return 0;
     }
@@ -546,8 +628,9 @@ int main(int argc, char** argv) {
               " HWM1: the child's peak once parsed (its own copy of the text included), HWM2: at its end (after"
               " the dump and the edit's copy of the list)\n";
     char line[512];
-    std::snprintf(line, sizeof line, "| %-16s | %-18s | %7s | %9s | %9s | %9s | %9s | %5s | %8s | %8s | %8s | %s\n",
-                  "form", "list", "heap B/B", "parse ms", "dump ms", "read ms", "edit ms", "same", "RSS+ MiB",
+    std::snprintf(line, sizeof line,
+                  "| %-16s | %-18s | %7s | %9s | %9s | %9s | %9s | %9s | %5s | %8s | %8s | %8s | %s\n", "form", "list",
+                  "heap B/B", "parse ms", "dump ms", "read ms", "pass ms", "edit ms", "same", "RSS+ MiB",
                   "HWM1 MiB", "HWM2 MiB", "note");
     report << line;
     for (const auto& [name, path] : lists) {
@@ -564,15 +647,15 @@ int main(int argc, char** argv) {
                 continue;
             }
             pclose(pipe);
-            double heap = 0, parse = 0, dump = 0, read = 0, edit = 0, rss = 0, parsePeak = 0, hwm = 0;
+            double heap = 0, parse = 0, dump = 0, read = 0, pass = 0, edit = 0, rss = 0, parsePeak = 0, hwm = 0;
             int same = 0;
             std::size_t records = 0;
             char note[256] = {};
-            std::sscanf(out, "%lf %lf %lf %lf %lf %d %lf %zu %lf %lf %255[^\n]", &heap, &parse, &dump, &read, &edit,
-                        &same, &rss, &records, &parsePeak, &hwm, note);
+            std::sscanf(out, "%lf %lf %lf %lf %lf %lf %d %lf %zu %lf %lf %255[^\n]", &heap, &parse, &dump, &read,
+                        &pass, &edit, &same, &rss, &records, &parsePeak, &hwm, note);
             std::snprintf(line, sizeof line,
-                          "| %-16s | %-18s | %8.2f | %9.1f | %9.1f | %9.1f | %9.1f | %5s | %8.1f | %8.1f | %8.1f | %s\n",
-                          form.name, name.c_str(), heap / textBytes, parse, dump, read, edit, same ? "yes" : "NO",
+                          "| %-16s | %-18s | %8.2f | %9.1f | %9.1f | %9.1f | %9.1f | %9.1f | %5s | %8.1f | %8.1f | %8.1f | %s\n",
+                          form.name, name.c_str(), heap / textBytes, parse, dump, read, pass, edit, same ? "yes" : "NO",
                           rss, parsePeak, hwm, note);
             report << line;
             std::fputs(line, stdout);

@@ -10,8 +10,9 @@
 //      after the QApplication, no window ("--open");
 //  (b) the peak resident memory once the login page is painted;
 //  (c) the raw cost of the same bytes: every container snapshot decrypted
-//      (AES-256-GCM), gunzipped (libdeflate) and parsed once (simdjson when
-//      built with it, else nlohmann), one after another on one thread;
+//      (AES-256-GCM), gunzipped (libdeflate, into a plain buffer) and parsed
+//      once (simdjson when built with it, else nlohmann), one after another
+//      on one thread; the median of three rounds;
 //  (d) the longest gap of a 5 ms timer on the window's thread from just
 //      before startUp until the login page is painted;
 //  (e) one invoice's note changed once the login page is painted: the window
@@ -59,6 +60,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -311,9 +314,26 @@ int startChild(const QString& root, int count, Wall::time_point start) {
     return code;
 }
 
+// A plain output buffer: grown by doubling, never zero-filled, so the raw
+// figure pays for decompressing and not for clearing memory.
+struct PlainText {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0, capacity = 0;
+    void reserve(std::size_t wanted) {
+        if (wanted <= capacity) return;
+        std::size_t grown = std::max(wanted, capacity * 2);
+        // Room past the end for parsers that read ahead in whole blocks.
+        std::unique_ptr<char[]> next(new char[grown + 64]);
+        if (size) std::memcpy(next.get(), bytes.get(), size);
+        bytes = std::move(next);
+        capacity = grown;
+    }
+    std::string_view view() const { return {bytes.get(), size}; }
+};
+
 // The whole text of one snapshot file: AES-256-GCM over the header-bound
 // payload, then gzip members one after another.
-std::string openSnapshot(const QByteArray& file, const QByteArray& key) {
+PlainText openSnapshot(const QByteArray& file, const QByteArray& key) {
     // Magic (3), version, flags, key derivation, iterations (4), salt length
     // and salt, nonce (12); the header is the authenticated data.
     if (file.size() < 11) throw std::runtime_error("short snapshot");
@@ -335,24 +355,30 @@ std::string openSnapshot(const QByteArray& file, const QByteArray& key) {
     if (!authentic) throw std::runtime_error("snapshot does not authenticate");
 
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    std::string text;
-    std::size_t in = 0, room = 4u << 20;
+    PlainText text;
+    // The last member's trailer holds its size: a first guess for the whole.
+    std::size_t guess = 4u << 20;
+    if (packed.size() >= 4) {
+        const auto* tail = reinterpret_cast<const unsigned char*>(packed.constData()) + packed.size() - 4;
+        guess = std::max<std::size_t>(guess, std::size_t(tail[0]) | std::size_t(tail[1]) << 8 |
+                                                 std::size_t(tail[2]) << 16 | std::size_t(tail[3]) << 24);
+    }
+    text.reserve(guess);
+    std::size_t in = 0;
     while (in < std::size_t(packed.size())) {
         std::size_t used = 0, made = 0;
-        text.resize(text.size() + room);
-        const std::size_t at = text.size() - room;
-        const libdeflate_result r = libdeflate_gzip_decompress_ex(d, packed.constData() + in, std::size_t(packed.size()) - in,
-                                                                  text.data() + at, room, &used, &made);
+        const libdeflate_result r =
+            libdeflate_gzip_decompress_ex(d, packed.constData() + in, std::size_t(packed.size()) - in,
+                                          text.bytes.get() + text.size, text.capacity - text.size, &used, &made);
         if (r == LIBDEFLATE_INSUFFICIENT_SPACE) {
-            text.resize(at);
-            room *= 2;
+            text.reserve(text.capacity * 2);
             continue;
         }
         if (r != LIBDEFLATE_SUCCESS) {
             libdeflate_free_decompressor(d);
             throw std::runtime_error("bad gzip member");
         }
-        text.resize(at + made);
+        text.size += made;
         in += used;
     }
     libdeflate_free_decompressor(d);
@@ -368,7 +394,7 @@ int rawChild(const QString& root) {
         if (f.open(QIODevice::ReadOnly)) files.push_back(f.readAll());
     }
     const QByteArray key = FileBackend::containerKey();
-    double best = 1e300;
+    std::vector<double> rounds;
     std::size_t textBytes = 0;
 #ifdef TOVINEL_BENCH_SIMDJSON
     simdjson::dom::parser parser;
@@ -380,18 +406,19 @@ int rawChild(const QString& root) {
         textBytes = 0;
         const auto t0 = Wall::now();
         for (const QByteArray& file : files) {
-            const std::string text = openSnapshot(file, key);
-            textBytes += text.size();
+            const PlainText text = openSnapshot(file, key);
+            textBytes += text.size;
 #ifdef TOVINEL_BENCH_SIMDJSON
             simdjson::dom::element doc;
-            if (parser.parse(text).get(doc) != simdjson::SUCCESS) throw std::runtime_error("bad JSON");
+            if (parser.parse(text.bytes.get(), text.size, false).get(doc) != simdjson::SUCCESS)
+                throw std::runtime_error("bad JSON");
 #else
-            const Json doc = Json::parse(text);
+            const Json doc = Json::parse(text.view());
 #endif
         }
-        best = std::min(best, msBetween(t0, Wall::now()));
+        rounds.push_back(msBetween(t0, Wall::now()));
     }
-    std::printf("raw_ms %f\nraw_mib %f\nraw_files %zu\nparser %s\n", best, double(textBytes) / (1 << 20), files.size(),
+    std::printf("raw_ms %f\nraw_mib %f\nraw_files %zu\nparser %s\n", median(rounds), double(textBytes) / (1 << 20), files.size(),
                 parserName);
     return 0;
 }

@@ -1,0 +1,225 @@
+// A compact, immutable form of a long list of records, and one read-only view
+// type over it and over ordinary Json values.
+//
+// A year of invoices as a Json tree costs about five bytes of memory per byte
+// of its stored text; the tape costs about one. Every value is one 12-byte
+// node in pre-order; a container's node counts its children and the nodes
+// under it, so a sibling is one jump away. Keys are interned; strings and the
+// texts of numbers live in one buffer per chunk, so a number written back is
+// its stored text and an unchanged list dumps byte for byte as it was read.
+// Records are grouped into chunks: a changed record makes one new chunk and
+// shares the others with the list it came from.
+#pragma once
+
+#include "container/Json.h"
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class JsonTape;
+
+namespace JsonTapeDetail {
+struct Chunk;
+struct Keys;
+} // namespace JsonTapeDetail
+
+// A read-only look at one value: a node of a tape, a tape's whole list, or an
+// ordinary Json (implicitly, so readers take JsonView for either). It holds
+// no ownership: it lives no longer than the tape or the Json it views. The
+// accessors follow nlohmann's const ones; a member or element that is absent
+// reads as null instead of being undefined.
+class JsonView {
+public:
+    JsonView() noexcept = default; // a null
+    JsonView(const Json& value) noexcept : m_source(Source::tree), m_tree(&value) {}
+
+    Json::value_t type() const noexcept;
+    bool is_null() const noexcept { return type() == Json::value_t::null; }
+    bool is_boolean() const noexcept { return type() == Json::value_t::boolean; }
+    bool is_number() const noexcept { return is_number_integer() || is_number_float(); }
+    bool is_number_integer() const noexcept {
+        const auto t = type();
+        return t == Json::value_t::number_integer || t == Json::value_t::number_unsigned;
+    }
+    bool is_number_unsigned() const noexcept { return type() == Json::value_t::number_unsigned; }
+    bool is_number_float() const noexcept { return type() == Json::value_t::number_float; }
+    bool is_string() const noexcept { return type() == Json::value_t::string; }
+    bool is_array() const noexcept { return type() == Json::value_t::array; }
+    bool is_object() const noexcept { return type() == Json::value_t::object; }
+    bool is_structured() const noexcept { return is_array() || is_object(); }
+    bool is_primitive() const noexcept { return !is_structured(); }
+
+    // As nlohmann: 0 for null, 1 for a scalar, the count of a container.
+    std::size_t size() const noexcept;
+    bool empty() const noexcept { return size() == 0; }
+
+    bool contains(std::string_view key) const noexcept { return !member(key).isAbsent(); }
+    JsonView operator[](std::string_view key) const noexcept { return member(key); }
+    JsonView operator[](const char* key) const noexcept { return member(key); }
+    JsonView operator[](const std::string& key) const noexcept { return member(key); }
+    JsonView operator[](std::size_t index) const noexcept;
+    JsonView operator[](int index) const noexcept { return (*this)[std::size_t(index < 0 ? -1 : index)]; }
+
+    // A string's text, without a copy; empty for anything else.
+    std::string_view text() const noexcept;
+    // What nlohmann's get<T>() gives for numbers, strings, flags and Json;
+    // anything else (or a wrong kind) is read through toJson(), so it throws
+    // the same type errors.
+    template <typename T> T get() const;
+    // nlohmann's value(): the member's get<T>() when present and not null,
+    // otherwise the fallback.
+    template <typename T> T value(std::string_view key, const T& fallback) const {
+        const JsonView found = member(key);
+        return found.isAbsent() || found.is_null() ? fallback : found.get<T>();
+    }
+    std::string value(std::string_view key, const char* fallback) const {
+        return value<std::string>(key, std::string(fallback));
+    }
+
+    // Children in stored order; an object's iterator also has key().
+    class iterator;
+    iterator begin() const noexcept;
+    iterator end() const noexcept;
+    struct Items;
+    // nlohmann's items(): the same iterators, for key() and value().
+    Items items() const noexcept;
+
+    // The value as an ordinary Json (a copy).
+    Json toJson() const;
+    // The text nlohmann's dump() gives for the same value.
+    std::string dump() const;
+    void dumpTo(std::string& out) const;
+    // The Json this views, or nullptr for a tape's value.
+    const Json* tree() const noexcept { return m_source == Source::tree ? m_tree : nullptr; }
+
+    // nlohmann's equality: by value (an integer equals the same real).
+    friend bool operator==(const JsonView& a, const JsonView& b);
+    friend bool operator==(const JsonView& a, const Json& b) { return a == JsonView(b); }
+    friend bool operator==(const JsonView& a, std::string_view text) noexcept {
+        return a.is_string() && a.text() == text;
+    }
+    friend bool operator==(const JsonView& a, const char* text) noexcept { return a == std::string_view(text); }
+    friend bool operator==(const JsonView& a, const std::string& text) noexcept {
+        return a == std::string_view(text);
+    }
+
+private:
+    friend class JsonTape;
+    enum class Source : std::uint8_t { absent, tree, node, list };
+    JsonView(const JsonTapeDetail::Chunk* chunk, const JsonTapeDetail::Keys* keys, std::uint32_t node) noexcept
+        : m_source(Source::node), m_chunk(chunk), m_keys(keys), m_node(node) {}
+    explicit JsonView(const JsonTape* list) noexcept : m_source(Source::list), m_list(list) {}
+    bool isAbsent() const noexcept { return m_source == Source::absent; }
+    JsonView member(std::string_view key) const noexcept;
+    // The double of a number node's text.
+    double tapeNumber() const noexcept;
+
+    Source m_source = Source::absent;
+    union {
+        const Json* m_tree = nullptr;
+        const JsonTapeDetail::Chunk* m_chunk;
+        const JsonTape* m_list;
+    };
+    const JsonTapeDetail::Keys* m_keys = nullptr;
+    std::uint32_t m_node = 0;
+};
+
+class JsonView::iterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = JsonView;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = JsonView;
+    JsonView operator*() const noexcept { return value(); }
+    JsonView value() const noexcept;
+    std::string_view key() const noexcept;
+    iterator& operator++() noexcept;
+    iterator operator++(int) noexcept {
+        iterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const iterator& other) const noexcept { return m_position == other.m_position; }
+
+private:
+    friend class JsonView;
+    JsonView m_parent;
+    std::size_t m_position = 0; // index among the children
+    std::uint32_t m_node = 0;   // the child's node, on a tape
+};
+
+struct JsonView::Items {
+    iterator first, last;
+    iterator begin() const noexcept { return first; }
+    iterator end() const noexcept { return last; }
+};
+
+inline JsonView::Items JsonView::items() const noexcept { return {begin(), end()}; }
+
+template <> std::string JsonView::get<std::string>() const;
+template <> std::string_view JsonView::get<std::string_view>() const;
+template <> double JsonView::get<double>() const;
+template <> float JsonView::get<float>() const;
+template <> std::int64_t JsonView::get<std::int64_t>() const;
+template <> std::uint64_t JsonView::get<std::uint64_t>() const;
+template <> int JsonView::get<int>() const;
+template <> unsigned JsonView::get<unsigned>() const;
+template <> bool JsonView::get<bool>() const;
+template <> Json JsonView::get<Json>() const;
+
+// An immutable list of records. Copies share every chunk; replacing, adding
+// or removing a record makes one chunk again.
+class JsonTape {
+public:
+    JsonTape(); // an empty list
+
+    // The list of a stored text; throws Json::parse_error on a bad text and
+    // Json::type_error when the text is not a list.
+    static JsonTape parse(std::string_view text);
+    static JsonTape fromJson(const Json& list);
+
+    std::size_t size() const noexcept { return m_count; }
+    bool empty() const noexcept { return m_count == 0; }
+    JsonView operator[](std::size_t index) const noexcept;
+    // The whole list as a view (is_array, size, iteration).
+    JsonView view() const noexcept { return JsonView(this); }
+    JsonView::iterator begin() const noexcept { return view().begin(); }
+    JsonView::iterator end() const noexcept { return view().end(); }
+
+    // The list with record `index` replaced, `record` added at the end, or
+    // record `index` left out. The record must be a value nlohmann can dump.
+    JsonTape replaced(std::size_t index, const Json& record) const;
+    JsonTape appended(const Json& record) const;
+    JsonTape erased(std::size_t index) const;
+
+    Json toJson() const;
+    std::string dump() const;
+    void dumpTo(std::string& out) const;
+
+    // Memory held by this list's chunks and keys, in bytes.
+    std::size_t bytes() const noexcept;
+    std::size_t chunkCount() const noexcept { return m_chunks.size(); }
+    // Whether both lists hold the very same chunk at this place.
+    bool sharesChunk(const JsonTape& other, std::size_t chunk) const noexcept;
+
+    // How many records a chunk holds at most.
+    static constexpr std::size_t kRecordsPerChunk = 256;
+
+private:
+    friend class JsonView;
+    class Builder;
+    JsonView record(std::size_t index) const noexcept;
+    // Remakes chunk `chunk` from its records, with `change` applied.
+    template <typename Change> JsonTape remade(std::size_t chunk, Change change) const;
+
+    std::vector<std::shared_ptr<const JsonTapeDetail::Chunk>> m_chunks;
+    // Records before each chunk, for finding a record's chunk.
+    std::vector<std::size_t> m_starts;
+    std::shared_ptr<const JsonTapeDetail::Keys> m_keys;
+    std::size_t m_count = 0;
+};

@@ -1,0 +1,182 @@
+// The compact list form against the Json tree it replaces: what readers see,
+// what is written back, and what a changed record costs.
+#include "BooksGenerator.h"
+#include "container/JsonTape.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every member, in order, with its kind and value; recursive.
+void expectSame(JsonView view, const Json& tree, const std::string& where) {
+    ASSERT_EQ(view.type(), tree.type()) << where;
+    ASSERT_EQ(view.size(), tree.size()) << where;
+    switch (tree.type()) {
+    case Json::value_t::object: {
+        auto it = view.items().begin();
+        for (const auto& [key, value] : tree.items()) {
+            ASSERT_EQ(it.key(), key) << where;
+            expectSame(it.value(), value, where + "/" + key);
+            ASSERT_TRUE(view.contains(key)) << where;
+            EXPECT_EQ(view[key].dump(), value.dump()) << where << "/" << key; // first of its name
+            ++it;
+        }
+        EXPECT_TRUE(it == view.end()) << where;
+        break;
+    }
+    case Json::value_t::array:
+        for (std::size_t i = 0; i < tree.size(); ++i) expectSame(view[i], tree[i], where + "[" + std::to_string(i) + "]");
+        EXPECT_TRUE(view[tree.size()].is_null());
+        break;
+    case Json::value_t::string:
+        EXPECT_EQ(view.text(), tree.get<std::string>()) << where;
+        EXPECT_EQ(view.get<std::string>(), tree.get<std::string>()) << where;
+        break;
+    case Json::value_t::boolean: EXPECT_EQ(view.get<bool>(), tree.get<bool>()) << where; break;
+    case Json::value_t::number_integer:
+        EXPECT_EQ(view.get<std::int64_t>(), tree.get<std::int64_t>()) << where;
+        EXPECT_EQ(view.get<double>(), tree.get<double>()) << where;
+        break;
+    case Json::value_t::number_unsigned:
+        EXPECT_EQ(view.get<std::uint64_t>(), tree.get<std::uint64_t>()) << where;
+        EXPECT_EQ(view.get<double>(), tree.get<double>()) << where;
+        break;
+    case Json::value_t::number_float: {
+        const double a = view.get<double>(), b = tree.get<double>();
+        EXPECT_EQ(std::signbit(a), std::signbit(b)) << where;
+        EXPECT_EQ(a, b) << where;
+        EXPECT_EQ(view.get<std::int64_t>(), tree.get<std::int64_t>()) << where;
+        break;
+    }
+    default: break;
+    }
+    EXPECT_TRUE(view.toJson() == tree) << where;
+}
+
+// The values a list of records may hold that a careless form would change.
+const char* const kEdgeList = R"([
+ {"Tag":"a","Real17":0.30000000000000004,"NegZero":-0.0,"Huge":1e300,"Tiny":5e-324,
+  "BigInt":9007199254740993,"MaxU":18446744073709551615,"MinI":-9223372036854775808,
+  "Five":5.0,"Name":"فروشگاه «نیما» – ۱۲","Escapes":"a\"b\\c\n\t\u0001/","Empty":{},"None":[],
+  "Nested":[[1,[2,[3,{}]]],{"x":[true,false,null]}],"Null":null},
+ [],
+ "text",
+ 12,
+ {"Tag":"b","Tag2":{"Tag":"inner"}}
+])";
+
+TEST(JsonTapeTest, EveryValueReadsAsTheTreeAndDumpsAsStored) {
+    // The stored text is what nlohmann writes; the tape must give it back.
+    const std::string stored = Json::parse(kEdgeList).dump();
+    const JsonTape tape = JsonTape::parse(stored);
+    const Json tree = Json::parse(stored);
+    expectSame(tape.view(), tree, "edge");
+    EXPECT_EQ(tape.dump(), stored);
+    EXPECT_EQ(JsonTape::fromJson(tree).dump(), stored);
+    EXPECT_EQ(tape[0].value("Real17", 0.0), 0.30000000000000004);
+    EXPECT_EQ(tape[0]["BigInt"].get<std::uint64_t>(), 9007199254740993ull);
+    EXPECT_EQ(tape[0]["Five"].dump(), "5.0");
+    EXPECT_EQ(tape[0].value("Missing", std::string("x")), "x");
+    EXPECT_EQ(tape[0].value("Null", 7), 7); // null reads as absent, as nlohmann's value() does
+    EXPECT_TRUE(tape[0]["Name"] == "فروشگاه «نیما» – ۱۲");
+    EXPECT_TRUE(tape[4]["Tag2"]["Tag"] == "inner");
+    EXPECT_TRUE(tape[0]["Tag"]["deeper"].is_null()); // no member of a text
+    EXPECT_TRUE(tape[99].is_null());
+    EXPECT_THROW((void)tape[0]["Name"].get<double>(), Json::type_error);
+    EXPECT_THROW((void)tape[0]["Real17"].get<std::string>(), Json::type_error);
+}
+
+TEST(JsonTapeTest, GeneratedBooksReadAsTheirTrees) {
+    const BooksGenerator::Books books = BooksGenerator::make(200);
+    for (const Json* list : {&books.invoices, &books.products, &books.persons}) {
+        const std::string stored = list->dump();
+        const JsonTape tape = JsonTape::parse(stored);
+        const Json opened = Json::parse(stored); // what the tree form holds after opening
+        ASSERT_EQ(tape.size(), opened.size());
+        expectSame(tape.view(), opened, "books");
+        EXPECT_EQ(tape.dump(), stored);
+        // A plain loop reads what the tree's loop reads.
+        std::size_t i = 0;
+        for (JsonView record : tape) EXPECT_TRUE(record == opened[i++]);
+        EXPECT_EQ(i, opened.size());
+    }
+    // The tape is far smaller than the tree: about the size of its text.
+    const JsonTape invoices = JsonTape::fromJson(books.invoices);
+    EXPECT_LT(double(invoices.bytes()), 1.5 * double(books.invoices.dump().size()));
+}
+
+TEST(JsonTapeTest, AChangedRecordSharesEveryOtherChunkAndWritesAsAPlainRewrite) {
+    // A year of invoices, small ones: the sharing is what is measured.
+    Json invoices = Json::array();
+    for (int i = 0; i < 36000; ++i)
+        invoices.push_back({{"Tag", "sf_" + std::to_string(i)},
+                            {"ID", i + 1},
+                            {"Rows", Json::array({{{"price", 1500 + i % 7}, {"quantity", 0.25 * (i % 9)}}})},
+                            {"Note", i % 3 ? "" : "تسویه نقدی"}});
+    const JsonTape year = JsonTape::fromJson(invoices);
+    ASSERT_EQ(year.size(), 36000u);
+    const std::size_t middle = 18000;
+    Json changed = year[middle].toJson();
+    changed["Note"] = "تحویل شد";
+    changed["NewField"] = 1.5; // a key the list had not seen
+
+    const JsonTape next = year.replaced(middle, changed);
+    std::size_t shared = 0;
+    for (std::size_t c = 0; c < year.chunkCount(); ++c) shared += next.sharesChunk(year, c) ? 1 : 0;
+    EXPECT_EQ(shared, year.chunkCount() - 1);
+
+    Json rewritten = invoices;
+    rewritten[middle] = changed;
+    EXPECT_EQ(next.dump(), rewritten.dump());
+    EXPECT_EQ(year.dump(), invoices.dump()); // the old list is untouched
+    EXPECT_EQ(next[middle]["NewField"].get<double>(), 1.5);
+    EXPECT_TRUE(next[middle + 1] == Json::parse(invoices[middle + 1].dump()));
+}
+
+TEST(JsonTapeTest, AddingAndRemovingKeepOrderAcrossChunks) {
+    Json list = Json::array();
+    for (int i = 0; i < 600; ++i) list.push_back({{"ID", i}, {"Rows", Json::array({i, i + 0.5})}});
+    JsonTape tape = JsonTape::fromJson(list);
+    for (int i = 600; i < 900; ++i) {
+        tape = tape.appended(Json{{"ID", i}});
+        list.push_back(Json{{"ID", i}});
+    }
+    for (const std::size_t at : {std::size_t(0), std::size_t(255), std::size_t(300), std::size_t(896)}) {
+        tape = tape.erased(at);
+        list.erase(list.begin() + std::ptrdiff_t(at));
+    }
+    EXPECT_EQ(tape.size(), list.size());
+    EXPECT_EQ(tape.dump(), list.dump());
+    // A chunk emptied by removals goes away.
+    JsonTape small = JsonTape::fromJson(Json::array({1}));
+    small = small.erased(0);
+    EXPECT_EQ(small.dump(), "[]");
+    EXPECT_EQ(small.chunkCount(), 0u);
+    EXPECT_EQ(small.appended(Json::object()).dump(), "[{}]");
+}
+
+TEST(JsonTapeTest, BadTextsFailAsTheTreeParserDoes) {
+    EXPECT_THROW(JsonTape::parse("[{\"a\":1,}]"), Json::parse_error);
+    EXPECT_THROW(JsonTape::parse("[1,2"), Json::parse_error);
+    EXPECT_THROW(JsonTape::parse("{\"a\":1}"), Json::type_error);
+    EXPECT_THROW(JsonTape::parse("3"), Json::type_error);
+    EXPECT_EQ(JsonTape::parse("[]").size(), 0u);
+}
+
+TEST(JsonTapeTest, AViewOfATreeReadsLikeTheTree) {
+    const Json record = Json::parse(R"({"Tag":"x","Rows":[{"price":2.5},{"price":3}],"Paid":true})");
+    const JsonView view(record);
+    EXPECT_EQ(view.tree(), &record);
+    EXPECT_TRUE(view["Tag"] == "x");
+    double sum = 0;
+    for (JsonView row : view["Rows"]) sum += row.value("price", 0.0);
+    EXPECT_EQ(sum, 5.5);
+    EXPECT_TRUE(view.value("Paid", false));
+    EXPECT_TRUE(view["Missing"].is_null());
+    EXPECT_EQ(view.dump(), record.dump());
+    std::vector<std::string> keys;
+    for (auto it = view.items().begin(); it != view.items().end(); ++it) keys.emplace_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Tag", "Rows", "Paid"}));
+}
+
+} // namespace
