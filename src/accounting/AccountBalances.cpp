@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
+#include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "persons/PersonMovements.h"
 #include "rates/CurrencyConverter.h"
@@ -11,20 +12,7 @@
 
 namespace Accounting {
 
-qint64 _parseVoucherDateStatic(const QString& text) {
-    const QStringList parts = Jalali::latinDigits(text).split(QLatin1Char('/'));
-    if (parts.size() != 3) return 0;
-    int numbers[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        numbers[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok) return 0;
-    }
-    const std::optional<JalaliDate> date = Jalali::make(numbers[0], numbers[1], numbers[2]);
-    if (!date) return 0;
-    const QDateTime start = Jalali::startOfDay(*date);
-    return start.isValid() ? start.toMSecsSinceEpoch() : 0;
-}
+qint64 _parseVoucherDateStatic(const QString& text) { return JalaliDates::dayStartMs(text).value_or(0); }
 
 std::optional<Decimal> _balanceBeforeInvoice(const OpenInvoice& invoice, CurrencyConverter& converter,
                                              qint64 nowMs) {

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/SecureRandom.h"
 #include "storage/BooksStore.h"
+#include "storage/StorageService.h"
 
 #include <cmath>
 #include <memory>
@@ -125,8 +126,7 @@ struct MacCtxFree {
 // must still work there, so its bookkeeping is not attempted.
 bool storeRefusesWrites() {
     BooksStore* store = users().store();
-    return store && store->backend() && store->backend()->kind() != SliceBackend::Kind::files &&
-           store->backend()->readOnly();
+    return store && StorageService::refusesWrites(store);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "core/JalaliDates.h"
 
-
+#include <QStringList>
 #include <QStringView>
 #include <limits>
 
@@ -64,4 +64,30 @@ QString JalaliDates::formatJalali(const JalaliDate& date) {
 
 QString JalaliDates::latinDigits(const QString& text) {
     return Jalali::latinDigits(text);
+}
+
+std::optional<qint64> JalaliDates::dayStartMs(const QString& text) {
+    const QStringList parts = latinDigits(text.trimmed()).split(QLatin1Char('/'));
+    if (parts.size() != 3) return std::nullopt;
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    if (numbers[1] < 1 || numbers[1] > 12 || numbers[2] < 1 || numbers[2] > 31) return std::nullopt;
+    const std::optional<JalaliDate> date = Jalali::make(numbers[0], numbers[1], numbers[2]);
+    if (!date) return std::nullopt;
+    const QDateTime start = Jalali::startOfDay(*date);
+    if (!start.isValid()) return std::nullopt;
+    return start.toMSecsSinceEpoch();
+}
+
+std::optional<ReportPeriod> ReportPeriod::ofDays(const JalaliDate& first, const JalaliDate& last) {
+    const QDateTime start = Jalali::startOfDay(first);
+    const QDate lastDay = Jalali::toGregorian(last);
+    if (!start.isValid() || !lastDay.isValid()) return std::nullopt;
+    const QDateTime after = Jalali::startOfDay(Jalali::fromGregorian(lastDay.addDays(1)));
+    if (!after.isValid()) return std::nullopt;
+    return ReportPeriod{start.toMSecsSinceEpoch(), after.toMSecsSinceEpoch() - 1};
 }

@@ -16,4 +16,20 @@ class JalaliDates {
     static QString formatJalali(const JalaliDate& date);
     // Persian and Arabic-Indic digits become Latin digits; all else is kept.
     static QString latinDigits(const QString& text);
+
+    // The moment a stored date text ("1403/05/09": year, month and day
+    // between "/", blanks and Persian digits allowed) starts: local midnight,
+    // or the first valid moment of a day whose midnight was skipped, in epoch
+    // milliseconds. Nothing for a text that is not such a date.
+    static std::optional<qint64> dayStartMs(const QString& text);
+};
+
+// A report's period: both ends inclusive, in epoch milliseconds, from the
+// first moment of the first day to the last millisecond of the last.
+struct ReportPeriod {
+    qint64 from = 0;
+    qint64 to = 0;
+    bool contains(qint64 moment) const { return from <= moment && moment <= to; }
+    // Nothing when a day is not a date; the end is the next day's start less 1 ms.
+    static std::optional<ReportPeriod> ofDays(const JalaliDate& first, const JalaliDate& last);
 };

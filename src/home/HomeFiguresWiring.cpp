@@ -2,6 +2,7 @@
 
 #include "accounts/AccountConfig.h"
 #include "reports/PersonBalances.h"
+#include "reports/ProfitLossService.h"
 
 #include <memory>
 
@@ -16,6 +17,12 @@ HomeServices standardHomeServices() {
         if (!rates) return 0;
         if (!*index) *index = std::make_unique<PersonBalanceIndex>();
         return (*index)->balance(person, *rates);
+    };
+    // The month's result is the profit and loss report's, over the same lists.
+    services.figures.netProfit = [](qint64 from, qint64 to, HomeConverter& converter) -> double {
+        CurrencyConverter* rates = converter.currencyConverter();
+        if (!rates) return 0;
+        return ProfitLossService::computeProfitLoss(ReportPeriod{from, to}, *rates).netProfit();
     };
     return services;
 }

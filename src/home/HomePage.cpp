@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -170,7 +171,9 @@ QLabel* glyphLabel(char32_t glyph, int size) {
 } // namespace
 
 HomePage::HomePage(HomeServices services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), midnight_(new QTimer(this)) {
+    : QWidget(parent), services_(std::move(services)), midnight_(new QTimer(this)), figuresTimer_(new QTimer(this)) {
+    figuresTimer_->setSingleShot(true);
+    connect(figuresTimer_, &QTimer::timeout, this, &HomePage::rebuildStrip);
     setObjectName(QStringLiteral("HomePage"));
     setLayoutDirection(Qt::RightToLeft);
     midnight_->setSingleShot(true);
@@ -220,15 +223,19 @@ HomePage::HomePage(HomeServices services, QWidget* parent)
         rebuildStrip();
         rebuildBanners();
     });
+    // One save writes several lists (the invoice, the stock, the person);
+    // the figures follow once, not once per write.
     for (DataController* figures : {static_cast<DataController*>(&Database::sellCTRL()),
                                     static_cast<DataController*>(&Database::buyCTRL()),
                                     static_cast<DataController*>(&Database::bankCTRL()),
                                     static_cast<DataController*>(&Database::sandoghCTRL()),
                                     static_cast<DataController*>(&Database::personCTRL()),
-                                    static_cast<DataController*>(&Database::transferCTRL())})
-        connect(figures, &DataController::changed, this, &HomePage::rebuildStrip);
+                                    static_cast<DataController*>(&Database::transferCTRL()),
+                                    static_cast<DataController*>(&Database::productCTRL()),
+                                    static_cast<DataController*>(&Database::expenceCTRL())})
+        connect(figures, &DataController::changed, this, &HomePage::figuresChanged);
     if (auto* rates = ControllerRegistry::find<ExchangeRateController>())
-        connect(rates, &ExchangeRateController::changed, this, &HomePage::rebuildStrip);
+        connect(rates, &ExchangeRateController::changed, this, &HomePage::figuresChanged);
     connect(&StorageService::storageCTRL(), &StorageController::changed, this, [this](const QString& field) {
         if (field == QLatin1String("saveError")) rebuildBanners();
     });
@@ -434,12 +441,27 @@ QWidget* HomePage::buildStacked(const QList<HomeSectionData>& sections) {
     return stacked;
 }
 
+void HomePage::figuresChanged() {
+    figuresStale_ = true;
+    if (!figuresTimer_->isActive()) figuresWaiting_.start();
+    const qint64 waited = figuresWaiting_.elapsed();
+    figuresTimer_->start(int(std::clamp<qint64>(kFiguresMaxWaitMs - waited, 0, kFiguresSettleMs)));
+}
+
 void HomePage::rebuildStrip() {
+    figuresTimer_->stop();
     const QString mode = Database::mainCTRL().homeSummaryMode();
     HomeStrip* fresh = nullptr;
     if (mode != QLatin1String("off") && can("tool.summary")) {
         std::optional<HomeSummary::Figures> figures;
-        if (mode == QLatin1String("live")) figures = HomeSummary::compute(services_.figures);
+        if (mode == QLatin1String("live")) {
+            if (figuresStale_ || !figures_) {
+                figures_ = HomeSummary::compute(services_.figures);
+                figuresStale_ = false;
+                ++figuresComputed_;
+            }
+            figures = figures_;
+        }
         fresh = new HomeStrip(figures, narrow_);
     }
     strip_ = fresh;
@@ -590,6 +612,7 @@ void HomePage::armMidnight() {
 void HomePage::onMidnight() {
     if (Clock::current().nowLocal().date() != shownDay_) {
         rebuildHeader();
+        figuresStale_ = true; // "today" and "this month" moved on
         rebuildStrip();
         rebuildBanners();
     }

@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include <QMenu>
@@ -63,6 +65,14 @@ class HomePage final : public QWidget {
     // Fires at the next local midnight by the installed clock.
     QTimer* midnightTimer() const { return midnight_; }
     bool backupRunning() const { return backupRunning_; }
+    // How often the strip's figures were computed; tests count them.
+    int figuresComputed() const { return figuresComputed_; }
+    bool figuresComputedPending() const { return figuresTimer_->isActive(); }
+    // The figures wait this long after a change of the books for the rest
+    // of the same save (restarted by each change, never longer than
+    // kFiguresMaxWaitMs after the first).
+    static constexpr int kFiguresSettleMs = 150;
+    static constexpr int kFiguresMaxWaitMs = 1000;
 
     void _openUserMenu();
     QCoro::Task<void> _confirmLogout();
@@ -76,6 +86,9 @@ class HomePage final : public QWidget {
     void rebuildBody();
     void rebuildHeader();
     void rebuildStrip();
+    // A change of the books: the figures are computed again once the save
+    // that changed them has written all its lists.
+    void figuresChanged();
     void rebuildBanners();
     void armMidnight();
     void onMidnight();
@@ -108,6 +121,13 @@ class HomePage final : public QWidget {
     QPointer<TextBlock> date_;
     QPointer<QMenu> menu_;
     QTimer* midnight_;
+    QTimer* figuresTimer_;
+    QElapsedTimer figuresWaiting_;
+    // The strip's last figures: a resize or a mode change redraws them
+    // without computing.
+    std::optional<HomeSummary::Figures> figures_;
+    bool figuresStale_ = true;
+    int figuresComputed_ = 0;
     QDate shownDay_;
     bool narrow_ = false;
     bool backupRunning_ = false;

@@ -1,9 +1,8 @@
 #include "home/HomeStrip.h"
 
 #include "home/HomeLayouts.h"
-#include "home/HomePages.h"
+#include "rates/ui/CurrencyConversionBanner.h"
 #include "widgets/ElementStyle.h"
-#include "widgets/TextBuilders.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -67,31 +66,6 @@ void HomeMetricCard::paintEvent(QPaintEvent*) {
     }
 }
 
-HomeHintTile::HomeHintTile(bool compact, bool leftOut, const QStringList& notes, QWidget* parent)
-    : QAbstractButton(parent), compact_(compact), leftOut_(leftOut) {
-    setObjectName(QStringLiteral("conversionHint"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(sizeHint());
-    QStringList lines{leftOut ? QStringLiteral("برخی مبالغ به دلیل نبود نرخ ارز در جمع‌ها نیامده‌اند.")
-                              : QStringLiteral("در محاسبه این ارقام تبدیل ارز انجام شده است.")};
-    lines << notes << QStringLiteral("برای دیدن یا تغییر نرخ‌ها ضربه بزنید.");
-    setToolTip(TextBuilders::rightToLeftLines(lines));
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        HomePages::open(this, QString::fromLatin1(HomePages::ratesPage), QStringLiteral("نرخ ارز"));
-    });
-}
-
-void HomeHintTile::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tone = QColor::fromRgba(leftOut_ ? 0xFFEF6C00 : 0xFFFFA000);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ElementStyle::withAlpha(tone, hasFocus() || underMouse() ? 60 : 36));
-    painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    ElementStyle::drawGlyph(painter, QRectF(rect()), leftOut_ ? 0xE002 : 0xE227, compact_ ? 20 : 24, tone);
-}
-
 namespace {
 
 struct Card {
@@ -121,7 +95,7 @@ HomeStrip::HomeStrip(const std::optional<HomeSummary::Figures>& figures, bool na
     for (const auto& [card, value] : cards)
         cards_ << new HomeMetricCard(QString::fromUtf8(card.title), value, card.icon,
                                      QColor::fromRgba(card.colour), narrow, unit);
-    if (live && figures->hint) hint_ = new HomeHintTile(narrow, figures->leftOut, figures->notes);
+    if (live && figures->hint) hint_ = _conversionHintTile(figures->leftOut, figures->notes, narrow);
     if (!narrow) {
         auto* flow = new HomeFlowLayout([](qreal) { return 185.0; }, 12, 12, this);
         for (HomeMetricCard* card : cards_)

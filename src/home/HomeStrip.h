@@ -1,5 +1,5 @@
 // The summary strip under the home header: five figure cards and, when
-// amounts were converted or lacked a rate, the conversion hint tile.
+// amounts were converted or lacked a rate, the rates' conversion hint tile.
 #pragma once
 
 #include "home/HomeSummary.h"
@@ -35,35 +35,16 @@ class HomeMetricCard final : public QWidget {
     QString unit_;
 };
 
-// Stands in for the exchange rates' own hint tile until their screens are
-// built: a small box, orange with a warning sign when amounts were left out
-// for want of a rate, amber with a money sign when they were only converted;
-// its tooltip says which and lists the converter's notes; pressing it opens
-// the rates page.
-class HomeHintTile final : public QAbstractButton {
-    Q_OBJECT
-  public:
-    HomeHintTile(bool compact, bool leftOut, const QStringList& notes, QWidget* parent = nullptr);
-    bool leftOut() const { return leftOut_; }
-    QSize sizeHint() const override { return compact_ ? QSize(40, 54) : QSize(48, 78); }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    bool compact_;
-    bool leftOut_;
-};
-
 class HomeStrip final : public QWidget {
     Q_OBJECT
   public:
     // Live figures, or the placeholder strip ("---" everywhere) when null.
     HomeStrip(const std::optional<HomeSummary::Figures>& figures, bool narrow, QWidget* parent = nullptr);
     QList<HomeMetricCard*> cards() const { return cards_; }
-    HomeHintTile* hint() const { return hint_; }
+    // The rates' hint tile (its "incomplete" property: amounts left out).
+    QAbstractButton* hint() const { return hint_; }
 
   private:
     QList<HomeMetricCard*> cards_;
-    HomeHintTile* hint_ = nullptr;
+    QAbstractButton* hint_ = nullptr;
 };

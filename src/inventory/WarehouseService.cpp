@@ -349,14 +349,7 @@ Decimal productOpeningStock(const Json& product) {
     return opening;
 }
 
-std::optional<std::int64_t> _jalaliMs(const QString& date) {
-    if (date.trimmed().isEmpty()) return std::nullopt;
-    const std::optional<JalaliDate> parsed = JalaliDates::parseJalali(date);
-    if (!parsed) return std::nullopt;
-    const QDateTime start = Jalali::startOfDay(*parsed);
-    if (!start.isValid()) return std::nullopt;
-    return start.toMSecsSinceEpoch();
-}
+std::optional<std::int64_t> _jalaliMs(const QString& date) { return JalaliDates::dayStartMs(date); }
 
 QString _jalaliOfMs(std::int64_t ms) {
     const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();

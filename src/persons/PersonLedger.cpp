@@ -37,20 +37,7 @@ bool _isDebit(const QString& kind) {
     return source && source->debit;
 }
 
-std::int64_t _parseVoucherDate(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('/'));
-    if (parts.size() != 3) return 0;
-    int numbers[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        const int value = JalaliDates::latinDigits(parts[i]).trimmed().toInt(&ok);
-        numbers[i] = ok ? value : 0;
-    }
-    const std::optional<JalaliDate> date = Jalali::make(numbers[0], numbers[1], numbers[2]);
-    if (!date) return 0;
-    const QDateTime start = Jalali::startOfDay(*date);
-    return start.isValid() ? start.toMSecsSinceEpoch() : 0;
-}
+std::int64_t _parseVoucherDate(const QString& text) { return JalaliDates::dayStartMs(text).value_or(0); }
 
 QString _jalali(std::int64_t millis) {
     const QString none = QStringLiteral("—");

@@ -461,6 +461,11 @@ bool StorageService::leaveViewer() {
     return true;
 }
 
+bool StorageService::refusesWrites(const BooksStore* store) {
+    const std::shared_ptr<SliceBackend>& backend = store ? store->backend() : storageCTRL().backend;
+    return backend && backend->kind() != SliceBackend::Kind::files && backend->readOnly();
+}
+
 QCoro::Task<void> StorageService::_setAside(std::vector<UnsentChange> changes, QString phone,
                                             QString dataFolder) {
     StorageController& c = storageCTRL();

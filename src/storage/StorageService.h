@@ -46,6 +46,11 @@ class StorageService {
     static void enterViewer(const QString& message);
     // False when the books must be opened again to leave the viewer.
     static bool leaveViewer();
+    // Whether the books refuse every write before it is tried: server books,
+    // or their offline copy, open read-only. Local files never do. The
+    // store's books, or without a store the open books. A change of several
+    // writes asks first, so that none of them is half made.
+    static bool refusesWrites(const BooksStore* store = nullptr);
 
     // The section's store over the open backend. Throws StorageUnavailable
     // while no backend is open, so nobody types into local files while the

@@ -88,6 +88,7 @@ class HomeStripTest : public QObject {
     void stripFollowsItsLists();
     void booksRatesReachTheStrip();
     void standardFiguresComeFromAccountsAndPersons();
+    void monthResultFollowsProductsAndExpensesOncePerSave();
 
   private:
     std::unique_ptr<FakeClock> clock_;
@@ -296,7 +297,7 @@ void HomeStripTest::stripFollowsItsLists() {
     Window w;
     QCOMPARE(w.home->strip()->cards()[0]->value(), QStringLiteral("۰"));
     setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({invoice(kNow, 75)}));
-    QCOMPARE(w.home->strip()->cards()[0]->value(), QStringLiteral("۷۵"));
+    QTRY_COMPARE(w.home->strip()->cards()[0]->value(), QStringLiteral("۷۵"));
     setSetting("homeSummaryMode", "off");
     QVERIFY(!w.home->strip());
     setSetting("homeSummaryMode", "live");
@@ -323,7 +324,7 @@ void HomeStripTest::standardFiguresComeFromAccountsAndPersons() {
     Json later = invoice(kNow, 100);
     later["BuyerTag"] = "P1";
     setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({sale, later}));
-    QCOMPARE(values(w.home->strip()).mid(0, 4), (QStringList{"۸۰۰", "۱,۱۰۰", "۸۵۰", "۴۰۰"}));
+    QTRY_COMPARE(values(w.home->strip()).mid(0, 4), (QStringList{"۸۰۰", "۱,۱۰۰", "۸۵۰", "۴۰۰"}));
 }
 
 // With the books' own rates: a rate converts and the hint says so; the
@@ -337,14 +338,57 @@ void HomeStripTest::booksRatesReachTheStrip() {
     HomeStrip* strip = w.home->strip();
     QCOMPARE(strip->cards()[0]->value(), QStringLiteral("۱۰۰"));
     QVERIFY(strip->hint());
-    QVERIFY(strip->hint()->leftOut());
+    QVERIFY(strip->hint()->property("incomplete").toBool());
     await(rates->setRate(QStringLiteral("USD"), 60000));
+    QTRY_COMPARE(w.home->strip()->cards()[0]->value(), QStringLiteral("۱۲۰,۱۰۰"));
     strip = w.home->strip();
-    QCOMPARE(strip->cards()[0]->value(), QStringLiteral("۱۲۰,۱۰۰"));
     QVERIFY(strip->hint());
-    QVERIFY(!strip->hint()->leftOut());
+    QVERIFY(!strip->hint()->property("incomplete").toBool());
     QVERIFY(
         strip->hint()->toolTip().startsWith(QStringLiteral("در محاسبه این ارقام تبدیل ارز انجام شده است.")));
+}
+
+// The month's result is the profit and loss report's: it follows a changed
+// purchase price and a new expense, and the lists one save writes one after
+// another are counted once.
+void HomeStripTest::monthResultFollowsProductsAndExpensesOncePerSave() {
+    const qint64 now = kNow.toMSecsSinceEpoch();
+    const auto product = [now](double price) {
+        return Json::array({Json{{"Tag", "G1"}, {"Name", "پیچ"}, {"BaseStock", 10},
+                                 {"PurchasePrices", Json::array({Json{{"Amount", price}, {"IsDefault", true}}})},
+                                 {"Exchange", Json::array({Json{{"mode", "AccSell"}, {"quantity", 5},
+                                                                {"finalPrice", 1500}, {"updatedAt", now}}})}}});
+    };
+    Json sale = invoice(kNow, 1500);
+    setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({sale}));
+    setList(Database::productCTRL(), "ProductsList", product(100));
+    Window w(standardHomeServices());
+    QCOMPARE(values(w.home->strip())[4], QStringLiteral("۱,۰۰۰"));
+
+    setList(Database::productCTRL(), "ProductsList", product(200));
+    QTRY_COMPARE(values(w.home->strip())[4], QStringLiteral("۵۰۰"));
+    setList(Database::expenceCTRL(), "ExpencesList",
+            Json::array({Json{{"Date", "1404/12/05"}, {"CreatedAt", now}, {"Amount", 300}}}));
+    QTRY_COMPARE(values(w.home->strip())[4], QStringLiteral("۲۰۰"));
+
+    // One save: the invoice, then the stock, then the person, a moment apart.
+    QTRY_VERIFY(!w.home->figuresComputedPending());
+    const int before = w.home->figuresComputed();
+    Json second = invoice(kNow, 800);
+    setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({sale, second}));
+    QTest::qWait(40);
+    Json sold = product(200);
+    sold[0]["Exchange"].push_back(Json{{"mode", "AccSell"}, {"quantity", 2}, {"finalPrice", 800}, {"updatedAt", now}});
+    setList(Database::productCTRL(), "ProductsList", sold);
+    QTest::qWait(40);
+    setList(Database::personCTRL(), "PersonsList", Json::array({Json{{"Tag", "P1"}}}));
+    QTRY_COMPARE(values(w.home->strip())[4], QStringLiteral("۶۰۰"));
+    QTest::qWait(HomePage::kFiguresMaxWaitMs);
+    QCOMPARE(w.home->figuresComputed(), before + 1);
+    // A narrower window redraws the same figures without computing them.
+    w.window->resize(QSize(420, 800));
+    QTRY_VERIFY(w.home->strip()->cards()[0]->height() == 54);
+    QCOMPARE(w.home->figuresComputed(), before + 1);
 }
 
 QTEST_MAIN(HomeStripTest)

@@ -3,9 +3,7 @@
 #include "VoucherBooksFixture.h"
 #include "container/Completion.h"
 #include "core/JalaliDates.h"
-
-#include <cstdlib>
-#include <ctime>
+#include "support/LocalZone.h"
 
 using CheckEngine::Operation;
 
@@ -240,24 +238,6 @@ TEST_F(CheckEngineTest, ACopyOfAVanishedChequeChangesNothing) {
 }
 
 namespace {
-// The local time zone for one test.
-class LocalZone {
-  public:
-    explicit LocalZone(const char* zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone() {
-        if (m_had) qputenv("TZ", m_old);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    QByteArray m_old;
-    bool m_had;
-};
-
 Json dueOn(const QDate& day) {
     return Json::object({{"date", JalaliDates::formatJalali(Jalali::fromGregorian(day)).toStdString()}});
 }

@@ -87,15 +87,15 @@ void openRatesPage(QWidget* from, std::function<void()> after) {
 
 class HintTile final : public QAbstractButton {
   public:
-    HintTile(const CurrencyConverter& converter, bool compact)
-        : m_incomplete(conversionIsIncomplete(converter)) {
+    HintTile(bool incomplete, const QStringList& notes, bool compact) : m_incomplete(incomplete) {
         setObjectName(QStringLiteral("conversionHint"));
+        setProperty("incomplete", incomplete);
         setFixedSize(compact ? QSize(40, 54) : QSize(48, 78));
         setCursor(Qt::PointingHandCursor);
         QStringList lines;
         lines << (m_incomplete ? QStringLiteral("برخی مبالغ به دلیل نبود نرخ ارز در جمع‌ها نیامده‌اند.")
                                : QStringLiteral("در محاسبه این ارقام تبدیل ارز انجام شده است."));
-        lines << converter.notes();
+        lines << notes;
         lines << QStringLiteral("برای دیدن یا تغییر نرخ‌ها ضربه بزنید.");
         setToolTip(TextBuilders::rightToLeftLines(lines));
         connect(this, &QAbstractButton::clicked, this, [this] { openRatesPage(this, {}); });
@@ -127,8 +127,12 @@ bool conversionIsIncomplete(const CurrencyConverter& converter) {
     return !converter.missingCounts().empty() || converter.unavailableMain().has_value();
 }
 
-QWidget* _conversionHintTile(const CurrencyConverter& converter, bool compact) {
-    return new HintTile(converter, compact);
+QAbstractButton* _conversionHintTile(const CurrencyConverter& converter, bool compact) {
+    return new HintTile(conversionIsIncomplete(converter), converter.notes(), compact);
+}
+
+QAbstractButton* _conversionHintTile(bool incomplete, const QStringList& notes, bool compact) {
+    return new HintTile(incomplete, notes, compact);
 }
 
 CurrencyConversionBanner::CurrencyConversionBanner(CurrencyConverter converter,

@@ -5,6 +5,8 @@
 
 #include "rates/CurrencyConverter.h"
 
+#include <QAbstractButton>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -35,5 +37,8 @@ class CurrencyConversionBanner final : public QWidget {
 bool conversionIsIncomplete(const CurrencyConverter& converter);
 
 // The home summary strip's tile: a tinted box with an icon, the conversion's
-// notes as its tooltip; pressing it opens the rates page.
-QWidget* _conversionHintTile(const CurrencyConverter& converter, bool compact = false);
+// notes as its tooltip; pressing it opens the rates page. Its "incomplete"
+// property says whether amounts were left out.
+QAbstractButton* _conversionHintTile(const CurrencyConverter& converter, bool compact = false);
+// The same from what a converter said: whether it was incomplete, its notes.
+QAbstractButton* _conversionHintTile(bool incomplete, const QStringList& notes, bool compact = false);
