@@ -1,6 +1,7 @@
 // A statement with a table of 2,000 rows by 7 columns (Persian texts and
-// amounts): pages per second from blocks to saved file, Unicode maps
+// amounts): rows per second from blocks to saved file, Unicode maps
 // included, next to QTextDocument printing the same table to a QPdfWriter.
+// Rows, not pages, are compared: the two paginate differently.
 // Each figure is the median of three rounds; figures go to the results file.
 #include "BenchTiming.h"
 #include "pdf/PdfFileWriter.h"
@@ -113,15 +114,16 @@ int main(int argc, char** argv) {
         }));
     }
     const double a = median(ours), b = median(theirs);
-    const double ourRate = ourPages / a, theirRate = theirPages / b;
+    constexpr double kRows = 2000;
+    const double ourRate = kRows / a, theirRate = kRows / b;
     std::ofstream file(out, std::ios::app);
     file << "statement PDF, 2000 rows x 7 columns (medians of " << kRounds << "):\n"
-         << "  engine, blocks to saved file with Unicode maps: " << ourPages << " pages in " << a << " s = " << ourRate
-         << " pages/s (" << ourBytes << " bytes)\n"
-         << "  QTextDocument printed to QPdfWriter: " << theirPages << " pages in " << b << " s = " << theirRate
-         << " pages/s (" << theirBytes << " bytes)\n"
+         << "  engine, blocks to saved file with Unicode maps: " << a << " s = " << ourRate << " rows/s ("
+         << ourPages << " pages, " << ourBytes << " bytes)\n"
+         << "  QTextDocument printed to QPdfWriter: " << b << " s = " << theirRate << " rows/s (" << theirPages
+         << " pages, " << theirBytes << " bytes)\n"
          << "  ratio " << ourRate / theirRate << " (target at least 1)\n";
-    std::printf("engine %d pages %.3f s %.1f p/s; QTextDocument %d pages %.3f s %.1f p/s; ratio %.2f\n", ourPages, a,
-                ourRate, theirPages, b, theirRate, ourRate / theirRate);
+    std::printf("engine %.3f s %.0f rows/s (%d pages); QTextDocument %.3f s %.0f rows/s (%d pages); ratio %.2f\n", a,
+                ourRate, ourPages, b, theirRate, theirPages, ourRate / theirRate);
     return 0;
 }

@@ -8,6 +8,7 @@
 // is what a save cost before groups were kept whole on files.
 #include "SellYear.h"
 #include "BenchSupport.h"
+#include "BenchTiming.h"
 #include "container/VeskSecureStorage.h"
 #include "platform/Allocator.h"
 #include "storage/BooksStore.h"
@@ -27,6 +28,7 @@
 namespace {
 using SellYear::threadCpuMs;
 using SellYear::yearOfInvoices;
+using BenchTiming::median;
 using Wall = std::chrono::steady_clock;
 double msSince(Wall::time_point t0) { return std::chrono::duration<double, std::milli>(Wall::now() - t0).count(); }
 
@@ -46,15 +48,22 @@ int main(int argc, char** argv) {
     const double encodeMs = msSince(t0);
     const double mb = double(yearText.size()) / (1 << 20);
 
-    // The raw limit for (c): gzip-1 (zlib) plus AES-256-GCM over the same
-    // bytes; libdeflate's level 1 on one thread beside it for comparison.
+    // The raw limit for (c): libdeflate's level 1 on one thread plus
+    // AES-256-GCM over the same bytes (the fast reference); zlib's gzip-1
+    // beside it. Three rounds each, as many as the store's, medians compared.
     const QByteArray bytes = QByteArray::fromStdString(yearText);
-    t0 = Wall::now();
-    const QByteArray sealed = sealGcm(FileBackend::containerKey(), gzipOne(bytes));
-    const double rawMs = msSince(t0);
-    t0 = Wall::now();
-    const QByteArray sealedFast = sealGcm(FileBackend::containerKey(), gzipOneLibdeflate(bytes));
-    const double rawFastMs = msSince(t0);
+    std::vector<double> rawRounds, rawFastRounds;
+    QByteArray sealed, sealedFast;
+    for (int round = 0; round < 3; ++round) {
+        t0 = Wall::now();
+        sealed = sealGcm(FileBackend::containerKey(), gzipOne(bytes));
+        rawRounds.push_back(msSince(t0));
+        t0 = Wall::now();
+        sealedFast = sealGcm(FileBackend::containerKey(), gzipOneLibdeflate(bytes));
+        rawFastRounds.push_back(msSince(t0));
+    }
+    const double rawMs = median(rawRounds);
+    const double rawFastMs = median(rawFastRounds);
 
     QCoro::waitFor([&]() -> QCoro::Task<void> {
         auto backend = std::make_shared<FileBackend>(dir.path(), QStringLiteral("+989121234567"));
@@ -63,23 +72,24 @@ int main(int argc, char** argv) {
         co_await store->write("AccSellFactorsList", invoices);
         const double firstMs = msSince(w0);
 
-        double uiMs = 1e300, durableMs = 1e300;
+        std::vector<double> uiRounds, durableRounds;
         for (int round = 0; round < 3; ++round) {
             Json changed = *store->read("AccSellFactorsList"); // the page's own copy, not timed
             changed[17'000 + round]["Note"] = "ویرایش شد " + std::to_string(round);
             const double cpu0 = threadCpuMs();
             w0 = Wall::now();
             co_await store->write("AccSellFactorsList", std::move(changed));
-            durableMs = std::min(durableMs, msSince(w0));
-            uiMs = std::min(uiMs, threadCpuMs() - cpu0);
+            durableRounds.push_back(msSince(w0));
+            uiRounds.push_back(threadCpuMs() - cpu0);
         }
+        const double uiMs = median(uiRounds), durableMs = median(durableRounds);
         report << "year of 36000 invoices x 5 rows: " << mb << " MB of JSON\n";
-        report << "(a) window thread time of one write changing one invoice: " << uiMs << " ms; (b) encoding the "
+        report << "(a) window thread time of one write changing one invoice (median of 3): " << uiMs << " ms; (b) encoding the "
                << "year from scratch: " << encodeMs << " ms; a/b = " << uiMs / encodeMs << " (target <= 0.2)\n";
-        report << "(c) until that write is on disk: " << durableMs << " ms; gzip-1 + AES-256-GCM of the year: "
-               << rawMs << " ms; c/raw = " << durableMs / rawMs << " (target <= 1.5)\n";
-        report << "    the same with libdeflate level 1 on one thread: " << rawFastMs << " ms; c/that = "
-               << durableMs / rawFastMs << "\n";
+        report << "(c) until that write is on disk (median of 3): " << durableMs
+               << " ms; libdeflate level 1 on one thread + AES-256-GCM of the year (median of 3): " << rawFastMs
+               << " ms; c/raw = " << durableMs / rawFastMs << " (target <= 1.5)\n";
+        report << "    zlib gzip-1 + AES-256-GCM instead: " << rawMs << " ms; c/that = " << durableMs / rawMs << "\n";
         report << "first write of the whole year (on disk): " << firstMs << " ms\n";
 
         // (d) the group and its plain reference, the same rounds each, alternating.

@@ -154,6 +154,9 @@ double Decimal::toDouble() const {
 
 Decimal DecimalMath::decOf(double x) {
     if (!std::isfinite(x)) return Decimal();
+    // Whole amounts, most of what the books hold: exact without a text.
+    constexpr double kExactWhole = 9007199254740992.0; // 2^53
+    if (x == std::trunc(x) && std::fabs(x) <= kExactWhole) return Decimal::fromInt(static_cast<long long>(x));
     // Scientific form: the plain form prints large integers with all their
     // binary digits (123456789012345683968), not the shortest ones (...680000).
     char buffer[64];

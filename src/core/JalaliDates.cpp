@@ -1,8 +1,14 @@
 #include "core/JalaliDates.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QStringView>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -66,8 +72,36 @@ QString JalaliDates::latinDigits(const QString& text) {
     return Jalali::latinDigits(text);
 }
 
-std::optional<qint64> JalaliDates::dayStartMs(const QString& text) {
-    const QStringList parts = latinDigits(text.trimmed()).split(QLatin1Char('/'));
+namespace {
+
+// What a thread learned of its local days lately; forgotten after a few
+// seconds, so a changed system zone is followed soon, and at once when the
+// zone named by TZ changes.
+struct LocalDays {
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    std::string zone;
+    QHash<QString, std::optional<qint64>> startOfText;
+    // Day start -> (next day's start, the Jalali day).
+    std::map<qint64, std::pair<qint64, JalaliDate>> days;
+
+    static LocalDays& current() {
+        thread_local LocalDays cache;
+        const auto now = std::chrono::steady_clock::now();
+        const char* named = std::getenv("TZ");
+        const std::string_view zone = named ? named : "";
+        if (now - cache.since > std::chrono::seconds(3) || zone != cache.zone || cache.startOfText.size() > 8192 ||
+            cache.days.size() > 8192) {
+            cache.startOfText.clear();
+            cache.days.clear();
+            cache.since = now;
+            cache.zone = zone;
+        }
+        return cache;
+    }
+};
+
+std::optional<qint64> readDayStartMs(const QString& text) {
+    const QStringList parts = JalaliDates::latinDigits(text.trimmed()).split(QLatin1Char('/'));
     if (parts.size() != 3) return std::nullopt;
     int numbers[3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -81,6 +115,35 @@ std::optional<qint64> JalaliDates::dayStartMs(const QString& text) {
     const QDateTime start = Jalali::startOfDay(*date);
     if (!start.isValid()) return std::nullopt;
     return start.toMSecsSinceEpoch();
+}
+
+} // namespace
+
+std::optional<qint64> JalaliDates::dayStartMs(const QString& text) {
+    LocalDays& cache = LocalDays::current();
+    const auto found = cache.startOfText.constFind(text);
+    if (found != cache.startOfText.constEnd()) return *found;
+    const std::optional<qint64> start = readDayStartMs(text);
+    cache.startOfText.insert(text, start);
+    return start;
+}
+
+JalaliDate JalaliDates::localDayOf(qint64 millis) {
+    LocalDays& cache = LocalDays::current();
+    auto after = cache.days.upper_bound(millis);
+    if (after != cache.days.begin()) {
+        const auto& [start, day] = *std::prev(after);
+        if (millis < day.first) return day.second;
+    }
+    const QDate date = QDateTime::fromMSecsSinceEpoch(millis).date();
+    if (!date.isValid()) return {};
+    const JalaliDate jalali = Jalali::fromGregorian(date);
+    const QDateTime start = date.startOfDay();
+    const QDateTime next = date.addDays(1).startOfDay();
+    if (start.isValid() && next.isValid() && start.toMSecsSinceEpoch() <= millis &&
+        millis < next.toMSecsSinceEpoch())
+        cache.days[start.toMSecsSinceEpoch()] = {next.toMSecsSinceEpoch(), jalali};
+    return jalali;
 }
 
 std::optional<ReportPeriod> ReportPeriod::ofDays(const JalaliDate& first, const JalaliDate& last) {

@@ -22,6 +22,10 @@ class JalaliDates {
     // or the first valid moment of a day whose midnight was skipped, in epoch
     // milliseconds. Nothing for a text that is not such a date.
     static std::optional<qint64> dayStartMs(const QString& text);
+    // The local Jalali day of a moment (all zero when it has none). Reports
+    // ask these two for every record: both remember the days they met for a
+    // few seconds, as the C library asks the system's zone file each time.
+    static JalaliDate localDayOf(qint64 millis);
 };
 
 // A report's period: both ends inclusive, in epoch milliseconds, from the

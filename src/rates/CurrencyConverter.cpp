@@ -39,7 +39,10 @@ std::optional<Decimal> CurrencyConverter::tomanRate(const QString& code) const {
 }
 
 Decimal CurrencyConverter::dec(double amount, const QString& unit) {
-    const Decimal value = DecimalMath::decOf(amount);
+    return dec(DecimalMath::decOf(amount), unit);
+}
+
+Decimal CurrencyConverter::dec(const Decimal& value, const QString& unit) {
     const QString code = Database::normalizeMoneyUnit(unit);
     if (code == m_target) return value;
     const bool nonZero = value != Decimal();

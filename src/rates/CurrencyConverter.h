@@ -31,6 +31,7 @@ class CurrencyConverter {
     // zero amounts and amounts already in the target are never counted.
     // Quotients that do not terminate are cut after 12 decimals.
     Decimal dec(double amount, const QString& unit = QString());
+    Decimal dec(const Decimal& amount, const QString& unit = QString());
     double convert(double amount, const QString& unit = QString());
 
     // Toman for one unit: 1 for "IRT", 1/10 for "IRR", else its rate above zero.

@@ -154,9 +154,7 @@ QString label(LedgerKind kind) {
 }
 
 QString _jalaliLabel(qint64 millis) {
-    const QDate day = QDateTime::fromMSecsSinceEpoch(millis).date();
-    if (!day.isValid()) return QString();
-    const JalaliDate date = Jalali::fromGregorian(day);
+    const JalaliDate date = JalaliDates::localDayOf(millis);
     if (date.year == 0 && date.month == 0) return QString();
     return JalaliDates::formatJalali(date);
 }

@@ -87,7 +87,7 @@ QString viewText(JsonView value) {
 // their shortest text again, so one decimal difference converts as one
 // amount (and is counted once in the notes).
 Decimal converted(CurrencyConverter& converter, const Decimal& amount, const QString& unit) {
-    return converter.dec(amount.toDouble(), unit);
+    return converter.dec(amount, unit);
 }
 
 Decimal magnitude(const Decimal& value) {

@@ -1,4 +1,5 @@
 #include "core/JalaliDates.h"
+#include "support/LocalZone.h"
 
 #include <gtest/gtest.h>
 
@@ -123,3 +124,33 @@ TEST(JalaliDates, EveryDayOf1300To1600SurvivesTextRoundTrip) {
 }
 
 } // namespace
+
+// The remembered days follow the zone: the same text read in Tehran and then
+// in UTC gives each zone's moment, and a moment's day holds to its last
+// millisecond, the night whose midnight was skipped included.
+TEST(JalaliDates, LocalDaysFollowTheZone) {
+    std::optional<qint64> tehran;
+    {
+        LocalZone zone("Asia/Tehran");
+        tehran = JalaliDates::dayStartMs(QStringLiteral("1399/01/02"));
+        ASSERT_TRUE(tehran);
+        EXPECT_EQ(JalaliDates::dayStartMs(QStringLiteral(" ۱۳۹۹/۰۱/۰۲ ")), tehran);
+        // 1399/01/02 began at 01:00, as midnight was skipped.
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(*tehran).time(), QTime(1, 0));
+        const std::optional<qint64> next = JalaliDates::dayStartMs(QStringLiteral("1399/01/03"));
+        ASSERT_TRUE(next);
+        for (int round = 0; round < 2; ++round) { // the second round is remembered
+            EXPECT_EQ(JalaliDates::localDayOf(*tehran), (JalaliDate{1399, 1, 2}));
+            EXPECT_EQ(JalaliDates::localDayOf(*next - 1), (JalaliDate{1399, 1, 2}));
+            EXPECT_EQ(JalaliDates::localDayOf(*next), (JalaliDate{1399, 1, 3}));
+            EXPECT_EQ(JalaliDates::localDayOf(*tehran - 1), (JalaliDate{1399, 1, 1}));
+        }
+    }
+    LocalZone utc("UTC");
+    const std::optional<qint64> inUtc = JalaliDates::dayStartMs(QStringLiteral("1399/01/02"));
+    ASSERT_TRUE(inUtc);
+    EXPECT_NE(inUtc, tehran);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(*inUtc).time(), QTime(0, 0));
+    EXPECT_EQ(JalaliDates::localDayOf(*inUtc - 1), (JalaliDate{1399, 1, 1}));
+    EXPECT_FALSE(JalaliDates::dayStartMs(QStringLiteral("1399/07/31")));
+}
