@@ -9,7 +9,13 @@
 #include "persons/ui/PersonsList.h"
 #include "inventory/ui/InventoryPage.h"
 #include "rates/ui/ExchangeRatesPage.h"
+#include "reports/ui/DetailedLedgerPage.h"
+#include "reports/ui/FinancialSummaryPage.h"
+#include "reports/ui/ProfitLossPage.h"
+#include "reports/ui/PersonsReport.h"
+#include "reports/ui/ProductsReport.h"
 #include "settings/Setting.h"
+#include "tax/ui/TaxPage.h"
 #include "vouchers/ui/CheckbookList.h"
 #include "vouchers/ui/TransfersList.h"
 #include "widgets/ComingLaterPage.h"
@@ -45,19 +51,19 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("finance.checkbook"), [] { return new CheckbookList; }},
         {QStringLiteral("payroll.manage"), {}},
         {QStringLiteral("finance.expense"), [] { return new ExpencesList; }},
-        {QStringLiteral("report.tax"), {}},
+        {QStringLiteral("report.tax"), [] { return new TaxPage; }},
         {QStringLiteral("people.persons"), [] { return new PersonsList; }},
-        {QStringLiteral("people.report"), {}},
+        {QStringLiteral("people.report"), [] { return new PersonsReport; }},
         {QStringLiteral("people.banks"), [] { return new AccountsList(AccountConfig::banks()); }},
         {QStringLiteral("people.sandogh"), [] { return new AccountsList(AccountConfig::sandogh()); }},
         {QStringLiteral("product.products"), [] { return new ProductsList; }},
-        {QStringLiteral("product.report"), {}},
+        {QStringLiteral("product.report"), [] { return new ProductsReport; }},
         {QStringLiteral("product.inventory"), [] { return new InventoryPage(0); }},
         {QStringLiteral("product.costMethod"), {}},
         {QStringLiteral("product.production"), {}},
-        {QStringLiteral("report.profitLoss"), {}},
-        {QStringLiteral("report.ledger"), {}},
-        {QStringLiteral("report.financial"), {}},
+        {QStringLiteral("report.profitLoss"), [] { return new ProfitLossPage; }},
+        {QStringLiteral("report.ledger"), [] { return new DetailedLedgerPage; }},
+        {QStringLiteral("report.financial"), [] { return new FinancialSummaryPage; }},
         {QString::fromLatin1(backupPage), {}},
         {QString::fromLatin1(storagePage), {}},
         {QString::fromLatin1(settingsPage), [] { return new Setting; }},

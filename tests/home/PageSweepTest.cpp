@@ -27,6 +27,7 @@
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
 #include "invoice/InvoiceItem.h"
+#include "pdf/ui/PdfExportUi.h"
 #include "persons/PersonsService.h"
 #include "platform/Folders.h"
 #include "platform/testing/FakeClock.h"
@@ -541,8 +542,8 @@ const QStringList& sweepWronglyJoinedWords() {
 }
 
 // What may keep Latin digits, each for its reason: the seeded records' tags
-// inside their names and codes (names and codes are shown as typed), and the
-// shortcut keys' names.
+// inside their names and codes (names and codes are shown as typed), the
+// shortcut keys' names, and a saved file's path (shown as it is on disk).
 QString sweepWithoutAllowedLatin(QString text) {
     static const QRegularExpression typed(QStringLiteral("[A-Z]{3}_[0-9]+"));
     static const QRegularExpression keys(QStringLiteral("\\bF[0-9]{1,2}\\b"));
@@ -559,7 +560,8 @@ class ShownTextAudit {
         // Stored codes where their Persian names are due.
         static const QRegularExpression code(QStringLiteral("\\b(IRT|IRR|PCS|SKU)\\b"));
         for (const auto& [text, persianFigures, by] : sweepShownTextsOf(shown)) {
-            if (!persianFigures && sweepWithoutAllowedLatin(text).contains(latinDigit))
+            const bool path = by.endsWith(QStringLiteral("#path"));
+            if (!persianFigures && !path && sweepWithoutAllowedLatin(text).contains(latinDigit))
                 note(where + QStringLiteral(" in ") + by, QStringLiteral("Latin digits"), text);
             if (text.contains(code)) note(where, QStringLiteral("a stored code"), text);
             for (auto match = word.globalMatch(text); match.hasNext();)
@@ -695,7 +697,19 @@ class PageSweepTest : public QObject {
     std::unique_ptr<RecordingDesktopShell> desktop_;
 };
 
+namespace {
+// The system's print dialog would wait for a person: the sweep's user
+// cancels it.
+class CancellingPrintDialog final : public PdfPrintDialog {
+  public:
+    bool choose(QPrinter&, QWidget*) override { return false; }
+    bool canPrint() const override { return true; }
+};
+CancellingPrintDialog sweepPrintDialog;
+} // namespace
+
 void PageSweepTest::init() {
+    PdfPrintDialog::install(&sweepPrintDialog);
     tmp_ = std::make_unique<QTemporaryDir>();
     folders_ = std::make_unique<FixedFolders>(tmp_->path());
     Folders::install(folders_.get());
@@ -712,6 +726,7 @@ void PageSweepTest::init() {
 }
 
 void PageSweepTest::cleanup() {
+    PdfPrintDialog::install(nullptr);
     if (GlassToast* toast = GlassToast::current()) delete toast;
     for (AppDialogWindow* dialog : openDialogs())
         delete dialog;
