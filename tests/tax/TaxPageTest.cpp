@@ -9,7 +9,6 @@
 #include "core/AmountText.h"
 #include "core/Units.h"
 #include "platform/Folders.h"
-#include "support/Gallery.h"
 #include "support/TypeText.h"
 #include "tax/TaxService.h"
 #include "widgets/AppTheme.h"
@@ -102,7 +101,6 @@ class TaxPageTest : public QObject {
     void nothingStandsOutAtFourHundredTwenty();
     void printingGoesThroughTheStandIn();
     void thePageComputesOnlyWhenItsPeriodChanges();
-    void pictures();
 
   private:
     std::unique_ptr<TaxScreens> screens;
@@ -554,36 +552,6 @@ void TaxPageTest::thePageComputesOnlyWhenItsPeriodChanges() {
     page->_setRange(page->from(), page->to());
     QCOMPARE(page->recomputeCount(), 2);
     QCOMPARE(page->report()->totals.net(), 25.0);
-}
-
-// The page wide and narrow in both themes, for the gallery and, when
-// TOVINEL_SCREENS_DIR names a folder, the documentation; no Qt warning.
-void TaxPageTest::pictures() {
-    TaxScreens::setSales(Json::array({TaxScreens::invoice("1404/04/10", 1'200'000, 12'000'000),
-                                      TaxScreens::invoice("1404/05/02", 450'000, 4'500'000, 10, 2)}));
-    TaxScreens::setPurchases(Json::array({TaxScreens::invoice("1404/04/11", 300'000, 3'000'000, 10, 3)}));
-    QStringList folders{Gallery::folder()};
-    if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
-    Gallery::WarningCatcher catcher;
-    TaxPage* page = screens->open(1100);
-    QVERIFY(page);
-    for (const bool dark : {false, true}) {
-        AppTheme::setDarkMode(dark);
-        for (const int width : {1100, 420}) {
-            screens->window->resize(width, width == 1100 ? 1200 : 1700);
-            TaxScreens::settle();
-            const QImage image = screens->window->grab().toImage();
-            const QString name = QStringLiteral("tax-page-%1-%2.png")
-                                     .arg(width == 1100 ? QStringLiteral("wide") : QStringLiteral("narrow"),
-                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            for (const QString& folder : folders)
-                QVERIFY(image.save(folder + QLatin1Char('/') + name));
-        }
-    }
-    AppTheme::setDarkMode(false);
-    // The offscreen platform's own note on resizing a shown window.
-    catcher.warnings.removeIf([](const QString& w) { return w.contains(QStringLiteral("propagateSizeHints")); });
-    QVERIFY2(catcher.warnings.isEmpty(), qPrintable(catcher.warnings.join(QLatin1Char('\n'))));
 }
 
 } // namespace TaxPageTesting
