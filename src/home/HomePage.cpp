@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
 #include <QVBoxLayout>
@@ -443,6 +444,9 @@ QWidget* HomePage::buildStacked(const QList<HomeSectionData>& sections) {
 
 void HomePage::figuresChanged() {
     figuresStale_ = true;
+    // Covered by the page that saved: the figures wait until the home page
+    // shows again, so a save never pays for them.
+    if (!isVisible()) return;
     if (!figuresTimer_->isActive()) figuresWaiting_.start();
     const qint64 waited = figuresWaiting_.elapsed();
     figuresTimer_->start(int(std::clamp<qint64>(kFiguresMaxWaitMs - waited, 0, kFiguresSettleMs)));
@@ -622,6 +626,11 @@ void HomePage::onMidnight() {
 void HomePage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(AppTheme::current().isDark() ? 0xFF14151A : 0xFFE2E1EA));
+}
+
+void HomePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (figuresStale_ && figures_) rebuildStrip();
 }
 
 void HomePage::resizeEvent(QResizeEvent* event) {

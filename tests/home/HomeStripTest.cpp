@@ -389,6 +389,14 @@ void HomeStripTest::monthResultFollowsProductsAndExpensesOncePerSave() {
     w.window->resize(QSize(420, 800));
     QTRY_VERIFY(w.home->strip()->cards()[0]->height() == 54);
     QCOMPARE(w.home->figuresComputed(), before + 1);
+    // Covered by another page, the home page computes nothing until it shows.
+    w.nav->push(new QWidget);
+    setList(Database::expenceCTRL(), "ExpencesList", Json::array());
+    QTest::qWait(HomePage::kFiguresMaxWaitMs);
+    QCOMPARE(w.home->figuresComputed(), before + 1);
+    w.nav->pop();
+    QTRY_COMPARE(values(w.home->strip())[4], QStringLiteral("۹۰۰"));
+    QCOMPARE(w.home->figuresComputed(), before + 2);
 }
 
 QTEST_MAIN(HomeStripTest)

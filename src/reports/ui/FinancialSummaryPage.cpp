@@ -290,10 +290,7 @@ void FinancialSummaryPage::_recompute() {
         Results{std::move(position), std::move(profitLoss), std::move(cashFlow), converter});
     ++m_recomputes;
 
-    PageKit::clearLayout(m_bannerHolder);
-    auto* banner = new CurrencyConversionBanner(m_results->converter, [this] { m_recomputeSoon.start(); });
-    banner->setObjectName(QStringLiteral("conversionBanner"));
-    m_bannerHolder->addWidget(banner);
+    StatementParts::placeBanner(m_bannerHolder, m_results->converter, [this] { m_recomputeSoon.start(); });
     redraw();
 }
 

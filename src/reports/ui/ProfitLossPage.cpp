@@ -212,10 +212,7 @@ void ProfitLossPage::_recompute() {
         std::make_shared<const ProfitLossReport>(ProfitLossService::computeProfitLoss(*period, converter));
     ++m_recomputes;
 
-    PageKit::clearLayout(m_bannerHolder);
-    auto* banner = new CurrencyConversionBanner(m_report->converter(), [this] { m_recomputeSoon.start(); });
-    banner->setObjectName(QStringLiteral("conversionBanner"));
-    m_bannerHolder->addWidget(banner);
+    StatementParts::placeBanner(m_bannerHolder, m_report->converter(), [this] { m_recomputeSoon.start(); });
     redraw();
 }
 

@@ -3,11 +3,13 @@
 // and tinted boxes, and keeping the focus across a redraw of their figures.
 #pragma once
 
+#include "rates/ui/CurrencyConversionBanner.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 
 namespace StatementParts {
 
@@ -121,6 +124,15 @@ inline void refocus(QWidget* root, const QString& name) {
             widget->setFocus(Qt::OtherFocusReason);
             return;
         }
+}
+
+// The report's conversion banner in its holder, in place of the last one; a
+// rate changed there asks for `recompute`.
+inline void placeBanner(QVBoxLayout* holder, const CurrencyConverter& converter, std::function<void()> recompute) {
+    PageKit::clearLayout(holder);
+    auto* banner = new CurrencyConversionBanner(converter, std::move(recompute));
+    banner->setObjectName(QStringLiteral("conversionBanner"));
+    holder->addWidget(banner);
 }
 
 } // namespace StatementParts
