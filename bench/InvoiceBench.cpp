@@ -5,14 +5,14 @@
 // included) and the totals a redraw reads; (b) recalculating all 500 rows
 // (setWarehouse); (c) encoding "ProductsList" from scratch; (d) the numbering
 // load and create over the 36,000 invoices, with and without filling gaps;
-// (e) one plain pass reading their "ID"s. The books are held in memory only
-// (no store open), so the figures are the model's own work; (a) also gives
+// (e) one plain pass reading their "ID"s. The books are opened in a
+// temporary folder first, as the program keeps them, so each write also goes
+// through the store (encoded on the pool); (a) also gives
 // the window's longest pause until the edit's change is in the list (copied
 // on the pool meanwhile) and written. Appends the figures (medians) to the file named first.
 // With --numbering it skips (a) and (b) and measures (c), (d) and (e) only;
 // with --no-all-rows it skips (b), 500 cell edits in a row.
-// With --stored the books are opened in a temporary folder first, so each
-// write also goes through the store (encoded on the pool).
+// With --in-memory no store is open, so the figures are the model's own work.
 #include "StockBooks.h"
 #include "container/VeskSecureStorage.h"
 #include "core/ControllerRegistry.h"
@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
     const char* out = "bench-results.txt";
     bool numberingOnly = false;
     bool allRows = true;
-    bool stored = false;
+    bool stored = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--numbering"))
             numberingOnly = true;
         else if (!std::strcmp(argv[i], "--no-all-rows"))
             allRows = false;
-        else if (!std::strcmp(argv[i], "--stored"))
-            stored = true;
+        else if (!std::strcmp(argv[i], "--in-memory"))
+            stored = false;
         else
             out = argv[i];
     }
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
                   "invoice_bench%s: (a) cell edit %.2f ms, its landing %.2f ms (target < 16 and <= (c)/20 = %.2f); "
                   "(b) 500 rows %.1f ms (the call %.1f ms); (c) encode ProductsList %.1f ms (%zu bytes); (d) load+create fillGaps "
                   "%.2f ms, append %.2f ms (target <= 3 x (e) = %.2f); (e) ID pass %.2f ms [checks %g %d %lld]\n",
-                  stored ? " (books stored)" : "", editMs, landMs, encodeMs / 20, allRowsMs, allRowsCallMs, encodeMs, encoded, fillMs,
+                  stored ? "" : " (books in memory)", editMs, landMs, encodeMs / 20, allRowsMs, allRowsCallMs, encodeMs, encoded, fillMs,
                   appendMs, 3 * passMs, passMs, totals, numbers, idSum);
     std::fputs(line, stdout);
     std::ofstream(out, std::ios::app) << line;

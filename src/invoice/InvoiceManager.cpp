@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -145,11 +147,40 @@ int InvoiceManager::nextNumber(const std::vector<int>& used, bool fillGaps) {
     return number;
 }
 
-std::set<std::string> InvoiceManager::savedTags() const {
+std::set<std::string> InvoiceManager::savedAmong(const Json& reservations) const {
+    // A handful of reservations against a year of records: one pass that
+    // looks each record's tag up among them, nothing kept per record. What a
+    // pass found holds until the list is replaced, so the writes that follow
+    // a load or a new number do not pass over the year again.
+    const Place place = placeOf(m_mode);
+    const std::shared_ptr<const Json> list =
+        place.listKey.isEmpty() ? nullptr : controllerOf(place.section)->shared(place.listKey);
+    if (m_checked.list.lock() != list || m_checked.listed != bool(list)) m_checked = {list, bool(list), {}, {}};
     std::set<std::string> saved;
-    for (const Json& record : savedRecords())
-        if (record.is_object())
-            if (auto tag = record.find("Tag"); tag != record.end() && tag->is_string()) saved.insert(tag->get<std::string>());
+    std::set<std::string, std::less<>> wanted;
+    for (auto it = reservations.begin(); it != reservations.end(); ++it) {
+        if (m_checked.saved.count(it.key()))
+            saved.insert(it.key());
+        else if (!m_checked.unsaved.count(it.key()))
+            wanted.insert(it.key());
+    }
+    if (wanted.empty()) return saved;
+    // Hashed views of the few wanted tags: a year of records is compared
+    // against them by hash, not by string order.
+    std::unordered_set<std::string_view> lookFor(wanted.begin(), wanted.end());
+    for (const Json& record : savedRecords()) {
+        if (lookFor.empty()) break;
+        if (!record.is_object()) continue;
+        const auto tag = record.find("Tag");
+        if (tag == record.end() || !tag->is_string()) continue;
+        if (auto found = lookFor.find(tag->get_ref<const std::string&>()); found != lookFor.end()) {
+            saved.emplace(*found);
+            m_checked.saved.emplace(*found);
+            lookFor.erase(found);
+        }
+    }
+    for (const std::string_view tag : lookFor)
+        m_checked.unsaved.emplace(tag);
     return saved;
 }
 
@@ -159,8 +190,7 @@ QCoro::Task<void> InvoiceManager::persist() {
     const QDateTime since = cutOff();
     // The stored key as it stands now: other editors' reservations stay.
     const Json stored = storedMap();
-    // Read only when there is something stored to weigh against them.
-    const std::set<std::string> saved = stored.empty() ? std::set<std::string>() : savedTags();
+    const std::set<std::string> saved = savedAmong(stored);
     Json next = Json::object();
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         const QString tag = QString::fromStdString(it.key());
@@ -181,7 +211,7 @@ QCoro::Task<void> InvoiceManager::load() {
     m_reservations.clear();
     const QDateTime since = cutOff();
     const Json stored = storedMap();
-    const std::set<std::string> saved = stored.empty() ? std::set<std::string>() : savedTags();
+    const std::set<std::string> saved = savedAmong(stored);
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         if (saved.count(it.key())) continue;
         std::optional<Invoice> reservation = Invoice::fromJson(it.value());
@@ -275,7 +305,9 @@ QCoro::Task<bool> InvoiceManager::renew(QString tag) {
     auto held = std::find_if(m_reservations.begin(), m_reservations.end(),
                              [&tag](const Invoice& reservation) { return reservation.tag == tag; });
     if (held == m_reservations.end()) co_return false;
-    if (savedTags().count(JsonFields::utf8(tag))) {
+    Json asked = Json::object();
+    asked[JsonFields::utf8(tag)] = true;
+    if (!savedAmong(asked).empty()) {
         drop(tag);
         co_await persist();
         co_return false;

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
@@ -97,7 +98,8 @@ private:
     BooksStore* store() const;
     // Saved and reserved numbers, unordered, repeats allowed.
     std::vector<int> usedNumbers() const;
-    std::set<std::string> savedTags() const;
+    // The keys of `reservations` that saved records carry as their tag.
+    std::set<std::string> savedAmong(const Json& reservations) const;
     Json storedMap() const;
     QCoro::Task<void> persist();
     bool drop(const QString& tag);
@@ -110,4 +112,12 @@ private:
     // Tags this manager let go; a write removes only these from the stored
     // key (with saved and expired ones), so other editors' reservations stay.
     std::set<QString> m_dropped;
+    // Reservation tags already looked for in the saved list, while it is
+    // the same list.
+    struct Checked {
+        std::weak_ptr<const Json> list;
+        bool listed = false; // a list was there (it may have gone since)
+        std::set<std::string, std::less<>> saved, unsaved;
+    };
+    mutable Checked m_checked;
 };
