@@ -109,6 +109,35 @@ struct Columns {
     std::size_t size() const { return s.size(); }
 };
 
+// Rows of one kind in parts of at most `maxChars` characters of values (and
+// at least one row each): a statement's parameters are copied into the
+// connection's buffer on the window's thread, so a year of records goes as
+// several statements of the same transaction instead of one of tens of MB.
+std::vector<Columns> inParts(const Columns& all, qsizetype maxChars) {
+    std::vector<Columns> parts;
+    qsizetype chars = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const qsizetype size = i < all.v.size() && all.v[i] ? all.v[i]->size() : 0;
+        if (parts.empty() || (chars + size > maxChars && !parts.back().empty())) {
+            parts.emplace_back();
+            chars = 0;
+        }
+        Columns& part = parts.back();
+        part.s.push_back(all.s[i]);
+        part.k.push_back(all.k[i]);
+        part.r.push_back(all.r[i]);
+        part.y.push_back(all.y[i]);
+        if (i < all.v.size()) part.v.push_back(all.v[i]);
+        if (i < all.pos.size()) part.pos.push_back(all.pos[i]);
+        if (i < all.seen.size()) part.seen.push_back(all.seen[i]);
+        chars += size;
+    }
+    return parts;
+}
+
+// What one statement of row values may carry.
+constexpr qsizetype kStatementChars = 4 << 20;
+
 struct RowAt {
     PgBackend::Address address;
     QString rid;
@@ -672,16 +701,16 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 stamped[{{r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2))}, r.text(i, 3)}] =
                     r.toMoment(i, 4);
         };
-        if (!updates.empty()) {
+        for (const Columns& part : inParts(updates, kStatementChars)) {
             PgParams p;
             p[phoneName] = m_phone;
-            p[QStringLiteral("s")] = updates.s;
-            p[QStringLiteral("k")] = updates.k;
-            p[QStringLiteral("y")] = updates.y;
-            p[QStringLiteral("r")] = updates.r;
-            p[QStringLiteral("pos")] = updates.pos;
-            p[QStringLiteral("v")] = updates.v;
-            p[QStringLiteral("seen")] = updates.seen;
+            p[QStringLiteral("s")] = part.s;
+            p[QStringLiteral("k")] = part.k;
+            p[QStringLiteral("y")] = part.y;
+            p[QStringLiteral("r")] = part.r;
+            p[QStringLiteral("pos")] = part.pos;
+            p[QStringLiteral("v")] = part.v;
+            p[QStringLiteral("seen")] = part.seen;
             const PgResult changed = co_await tx.exec(
                 QStringLiteral(
                     "UPDATE tovinel_rows t SET value = u.v::jsonb, pos = u.pos, updated_at = "
@@ -690,18 +719,19 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     "t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y AND t.rid = u.r "
                     "AND t.updated_at = u.seen RETURNING t.section, t.key, t.year, t.rid, t.updated_at"),
                 p);
-            if (static_cast<std::size_t>(changed.rows()) < updates.size()) throw BooksConflict();
+            if (static_cast<std::size_t>(changed.rows()) < part.size()) throw BooksConflict();
             stamp(changed);
         }
-        if (!inserts.empty()) {
+        std::size_t insertedRows = 0;
+        for (const Columns& part : inParts(inserts, kStatementChars)) {
             PgParams p;
             p[phoneName] = m_phone;
-            p[QStringLiteral("s")] = inserts.s;
-            p[QStringLiteral("k")] = inserts.k;
-            p[QStringLiteral("y")] = inserts.y;
-            p[QStringLiteral("r")] = inserts.r;
-            p[QStringLiteral("pos")] = inserts.pos;
-            p[QStringLiteral("v")] = inserts.v;
+            p[QStringLiteral("s")] = part.s;
+            p[QStringLiteral("k")] = part.k;
+            p[QStringLiteral("y")] = part.y;
+            p[QStringLiteral("r")] = part.r;
+            p[QStringLiteral("pos")] = part.pos;
+            p[QStringLiteral("v")] = part.v;
             const PgResult added = co_await tx.exec(
                 QStringLiteral(
                     "INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, updated_at) "
@@ -711,7 +741,10 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     "updated_at"),
                 p);
             stamp(added);
-            if (static_cast<std::size_t>(added.rows()) < inserts.size()) {
+            insertedRows += static_cast<std::size_t>(added.rows());
+        }
+        if (!inserts.empty()) {
+            if (insertedRows < inserts.size()) {
                 for (const RowAt& row : insertedOrder) {
                     if (stamped.count(row)) continue;
                     // Two computers turned the same new slice into records: the
