@@ -1,9 +1,11 @@
 #include "app/CoreHooks.h"
 
 #include "app/ExchangeReportPdf.h"
+#include "app/InventoryPdf.h"
 #include "app/InvoicePdfFlow.h"
 #include "app/MainWindow.h"
 #include "app/PersonLedgerPdf.h"
+#include "app/ReportTablePdf.h"
 #include "accounts/ui/OutflowWarningDialog.h"
 #include "auth/AccountService.h"
 #include "auth/UserService.h"
@@ -35,6 +37,10 @@ void installCoreHooks(MainWindow& window) {
     PersonLedgerPdf::install();
     // The movement history prints through the PDF documents.
     ExchangeReportPdf::install();
+    // The inventory page prints its lists through the inventory document.
+    InventoryPdf::install();
+    // The persons and products reports print through their documents.
+    ReportTablePdf::install();
     QPointer<MainWindow> target(&window);
     Database::hooks().warningToast = [target](const QString& caption, const QString& text, int durationMs) {
         if (!target) return false;

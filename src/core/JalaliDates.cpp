@@ -72,6 +72,17 @@ QString JalaliDates::latinDigits(const QString& text) {
     return Jalali::latinDigits(text);
 }
 
+QString JalaliDates::monthName(int month) {
+    static const QStringList names{
+        QStringLiteral("فروردین"), QStringLiteral("اردیبهشت"), QStringLiteral("خرداد"),
+        QStringLiteral("تیر"),     QStringLiteral("مرداد"),    QStringLiteral("شهریور"),
+        QStringLiteral("مهر"),     QStringLiteral("آبان"),     QStringLiteral("آذر"),
+        QStringLiteral("دی"),      QStringLiteral("بهمن"),     QStringLiteral("اسفند"),
+    };
+    if (month < 1 || month > 12) return QString();
+    return names[month - 1];
+}
+
 namespace {
 
 // What a thread learned of its local days lately; forgotten after a few

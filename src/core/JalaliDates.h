@@ -16,6 +16,8 @@ class JalaliDates {
     static QString formatJalali(const JalaliDate& date);
     // Persian and Arabic-Indic digits become Latin digits; all else is kept.
     static QString latinDigits(const QString& text);
+    // "فروردین" … "اسفند" for 1 to 12; an empty text for any other number.
+    static QString monthName(int month);
 
     // The moment a stored date text ("1403/05/09": year, month and day
     // between "/", blanks and Persian digits allowed) starts: local midnight,

@@ -8,6 +8,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
+#include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "home/DbSyncBox.h"
 #include "home/HomeLayouts.h"
@@ -258,14 +259,12 @@ qreal HomePage::homeTileWidth(qreal maxWidth, qreal spacing) {
 QString HomePage::todayJalali(const QDate& today) {
     static const char* const weekdays[] = {"شنبه",      "یک شنبه",  "دو شنبه", "سه شنبه",
                                            "چهار شنبه", "پنج شنبه", "جمعه"};
-    static const char* const months[] = {"فروردین", "اردیبهشت", "خرداد", "تیر", "مرداد", "شهریور",
-                                         "مهر",     "آبان",     "آذر",   "دی",  "بهمن",  "اسفند"};
     const JalaliDate date = Jalali::fromGregorian(today);
     const int weekday = Jalali::weekday(date);
     if (weekday < 1 || date.month < 1 || date.month > 12) return QString();
     return QString::fromUtf8(weekdays[weekday - 1]) + QStringLiteral("  ") +
            AmountText::localizeDigits(QString::number(date.day)) + QLatin1Char(' ') +
-           QString::fromUtf8(months[date.month - 1]) + QLatin1Char(' ') +
+           JalaliDates::monthName(date.month) + QLatin1Char(' ') +
            AmountText::localizeDigits(QStringLiteral("%1").arg(date.year, 4, 10, QLatin1Char('0')));
 }
 

@@ -59,3 +59,38 @@ Decimal Payslip::totalDeductionsDec() const {
            DecimalMath::decOf(loanInstallment) + DecimalMath::decOf(advance) +
            DecimalMath::decOf(otherDeduction);
 }
+
+Json PayComponent::toJson() const {
+    Json j = Json::object();
+    j["Key"] = key.toStdString();
+    j["Label"] = label.toStdString();
+    j["Amount"] = amount;
+    j["Insurable"] = insurable;
+    j["Taxable"] = taxable;
+    return j;
+}
+
+Json Payslip::toJson() const {
+    Json j = Json::object();
+    j["PersonTag"] = personTag.toStdString();
+    j["PersonName"] = personName.toStdString();
+    j["JobTitle"] = jobTitle.toStdString();
+    Json lines = Json::array();
+    for (const PayComponent& line : earnings)
+        lines.push_back(line.toJson());
+    j["Earnings"] = std::move(lines);
+    j["DailyWage"] = dailyWage;
+    j["HourlyWage"] = hourlyWage;
+    j["InsuranceBase"] = insuranceBase;
+    j["EmployeeInsurance"] = employeeInsurance;
+    j["EmployerInsurance"] = employerInsurance;
+    j["TaxBase"] = taxBase;
+    j["Tax"] = tax;
+    j["LoanInstallment"] = loanInstallment;
+    j["Advance"] = advance;
+    j["OtherDeduction"] = otherDeduction;
+    j["Gross"] = gross();
+    j["NetPay"] = netPay();
+    j["EmployerCost"] = employerCost();
+    return j;
+}

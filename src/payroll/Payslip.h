@@ -4,6 +4,7 @@
 // are only written for other readers and never read back.
 #pragma once
 
+#include "container/Json.h"
 #include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
@@ -21,6 +22,7 @@ struct PayComponent {
 
     // Nothing when a key holds a value of the wrong kind.
     static std::optional<PayComponent> fromJson(JsonView stored);
+    Json toJson() const;
 };
 
 struct Payslip {
@@ -44,6 +46,8 @@ struct Payslip {
     // Nothing when a key holds a value of the wrong kind (a text in a number
     // key, a line that is not a map).
     static std::optional<Payslip> fromJson(JsonView stored);
+    // The fourteen read keys, then "Gross", "NetPay" and "EmployerCost".
+    Json toJson() const;
 
     // The sum of the earnings lines.
     double gross() const { return grossDec().toDouble(); }

@@ -1,6 +1,7 @@
 #include "widgets/JalaliCalendarView.h"
 
 #include "core/AmountText.h"
+#include "core/JalaliDates.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/GlyphButton.h"
@@ -321,12 +322,12 @@ class YearGrid final : public QWidget {
 } // namespace
 
 const QStringList& JalaliCalendarView::monthNames() {
-    static const QStringList names{
-        QStringLiteral("فروردین"), QStringLiteral("اردیبهشت"), QStringLiteral("خرداد"),
-        QStringLiteral("تیر"),     QStringLiteral("مرداد"),    QStringLiteral("شهریور"),
-        QStringLiteral("مهر"),     QStringLiteral("آبان"),     QStringLiteral("آذر"),
-        QStringLiteral("دی"),      QStringLiteral("بهمن"),     QStringLiteral("اسفند"),
-    };
+    static const QStringList names = [] {
+        QStringList all;
+        for (int month = 1; month <= 12; ++month)
+            all << JalaliDates::monthName(month);
+        return all;
+    }();
     return names;
 }
 

@@ -10,6 +10,7 @@
 #include "inventory/ui/InventoryPage.h"
 #include "inventory/ui/InventoryPrint.h"
 #include "inventory/ui/WarehouseTransferForm.h"
+#include "pdf/PdfInventoryReportService.h"
 #include "platform/Folders.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FaultyFileSystem.h"
@@ -151,6 +152,7 @@ class InventoryPagesTest : public QObject {
     void theStockCardRunsItsBalanceAndKeepsDeletedWarehousesInTheAllView();
     void printTablesFollowTheTabs();
     void anEmptyTableIsNotPrinted();
+    void eachTabSavesItsList();
     void theTransferFormProposesAndSwapsTheRoute();
     void editingAPickedNameDropsTheProduct();
     void shortLinesAreMarkedAndRefused();
@@ -568,9 +570,67 @@ void InventoryPagesTest::anEmptyTableIsNotPrinted() {
     page->findChild<PageShortcuts*>()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(spy.calls, 1);
+    // Nothing installed: nothing printed, and no "comes later" stand-in.
     InventoryPdfExport::install(nullptr);
     click(page, "inventory-print");
-    QCOMPARE(GlassToast::current()->message(), QStringLiteral("خروجی PDF در نسخه بعدی برنامه میآید."));
+    QVERIFY(!GlassToast::current() ||
+            GlassToast::current()->message() != QStringLiteral("خروجی PDF در نسخه بعدی برنامه میآید."));
+}
+
+// Each tab's print saves its list as a document in the reports folder,
+// named after the list and today's date; a tab without rows only toasts.
+// The exporter here calls the document service as the window's does,
+// without the options sheet.
+void InventoryPagesTest::eachTabSavesItsList() {
+    struct FileExporter final : InventoryPdfExport {
+        QStringList saved;
+        QList<int> rows;
+        QCoro::Task<void> exportTable(QWidget*, InventoryPrintTable table) override {
+            std::vector<PdfInventoryColumn> columns;
+            for (const InventoryPdfColumn& c : table.columns) columns.push_back({c.label, c.flex});
+            auto rowOf = [](const QList<InventoryPdfCell>& cells) {
+                PdfInventoryRow row;
+                for (const InventoryPdfCell& c : cells)
+                    row.push_back({c.text, c.bold, static_cast<PdfInventoryTone>(c.tone), c.alignStart});
+                return row;
+            };
+            std::vector<PdfInventoryRow> body;
+            for (const QList<InventoryPdfCell>& cells : table.rows) body.push_back(rowOf(cells));
+            const PdfOutput out = PdfInventoryReportService::generate(
+                true, columns, table.fileName, true, PdfPageFormat::a4(), body, QStringLiteral("فروشگاه"),
+                table.subtitle, rowOf(table.summary), table.title);
+            saved << out.path;
+            rows << int(table.rows.size());
+            co_return;
+        }
+    } exporter;
+    InventoryPdfExport::install(&exporter);
+    InventoryPage* page = openPage(2);
+    click(page, "inventory-print");
+    QCOMPARE(GlassToast::current()->message(), QStringLiteral("موردی برای چاپ وجود ندارد"));
+    QCOMPARE(GlassToast::current()->caption(), QStringLiteral("گزارش خالی"));
+    QVERIFY(exporter.saved.isEmpty());
+
+    seedStock();
+    write("WarehouseTransfers", Json::array({transfer("T1", 1, "1404/12/01", "WHS_CENTRAL", "WB",
+                                                      Json::array({item("P1", "پیچ", 1)}))}));
+    const QString reports = Folders::current().documents() + QStringLiteral("/Accounting/Reports/");
+    // 2026-03-01 is 1404/12/10.
+    const QString names[] = {QStringLiteral("موجودی_انبار_1404-12-10.pdf"), QStringLiteral("فهرست_انبارها_1404-12-10.pdf"),
+                             QStringLiteral("حواله_های_انتقال_1404-12-10.pdf")};
+    const int rows[] = {2, 4, 1};
+    for (int tab = 0; tab < 3; ++tab) {
+        page->setCurrentTab(tab);
+        settlePages();
+        click(page, "inventory-print");
+        QCOMPARE(exporter.saved.size(), tab + 1);
+        QCOMPARE(exporter.saved.last(), reports + names[tab]);
+        QCOMPARE(exporter.rows.last(), rows[tab]);
+        QFile saved(exporter.saved.last());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("%PDF"));
+    }
+    InventoryPdfExport::install(nullptr);
 }
 
 void InventoryPagesTest::theTransferFormProposesAndSwapsTheRoute() {

@@ -1,7 +1,15 @@
 // The persons report over books in a temporary folder: what each column adds
 // up, how balances read and show, the currency banner, search, the ledger a
-// row opens and the rows the print action gets.
+// row opens, the rows the print action gets and the document it saves.
 #include "reports/ui/PersonsReport.h"
+
+#include "app/ReportTablePdf.h"
+#include "pdf/PdfReportTables.h"
+#include "pdf/PdfTools.h"
+#include "pdf/ui/PdfExportUi.h"
+#include "platform/Folders.h"
+#include "widgets/AppDialogShell.h"
+#include "widgets/AppDialogWindow.h"
 
 #include "auth/UserService.h"
 #include "core/AmountText.h"
@@ -91,6 +99,13 @@ QString prtFa(const char* text) {
     return AmountText::localizeDigits(QString::fromUtf8(text));
 }
 
+// The dialog shown now, if any.
+AppDialogWindow* prtShownDialog(QWidget* window) {
+    for (AppDialogWindow* d : window->findChildren<AppDialogWindow*>())
+        if (d->isVisible()) return d;
+    return nullptr;
+}
+
 // Keeps the rows each print got.
 class PrtRecordingExport final : public ReportTablePdfExport {
   public:
@@ -128,7 +143,7 @@ class PersonsReportTest : public QObject {
     void aChangedListComputesTheRowsAgain();
     void searchingAGroupKeepsItsPersons();
     void printHandsOverTheVisibleRowsWithTheirFigures();
-    void withoutTheDocumentsPrintingSaysItComesLater();
+    void printSavesTheVisibleRowsAsADocument();
     void aRowOpensThePersonsLedger();
     void everyBalanceIsThePersonsBalanceOnGeneratedBooks();
 
@@ -329,14 +344,47 @@ void PersonsReportTest::printHandsOverTheVisibleRowsWithTheirFigures() {
     QCOMPARE(exporter.persons.size(), std::size_t(1));
 }
 
-void PersonsReportTest::withoutTheDocumentsPrintingSaysItComesLater() {
+// The program's export: after a search and a sort the sheet asks for A4 with
+// the summary choice, and the saved document holds exactly the rows shown,
+// in their order.
+void PersonsReportTest::printSavesTheVisibleRowsAsADocument() {
+    ReportTablePdf exporter;
+    ReportTablePdfExport::install(&exporter);
     setBooks();
     PersonsReport* report = openReport();
+    typeText(report->screen()->searchField(), QStringLiteral("همکاران"));
+    report->screen()->onHeaderTap(kPrtBalance - 1);
+    report->screen()->onHeaderTap(kPrtBalance - 1);
+    std::vector<QString> shown;
+    for (const PersonsReportRow& row : report->screen()->visible()) shown.push_back(row.name);
+    QCOMPARE(shown, (std::vector<QString>{"علی رضایی", "سارا"}));
+
     QTest::mouseClick(report->screen()->printButton(), Qt::LeftButton);
-    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("چاپ"));
-    QVERIFY(PersonsPages::toastText().contains(QStringLiteral("PDF")));
-    // Nothing was written under the documents folder.
-    QVERIFY(QDir(books.tmp->path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    QTRY_VERIFY(prtShownDialog(books.window));
+    AppDialogWindow* dialog = prtShownDialog(books.window);
+    auto* sheet = dialog->findChild<PdfPrintOptionsSheet*>();
+    QVERIFY(sheet);
+    QVERIFY(sheet->isChosen(QStringLiteral("tile-a4")));
+    QVERIFY(sheet->isChosen(QStringLiteral("tile-landscape")));
+    QVERIFY(sheet->tile(QStringLiteral("tile-show")));
+    QCOMPARE(dialog->findChild<AppDialogShell*>()->titleText()->text(), QStringLiteral("خروجی گزارش اشخاص"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("action-save")), Qt::LeftButton);
+    const QString path = Folders::current().documents() + QStringLiteral("/Accounting/Reports/") +
+                         PdfPersonsReportService::fileName();
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY(prtShownDialog(books.window) &&
+                prtShownDialog(books.window)->findChild<QPushButton*>(QStringLiteral("close")));
+    QTest::mouseClick(prtShownDialog(books.window)->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    QTRY_VERIFY(!prtShownDialog(books.window));
+
+    const QString text = pdftools::text(path);
+    const qsizetype ali = text.indexOf(QStringLiteral("رضایی"));
+    const qsizetype sara = text.indexOf(QStringLiteral("سارا"));
+    QVERIFY2(ali >= 0 && sara > ali, qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("همکاران")), qPrintable(text));
+    for (const char* hidden : {"بهرام", "مینا", "کاوه", "ندا"})
+        QVERIFY2(!text.contains(QString::fromUtf8(hidden)), hidden);
+    QVERIFY2(text.contains(QStringLiteral("جمع کل")), qPrintable(text));
 }
 
 void PersonsReportTest::aRowOpensThePersonsLedger() {

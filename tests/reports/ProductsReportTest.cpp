@@ -4,6 +4,12 @@
 // action gets.
 #include "reports/ui/ProductsReport.h"
 
+#include "app/ReportTablePdf.h"
+#include "pdf/PdfReportTables.h"
+#include "pdf/PdfTools.h"
+#include "pdf/ui/PdfExportUi.h"
+#include "platform/Folders.h"
+
 #include "auth/UserService.h"
 #include "core/AmountText.h"
 #include "core/JsonFields.h"
@@ -107,6 +113,13 @@ std::vector<QString> pdrTags(const std::vector<ProductsReportRow>& rows) {
     return tags;
 }
 
+// The dialog shown now, if any.
+AppDialogWindow* pdrShownDialog(QWidget* window) {
+    for (AppDialogWindow* d : window->findChildren<AppDialogWindow*>())
+        if (d->isVisible()) return d;
+    return nullptr;
+}
+
 class PdrRecordingExport final : public ReportTablePdfExport {
   public:
     std::vector<std::vector<Json>> products;
@@ -142,6 +155,7 @@ class ProductsReportTest : public QObject {
     void searchFindsNameBarcodeAndUnit();
     void aChangedListComputesTheRowsAgain();
     void printHandsOverTheVisibleRowsWithTheirFigures();
+    void printSavesTheVisibleRowsAsADocument();
     void aRowOpensTheProductsHistory();
 
     void screensFitWideAndNarrow();
@@ -333,6 +347,46 @@ void ProductsReportTest::printHandsOverTheVisibleRowsWithTheirFigures() {
     QCOMPARE(PersonsPages::toastText(), QStringLiteral("موردی برای چاپ وجود ندارد"));
     QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("گزارش خالی"));
     QCOMPARE(exporter.products.size(), std::size_t(1));
+}
+
+// The program's export: after a search and a sort the saved document holds
+// exactly the rows shown, in their order, with the summary row.
+void ProductsReportTest::printSavesTheVisibleRowsAsADocument() {
+    ReportTablePdf exporter;
+    ReportTablePdfExport::install(&exporter);
+    pdrWrite(pdrCatalogue());
+    ProductsReport* report = openReport();
+    typeText(report->screen()->searchField(), QStringLiteral("عدد"));
+    report->screen()->onHeaderTap(kPdrStock);
+    report->screen()->onHeaderTap(kPdrStock);
+    QCOMPARE(pdrTags(report->screen()->visible()), (std::vector<QString>{"D", "B", "A", "C", "E", "G"}));
+
+    QTest::mouseClick(report->screen()->printButton(), Qt::LeftButton);
+    QTRY_VERIFY(pdrShownDialog(books.window));
+    AppDialogWindow* dialog = pdrShownDialog(books.window);
+    auto* sheet = dialog->findChild<PdfPrintOptionsSheet*>();
+    QVERIFY(sheet);
+    QVERIFY(sheet->isChosen(QStringLiteral("tile-a4")));
+    QVERIFY(sheet->isChosen(QStringLiteral("tile-show")));
+    QCOMPARE(dialog->findChild<AppDialogShell*>()->titleText()->text(), QStringLiteral("خروجی گزارش کالا و خدمات"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("action-save")), Qt::LeftButton);
+    const QString path = Folders::current().documents() + QStringLiteral("/Accounting/Reports/") +
+                         PdfProductsReportService::fileName();
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY(pdrShownDialog(books.window) &&
+                pdrShownDialog(books.window)->findChild<QPushButton*>(QStringLiteral("close")));
+    QTest::mouseClick(pdrShownDialog(books.window)->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    QTRY_VERIFY(!pdrShownDialog(books.window));
+
+    const QString text = pdftools::text(path);
+    qsizetype last = -1;
+    for (const char* name : {"دریل", "بیل", "آچار", "چکش", "رنده", "مشاوره"}) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(name));
+        QVERIFY2(at > last, qPrintable(QString::fromUtf8(name) + QLatin1Char('\n') + text));
+        last = at;
+    }
+    QVERIFY2(!text.contains(QStringLiteral("نصب")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("استفاده نشده")), qPrintable(text));
 }
 
 void ProductsReportTest::aRowOpensTheProductsHistory() {

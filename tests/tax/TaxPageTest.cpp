@@ -3,14 +3,19 @@
 // season pills, a period across two years, the headline in debt, credit and
 // at zero, the empty hint, the taxed-invoices list and its filter, the default
 // rate and its chips, payroll remainders, the columns at 999 and 1000 wide,
-// the print stand-in and what makes the page compute again.
+// the VAT statement's blocks, printing a saved statement and what makes the
+// page compute again.
 #include "TaxScreens.h"
 
 #include "core/AmountText.h"
 #include "core/Units.h"
+#include "pdf/PdfStatement.h"
+#include "pdf/ui/PdfExportUi.h"
+#include "rates/CurrencyConverter.h"
 #include "platform/Folders.h"
 #include "support/TypeText.h"
 #include "tax/TaxService.h"
+#include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerPill.h"
@@ -27,6 +32,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -80,6 +87,95 @@ QString fa(const QString& latin) {
     return AmountText::localizeDigits(latin);
 }
 
+// ---- the statement's blocks, one line each ----
+
+QString toneName(PdfTone tone) {
+    static const char* names[] = {"normal", "positive", "negative", "accent", "warning", "muted"};
+    return QString::fromLatin1(names[int(tone)]);
+}
+
+QString number(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+QString cellLine(const std::vector<PdfCell>& cells) {
+    QStringList out;
+    for (const PdfCell& c : cells)
+        out << c.text + QLatin1Char(':') + toneName(c.tone) + (c.bold ? QStringLiteral(":b") : QString()) +
+                   (c.numeric ? QStringLiteral(":n") : QString());
+    return out.join(QStringLiteral(", "));
+}
+
+QStringList describe(const PdfBlocks& blocks) {
+    QStringList out;
+    const QString none = QStringLiteral("∅");
+    for (const auto& block : blocks) {
+        if (auto* b = dynamic_cast<const PdfHeadline*>(block.get())) {
+            out << QStringLiteral("H|%1|%2|%3|%4|%5")
+                       .arg(b->label, number(b->value), b->unit, toneName(b->tone), b->note.value_or(none));
+        } else if (auto* b = dynamic_cast<const PdfStats*>(block.get())) {
+            QStringList items;
+            for (const PdfStatItem& i : b->items) items << i.label + QLatin1Char(':') + toneName(i.tone) + QLatin1Char(':') + i.value;
+            out << QStringLiteral("S|") + items.join(QStringLiteral("; "));
+        } else if (auto* b = dynamic_cast<const PdfSectionTitle*>(block.get())) {
+            out << QStringLiteral("T|%1|%2").arg(b->title, b->subtitle.value_or(none));
+        } else if (auto* b = dynamic_cast<const PdfSubhead*>(block.get())) {
+            out << QStringLiteral("h|%1|%2").arg(b->text, toneName(b->tone));
+        } else if (auto* b = dynamic_cast<const PdfLine*>(block.get())) {
+            out << QStringLiteral("L|%1|%2|%3|%4%5|%6|%7")
+                       .arg(b->label, b->amount ? number(*b->amount) : none, b->valueText.value_or(none),
+                            b->emphasis ? QStringLiteral("E") : QString(), b->indent ? QStringLiteral("I") : QString(),
+                            toneName(b->tone), b->note.value_or(none));
+        } else if (dynamic_cast<const PdfRule*>(block.get())) {
+            out << QStringLiteral("R");
+        } else if (auto* b = dynamic_cast<const PdfNote*>(block.get())) {
+            out << QStringLiteral("N|%1|%2").arg(b->text, b->bullet ? QStringLiteral("•") : QString());
+        } else if (auto* b = dynamic_cast<const PdfTable*>(block.get())) {
+            QStringList widths;
+            for (double w : b->widths) widths << number(w);
+            out << QStringLiteral("B|%1|%2").arg(QStringList(b->header.begin(), b->header.end()).join(QLatin1Char(',')),
+                                                 widths.join(QLatin1Char(',')));
+            for (const auto& row : b->rows) out << QStringLiteral("r|") + cellLine(row);
+            if (b->total) out << QStringLiteral("t|") + cellLine(*b->total);
+        } else {
+            out << QStringLiteral("?");
+        }
+    }
+    return out;
+}
+
+Json vatPaymentRecord(const char* tag, double amount, const char* currency, const char* date, const char* source,
+                      const char* period) {
+    VatPayment p;
+    p.tag = QString::fromLatin1(tag);
+    p.id = 1;
+    p.amount = amount;
+    p.currency = QString::fromLatin1(currency);
+    p.date = QString::fromUtf8(date);
+    p.sourceName = QString::fromUtf8(source);
+    p.period = QString::fromUtf8(period);
+    return p.toJson();
+}
+
+// The report of summer 1404 over literal lists, in toman, a dollar at 60,000.
+VatReport summerReport(const Json& sales, const Json& saleReturns, const Json& purchases,
+                       const Json& purchaseReturns, const Json& payments) {
+    VatBooks books;
+    const Json none = Json::array();
+    for (VatDocKind kind : allVatDocKinds) {
+        const Json* list = &none;
+        if (kind == VatDocKind::sale) list = &sales;
+        if (kind == VatDocKind::saleReturn) list = &saleReturns;
+        if (kind == VatDocKind::purchase) list = &purchases;
+        if (kind == VatDocKind::purchaseReturn) list = &purchaseReturns;
+        books.sources.emplace_back(kind, JsonView(*list));
+    }
+    books.payments = payments;
+    books.payrollRuns = none;
+    CurrencyConverter converter(QStringLiteral("IRT"), TomanRates{{"USD", 60000}});
+    return TaxService::computeVatReport(books, *ReportPeriod::ofDays({1404, 4, 1}, {1404, 6, 31}), converter);
+}
+
 class TaxPageTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
@@ -99,7 +195,9 @@ class TaxPageTest : public QObject {
     void cardsStandInTwoColumnsFromAThousand_data();
     void cardsStandInTwoColumnsFromAThousand();
     void nothingStandsOutAtFourHundredTwenty();
-    void printingGoesThroughTheStandIn();
+    void theStatementsBlocksInOrder();
+    void theStatementsOtherBranches();
+    void printingSavesTheStatement();
     void thePageComputesOnlyWhenItsPeriodChanges();
 
   private:
@@ -495,43 +593,156 @@ void TaxPageTest::nothingStandsOutAtFourHundredTwenty() {
              QStringLiteral("table"));
 }
 
-void TaxPageTest::printingGoesThroughTheStandIn() {
+// Every block of a period with returns on both sides, two payments (one in
+// dollars, printed converted, with its own amount in the note) and two
+// payroll months, compared as a list.
+void TaxPageTest::theStatementsBlocksInOrder() {
+    const Json payments = Json::array({vatPaymentRecord("PAY_1", 30000, "IRT", "1404/04/15", "صندوق", ""),
+                                       vatPaymentRecord("PAY_2", 2, "USD", "1404/05/10", "بانک ملت", "تابستان 1404")});
+    VatReport report = summerReport(
+        Json::array({TaxScreens::invoice("1404/05/01", 500000, 5000000, 10, 5, "علی")}),
+        Json::array({TaxScreens::invoice("1404/05/03", 50000, 500000, 10, 6)}),
+        Json::array({TaxScreens::invoice("1404/04/20", 200000, 2000000, 9.5, 7, "پخش")}),
+        Json::array({TaxScreens::invoice("1404/06/02", 20000, 200000, 0, 8)}), payments);
+    QCOMPARE(report.paidInPeriod(), 150000.0);
+    report.payrollMonths = {{QStringLiteral("مهر 1404"), 1000000, 999999.6}, {QStringLiteral("آبان 1404"), 500000, 200000}};
+    const QString toman = QStringLiteral("تومان");
+
+    QStringList expected = {
+        QStringLiteral("H|بدهی مالیات ارزش افزوده این دوره|270000|") + toman +
+            QStringLiteral("|negative|مانده بدهی تا امروز: 120,000 تومان"),
+        QStringLiteral("S|مالیات فروش:normal:450,000; مالیات خرید:positive:-180,000; "
+                       "پرداخت‌شده در دوره:accent:150,000; فاکتورها:muted:4"),
+        QStringLiteral("T|خلاصه اظهارنامه|مالیات فروش، منهای مالیات خرید"),
+        QStringLiteral("h|فروش|muted"),
+        QStringLiteral("L|فروش مشمول مالیات|∅|5,000,000|I|normal|∅"),
+        QStringLiteral("L|مالیات فروش|500000|∅|I|normal|∅"),
+        QStringLiteral("L|مالیات برگشت از فروش|-50000|∅|I|normal|∅"),
+        QStringLiteral("L|مالیات فروش خالص|450000|∅|E|normal|∅"),
+        QStringLiteral("h|خرید|muted"),
+        QStringLiteral("L|خرید مشمول مالیات|∅|2,000,000|I|normal|∅"),
+        QStringLiteral("L|مالیات خرید|200000|∅|I|normal|∅"),
+        QStringLiteral("L|مالیات برگشت از خرید|-20000|∅|I|normal|∅"),
+        QStringLiteral("L|اعتبار مالیات خرید|180000|∅|E|normal|∅"),
+        QStringLiteral("R"),
+        QStringLiteral("L|بدهی مالیاتی دوره|270000|∅|E|negative|∅"),
+        QStringLiteral("L|پرداخت‌شده در همین دوره|-150000|∅|I|normal|∅"),
+        QStringLiteral("T|به تفکیک فصل|سال 1404"),
+        QStringLiteral("B|فصل,مالیات فروش,مالیات خرید,خالص,پرداخت|2,2.4,2.4,2.4,2.4"),
+        QStringLiteral("r|بهار:normal:b, 0:normal:n, 0:normal:n, 0:positive:n, 0:normal:n"),
+        QStringLiteral("r|تابستان:normal:b, 450,000:normal:n, 180,000:normal:n, 270,000:negative:n, 150,000:normal:n"),
+        QStringLiteral("r|پاییز:normal:b, 0:normal:n, 0:normal:n, 0:positive:n, 0:normal:n"),
+        QStringLiteral("r|زمستان:normal:b, 0:normal:n, 0:normal:n, 0:positive:n, 0:normal:n"),
+        QStringLiteral("T|فاکتورهای دارای مالیات|4 فاکتور"),
+        QStringLiteral("B|تاریخ,نوع,شماره,طرف حساب,مبلغ مشمول,نرخ,مالیات|1.8,2,1,3,2.4,1,2.2"),
+        QStringLiteral("r|1404/06/02:normal:n, ") + label(VatDocKind::purchaseReturn) +
+            QStringLiteral(":normal, 8:normal:n, :normal, 200,000:normal:n, -:normal:n, -20,000:normal:b:n"),
+        QStringLiteral("r|1404/05/03:normal:n, ") + label(VatDocKind::saleReturn) +
+            QStringLiteral(":normal, 6:normal:n, :normal, 500,000:normal:n, 10٪:normal:n, -50,000:normal:b:n"),
+        QStringLiteral("r|1404/05/01:normal:n, ") + label(VatDocKind::sale) +
+            QStringLiteral(":normal, 5:normal:n, علی:normal, 5,000,000:normal:n, 10٪:normal:n, 500,000:normal:b:n"),
+        QStringLiteral("r|1404/04/20:normal:n, ") + label(VatDocKind::purchase) +
+            QStringLiteral(":normal, 7:normal:n, پخش:normal, 2,000,000:normal:n, 9.5٪:normal:n, 200,000:normal:b:n"),
+        // The total is the period's net, not the column's sum.
+        QStringLiteral("t|جمع:normal:b, :normal, :normal, :normal, :normal, :normal, 270,000:normal:b:n"),
+        QStringLiteral("T|پرداخت به سازمان امور مالیاتی|∅"),
+        // The dollar payment converted as the period's paid figure counts it.
+        QStringLiteral("L|تابستان 1404 — 1404/05/10|-120000|∅||normal|بانک ملت — 2 ") +
+            Database::moneyUnitName(QStringLiteral("USD")),
+        QStringLiteral("L|1404/04/15|-30000|∅||normal|صندوق"),
+        QStringLiteral("T|مالیات حقوق|کسرشده از حقوق کارکنان"),
+        QStringLiteral("L|مهر 1404|1000000|∅||normal|پرداخت شده"),
+        QStringLiteral("L|آبان 1404|500000|∅||normal|مانده: 300,000"),
+        QStringLiteral("T|روش محاسبه|∅"),
+    };
+    for (const QString& note : report.notes) expected << QStringLiteral("N|") + note + QStringLiteral("|•");
+    QVERIFY(report.notes.size() > VatReport::fixedNotes().size()); // the converter's note first
+    const QStringList got = describe(TaxPage::vatPdfBlocks(report));
+    for (qsizetype i = 0; i < std::min(got.size(), expected.size()); ++i)
+        QCOMPARE(got[i], expected[i]);
+    QCOMPARE(got.size(), expected.size());
+
+    // With TOVINEL_SCREENS_DIR set, the first page in both modes for the documentation.
+    const QString pictures = qEnvironmentVariable("TOVINEL_SCREENS_DIR");
+    if (pictures.isEmpty()) return;
+    for (const bool color : {true, false}) {
+        const PdfOutput out = PdfStatementReportService::generate(
+            QColor::fromRgba(TaxPage::kPayFill), TaxPage::vatPdfBlocks(report), color, QStringLiteral("مالیات"), false,
+            PdfPageFormat::a4(), QStringLiteral("از 1404/04/01 تا 1404/06/31"),
+            QStringLiteral("گزارش مالیات بر ارزش افزوده"));
+        const QString stem = pictures + (color ? QStringLiteral("/pdf-vat-statement-color") : QStringLiteral("/pdf-vat-statement-bw"));
+        QVERIFY(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                               QStringLiteral("-singlefile"), out.path, stem}) == 0);
+    }
+}
+
+// A credit, a zero net and an empty period: their wordings, tones and the
+// sections they leave out.
+void TaxPageTest::theStatementsOtherBranches() {
+    const Json none = Json::array();
+    // Net exactly 0 reads as debt, in the debt tone; no returns, payments or documents.
+    {
+        const VatReport report = summerReport(none, none, none, none, none);
+        const QStringList got = describe(TaxPage::vatPdfBlocks(report));
+        QCOMPARE(got.front(), QStringLiteral("H|بدهی مالیات ارزش افزوده این دوره|0|تومان|negative|مانده بدهی تا امروز: 0 تومان"));
+        QVERIFY(got.contains(QStringLiteral("L|بدهی مالیاتی دوره|0|∅|E|negative|∅")));
+        QVERIFY(got[1].contains(QStringLiteral("پرداخت‌شده در دوره:accent:0")));
+        for (const QString& gone : {QStringLiteral("مالیات برگشت از فروش"), QStringLiteral("مالیات برگشت از خرید"),
+                                    QStringLiteral("پرداخت‌شده در همین دوره"), QStringLiteral("فاکتورهای دارای مالیات"),
+                                    QStringLiteral("پرداخت به سازمان امور مالیاتی"), QStringLiteral("مالیات حقوق")})
+            for (const QString& line : got) QVERIFY2(!line.contains(QLatin1Char('|') + gone + QLatin1Char('|')), qPrintable(line));
+        // The four seasons all the same.
+        QCOMPARE(got.filter(QRegularExpression(QStringLiteral("^r\\|"))).size(), 4);
+        QVERIFY(got.contains(QStringLiteral("T|به تفکیک فصل|سال 1404")));
+    }
+    // A credit: the credit wording and tone, and a credit to date in the note.
+    {
+        const VatReport report =
+            summerReport(none, none, Json::array({TaxScreens::invoice("1404/04/20", 70000, 700000)}), none, none);
+        const QStringList got = describe(TaxPage::vatPdfBlocks(report));
+        QCOMPARE(got.front(),
+                 QStringLiteral("H|اعتبار مالیاتی این دوره|70000|تومان|positive|مانده اعتبار تا امروز: 70,000 تومان"));
+        QVERIFY(got.contains(QStringLiteral("L|اعتبار مالیاتی دوره|70000|∅|E|positive|∅")));
+        QVERIFY(got.contains(QStringLiteral("r|تابستان:normal:b, 0:normal:n, 70,000:normal:n, -70,000:positive:n, 0:normal:n")));
+        QVERIFY(got.contains(QStringLiteral("t|جمع:normal:b, :normal, :normal, :normal, :normal, :normal, -70,000:normal:b:n")));
+    }
+}
+
+// Ctrl+P: the sheet asks for A4 portrait with the statement's title, and the
+// statement is saved in the reports folder under the tax stem and today.
+void TaxPageTest::printingSavesTheStatement() {
+    TaxScreens::setSales(Json::array({TaxScreens::invoice("1404/04/10", 123456, 1234560)}));
     TaxPage* page = screens->open();
     page->rateField()->setFocus();
     QTest::keyClick(page->rateField(), Qt::Key_P, Qt::ControlModifier);
-    TaxScreens::settle();
-    QCOMPARE(TaxScreens::toastText(),
-             QStringLiteral("خروجی PDF در نسخه بعدی برنامه می‌آید."));
-    // Nothing written under the documents folder.
-    QDirIterator files(Folders::current().documents(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        QVERIFY2(!files.next().endsWith(QStringLiteral(".pdf")), qPrintable(files.filePath()));
-
-    // An installed export gets the report shown and its period.
-    struct Recording final : TaxPdfExport {
-        int calls = 0;
-        JalaliDate from, to;
-        double net = -1;
-        QCoro::Task<void> exportVatStatement(QWidget*, VatReport report, JalaliDate f,
-                                             JalaliDate t) override {
-            ++calls;
-            from = f;
-            to = t;
-            net = report.totals.net();
-            co_return;
-        }
-    } recording;
-    TaxPdfExport::install(&recording);
-    TaxScreens::setSales(Json::array({TaxScreens::invoice("1404/04/10", 25)}));
-    page->_setRange({1404, 4, 1}, {1404, 4, 30});
-    page->_exportPdf();
-    QCOMPARE(recording.calls, 1);
-    QCOMPARE(recording.from, (JalaliDate{1404, 4, 1}));
-    QCOMPARE(recording.to, (JalaliDate{1404, 4, 30}));
-    QCOMPARE(recording.net, 25.0);
-    TaxPdfExport::install(nullptr);
+    QTRY_VERIFY(TaxScreens::topDialog());
+    auto* sheet = TaxScreens::topDialog()->findChild<PdfPrintOptionsSheet*>();
+    QVERIFY(sheet);
+    QVERIFY(sheet->isChosen(QStringLiteral("tile-a4")));
+    QVERIFY(sheet->isChosen(QStringLiteral("tile-portrait")));
+    auto* shell = TaxScreens::topDialog()->findChild<AppDialogShell*>();
+    QVERIFY(shell);
+    QCOMPARE(shell->titleText()->text(), QStringLiteral("خروجی گزارش مالیات بر ارزش افزوده"));
+    QVERIFY(TaxScreens::pressInDialog(QStringLiteral("action-save")));
+    const QString path = Folders::current().documents() + QStringLiteral("/Accounting/Reports/مالیات_1404-05-20.pdf");
+    QTRY_VERIFY(QFile::exists(path));
+    // The success dialog's close button, in whichever dialog is shown.
+    auto closeButton = []() -> QPushButton* {
+        for (AppDialogWindow* dialog : TaxScreens::dialogs())
+            if (auto* close = dialog->findChild<QPushButton*>(QStringLiteral("close")); close && close->isVisible())
+                return close;
+        return nullptr;
+    };
+    QTRY_VERIFY(closeButton());
+    QTest::mouseClick(closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(TaxScreens::dialogs().isEmpty());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(-1));
+    const QString got = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(got.contains(QStringLiteral("123,456")), qPrintable(got));
+    QVERIFY2(got.contains(QStringLiteral("1404/05/20")), qPrintable(got));
 }
-
 void TaxPageTest::thePageComputesOnlyWhenItsPeriodChanges() {
     TaxPage* page = screens->open();
     QCOMPARE(page->recomputeCount(), 1);

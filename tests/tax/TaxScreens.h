@@ -59,7 +59,6 @@ class TaxScreens {
             delete dialog;
         AccountConfig::outflowPrompt() = nullptr;
         BooksStore::onReadOnlyWrite = nullptr;
-        TaxPdfExport::install(nullptr);
         window.reset();
         // Writes started and not awaited (the settings) reach the books first.
         await(StorageService::flush());

@@ -1073,12 +1073,8 @@ void InventoryPage::exportPdf() {
                                    {.caption = QStringLiteral("گزارش خالی"), .context = this, .kind = GlassToastKind::info});
         return;
     }
-    if (InventoryPdfExport* exporter = InventoryPdfExport::installed()) {
-        exporter->exportTable(this, std::move(table));
-        return;
-    }
-    GlassToast::showGlassToast(QStringLiteral("خروجی PDF در نسخه بعدی برنامه میآید."),
-                               {.caption = QStringLiteral("چاپ"), .context = this, .kind = GlassToastKind::info});
+    // The window installs the exporter at start-up.
+    if (InventoryPdfExport* exporter = InventoryPdfExport::installed()) exporter->exportTable(this, std::move(table));
 }
 
 // --- The stock card --------------------------------------------------------

@@ -45,8 +45,8 @@ InventoryPrintTable warehousesTable();
 InventoryPrintTable transfersTable();
 } // namespace InventoryPrint
 
-// The options sheet, the document and what is done with it; the PDF area
-// installs one. Without it the page says PDF output comes later.
+// The options sheet, the document and what is done with it; the window
+// installs one at start-up.
 class InventoryPdfExport {
   public:
     virtual ~InventoryPdfExport() = default;

@@ -203,8 +203,12 @@ QCoro::Task<void> PersonsReport::_exportPdf(QWidget* context, std::vector<Person
     for (const PersonsReportRow& row : rows) records.push_back(row.toJson());
     // The rows' views are not needed beyond this point: the copies go on.
     rows.clear();
-    ReportTablePdfExport& exporter = ReportTablePdfExport::current();
-    QCoro::Task<void> exported = exporter.exportPersonsReport(context, std::move(records));
+    ReportTablePdfExport* exporter = ReportTablePdfExport::installed();
+    if (!exporter) {
+        ReportTablePrint::showNoExport(context, "persons");
+        co_return;
+    }
+    QCoro::Task<void> exported = exporter->exportPersonsReport(context, std::move(records));
     co_await std::move(exported);
 }
 

@@ -217,8 +217,12 @@ QCoro::Task<void> ProductsReport::_exportPdf(QWidget* context, std::vector<Produ
     records.reserve(rows.size());
     for (const ProductsReportRow& row : rows) records.push_back(row.toJson());
     rows.clear();
-    ReportTablePdfExport& exporter = ReportTablePdfExport::current();
-    QCoro::Task<void> exported = exporter.exportProductsReport(context, std::move(records));
+    ReportTablePdfExport* exporter = ReportTablePdfExport::installed();
+    if (!exporter) {
+        ReportTablePrint::showNoExport(context, "products");
+        co_return;
+    }
+    QCoro::Task<void> exported = exporter->exportProductsReport(context, std::move(records));
     co_await std::move(exported);
 }
 

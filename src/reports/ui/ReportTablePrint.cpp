@@ -1,23 +1,11 @@
 #include "reports/ui/ReportTablePrint.h"
 
+#include "core/Log.h"
 #include "widgets/GlassToast.h"
 
 namespace {
 
 ReportTablePdfExport* g_reportTableExporter = nullptr;
-
-// Until the report documents exist: says so, writes nothing.
-class ReportTablePdfStandIn final : public ReportTablePdfExport {
-  public:
-    QCoro::Task<void> exportPersonsReport(QWidget* context, std::vector<Json>) override {
-        ReportTablePrint::showPdfComesLater(context);
-        co_return;
-    }
-    QCoro::Task<void> exportProductsReport(QWidget* context, std::vector<Json>) override {
-        ReportTablePrint::showPdfComesLater(context);
-        co_return;
-    }
-};
 
 } // namespace
 
@@ -29,11 +17,6 @@ ReportTablePdfExport* ReportTablePdfExport::installed() {
     return g_reportTableExporter;
 }
 
-ReportTablePdfExport& ReportTablePdfExport::current() {
-    static ReportTablePdfStandIn standIn;
-    return g_reportTableExporter ? *g_reportTableExporter : standIn;
-}
-
 namespace ReportTablePrint {
 
 void showNothingToPrint(QWidget* context) {
@@ -41,9 +24,11 @@ void showNothingToPrint(QWidget* context) {
                                {.caption = QStringLiteral("گزارش خالی"), .context = context, .kind = GlassToastKind::info});
 }
 
-void showPdfComesLater(QWidget* context) {
-    GlassToast::showGlassToast(QStringLiteral("خروجی PDF این گزارش در نسخه بعدی برنامه می‌آید."),
-                               {.caption = QStringLiteral("چاپ"), .context = context, .kind = GlassToastKind::info});
+void showNoExport(QWidget* context, const char* report) {
+    Database::logError(QStringLiteral("No PDF export installed for the ") + QLatin1String(report) +
+                       QStringLiteral(" report"));
+    GlassToast::showGlassToast(QStringLiteral("خروجی PDF در دسترس نیست."),
+                               {.caption = QStringLiteral("خطا"), .context = context, .kind = GlassToastKind::error});
 }
 
 } // namespace ReportTablePrint

@@ -1,7 +1,7 @@
 // Where the persons and products reports go to paper. Each hands over the
 // rows its table shows, in their order, each a copy of the record with the
-// report's figures added; the PDF area installs the documents. Until then a
-// stand-in says that PDF output comes later and writes nothing.
+// report's figures added; the program installs the export that turns them
+// into documents.
 #pragma once
 
 #include "container/Json.h"
@@ -19,15 +19,15 @@ class ReportTablePdfExport {
     virtual QCoro::Task<void> exportPersonsReport(QWidget* context, std::vector<Json> rows) = 0;
     virtual QCoro::Task<void> exportProductsReport(QWidget* context, std::vector<Json> rows) = 0;
 
+    // Not owned; nullptr takes it out.
     static void install(ReportTablePdfExport* exporter);
     static ReportTablePdfExport* installed();
-    // The installed one, else the stand-in.
-    static ReportTablePdfExport& current();
 };
 
 namespace ReportTablePrint {
-// The toasts of a report's print action: nothing to print, and the one
-// the stand-in shows.
+// The toast of a report's print action when no row is shown.
 void showNothingToPrint(QWidget* context);
-void showPdfComesLater(QWidget* context);
+// No export installed (a program assembled without the documents): the
+// error toast, and a line in the developer log.
+void showNoExport(QWidget* context, const char* report);
 } // namespace ReportTablePrint

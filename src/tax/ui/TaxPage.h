@@ -5,6 +5,7 @@
 // start from. Every figure comes from one VatReport; the page only arranges it.
 #pragma once
 
+#include "pdf/PdfStatement.h"
 #include "storage/Jalali.h"
 #include "storage/WriteOutcome.h"
 #include "tax/VatReport.h"
@@ -26,20 +27,6 @@ class QVBoxLayout;
 class ReportRangeBar;
 class SwitchToggle;
 class TextBlock;
-
-// The VAT statement's export. The documents area installs one; until then
-// the stand-in says the PDF comes later and writes nothing.
-class TaxPdfExport {
-  public:
-    virtual ~TaxPdfExport() = default;
-    // The report shown when the export was asked for, and its period.
-    virtual QCoro::Task<void> exportVatStatement(QWidget* page, VatReport report, JalaliDate from,
-                                                 JalaliDate to) = 0;
-
-    static void install(TaxPdfExport* exporter);
-    // The installed one, else the stand-in.
-    static TaxPdfExport& installed();
-};
 
 class TaxPage final : public QWidget {
     Q_OBJECT
@@ -82,6 +69,9 @@ class TaxPage final : public QWidget {
     static bool _passes(const VatDocument& document, DocFilter filter);
     static char32_t _kindIcon(VatDocKind kind);
     static QColor _kindTone(VatDocKind kind);
+    // The VAT statement's blocks of one report, in print order. Payments are
+    // converted into the report's currency with the report's own converter.
+    static PdfBlocks vatPdfBlocks(const VatReport& report);
     // The season (1 to 4) a day falls in.
     static int seasonOf(const JalaliDate& date) { return (date.month - 1) / 3 + 1; }
 

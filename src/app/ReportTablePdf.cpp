@@ -1,0 +1,82 @@
+#include "app/ReportTablePdf.h"
+
+#include "core/Log.h"
+#include "pdf/PdfFileWriter.h"
+#include "pdf/PdfReportTables.h"
+#include "pdf/ui/PdfExportUi.h"
+#include "storage/StorageErrors.h"
+#include "widgets/GlassToast.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace {
+
+using ReportTableDocument = std::function<PdfOutput(const PdfPrintOptions&)>;
+
+// The road both reports take: sheet, document, last step; `document` makes
+// the file from the options chosen.
+QCoro::Task<void> runReportTableExport(QWidget* context, QRgb accentRgb, QString title, const char* what,
+                                       ReportTableDocument document) {
+    const QColor accent = QColor::fromRgba(accentRgb);
+    QPointer<QWidget> page(context);
+    PdfPrintOptionsRequest request;
+    request.initialFormat = PdfPageFormat::a4();
+    request.showSummaryOption = true;
+    request.title = title;
+    QCoro::Task<std::optional<PdfPrintOptions>> asking = PdfExportUi::showPdfPrintOptions(context, accent, request);
+    const std::optional<PdfPrintOptions> options = co_await std::move(asking);
+    if (!options || !PdfExportUi::stillShown(page)) co_return;
+
+    std::exception_ptr failure;
+    PdfOutput output;
+    try {
+        output = document(*options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (!PdfExportUi::stillShown(page)) co_return;
+        try {
+            QCoro::Task<void> finishing = PdfExportUi::finishPdfExport(accent, options->action, page, output);
+            co_await std::move(finishing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure) co_return;
+    Database::logError(QStringLiteral("Report PDF failed (") + QLatin1String(what) + QStringLiteral("): ") +
+                       describeFailure(failure));
+    if (page)
+        GlassToast::showGlassToast(PdfFileWriter::pdfErrorMessage(failure), {.caption = QStringLiteral("خطا"),
+                                                                             .context = page,
+                                                                             .duration = {},
+                                                                             .icon = {},
+                                                                             .kind = GlassToastKind::error});
+}
+
+} // namespace
+
+QCoro::Task<void> ReportTablePdf::exportPersonsReport(QWidget* context, std::vector<Json> rows) {
+    auto shared = std::make_shared<const std::vector<Json>>(std::move(rows));
+    QCoro::Task<void> running = runReportTableExport(
+        context, kPersonsAccent, QStringLiteral("خروجی گزارش اشخاص"), "persons", [shared](const PdfPrintOptions& o) {
+            return PdfPersonsReportService::generate(o.colorMode, o.landscape, o.size, *shared, o.showSummary);
+        });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ReportTablePdf::exportProductsReport(QWidget* context, std::vector<Json> rows) {
+    auto shared = std::make_shared<const std::vector<Json>>(std::move(rows));
+    QCoro::Task<void> running = runReportTableExport(
+        context, kProductsAccent, QStringLiteral("خروجی گزارش کالا و خدمات"), "products",
+        [shared](const PdfPrintOptions& o) {
+            return PdfProductsReportService::generate(o.colorMode, o.landscape, o.size, *shared, o.showSummary);
+        });
+    co_await std::move(running);
+}
+
+void ReportTablePdf::install() {
+    static ReportTablePdf exporter;
+    ReportTablePdfExport::install(&exporter);
+}

@@ -1,0 +1,111 @@
+// The cost method being edited: a product's recipe ("MasterList" of
+// "ProductionDB") as the editor drives it. The model works on its own copy of
+// the rows; the stored record changes only when _save replaces it.
+//
+// Row totals are Quantity × Price × Ref × the row's dimensions. Centimetre
+// rows are not divided by 100 per dimension: a row keeps its total when it
+// switches between its metre and centimetre units (the length grows by 100,
+// the price per centimetre shrinks by 100).
+#pragma once
+
+#include "container/Json.h"
+#include "core/DecimalMath.h"
+#include "storage/WriteOutcome.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <utility>
+#include <vector>
+
+// Currency code -> amount, in the order the currencies first appear.
+using CurrencyTotals = std::vector<std::pair<QString, double>>;
+
+class CostMethodModel {
+  public:
+    // A new cost method: its name, a new tag, no rows, no conversion.
+    CostMethodModel();
+    // A copy of a stored record; only positive rates are taken, totals are
+    // not recomputed.
+    static CostMethodModel opened(const Json& stored);
+
+    static QString defaultName() { return QStringLiteral("نام محاسبه جدید"); }
+
+    const QString& name() const { return m_name; }
+    // Names of fewer than 3 characters (trimmed) are refused.
+    bool setName(const QString& typed);
+    const QString& tag() const { return m_tag; }
+    const Json& rows() const { return m_rows; }
+    const std::optional<QString>& finalCurrency() const { return m_finalCurrency; }
+    void setFinalCurrency(std::optional<QString> code);
+    // Code -> rate, only positive values.
+    const Json& finalRates() const { return m_rates; }
+    // A typed rate that is not a positive number removes the currency's rate.
+    void setRateText(const QString& code, const QString& typed);
+    double adjustPercent() const { return m_adjustPercent; }
+    void setAdjustPercentText(const QString& typed);
+    // Something changed since opening or the last save.
+    bool unsaved() const { return m_unsaved; }
+
+    // The row operations; an index out of range changes nothing.
+    void _addItem();
+    // One choice of Database::productionComponentsFrom.
+    void takeProduct(std::size_t row, const Json& component);
+    void changeUnit(std::size_t row, const QString& unitName);
+    void changeCurrency(std::size_t row, const QString& code);
+    void setPriceText(std::size_t row, const QString& typed);
+    // A typed fraction is kept: an integer when whole, else a real.
+    void setQuantityText(std::size_t row, const QString& typed);
+    void increaseQuantity(std::size_t row);
+    // Stops at 0.
+    void decreaseQuantity(std::size_t row);
+    // key is "Length", "Width" or "Height".
+    void setDimensionText(std::size_t row, const char* key, const QString& typed);
+    void setNote(std::size_t row, const QString& typed);
+    void _toggleEnable(std::size_t row);
+    void _deleteRow(std::size_t row);
+    // Recomputes and stores the row's "Total"; the new total.
+    double totalRowCalculation(std::size_t row);
+
+    // The totals of a record's rows and the method's figures, pure.
+    static Decimal rowTotal(const Json& row);
+    static CurrencyTotals totalsPerCurrency(const Json& rows);
+    static CurrencyTotals adjustedTotals(const CurrencyTotals& totals, double adjustPercent);
+    // The total in the final currency: the amount and whether every currency
+    // had what it needed (the final currency itself or a positive rate).
+    struct FinalTotal {
+        double amount = 0;
+        bool complete = true;
+    };
+    static FinalTotal finalTotal(const CurrencyTotals& adjusted, const QString& finalCurrency, const Json& rates);
+
+    CurrencyTotals _totalsPerCurrency() const { return totalsPerCurrency(m_rows); }
+    CurrencyTotals _adjustedTotals() const { return adjustedTotals(_totalsPerCurrency(), m_adjustPercent); }
+    // Nothing while no final currency is set.
+    std::optional<FinalTotal> _finalTotal() const;
+
+    // The record to store; "CreateDate" from the record of the same tag in
+    // the list when it has one.
+    Json _buildSaveMap(const Json& masterList, std::int64_t now) const;
+    // The list with the record replaced in its place, or appended.
+    static Json withRecord(const Json& masterList, const Json& record);
+    // Replaces or appends the record in "MasterList" and writes the list.
+    QCoro::Task<WriteOutcome> _save();
+
+  private:
+    Json* rowAt(std::size_t row);
+    void recompute(Json& row);
+
+    QString m_name;
+    QString m_tag;
+    Json m_rows = Json::array();
+    std::optional<QString> m_finalCurrency;
+    Json m_rates = Json::object();
+    double m_adjustPercent = 0;
+    bool m_unsaved = false;
+};
+
+// The amount in Persian words, a space and the currency's name. A negative
+// amount is said as "منفی" and the words of its size.
+QString _numberInWords(double amount, const QString& currency);

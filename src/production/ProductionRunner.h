@@ -1,0 +1,130 @@
+// One production run: a cost method applied a number of times. The runner
+// holds what the new production page enters, derives the figures the page
+// shows, and writes the run: materials out of stock, the output in, the
+// expenses paid from their accounts, the unit cost as the output's purchase
+// price and the run record, all in one group of writes.
+//
+// Costs are in the cost currency, the output product's purchase price
+// currency. Recipe amounts convert with the method's own rates when its
+// final currency is the cost currency, otherwise (and expenses always) with
+// the books' rates; an amount without a rate refuses the run.
+//
+// The runner shows nothing: _produce answers what happened and the page
+// shows it. It must outlive a _produce it started.
+#pragma once
+
+#include "container/Json.h"
+#include "core/DecimalMath.h"
+#include "production/CostMethodModel.h"
+#include "storage/WriteOutcome.h"
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The question asked when some component lacks stock and negative stock is
+// allowed; the page asks it, tests answer it.
+class ShortageQuestion {
+  public:
+    virtual ~ShortageQuestion() = default;
+    // True to go on with stock below zero.
+    virtual QCoro::Task<bool> confirmShortage() = 0;
+};
+
+struct ProduceResult {
+    enum class Happened {
+        // A run of this runner was under way: nothing was tried.
+        busy,
+        // No method, no output product or no multiplier: the form says which.
+        incomplete,
+        // Refused with a reason (shortage, missing rate, missing account,
+        // read-only books, a write the books refused).
+        refused,
+        // The user said no to a question.
+        declined,
+        // The group of writes went to the books; outcome tells what became of it.
+        written,
+    };
+    Happened happened = Happened::incomplete;
+    WriteOutcome outcome = WriteOutcome::refused(QString());
+    // For the toast: its caption and text.
+    QString caption;
+    QString message;
+    QString runTag;
+
+    // Only a stored run is a success.
+    bool succeeded() const { return happened == Happened::written && outcome.isStored(); }
+};
+
+// The run's figures in the cost currency.
+struct ProductionCosts {
+    Decimal components;
+    Decimal expences;
+    Decimal total;
+    Decimal unit;
+    // A currency with an amount and no rate to the cost currency.
+    std::optional<QString> missingRate;
+};
+
+class ProductionRunner {
+  public:
+    static QString centralWarehouse() { return QStringLiteral("WHS_CENTRAL"); }
+
+    // The page's inputs.
+    QString costMethodTag;
+    QString outputProductTag;
+    QString materialsWarehouse = centralWarehouse();
+    QString outputWarehouse = centralWarehouse();
+    QString multiplierText = QStringLiteral("1");
+    QString date;
+    // Each {"CategoryTag", "CategoryName", "ItemTag", "ItemName", "Amount",
+    // "Currency", "SourceTag", "SourceName", "SourceKind"}.
+    Json pendingExpences = Json::array();
+    ShortageQuestion* shortageQuestion = nullptr;
+
+    bool tried() const { return m_tried; }
+    bool busy() const { return m_busy; }
+
+    std::optional<Json> _costMethod() const;
+    // As the products queue will leave it.
+    std::optional<Json> _outputProduct() const;
+    double _multiplier() const;
+    Decimal multiplierDec() const;
+    // {"Name", "Unit", "RecipeQty", "Needed", "Price", "LineCost",
+    // "ProductTag", "Stock", "Shortage", "Linked", "Tracked"}. "Needed" and
+    // "Unit" are in the product's own unit; "LineCost" in the cost currency.
+    Json _componentRows() const;
+    bool _hasShortage() const;
+    double _componentsCost() const;
+    // Unconverted, by currency in first-seen order.
+    CurrencyTotals _expencesByCurrency() const;
+    double _expencesCost() const;
+    ProductionCosts costs() const;
+    // The cost currency's Persian name.
+    QString _costCurrency() const;
+    QString _outputCurrency() const;
+    long long _nextProductionId() const;
+    long long _nextExpenceId() const;
+
+    // Why the run cannot be written as it stands, besides a shortage.
+    std::optional<QString> refusal() const;
+
+    QCoro::Task<ProduceResult> _produce();
+
+    // Texts the page shows.
+    static QString shortageCaption() { return QStringLiteral("کمبود موجودی"); }
+    static QString shortageText();
+    static QString shortageQuestionText();
+    static QString producedCaption() { return QStringLiteral("تولید شد"); }
+    static QString missingRateText(const QString& currency);
+    static QString missingAccountText(const QString& name);
+
+    struct Snapshot;
+
+  private:
+    Snapshot snapshot() const;
+    QCoro::Task<ProduceResult> write(const Snapshot& snap);
+
+    bool m_tried = false;
+    bool m_busy = false;
+};

@@ -1,0 +1,126 @@
+#include "production/ProductionWrites.h"
+
+#include "accounts/AccountConfig.h"
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "platform/Clock.h"
+#include "storage/StorageService.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace ProductionWrites {
+
+namespace {
+
+bool writesHoldsRef(const Json& account, const QString& refTag) {
+    const Json& moves = JsonFields::field(account, "Movements");
+    if (!moves.is_array()) return false;
+    for (const Json& move : moves)
+        if (JsonFields::textOf(move, "RefTag") == refTag) return true;
+    return false;
+}
+
+} // namespace
+
+bool took(const std::optional<WriteOutcome>& outcome) {
+    return !outcome || outcome->isStored() || outcome->status == WriteOutcome::Status::queued;
+}
+
+bool booksRefuseWrites() {
+    for (const DataController* controller : std::initializer_list<const DataController*>{
+             &Database::productCTRL(), &Database::expenceCTRL(), &Database::productionCTRL(), &Database::bankCTRL(),
+             &Database::sandoghCTRL()})
+        if (controller->store() && StorageService::refusesWrites(controller->store())) return true;
+    return false;
+}
+
+QString reasonOf(const WriteOutcome& outcome) {
+    return outcome.reason.isEmpty() ? QStringLiteral("تغییر در دفتر ذخیره نشد.") : outcome.reason;
+}
+
+Placed recordsWithTags(const Json& list, const QStringList& tags) {
+    Placed found;
+    if (!list.is_array()) return found;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const QString tag = JsonFields::textOf(list[i], "Tag");
+        if (!tag.isEmpty() && tags.contains(tag)) found.emplace_back(i, list[i]);
+    }
+    return found;
+}
+
+Json listWithout(const Json& list, const QStringList& tags) {
+    Json kept = Json::array();
+    if (!list.is_array()) return kept;
+    for (const Json& record : list) {
+        const QString tag = JsonFields::textOf(record, "Tag");
+        if (tag.isEmpty() || !tags.contains(tag)) kept.push_back(record);
+    }
+    return kept;
+}
+
+Json listWith(const Json& list, const Placed& records) {
+    Json out = list.is_array() ? list : Json::array();
+    for (const auto& [place, record] : records) {
+        const QString tag = JsonFields::textOf(record, "Tag");
+        if (!recordsWithTags(out, QStringList{tag}).empty()) continue;
+        const std::size_t at = std::min(place, out.size());
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), record);
+    }
+    return out;
+}
+
+Json movementsWithRef(const QString& accountTag, const QString& refTag) {
+    Json found = Json::array();
+    const std::optional<Json> account = AccountConfig::findAccountByTag(accountTag);
+    if (!account || refTag.isEmpty()) return found;
+    const Json& moves = JsonFields::field(*account, "Movements");
+    if (moves.is_array())
+        for (const Json& move : moves)
+            if (JsonFields::textOf(move, "RefTag") == refTag) found.push_back(move);
+    return found;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> dropMovements(QString accountTag, QString refTag) {
+    const std::optional<Json> account = AccountConfig::findAccountByTag(accountTag);
+    if (!account || !writesHoldsRef(*account, refTag)) co_return std::nullopt;
+    std::optional<WriteOutcome> outcome = co_await AccountConfig::removeAccountMovementByRef(accountTag, refTag);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> restoreMovements(QString accountTag, Json movements) {
+    if (!movements.is_array() || movements.empty()) co_return std::nullopt;
+    for (const AccountConfig& config : {AccountConfig::banks(), AccountConfig::sandogh()}) {
+        Json list = config.list();
+        if (!list.is_array()) continue;
+        for (Json& account : list) {
+            if (JsonFields::textOf(account, "Tag") != accountTag) continue;
+            Json& moves = account["Movements"];
+            if (!moves.is_array()) moves = Json::array();
+            bool added = false;
+            for (const Json& move : movements) {
+                const QString tag = JsonFields::textOf(move, "Tag");
+                bool present = false;
+                for (const Json& held : moves) present = present || JsonFields::textOf(held, "Tag") == tag;
+                if (present) continue;
+                moves.push_back(move);
+                added = true;
+            }
+            if (!added) co_return std::nullopt;
+            account["Balance"] = AccountConfig::accountBalance(account);
+            account["EditDate"] = Clock::current().nowMillis();
+            std::optional<WriteOutcome> outcome = co_await config.persist(std::move(list));
+            co_return outcome;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> dropRecords(DataController& controller, QString key, QStringList tags) {
+    const Json& list = controller.get(key);
+    if (recordsWithTags(list, tags).empty()) co_return std::nullopt;
+    std::optional<WriteOutcome> outcome = co_await controller.write(key, listWithout(list, tags));
+    co_return outcome;
+}
+
+} // namespace ProductionWrites
