@@ -4,6 +4,7 @@
 #include "app/InventoryPdf.h"
 #include "app/InvoicePdfFlow.h"
 #include "app/MainWindow.h"
+#include "app/PayslipPdf.h"
 #include "app/PersonLedgerPdf.h"
 #include "app/ReportTablePdf.h"
 #include "accounts/ui/OutflowWarningDialog.h"
@@ -12,10 +13,12 @@
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
+#include "home/HomePages.h"
 #include "inventory/ui/InventoryPage.h"
 #include "products/ui/Newproduct.h"
 #include "invoice/StockRepair.h"
 #include "rates/ExchangeRates.h"
+#include "server/ui/StoragePage.h"
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Navigator.h"
@@ -39,8 +42,12 @@ void installCoreHooks(MainWindow& window) {
     ExchangeReportPdf::install();
     // The inventory page prints its lists through the inventory document.
     InventoryPdf::install();
+    // The run page's payslips and payroll list through their documents.
+    PayslipPdf::install();
     // The persons and products reports print through their documents.
     ReportTablePdf::install();
+    // The sign-in pages' storage dialogs, and the storage panel's way to backups.
+    StoragePage::install([] { return HomePages::makePage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبان‌گیری")); });
     QPointer<MainWindow> target(&window);
     Database::hooks().warningToast = [target](const QString& caption, const QString& text, int durationMs) {
         if (!target) return false;

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "container/VeskSecureStorage.h"
+#include "server/ui/ConnectionGuard.h"
+#include "server/ui/ViewerFrame.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/Navigator.h"
 
@@ -14,13 +16,15 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("Tovinel"));
     setLayoutDirection(Qt::RightToLeft);
 
-    // The frames around the pages, outermost first: the system-bars theme and
-    // the read-only frame (neither built yet) go around escapeToBack_ here,
-    // and the outermost one becomes the central widget. The route (the
-    // phone and sign-in gates around the home page) is the first page pushed.
-    setCentralWidget(escapeToBack_);
+    // The frames around the pages, outermost first: the read-only frame (its
+    // banner above every page and dialog) around escapeToBack_, as the
+    // central widget. The route (the phone and sign-in gates around the home
+    // page) is the first page pushed.
+    setCentralWidget(new ViewerFrame(escapeToBack_));
     resize(1200, 800);
 }
+
+MainWindow::~MainWindow() { ConnectionGuard::stop(); }
 
 void MainWindow::hideEvent(QHideEvent* event) {
     // A hidden window may be the last thing before the process is ended:

@@ -23,6 +23,8 @@ public:
 
     explicit MainWindow(QWidget* parent = nullptr);
     explicit MainWindow(const Settings& settings, QWidget* parent = nullptr);
+    // The connection guard watches this window's books: it stops with it.
+    ~MainWindow() override;
 
     Navigator* navigator() const { return navigator_; }
     EscapeToBack* escapeToBack() const { return escapeToBack_; }

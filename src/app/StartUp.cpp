@@ -7,6 +7,7 @@
 #include "auth/AccountService.h"
 #include "core/Database.h"
 #include "core/Log.h"
+#include "server/ui/ConnectionGuard.h"
 #include "storage/StorageErrors.h"
 #include "widgets/BooksOpeningView.h"
 #include "widgets/Navigator.h"
@@ -57,7 +58,9 @@ QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window) {
             }
         }
     }
-    // The connection guard comes with the shared server.
+    // After the account service tried the stored phone's books: a first
+    // check follows at once.
+    ConnectionGuard::start();
     const QString family = Database::mainCTRL().fontFamily();
     if (family != AppTheme::textFamily()) AppTheme::setTextFamily(family);
     if (route) route->showGates();

@@ -4,6 +4,7 @@
 #include "storage/Jalali.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <gmpxx.h>
@@ -132,7 +133,9 @@ QString AmountText::formatNumber(const Json& value) {
 }
 
 double AmountText::parseAmount(const QString& text) {
-    return parseNumber(stripCommas(normalizeNumbers(text)), nullptr).value_or(0.0);
+    QString plain = stripCommas(normalizeNumbers(text));
+    plain.replace(QChar(arabicDecimalSeparator), QLatin1Char('.'));
+    return parseNumber(plain, nullptr).value_or(0.0);
 }
 
 QString AmountText::filterAmountCharacters(const QString& text) {
@@ -142,7 +145,7 @@ QString AmountText::filterAmountCharacters(const QString& text) {
         const char16_t u = c.unicode();
         const bool digit = (u >= u'0' && u <= u'9') || (u >= persianZero && u <= persianZero + 9) ||
                            (u >= arabicZero && u <= arabicZero + 9);
-        if (digit || u == u'.' || u == u',') out += c;
+        if (digit || u == u'.' || u == u',' || u == arabicDecimalSeparator) out += c;
     }
     return out;
 }
@@ -165,7 +168,8 @@ QString AmountText::amountDigitsHint() {
 }
 
 std::optional<AmountText::Edit> AmountText::reformatAmountInput(const QString& newText) {
-    const QString cleaned = stripCommas(normalizeNumbers(newText));
+    QString cleaned = stripCommas(normalizeNumbers(newText));
+    cleaned.replace(QChar(arabicDecimalSeparator), QLatin1Char('.'));
     if (cleaned.isEmpty()) return Edit{};
     if (exceedsAmountDigits(cleaned)) return std::nullopt;
     const QStringList pieces = cleaned.split(QLatin1Char('.'));
@@ -183,4 +187,38 @@ std::optional<AmountText::Edit> AmountText::reformatAmountInput(const QString& n
     if (!fraction.isEmpty()) text += QLatin1Char('.') + fraction;
     if (cleaned.endsWith(QLatin1Char('.')) && !text.contains(QLatin1Char('.'))) text += QLatin1Char('.');
     return Edit{text, static_cast<int>(text.size())};
+}
+
+std::optional<AmountText::Edit> AmountText::reformatAmountInput(const QString& newText, int caret) {
+    std::optional<Edit> edit = reformatAmountInput(newText);
+    if (!edit) return edit;
+    // Digits and points before the caret, less the leading zeros the
+    // grouping drops; the caret lands after as many in the shown text.
+    const QString typed = normalizeNumbers(newText.left(std::clamp(caret, 0, int(newText.size()))));
+    int before = 0;
+    int leadingZeros = 0;
+    bool leading = true;
+    for (QChar c : typed) {
+        const bool point = c == QLatin1Char('.') || c == QChar(arabicDecimalSeparator);
+        if (!point && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))) continue;
+        if (leading && c == QLatin1Char('0')) ++leadingZeros;
+        else leading = false;
+        ++before;
+    }
+    // A whole part of zeros only keeps its last zero.
+    QString rest = stripCommas(normalizeNumbers(newText)).mid(0);
+    rest.replace(QChar(arabicDecimalSeparator), QLatin1Char('.'));
+    qsizetype zerosInText = 0;
+    while (zerosInText < rest.size() && rest[zerosInText] == QLatin1Char('0')) ++zerosInText;
+    const bool wholeIsZeros = zerosInText > 0 && (zerosInText == rest.size() || rest[zerosInText] == QLatin1Char('.'));
+    const int dropped = int(wholeIsZeros ? zerosInText - 1 : zerosInText);
+    before -= std::min(leadingZeros, dropped);
+    int shown = 0;
+    int position = 0;
+    while (position < edit->text.size() && shown < before) {
+        if (edit->text[position] != QLatin1Char(',')) ++shown;
+        ++position;
+    }
+    edit->caret = position;
+    return edit;
 }

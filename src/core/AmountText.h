@@ -42,12 +42,12 @@ public:
     static QString formatWhole(double value);
     static QString formatWhole(const Decimal& value);
 
-    // What a typed amount counts as: normalised, commas removed, parsed; 0 when
-    // it does not parse.
+    // What a typed amount counts as: normalised, commas removed, the Arabic
+    // decimal separator "٫" read as a point, parsed; 0 when it does not parse.
     static double parseAmount(const QString& text);
 
     // The characters an amount field lets through: digits of the three sets,
-    // the point and the comma.
+    // the point (also as "٫") and the comma.
     static QString filterAmountCharacters(const QString& text);
 
     struct Edit {
@@ -58,6 +58,11 @@ public:
     // The field's text after an edit; nullopt when the edit is refused and the
     // previous text stays (a second point, more digits than maxAmountDigits).
     static std::optional<Edit> reformatAmountInput(const QString& newText);
+    // The same, with the caret kept after the digit or point it followed in
+    // the typed text (`caret` counts in newText), rather than at the end.
+    static std::optional<Edit> reformatAmountInput(const QString& newText, int caret);
+    // The Arabic decimal separator, which amount fields read as a point.
+    static constexpr char16_t arabicDecimalSeparator = u'\u066B';
 
     // The most digits an amount or quantity field takes, whole part and
     // fraction together. Records keep amounts as doubles, and a decimal of up

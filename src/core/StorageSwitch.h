@@ -32,10 +32,11 @@ class SwitchBackups {
 namespace StorageSwitch {
 // The refusal while no backup can be made.
 QString noBackupText();
-// Stores the server settings when given; unless `target` is the current
-// kind, backs up, copies the books when `copy` (the target's own books are
-// otherwise opened as they are) and reopens them on the target. `onStep`
-// hears each progress text.
+// Unless `target` is the current kind, backs up, stores the server settings
+// when given, copies the books when `copy` (the target's own books are
+// otherwise opened as they are) and reopens them on the target; a failure
+// stores the previous kind and server settings again. `onStep` hears each
+// progress text.
 QCoro::Task<void> switchStorage(bool copy, std::function<void(const QString&)> onStep, std::optional<PgSettings> pg,
                                 StorageKind target);
 } // namespace StorageSwitch

@@ -7,13 +7,17 @@
 #include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "products/ui/ProductsList.h"
 #include "persons/ui/PersonsList.h"
+#include "production/ui/CostMethodList.h"
+#include "production/ui/ProductionList.h"
 #include "inventory/ui/InventoryPage.h"
+#include "payroll/ui/PayrollPage.h"
 #include "rates/ui/ExchangeRatesPage.h"
 #include "reports/ui/DetailedLedgerPage.h"
 #include "reports/ui/FinancialSummaryPage.h"
 #include "reports/ui/ProfitLossPage.h"
 #include "reports/ui/PersonsReport.h"
 #include "reports/ui/ProductsReport.h"
+#include "server/ui/StoragePage.h"
 #include "settings/Setting.h"
 #include "tax/ui/TaxPage.h"
 #include "vouchers/ui/CheckbookList.h"
@@ -49,7 +53,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("finance.receipt"), [] { return new TransfersList(QStringLiteral("Receipt")); }},
         {QStringLiteral("finance.payment"), [] { return new TransfersList(QStringLiteral("Payment")); }},
         {QStringLiteral("finance.checkbook"), [] { return new CheckbookList; }},
-        {QStringLiteral("payroll.manage"), {}},
+        {QStringLiteral("payroll.manage"), [] { return new PayrollPage; }},
         {QStringLiteral("finance.expense"), [] { return new ExpencesList; }},
         {QStringLiteral("report.tax"), [] { return new TaxPage; }},
         {QStringLiteral("people.persons"), [] { return new PersonsList; }},
@@ -59,13 +63,13 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("product.products"), [] { return new ProductsList; }},
         {QStringLiteral("product.report"), [] { return new ProductsReport; }},
         {QStringLiteral("product.inventory"), [] { return new InventoryPage(0); }},
-        {QStringLiteral("product.costMethod"), {}},
-        {QStringLiteral("product.production"), {}},
+        {QStringLiteral("product.costMethod"), [] { return new CostMethodList; }},
+        {QStringLiteral("product.production"), [] { return new ProductionList; }},
         {QStringLiteral("report.profitLoss"), [] { return new ProfitLossPage; }},
         {QStringLiteral("report.ledger"), [] { return new DetailedLedgerPage; }},
         {QStringLiteral("report.financial"), [] { return new FinancialSummaryPage; }},
         {QString::fromLatin1(backupPage), {}},
-        {QString::fromLatin1(storagePage), {}},
+        {QString::fromLatin1(storagePage), [] { return new StoragePage::Page; }},
         {QString::fromLatin1(settingsPage), [] { return new Setting; }},
         {QString::fromLatin1(ratesPage), [] { return new ExchangeRatesPage; }},
         {QStringLiteral("page.users"), [] { return new UsersList; }},

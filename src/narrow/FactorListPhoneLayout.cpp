@@ -14,6 +14,7 @@
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -642,7 +643,7 @@ PhoneListBody::PhoneListBody(FactorListPhoneLayout& layout) : m_layout(layout) {
 
     auto* searchRow = new QHBoxLayout;
     searchRow->setSpacing(8);
-    m_search = new QLineEdit;
+    m_search = viewerAllowed(new QLineEdit);
     m_search->setObjectName(QStringLiteral("phoneSearch"));
     m_search->setPlaceholderText(QStringLiteral("جستجو: نام، شماره، کالا"));
     m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);

@@ -57,7 +57,7 @@ QString PayrollPayAnswer::message(PayrollPaymentKind kind) const {
 }
 
 QString PayrollPayments::paidText(PayrollPaymentKind kind) {
-    return payrollPaymentKindLabel(kind) + QStringLiteral(" پرداخت و در هزینهها ثبت شد.");
+    return payrollPaymentKindLabel(kind) + QStringLiteral(" پرداخت و در هزینه‌ها ثبت شد.");
 }
 
 bool PayrollPayments::running() { return payFlowRunning(); }

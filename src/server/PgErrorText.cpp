@@ -70,7 +70,7 @@ QString describePgError(std::exception_ptr error, const std::optional<PgSettings
     const QString user = login ? login->user : QString();
 
     if (server && login && isPhoneUser(user) && code == QLatin1String("28P01"))
-        return QStringLiteral("رمز اتصال این دستگاه به سرور درست نیست. اگر در دستگاه دیگری رمز تازهای ساخته "
+        return QStringLiteral("رمز اتصال این دستگاه به سرور درست نیست. اگر در دستگاه دیگری رمز تازه‌ای ساخته "
                               "شده، آن را از همان دستگاه یا از پیامک آن بردارید و در «رمز اتصال» وارد کنید.");
     if (login && user == PgSettings::baseUser &&
         ((server && code == QLatin1String("28P01")) ||

@@ -14,6 +14,7 @@
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "server/ui/StoragePanel.h"
 #include "widgets/ComingLaterPage.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/FailureText.h"
@@ -154,7 +155,7 @@ void Setting::build() {
         {kAppearance, _appearanceTab(), false},
         {kOperations, _operationsTab(), false},
         {kRates, ratesTab(), false},
-        {kStorage, ComingLaterPage::panel(Glyphs::database), true},
+        {kStorage, new StoragePanel(false), true},
         {kUsers, new UsersPanel(true), true},
         {kAccount, accountTab(), false},
         {kAbout, _aboutTab(), false},

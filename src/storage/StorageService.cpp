@@ -291,6 +291,7 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
         } catch (...) {
         }
         if (lockedMeta) {
+            c.setViewer(false);
             c.setLockedMeta(lockedMeta);
             c.setOpenError(lockedText);
             throw StorageUnavailable(lockedText);
@@ -300,6 +301,10 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
         if (isOutOfReach(failure)) view = co_await openViewer(folder, phone);
         const QString text = PostgresBackend::describePgError(failure, loginFor(c.settings(), phone));
         if (!view) {
+            // No books are open now, so read-only mode ends with them: a mode
+            // left standing would hide the connection notice and keep a
+            // reachable server from reopening the books.
+            c.setViewer(false);
             c.setOpenError(text);
             throw StorageUnavailable(text);
         }

@@ -24,7 +24,9 @@ void hintAmountDigits(const QValidator* validator) {
 
 QValidator::State PriceInputValidator::validate(QString& input, int& pos) const {
     const QString typed = AmountText::filterAmountCharacters(input);
-    std::optional<AmountText::Edit> edit = AmountText::reformatAmountInput(typed);
+    // The caret counted in the filtered text: the characters dropped before it no longer stand there.
+    const int typedCaret = int(AmountText::filterAmountCharacters(input.left(pos)).size());
+    std::optional<AmountText::Edit> edit = AmountText::reformatAmountInput(typed, typedCaret);
     if (!edit) {
         if (AmountText::exceedsAmountDigits(typed)) hintAmountDigits(this);
         return Invalid;

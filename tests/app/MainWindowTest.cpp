@@ -32,7 +32,9 @@ void MainWindowTest::opensRightToLeftWindowTitledTovinelAroundAnEmptyPageStack()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QString("Tovinel"));
     QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
-    QCOMPARE(window.centralWidget(), window.escapeToBack());
+    // The read-only frame goes around the pages as the central widget.
+    QVERIFY(window.centralWidget()->inherits("ViewerFrame"));
+    QVERIFY(window.centralWidget()->isAncestorOf(window.escapeToBack()));
     QCOMPARE(window.centralWidget()->layoutDirection(), Qt::RightToLeft);
     QCOMPARE(window.escapeToBack()->navigator(), window.navigator());
     QVERIFY(window.escapeToBack()->isAncestorOf(window.navigator()));

@@ -59,6 +59,9 @@ class OpeningStartTest : public QObject {
     }
     void cleanup() {
         window.reset();
+        // A dialog that went with the window tells its waiting caller from
+        // the event loop: let it, before the books go.
+        QTest::qWait(10);
         books.reset();
         server.reset();
     }

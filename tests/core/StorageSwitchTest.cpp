@@ -157,3 +157,51 @@ TEST_F(StorageSwitchTest, WithoutBackupsNothingMoves) {
     EXPECT_TRUE(server->books[kPhone].sections.empty());
     EXPECT_TRUE(steps.isEmpty());
 }
+
+// A switch that does not happen leaves the stored server as it was: its
+// pinned certificate included.
+TEST_F(StorageSwitchTest, AFailedSwitchRestoresTheServerSettingsWithTheKind) {
+    openLocal(1);
+    PgSettings pinned;
+    pinned.host = QStringLiteral("10.0.0.7");
+    pinned.ssl = true;
+    pinned.certSha256 = QStringLiteral("AB:CD");
+    await(StorageService::saveConfig(std::nullopt, pinned));
+    PgSettings typed = pinned;
+    typed.host = QStringLiteral("10.0.0.8");
+    typed.certSha256.clear();
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases{
+        {"the books fail to open on the server",
+         [this] {
+             server->onLoad = [this](const QString& section) {
+                 if (steps.contains(QStringLiteral("باز کردن اطلاعات از PostgreSQL")) &&
+                     section == QStringLiteral("SellDB"))
+                     throw StorageFailure(QStringLiteral("خواندن نشد"));
+             };
+         }},
+        {"the server cannot be reached for the copy",
+         [this] { server->connectFailure = std::make_exception_ptr(StorageFailure(QStringLiteral("نرسید"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        steps.clear();
+        server->onLoad = nullptr;
+        server->connectFailure = nullptr;
+        c.arrange();
+        EXPECT_ANY_THROW(switchTo(StorageKind::postgres, true, typed));
+        EXPECT_EQ(StorageService::storageCTRL().kind(), StorageKind::files);
+        EXPECT_EQ(StorageService::storageCTRL().settings(), pinned);
+        EXPECT_EQ(openKind(), StorageKind::files);
+    }
+    server->onLoad = nullptr;
+    server->connectFailure = nullptr;
+
+    // A switch that goes through keeps what was typed.
+    switchTo(StorageKind::postgres, true, typed);
+    EXPECT_EQ(StorageService::storageCTRL().settings(), typed);
+}

@@ -162,10 +162,12 @@ struct SweepExportFlow final : InvoiceExportFlow {
 // tooltip and the classes of its ancestors up to the page: the same button on
 // every row of a list is pressed once.
 QString signatureOf(const QWidget* widget, const QWidget* root) {
+    // Compiled once: the walk asks this for every button of every page.
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
     QString path;
     for (const QWidget* w = widget; w && w != root; w = w->parentWidget())
         path.prepend(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') +
-                     QString(w->objectName()).remove(QRegularExpression(QStringLiteral("[0-9]+"))) + QLatin1Char('/'));
+                     QString(w->objectName()).remove(digits) + QLatin1Char('/'));
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
         path += QLatin1Char('#') + button->objectName() + QLatin1Char('|') + button->text() + QLatin1Char('|') +
                 button->toolTip();

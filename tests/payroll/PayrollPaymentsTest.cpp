@@ -173,7 +173,7 @@ TEST_F(PayrollPaymentsTest, AStaleRunPassedTwicePaysNothingMore) {
     const PayrollPayAnswer salaries = pay(stale, PayrollPaymentKind::salary);
     EXPECT_TRUE(salaries.complete());
     EXPECT_EQ(salaries.tone(), PayrollPayAnswer::Tone::success);
-    EXPECT_EQ(salaries.message(PayrollPaymentKind::salary), "حقوق و مزایا پرداخت و در هزینهها ثبت شد.");
+    EXPECT_EQ(salaries.message(PayrollPaymentKind::salary), "حقوق و مزایا پرداخت و در هزینه‌ها ثبت شد.");
     const PayrollPayAnswer again = pay(stale, PayrollPaymentKind::salary);
     EXPECT_EQ(again.posted, 0);
     EXPECT_EQ(again.stop, Stop::nothingDue);

@@ -34,7 +34,7 @@ TEST(PgErrorText, EachFailureFindsItsRuleInOrder) {
         QString expected;
     } cases[] = {
         {"a phone's user, wrong password", server("28P01"), as("TovinelAcc_989121234567", "x"),
-         QStringLiteral("رمز اتصال این دستگاه به سرور درست نیست. اگر در دستگاه دیگری رمز تازهای ساخته شده، "
+         QStringLiteral("رمز اتصال این دستگاه به سرور درست نیست. اگر در دستگاه دیگری رمز تازه‌ای ساخته شده، "
                         "آن را از همان "
                         "دستگاه یا از پیامک آن بردارید و در «رمز اتصال» وارد کنید.")},
         {"the base user without a password", noPassword, as("TovinelAcc", ""),

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "storage/Jalali.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QAbstractListModel>
 #include <QBoxLayout>
@@ -242,7 +243,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
 
-    m_search = new QLineEdit(this);
+    m_search = viewerAllowed(new QLineEdit(this));
     m_search->setPlaceholderText(QStringLiteral("جستجو: خریدار، شماره، محصول..."));
     m_search->setClearButtonEnabled(true);
     column->addWidget(m_search);

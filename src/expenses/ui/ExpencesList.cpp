@@ -30,6 +30,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QActionGroup>
 #include <QAbstractButton>
@@ -207,9 +208,8 @@ ExpencesList::ExpencesList(QWidget* parent) : QWidget(parent) {
     m_search->setPlaceholderText(QStringLiteral("جستجو در نوع، دسته، منبع، یادداشت یا تاریخ..."));
     m_search->setFrame(false);
     m_search->setLayoutDirection(Qt::RightToLeft);
-    // Marks the search as a field that stays editable in read-only books;
-    // nothing reads the mark yet.
-    m_search->setProperty("viewerAllowed", true);
+    // Searching stays possible in read-only books.
+    viewerAllowed(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
 
     auto* holder = new QWidget;

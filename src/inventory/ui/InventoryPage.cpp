@@ -34,6 +34,7 @@
 #include "widgets/ThemeRules.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -273,7 +274,7 @@ InventoryPage::InventoryPage(int initialTab, QWidget* parent) : QWidget(parent) 
     m_search->setPlaceholderText(QStringLiteral("جستجوی نام، کد یا بارکد"));
     m_search->setFixedWidth(260);
     m_search->setClearButtonEnabled(true);
-    m_search->setProperty("viewerAllowed", true);
+    viewerAllowed(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &InventoryPage::setQuery);
     filterRow->addWidget(m_search);
     auto* chipHolder = new QWidget;

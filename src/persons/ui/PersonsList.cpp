@@ -35,6 +35,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -412,7 +413,7 @@ void PersonsList::drawBar() {
         m_searchField = new QLineEdit(m_search);
         m_searchField->setObjectName(QStringLiteral("search"));
         // Stays editable in the read-only viewer.
-        m_searchField->setProperty("viewerAllowed", true);
+        viewerAllowed(m_searchField);
         m_searchField->setPlaceholderText(QStringLiteral("جستجو در نام یا شماره تماس..."));
         m_searchField->setFrame(false);
         connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {

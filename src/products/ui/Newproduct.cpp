@@ -511,7 +511,7 @@ void Newproduct::rebuildCategories() {
                                                 .colour = ProductTones::products()});
         fresh->setObjectName(QStringLiteral("categoryField"));
         if (QWidget* holder = old->parentWidget(); holder && holder->layout()) {
-            holder->layout()->replaceWidget(old, fresh);
+            delete holder->layout()->replaceWidget(old, fresh);
             old->deleteLater();
         } else {
             delete old;

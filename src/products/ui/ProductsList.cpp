@@ -28,6 +28,7 @@
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -823,7 +824,7 @@ QWidget* ProductsList::buildHeader() {
     }
     row->addWidget(new AppBackButton(ProductTones::products()));
     if (m_searchOpen) {
-        auto* field = new QLineEdit(m_filters.query);
+        auto* field = viewerAllowed(new QLineEdit(m_filters.query));
         field->setObjectName(QStringLiteral("searchField"));
         field->setPlaceholderText(QStringLiteral("جستجو در نام، کد یا بارکد..."));
         connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {

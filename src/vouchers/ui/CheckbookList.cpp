@@ -35,6 +35,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -167,7 +168,7 @@ CheckbookList::CheckbookList(QWidget* parent) : QWidget(parent) {
     const PageKit::Column column = PageKit::centredColumn(1200);
     m_body = column.layout;
     page->addWidget(column.scroll, 1);
-    m_search = new QLineEdit(this);
+    m_search = viewerAllowed(new QLineEdit(this));
     m_search->hide();
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setFrame(false);

@@ -26,6 +26,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -188,7 +189,7 @@ TransfersList::TransfersList(QString direction, QWidget* parent) : QWidget(paren
     const PageKit::Column column = PageKit::centredColumn(1200);
     m_body = column.layout;
     page->addWidget(column.scroll, 1);
-    m_search = new QLineEdit(this);
+    m_search = viewerAllowed(new QLineEdit(this));
     m_search->hide();
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("جستجو در طرف حساب، بانک، شماره یا تاریخ..."));

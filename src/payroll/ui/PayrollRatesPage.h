@@ -1,0 +1,97 @@
+// The payroll rates of one Jalali year: the minimum wage and allowances, the
+// insurance shares and ceiling, the monthly income-tax brackets and two
+// options. Saving stores them for that year, confirmed, and closes the page
+// once the books hold them.
+#pragma once
+
+#include "payroll/PayrollRates.h"
+
+#include <QList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class AmountField;
+class QScrollArea;
+class QVBoxLayout;
+class SwitchToggle;
+
+class PayrollRatesPage final : public QWidget {
+    Q_OBJECT
+  public:
+    // A bracket as the page edits it: the id tells two equal brackets apart.
+    struct EditedBracket {
+        int id = 0;
+        TaxBracket bracket;
+    };
+    static constexpr int kTwoColumnsFrom = 1000;
+
+    explicit PayrollRatesPage(int year, QWidget* parent = nullptr);
+
+    int year() const { return m_year; }
+    // Another year: reloads and drops unsaved edits.
+    void setYear(int year);
+    const PayrollRates& loadedRates() const { return m_rates; }
+    // The years the pills offer, newest first.
+    QList<int> offeredYears() const;
+
+    // The record the page would store now.
+    PayrollRates _current() const;
+    // The brackets by ceiling, smallest first, unbounded last; equal ceilings in list order.
+    std::vector<EditedBracket> _sortedBrackets() const;
+    const std::vector<EditedBracket>& brackets() const { return m_brackets; }
+
+    // Adds a bracket with ceiling 0 at 10 %.
+    void addBracket();
+    void removeBracket(int id);
+    // Replaces that very bracket (added at the end when it is gone).
+    void replaceBracket(int id, const TaxBracket& bracket);
+    // The editor dialog for the bracket of that id.
+    QCoro::Task<void> _editBracket(int id);
+    QCoro::Task<void> _save();
+
+    AmountField* minimumWageField() const { return m_minimumWage; }
+    AmountField* roundingField() const { return m_rounding; }
+    void setShare(int which, double fraction); // 0 employee, 1 employer, 2 unemployment
+    void setCeilingMultiple(double multiple);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void _load();
+    void buildFrame();
+    void redraw();
+    QWidget* _yearBar();
+    QWidget* _wageCard();
+    QWidget* _insuranceCard();
+    QWidget* _percentRow(const QString& label, int which);
+    QWidget* _taxCard();
+    QWidget* _bracketRow(int step, const EditedBracket& edited, double lower, bool afterUnbounded);
+    QWidget* _optionsCard();
+    void placeCards();
+    void refreshGuidance();
+
+    int m_year;
+    PayrollRates m_rates;
+    double m_shares[3] = {0.07, 0.2, 0.03};
+    double m_ceilingMultiple = 7;
+    bool m_insuranceReducesTax = true;
+    std::vector<EditedBracket> m_brackets;
+    int m_nextBracketId = 1;
+    bool m_saving = false;
+
+    AmountField* m_minimumWage = nullptr;
+    AmountField* m_housing = nullptr;
+    AmountField* m_food = nullptr;
+    AmountField* m_seniority = nullptr;
+    AmountField* m_rounding = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_column = nullptr;
+    QVBoxLayout* m_columnLayout = nullptr;
+    QWidget* m_fieldsKeeper = nullptr;
+    QWidget* m_guidance = nullptr;
+    QWidget* m_cards[4] = {};
+    QWidget* m_cardsHost = nullptr;
+    bool m_twoColumns = false;
+};

@@ -1,0 +1,191 @@
+#include "server/ui/ViewerInputLock.h"
+
+#include "server/ui/ConnectionGuard.h"
+#include "storage/StorageService.h"
+#include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
+#include "widgets/JalaliDateField.h"
+#include "widgets/Navigator.h"
+#include "widgets/ViewerAllowed.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+struct LockState {
+    QPointer<QCoreApplication> hooked;
+    ViewerInputLock* filter = nullptr;
+    QMetaObject::Connection focusWatch;
+    QMetaObject::Connection modeWatch;
+    bool noticeBlocked = false;
+    int generation = 0;
+};
+
+LockState& lockState() {
+    static LockState s;
+    return s;
+}
+
+bool lockViewerOn() { return StorageService::storageCTRL().viewer(); }
+
+// Screens that stay editable as a whole, by their exact class, for those that
+// cannot mark themselves without this area and theirs including each other.
+bool lockInsideEditableScreen(const QWidget* widget) {
+    if (ViewerAllowed::insideMarkedScreen(widget)) return true;
+    static const QList<QByteArray> screens = {"StoragePanel", "PgSetupWizard", "LoginPage", "PhoneLoginPage",
+                                              "PhoneAccountPanel"};
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (screens.contains(QByteArray(w->metaObject()->className()))) return true;
+    return false;
+}
+
+bool lockSimpleEntry(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    return false;
+}
+
+bool lockCompositeEntry(const QWidget* w) {
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+    return qobject_cast<const JalaliDateField*>(w) != nullptr;
+}
+
+// The events by which an entry's content changes.
+bool lockEditingEvent(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ViewerInputLock::install() {
+    LockState& s = lockState();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || s.hooked == app) return;
+    if (s.hooked && s.filter) s.hooked->removeEventFilter(s.filter);
+    QObject::disconnect(s.focusWatch);
+    delete s.filter;
+    s.filter = new ViewerInputLock;
+    app->installEventFilter(s.filter);
+    if (auto* gui = qobject_cast<QApplication*>(app))
+        s.focusWatch = QObject::connect(gui, &QApplication::focusChanged, s.filter,
+                                        [](QWidget*, QWidget* now) { if (now) _check(false); });
+    s.hooked = app;
+    if (!s.modeWatch)
+        s.modeWatch = QObject::connect(&StorageService::storageCTRL(), &StorageController::changed,
+                                       [](const QString& field) {
+                                           if (field == QLatin1String("viewer")) _check(true);
+                                       });
+}
+
+QWidget* ViewerInputLock::entryOf(QWidget* widget) {
+    QWidget* simple = nullptr;
+    QWidget* composite = nullptr;
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (!simple && !composite && lockSimpleEntry(w)) simple = w;
+        if (lockCompositeEntry(w)) composite = w;
+        if (w->isWindow()) break;
+    }
+    // A spin box's or combo box's own line edit counts as the box.
+    return composite ? composite : simple;
+}
+
+bool ViewerInputLock::isAllowed(const QWidget* entry) {
+    if (!entry) return true;
+    if (ViewerAllowed::isMarkedField(entry)) return true;
+    // The line edit a marked combo box or spin box holds, or the other way round.
+    if (const auto* line = entry->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        line && ViewerAllowed::isMarkedField(line))
+        return true;
+    return lockInsideEditableScreen(entry);
+}
+
+bool ViewerInputLock::noticeBlocked() { return lockState().noticeBlocked; }
+
+void ViewerInputLock::notice() {
+    LockState& s = lockState();
+    if (s.noticeBlocked) return;
+    Navigator* nav = ConnectionGuard::navigator();
+    if (!nav) return;
+    s.noticeBlocked = true;
+    GlassToast::showGlassToast(QStringLiteral("تا وصل شدن دوباره به سرور، چیزی وارد یا ویرایش نمی‌شود."),
+                               {.caption = QStringLiteral("حالت فقط‌نمایش"),
+                                .context = nav,
+                                .duration = std::chrono::seconds(4),
+                                .icon = Glyphs::visibility,
+                                .kind = GlassToastKind::warning});
+    [](int generation) -> QCoro::Task<void> {
+        co_await guardWait(kNoticeIntervalMs);
+        if (lockState().generation == generation) lockState().noticeBlocked = false;
+    }(s.generation);
+}
+
+void ViewerInputLock::_check(bool quiet) {
+    if (!lockViewerOn()) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) return;
+    QWidget* entry = entryOf(focused);
+    if (!entry || isAllowed(entry)) return;
+    // Not while the focus manager tells of the change.
+    QTimer::singleShot(0, focused, [node = QPointer<QWidget>(focused)] {
+        if (node && node->hasFocus() && lockViewerOn()) node->clearFocus();
+    });
+    if (!quiet) notice();
+}
+
+bool ViewerInputLock::eventFilter(QObject* watched, QEvent* event) {
+    if (!lockEditingEvent(event->type()) || !watched->isWidgetType() || !lockViewerOn()) return false;
+    QWidget* entry = entryOf(static_cast<QWidget*>(watched));
+    if (!entry || isAllowed(entry)) return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        // Moving on and closing the page still work.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape) return false;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::ContextMenu) {
+        // A click into the entry (or its arrows, its calendar) changes nothing.
+        if (QWidget* focused = QApplication::focusWidget(); focused && entryOf(focused) == entry)
+            focused->clearFocus();
+        notice();
+    }
+    event->ignore();
+    return true;
+}
+
+void ViewerInputLock::resetForTests() {
+    LockState& s = lockState();
+    if (s.hooked && s.filter) s.hooked->removeEventFilter(s.filter);
+    QObject::disconnect(s.focusWatch);
+    QObject::disconnect(s.modeWatch);
+    delete s.filter;
+    s.filter = nullptr;
+    s.hooked = nullptr;
+    s.focusWatch = {};
+    s.modeWatch = {};
+    s.noticeBlocked = false;
+    ++s.generation;
+}

@@ -1,0 +1,310 @@
+// The employees page and the employee dialog over books in a temporary
+// folder: the empty state, inactive employees and the chip, tile captions and
+// amounts, the grid's columns, the person picker's search, a new employee's
+// dialog with its estimate, the mode switch, an unchanged save keeping a
+// stored fraction, a refused save that keeps the dialog open, a dialog whose
+// person is gone, and removal after the question.
+#include "PayrollPagesHarness.h"
+
+#include "core/AmountText.h"
+#include "payroll/ui/EmployeeDialog.h"
+#include "payroll/ui/PayrollEmployeesPage.h"
+#include "payroll/ui/PayrollFields.h"
+#include "support/TypeText.h"
+#include "widgets/EmptyStateCard.h"
+#include "widgets/LedgerStat.h"
+#include "widgets/ReportLine.h"
+#include "widgets/SwitchToggle.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace PayrollStaffTesting {
+
+QString staffStat(const QWidget* page, const QString& label) {
+    for (LedgerStat* stat : PayrollPagesHarness::allShown<LedgerStat>(page))
+        if (stat->label() == label) return stat->value();
+    return QStringLiteral("<none>");
+}
+
+_EmployeeDialog* staffDialog() {
+    for (AppDialogWindow* open : PayrollPagesHarness::dialogs())
+        if (auto* dialog = open->findChild<_EmployeeDialog*>()) return dialog;
+    return nullptr;
+}
+
+// The open dialog that is not the employee dialog (the question).
+AppDialogWindow* staffQuestion() {
+    for (AppDialogWindow* open : PayrollPagesHarness::dialogs())
+        if (!open->findChild<_EmployeeDialog*>()) return open;
+    return nullptr;
+}
+
+void staffPress(const QString& name) {
+    auto* button = staffDialog()->findChild<QAbstractButton*>(name);
+    QVERIFY2(button, qPrintable(name));
+    button->click();
+    PayrollPagesHarness::settle();
+}
+
+bool staffSwitchOn(const QWidget* dialog, const QString& title) {
+    for (QWidget* row : PayrollPagesHarness::allShown<QWidget>(dialog, QStringLiteral("employeeSwitch")))
+        if (row->property("switchTitle").toString() == title)
+            return row->findChild<SwitchToggle*>(QStringLiteral("switchToggle"))->isOn();
+    return false;
+}
+
+} // namespace PayrollStaffTesting
+
+using namespace PayrollStaffTesting;
+
+class PayrollEmployeesPageTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void withoutPersonsTheEmptyStateAndTheMessage();
+    void inactiveEmployeesAndTheFigures();
+    void gridColumns_data();
+    void gridColumns();
+    void pickerSearch_data();
+    void pickerSearch();
+    void newEmployeeDialogAndEstimate();
+    void modeSwitchTogglesInsuranceAndTax();
+    void unchangedSaveKeepsTheStoredAmount();
+    void refusedSaveKeepsTheDialog();
+    void personGoneSaysNothingWasStored();
+    void removeAsksFirst();
+};
+
+void PayrollEmployeesPageTest::withoutPersonsTheEmptyStateAndTheMessage() {
+    PayrollPagesHarness h;
+    auto* page = h.open(new PayrollEmployeesPage);
+    auto* empty = h.shown<EmptyStateCard>(page, "payroll-employees-empty");
+    QVERIFY(empty);
+    empty->actionButton()->click();
+    h.settle();
+    QVERIFY(h.topDialog());
+    QVERIFY(h.texts(h.topDialog()).contains(QStringLiteral("شخصی برای افزودن نیست")) ||
+            h.topDialog()->findChild<QPushButton*>(QStringLiteral("noCandidateClose")));
+    QVERIFY(h.pressInDialog(QStringLiteral("noCandidateClose")));
+    QTRY_VERIFY(!h.topDialog());
+}
+
+void PayrollEmployeesPageTest::inactiveEmployeesAndTheFigures() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 0);
+    EmployeeProfile fixedZero = h.employee("P2", "Bita", 0, PayrollMode::fixed, false);
+    h.setPersons(Json::array({h.person("P1", "Ali", h.employee("P1", "Ali", 0, PayrollMode::formula, false)),
+                              h.person("P2", "Bita", fixedZero)}));
+    auto* page = h.open(new PayrollEmployeesPage);
+    QCOMPARE(staffStat(page, QStringLiteral("کارکنان فعال")), QStringLiteral("۰"));
+    QCOMPARE(staffStat(page, QStringLiteral("غیرفعال")), QStringLiteral("۲"));
+    QCOMPARE(staffStat(page, QStringLiteral("جمع حقوق پایه ماهانه")), QStringLiteral("۰"));
+    QCOMPARE(h.shown<TextBlock>(page, "employeesHeading")->text(), QStringLiteral("کارکنان فعال"));
+    QVERIFY(h.shown(page, "employeesNone"));
+    h.shown<QAbstractButton>(page, "payroll-show-inactive")->click();
+    h.settle();
+    QCOMPARE(h.shown<TextBlock>(page, "employeesHeading")->text(), QStringLiteral("همه کارکنان"));
+    QWidget* ali = h.shown(page, "payroll-employee-P1");
+    QVERIFY(ali);
+    auto* faded = qobject_cast<QGraphicsOpacityEffect*>(ali->graphicsEffect());
+    QVERIFY(faded);
+    QCOMPARE(faded->opacity(), 0.7);
+    QCOMPARE(ali->findChild<TextBlock*>(QStringLiteral("employeeCaption"))->text(), QStringLiteral("حقوق پایه — حداقل حقوق"));
+    QCOMPARE(ali->findChild<TextBlock*>(QStringLiteral("employeeBase"))->text(), QStringLiteral("—"));
+    QWidget* bita = h.shown(page, "payroll-employee-P2");
+    QCOMPARE(bita->findChild<TextBlock*>(QStringLiteral("employeeCaption"))->text(), QStringLiteral("مبلغ ثابت ماهانه"));
+    QCOMPARE(bita->findChild<TextBlock*>(QStringLiteral("employeeBase"))->text(), QStringLiteral("—"));
+    // Once the year has a minimum wage, the formula employee shows it plus seniority.
+    h.setRates(1403, 10'000'000);
+    EmployeeProfile withSeniority = h.employee("P1", "Ali", 0);
+    withSeniority.seniorityPay = 500'000;
+    h.setPersons(Json::array({h.person("P1", "Ali", withSeniority), h.person("P2", "Bita", fixedZero)}));
+    h.settle();
+    QCOMPARE(h.shown(page, "payroll-employee-P1")->findChild<TextBlock*>(QStringLiteral("employeeBase"))->text(),
+             QStringLiteral("۱۰,۵۰۰,۰۰۰"));
+    QCOMPARE(staffStat(page, QStringLiteral("جمع حقوق پایه ماهانه")), QStringLiteral("۱۰,۵۰۰,۰۰۰"));
+    QCOMPARE(staffStat(page, QStringLiteral("غیرفعال")), QStringLiteral("۱"));
+}
+
+void PayrollEmployeesPageTest::gridColumns_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("691") << 691 << 1;
+    QTest::newRow("692") << 692 << 2;
+    QTest::newRow("1043") << 1043 << 2;
+    QTest::newRow("1044") << 1044 << 3;
+    QTest::newRow("1200") << 1200 << 3;
+}
+
+void PayrollEmployeesPageTest::gridColumns() {
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    QCOMPARE(PayrollEmployeesPage::tileColumns(width), columns);
+}
+
+void PayrollEmployeesPageTest::pickerSearch_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("family name") << QStringLiteral("Karimi") << QStringList{"P1"};
+    QTest::newRow("name and family") << QStringLiteral("Sara Karimi") << QStringList{"P1"};
+    QTest::newRow("blanks around") << QStringLiteral("  Reza ") << QStringList{"P2"};
+    QTest::newRow("persian digits find latin ones") << QStringLiteral("۷") << QStringList{"P2"};
+    QTest::newRow("nothing") << QStringLiteral("zz") << QStringList{};
+    QTest::newRow("empty lists all") << QString() << QStringList{"P1", "P2"};
+}
+
+void PayrollEmployeesPageTest::pickerSearch() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, found);
+    const Json candidates = Json::array({PayrollPagesHarness::person("P1", "Sara", std::nullopt, "Karimi"),
+                                         PayrollPagesHarness::person("P2", "Reza 7", std::nullopt)});
+    QStringList tags;
+    for (const Json& person : PayrollEmployeesPage::matchingPersons(candidates, query))
+        tags << QString::fromStdString(person["Tag"].get<std::string>());
+    QCOMPARE(tags, found);
+}
+
+void PayrollEmployeesPageTest::newEmployeeDialogAndEstimate() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    h.setPersons(Json::array({h.person("P1", "Sara", std::nullopt, "Karimi")}));
+    auto* page = h.open(new PayrollEmployeesPage);
+    h.shown<QAbstractButton>(page, "payroll-add-employee")->click();
+    h.settle();
+    QTRY_VERIFY(h.topDialog());
+    auto* search = h.topDialog()->findChild<QLineEdit*>(QStringLiteral("personSearch"));
+    typeText(search, QStringLiteral("Kar"));
+    h.settle();
+    QCOMPARE(h.allShown<QWidget>(h.topDialog(), "pickerRow").size(), 1);
+    h.allShown<QAbstractButton>(h.topDialog(), "pickerRow").first()->click();
+    h.settle();
+    QTRY_VERIFY(staffDialog());
+    _EmployeeDialog* dialog = staffDialog();
+    QVERIFY(dialog->isNew());
+    QVERIFY(h.texts(dialog).contains(QStringLiteral("کارمند جدید — Sara")));
+    QVERIFY(!h.shown(dialog, "employee-remove"));
+    QVERIFY(staffSwitchOn(dialog, QStringLiteral("کسر بیمه تأمین اجتماعی")));
+    QVERIFY(staffSwitchOn(dialog, QStringLiteral("کسر مالیات حقوق")));
+    const std::optional<Payslip> slip = dialog->estimate();
+    QVERIFY(slip);
+    QCOMPARE(slip->earnings.front().amount, 10'000'000.0);
+    QVERIFY(h.shown(dialog, "employeeEstimate"));
+    // Typing the base moves the estimate.
+    typeText(dialog->baseField()->lineEdit(), QStringLiteral("۱۲۵۰۰۰۰۰"));
+    h.settle();
+    QCOMPARE(dialog->baseField()->text(), QStringLiteral("12,500,000"));
+    QCOMPARE(dialog->estimate()->earnings.front().amount, 12'500'000.0);
+    // Cancelling stores nothing.
+    QVERIFY((staffPress(QStringLiteral("employee-cancel")), true));
+    QTRY_VERIFY(!h.topDialog());
+    QVERIFY(PayrollService::payrollEmployees(false).empty());
+}
+
+void PayrollEmployeesPageTest::modeSwitchTogglesInsuranceAndTax() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 0);
+    EmployeeProfile profile = h.employee("P1", "Sara", 20'000'000);
+    profile.insuranceNumber = QStringLiteral("123");
+    h.setPersons(Json::array({h.person("P1", "Sara", profile)}));
+    _EmployeeDialog dialog(profile, false);
+    dialog.resize(560, 700);
+    dialog.show();
+    QVERIFY(!dialog.estimate()); // no minimum wage, formula mode
+    dialog.setMode(PayrollMode::fixed);
+    QVERIFY(!staffSwitchOn(&dialog, QStringLiteral("کسر بیمه تأمین اجتماعی")));
+    QVERIFY(!staffSwitchOn(&dialog, QStringLiteral("کسر مالیات حقوق")));
+    QVERIFY(!PayrollPagesHarness::shown(&dialog, "employee-insuranceNumber"));
+    const std::optional<Payslip> slip = dialog.estimate();
+    QVERIFY(slip);
+    QCOMPARE(slip->earnings.size(), std::size_t(1));
+    QCOMPARE(slip->gross(), 20'000'000.0);
+    QCOMPARE(slip->netPay(), 20'000'000.0);
+    QCOMPARE(slip->employerCost(), 20'000'000.0);
+    QCOMPARE(dialog._profile().insuranceNumber, QStringLiteral("123"));
+    dialog.setMode(PayrollMode::formula);
+    QVERIFY(staffSwitchOn(&dialog, QStringLiteral("کسر بیمه تأمین اجتماعی")));
+    QVERIFY(PayrollPagesHarness::shown<QLineEdit>(&dialog, "employee-insuranceNumber"));
+    QCOMPARE(PayrollPagesHarness::shown<QLineEdit>(&dialog, "employee-insuranceNumber")->text(), QStringLiteral("123"));
+}
+
+void PayrollEmployeesPageTest::unchangedSaveKeepsTheStoredAmount() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    EmployeeProfile profile = h.employee("P1", "Sara", 12'345'678.5);
+    profile.seniorityPay = 7.25;
+    h.setPersons(Json::array({h.person("P1", "Sara", profile)}));
+    auto* page = h.open(new PayrollEmployeesPage);
+    h.shown<QAbstractButton>(page, "payroll-employee-P1")->click();
+    QTRY_VERIFY(staffDialog());
+    QCOMPARE(staffDialog()->baseField()->text(), QStringLiteral("12,345,678.5"));
+    QVERIFY((staffPress(QStringLiteral("employee-save")), true));
+    QTRY_VERIFY(!h.topDialog());
+    const std::optional<EmployeeProfile> stored = PayrollService::employeeProfile(QStringLiteral("P1"));
+    QVERIFY(stored);
+    QCOMPARE(stored->baseSalary, 12'345'678.5);
+    QCOMPARE(stored->seniorityPay, 7.25);
+}
+
+void PayrollEmployeesPageTest::refusedSaveKeepsTheDialog() {
+    PayrollPagesHarness h;
+    h.useServer();
+    h.setRates(1403, 10'000'000);
+    h.setPersons(Json::array({h.person("P1", "Sara", h.employee("P1", "Sara", 20'000'000))}));
+    h.makeReadOnly(Database::personCTRL());
+    auto* page = h.open(new PayrollEmployeesPage);
+    h.shown<QAbstractButton>(page, "payroll-employee-P1")->click();
+    QTRY_VERIFY(staffDialog());
+    typeText(staffDialog()->baseField()->lineEdit(), QStringLiteral("5"));
+    const QString typed = staffDialog()->baseField()->text();
+    QVERIFY((staffPress(QStringLiteral("employee-save")), true));
+    QTRY_COMPARE(h.toastCaption(), QStringLiteral("ذخیره نشد"));
+    QVERIFY(staffDialog());
+    QCOMPARE(staffDialog()->baseField()->text(), typed);
+}
+
+void PayrollEmployeesPageTest::personGoneSaysNothingWasStored() {
+    PayrollPagesHarness h;
+    h.setPersons(Json::array({h.person("P1", "Sara", h.employee("P1", "Sara", 20'000'000))}));
+    auto* page = h.open(new PayrollEmployeesPage);
+    h.shown<QAbstractButton>(page, "payroll-employee-P1")->click();
+    QTRY_VERIFY(staffDialog());
+    h.setPersons(Json::array());
+    QVERIFY((staffPress(QStringLiteral("employee-save")), true));
+    QTRY_VERIFY(!h.topDialog());
+    QCOMPARE(h.toastCaption(), QStringLiteral("ذخیره نشد"));
+    QVERIFY(h.persons().empty());
+}
+
+void PayrollEmployeesPageTest::removeAsksFirst() {
+    PayrollPagesHarness h;
+    h.setPersons(Json::array({h.person("P1", "Sara", h.employee("P1", "Sara", 20'000'000))}));
+    auto* page = h.open(new PayrollEmployeesPage);
+    h.shown<QAbstractButton>(page, "payroll-employee-P1")->click();
+    QTRY_VERIFY(staffDialog());
+    staffPress(QStringLiteral("employee-remove"));
+    QTRY_VERIFY(staffQuestion());
+    // Declined: the profile stays and the dialog with it.
+    staffQuestion()->reject();
+    QTRY_VERIFY(!staffQuestion());
+    QVERIFY(staffDialog());
+    QVERIFY(PayrollService::employeeProfile(QStringLiteral("P1")));
+    staffPress(QStringLiteral("employee-remove"));
+    QTRY_VERIFY(staffQuestion());
+    bool pressed = false;
+    for (QPushButton* button : staffQuestion()->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("حذف از کارکنان")) {
+            button->click();
+            pressed = true;
+            break;
+        }
+    QVERIFY(pressed);
+    QTRY_VERIFY(h.dialogs().isEmpty());
+    QVERIFY(!PayrollService::employeeProfile(QStringLiteral("P1")));
+    QCOMPARE(h.persons().size(), std::size_t(1));
+    QTRY_VERIFY(h.shown(page, "payroll-employees-empty"));
+}
+
+QTEST_MAIN(PayrollEmployeesPageTest)
+#include "PayrollEmployeesPageTest.moc"

@@ -1,0 +1,168 @@
+// Books in a temporary documents folder for the payroll home, rates and
+// employees pages: a still clock on a chosen Jalali day, a window with the
+// page stack, employees as person records, and look-ups of what shows. On
+// request the books live on the fake server, where they can refuse writes.
+#pragma once
+
+#include "core/DataController.h"
+#include "core/Database.h"
+#include "payroll/PayrollService.h"
+#include "platform/Folders.h"
+#include "platform/testing/FakeClock.h"
+#include "storage/BooksStore.h"
+#include "storage/Jalali.h"
+#include "storage/StorageService.h"
+#include "storage/testing/FakeServer.h"
+#include "support/Await.h"
+#include "support/BooksRun.h"
+#include "widgets/AppDialogWindow.h"
+#include "widgets/GlassToast.h"
+#include "widgets/Navigator.h"
+#include "widgets/TextBlock.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtTest>
+#include <memory>
+
+class PayrollPagesHarness {
+  public:
+    static inline const QString kPhone = QStringLiteral("+989121234567");
+
+    explicit PayrollPagesHarness(const JalaliDate& today = {1403, 7, 10})
+        : clock(QDateTime(Jalali::toGregorian(today), QTime(10, 0))), folders(tmp.path()) {
+        Folders::install(&folders);
+        BooksRun::registerControllers();
+        await(Database::databaseInit(kPhone));
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        window->resize(1000, 800);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator;
+        column->addWidget(nav);
+        nav->push(new QWidget);
+        window->show();
+        if (!QTest::qWaitForWindowActive(window.get())) qWarning("the window did not become active");
+    }
+    ~PayrollPagesHarness() {
+        if (GlassToast* toast = GlassToast::current()) delete toast;
+        for (AppDialogWindow* dialog : dialogs()) delete dialog;
+        BooksStore::onReadOnlyWrite = nullptr;
+        window.reset();
+        await(StorageService::flush());
+        BooksRun::forget();
+        Folders::install(nullptr);
+        server.reset();
+    }
+    PayrollPagesHarness(const PayrollPagesHarness&) = delete;
+    PayrollPagesHarness& operator=(const PayrollPagesHarness&) = delete;
+
+    void useServer() {
+        server = std::make_unique<FakeServer>();
+        await(StorageService::saveConfig(StorageKind::postgres));
+        BooksRun::forget();
+        BooksRun::registerControllers();
+        await(Database::databaseInit(kPhone));
+    }
+    // The section refuses every write, quietly.
+    static void makeReadOnly(DataController& controller) {
+        dynamic_cast<PostgresBackend*>(controller.store()->backend().get())->setReadOnly(true);
+        BooksStore::onReadOnlyWrite = [](const QString&, const QString&) {};
+    }
+
+    template <typename Page> Page* open(Page* page, int width = 1000) {
+        nav->push(page);
+        window->resize(width, 800);
+        settle();
+        return page;
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // ---- records ----
+    static Json person(const char* tag, const char* name, std::optional<EmployeeProfile> profile,
+                       const char* family = nullptr) {
+        Json record = Json::object();
+        record["Tag"] = tag;
+        record["Name"] = name;
+        if (family) record["Family"] = family;
+        if (profile) record["Payroll"] = profile->toJson();
+        return record;
+    }
+    static EmployeeProfile employee(const char* tag, const char* name, double base,
+                                    PayrollMode mode = PayrollMode::formula, bool active = true) {
+        EmployeeProfile p;
+        p.personTag = QString::fromUtf8(tag);
+        p.personName = QString::fromUtf8(name);
+        p.baseSalary = base;
+        p.mode = mode;
+        p.active = active;
+        return p;
+    }
+    static void setPersons(Json list) {
+        QVERIFY(await(Database::personCTRL().write(QStringLiteral("PersonsList"), std::move(list))).isStored());
+    }
+    static const Json& persons() { return Database::personCTRL().get(QStringLiteral("PersonsList")); }
+    static void setRates(int year, double minimumWage, bool confirmed = true) {
+        PayrollRates rates = PayrollService::defaultRatesFor(year);
+        rates.minimumWage = minimumWage;
+        rates.confirmed = confirmed;
+        QVERIFY(await(PayrollService::savePayrollRates(rates)).isStored());
+    }
+
+    // ---- what shows ----
+    static QList<AppDialogWindow*> dialogs() {
+        QList<AppDialogWindow*> open;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* dialog = qobject_cast<AppDialogWindow*>(widget); dialog && dialog->isVisible()) open.append(dialog);
+        return open;
+    }
+    static AppDialogWindow* topDialog() {
+        const QList<AppDialogWindow*> open = dialogs();
+        return open.isEmpty() ? nullptr : open.back();
+    }
+    static bool pressInDialog(const QString& name) {
+        AppDialogWindow* dialog = topDialog();
+        if (!dialog) return false;
+        auto* button = dialog->findChild<QAbstractButton*>(name);
+        if (!button) return false;
+        button->click();
+        settle();
+        return true;
+    }
+    static QString toastText() { return GlassToast::current() ? GlassToast::current()->message() : QString(); }
+    static QString toastCaption() { return GlassToast::current() ? GlassToast::current()->caption() : QString(); }
+
+    template <typename T = QWidget> static T* shown(const QWidget* root, const QString& name = QString()) {
+        for (T* widget : root->findChildren<T*>(name))
+            if (widget->isVisibleTo(root)) return widget;
+        return nullptr;
+    }
+    template <typename T = QWidget> static QList<T*> allShown(const QWidget* root, const QString& name = QString()) {
+        QList<T*> out;
+        for (T* widget : root->findChildren<T*>(name))
+            if (widget->isVisibleTo(root)) out << widget;
+        return out;
+    }
+    static QStringList texts(const QWidget* root) {
+        QStringList out;
+        for (const TextBlock* block : allShown<TextBlock>(root)) out << block->text();
+        return out;
+    }
+    static bool showsText(const QWidget* root, const QString& text) { return texts(root).contains(text); }
+
+    FakeClock clock;
+    QTemporaryDir tmp;
+    FixedFolders folders;
+    std::unique_ptr<FakeServer> server;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+};

@@ -1,0 +1,187 @@
+// The yearly rates page over books in a temporary folder (and on the fake
+// server for a refused save): a year carried forward and a year with nothing
+// before it, the guidance figures from a typed minimum wage, the bracket table
+// with its editor (the very bracket replaced, a second unbounded one
+// refused), saving with and without a minimum wage, and a refused save that
+// keeps the page and its edits.
+#include "PayrollPagesHarness.h"
+
+#include "core/AmountText.h"
+#include "payroll/ui/PayrollFields.h"
+#include "payroll/ui/PayrollRatesPage.h"
+#include "support/TypeText.h"
+#include "widgets/LedgerBadge.h"
+#include "widgets/ReportLine.h"
+#include "widgets/SwitchToggle.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QtTest>
+
+namespace PayrollRatesTesting {
+
+QString ratesFa(const QString& latin) {
+    return AmountText::localizeDigits(latin);
+}
+
+QStringList ratesGuidance(const PayrollRatesPage* page) {
+    QStringList out;
+    for (ReportLine* line : PayrollPagesHarness::allShown<ReportLine>(page, QStringLiteral("rates-guide-line")))
+        out << line->labelText()->text() + QLatin1Char('=') + line->valueText()->text();
+    return out;
+}
+
+QStringList ratesRows(const PayrollRatesPage* page) {
+    QStringList out;
+    for (QWidget* row : PayrollPagesHarness::allShown<QWidget>(page, QStringLiteral("rates-bracket")))
+        out << row->findChild<TextBlock*>(QStringLiteral("bracketRange"))->text() + QLatin1Char('|') +
+                   row->findChild<LedgerBadge*>(QStringLiteral("bracketRate"))->shownText();
+    return out;
+}
+
+} // namespace PayrollRatesTesting
+
+using namespace PayrollRatesTesting;
+
+class PayrollRatesPageTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void aYearWithNothingBeforeShowsTheDefaults();
+    void aYearCarriedForwardWarnsAndSavesConfirmed();
+    void guidanceFollowsTheTypedWage();
+    void bracketsAddRemoveAndEdit();
+    void saveNeedsAMinimumWage();
+    void aRefusedSaveKeepsThePageAndItsEdits();
+};
+
+void PayrollRatesPageTest::aYearWithNothingBeforeShowsTheDefaults() {
+    PayrollPagesHarness h;
+    auto* page = h.open(new PayrollRatesPage(1403));
+    QCOMPARE(page->minimumWageField()->text(), QString());
+    QCOMPARE(page->roundingField()->text(), QStringLiteral("1"));
+    QStringList shares;
+    for (TextBlock* box : h.allShown<TextBlock>(page, QStringLiteral("sharePercent"))) shares << box->text();
+    QCOMPARE(shares, (QStringList{ratesFa("7.0") + "٪", ratesFa("20.0") + "٪", ratesFa("3.0") + "٪"}));
+    QCOMPARE(h.shown<ReportLine>(page, "rates-employer-total")->valueText()->text(), ratesFa("23.0") + "٪");
+    QCOMPARE(h.shown<ReportLine>(page, "rates-insurance-total")->valueText()->text(), ratesFa("30.0") + "٪");
+    QCOMPARE(h.shown<QComboBox>(page, "rates-multiple")->currentData().toInt(), 7);
+    QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ به بالا|۱۰٪")}));
+    QVERIFY(h.shown<SwitchToggle>(page, "rates-reduces-tax")->isOn());
+    QVERIFY(!h.shown(page, "ratesWarning"));
+    QVERIFY(!h.shown(page, "rates-ceiling-warning"));
+    // No stored rates: no green mark on any pill.
+    QVERIFY(!h.shown<PayrollChip>(page, "rates-year-1403")->marked());
+    QVERIFY(h.shown<PayrollChip>(page, "rates-year-1403")->chosen());
+}
+
+void PayrollRatesPageTest::aYearCarriedForwardWarnsAndSavesConfirmed() {
+    PayrollPagesHarness h;
+    h.setRates(1402, 8'000'000);
+    auto* page = h.open(new PayrollRatesPage(1403));
+    QCOMPARE(page->minimumWageField()->text(), QStringLiteral("8,000,000"));
+    QVERIFY(h.shown(page, "ratesWarning"));
+    QVERIFY(!h.shown<PayrollChip>(page, "rates-year-1403")->marked());
+    QVERIFY(h.shown<PayrollChip>(page, "rates-year-1402")->marked());
+    QPointer<PayrollRatesPage> alive(page);
+    h.shown<QAbstractButton>(page, "payroll-rates-save")->click();
+    QTRY_VERIFY(!alive);
+    QCOMPARE(h.toastCaption(), QStringLiteral("ذخیره شد"));
+    QCOMPARE(h.toastText(), QStringLiteral("نرخ‌های سال ۱۴۰۳ ثبت و تأیید شد."));
+    const PayrollRates stored = PayrollService::ratesForYear(1403);
+    QVERIFY(stored.confirmed);
+    QCOMPARE(stored.minimumWage, 8'000'000.0);
+    auto* again = h.open(new PayrollRatesPage(1403));
+    QVERIFY(h.shown<PayrollChip>(again, "rates-year-1403")->marked());
+    QVERIFY(!h.shown(again, "ratesWarning"));
+}
+
+void PayrollRatesPageTest::guidanceFollowsTheTypedWage() {
+    PayrollPagesHarness h;
+    auto* page = h.open(new PayrollRatesPage(1403));
+    QVERIFY(ratesGuidance(page).isEmpty());
+    typeText(page->minimumWageField()->lineEdit(), QStringLiteral("30"));
+    h.settle();
+    QCOMPARE(ratesGuidance(page), (QStringList{QStringLiteral("حداقل مزد روزانه=۱"), QStringLiteral("حق اولاد هر فرزند=۳"),
+                                          QStringLiteral("سقف دستمزد مشمول بیمه=۲۱۰"), QStringLiteral("سقف عیدی=۹۰")}));
+    auto* multiple = h.shown<QComboBox>(page, "rates-multiple");
+    multiple->setCurrentIndex(multiple->findData(5));
+    emit multiple->activated(multiple->currentIndex());
+    h.settle();
+    QVERIFY2(ratesGuidance(page).contains(QStringLiteral("سقف دستمزد مشمول بیمه=۱۵۰")), qPrintable(ratesGuidance(page).join(" ; ")));
+    // A share stored as 7.5 % stands on its half step.
+    page->setShare(0, 0.075);
+    h.settle();
+    QCOMPARE(h.allShown<QSlider>(page, "shareSlider").first()->value(), 15);
+    QCOMPARE(h.allShown<TextBlock>(page, "sharePercent").first()->text(), ratesFa("7.5") + "٪");
+    page->minimumWageField()->lineEdit()->selectAll();
+    QTest::keyClick(page->minimumWageField()->lineEdit(), Qt::Key_Delete);
+    h.settle();
+    QVERIFY(ratesGuidance(page).isEmpty());
+}
+
+void PayrollRatesPageTest::bracketsAddRemoveAndEdit() {
+    PayrollPagesHarness h;
+    auto* page = h.open(new PayrollRatesPage(1403));
+    // Two equal brackets: editing the second changes that one only.
+    page->addBracket();
+    page->addBracket();
+    h.settle();
+    const int secondAdded = page->brackets().back().id;
+    page->replaceBracket(secondAdded, TaxBracket{5'000'000.0, 0.2});
+    h.settle();
+    QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ تا ۰|۱۰٪"),
+                                      QStringLiteral("از ۰ تا ۵,۰۰۰,۰۰۰|۲۰٪"),
+                                      QStringLiteral("از ۵,۰۰۰,۰۰۰ به بالا|۱۰٪")}));
+    // The editor: the last-bracket switch is off limits while another bracket has no ceiling.
+    page->_editBracket(secondAdded);
+    h.settle();
+    QVERIFY(h.topDialog());
+    auto* last = h.topDialog()->findChild<SwitchToggle*>(QStringLiteral("bracketLast"));
+    QVERIFY(!last->isEnabled());
+    auto* ceiling = h.topDialog()->findChild<AmountField*>(QStringLiteral("bracketCeiling"));
+    QCOMPARE(ceiling->text(), QStringLiteral("5,000,000"));
+    ceiling->lineEdit()->selectAll();
+    typeText(ceiling->lineEdit(), QStringLiteral("6000000"));
+    h.topDialog()->findChild<QSlider*>(QStringLiteral("bracketRateSlider"))->setValue(25);
+    QVERIFY(h.pressInDialog(QStringLiteral("bracketApply")));
+    QTRY_VERIFY(!h.topDialog());
+    h.settle();
+    QVERIFY(ratesRows(page).contains(QStringLiteral("از ۰ تا ۶,۰۰۰,۰۰۰|۲۵٪")));
+    QCOMPARE(page->brackets().size(), std::size_t(4));
+    // Removing every bracket leaves the ceiling warning; saving stores none.
+    while (!page->brackets().empty()) page->removeBracket(page->brackets().front().id);
+    h.settle();
+    QVERIFY(ratesRows(page).isEmpty());
+    QVERIFY(h.shown(page, "rates-ceiling-warning"));
+    QVERIFY(page->_current().taxBrackets.empty());
+}
+
+void PayrollRatesPageTest::saveNeedsAMinimumWage() {
+    PayrollPagesHarness h;
+    auto* page = h.open(new PayrollRatesPage(1403));
+    h.shown<QAbstractButton>(page, "payroll-rates-save")->click();
+    h.settle();
+    QCOMPARE(h.toastCaption(), QStringLiteral("حداقل حقوق"));
+    QCOMPARE(h.nav->top(), page);
+    QVERIFY(PayrollService::yearsWithRates().empty());
+    // An empty rounding field is stored as 1.
+    typeText(page->minimumWageField()->lineEdit(), QStringLiteral("100"));
+    page->roundingField()->lineEdit()->clear();
+    QCOMPARE(page->_current().roundingUnit, 1.0);
+}
+
+void PayrollRatesPageTest::aRefusedSaveKeepsThePageAndItsEdits() {
+    PayrollPagesHarness h;
+    h.useServer();
+    h.makeReadOnly(Database::payrollCTRL());
+    auto* page = h.open(new PayrollRatesPage(1403));
+    typeText(page->minimumWageField()->lineEdit(), QStringLiteral("9000000"));
+    h.shown<QAbstractButton>(page, "payroll-rates-save")->click();
+    QTRY_COMPARE(h.toastCaption(), QStringLiteral("ذخیره نشد"));
+    QCOMPARE(h.nav->top(), page);
+    QCOMPARE(page->minimumWageField()->text(), QStringLiteral("9,000,000"));
+}
+
+QTEST_MAIN(PayrollRatesPageTest)
+#include "PayrollRatesPageTest.moc"
