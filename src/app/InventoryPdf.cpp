@@ -63,47 +63,24 @@ std::optional<PdfInventoryRow> InventoryPdf::summaryOf(const InventoryPrintTable
 }
 
 QCoro::Task<void> InventoryPdf::exportTable(QWidget* context, InventoryPrintTable table) {
-    const QColor accent = Inventory::accent();
-    QPointer<QWidget> page(context);
     PdfPrintOptionsRequest request;
     request.title = QStringLiteral("خروجی ") + table.title;
     request.initialFormat = PdfPageFormat::a4();
     request.showSummaryOption = true;
-    QCoro::Task<std::optional<PdfPrintOptions>> asking =
-        PdfExportUi::showPdfPrintOptions(context, accent, request);
-    const std::optional<PdfPrintOptions> options = co_await std::move(asking);
-    if (!options || !PdfExportUi::stillShown(page)) co_return;
-
-    std::exception_ptr failure;
-    PdfOutput output;
-    try {
+    auto shared = std::make_shared<const InventoryPrintTable>(std::move(table));
+    PdfExportUi::DocumentMaker make = [shared](const PdfPrintOptions& options) {
+        const InventoryPrintTable& t = *shared;
         const Json& job = Database::mainCTRL().jobSpec();
         const QString shop = job.is_object() ? JsonFields::textOf(job, "Title") : QString();
-        output = PdfInventoryReportService::generate(
-            options->colorMode, columnsOf(table), table.fileName, options->landscape, options->size,
-            rowsOf(table), shop, table.subtitle, summaryOf(table, options->showSummary), table.title);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        if (!PdfExportUi::stillShown(page)) co_return;
-        try {
-            QCoro::Task<void> finishing = PdfExportUi::finishPdfExport(accent, options->action, page, output);
-            co_await std::move(finishing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (!failure) co_return;
+        return PdfInventoryReportService::generate(options.colorMode, columnsOf(t), t.fileName, options.landscape,
+                                                   options.size, rowsOf(t), shop, t.subtitle,
+                                                   summaryOf(t, options.showSummary), t.title);
+    };
     // The list's name only: its rows stay out of the log.
-    Database::logError(QStringLiteral("Inventory PDF failed (") + table.fileName + QStringLiteral("): ") +
-                       describeFailure(failure));
-    if (page)
-        GlassToast::showGlassToast(PdfFileWriter::pdfErrorMessage(failure), {.caption = QStringLiteral("خطا"),
-                                                                             .context = page,
-                                                                             .duration = {},
-                                                                             .icon = {},
-                                                                             .kind = GlassToastKind::error});
+    QCoro::Task<void> running = PdfExportUi::exportDocument(
+        context, Inventory::accent(), request,
+        QStringLiteral("Inventory PDF failed (") + shared->fileName + QLatin1Char(')'), std::move(make));
+    co_await std::move(running);
 }
 
 void InventoryPdf::install() {

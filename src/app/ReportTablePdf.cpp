@@ -18,41 +18,15 @@ using ReportTableDocument = std::function<PdfOutput(const PdfPrintOptions&)>;
 // the file from the options chosen.
 QCoro::Task<void> runReportTableExport(QWidget* context, QRgb accentRgb, QString title, const char* what,
                                        ReportTableDocument document) {
-    const QColor accent = QColor::fromRgba(accentRgb);
-    QPointer<QWidget> page(context);
     PdfPrintOptionsRequest request;
     request.initialFormat = PdfPageFormat::a4();
     request.showSummaryOption = true;
     request.title = title;
-    QCoro::Task<std::optional<PdfPrintOptions>> asking = PdfExportUi::showPdfPrintOptions(context, accent, request);
-    const std::optional<PdfPrintOptions> options = co_await std::move(asking);
-    if (!options || !PdfExportUi::stillShown(page)) co_return;
-
-    std::exception_ptr failure;
-    PdfOutput output;
-    try {
-        output = document(*options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        if (!PdfExportUi::stillShown(page)) co_return;
-        try {
-            QCoro::Task<void> finishing = PdfExportUi::finishPdfExport(accent, options->action, page, output);
-            co_await std::move(finishing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (!failure) co_return;
-    Database::logError(QStringLiteral("Report PDF failed (") + QLatin1String(what) + QStringLiteral("): ") +
-                       describeFailure(failure));
-    if (page)
-        GlassToast::showGlassToast(PdfFileWriter::pdfErrorMessage(failure), {.caption = QStringLiteral("خطا"),
-                                                                             .context = page,
-                                                                             .duration = {},
-                                                                             .icon = {},
-                                                                             .kind = GlassToastKind::error});
+    QCoro::Task<void> running =
+        PdfExportUi::exportDocument(context, QColor::fromRgba(accentRgb), request,
+                                    QStringLiteral("Report PDF failed (") + QLatin1String(what) + QLatin1Char(')'),
+                                    std::move(document));
+    co_await std::move(running);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "pdf/ui/PdfExportUi.h"
 
+#include "core/Log.h"
+#include "pdf/PdfFileWriter.h"
 #include "pdf/PdfInvoiceService.h"
+#include "storage/StorageErrors.h"
+#include "widgets/GlassToast.h"
 #include "pdf/ui/PdfViewerPage.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
@@ -298,6 +302,39 @@ QCoro::Task<void> PdfExportUi::showPdfSuccessDialog(QColor accent, bool alreadyO
     } else if (picked == kFolder) {
         PdfInvoiceService::openFolder(output.path);
     }
+}
+
+QCoro::Task<void> PdfExportUi::exportDocument(QWidget* context, QColor accent, PdfPrintOptionsRequest request,
+                                              QString logLine, DocumentMaker make) {
+    QPointer<QWidget> page(context);
+    QCoro::Task<std::optional<PdfPrintOptions>> asking = showPdfPrintOptions(context, accent, request);
+    const std::optional<PdfPrintOptions> options = co_await std::move(asking);
+    if (!options || !stillShown(page)) co_return;
+
+    std::exception_ptr failure;
+    PdfOutput output;
+    try {
+        output = make(*options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (!stillShown(page)) co_return;
+        try {
+            QCoro::Task<void> finishing = finishPdfExport(accent, options->action, page, output);
+            co_await std::move(finishing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure) co_return;
+    Database::logError(logLine + QStringLiteral(": ") + describeFailure(failure));
+    if (page)
+        GlassToast::showGlassToast(PdfFileWriter::pdfErrorMessage(failure), {.caption = QStringLiteral("خطا"),
+                                                                             .context = page,
+                                                                             .duration = {},
+                                                                             .icon = {},
+                                                                             .kind = GlassToastKind::error});
 }
 
 QCoro::Task<void> PdfExportUi::finishPdfExport(QColor accent, PdfExportAction action, QWidget* page, const PdfOutput& output) {

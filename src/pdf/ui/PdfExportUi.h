@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -72,6 +73,13 @@ public:
                                                                           PdfPrintOptionsRequest request = {});
     // Carries the action out, then (page still shown) the success dialog.
     static QCoro::Task<void> finishPdfExport(QColor accent, PdfExportAction action, QWidget* page, const PdfOutput& output);
+    // The road of a table document: the options sheet, the document made
+    // from the options chosen, their action on it, while the page still
+    // shows. A failure is logged as `logLine` (a name or tag, never the rows)
+    // with its cause and told over the page with the "خطا" toast.
+    using DocumentMaker = std::function<PdfOutput(const PdfPrintOptions&)>;
+    static QCoro::Task<void> exportDocument(QWidget* context, QColor accent, PdfPrintOptionsRequest request,
+                                            QString logLine, DocumentMaker make);
     static QCoro::Task<void> showPdfSuccessDialog(QColor accent, bool alreadyOpened, QWidget* page, const PdfOutput& output);
     static QCoro::Task<void> printPdfOutput(const PdfOutput& output);
     // The print dialog, then the saved bytes page by page, each fitted to the
