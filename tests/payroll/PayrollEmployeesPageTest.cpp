@@ -11,6 +11,7 @@
 #include "payroll/ui/PayrollEmployeesPage.h"
 #include "payroll/ui/PayrollFields.h"
 #include "support/TypeText.h"
+#include "widgets/AppTheme.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/LedgerStat.h"
 #include "widgets/ReportLine.h"
@@ -75,6 +76,7 @@ class PayrollEmployeesPageTest : public QObject {
     void refusedSaveKeepsTheDialog();
     void personGoneSaysNothingWasStored();
     void removeAsksFirst();
+    void screens();
 };
 
 void PayrollEmployeesPageTest::withoutPersonsTheEmptyStateAndTheMessage() {
@@ -304,6 +306,36 @@ void PayrollEmployeesPageTest::removeAsksFirst() {
     QVERIFY(!PayrollService::employeeProfile(QStringLiteral("P1")));
     QCOMPARE(h.persons().size(), std::size_t(1));
     QTRY_VERIFY(h.shown(page, "payroll-employees-empty"));
+}
+
+// The employees page and the employee dialog with its estimate, both themes.
+void PayrollEmployeesPageTest::screens() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    EmployeeProfile ali = h.employee("P1", "علی رضایی", 14'000'000);
+    ali.jobTitle = QStringLiteral("انباردار");
+    h.setPersons(Json::array({h.person("P1", "علی رضایی", ali),
+                              h.person("P2", "سارا کریمی", h.employee("P2", "سارا کریمی", 9'500'000, PayrollMode::fixed)),
+                              h.person("P3", "رضا احمدی", std::nullopt)}));
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        auto* page = h.open(new PayrollEmployeesPage, 1100);
+        h.window->resize(1100, 900);
+        h.settle();
+        h.savePicture(QStringLiteral("payroll-employees-page"), dark);
+        auto* card = h.shown<QAbstractButton>(page, "payroll-employee-P1");
+        QVERIFY(card);
+        card->click();
+        h.settle();
+        QTRY_VERIFY(staffDialog());
+        h.settle();
+        h.savePicture(QStringLiteral("payroll-employee-dialog"), dark, h.topDialog());
+        staffPress(QStringLiteral("employee-cancel"));
+        QTRY_VERIFY(!h.topDialog());
+        h.nav->pop();
+        h.settle();
+    }
+    AppTheme::setDarkMode(false);
 }
 
 QTEST_MAIN(PayrollEmployeesPageTest)

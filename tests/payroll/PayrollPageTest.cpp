@@ -4,6 +4,8 @@
 // the rates page it opened closes.
 #include "PayrollPagesHarness.h"
 
+#include "widgets/AppTheme.h"
+
 #include "payroll/ui/PayrollPage.h"
 #include "payroll/ui/PayrollRatesPage.h"
 #include "widgets/LedgerStat.h"
@@ -38,6 +40,7 @@ class PayrollPageTest : public QObject {
     void warningOnlyWithFormulaEmployees();
     void redrawsAfterTheRatesPageCloses();
     void monthColumns();
+    void screens();
 };
 
 void PayrollPageTest::monthsOfTheYears() {
@@ -115,6 +118,24 @@ void PayrollPageTest::monthColumns() {
     QCOMPARE(PayrollPage::monthColumns(510), 2);
     QCOMPARE(PayrollPage::monthColumns(1030), 4);
     QCOMPARE(PayrollPage::monthColumns(5000), 4);
+}
+
+// The payroll home with a year's months and figures, both themes.
+void PayrollPageTest::screens() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    h.setPersons(Json::array({h.person("P1", "علی رضایی", h.employee("P1", "علی رضایی", 14'000'000)),
+                              h.person("P2", "سارا کریمی", h.employee("P2", "سارا کریمی", 9'500'000))}));
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        h.open(new PayrollPage, 1100);
+        h.window->resize(1100, 1000);
+        h.settle();
+        h.savePicture(QStringLiteral("payroll-home"), dark);
+        h.nav->pop();
+        h.settle();
+    }
+    AppTheme::setDarkMode(false);
 }
 
 QTEST_MAIN(PayrollPageTest)

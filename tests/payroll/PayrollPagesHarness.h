@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QDir>
+#include <QImage>
 #include <QtTest>
 #include <memory>
 
@@ -158,6 +160,20 @@ class PayrollPagesHarness {
         return out;
     }
     static bool showsText(const QWidget* root, const QString& text) { return texts(root).contains(text); }
+
+    // The window's picture (or that of `shown`, a dialog's own window) as
+    // "<name>-light.png" or "-dark.png" in the test
+    // gallery and, when TOVINEL_SCREENS_DIR names a folder, there too.
+    void savePicture(const QString& name, bool dark, QWidget* shown = nullptr) const {
+        QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/gallery")};
+        if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
+        const QImage image = (shown ? shown : window.get())->grab().toImage();
+        for (const QString& folder : folders) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(image.save(folder + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png")
+                                                                        : QStringLiteral("-light.png"))));
+        }
+    }
 
     FakeClock clock;
     QTemporaryDir tmp;

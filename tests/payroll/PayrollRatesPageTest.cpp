@@ -10,6 +10,7 @@
 #include "payroll/ui/PayrollFields.h"
 #include "payroll/ui/PayrollRatesPage.h"
 #include "support/TypeText.h"
+#include "widgets/AppTheme.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/ReportLine.h"
 #include "widgets/SwitchToggle.h"
@@ -53,6 +54,7 @@ class PayrollRatesPageTest : public QObject {
     void bracketsAddRemoveAndEdit();
     void saveNeedsAMinimumWage();
     void aRefusedSaveKeepsThePageAndItsEdits();
+    void screens();
 };
 
 void PayrollRatesPageTest::aYearWithNothingBeforeShowsTheDefaults() {
@@ -181,6 +183,22 @@ void PayrollRatesPageTest::aRefusedSaveKeepsThePageAndItsEdits() {
     QTRY_COMPARE(h.toastCaption(), QStringLiteral("ذخیره نشد"));
     QCOMPARE(h.nav->top(), page);
     QCOMPARE(page->minimumWageField()->text(), QStringLiteral("9,000,000"));
+}
+
+// The rates page of a year with a minimum wage, both themes.
+void PayrollRatesPageTest::screens() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        h.open(new PayrollRatesPage(1403), 1100);
+        h.window->resize(1100, 1500);
+        h.settle();
+        h.savePicture(QStringLiteral("payroll-rates-page"), dark);
+        h.nav->pop();
+        h.settle();
+    }
+    AppTheme::setDarkMode(false);
 }
 
 QTEST_MAIN(PayrollRatesPageTest)

@@ -253,6 +253,9 @@ QSize PayrollGrid::minimumSizeHint() const {
 
 void PayrollGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Layouts above that size by hint alone would keep the height of another
+    // width and cut the last rows off: the height this width needs is the least.
+    if (const int needed = heightForWidth(width()); minimumHeight() != needed) setMinimumHeight(needed);
     place();
 }
 
