@@ -431,6 +431,23 @@ TEST(PdfPayslipFiles, NamedAfterTheMonthThroughTheSafeNameRule) {
         EXPECT_EQ(payslipPdfFileName(c.document, *c.run, c.printed), c.name) << c.what;
 }
 
+// Names that try to leave the reports folder or break a file system stay
+// one plain file name there, within the 255 bytes a name may take.
+TEST(PdfPayslipFiles, HostileNamesStayOneFileName) {
+    const std::vector<std::string> names = {"../a", "x\\y", "C:b", "a\nb", std::string(300, 'n'),
+                                            "\u0628" + std::string(10, 'x')};
+    for (const std::string& name : names) {
+        const PayrollRun run = runOf(runJson(Json::array({slipJson("A", name.c_str(), "", Json::array())})));
+        const QString file = payslipPdfFileName(PayslipDocument::payslips, run, run.payslips);
+        EXPECT_FALSE(file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) ||
+                     file.contains(QLatin1Char(':')) || file.contains(QLatin1Char('\n')))
+            << file.toStdString();
+        EXPECT_FALSE(file.startsWith(QLatin1Char('.'))) << file.toStdString();
+        EXPECT_TRUE(file.endsWith(QStringLiteral("-مهر-1403.pdf"))) << file.toStdString();
+        EXPECT_LE(file.toUtf8().size(), 255) << file.toStdString();
+    }
+}
+
 // Saved in the reports folder, the month's name again stepping aside from a
 // held copy; two font weights; black and white renders in greys only. With
 // TOVINEL_SCREENS_DIR set, the renders of the documentation are written there.
