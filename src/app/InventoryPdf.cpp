@@ -2,15 +2,10 @@
 
 #include "core/Database.h"
 #include "core/JsonFields.h"
-#include "core/Log.h"
 #include "core/MainController.h"
 #include "inventory/ui/InventoryShared.h"
-#include "pdf/PdfFileWriter.h"
 #include "pdf/ui/PdfExportUi.h"
-#include "storage/StorageErrors.h"
-#include "widgets/GlassToast.h"
 
-#include <QPointer>
 
 namespace {
 

@@ -1,16 +1,10 @@
 #include "app/PayslipPdf.h"
 
 #include "core/Database.h"
-#include "core/Log.h"
 #include "payroll/ui/PayrollUi.h"
-#include "pdf/PdfFileWriter.h"
 #include "pdf/PdfPayslipService.h"
 #include "pdf/ui/PdfExportUi.h"
-#include "storage/StorageErrors.h"
-#include "widgets/GlassToast.h"
 
-#include <QPointer>
-#include <exception>
 
 QCoro::Task<void> PayslipPdf::exportPayslips(QWidget* context, PayslipExportRequest request) {
     PdfPrintOptionsRequest sheet;

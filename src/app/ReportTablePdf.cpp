@@ -1,13 +1,8 @@
 #include "app/ReportTablePdf.h"
 
-#include "core/Log.h"
-#include "pdf/PdfFileWriter.h"
 #include "pdf/PdfReportTables.h"
 #include "pdf/ui/PdfExportUi.h"
-#include "storage/StorageErrors.h"
-#include "widgets/GlassToast.h"
 
-#include <QPointer>
 #include <functional>
 
 namespace {
