@@ -49,9 +49,9 @@ private:
 class BooksConflict : public StorageFailure {
 public:
     BooksConflict()
-        : StorageFailure(QStringLiteral(
-              "اطلاعات این دفتر در دستگاه دیگری تغییر کرده است. برای جلوگیری از پاک شدن کار آن دستگاه، این تغییر "
-              "ذخیره نشد. اطلاعات را دوباره بارگذاری کنید و آخرین تغییر را دوباره وارد کنید.")) {}
+        // Short enough for a toast's three lines, also in a narrow window.
+        : StorageFailure(QStringLiteral("دفتر در دستگاه دیگری تغییر کرده و این تغییر ذخیره نشد تا کار آن پاک "
+                                        "نشود. دفتر را دوباره بارگذاری و تغییر را دوباره وارد کنید.")) {}
 };
 
 // The backend is closed or read-only. Never shown to the user.

@@ -396,6 +396,25 @@ class ConnectionGuardTest : public QObject {
         QVERIFY(!ConnectionGuard::dialogOpen());
     }
 
+    // A save refused as a conflict is told by the page's toast whole, in a
+    // wide window and in one narrower than the narrow layouts: nothing cut
+    // with "…".
+    void conflictToastShowsTheWholeMessage() {
+        const QString message = BooksConflict().message();
+        for (const int width : {1000, 400}) {
+            showWindow({width, 700});
+            GlassToast::showGlassToast(message, {.caption = QStringLiteral("ذخیره نشد"),
+                                                 .context = window_.get(),
+                                                 .kind = GlassToastKind::warning});
+            GlassToast* toast = GlassToast::current();
+            QVERIFY(toast);
+            const QString shown = toast->messageLines().join(QString());
+            QVERIFY2(!shown.contains(QChar(0x2026)), qPrintable(QString::number(width)));
+            QCOMPARE(shown, message);
+            delete toast;
+        }
+    }
+
     void localFilesNeverBlock() {
         showWindow();
         ConnectionGuard::start();

@@ -2,14 +2,21 @@
 // refuses clicks, Tab, Persian typing, paste and drops while the books are
 // read-only, marked fields and editable screens take typing, a focused entry
 // loses the focus silently when the mode starts, the toast comes at most once
-// per interval; then every page of the home screen swept the same way.
+// per interval; then every page of the home screen, and the forms its "new"
+// buttons open, swept the same way.
 #include "home/HomeTestSupport.h"
 
 #include "auth/AccountService.h"
+#include "auth/ui/CountryPicker.h"
+#include "auth/ui/LoginPage.h"
+#include "auth/ui/PhoneAccountPanel.h"
+#include "auth/ui/PhoneLoginPage.h"
 #include "core/ControllerRegistry.h"
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
+#include "inventory/ui/InventoryPage.h"
 #include "server/ui/ConnectionGuard.h"
+#include "server/ui/StoragePanel.h"
 #include "server/ui/ViewerFrame.h"
 #include "server/ui/ViewerInputLock.h"
 #include "container/Completion.h"
@@ -18,20 +25,24 @@
 #include "support/TypeText.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppDialogWindow.h"
+#include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/PriceInput.h"
 #include "widgets/ViewerAllowed.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QtTest>
+#include <functional>
 
 using namespace HomeTest;
 
@@ -54,6 +65,7 @@ QString shownText(QWidget* entry) {
     if (auto* combo = qobject_cast<QComboBox*>(entry)) return combo->currentText();
     if (auto* text = qobject_cast<QTextEdit*>(entry)) return text->toPlainText();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(entry)) return plain->toPlainText();
+    if (auto* date = qobject_cast<JalaliDateField*>(entry)) return date->composed();
     return {};
 }
 
@@ -85,6 +97,115 @@ void tryEveryWayIn(QWidget* entry) {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     QCoreApplication::processEvents();
+}
+
+// A form a page opens from its "new" button: the buttons clicked in turn
+// (found by object name on the page on top or in an open dialog), what each
+// shows swept on the way; `prepare` first readies the page (another tab, for
+// another form).
+struct LockForm {
+    const char* page;
+    QList<const char*> buttons;
+    std::function<void(QWidget*)> prepare{};
+};
+
+const std::vector<LockForm>& lockForms() {
+    static const std::vector<LockForm> forms = {
+        {"sell.factor", {"newFactor", "addItem"}},
+        {"sell.return", {"newFactor"}},
+        {"sell.pre", {"newFactor", "addItem"}},
+        {"sell.fast", {"newFactor", "addItem"}},
+        {"buy.factor", {"newFactor", "addItem"}},
+        {"buy.return", {"newFactor"}},
+        {"buy.pre", {"newFactor", "addItem"}},
+        {"buy.fast", {"newFactor", "addItem"}},
+        {"finance.receipt", {"new"}},
+        {"finance.payment", {"new"}},
+        {"finance.checkbook", {"newPaid"}},
+        {"finance.checkbook", {"newReceived"}},
+        {"finance.expense", {"expence-new"}},
+        {"payroll.manage", {"payroll-rates"}},
+        {"payroll.manage", {"payroll-employees", "payroll-add-employee", "pickerRow"}},
+        {"people.persons", {"newPerson"}},
+        {"people.banks", {"newAccount"}},
+        {"people.sandogh", {"newAccount"}},
+        {"product.products", {"newProduct"}},
+        {"product.inventory", {"inventory-new"}},
+        {"product.inventory",
+         {"inventory-new"},
+         [](QWidget* page) {
+             static_cast<InventoryPage*>(page)->setCurrentTab(InventoryPage::warehousesTab);
+         }},
+        {"product.costMethod", {"cost-method-new", "emptyState"}},
+        {"product.production", {"production-new"}},
+        {"page.users", {"newUser"}},
+    };
+    return forms;
+}
+
+// Just enough of a book for every form to open: a person to employ, a
+// second warehouse to move goods to, a product and a cost method to produce.
+void lockSmallBook() {
+    setList(Database::personCTRL(), "PersonsList",
+            Json::array({Json::object({{"Tag", "PRS_1"}, {"Name", "علی رضایی"}})}));
+    setList(
+        Database::productCTRL(), "Warehouses",
+        Json::array({Json::object({{"Tag", "WA"}, {"ID", 2}, {"Name", "انبار الف"}, {"IsActive", true}})}));
+    setList(Database::productCTRL(), "ProductsList",
+            Json::array({Json::object({{"Tag", "SCR"}, {"Name", "پیچ"}, {"Unit", "عدد"}})}));
+    const Json row = Json::object({{"Tag", "R1"}, {"Name", "پیچ"}, {"Enable", true}, {"Quantity", 2.0},
+                                   {"Price", 50.0}, {"Total", 100.0}, {"Unit", "عدد"}, {"Sign", ""},
+                                   {"Currency", "IRT"}, {"Ref", 1.0}, {"ProductTag", "SCR"}});
+    setList(Database::productionCTRL(), "MasterList",
+            Json::array({Json::object({{"Name", "کیف"}, {"Tag", "PRO_1"}, {"Lock", false},
+                                       {"CreateDate", 1000}, {"EditDate", 1000},
+                                       {"Items", Json::array({row})},
+                                       {"FinalCurrency", nullptr}, {"FinalRates", Json::object()},
+                                       {"AdjustPercent", 0.0}})}));
+}
+
+QList<AppDialogWindow*> openDialogs() {
+    QList<AppDialogWindow*> open;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<AppDialogWindow*>(top); dialog && dialog->isVisible()) open << dialog;
+    return open;
+}
+
+// Events, then the pages and dialogs gone meanwhile really deleted.
+void lockSettle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void closeDialogs() {
+    for (AppDialogWindow* dialog : openDialogs()) dialog->finish(std::nullopt);
+    lockSettle();
+}
+
+// What is on screen: the page on top and every open dialog.
+QList<QWidget*> shownRoots(Navigator* nav) {
+    QList<QWidget*> roots = {nav->top()};
+    for (AppDialogWindow* dialog : openDialogs()) roots << dialog;
+    return roots;
+}
+
+QList<QWidget*> shownEntries(Navigator* nav) {
+    QList<QWidget*> entries;
+    for (QWidget* root : shownRoots(nav))
+        for (QWidget* widget : root->findChildren<QWidget*>())
+            if (widget->isVisible() && ViewerInputLock::entryOf(widget) == widget) entries << widget;
+    return entries;
+}
+
+// A shown button by its name, or the action of a shown empty state.
+QAbstractButton* shownButton(Navigator* nav, const char* name) {
+    for (QWidget* root : shownRoots(nav))
+        for (QWidget* named : root->findChildren<QWidget*>(QString::fromLatin1(name))) {
+            auto* button = qobject_cast<QAbstractButton*>(named);
+            if (auto* empty = qobject_cast<EmptyStateCard*>(named)) button = empty->actionButton();
+            if (button && button->isVisible() && button->isEnabled()) return button;
+        }
+    return nullptr;
 }
 
 } // namespace
@@ -196,6 +317,46 @@ class ViewerLockTest : public QObject {
         QVERIFY(window.findChild<ViewerBanner*>()->isHidden());
     }
 
+    // The screens that stay editable mark themselves where they are made:
+    // every shown field of the sign-in pages, the account-phone panel, the
+    // country picker and the storage panel (and one more put inside each, as
+    // the account panel has none of its own) takes typing in read-only mode.
+    void editableScreensTakeTyping() {
+        const std::vector<std::pair<const char*, std::function<QWidget*()>>> screens = {
+            {"LoginPage", [] { return new LoginPage; }},
+            {"PhoneLoginPage", [] { return new PhoneLoginPage; }},
+            {"PhoneAccountPanel", [] { return new PhoneAccountPanel; }},
+            {"CountryPicker", [] { return new CountryPicker; }},
+            {"StoragePanel", [] { return new StoragePanel(false); }},
+        };
+        StorageService::storageCTRL().setViewer(true);
+        for (const auto& [name, make] : screens) {
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            QWidget* screen = make();
+            layout->addWidget(screen);
+            new QLineEdit(screen);
+            window.resize(700, 900);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            int typed = 0;
+            for (QLineEdit* line : window.findChildren<QLineEdit*>()) {
+                if (!line->isVisible() || !line->isEnabled() || line->isReadOnly()) continue;
+                const QString where = QString::fromLatin1(name) + QLatin1Char('#') + line->objectName();
+                QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(5, 5));
+                line->setFocus(Qt::TabFocusReason);
+                const QString before = line->text();
+                typeText(line, QStringLiteral("۱۲"));
+                QCoreApplication::processEvents();
+                QVERIFY2(line->hasFocus(), qPrintable(where));
+                QVERIFY2(line->text() != before, qPrintable(where));
+                ++typed;
+            }
+            QVERIFY2(typed > 1 || QLatin1String(name) == QLatin1String("PhoneAccountPanel"), name);
+        }
+        QVERIFY(!GlassToast::current());
+    }
+
     // The banner wide and narrow and the explanation, in both themes.
     void screens() {
         StorageController& c = StorageService::storageCTRL();
@@ -231,49 +392,113 @@ class ViewerLockTest : public QObject {
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
-    // Every page of the home screen in read-only mode: each visible entry
-    // not marked refuses input, each marked one takes it.
+    // Every page of the home screen in read-only mode, and the forms its
+    // "new" buttons open: each visible entry not marked refuses input and
+    // keeps no focus, each marked one takes typing.
     void everyHomePageIsLocked() {
+        lockSmallBook();
         Window w({}, {1200, 800});
         QStringList keys;
         for (const HomeTileCard* card : w.home->arrangement()->findChildren<HomeTileCard*>())
             keys << card->tile().permissionKey;
         QVERIFY(!keys.isEmpty());
         keys << QString::fromLatin1(HomePages::settingsPage) << QString::fromLatin1(HomePages::ratesPage)
-             << QString::fromLatin1(HomePages::backupPage);
+             << QString::fromLatin1(HomePages::backupPage) << QStringLiteral("page.users");
+        keys.removeDuplicates();
+        for (const LockForm& form : lockForms())
+            QVERIFY2(keys.contains(QString::fromLatin1(form.page)), form.page);
+
+        // A field of a form focused before the mode starts loses the focus
+        // without a toast.
+        HomePages::open(w.home, QStringLiteral("people.persons"), QStringLiteral("صفحه"));
+        lockSettle();
+        QAbstractButton* newPerson = shownButton(w.nav, "newPerson");
+        QVERIFY(newPerson);
+        QTest::mouseClick(newPerson, Qt::LeftButton);
+        lockSettle();
+        QLineEdit* early = nullptr;
+        for (QWidget* entry : shownEntries(w.nav))
+            if (auto* line = qobject_cast<QLineEdit*>(entry); line && !ViewerInputLock::isAllowed(line))
+                early = line;
+        QVERIFY(early);
+        early->setFocus();
+        QTRY_VERIFY(early->hasFocus());
         StorageService::storageCTRL().setViewer(true);
+        QTRY_VERIFY(!early->hasFocus());
+        QVERIFY(!GlassToast::current());
+        closeDialogs();
+        w.nav->popToFirst();
+        lockSettle();
+
         int refused = 0, allowed = 0;
-        for (const QString& key : keys) {
-            HomePages::open(w.home, key, QStringLiteral("صفحه"));
-            QCoreApplication::processEvents();
-            QWidget* page = w.nav->top();
-            QList<QWidget*> entries;
-            for (QWidget* widget : page->findChildren<QWidget*>())
-                if (widget->isVisible() && ViewerInputLock::entryOf(widget) == widget) entries << widget;
-            for (QWidget* entry : entries) {
-                if (!entry->isVisible()) continue;
-                const QString where = key + QLatin1Char(' ') + QString::fromLatin1(entry->metaObject()->className()) +
-                                      QLatin1Char('#') + entry->objectName();
+        QStringList faults;
+        // Tries every way into each entry not seen before (weak, so that a
+        // new entry at a freed address still counts).
+        std::vector<QPointer<QWidget>> seen;
+        auto sweep = [&](const QString& where) {
+            int swept = 0;
+            for (QWidget* entry : shownEntries(w.nav)) {
+                if (!entry->isVisible() || std::find(seen.begin(), seen.end(), entry) != seen.end()) continue;
+                seen.emplace_back(entry);
+                ++swept;
+                const QString at = where + QLatin1Char(' ') +
+                                   QString::fromLatin1(entry->metaObject()->className()) + QLatin1Char('#') +
+                                   entry->objectName();
                 if (ViewerInputLock::isAllowed(entry)) {
                     auto* line = qobject_cast<QLineEdit*>(entry);
                     if (!line) continue;
                     line->setFocus();
                     typeText(line, QStringLiteral("۱"));
-                    QVERIFY2(line->text().endsWith(QStringLiteral("۱")), qPrintable(where));
+                    if (!line->text().endsWith(QStringLiteral("۱")))
+                        faults << at + QStringLiteral(": marked, refused");
                     line->clear();
                     ++allowed;
                     continue;
                 }
                 const QString before = shownText(entry);
                 tryEveryWayIn(entry);
-                QVERIFY2(shownText(entry) == before, qPrintable(where));
+                const auto focusGone = [&] { return !entry->hasFocus() && !keyTarget(entry)->hasFocus(); };
+                if (!QTest::qWaitFor(focusGone, 1000))
+                    faults << at + QStringLiteral(": kept the focus");
+                if (shownText(entry) != before)
+                    faults << at + QStringLiteral(": changed to ") + shownText(entry);
                 ++refused;
             }
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<AppDialogWindow*>(top)) dialog->finish(std::nullopt);
+            return swept;
+        };
+        for (const QString& key : keys) {
+            HomePages::open(w.home, key, QStringLiteral("صفحه"));
+            lockSettle();
+            QWidget* page = w.nav->top();
+            seen.clear();
+            sweep(key);
+            for (const LockForm& form : lockForms()) {
+                if (key != QLatin1String(form.page)) continue;
+                if (form.prepare) form.prepare(page);
+                lockSettle();
+                QString where = key;
+                int swept = 0;
+                for (const char* name : form.buttons) {
+                    where += QLatin1Char('/') + QString::fromLatin1(name);
+                    lockSettle();
+                    QAbstractButton* button = shownButton(w.nav, name);
+                    if (!button) {
+                        faults << where + QStringLiteral(": no such button");
+                        break;
+                    }
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    lockSettle();
+                    swept += sweep(where);
+                }
+                if (swept == 0) faults << where + QStringLiteral(": no form with entries opened");
+                closeDialogs();
+                while (w.nav->top() != page && w.nav->pop()) lockSettle();
+            }
+            closeDialogs();
             w.nav->popToFirst();
-            QCoreApplication::processEvents();
+            lockSettle();
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QVERIFY(refused > 0);
         QVERIFY(allowed > 0);
     }

@@ -6,6 +6,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
@@ -144,6 +145,8 @@ CountryPicker::CountryPicker(QWidget* parent)
     : QWidget(parent), m_search(new QLineEdit), m_list(new QListView), m_model(new CountryListModel(this)) {
     setObjectName(QStringLiteral("countryPicker"));
     setLayoutDirection(Qt::RightToLeft);
+    // Part of the phone page, which stays editable while the books are read-only.
+    viewerEditableScreen(this);
     setMaximumWidth(kMaxWidth);
     ElementStyle::followTheme(this);
     auto* column = new QVBoxLayout(this);

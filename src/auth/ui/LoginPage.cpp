@@ -19,6 +19,7 @@
 #include "widgets/PrimaryButton.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,6 +60,8 @@ QLineEdit* centredField(const QString& name) {
 LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LoginPage"));
     setLayoutDirection(Qt::RightToLeft);
+    // Signing in stays possible while the books are read-only.
+    viewerEditableScreen(this);
     setAutoFillBackground(true);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

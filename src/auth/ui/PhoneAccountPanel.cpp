@@ -14,6 +14,7 @@
 #include "widgets/Glyphs.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -28,6 +29,8 @@ using TextBuilders::themedText;
 PhoneAccountPanel::PhoneAccountPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PhoneAccountPanel"));
     setLayoutDirection(Qt::RightToLeft);
+    // Changing the account phone stays possible while the books are read-only.
+    viewerEditableScreen(this);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(8);
     column->addWidget(themedText(QStringLiteral("شماره همراه"), 13, QFont::Medium, &muted));

@@ -20,6 +20,7 @@
 #include "widgets/PrimaryButton.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/ViewerAllowed.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -193,6 +194,8 @@ QWidget* centredRow(QList<QWidget*> items, Qt::LayoutDirection direction) {
 PhoneLoginPage::PhoneLoginPage(QWidget* parent) : QWidget(parent), m_country(&PhoneNumbers::iranCountry()) {
     setObjectName(QStringLiteral("PhoneLoginPage"));
     setLayoutDirection(Qt::RightToLeft);
+    // The phone and unlock steps stay usable while the books are read-only.
+    viewerEditableScreen(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     auto* backdrop = new RainbowBackdrop;

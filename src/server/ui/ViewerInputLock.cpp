@@ -36,17 +36,6 @@ LockState& lockState() {
 
 bool lockViewerOn() { return StorageService::storageCTRL().viewer(); }
 
-// Screens that stay editable as a whole, by their exact class, for those that
-// cannot mark themselves without this area and theirs including each other.
-bool lockInsideEditableScreen(const QWidget* widget) {
-    if (ViewerAllowed::insideMarkedScreen(widget)) return true;
-    static const QList<QByteArray> screens = {"StoragePanel", "PgSetupWizard", "LoginPage", "PhoneLoginPage",
-                                              "PhoneAccountPanel"};
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (screens.contains(QByteArray(w->metaObject()->className()))) return true;
-    return false;
-}
-
 bool lockSimpleEntry(const QWidget* w) {
     if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
     if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
@@ -120,7 +109,8 @@ bool ViewerInputLock::isAllowed(const QWidget* entry) {
     if (const auto* line = entry->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
         line && ViewerAllowed::isMarkedField(line))
         return true;
-    return lockInsideEditableScreen(entry);
+    // Screens that stay editable as a whole (sign-in, storage settings) mark themselves.
+    return ViewerAllowed::insideMarkedScreen(entry);
 }
 
 bool ViewerInputLock::noticeBlocked() { return lockState().noticeBlocked; }
