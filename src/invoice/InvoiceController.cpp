@@ -13,6 +13,24 @@
 namespace {
 Decimal dec(double value) { return DecimalMath::decOf(value); }
 
+// A row's total, discount and final price from its quantity, price and
+// multiplier.
+void computeRowTotals(InvoiceItem& row) {
+    const Decimal total = dec(row.quantity) * dec(row.price) * dec(row.ref);
+    row.totalPrice = total.toDouble();
+    if (row.discountMode == QLatin1String("%")) {
+        // The percent applies to price x quantity; the multiplier stays out.
+        const Decimal discount =
+            DecimalMath::decDiv(dec(row.discountPercent), Decimal::fromInt(100)) * dec(row.price) * dec(row.quantity);
+        row.discount = discount.toDouble();
+        row.discountText = AmountText::formatNumber(QString::fromStdString(discount.toString()));
+    }
+    // A discount takes at most its row (a typed amount above it stays on
+    // screen while the row's total is used), so no row goes below zero.
+    if (total >= Decimal() && dec(row.discount) > total) row.discount = total.toDouble();
+    row.finalPrice = (total - dec(row.discount)).toDouble();
+}
+
 std::set<const InvoiceController*>& liveControllers() {
     static std::set<const InvoiceController*> all;
     return all;
@@ -133,19 +151,7 @@ void InvoiceController::recalculate(int index) {
         emit itemsChanged();
         return;
     }
-    const Decimal total = dec(row.quantity) * dec(row.price) * dec(row.ref);
-    row.totalPrice = total.toDouble();
-    if (row.discountMode == QLatin1String("%")) {
-        // The percent applies to price x quantity; the multiplier stays out.
-        const Decimal discount =
-            DecimalMath::decDiv(dec(row.discountPercent), Decimal::fromInt(100)) * dec(row.price) * dec(row.quantity);
-        row.discount = discount.toDouble();
-        row.discountText = AmountText::formatNumber(QString::fromStdString(discount.toString()));
-    }
-    // A discount takes at most its row (a typed amount above it stays on
-    // screen while the row's total is used), so no row goes below zero.
-    if (total >= Decimal() && dec(row.discount) > total) row.discount = total.toDouble();
-    row.finalPrice = (total - dec(row.discount)).toDouble();
+    computeRowTotals(row);
     syncMoneyUnitFromRows();
     emit itemsChanged();
     markDirty();
@@ -171,6 +177,46 @@ void InvoiceController::recalculate(int index) {
         }
         emit self->stockWriteDone();
     }(QPointer<InvoiceController>(this), rowTag, index);
+}
+
+void InvoiceController::recalculateAll() {
+    if (items.empty()) return;
+    const bool stock = isStockMode(mode);
+    std::vector<QString> synced;
+    for (InvoiceItem& row : items) {
+        if (stock && row.productTag.isEmpty()) {
+            stockResults[row.tag] = std::nullopt;
+            continue;
+        }
+        computeRowTotals(row);
+        if (stock)
+            synced.push_back(row.tag);
+        else
+            stockResults.erase(row.tag);
+    }
+    syncMoneyUnitFromRows();
+    emit itemsChanged();
+    markDirty();
+    if (synced.empty()) return;
+    // One write for every row: each row's own write would read its product
+    // through every rule the rows before it queued.
+    m_pendingStock += int(synced.size());
+    [](QPointer<InvoiceController> self, std::vector<QString> rowTags) -> QCoro::Task<void> {
+        std::map<QString, std::optional<StockCheckResult>> results =
+            co_await self->syncStockExchanges(rowTags);
+        if (!self) co_return;
+        self->m_pendingStock -= int(rowTags.size());
+        // Rows may have moved or gone while the write was under way.
+        for (const QString& rowTag : rowTags) {
+            const auto found = results.find(rowTag);
+            if (self->indexOfRow(rowTag) >= 0 && found != results.end() && found->second)
+                self->stockResults[rowTag] = found->second;
+            else
+                self->stockResults.erase(rowTag);
+        }
+        emit self->itemsChanged();
+        emit self->stockWriteDone();
+    }(QPointer<InvoiceController>(this), std::move(synced));
 }
 
 // --- Totals ---------------------------------------------------------------

@@ -98,6 +98,9 @@ public:
     // remove (cleanExchangeForItem).
     void removeItem(int index);
     void recalculate(int index);
+    // Every row recalculated at once (a new warehouse, a seed): their
+    // products are read once and their stock entries go in one write.
+    void recalculateAll();
     std::optional<StockCheckResult> stockResultAt(int index) const;
     static bool isStockMode(const QString& mode);
 
@@ -188,6 +191,14 @@ private:
     QString newRowTag() const;
     // A product as the stock writes still queued will leave it.
     std::optional<Json> productOf(const QString& productTag) const;
+    // A row without its own warehouse takes the active one holding the most
+    // when the invoice's holds less than it takes out.
+    // The product is borrowed for the count and given back unchanged.
+    void chooseRowWarehouse(InvoiceItem& row, Json& product, const Json& activeWarehouses) const;
+    Json stockEntry(const InvoiceItem& row, bool tracks, std::int64_t now) const;
+    // The rows' stock entries in one write; their checks by row tag.
+    QCoro::Task<std::map<QString, std::optional<StockCheckResult>>>
+    syncStockExchanges(std::vector<QString> rowTags);
     bool m_dirty = false;
     quint64 m_edits = 0;
     int m_pendingStock = 0;

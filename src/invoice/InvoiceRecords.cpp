@@ -148,8 +148,7 @@ void InvoiceController::applySeed(const Json& seed) {
     emit itemsChanged();
     emit expencesChanged();
     QTimer::singleShot(0, this, [this] {
-        for (int i = 0; i < int(items.size()); ++i)
-            recalculate(i);
+        recalculateAll();
         markDirty();
     });
 }

@@ -18,15 +18,28 @@ bool takesStockOut(const QString& mode) {
     return mode == QLatin1String("AccSell") || mode == QLatin1String("AccBuyReturn");
 }
 
-Json withoutRow(const Json& product, const std::string& rowTag) {
-    Json copy = product;
-    const auto exchange = copy.find("Exchange");
-    if (exchange == copy.end() || !exchange->is_array()) return copy;
+// The product's stock by warehouse without the row's own entries. They are
+// set aside by moving, not by copying the product (a row recalculation reads
+// every row's product), and the product is given back as it was.
+WarehouseService::WarehouseStock stockWithoutRow(Json& product, const std::string& rowTag) {
+    const auto exchange = product.is_object() ? product.find("Exchange") : product.end();
+    if (exchange == product.end() || !exchange->is_array())
+        return WarehouseService::stockByWarehouse(product);
+    Json all = std::move(*exchange);
+    const Json linked(rowTag);
+    std::vector<std::size_t> keptAt;
     Json kept = Json::array();
-    for (const Json& entry : *exchange)
-        if (!(entry.is_object() && entry.value("linkedTag", Json()) == Json(rowTag))) kept.push_back(entry);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (!(all[i].is_object() && all[i].value("linkedTag", Json()) == linked)) {
+            keptAt.push_back(i);
+            kept.push_back(std::move(all[i]));
+        }
     *exchange = std::move(kept);
-    return copy;
+    const WarehouseService::WarehouseStock stock = WarehouseService::stockByWarehouse(product);
+    for (std::size_t k = 0; k < keptAt.size(); ++k)
+        all[keptAt[k]] = std::move((*exchange)[k]);
+    *exchange = std::move(all);
+    return stock;
 }
 } // namespace
 
@@ -43,8 +56,7 @@ void InvoiceController::setWarehouse(const QString& tagText) {
     const QString normalized = WarehouseService::normalizeWarehouseTag(warehouseJson(tagText));
     if (normalized == warehouse) return;
     warehouse = normalized;
-    for (int i = 0; i < int(items.size()); ++i)
-        recalculate(i);
+    recalculateAll();
     markDirty();
 }
 
@@ -86,34 +98,27 @@ std::optional<StockCheckResult> InvoiceController::stockCheck(int index) const {
     return _stockResult(items[index], *product);
 }
 
-QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchange(int index) {
-    if (index < 0 || index >= int(items.size())) co_return std::nullopt;
-    InvoiceItem& row = items[index];
-    std::optional<Json> product = productOf(row.productTag);
-    if (!product) co_return std::nullopt;
-    const bool tracks = Database::productTracksStock(*product);
-    if (row.warehouse.isEmpty() && takesStockOut(mode) && tracks) {
-        const Json active = WarehouseService::allWarehouses(true);
-        if (active.size() >= 2) {
-            // The stock before this row, in each active warehouse.
-            const auto stock = WarehouseService::stockByWarehouse(withoutRow(*product, JsonFields::utf8(row.tag)));
-            const Decimal here = WarehouseService::stockIn(stock, warehouse);
-            if (here < DecimalMath::decOf(row.quantity)) {
-                QString best;
-                Decimal bestStock;
-                for (const Json& w : active) {
-                    const QString wTag = WarehouseService::normalizeWarehouseTag(w.value("Tag", Json()));
-                    const Decimal amount = WarehouseService::stockIn(stock, wTag);
-                    if (best.isEmpty() || amount > bestStock) {
-                        best = wTag;
-                        bestStock = amount;
-                    }
-                }
-                if (best != warehouse && bestStock > here) row.warehouse = best;
-            }
+void InvoiceController::chooseRowWarehouse(InvoiceItem& row, Json& product,
+                                           const Json& activeWarehouses) const {
+    if (!row.warehouse.isEmpty() || !takesStockOut(mode) || activeWarehouses.size() < 2) return;
+    // The stock before this row, in each active warehouse.
+    const auto stock = stockWithoutRow(product, JsonFields::utf8(row.tag));
+    const Decimal here = WarehouseService::stockIn(stock, warehouse);
+    if (here >= DecimalMath::decOf(row.quantity)) return;
+    QString best;
+    Decimal bestStock;
+    for (const Json& w : activeWarehouses) {
+        const QString wTag = WarehouseService::normalizeWarehouseTag(w.value("Tag", Json()));
+        const Decimal amount = WarehouseService::stockIn(stock, wTag);
+        if (best.isEmpty() || amount > bestStock) {
+            best = wTag;
+            bestStock = amount;
         }
     }
-    const std::int64_t now = Clock::current().nowMillis();
+    if (best != warehouse && bestStock > here) row.warehouse = best;
+}
+
+Json InvoiceController::stockEntry(const InvoiceItem& row, bool tracks, std::int64_t now) const {
     Json entry = Json::object();
     entry["linkedTag"] = JsonFields::utf8(row.tag);
     entry["invoiceTag"] = JsonFields::utf8(tag);
@@ -134,6 +139,18 @@ QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchang
         JsonFields::utf8(Database::normalizeMoneyUnit(row.currency.trimmed().isEmpty() ? factorMoneyUnit : row.currency));
     entry["note"] = JsonFields::utf8(row.note);
     entry["updatedAt"] = now;
+    return entry;
+}
+
+QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchange(int index) {
+    if (index < 0 || index >= int(items.size())) co_return std::nullopt;
+    InvoiceItem& row = items[index];
+    std::optional<Json> product = productOf(row.productTag);
+    if (!product) co_return std::nullopt;
+    const bool tracks = Database::productTracksStock(*product);
+    if (tracks) chooseRowWarehouse(row, *product, WarehouseService::allWarehouses(true));
+    const std::int64_t now = Clock::current().nowMillis();
+    Json entry = stockEntry(row, tracks, now);
     const QString productTag = row.productTag;
     const InvoiceItem rowCopy = row;
     std::function<bool(Json&)> change = [productTag, entry, now](Json& products) {
@@ -147,6 +164,51 @@ QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchang
         if (std::optional<Json> edited = productOf(productTag)) result = _stockResult(rowCopy, *edited);
     co_await std::move(write);
     co_return result;
+}
+
+QCoro::Task<std::map<QString, std::optional<StockCheckResult>>>
+InvoiceController::syncStockExchanges(std::vector<QString> rowTags) {
+    std::map<QString, std::optional<StockCheckResult>> results;
+    std::vector<QString> productTags;
+    for (const QString& rowTag : rowTags)
+        if (const int index = indexOfRow(rowTag); index >= 0)
+            productTags.push_back(items[size_t(index)].productTag);
+    // The rows' products with the queued rules run once over all of them;
+    // each row's entry then goes into this copy as well, so a row sees the
+    // rows before it, as one write per row would show it.
+    Json part = ProductRecord::currentProducts(productTags);
+    // The first product of each tag, as the rules find it.
+    std::map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < part.size(); ++i)
+        if (const Json& productTag = JsonFields::field(part[i], "Tag"); productTag.is_string())
+            at.emplace(productTag.get<std::string>(), i);
+    const Json active = WarehouseService::allWarehouses(true);
+    const std::int64_t now = Clock::current().nowMillis();
+    std::vector<std::pair<QString, Json>> entries;
+    for (const QString& rowTag : rowTags) {
+        const int index = indexOfRow(rowTag);
+        if (index < 0) continue;
+        InvoiceItem& row = items[size_t(index)];
+        const auto found = row.productTag.isEmpty() ? at.end() : at.find(row.productTag.toStdString());
+        if (found == at.end()) {
+            results[rowTag] = std::nullopt;
+            continue;
+        }
+        Json& product = part[found->second];
+        const bool tracks = Database::productTracksStock(product);
+        if (tracks) chooseRowWarehouse(row, product, active);
+        Json entry = stockEntry(row, tracks, now);
+        ProductRecord::syncStockEntry(product, entry, now);
+        entries.emplace_back(row.productTag, std::move(entry));
+        results[rowTag] = tracks ? _stockResult(row, product) : std::nullopt;
+    }
+    if (entries.empty()) co_return results;
+    std::function<bool(Json&)> change = [entries = std::move(entries), now](Json& products) {
+        return ProductRecord::syncStockExchanges(products, entries, now);
+    };
+    QCoro::Task<std::optional<WriteOutcome>> write = ProductRecord::changeProducts(std::move(change));
+    co_await std::move(write);
+    co_return results;
 }
 
 QCoro::Task<void> InvoiceController::cleanExchangeForItem(QString rowTag, QString productTag) {

@@ -149,14 +149,12 @@ bool moveToCategory(Json& products, const QStringList& productTags, const QStrin
     return changed;
 }
 
-bool syncStockExchange(Json& products, const QString& productTag, Json entry, std::int64_t now) {
-    Json* product = productIn(products, productTag);
-    if (!product) return false;
-    const bool tracks = Database::productTracksStock(*product);
-    const Decimal base = Database::productBase(*product);
+bool syncStockEntry(Json& product, Json entry, std::int64_t now) {
+    const bool tracks = Database::productTracksStock(product);
+    const Decimal base = Database::productBase(product);
     if (!tracks && entry.is_object()) entry.erase("warehouse");
     const Json linked = field(entry, "linkedTag");
-    Json& exchange = listIn(*product, "Exchange");
+    Json& exchange = listIn(product, "Exchange");
     bool replaced = false;
     for (Json& existing : exchange)
         if (field(existing, "linkedTag") == linked) {
@@ -165,9 +163,40 @@ bool syncStockExchange(Json& products, const QString& productTag, Json entry, st
             break;
         }
     if (!replaced) exchange.push_back(std::move(entry));
-    if (tracks) storeStock(*product, base, true);
-    (*product)["UpdatedAt"] = now;
+    if (tracks) storeStock(product, base, true);
+    product["UpdatedAt"] = now;
     return true;
+}
+
+bool syncStockExchange(Json& products, const QString& productTag, Json entry, std::int64_t now) {
+    Json* product = productIn(products, productTag);
+    if (!product) return false;
+    return syncStockEntry(*product, std::move(entry), now);
+}
+
+bool syncStockExchanges(Json& products, const std::vector<std::pair<QString, Json>>& entries,
+                        std::int64_t now) {
+    if (!products.is_array() || entries.empty()) return false;
+    std::map<std::string, Json*> byTag;
+    for (const auto& [tag, entry] : entries)
+        if (!tag.isEmpty()) byTag.emplace(tag.toStdString(), nullptr);
+    std::size_t found = 0;
+    for (Json& product : products) {
+        const Json& tag = field(product, "Tag");
+        if (!tag.is_string()) continue;
+        const auto slot = byTag.find(tag.get_ref<const std::string&>());
+        // The first product of a tag, as productIn finds it.
+        if (slot == byTag.end() || slot->second) continue;
+        slot->second = &product;
+        if (++found == byTag.size()) break;
+    }
+    bool changed = false;
+    for (const auto& [tag, entry] : entries) {
+        const auto slot = tag.isEmpty() ? byTag.end() : byTag.find(tag.toStdString());
+        if (slot != byTag.end() && slot->second)
+            changed = syncStockEntry(*slot->second, entry, now) || changed;
+    }
+    return changed;
 }
 
 Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode,
@@ -423,6 +452,29 @@ QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&
     std::optional<WriteOutcome> outcome =
         co_await Database::productCTRL().change(QStringLiteral("ProductsList"), std::move(rule));
     co_return outcome;
+}
+
+Json currentProducts(const std::vector<QString>& tags) {
+    Json part = Json::array();
+    if (!ControllerRegistry::has<ProductsController>()) return part;
+    std::set<std::string> wanted;
+    for (const QString& tag : tags)
+        if (!tag.isEmpty()) wanted.insert(tag.toStdString());
+    if (wanted.empty()) return part;
+    ProductsController& controller = Database::productCTRL();
+    const QString key = QStringLiteral("ProductsList");
+    const Json& live = controller.get(key);
+    if (live.is_array()) {
+        std::set<std::string> taken;
+        for (const Json& product : live) {
+            const Json& tag = field(product, "Tag");
+            if (!tag.is_string() || !wanted.count(tag.get_ref<const std::string&>())) continue;
+            if (taken.insert(tag.get<std::string>()).second) part.push_back(product);
+            if (taken.size() == wanted.size()) break;
+        }
+    }
+    if (controller.queuedChanges(key) > 0) controller.applyQueued(key, part);
+    return part;
 }
 
 std::optional<Json> currentProduct(const QString& tag) {

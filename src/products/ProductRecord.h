@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <utility>
 #include <vector>
 
 namespace ProductRecord {
@@ -49,6 +50,12 @@ bool moveToCategory(Json& products, const QStringList& productTags, const QStrin
 // "Stock"; one that does not changes only "Exchange" (and takes no
 // "warehouse").
 bool syncStockExchange(Json& products, const QString& productTag, Json entry, std::int64_t now);
+// The same on the product itself.
+bool syncStockEntry(Json& product, Json entry, std::int64_t now);
+// Several rows' entries in their order, each as syncStockExchange puts it;
+// each product is looked up once, not once per row.
+bool syncStockExchanges(Json& products, const std::vector<std::pair<QString, Json>>& entries,
+                        std::int64_t now);
 // The entry one row of a saved invoice asks for.
 Json exchangeEntryFromFactorItem(const Json& invoice, const Json& item, const QString& mode,
                                  std::int64_t now);
@@ -86,6 +93,10 @@ QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&
 // A product as it will be once the changes still queued are in the list;
 // copies that one record only.
 std::optional<Json> currentProduct(const QString& tag);
+// The products of these tags (the first of each tag, in the list's order)
+// as the changes still queued will leave them: those records are copied and
+// the queued rules run once over all of them.
+Json currentProducts(const std::vector<QString>& tags);
 QCoro::Task<WriteOutcome> saveNewProduct(Json record);
 // Nothing when no stored record has the tag any more.
 QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields);

@@ -115,6 +115,62 @@ TEST_F(InvoiceStock, RowsEditedBeforeTheListLandsSeeEachOther) {
     EXPECT_EQ(stock("PRD_A"), 5);
 }
 
+// A new warehouse recalculates every row. The stock rules still queued run
+// once for all the rows (not once per row, each time longer), the rows go
+// in one write, and each row still sees the rows before it.
+TEST_F(InvoiceStock, ANewWarehouseRunsTheQueuedRulesOnceForAllRows) {
+    warehouses(
+        Json::array({Json::object({{"Tag", "WHS_2"}, {"ID", 2}, {"Name", "دوم"}, {"IsActive", true}})}));
+    const Json both =
+        Json::object({{"Exchange", Json::array({bought("WHS_CENTRAL", 10), bought("WHS_2", 10)})}});
+    const Json centralOnly = Json::object({{"Exchange", Json::array({bought("WHS_CENTRAL", 10)})}});
+    products(Json::array({good("PRD_A", 0, both), good("PRD_B", 0, both), good("PRD_C", 0, centralOnly)}));
+    InvoiceController& c = open("AccSell");
+    const char* rows[] = {"PRD_A", "PRD_B", "PRD_C", "PRD_A", "PRD_B", "PRD_C"};
+    for (int i = 0; i < 6; ++i) {
+        c.addItem();
+        setRow(i, rows[i], 1);
+    }
+    ProductsController& products = Database::productCTRL();
+    const QString key = QStringLiteral("ProductsList");
+    // Another writer's rule, still waiting for its copy of the list.
+    int runs = 0;
+    std::function<bool(Json&)> counting = [&runs](Json&) {
+        ++runs;
+        return false;
+    };
+    QCoro::Task<std::optional<WriteOutcome>> other = products.change(key, counting);
+    ASSERT_EQ(products.queuedChanges(key), 1);
+
+    c.setWarehouse(QStringLiteral("WHS_2"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(products.queuedChanges(key), 2);
+    EXPECT_EQ(c.pendingStockWrites(), 6);
+    // Before the write lands, a check reads the rows' entries through it.
+    ASSERT_TRUE(c.stockCheck(3).has_value());
+    EXPECT_EQ(c.stockCheck(3)->available, 8);
+
+    await(std::move(other));
+    settle();
+    // PRD_C has nothing in the new warehouse: its rows stay in the central one.
+    const std::vector<QString> expectedWarehouse = {"", "", "WHS_CENTRAL", "", "", "WHS_CENTRAL"};
+    const std::vector<double> expectedAvailable = {9, 9, 8, 8, 8, 8};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.items[size_t(i)].warehouse, expectedWarehouse[size_t(i)]);
+        ASSERT_TRUE(c.stockResultAt(i).has_value());
+        EXPECT_EQ(c.stockResultAt(i)->available, expectedAvailable[size_t(i)]);
+    }
+    for (const char* tag : {"PRD_A", "PRD_B"}) {
+        const Json record = product(tag);
+        EXPECT_EQ(record["Exchange"][2]["warehouse"], "WHS_2");
+        EXPECT_EQ(record["Exchange"][3]["warehouse"], "WHS_2");
+        EXPECT_EQ(record["Stock"], 18);
+    }
+    EXPECT_EQ(linked("PRD_C"), (std::vector<std::string>{"BUY_ROW_WHS_CENTRAL", rowTag(2), rowTag(5)}));
+    EXPECT_EQ(stock("PRD_C"), 8);
+}
+
 TEST_F(InvoiceStock, ARowMovedToAnotherProductMovesItsEntry) {
     products(Json::array({good("PRD_A", 10), good("PRD_B", 10)}));
     InvoiceController& c = open("AccSell");

@@ -126,6 +126,35 @@ TEST(ProductRecord, EveryWriterStartsFromTheSameBase) {
     }
 }
 
+// Many rows' entries at once leave the list as the same entries one by one:
+// a row met twice replaces its entry, a second product of the same tag and
+// an unknown tag are left alone, a product without stock takes no warehouse.
+TEST(ProductRecord, EntriesInOneGoEqualEntriesOneByOne) {
+    Json service = good("S", nullptr, nullptr, Json::array());
+    service["Type"] = "service";
+    const Json products = Json::array({good("P", 10.0, 10.0, Json::array({sale("R0", 2)})), service,
+                                       good("Q", 5.0, 5.0, nullptr), good("P", 3.0, 3.0, Json::array())});
+    Json inWarehouse = sale("R2", 1);
+    inWarehouse["warehouse"] = "W2";
+    const std::vector<std::pair<QString, Json>> entries = {
+        {"P", sale("R1", 1)}, {"Q", sale("R3", 2)}, {"S", inWarehouse},  {"NONE", sale("R4", 1)},
+        {"P", sale("R1", 4)}, {"", sale("R5", 1)},  {"P", sale("R6", 1)}};
+    Json oneByOne = products;
+    bool changed = false;
+    for (const auto& [tag, entry] : entries)
+        changed = syncStockExchange(oneByOne, tag, entry, 9) || changed;
+    Json together = products;
+    EXPECT_EQ(syncStockExchanges(together, entries, 9), changed);
+    EXPECT_EQ(together, oneByOne);
+    EXPECT_EQ(together[0]["Stock"], 3); // 10 - 2 - 4 - 1
+    EXPECT_EQ(together[3], products[3]);
+    EXPECT_FALSE(together[1]["Exchange"][0].contains("warehouse"));
+
+    Json untouched = products;
+    EXPECT_FALSE(syncStockExchanges(untouched, {{"NONE", sale("R1", 1)}}, 9));
+    EXPECT_EQ(untouched, products);
+}
+
 TEST(ProductRecord, ReconcilingAnInvoiceChangesOnlyWhatItsRowsAsk) {
     Json service = good("S", nullptr, nullptr, nullptr);
     service["Type"] = "service";
