@@ -2,6 +2,7 @@
 // documents and journals, a few near misses, and the saved regression inputs.
 // Usage: make_seeds <output folder> <regressions folder>
 #include "FuzzSupport.h"
+#include "backup/ArchiveCrafting.h"
 
 #include <QByteArray>
 #include <QList>
@@ -142,6 +143,34 @@ void writeRegressions(const fs::path& from, const fs::path& out) {
     }
 }
 
+// Backup archives: a sound one of each form and the refusals the reader
+// must make (unsafe names, a link, a duplicate, a forged size, a cut).
+void writeArchiveSeeds(const fs::path& folder) {
+    using ArchiveCrafting::Entry;
+    const QByteArray info = R"({"phone": "+989121234567", "storage": "files"})";
+    const QByteArray files = ArchiveCrafting::zip({{"backup.json", info, 0644, 1700000000},
+                                                   {"MainDB+989121234567.oss", QByteArray(300, 'm'), 0600, 1700000000},
+                                                   {"SellDB+989121234567_1403.oss", "sell", 0600, 1700000000}});
+    writeFile(folder / "files-form", files);
+    writeFile(folder / "server-form",
+              ArchiveCrafting::zip({{"backup.json", R"({"storage": "postgres"})", 0644, 0},
+                                    {"tovinel_books.json", R"({"format":"tovinel-postgres-2","rows":[]})", 0644, 0},
+                                    {"tovinel_books.sql", "BEGIN;\nCOMMIT;\n", 0644, 0}}));
+    writeFile(folder / "parent-name", ArchiveCrafting::renamed(ArchiveCrafting::zip({{"qq.x", "x", 0644, 0}}), "qq.x", "../x"));
+    writeFile(folder / "backslash-name", ArchiveCrafting::renamed(ArchiveCrafting::zip({{"aqb", "x", 0644, 0}}), "aqb", "a\\b"));
+    writeFile(folder / "symlink", ArchiveCrafting::zip({{"link.oss", "/etc/passwd", 0120777, 0}}));
+    writeFile(folder / "duplicate",
+              ArchiveCrafting::renamed(ArchiveCrafting::zip({{"qa.oss", "1", 0644, 0}, {"qb.oss", "2", 0644, 0}}),
+                                       "qb.oss", "qa.oss"));
+    writeFile(folder / "forged-size",
+              ArchiveCrafting::withDeclaredSize(ArchiveCrafting::zip({{"big.oss", QByteArray(1 << 20, '\0'), 0644, 0}}),
+                                                "big.oss", 10));
+    writeFile(folder / "truncated", files.left(files.size() / 2));
+    writeFile(folder / "bad-json", ArchiveCrafting::zip({{"backup.json", "{\"storage\": ", 0644, 0}}));
+    writeFile(folder / "deep-json",
+              ArchiveCrafting::zip({{"backup.json", QByteArray(600, '[') + QByteArray(600, ']'), 0644, 0}}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +181,7 @@ int main(int argc, char** argv) {
     try {
         const fs::path out = argv[1];
         fs::remove_all(out);
-        for (const char* target : {"fuzz_split_document", "fuzz_decode", "fuzz_journal_replay"})
+        for (const char* target : {"fuzz_split_document", "fuzz_decode", "fuzz_journal_replay", "fuzz_backup_archive"})
             fs::create_directories(out / target);
 
         const TextMap values = fuzzing::fixedValues();
@@ -208,6 +237,8 @@ int main(int argc, char** argv) {
         const JournalReplay replay = replayJournalRecords(codec, header + records, fingerprint, replayed);
         if (!replay.complete || std::size_t(replay.applied) != fuzzing::samplePayloads().size())
             throw std::runtime_error("the seed journal does not replay");
+
+        writeArchiveSeeds(out / "fuzz_backup_archive");
 
         writeRegressions(argv[2], out);
     } catch (const std::exception& e) {

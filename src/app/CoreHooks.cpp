@@ -13,6 +13,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
+#include "home/HomeFiguresWiring.h"
 #include "home/HomePages.h"
 #include "inventory/ui/InventoryPage.h"
 #include "products/ui/Newproduct.h"
@@ -46,6 +47,9 @@ void installCoreHooks(MainWindow& window) {
     PayslipPdf::install();
     // The persons and products reports print through their documents.
     ReportTablePdf::install();
+    // Backups before the books open: the daily one runs once they are, and a
+    // storage switch is refused without them.
+    installBackupServices();
     // The sign-in pages' storage dialogs, and the storage panel's way to backups.
     StoragePage::install([] { return HomePages::makePage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبان‌گیری")); });
     QPointer<MainWindow> target(&window);

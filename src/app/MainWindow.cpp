@@ -1,10 +1,13 @@
 #include "app/MainWindow.h"
 
+#include "backup/ui/ExitGuard.h"
 #include "container/VeskSecureStorage.h"
 #include "server/ui/ConnectionGuard.h"
 #include "server/ui/ViewerFrame.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/Navigator.h"
+
+#include <QCloseEvent>
 
 MainWindow::MainWindow(QWidget* parent) : MainWindow(Settings{}, parent) {}
 
@@ -31,4 +34,13 @@ void MainWindow::hideEvent(QHideEvent* event) {
     // fold every container's journal now.
     VeskSecureStorage::compactAll();
     QMainWindow::hideEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (ExitGuard* guard = ExitGuard::of(this)) {
+        event->ignore();
+        guard->closeRequested();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }

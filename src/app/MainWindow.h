@@ -31,6 +31,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    // Once the exit guard watches the window, it answers every close request.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     Navigator* navigator_;

@@ -7,8 +7,10 @@
 #include "auth/ui/LoginPage.h"
 #include "auth/ui/PhoneGate.h"
 #include "auth/ui/PhoneLoginPage.h"
+#include "backup/ui/ExitGuard.h"
 #include "home/HomePage.h"
 
+#include <QMainWindow>
 #include <QVBoxLayout>
 
 RoutePage::RoutePage(QWidget* parent)
@@ -26,8 +28,8 @@ void RoutePage::showGates() {
     if (!m_opening) return;
     // Gone at once: its view must not be found (nor receive reports) beside the gates.
     delete m_opening.data();
-    // The exit guard (asking before leaving, the backup prompt) comes with the
-    // backups; until then closing the window ends the program as it is.
+    // From now on the window's close requests go to the exit guard.
+    if (auto* frame = qobject_cast<QMainWindow*>(window()); frame && !ExitGuard::of(frame)) new ExitGuard(frame);
     QWidget* gates =
         new PhoneGate([] { return new PhoneLoginPage; },
                       [] { return new AuthGate([] { return new LoginPage; }, [] { return new HomePage(standardHomeServices()); }); });

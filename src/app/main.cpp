@@ -5,6 +5,7 @@
 #include "platform/Allocator.h"
 #include "server/PgServerAccess.h"
 #include "widgets/AppFonts.h"
+#include "widgets/SystemFileChooser.h"
 #include "widgets/TextEntryFilter.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ int main(int argc, char* argv[]) {
     TextEntryFilter::install();
     SystemDesktopShell desktop;
     DesktopShell::install(&desktop);
+    SystemFileChooser fileChooser;
+    FileChooser::install(&fileChooser);
     // The shared server's books: choosing "postgres" connects through it.
     PgServerAccess serverAccess;
     ServerAccess::install(&serverAccess);
@@ -40,6 +43,7 @@ int main(int argc, char* argv[]) {
     const int code = QApplication::exec();
     window.reset();
     ServerAccess::install(nullptr);
+    FileChooser::install(nullptr);
     DesktopShell::install(nullptr);
     return code;
 }

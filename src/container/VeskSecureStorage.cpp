@@ -16,8 +16,11 @@ namespace {
 const QString kDefaultName = QStringLiteral("VeskSecureStorage");
 const QString kOlderDefaultName = QStringLiteral("SecureStorage");
 
-std::map<QString, VeskSecureStorage*>& registry() {
-    static std::map<QString, VeskSecureStorage*> containers;
+// By folder and name: a container of the same name in another folder (an
+// export beside the live books) is another container.
+using ContainerPlace = std::pair<QString, QString>; // clean folder, name
+std::map<ContainerPlace, VeskSecureStorage*>& registry() {
+    static std::map<ContainerPlace, VeskSecureStorage*> containers;
     return containers;
 }
 
@@ -37,11 +40,11 @@ VeskSecureStorage* VeskSecureStorage::open(const QString& container, const QByte
         throw ContainerArgumentError(QStringLiteral("encryptionKey"), QStringLiteral("must be 32 bytes (AES-256)"),
                                      QString::number(encryptionKey.size()));
     auto& containers = registry();
-    if (auto found = containers.find(container); found != containers.end()) {
+    const ContainerPlace place{QDir::cleanPath(path), container};
+    if (auto found = containers.find(place); found != containers.end()) {
         VeskSecureStorage* open = found->second;
         QStringList differing;
         if (open->m_key != encryptionKey) differing << QStringLiteral("encryptionKey");
-        if (QDir::cleanPath(open->m_path) != QDir::cleanPath(path)) differing << QStringLiteral("path");
         if (differing.isEmpty()) return open;
         throw std::logic_error(QStringLiteral("Container \"%1\" is already open with a different %2. Use the same "
                                               "arguments, or none to get the open container.")
@@ -51,14 +54,32 @@ VeskSecureStorage* VeskSecureStorage::open(const QString& container, const QByte
     if (containers.empty() && QCoreApplication::instance())
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { shutdownAll(); });
     auto* storage = new VeskSecureStorage(container, encryptionKey, path);
-    containers.emplace(container, storage);
+    containers.emplace(place, storage);
     storage->start();
     return storage;
 }
 
 VeskSecureStorage* VeskSecureStorage::find(const QString& container) {
-    auto found = registry().find(container);
+    for (const auto& [place, storage] : registry())
+        if (place.second == container) return storage;
+    return nullptr;
+}
+
+VeskSecureStorage* VeskSecureStorage::find(const QString& container, const QString& path) {
+    auto found = registry().find({QDir::cleanPath(path), container});
     return found == registry().end() ? nullptr : found->second;
+}
+
+void VeskSecureStorage::close(VeskSecureStorage* storage, int timeoutMs) {
+    if (!storage) return;
+    auto& containers = registry();
+    for (auto it = containers.begin(); it != containers.end(); ++it)
+        if (it->second == storage) {
+            containers.erase(it);
+            break;
+        }
+    storage->shutdown(timeoutMs);
+    delete storage;
 }
 
 void VeskSecureStorage::compactAll() {

@@ -1,7 +1,8 @@
 // The named, encrypted, persistent map from text keys to JSON values behind
 // every local store. Reads and writes work on memory and return at once; the
 // container's worker saves in the background, and flush() waits until every
-// change made before it is on disk. One instance per name for the process.
+// change made before it is on disk. One instance per folder and name for the
+// process.
 #pragma once
 
 #include "container/Completion.h"
@@ -49,10 +50,18 @@ class VeskSecureStorage final : public QObject {
 public:
     // The open container of that name, or a new one whose opening has
     // started. Throws ContainerArgumentError for a key that is not 32 bytes
-    // and std::logic_error when the name is open with another key or folder.
+    // and std::logic_error when the name is open in that folder with another
+    // key. The same name in another folder is another container.
     static VeskSecureStorage* open(const QString& container, const QByteArray& encryptionKey, const QString& path);
-    // The open container of that name, or nullptr.
+    // The open container of that name (in any folder), or nullptr.
     static VeskSecureStorage* find(const QString& container);
+    // The open container of that name in that folder, or nullptr.
+    static VeskSecureStorage* find(const QString& container, const QString& path);
+    // Saves what is pending, ends the container's worker (waiting at most
+    // timeoutMs) and forgets it; the pointer is gone afterwards. For
+    // containers of a folder about to be removed. Not from code its own
+    // flush or opening resumed: wait for a later turn of the event loop.
+    static void close(VeskSecureStorage* storage, int timeoutMs = 5000);
     // Asks every open container to fold its journal (window hidden, program
     // paused). Nobody waits for it.
     static void compactAll();

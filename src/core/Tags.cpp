@@ -62,27 +62,15 @@ QString toBase36(std::int64_t value) {
     return out;
 }
 
-namespace {
-// A uniform draw below n from single random bytes; bytes in the incomplete
-// last block are thrown away so every value is equally likely.
-int uniformBelow(SecureRandom& random, int n) {
-    for (;;) {
-        int b = random.byte();
-        int r = b % n;
-        if (b - r + n <= 256) return r;
-    }
-}
-} // namespace
-
 QString Database::generateTag(TagPrefix prefix, int loopRound) {
     // Time first, once, before any random byte is drawn.
     const std::int64_t millis = Clock::current().nowMillis();
     QString tag = tagCode(prefix) + QLatin1Char('_') + toBase36(millis) + QLatin1Char('_');
     SecureRandom& random = SecureRandom::current();
     for (int i = 0; i < loopRound; ++i) {
-        tag += QLatin1Char(static_cast<char>('A' + uniformBelow(random, 26)));
-        tag += QLatin1Char(static_cast<char>('0' + uniformBelow(random, 10)));
-        tag += QLatin1Char(static_cast<char>('a' + uniformBelow(random, 26)));
+        tag += QLatin1Char(static_cast<char>('A' + random.uniformBelow(26)));
+        tag += QLatin1Char(static_cast<char>('0' + random.uniformBelow(10)));
+        tag += QLatin1Char(static_cast<char>('a' + random.uniformBelow(26)));
     }
     return tag;
 }

@@ -6,3 +6,6 @@
 #include "home/HomePage.h"
 
 HomeServices standardHomeServices();
+// Installs the backups the account part and the storage switch ask for;
+// once is enough, later calls change nothing.
+void installBackupServices();

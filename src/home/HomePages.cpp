@@ -3,6 +3,7 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounts/ui/AccountsList.h"
 #include "auth/ui/UsersList.h"
+#include "backup/ui/BackupPage.h"
 #include "expenses/ui/ExpencesList.h"
 #include "fastinvoices/ui/FastBuySellFactorsList.h"
 #include "products/ui/ProductsList.h"
@@ -68,7 +69,7 @@ const QHash<QString, Factory>& table() {
         {QStringLiteral("report.profitLoss"), [] { return new ProfitLossPage; }},
         {QStringLiteral("report.ledger"), [] { return new DetailedLedgerPage; }},
         {QStringLiteral("report.financial"), [] { return new FinancialSummaryPage; }},
-        {QString::fromLatin1(backupPage), {}},
+        {QString::fromLatin1(backupPage), [] { return new BackupPage; }},
         {QString::fromLatin1(storagePage), [] { return new StoragePage::Page; }},
         {QString::fromLatin1(settingsPage), [] { return new Setting; }},
         {QString::fromLatin1(ratesPage), [] { return new ExchangeRatesPage; }},

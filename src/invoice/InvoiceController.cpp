@@ -162,7 +162,13 @@ void InvoiceController::recalculate(int index) {
     const QString rowTag = row.tag;
     ++m_pendingStock;
     [](QPointer<InvoiceController> self, QString rowTag, int index) -> QCoro::Task<void> {
-        std::optional<StockCheckResult> result = co_await self->syncStockExchange(index);
+        std::optional<StockCheckResult> result;
+        try {
+            result = co_await self->syncStockExchange(index);
+        } catch (const std::exception& failure) {
+            // Counted as done all the same: closing the editor waits for the count.
+            Database::logWarning(QStringLiteral("Stock write of a row failed: ") + QString::fromUtf8(failure.what()));
+        }
         if (!self) co_return;
         --self->m_pendingStock;
         // The row may have moved or gone while the write was under way.
@@ -202,8 +208,12 @@ void InvoiceController::recalculateAll() {
     // through every rule the rows before it queued.
     m_pendingStock += int(synced.size());
     [](QPointer<InvoiceController> self, std::vector<QString> rowTags) -> QCoro::Task<void> {
-        std::map<QString, std::optional<StockCheckResult>> results =
-            co_await self->syncStockExchanges(rowTags);
+        std::map<QString, std::optional<StockCheckResult>> results;
+        try {
+            results = co_await self->syncStockExchanges(rowTags);
+        } catch (const std::exception& failure) {
+            Database::logWarning(QStringLiteral("Stock write of the rows failed: ") + QString::fromUtf8(failure.what()));
+        }
         if (!self) co_return;
         self->m_pendingStock -= int(rowTags.size());
         // Rows may have moved or gone while the write was under way.

@@ -14,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,53 @@ void SystemFileSystem::syncFolder(const QString& path) {
 
 QStringList SystemFileSystem::listFiles(const QString& folder) const {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList SystemFileSystem::listEntries(const QString& folder) const {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void SystemFileSystem::removeFolder(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return;
+    // A link is removed itself, never followed into what it points at.
+    if (!info.isDir() || info.isSymLink()) {
+        QFile link(path);
+        if (!link.remove()) failFile("remove", link);
+        return;
+    }
+    if (!QDir(path).removeRecursively())
+        fail("rmdir", path, QStringLiteral("could not remove the folder with everything in it"));
+}
+
+void SystemFileSystem::setOwnerOnly(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists()) fail("chmod", path, QStringLiteral("no such file or folder"));
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (info.isDir()) permissions |= QFile::ExeOwner;
+    if (!QFile::setPermissions(path, permissions)) fail("chmod", path, QStringLiteral("could not set permissions"));
+}
+
+void SystemFileSystem::renameNoReplace(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
+                     reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        throw PlatformError(QStringLiteral("rename"), from, QStringLiteral("MoveFileEx failed with code %1").arg(code),
+                            PlatformError::kindOfWindowsCode(code));
+    }
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) fail("rename", from, systemReason());
+#endif
+    // A file system without renameat2: a hard link fails on an existing
+    // target, then the old name goes.
+    if (::link(source.constData(), target.constData()) != 0) fail("rename", from, systemReason());
+    if (::unlink(source.constData()) != 0) fail("rename", from, systemReason());
+#endif
 }
 
 std::optional<std::int64_t> SystemFileSystem::modifiedAt(const QString& path) const {

@@ -46,6 +46,16 @@ public:
     virtual void syncFolder(const QString& path) = 0;
     // Names (not paths) of the plain files in a folder, sorted.
     virtual QStringList listFiles(const QString& folder) const = 0;
+    // Names of every entry of a folder, folders included, sorted; empty when
+    // the folder is missing.
+    virtual QStringList listEntries(const QString& folder) const = 0;
+    // Removes a folder with everything in it; a missing folder is not an error.
+    virtual void removeFolder(const QString& path) = 0;
+    // Leaves a file or folder to its owner alone (read and write, and entry
+    // into a folder); nobody else may read it.
+    virtual void setOwnerOnly(const QString& path) = 0;
+    // Renames, failing when the target exists; never replaces anything.
+    virtual void renameNoReplace(const QString& from, const QString& to) = 0;
 
     // Modification time in milliseconds since the epoch; nullopt when missing.
     virtual std::optional<std::int64_t> modifiedAt(const QString& path) const = 0;
@@ -73,6 +83,10 @@ public:
     void makeFolders(const QString& path) override;
     void syncFolder(const QString& path) override;
     QStringList listFiles(const QString& folder) const override;
+    QStringList listEntries(const QString& folder) const override;
+    void removeFolder(const QString& path) override;
+    void setOwnerOnly(const QString& path) override;
+    void renameNoReplace(const QString& from, const QString& to) override;
     std::optional<std::int64_t> modifiedAt(const QString& path) const override;
     void setModifiedAt(const QString& path, std::int64_t millis) override;
 };

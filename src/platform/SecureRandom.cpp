@@ -24,6 +24,14 @@ QByteArray SecureRandom::bytes(std::size_t count) {
     return out;
 }
 
+int SecureRandom::uniformBelow(int n) {
+    for (;;) {
+        const int b = byte();
+        const int r = b % n;
+        if (b - r + n <= 256) return r;
+    }
+}
+
 SecureRandom& SecureRandom::current() {
     SecureRandom* source = installedRandom.load();
     return source ? *source : systemRandom;

@@ -14,6 +14,9 @@ public:
 
     std::uint8_t byte();
     QByteArray bytes(std::size_t count);
+    // A uniform draw from 0 to n - 1 (1 <= n <= 256) from single bytes;
+    // bytes of the incomplete last block are drawn again, never folded in.
+    int uniformBelow(int n);
 
     static SecureRandom& current();
     // Installs a source (not owned); nullptr restores the system generator.

@@ -2,6 +2,7 @@
 // under a time limit, the body read as strict UTF-8.
 #include "rates/ExchangeRates.h"
 
+#include "platform/Addresses.h"
 #include "platform/DevLog.h"
 #include "rates/RatesConfig.h"
 
@@ -41,9 +42,7 @@ QString publicServiceAddress() {
     return QStringLiteral(TOVINEL_RATES_SERVICE_URL);
 }
 
-QString shownAddress(const QUrl& url) {
-    return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
+QString shownAddress(const QUrl& url) { return Addresses::shown(url); }
 
 QCoro::Task<QString> _getString(QString address) {
     const QUrl url(address.trimmed(), QUrl::StrictMode);

@@ -439,6 +439,13 @@ QCoro::Task<std::map<QString, qint64>> PgBackend::bump(PgTransaction& tx, std::v
 }
 
 QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch) {
+    // Writes queued behind a replacement of the books belong to the old ones:
+    // dropped, never replayed from the offline copy.
+    if (m_closed) {
+        for (const auto& p : batch)
+            for (const auto& [address, seq] : p->seqs) m_outbox.erase(address);
+        throw BooksClosed();
+    }
     // A slice written twice keeps its first place and its last value.
     std::vector<QString> sections;
     std::vector<Address> order;
@@ -1256,6 +1263,84 @@ QCoro::Task<void> PgBackend::eraseSection(QString section) {
     }
     ++m_writeCounts[section];
     if (m_mirror) m_mirror->dropSection(section);
+}
+
+QCoro::Task<void> PgBackend::replaceBooks(WholeBooks books) {
+    if (m_closed || m_readOnly) throw BooksClosed();
+    // The rows of every slice, sealed when the books are: pure work, on a
+    // pool thread.
+    std::vector<QString> sections;
+    for (const auto& [section, slices] : books) sections.push_back(section);
+    const std::optional<BooksCipher> cipher = m_cipher;
+    auto shared = std::make_shared<WholeBooks>(std::move(books));
+    std::function<Columns()> prepareRows = [shared, cipher] {
+        Columns rows;
+        for (const auto& [section, slices] : *shared)
+            for (const auto& [key, years] : slices)
+                for (const auto& [year, slice] : years)
+                    for (auto& [rid, row] : PgRows::rowsOfSlice(slice.value, PgPositions{})) {
+                        rows.s.emplace_back(section);
+                        rows.k.emplace_back(QString::fromStdString(key));
+                        rows.y.push_back(year);
+                        rows.r.emplace_back(rid);
+                        rows.pos.push_back(row.pos);
+                        rows.v.emplace_back(
+                            QString::fromStdString(cipher ? cipher->seal(row.value).dump() : row.value.dump()));
+                    }
+        return rows;
+    };
+    const Columns inserts = co_await runInBackground<Columns>(std::move(prepareRows));
+    shared.reset();
+
+    std::function<QCoro::Task<void>()> replace = [&]() -> QCoro::Task<void> {
+        std::function<QCoro::Task<void>(PgTransaction&)> rewrite = [&](PgTransaction& tx) -> QCoro::Task<void> {
+            co_await checkCipher(tx);
+            PgParams p;
+            p[QStringLiteral("phone")] = m_phone;
+            PgTextArray names;
+            for (const QString& section : sections) names.emplace_back(section);
+            p[QStringLiteral("s")] = names;
+            co_await tx.exec(QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = "
+                                            "ANY(@s::_text)"),
+                             p);
+            for (const Columns& part : inParts(inserts, kStatementChars)) {
+                PgParams q;
+                q[QStringLiteral("phone")] = m_phone;
+                q[QStringLiteral("s")] = part.s;
+                q[QStringLiteral("k")] = part.k;
+                q[QStringLiteral("y")] = part.y;
+                q[QStringLiteral("r")] = part.r;
+                q[QStringLiteral("pos")] = part.pos;
+                q[QStringLiteral("v")] = part.v;
+                co_await tx.exec(
+                    QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, "
+                                   "updated_at) SELECT @phone, u.s, u.k, u.y, u.r, u.pos, u.v::jsonb, "
+                                   "clock_timestamp() FROM unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
+                                   "@pos::_float8, @v::_text) AS u(s, k, y, r, pos, v)"),
+                    q);
+            }
+            const std::map<QString, qint64> versions = co_await bump(tx, sections);
+            recordOwnVersions(versions);
+            // Every computer reads the whole books again.
+            const std::vector<QString> everything{QStringLiteral("*")};
+            const std::optional<std::vector<RowAtKey>> noRows;
+            const std::map<QString, qint64> noVersions;
+            co_await announce(tx, everything, noRows, noVersions);
+        };
+        co_await m_conn->transaction(std::move(rewrite));
+    };
+    co_await serial(std::move(replace));
+
+    // Committed. What this backend knew, and what it had not sent, belong to
+    // the old books: nothing of them is sent again, here or at the next
+    // connection through the offline copy.
+    m_closed = true;
+    m_known.clear();
+    m_outbox.clear();
+    if (m_mirror) {
+        for (const QString& section : sections) m_mirror->dropSection(section);
+        saveOutbox();
+    }
 }
 
 // --- Number claims ----------------------------------------------------------------

@@ -86,14 +86,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     };
 
     // One stored row as it is on the server (a sealed value stays sealed).
-    struct StoredRow {
-        QString section;
-        QString key;
-        int year = 0;
-        QString rid;
-        double pos = 0;
-        Json value;
-    };
+    using StoredRow = ::StoredRow;
     // A phone's row read out of a database, in either layout.
     struct ForeignRow {
         QString phone;
@@ -123,6 +116,11 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<SectionSlices> load(QString section) override;
     QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;
     QCoro::Task<void> eraseSection(QString section) override;
+    // One transaction: the sections' rows deleted and written again, their
+    // versions raised, one notice "*". Afterwards this backend refuses every
+    // write (BooksClosed) and its unsent writes are dropped: they belong to
+    // the books that were replaced.
+    QCoro::Task<void> replaceBooks(WholeBooks books) override;
     QCoro::Task<void> flush() override;
     bool readOnly() const override { return m_readOnly; }
     bool holdsCommits() const override { return m_holds > 0; }
@@ -148,7 +146,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
                                                        std::optional<qint64> version) override;
 
     // Every row of the phone but the number claims, for a backup.
-    QCoro::Task<std::vector<StoredRow>> storedRows();
+    QCoro::Task<std::vector<StoredRow>> storedRows() override;
     // The sections that hold rows.
     QCoro::Task<std::set<QString>> sections() override;
     // The phone's rows in another database, in the current or the older

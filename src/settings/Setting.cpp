@@ -4,6 +4,8 @@
 #include "auth/ui/PhoneAccountPanel.h"
 #include "auth/ui/UsersPanel.h"
 #include "backup/BackupService.h"
+#include "backup/ui/BackupPage.h"
+#include "backup/ui/FactoryResetDialog.h"
 #include "core/BusinessLogo.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
@@ -11,6 +13,7 @@
 #include "core/MainController.h"
 #include "rates/ui/ExchangeRatesPanel.h"
 #include "settings/SettingsParts.h"
+#include "update/ui/UpdateDialog.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
@@ -44,13 +47,6 @@ using TextBuilders::mutedText;
 using TextBuilders::text;
 
 namespace {
-
-// A page of its own for a part a later version brings; its objectName is `name`.
-QWidget* comingLaterPage(const QString& name, const QString& title, char32_t icon) {
-    auto* page = new ComingLaterPage(title, icon);
-    page->setObjectName(name);
-    return page;
-}
 
 const QString kBusiness = QStringLiteral("فروشگاه");
 const QString kAppearance = QStringLiteral("نمایش");
@@ -224,11 +220,7 @@ QWidget* Setting::titleBar() {
         ButtonBuilders::iconButton(Glyphs::update, QStringLiteral("بررسی به‌روزرسانی"),
                                    [] { return AppTheme::current().onSurfaceVariant(); });
     update->setObjectName(QStringLiteral("updateButton"));
-    connect(update, &QAbstractButton::clicked, this, [this] {
-        PageKit::openPage(this, comingLaterPage(QStringLiteral("UpdatePage"),
-                                                  QStringLiteral("بررسی به‌روزرسانی"),
-                                                  Glyphs::update));
-    });
+    connect(update, &QAbstractButton::clicked, this, [this] { UpdateDialog::checkForUpdateInteractive(this); });
     endRow->addWidget(update);
 
     // The title stays in the middle: both sides take the same room.
@@ -420,11 +412,7 @@ QWidget* Setting::_operationsTab() {
     QPushButton* open = ButtonBuilders::outlinedButton(
         QStringLiteral("باز کردن صفحه پشتیبان‌گیری"), accent());
     open->setObjectName(QStringLiteral("openBackupPage"));
-    connect(open, &QPushButton::clicked, this, [this] {
-        PageKit::openPage(this,
-                          comingLaterPage(QStringLiteral("BackupPage"),
-                                            QStringLiteral("پشتیبان‌گیری"), Glyphs::backup));
-    });
+    connect(open, &QPushButton::clicked, this, [this] { PageKit::openPage(this, new BackupPage); });
     backup->body()->addWidget(open, 0, Qt::AlignLeading);
     column->addWidget(backup);
 
@@ -454,11 +442,7 @@ QWidget* Setting::_dangerZone() {
         ButtonBuilders::filledButton(QStringLiteral("بازگردانی به تنظیمات کارخانه"), tones.danger());
     reset->setObjectName(QStringLiteral("factoryReset"));
     reset->setIcon(ElementStyle::glyphIcon(Glyphs::restartAlt, Qt::white, 18));
-    connect(reset, &QPushButton::clicked, this, [this] {
-        PageKit::openPage(this, comingLaterPage(QStringLiteral("FactoryResetPage"),
-                                                  QStringLiteral("بازگردانی به تنظیمات کارخانه"),
-                                                  Glyphs::restartAlt));
-    });
+    connect(reset, &QPushButton::clicked, this, [this] { FactoryResetDialog::runFactoryResetFlow(this); });
     card->body()->addWidget(reset, 0, Qt::AlignLeading);
     m_danger = card;
     return card;
@@ -492,11 +476,7 @@ QWidget* Setting::_aboutTab() {
     version->body()->addWidget(m_version);
     QPushButton* check = ButtonBuilders::tonalButton(QStringLiteral("بررسی به روز رسانی برنامه"), accent());
     check->setObjectName(QStringLiteral("checkForUpdate"));
-    connect(check, &QPushButton::clicked, this, [this] {
-        PageKit::openPage(this, comingLaterPage(QStringLiteral("UpdatePage"),
-                                                  QStringLiteral("بررسی به‌روزرسانی"),
-                                                  Glyphs::update));
-    });
+    connect(check, &QPushButton::clicked, this, [this] { UpdateDialog::checkForUpdateInteractive(this); });
     version->body()->addWidget(check, 0, Qt::AlignHCenter);
     column->addWidget(version);
 

@@ -3,11 +3,13 @@
 #include "container/Completion.h"
 
 #include "container/BuiltInSecrets.h"
+#include "container/StorageCodec.h"
 #include "container/VeskSecureStorage.h"
 #include "platform/DevLog.h"
 #include "platform/FileSystem.h"
 #include "storage/Background.h"
 #include "storage/JsonParsing.h"
+#include "storage/StorageErrors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,12 +27,16 @@ namespace {
 // A value's text from this size on is parsed off the window's thread.
 constexpr std::size_t kParseInBackgroundBytes = 256 * 1024;
 
-// Every container any FileBackend opened, for the whole process. QPointer,
-// because VeskSecureStorage::shutdownAll() deletes the containers.
-std::map<QString, QPointer<VeskSecureStorage>>& openRegistry() {
-    static std::map<QString, QPointer<VeskSecureStorage>> containers;
+// Every container any FileBackend opened, for the whole process, by folder
+// and name: an export in a scratch folder opens the same names as the live
+// books. QPointer, because VeskSecureStorage::shutdownAll() deletes the
+// containers.
+using OpenContainerKey = std::pair<QString, QString>; // clean folder, name
+std::map<OpenContainerKey, QPointer<VeskSecureStorage>>& openRegistry() {
+    static std::map<OpenContainerKey, QPointer<VeskSecureStorage>> containers;
     return containers;
 }
+OpenContainerKey openKey(const QString& folder, const QString& name) { return {QDir::cleanPath(folder), name}; }
 
 const QStringList kContainerExtensions = {".oss", ".ossbak", ".osslog", ".gs", ".bak"};
 
@@ -185,8 +191,8 @@ bool FileBackend::isMine(const QString& containerName) const {
 
 std::vector<VeskSecureStorage*> FileBackend::openContainers() const {
     std::vector<VeskSecureStorage*> mine;
-    for (const auto& [name, box] : openRegistry())
-        if (box && isMine(name)) mine.push_back(box.data());
+    for (const auto& [where, box] : openRegistry())
+        if (box && isMine(where.second)) mine.push_back(box.data());
     return mine;
 }
 
@@ -202,9 +208,9 @@ std::vector<int> FileBackend::yearsOnDisk(const QString& section) const {
 
 std::vector<int> FileBackend::sectionYears(const QString& section) const {
     std::vector<int> years = yearsOnDisk(section);
-    for (const auto& [name, box] : openRegistry()) {
-        if (!box) continue;
-        const std::optional<int> year = yearOfContainerFile(name + QStringLiteral(".oss"), section, m_phone);
+    for (const auto& [where, box] : openRegistry()) {
+        if (!box || where.first != QDir::cleanPath(m_folder)) continue;
+        const std::optional<int> year = yearOfContainerFile(where.second + QStringLiteral(".oss"), section, m_phone);
         if (year && !contains(years, *year)) years.push_back(*year);
     }
     return years;
@@ -213,13 +219,19 @@ std::vector<int> FileBackend::sectionYears(const QString& section) const {
 QCoro::Task<VeskSecureStorage*> FileBackend::container(QString section, int year) {
     const QString name = containerName(section, m_phone, year);
     auto& registry = openRegistry();
-    if (auto found = registry.find(name); found != registry.end() && found->second) co_return found->second.data();
+    const OpenContainerKey where = openKey(m_folder, name);
+    if (auto found = registry.find(where); found != registry.end() && found->second) co_return found->second.data();
     VeskSecureStorage* box = co_await openContainer(name, m_folder);
-    registry[name] = box;
+    registry[where] = box;
     co_return box;
 }
 
 QCoro::Task<SectionSlices> FileBackend::load(QString section) {
+    // A replacement cut by a kill is finished before anything is read.
+    if (!m_replacementChecked) {
+        finishReplacement(m_folder, m_phone);
+        m_replacementChecked = true;
+    }
     co_await recoverGroup();
     SectionSlices result;
     // Each value is parsed once, from the container's text, which the slice
@@ -279,7 +291,7 @@ QCoro::Task<SectionSlices> FileBackend::load(QString section) {
 bool FileBackend::unreadable(const QString& section) const {
     const auto& registry = openRegistry();
     for (const int year : sectionYears(section)) {
-        auto found = registry.find(containerName(section, m_phone, year));
+        auto found = registry.find(openKey(m_folder, containerName(section, m_phone, year)));
         if (found != registry.end() && found->second && found->second->loadFailed()) return true;
     }
     return false;
@@ -390,7 +402,7 @@ QCoro::Task<void> FileBackend::recoverGroup() {
     std::exception_ptr failure;
     try {
         const QString name = containerName(groupSection, m_phone, 0);
-        if (hasContainerFile(m_folder, name) || openRegistry().count(name)) {
+        if (hasContainerFile(m_folder, name) || openRegistry().count(openKey(m_folder, name))) {
             const QPointer<VeskSecureStorage> undo = co_await container(groupSection, 0);
             const Json* planValue = live(undo)->read(kGroupPlanKey);
             const bool planned = planValue != nullptr;
@@ -460,7 +472,7 @@ QCoro::Task<void> FileBackend::finishUndo() {
     if (m_undoPending.empty()) co_return;
     // Only containers still open: they hold what was put back.
     const auto open = [this](const QString& section, int year) {
-        auto found = openRegistry().find(containerName(section, m_phone, year));
+        auto found = openRegistry().find(openKey(m_folder, containerName(section, m_phone, year)));
         return QPointer<VeskSecureStorage>(found == openRegistry().end() ? nullptr : found->second.data());
     };
     for (const auto& [section, year] : m_undoPending) co_await live(open(section, year))->flush();
@@ -471,9 +483,12 @@ QCoro::Task<void> FileBackend::finishUndo() {
 }
 
 QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
+    if (m_replaced) throw BooksClosed();
     co_await recoverGroup();
     const std::shared_ptr<Completion> turn = co_await takeTurn();
     TurnEnd end{turn};
+    // Queued behind a replacement: it belongs to the old books.
+    if (m_replaced) throw BooksClosed();
     co_await finishUndo();
 
     // Every name checked first: a bad one writes nothing.
@@ -603,9 +618,12 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
 }
 
 QCoro::Task<void> FileBackend::writeSlices(QString section, SliceMap slices) {
+    if (m_replaced) throw BooksClosed();
     co_await recoverGroup();
     const std::shared_ptr<Completion> turn = co_await takeTurn();
     TurnEnd end{turn};
+    // Queued behind a replacement: it belongs to the old books.
+    if (m_replaced) throw BooksClosed();
     co_await finishUndo();
     // Every name checked before anything is written, so a bad slice writes
     // nothing. A slice that comes as text goes to the container as it is:
@@ -631,6 +649,7 @@ QCoro::Task<void> FileBackend::writeSlices(QString section, SliceMap slices) {
 }
 
 QCoro::Task<void> FileBackend::eraseSection(QString section) {
+    if (m_replaced) throw BooksClosed();
     for (const int year : sectionYears(section)) {
         VeskSecureStorage* box = co_await container(section, year);
         box->erase();
@@ -650,4 +669,168 @@ QCoro::Task<void> FileBackend::flush() {
     for (VeskSecureStorage* box : openContainers()) running.push_back(saveAndFlush(box, firstFailure));
     for (QCoro::Task<void>& task : running) co_await std::move(task);
     if (*firstFailure) std::rethrow_exception(*firstFailure);
+}
+
+// --- Replacing whole books ----------------------------------------------------
+
+namespace {
+const QString kReplaceOldKey = QStringLiteral("old");
+const QString kReplaceNewKey = QStringLiteral("new");
+
+void replaceStep(const char* step) {
+    if (FileBackend::onReplaceStep) FileBackend::onReplaceStep(step);
+}
+
+// A file the marker names must be a plain container file of the phone.
+bool isPhoneContainerFile(const QString& name, const QString& phone) {
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0))) return false;
+    qsizetype letters = 0;
+    while (letters < name.size() && isAsciiLetter(name[letters])) ++letters;
+    const QString section = name.left(letters);
+    return isSectionName(section) && FileBackend::yearOfContainerFile(name, section, phone).has_value();
+}
+
+QStringList markerList(const Json& marker, const QString& key, const QString& phone) {
+    QStringList names;
+    const auto found = marker.find(key.toStdString());
+    if (found == marker.end() || !found->is_array())
+        throw StorageSaveError(QStringLiteral("the replacement marker is damaged"));
+    for (const Json& item : *found) {
+        const QString name = item.is_string() ? QString::fromStdString(item.get<std::string>()) : QString();
+        if (!isPhoneContainerFile(name, phone))
+            throw StorageSaveError(QStringLiteral("the replacement marker is damaged"));
+        names << name;
+    }
+    return names;
+}
+
+} // namespace
+
+QString FileBackend::replacementMarker(const QString& folder, const QString& phone) {
+    return QDir(folder).filePath(QStringLiteral("ReplaceBooks") + phone + QStringLiteral(".json"));
+}
+
+QString FileBackend::stagingFolder(const QString& folder, const QString& phone) {
+    return QDir::cleanPath(folder) + QStringLiteral(".replace") + phone;
+}
+
+void FileBackend::finishReplacement(const QString& folder, const QString& phone) {
+    FileSystem& fs = FileSystem::current();
+    const QString marker = replacementMarker(folder, phone);
+    const QString stage = stagingFolder(folder, phone);
+    const std::optional<QByteArray> text = fs.readAll(marker);
+    if (!text) {
+        // Cut before the marker: the old books stand, the staging goes.
+        if (QDir(stage).exists()) fs.removeFolder(stage);
+        return;
+    }
+    Json parsed;
+    try {
+        parsed = Json::parse(text->toStdString());
+    } catch (...) {
+        throw StorageSaveError(QStringLiteral("the replacement marker is damaged"));
+    }
+    if (!parsed.is_object()) throw StorageSaveError(QStringLiteral("the replacement marker is damaged"));
+    const QStringList oldFiles = markerList(parsed, kReplaceOldKey, phone);
+    const QStringList newFiles = markerList(parsed, kReplaceNewKey, phone);
+    const QDir data(folder), staged(stage);
+    DevLog::write(QStringLiteral("FileBackend: finishing a replacement of the books"));
+    // A name moved in already holds the new books: it stays. Every step can
+    // run again after a kill.
+    for (const QString& name : oldFiles) {
+        if (newFiles.contains(name) && !fs.exists(staged.filePath(name))) continue;
+        fs.remove(data.filePath(name));
+    }
+    replaceStep("removed");
+    for (const QString& name : newFiles)
+        if (fs.exists(staged.filePath(name))) fs.rename(staged.filePath(name), data.filePath(name));
+    fs.syncFolder(folder);
+    replaceStep("swapped");
+    fs.removeFolder(stage);
+    fs.remove(marker);
+    fs.syncFolder(folder);
+}
+
+QCoro::Task<void> FileBackend::replaceBooks(WholeBooks books) {
+    if (m_replaced) throw BooksClosed();
+    co_await recoverGroup();
+    const std::shared_ptr<Completion> turn = co_await takeTurn();
+    TurnEnd end{turn};
+    // Queued behind a replacement: it belongs to the old books.
+    if (m_replaced) throw BooksClosed();
+    co_await finishUndo();
+    FileSystem& fs = FileSystem::current();
+    const QString stage = stagingFolder(m_folder, m_phone);
+    const QString marker = replacementMarker(m_folder, m_phone);
+    // One container file per section and year, encoded and written on a
+    // pool thread: the window stays responsive over large books.
+    const QString phone = m_phone;
+    auto shared = std::make_shared<WholeBooks>(std::move(books));
+    std::function<QStringList()> stageAll = [shared, phone, stage]() {
+        std::map<QString, TextMap> containers;
+        for (const auto& [section, slices] : *shared)
+            for (const auto& [key, years] : slices)
+                for (const auto& [year, slice] : years) {
+                    TextMap& values = containers[containerName(section, phone, year)];
+                    values.set(key, slice.text ? *slice.text : slice.value.dump());
+                }
+        FileSystem& files = FileSystem::current();
+        files.removeFolder(stage);
+        files.makeFolders(stage);
+        StorageCodecConfig config;
+        config.password = BuiltInSecrets::legacyPassword;
+        config.containerKey = containerKey();
+        StorageCodec codec(config);
+        QStringList names;
+        for (const auto& [name, values] : containers) {
+            const QString file = name + QStringLiteral(".oss");
+            files.writeAtomic(QDir(stage).filePath(file), codec.encodeDocument(values));
+            names << file;
+        }
+        files.syncFolder(stage);
+        return names;
+    };
+    QStringList newFiles;
+    try {
+        newFiles = co_await runInBackground<QStringList>(std::move(stageAll));
+    } catch (...) {
+        // Nothing changed: the live books stand.
+        try {
+            fs.removeFolder(stage);
+        } catch (...) {
+        }
+        throw;
+    }
+    shared.reset();
+    replaceStep("staged");
+
+    // The live containers must not write over the swap, nor be handed out
+    // with the old books in memory afterwards.
+    for (VeskSecureStorage* box : openContainers()) {
+        if (QDir::cleanPath(box->path()) != QDir::cleanPath(m_folder)) continue;
+        QPointer<VeskSecureStorage> held(box);
+        try {
+            co_await box->flush();
+        } catch (...) {
+            // Its unsaved changes belong to the books being replaced.
+        }
+        if (held) VeskSecureStorage::close(held.data());
+    }
+    replaceStep("closed");
+
+    QStringList oldFiles;
+    for (const QString& name : fs.listFiles(m_folder))
+        if (isPhoneContainerFile(name, m_phone)) oldFiles << name;
+    Json plan = Json::object();
+    Json oldList = Json::array(), newList = Json::array();
+    for (const QString& name : oldFiles) oldList.push_back(name.toStdString());
+    for (const QString& name : newFiles) newList.push_back(name.toStdString());
+    plan[kReplaceOldKey.toStdString()] = std::move(oldList);
+    plan[kReplaceNewKey.toStdString()] = std::move(newList);
+    // From here the new books are the books: an opening finishes the swap.
+    fs.writeAtomic(marker, QByteArray::fromStdString(plan.dump()));
+    m_replaced = true;
+    replaceStep("marked");
+    finishReplacement(m_folder, m_phone);
+    replaceStep("done");
 }

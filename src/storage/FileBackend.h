@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,21 @@ public:
     // kept record found at the next load is put back first. A failure puts
     // back what was written and passes on.
     QCoro::Task<void> writeGroup(SectionChanges sections) override;
+    // The phone's containers written afresh in a staging folder beside the
+    // data folder, the live ones flushed and closed, a marker written
+    // atomically, then the swap and the marker removed: an opening that finds
+    // the marker finishes the swap, one that finds only the staging folder
+    // drops it. Old books or new, whole, also across a kill. Afterwards this
+    // backend refuses every write (BooksClosed); open a new one.
+    QCoro::Task<void> replaceBooks(WholeBooks books) override;
+    // Finishes a replacement whose marker is in the folder, or drops a
+    // staging folder left without one. Throws when a file cannot be moved.
+    static void finishReplacement(const QString& folder, const QString& phone);
+    static QString replacementMarker(const QString& folder, const QString& phone);
+    static QString stagingFolder(const QString& folder, const QString& phone);
+    // Hears each step of a replacement ("staged", "closed", "marked",
+    // "swapped", "done"); crash tests end the process there.
+    static inline std::function<void(const char* step)> onReplaceStep;
     // Empties every container of the section; no file is deleted.
     QCoro::Task<void> eraseSection(QString section) override;
     // Rewrites and flushes every open container of this phone at once.
@@ -97,4 +113,8 @@ private:
     // A failed group's containers were put back in memory but not all on
     // disk yet: the group record stays until they are.
     std::vector<std::pair<QString, int>> m_undoPending; // section, year
+    // A replacement left by a kill was looked for at the first load.
+    bool m_replacementChecked = false;
+    // Its books were replaced: writes of the old books end here.
+    bool m_replaced = false;
 };

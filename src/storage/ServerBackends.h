@@ -55,6 +55,17 @@ struct UnsentChange {
     std::optional<std::string> unreadable;
 };
 
+// One stored server row as it is on the server (a sealed value stays
+// sealed), as a server-form backup carries it.
+struct StoredRow {
+    QString section;
+    QString key;
+    int year = 0;
+    QString rid;
+    double pos = 0;
+    Json value;
+};
+
 // The server cannot be reached at all (as opposed to refusing us).
 class ServerOutOfReach : public std::runtime_error {
   public:
@@ -113,6 +124,9 @@ class PostgresBackend : public SliceBackend {
     virtual QCoro::Task<std::optional<Json>> encryptionMeta() = 0;
     // The sections that hold data; by default each section is read.
     virtual QCoro::Task<std::set<QString>> sections();
+    // Every row of the phone but the number claims, ordered by section, key,
+    // year, position and row id, for a backup. By default one row per slice.
+    virtual QCoro::Task<std::vector<StoredRow>> storedRows();
     // Re-seals every stored value with the cipher (opens them all for none).
     virtual QCoro::Task<void> setCipher(std::optional<BooksCipher> cipher) = 0;
     virtual QCoro::Task<void> useLogin(PgSettings login) = 0;

@@ -6,6 +6,7 @@
 
 #include "container/Json.h"
 #include "container/OrderedMap.h"
+#include "storage/StorageErrors.h"
 
 #include <QString>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <stdexcept>
 #include <vector>
 
 struct SliceKey {
@@ -64,6 +66,8 @@ struct StoredSlice {
 // Every slice of a section: key (UTF-8) → year → slice, keys in the order the
 // backend lists them.
 using SectionSlices = OrderedMap<std::map<int, StoredSlice>>;
+// Whole books: section → key → year → slice (absent: nothing stored).
+using WholeBooks = std::map<QString, SectionSlices>;
 
 class SliceBackend {
 public:
@@ -86,6 +90,17 @@ public:
         for (auto& [section, slices] : sections) co_await writeSlices(section, std::move(slices));
     }
     virtual QCoro::Task<void> eraseSection(QString section) = 0;
+    // Replaces whole books: every section of `books` then holds exactly its
+    // slices (an empty section is emptied), all sections or none, also
+    // across a kill. Writes handed over before are done first. Throws
+    // BooksClosed on a read-only backend; a backend that cannot keep the
+    // promise refuses with std::logic_error.
+    virtual QCoro::Task<void> replaceBooks(WholeBooks books) {
+        (void)books;
+        if (readOnly()) throw BooksClosed();
+        throw std::logic_error("this storage cannot replace whole books");
+        co_return;
+    }
     // Completes when everything written before is durable.
     virtual QCoro::Task<void> flush() = 0;
     // Shown to the user.

@@ -8,6 +8,7 @@
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageErrors.h"
+#include "storage/WriteOutcome.h"
 
 #include <QDir>
 #include <QPointer>
@@ -50,6 +51,8 @@ struct State {
     std::map<QString, BooksCipher> sessionKeys;
     std::vector<Replaced> replaced;
     std::vector<Held> held;
+    // Backends whose books were replaced whole: what they refuse is dropped.
+    std::vector<std::weak_ptr<SliceBackend>> dropped;
 };
 
 State& state() {
@@ -241,8 +244,13 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
     }
 
     if (auto old = serverBackend()) {
-        // Writes the old backend refuses from now on wait for the new one.
-        s.replaced.push_back({old, c.phone});
+        // Writes the old backend refuses from now on wait for the new one,
+        // unless its books were replaced: those writes are dropped.
+        std::erase_if(s.dropped, [](const std::weak_ptr<SliceBackend>& d) { return d.expired(); });
+        const bool replacedBooks = std::any_of(s.dropped.begin(), s.dropped.end(), [&](const auto& d) {
+            return d.lock() == std::static_pointer_cast<SliceBackend>(old);
+        });
+        if (!replacedBooks) s.replaced.push_back({old, c.phone});
         // The new backend takes the offline copy over, so the old one must be
         // entirely gone first, however long its close takes.
         QTimer slow;
@@ -522,6 +530,63 @@ QCoro::Task<void> StorageService::_setAside(std::vector<UnsentChange> changes, Q
                       describeFailure(std::current_exception()));
     }
     co_return;
+}
+
+QCoro::Task<void> StorageService::replaceBooks(WholeBooks books) {
+    State& s = state();
+    StorageController& c = storageCTRL();
+    const auto refusal = [&c]() -> std::optional<QString> {
+        if (!c.backend) return c.openError().isEmpty() ? kNotOpenText : c.openError();
+        if (c.backend->readOnly() || c.viewer()) return WriteOutcome::readOnlyText();
+        return std::nullopt;
+    };
+    if (const std::optional<QString> reason = refusal()) throw StorageUnavailable(*reason);
+    std::shared_ptr<SliceBackend> backend;
+    QString folder, phone;
+    {
+        // No connection changes under the replacement.
+        Turn turn = takeTurn(s.connectTail);
+        if (turn.before && !turn.before->done()) co_await Completion::wait(turn.before);
+        if (const std::optional<QString> reason = refusal()) throw StorageUnavailable(*reason);
+        backend = c.backend;
+        folder = c.folder;
+        phone = c.phone;
+        // Every section: one the new books lack is emptied.
+        WholeBooks whole;
+        for (const QString& section : sectionNames()) {
+            auto found = books.find(section);
+            whole[section] = found == books.end() ? SectionSlices() : std::move(found->second);
+        }
+        books.clear();
+        std::exception_ptr failure;
+        try {
+            co_await backend->replaceBooks(std::move(whole));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // Files past their marker are the new books already, whatever
+            // failed after it: the next opening finishes the swap.
+            if (backend->kind() == SliceBackend::Kind::files &&
+                FileSystem::current().exists(FileBackend::replacementMarker(folder, phone))) {
+                s.dropped.push_back(backend);
+                c.backend = std::make_shared<FileBackend>(folder, phone);
+            }
+            std::rethrow_exception(failure);
+        }
+        // The old backend refuses from now on; nothing it refuses is kept.
+        s.dropped.push_back(backend);
+        std::erase_if(s.held, [&](const Held& h) { return !h.store || h.phone == phone; });
+        DevLog::write(QStringLiteral("The books were replaced whole"));
+        if (backend->kind() == SliceBackend::Kind::files) {
+            c.backend = std::make_shared<FileBackend>(folder, phone);
+            c.setSaveError(QString());
+            c.setConflict(QString());
+            co_return;
+        }
+    }
+    // On the server a new connection serves the new books.
+    co_await connect(folder, phone);
 }
 
 QCoro::Task<BooksStore*> StorageService::openSection(QString section, QString folder, QString phone) {

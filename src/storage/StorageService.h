@@ -13,6 +13,7 @@
 #include "storage/StorageController.h"
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <map>
@@ -96,7 +97,7 @@ class StorageService {
 
     // Moving books between storage forms. Whole books: section → key → year
     // → slice, for the twelve sections (absent: nothing stored).
-    using WholeBooks = std::map<QString, SectionSlices>;
+    using WholeBooks = ::WholeBooks;
     // The twelve sections in their fixed order, and their labels in progress texts.
     static const std::vector<QString>& sectionNames();
     static QString sectionLabel(const QString& section);
@@ -104,6 +105,14 @@ class StorageService {
     // Replaces every section's data in the backend, then flushes it.
     static QCoro::Task<void> writeAll(std::shared_ptr<SliceBackend> backend, WholeBooks books,
                                       std::function<void(const QString& section)> onSection);
+    // Replaces the open books whole with these (a section they lack is
+    // emptied): one server transaction, or on files a staged swap that an
+    // opening after a kill finishes. Refuses up front (StorageUnavailable)
+    // while no books are open or they refuse writes. Afterwards the open
+    // backend is a new one: the stores of the old books hear BooksClosed,
+    // so their unsaved writes are dropped, never sent over the new books;
+    // the caller opens every section again.
+    static QCoro::Task<void> replaceBooks(WholeBooks books);
     // Whether that kind of storage already holds books of the phone (sealed
     // books count).
     static QCoro::Task<bool> hasBooks(StorageKind kind, QString folder, QString phone);
@@ -112,6 +121,25 @@ class StorageService {
     static QCoro::Task<int> convert(QString folder, StorageKind from,
                                     std::function<void(const QString& section)> onSection, QString phone,
                                     StorageKind to);
+
+    // Backups. Whole books written as one ".oss" container file per section
+    // and year into the folder (the files written), and read back from the
+    // phone's main container files there. Their temporary containers are
+    // closed before these return, so the folder can be removed.
+    static QCoro::Task<QStringList> exportToFiles(WholeBooks books, QString folder, QString phone);
+    static QCoro::Task<WholeBooks> importFromFiles(QString folder, QString phone);
+    // The server form: the stored rows as compact JSON, and as a psql script
+    // that puts them back.
+    static QString pgBackupJson(const std::vector<StoredRow>& rows, const QString& phone);
+    static QString pgBackupSql(const std::vector<StoredRow>& rows, const QString& phone);
+    // The books of a server-form JSON. Sealed rows are opened with the open
+    // server books' key when it fits, else with the password `ask` gives
+    // (nullopt: declined, BooksLocked). Throws StorageFailure for a text that
+    // is not an object with a "rows" list.
+    // The text of that failure: "فایل پشتیبان PostgreSQL قابل خواندن نیست."
+    static QString pgBackupFormatText();
+    using PasswordAsk = std::function<QCoro::Task<std::optional<QString>>()>;
+    static QCoro::Task<WholeBooks> booksFromPgBackupJson(QString text, PasswordAsk ask);
 
     // Forgets every static state; for tests, after the containers were shut.
     static void resetForTests();

@@ -12,6 +12,7 @@
 #include "auth/ui/PhoneLoginPage.h"
 #include "core/AmountText.h"
 #include "storage/testing/FakeServer.h"
+#include "support/BackupsSettled.h"
 #include "support/AnimationClock.h"
 #include "support/Gallery.h"
 #include "support/TestPhone.h"
@@ -58,6 +59,7 @@ class OpeningStartTest : public QObject {
         SignInBooks::forget();
     }
     void cleanup() {
+        QVERIFY(backupsSettled());
         window.reset();
         // A dialog that went with the window tells its waiting caller from
         // the event loop: let it, before the books go.

@@ -9,6 +9,7 @@
 #include "auth/ui/PhoneLoginPage.h"
 #include "auth/ui/SignInNotice.h"
 #include "home/HomePage.h"
+#include "support/BackupsSettled.h"
 #include "support/AnimationClock.h"
 #include "support/Gallery.h"
 #include "support/TestPhone.h"
@@ -40,6 +41,7 @@ class SignInStartTest : public QObject {
         QVERIFY(books->valid());
     }
     void cleanup() {
+        QVERIFY(backupsSettled());
         window.reset();
         books.reset();
     }
@@ -94,6 +96,7 @@ void SignInStartTest::firstStartConfirmsANumberAndSignsIn() {
     shoot(QStringLiteral("signed-in"));
 
     // The next start opens the same books and asks who signs in.
+    QVERIFY(backupsSettled());
     window.reset();
     SignInBooks::forget();
     start();

@@ -12,6 +12,7 @@
 
 #include "auth/SignInBooks.h"
 
+#include "support/BackupsSettled.h"
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -53,14 +54,14 @@ class StartFailureTest : public QObject {
         await(AccountService::_db()->flush());
         folder = await(Database::resolveDbPath());
         SignInBooks::forget();
-        // One of the number's containers is already open over another
-        // folder: its books fail to open, and not for a reason the storage
-        // calls a lock. Every start fails the same way.
-        QVERIFY(elsewhere.isValid());
+        // One of the number's containers is already open with another key:
+        // its books fail to open, and not for a reason the storage calls a
+        // lock. Every start fails the same way.
         VeskSecureStorage::open(FileBackend::containerName(QStringLiteral("SellDB"), kBrokenPhone, 0),
-                                FileBackend::containerKey(), elsewhere.path());
+                                QByteArray(32, '\x07'), folder);
     }
     void cleanup() {
+        QVERIFY(backupsSettled());
         window.reset();
         books.reset();
     }
@@ -73,7 +74,6 @@ class StartFailureTest : public QObject {
 
     std::unique_ptr<SignInBooks> books;
     std::unique_ptr<MainWindow> window;
-    QTemporaryDir elsewhere;
     QString folder;
 };
 
@@ -112,6 +112,7 @@ void StartFailureTest::retryRunsTheStartAgainAndLeavingTheNumberOpensThePhonePag
     QCOMPARE(AccountService::lastPhone(), kBrokenPhone);
     for (const QString& file : before) QVERIFY2(files().contains(file), qPrintable(file));
     // The next start asks for a number at once.
+    QVERIFY(backupsSettled());
     window.reset();
     SignInBooks::forget();
     QVERIFY(await(startUp(window)));

@@ -26,12 +26,24 @@ TEST_F(VeskSecureStorageTest, OpeningChecksTheKeyAndReusesTheOpenContainer) {
         }
         return {};
     };
-    EXPECT_EQ(messageOf(testContainerKey(), tmp.path() + "/other"),
-              "Container \"StorageConfig\" is already open with a different path. Use the same arguments, or none "
-              "to get the open container.");
-    EXPECT_NE(messageOf(QByteArray(32, 'x'), tmp.path() + "/other").find("different encryptionKey, path."),
-              std::string::npos);
+    EXPECT_EQ(messageOf(QByteArray(32, 'x'), tmp.path()),
+              "Container \"StorageConfig\" is already open with a different encryptionKey. Use the same arguments, or "
+              "none to get the open container.");
     await(a->ready());
+    // The same name in another folder is another container (an export beside
+    // the live books), found by its folder and closed on its own.
+    VeskSecureStorage* b = VeskSecureStorage::open("StorageConfig", testContainerKey(), tmp.path() + "/other");
+    EXPECT_NE(b, a);
+    await(b->ready());
+    a->write("where", "here");
+    b->write("where", "there");
+    await(b->flush());
+    EXPECT_EQ(VeskSecureStorage::find("StorageConfig", tmp.path() + "/other"), b);
+    EXPECT_EQ(VeskSecureStorage::find("StorageConfig", tmp.path()), a);
+    VeskSecureStorage::close(b);
+    EXPECT_EQ(VeskSecureStorage::find("StorageConfig", tmp.path() + "/other"), nullptr);
+    EXPECT_EQ(*a->read("where"), "here");
+    EXPECT_TRUE(QFile::exists(tmp.path() + "/other/StorageConfig.oss"));
 }
 
 TEST_F(VeskSecureStorageTest, NewContainerWritesItsThreeFilesAtOnce) {

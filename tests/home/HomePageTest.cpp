@@ -4,6 +4,7 @@
 #include "HomeTestSupport.h"
 
 #include "accounts/ui/AccountsList.h"
+#include "backup/ui/BackupPage.h"
 #include "auth/AccountService.h"
 #include "expenses/ui/ExpencesList.h"
 #include "core/ControllerRegistry.h"
@@ -320,12 +321,12 @@ void HomePageTest::headerActionsOpenTheirPages() {
     QCOMPARE(w.nav->top()->objectName(), QStringLiteral("Setting"));
     w.nav->pop();
     QTest::mouseClick(w.home->backupButton(), Qt::LeftButton);
-    QCOMPARE(qobject_cast<ComingLaterPage*>(w.nav->top())->title(), QStringLiteral("پشتیبانگیری و بازیابی"));
+    QVERIFY(qobject_cast<BackupPage*>(w.nav->top()));
     w.nav->pop();
     // Without the backup service the quick backup opens the backup page.
     QVERIFY(w.home->quickBackupButton());
     QTest::mouseClick(w.home->quickBackupButton(), Qt::LeftButton);
-    QVERIFY(qobject_cast<ComingLaterPage*>(w.nav->top()));
+    QVERIFY(qobject_cast<BackupPage*>(w.nav->top()));
 }
 
 void HomePageTest::accountTilesOpenTheirLists() {

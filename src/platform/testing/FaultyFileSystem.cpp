@@ -80,7 +80,8 @@ bool FaultyFileSystem::shouldFail(Op op) {
     ++m_calls[op];
     if (m_diskFull && (op == Op::Append || op == Op::WriteAtomic || op == Op::Copy)) return true;
     const bool anyWrite =
-        op == Op::Append || op == Op::WriteAtomic || op == Op::Rename || op == Op::Copy || op == Op::Remove;
+        op == Op::Append || op == Op::WriteAtomic || op == Op::Rename || op == Op::Copy || op == Op::Remove ||
+        op == Op::RemoveFolder || op == Op::RenameNoReplace;
     if (anyWrite && m_writesPlan) {
         Plan& plan = *m_writesPlan;
         if (plan.skip > 0) {
@@ -106,7 +107,8 @@ void FaultyFileSystem::failWrite(const QString& path) { fail(Op::WriteAtomic, pa
 
 void FaultyFileSystem::fail(Op op, const QString& path) {
     static const char* const names[] = {"read",  "write",  "open",   "append", "sync",  "rename",
-                                        "copy",  "remove", "mkdir",  "sync",   "touch"};
+                                        "copy",  "remove", "mkdir",  "sync",   "touch",
+                                        "rmdir", "chmod",  "rename"};
     bool full;
     {
         QMutexLocker lock(&m_mutex);
@@ -202,4 +204,19 @@ void FaultyFileSystem::syncFolder(const QString& path) {
 void FaultyFileSystem::setModifiedAt(const QString& path, std::int64_t millis) {
     check(Op::SetModifiedAt, path);
     m_real.setModifiedAt(path, millis);
+}
+
+void FaultyFileSystem::removeFolder(const QString& path) {
+    check(Op::RemoveFolder, path);
+    m_real.removeFolder(path);
+}
+
+void FaultyFileSystem::setOwnerOnly(const QString& path) {
+    check(Op::SetOwnerOnly, path);
+    m_real.setOwnerOnly(path);
+}
+
+void FaultyFileSystem::renameNoReplace(const QString& from, const QString& to) {
+    check(Op::RenameNoReplace, from);
+    m_real.renameNoReplace(from, to);
 }

@@ -12,7 +12,8 @@
 
 class FaultyFileSystem final : public ForwardingFileSystem {
 public:
-    enum class Op { ReadAll, WriteAtomic, OpenAppendable, Append, Sync, Rename, Copy, Remove, MakeFolders, SyncFolder, SetModifiedAt };
+    enum class Op { ReadAll, WriteAtomic, OpenAppendable, Append, Sync, Rename, Copy, Remove, MakeFolders, SyncFolder, SetModifiedAt,
+                    RemoveFolder, SetOwnerOnly, RenameNoReplace };
 
     FaultyFileSystem();
     ~FaultyFileSystem() override;
@@ -49,6 +50,9 @@ public:
     void makeFolders(const QString& path) override;
     void syncFolder(const QString& path) override;
     void setModifiedAt(const QString& path, std::int64_t millis) override;
+    void removeFolder(const QString& path) override;
+    void setOwnerOnly(const QString& path) override;
+    void renameNoReplace(const QString& from, const QString& to) override;
 
 private:
     struct Plan {

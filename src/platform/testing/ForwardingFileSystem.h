@@ -17,6 +17,10 @@ public:
     void makeFolders(const QString& path) override { m_real.makeFolders(path); }
     void syncFolder(const QString& path) override { m_real.syncFolder(path); }
     QStringList listFiles(const QString& folder) const override { return m_real.listFiles(folder); }
+    QStringList listEntries(const QString& folder) const override { return m_real.listEntries(folder); }
+    void removeFolder(const QString& path) override { m_real.removeFolder(path); }
+    void setOwnerOnly(const QString& path) override { m_real.setOwnerOnly(path); }
+    void renameNoReplace(const QString& from, const QString& to) override { m_real.renameNoReplace(from, to); }
     std::optional<std::int64_t> modifiedAt(const QString& path) const override { return m_real.modifiedAt(path); }
     void setModifiedAt(const QString& path, std::int64_t millis) override { m_real.setModifiedAt(path, millis); }
 

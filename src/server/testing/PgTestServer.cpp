@@ -75,7 +75,7 @@ PgTestServer::PgTestServer() {
     if (!std::filesystem::exists(kBin + "postgres"))
         throw std::runtime_error("PostgreSQL 15 is not installed (" + kBin + "); run scripts/setup-deps.sh");
     installCrashHandlers();
-    std::string pattern = QDir::tempPath().toStdString() + "/tovinel-pg-XXXXXX";
+    std::string pattern = QDir::tempPath().toStdString() + "/tovinel-testpg-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder for the test server");
     m_folder = pattern;
     m_data = m_folder + "/data";

@@ -5,6 +5,7 @@
 #include "server/PgErrorText.h"
 #include "server/PgRoles.h"
 #include "server/PgTls.h"
+#include "server/ui/PgSetupWizard.h"
 #include "server/ui/ServerLoginDialogs.h"
 #include "server/ui/StoragePanel.h"
 #include "storage/StorageService.h"
@@ -18,12 +19,14 @@
 #include "widgets/SwitchToggle.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/WrapLayout.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,6 +49,20 @@ QFrame* scfDivider() {
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color:%1;").arg(LedgerTones::line(AppTheme::current()).name()));
     return line;
+}
+
+// A found server's chip text: "host:port" kept left to right.
+QString scfChipLabel(const FoundPgServer& server) {
+    const QString address = QChar(0x2066) + server.toString() + QChar(0x2069);
+    return server.host == QLatin1String("127.0.0.1") ? QStringLiteral("همین دستگاه (") + address + QLatin1Char(')')
+                                                     : address;
+}
+
+// Asks the panel, while it still stands, for the new connection password.
+QCoro::Task<std::optional<QString>> scfAskLogin(QPointer<StoragePanel> panel) {
+    if (!panel) co_return std::nullopt;
+    std::optional<QString> password = co_await panel->askNewLogin();
+    co_return password;
 }
 
 } // namespace
@@ -96,6 +113,25 @@ void StoragePanel::buildServer(QVBoxLayout* column) {
                           &rows);
     frame->setObjectName(QStringLiteral("serverCard"));
     frame->setStyleSheet(frame->styleSheet().replace(QStringLiteral("#storageCard"), QStringLiteral("#serverCard")));
+
+    m_scanButton = ButtonBuilders::tonalButton(QStringLiteral("جستجوی خودکار سرور"), tones.accent());
+    m_scanButton->setObjectName(QStringLiteral("scanServers"));
+    connect(m_scanButton, &QPushButton::clicked, this, [this] { scan(); });
+    rows->addWidget(m_scanButton, 0, Qt::AlignLeading);
+    m_scanBar = new QProgressBar;
+    m_scanBar->setObjectName(QStringLiteral("scanProgress"));
+    m_scanBar->setRange(0, 1000);
+    m_scanBar->setTextVisible(false);
+    m_scanBar->setFixedHeight(4);
+    rows->addWidget(m_scanBar);
+    m_chips = new QWidget;
+    m_chips->setObjectName(QStringLiteral("foundServers"));
+    new WrapLayout(m_chips, 8, 8);
+    rows->addWidget(m_chips);
+    m_notFound = TextBuilders::mutedText(
+        QStringLiteral("سروری پیدا نشد. PostgreSQL را نصب و روشن کنید، یا آدرس را دستی وارد کنید."), 12);
+    m_notFound->setObjectName(QStringLiteral("noServerFound"));
+    rows->addWidget(m_notFound);
 
     auto* addressRow = new QHBoxLayout;
     addressRow->setSpacing(10);
@@ -224,6 +260,16 @@ void StoragePanel::buildServer(QVBoxLayout* column) {
     connect(m_createButton, &QPushButton::clicked, this, [this] { createUser(); });
     create->addWidget(m_createButton, 0, Qt::AlignLeading);
     rows->addWidget(m_createBlock);
+
+    rows->addWidget(scfDivider());
+    rows->addWidget(TextBuilders::mutedText(
+        QStringLiteral("PostgreSQL روی این کامپیوتر نصب نیست؟ توینل آخرین نسخه را از منبع رسمی دانلود و نصب می‌کند و "
+                       "حساب خودش را روی آن می‌سازد."),
+        12));
+    m_installButton = ButtonBuilders::outlinedButton(QStringLiteral("نصب PostgreSQL روی این کامپیوتر"), tones.accent());
+    m_installButton->setObjectName(QStringLiteral("installPostgres"));
+    connect(m_installButton, &QPushButton::clicked, this, [this] { install(); });
+    rows->addWidget(m_installButton, 0, Qt::AlignLeading);
     column->addWidget(frame);
 }
 
@@ -232,6 +278,7 @@ void StoragePanel::refreshServer() {
     const StorageController& storage = StorageService::storageCTRL();
     const PgSettings s = typedSettings();
     const QString p = phone();
+    refreshScan();
     if (m_sslSwitch->isOn() != m_ssl) m_sslSwitch->setOn(m_ssl);
     const bool pinned = m_ssl && !s.certSha256.isEmpty();
     m_certRow->setVisible(m_ssl);
@@ -269,6 +316,122 @@ void StoragePanel::refreshServer() {
     // Making the books on the server decides where all books are kept.
     m_createBlock->setVisible(UserService::isAdmin());
     m_createButton->setEnabled(!m_busy);
+    m_installButton->setEnabled(!m_busy && !m_scanning);
+}
+
+void StoragePanel::refreshScan() {
+    const LedgerTones tones = scfTones();
+    m_scanButton->setText(m_scanning ? QStringLiteral("در حال جستجو ...") : QStringLiteral("جستجوی خودکار سرور"));
+    m_scanButton->setIcon(ElementStyle::glyphIcon(Glyphs::search, tones.accent(), 18));
+    m_scanButton->setEnabled(!m_scanning && !m_busy);
+    m_scanBar->setVisible(m_scanning);
+    m_scanBar->setValue(qRound(m_scanProgress * 1000));
+    m_scanBar->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px;}"
+                                            "QProgressBar::chunk{background:%2;border-radius:2px;}")
+                                 .arg(ElementStyle::withAlpha(tones.accent(), 40).name(QColor::HexArgb),
+                                      tones.accent().name()));
+
+    // The chips are made again; the one clicked may be the caller, so the
+    // old ones go once the event is over.
+    auto* wrap = static_cast<WrapLayout*>(m_chips->layout());
+    while (QLayoutItem* item = wrap->takeAt(0)) {
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    const QString host = m_host->text();
+    const QString port = m_port->text();
+    for (const FoundPgServer& server : std::as_const(m_found)) {
+        const bool selected = host == server.host && port == QString::number(server.port);
+        const bool here = server.host == QLatin1String("127.0.0.1") || server.local;
+        auto* chip = new QPushButton(scfChipLabel(server));
+        chip->setObjectName(QStringLiteral("serverChip"));
+        chip->setCheckable(true);
+        chip->setChecked(selected);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFont(ElementStyle::font(12, QFont::Medium));
+        const QColor ink = selected ? tones.accent() : TextBuilders::themeText();
+        chip->setIcon(ElementStyle::glyphIcon(here ? Glyphs::database : Glyphs::dns, ink, 18));
+        chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;"
+                                           "padding:6px 12px;}")
+                                .arg(selected ? ElementStyle::withAlpha(tones.accent(), 36).name(QColor::HexArgb)
+                                              : QStringLiteral("transparent"),
+                                     ink.name(),
+                                     (selected ? tones.accent() : LedgerTones::line(AppTheme::current()))
+                                         .name(QColor::HexArgb)));
+        const FoundPgServer chosen = server;
+        connect(chip, &QPushButton::clicked, this, [this, chosen] { useServer(chosen); });
+        wrap->addWidget(chip);
+    }
+    m_chips->setVisible(!m_found.isEmpty());
+    m_notFound->setVisible(m_found.isEmpty() && !m_scanning && m_scanProgress == 1.0);
+}
+
+PgProber& StoragePanel::scanProber() {
+    static PgProber prober;
+    return prober;
+}
+
+QCoro::Task<void> StoragePanel::scan() {
+    if (m_scanning || m_busy) co_return;
+    QPointer<StoragePanel> self(this);
+    m_scanning = true;
+    m_scanProgress = 0;
+    m_found.clear();
+    refresh();
+    std::function<void(const FoundPgServer&)> onFound = [self](const FoundPgServer& server) {
+        if (!self) return;
+        self->m_found << server;
+        // The first find lands in the form; later ones only add chips.
+        if (self->m_found.size() == 1)
+            self->useServer(server);
+        else
+            self->refresh();
+    };
+    std::function<void(double)> onProgress = [self](double fraction) {
+        if (!self) return;
+        self->m_scanProgress = fraction;
+        self->refresh();
+    };
+    co_await discoverPostgres(onFound, onProgress, std::nullopt, scanProber());
+    if (!self) co_return;
+    m_scanning = false;
+    refresh();
+}
+
+void StoragePanel::useServer(const FoundPgServer& server) {
+    // The address first: its change of remoteness sets SSL, which the
+    // server's own answer then replaces.
+    m_host->setText(server.host);
+    m_port->setText(QString::number(server.port));
+    m_ssl = server.ssl;
+    m_status.reset();
+    refresh();
+}
+
+QCoro::Task<void> StoragePanel::install() {
+    if (m_busy || m_scanning) co_return;
+    QPointer<StoragePanel> self(this);
+    PgSetupJob::AskLogin ask = [self] { return scfAskLogin(self); };
+    const PgSettings typed = typedSettings();
+    const std::optional<PgSetupResult> result = co_await showPgSetupWizard(this, ask, typed.database, phone());
+    if (!self || !result) co_return;
+    m_host->setText(result->settings.host);
+    m_port->setText(QString::number(result->settings.port));
+    m_ssl = false;
+    m_found.clear();
+    refresh();
+    if (result->installed) {
+        toast(QStringLiteral("PostgreSQL نصب شد"), QStringLiteral("توینل از این پس خودش به این سرور وصل می‌شود."));
+        co_await testConnection();
+        if (!self) co_return;
+        const std::optional<QString> saved = StorageService::savedLogin(result->settings, phone());
+        if (saved) co_await offerSms(*saved, true);
+    } else {
+        co_await createUser();
+    }
 }
 
 void StoragePanel::onHostChanged() {

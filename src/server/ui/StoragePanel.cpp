@@ -12,6 +12,7 @@
 #include "server/ui/ServerConnectionForm.h"
 #include "server/ui/ServerLoginDialogs.h"
 #include "storage/StorageService.h"
+#include "widgets/BusyLayer.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
@@ -47,24 +48,6 @@ LedgerTones spTones() { return LedgerTones::of(spAccentLight(), spAccentDark());
 QString spKindLabel(StorageKind kind) {
     return kind == StorageKind::postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("فایل‌های محلی");
 }
-
-// The dark layer over the whole panel while it works.
-class SpOverlay final : public QWidget {
-  public:
-    explicit SpOverlay(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_NoMousePropagation);
-        setObjectName(QStringLiteral("storageBusy"));
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 110));
-    }
-    // Every pointer press stops here.
-    void mousePressEvent(QMouseEvent*) override {}
-    void mouseReleaseEvent(QMouseEvent*) override {}
-};
 
 } // namespace
 
@@ -109,7 +92,7 @@ StoragePanel::StoragePanel(bool inDialog, QWidget* parent) : QWidget(parent), m_
     }
     column.layout->addStretch(1);
 
-    m_overlay = new SpOverlay(this);
+    m_overlay = new BusyLayer(this, QStringLiteral("storageBusy"));
     auto* overlayColumn = new QVBoxLayout(m_overlay);
     auto* overlayCard = new QFrame;
     overlayCard->setObjectName(QStringLiteral("storageBusyCard"));

@@ -7,10 +7,12 @@
 // are open read-only.
 #pragma once
 
+#include "server/PgDiscovery.h"
 #include "storage/PgSettings.h"
 #include "storage/StorageController.h"
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -20,6 +22,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class SwitchToggle;
@@ -68,6 +71,17 @@ class StoragePanel final : public QWidget {
     QCoro::Task<std::optional<QString>> askNewLogin();
     QCoro::Task<void> createUser();
 
+    // Looking for servers here and on the local network; a found one put
+    // into the form; installing PostgreSQL on this computer.
+    QCoro::Task<void> scan();
+    void useServer(const FoundPgServer& server);
+    QCoro::Task<void> install();
+    bool scanning() const { return m_scanning; }
+    double scanProgress() const { return m_scanProgress; }
+    const QList<FoundPgServer>& found() const { return m_found; }
+    // The probe the scan uses; empty: probePostgres (tests probe loopback only).
+    static PgProber& scanProber();
+
     // The texts the panel's own dialogs and cards show.
     static QString savedAllText();
     static QString saveErrorText(const QString& error);
@@ -85,6 +99,7 @@ class StoragePanel final : public QWidget {
     void refresh();
     void refreshCurrent();
     void refreshServer();
+    void refreshScan();
     void onHostChanged();
     void setBusy(bool busy, std::optional<QString> text = std::nullopt);
     void toast(const QString& caption, const QString& text, bool error = false);
@@ -110,6 +125,9 @@ class StoragePanel final : public QWidget {
     QString m_busyText;
     std::optional<QString> m_status;
     bool m_statusOk = false;
+    bool m_scanning = false;
+    double m_scanProgress = 0;
+    QList<FoundPgServer> m_found;
 
     // The current-storage card.
     QWidget* m_currentCard = nullptr;
@@ -121,6 +139,11 @@ class StoragePanel final : public QWidget {
     TextBlock* m_saveErrorText = nullptr;
     QWidget* m_savedRow = nullptr;
     // The server card.
+    QPushButton* m_scanButton = nullptr;
+    QProgressBar* m_scanBar = nullptr;
+    QWidget* m_chips = nullptr;
+    TextBlock* m_notFound = nullptr;
+    QPushButton* m_installButton = nullptr;
     QWidget* m_certRow = nullptr;
     QLabel* m_certIcon = nullptr;
     TextBlock* m_certText = nullptr;

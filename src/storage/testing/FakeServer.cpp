@@ -62,7 +62,7 @@ QCoro::Task<SectionSlices> FakePostgresBackend::load(QString section) {
 
 QCoro::Task<void> FakePostgresBackend::writeSlices(QString section, SliceMap slices) {
     if (slices.empty()) co_return;
-    if (m_closed) throw BooksClosed();
+    if (m_closed || m_replaced) throw BooksClosed();
     std::vector<std::shared_ptr<Pending>> mine;
     for (SliceChange& change : slices) {
         auto pending = std::make_shared<Pending>(
@@ -100,8 +100,27 @@ void FakePostgresBackend::drain() {
 }
 
 QCoro::Task<void> FakePostgresBackend::eraseSection(QString section) {
-    if (m_closed) throw BooksClosed();
+    if (m_closed || m_replaced) throw BooksClosed();
     m_server.books[m_phone].sections.erase(section);
+    co_return;
+}
+
+QCoro::Task<void> FakePostgresBackend::replaceBooks(WholeBooks books) {
+    if (m_closed || m_replaced || m_readOnly) throw BooksClosed();
+    drain();
+    if (std::exception_ptr failure = std::exchange(m_server.failNextCommit, nullptr))
+        std::rethrow_exception(failure);
+    std::map<QString, SectionSlices>& sections = m_server.books[m_phone].sections;
+    for (auto& [section, slices] : books) {
+        if (slices.empty())
+            sections.erase(section);
+        else
+            sections[section] = std::move(slices);
+        ++m_writes[section];
+    }
+    m_server.replacements.push_back(m_phone);
+    // The old books' writes end here, as the real server's do.
+    m_replaced = true;
     co_return;
 }
 

@@ -68,6 +68,9 @@ class FakePostgresBackend final : public PostgresBackend {
     QCoro::Task<SectionSlices> load(QString section) override;
     QCoro::Task<void> writeSlices(QString section, SliceMap slices) override;
     QCoro::Task<void> eraseSection(QString section) override;
+    // One commit after the writes queued before (failNextCommit fails it,
+    // changing nothing); afterwards this backend refuses every write.
+    QCoro::Task<void> replaceBooks(WholeBooks books) override;
     QCoro::Task<void> flush() override;
     bool readOnly() const override { return m_readOnly; }
     std::optional<int> unsentCount() const override { return static_cast<int>(m_pending.size()); }
@@ -112,6 +115,7 @@ class FakePostgresBackend final : public PostgresBackend {
     std::optional<BooksCipher> m_cipher;
     bool m_readOnly = false;
     bool m_closed = false;
+    bool m_replaced = false; // its books were replaced: no more writes
     int m_holds = 0;
     std::vector<std::shared_ptr<Pending>> m_pending;
     std::map<QString, int> m_writes;
@@ -177,6 +181,8 @@ class FakeServer final : public ServerAccess {
 
     // Every unit committed: (section, slice change) in the order written.
     std::vector<std::vector<std::pair<QString, SliceChange>>> commits;
+    // Whole replacements of the books, by phone, in order.
+    std::vector<QString> replacements;
     int connects = 0;
     int liveBackends = 0; // connected and not closed
     int maxLiveBackends = 0;

@@ -1,0 +1,229 @@
+#include "backup/BackupArchive.h"
+
+#include "container/StorageCodec.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace {
+
+const QString kArchiveUnreadable = QStringLiteral("فایل پشتیبان قابل خواندن نیست.");
+
+[[noreturn]] void refuseArchive(const QString& message) {
+    throw BackupArchiveError(message);
+}
+
+QString zipErrorText(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+// A name that stays inside the folder it is written to, on every system.
+bool isPlainEntryName(const QString& name) {
+    if (name.isEmpty() || name == QStringLiteral(".") || name.contains(QStringLiteral(".."))) return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+struct BackupArchive::Zip {
+    zip_t* archive = nullptr;
+    QByteArray bytes; // the source of an archive read from memory
+    ~Zip() {
+        if (archive) zip_discard(archive);
+    }
+};
+
+BackupArchive::BackupArchive() : m_zip(std::make_unique<Zip>()) {}
+BackupArchive::BackupArchive(BackupArchive&&) noexcept = default;
+BackupArchive& BackupArchive::operator=(BackupArchive&&) noexcept = default;
+BackupArchive::~BackupArchive() = default;
+
+QString BackupArchive::unreadableText() {
+    return kArchiveUnreadable;
+}
+
+BackupArchive BackupArchive::open(const QString& path, Limits limits) {
+    BackupArchive archive;
+    int code = 0;
+    archive.m_zip->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive.m_zip->archive)
+        refuseArchive(QStringLiteral("فایل پشتیبان قابل خواندن نیست: ") + zipErrorText(code));
+    archive.load(limits);
+    return archive;
+}
+
+BackupArchive BackupArchive::fromBytes(QByteArray bytes, Limits limits) {
+    BackupArchive archive;
+    archive.m_zip->bytes = std::move(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(
+        archive.m_zip->bytes.constData(), static_cast<zip_uint64_t>(archive.m_zip->bytes.size()), 0, &error);
+    if (source) {
+        archive.m_zip->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (!archive.m_zip->archive) zip_source_free(source);
+    }
+    if (!archive.m_zip->archive) {
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        refuseArchive(QStringLiteral("فایل پشتیبان قابل خواندن نیست: ") + text);
+    }
+    zip_error_fini(&error);
+    archive.load(limits);
+    return archive;
+}
+
+void BackupArchive::load(Limits limits) {
+    m_limits = limits;
+    zip_t* za = m_zip->archive;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0) refuseArchive(kArchiveUnreadable);
+    if (count > m_limits.maxEntries) refuseArchive(QStringLiteral("فایل پشتیبان بیش از اندازه فایل دارد."));
+    QSet<QString> seen;
+    std::int64_t declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE))
+            refuseArchive(kArchiveUnreadable);
+        Entry entry;
+        entry.name = QString::fromUtf8(st.name);
+        if (!isPlainEntryName(entry.name))
+            refuseArchive(QStringLiteral("نام یکی از فایل‌های درون پشتیبان پذیرفتنی "
+                                         "نیست: ") +
+                          entry.name);
+        // Two names one folder cannot tell apart would overwrite each other.
+        const QString folded = entry.name.toCaseFolded();
+        if (seen.contains(folded))
+            refuseArchive(QStringLiteral("نام یک فایل در پشتیبان تکرار شده است: ") + entry.name);
+        seen.insert(folded);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) != 0)
+            refuseArchive(kArchiveUnreadable);
+        if (opsys == ZIP_OPSYS_UNIX) {
+            const std::uint32_t mode = attributes >> 16;
+            if ((mode & S_IFMT) != 0 && (mode & S_IFMT) != S_IFREG)
+                refuseArchive(QStringLiteral("پشتیبان پیوند یا پوشه‌ای دارد که پذیرفته "
+                                             "نمی‌شود: ") +
+                              entry.name);
+            entry.mode = mode & 07777;
+        } else if (attributes & 0x10) { // the DOS folder bit
+            refuseArchive(QStringLiteral("پشتیبان پیوند یا پوشه‌ای دارد که پذیرفته "
+                                         "نمی‌شود: ") +
+                          entry.name);
+        }
+        entry.size = static_cast<std::int64_t>(st.size);
+        if (entry.size < 0 || entry.size > m_limits.maxBytes - declared)
+            refuseArchive(QStringLiteral("حجم بازشده فایل پشتیبان بیش از اندازه است."));
+        declared += entry.size;
+        if (st.valid & ZIP_STAT_MTIME) entry.modifiedSecs = static_cast<std::int64_t>(st.mtime);
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+const BackupArchive::Entry* BackupArchive::find(const QString& name) const {
+    for (const Entry& e : m_entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+QByteArray BackupArchive::inflate(std::int64_t index, const Entry& entry) {
+    const QString broken = QStringLiteral("فایل پشتیبان خراب است: ") + entry.name;
+    zip_file_t* file = zip_fopen_index(m_zip->archive, static_cast<zip_uint64_t>(index), 0);
+    if (!file) refuseArchive(broken);
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(std::min<std::int64_t>(entry.size, 1 << 20)));
+    char chunk[65536];
+    std::int64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
+        if (n < 0) {
+            zip_fclose(file);
+            refuseArchive(broken);
+        }
+        if (n == 0) break;
+        total += n;
+        m_inflated += n;
+        // Counted as inflated, not as declared: a forged size must not let
+        // more through than it says.
+        if (total > entry.size || m_inflated > m_limits.maxBytes) {
+            zip_fclose(file);
+            refuseArchive(QStringLiteral("حجم بازشده فایل پشتیبان بیش از اندازه است."));
+        }
+        out.append(chunk, static_cast<qsizetype>(n));
+    }
+    zip_fclose(file);
+    if (total != entry.size) refuseArchive(broken);
+    return out;
+}
+
+QByteArray BackupArchive::read(const QString& name) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].name == name) return inflate(static_cast<std::int64_t>(i), m_entries[i]);
+    refuseArchive(QStringLiteral("فایل پشتیبان خراب است: ") + name);
+}
+
+Json BackupArchive::readJson(const QString& name) {
+    const QByteArray bytes = read(name);
+    try {
+        return StorageCodec::parseJson(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception&) {
+        refuseArchive(QStringLiteral("اطلاعات درون پشتیبان قابل خواندن نیست: ") + name);
+    }
+}
+
+void BackupArchive::checkAll() {
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        inflate(static_cast<std::int64_t>(i), m_entries[i]);
+}
+
+void BackupArchive::extractTo(const QString& folder) {
+    FileSystem& fs = FileSystem::current();
+    std::vector<QString> written;
+    try {
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            const QByteArray bytes = inflate(static_cast<std::int64_t>(i), m_entries[i]);
+            const QString path = QDir(folder).filePath(m_entries[i].name);
+            written.push_back(path);
+            std::unique_ptr<AppendableFile> file = fs.openAppendable(path);
+            file->append(bytes);
+            file->sync();
+            if (m_entries[i].modifiedSecs > 0) fs.setModifiedAt(path, m_entries[i].modifiedSecs * 1000);
+        }
+    } catch (...) {
+        for (const QString& path : written) {
+            try {
+                fs.remove(path);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+QString BackupArchive::storageOf(const QString& path) {
+    try {
+        BackupArchive archive = open(path);
+        if (!archive.contains(QStringLiteral("backup.json"))) return QStringLiteral("files");
+        const Json info = archive.readJson(QStringLiteral("backup.json"));
+        if (info.is_object() && info.value("storage", Json()) == Json("postgres"))
+            return QStringLiteral("postgres");
+    } catch (...) {
+    }
+    return QStringLiteral("files");
+}

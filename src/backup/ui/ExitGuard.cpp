@@ -1,0 +1,207 @@
+#include "backup/ui/ExitGuard.h"
+
+#include "auth/AccountService.h"
+#include "backup/BackupService.h"
+#include "backup/ExitFlush.h"
+#include "backup/ui/BackupProgressDialog.h"
+#include "core/AmountText.h"
+#include "core/Log.h"
+#include "storage/StorageService.h"
+#include "widgets/AppDialog.h"
+#include "widgets/AppDialogShell.h"
+#include "widgets/AppDialogWindow.h"
+#include "widgets/AppTheme.h"
+#include "widgets/EscapeToBack.h"
+#include "widgets/Glyphs.h"
+#include "widgets/Navigator.h"
+#include "widgets/IconBox.h"
+#include "widgets/TextBlock.h"
+#include "widgets/TextBuilders.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kExitOrange = 0xFFF57C00;
+constexpr QRgb kExitGreen = 0xFF2E7D32;
+
+// A tinted box with an icon and a plain text.
+QWidget* exitNoteBox(const QString& name, const QString& text, const QColor& tint, char32_t icon) {
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    QColor fill = tint;
+    fill.setAlphaF(0.12);
+    QColor border = tint;
+    border.setAlphaF(0.45);
+    box->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                           .arg(name, fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto* glyph = new QLabel(QString::fromUcs4(&icon, 1));
+    glyph->setTextFormat(Qt::PlainText);
+    QFont iconFont(QStringLiteral("Material Symbols Rounded"));
+    iconFont.setPixelSize(22);
+    glyph->setFont(iconFont);
+    glyph->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(tint.name()));
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    TextBlock* body = TextBuilders::text(text, 13);
+    body->setObjectName(name + QStringLiteral("Text"));
+    row->addWidget(body, 1);
+    return box;
+}
+
+AppDialogWindow* exitDialog(QWidget* context, QWidget* shell) {
+    auto* dialog = new AppDialogWindow(context ? context : QApplication::activeWindow(), shell);
+    EscapeToBack::setBarrierDismissible(dialog, false);
+    return dialog;
+}
+
+} // namespace
+
+ExitGuard::ExitGuard(QWidget* window) : QObject(window), m_window(window) {
+    setObjectName(QStringLiteral("ExitGuard"));
+}
+
+ExitGuard* ExitGuard::of(const QWidget* window) {
+    return window ? window->findChild<ExitGuard*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void ExitGuard::closeRequested() {
+    if (m_asking) return;
+    m_asking = true;
+    handle();
+}
+
+QCoro::Task<void> ExitGuard::handle() {
+    QPointer<ExitGuard> self(this);
+    QPointer<QWidget> window = m_window;
+    const bool leave = co_await showExitPrompt(window);
+    if (leave) {
+        // Stays "asking": the program is ending.
+        co_await quitDesktop(window);
+        co_return;
+    }
+    if (self) self->m_asking = false;
+}
+
+QString ExitGuard::backupNote(int days) {
+    QString note;
+    if (days < 0)
+        note = QStringLiteral("تا کنون هیچ پشتیبانی گرفته نشده است.");
+    else if (days == 0)
+        note = QStringLiteral("آخرین پشتیبان امروز گرفته شده است.");
+    else
+        note = QStringLiteral("آخرین پشتیبان ") + AmountText::localizeDigits(QString::number(days)) +
+               QStringLiteral(" روز پیش گرفته شده است.");
+    return note + QStringLiteral("\nمی‌خواهید پیش از خروج پشتیبان بگیرید؟");
+}
+
+QString ExitGuard::unsentNote(int unsent) {
+    return AmountText::localizeDigits(QString::number(unsent)) +
+           QStringLiteral(" تغییر هنوز به سرور نرسیده و روی همین دستگاه نگه داشته می‌شود.");
+}
+
+QString ExitGuard::busyNote() {
+    return QStringLiteral("یک پشتیبان‌گیری در حال انجام است.") +
+           QStringLiteral(" خروج تا پایان آن صبر می‌کند تا فایل پشتیبان نیمه‌کاره نماند.");
+}
+
+QCoro::Task<bool> ExitGuard::showExitPrompt(QWidget* context) {
+    if (AccountService::accountCTRL().activePhone().isEmpty()) co_return true;
+    const bool due = BackupService::isBackupDue();
+    const int days = BackupService::daysSinceLastBackup();
+
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("exitPrompt"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    TextBlock* question = TextBuilders::text(QStringLiteral("آیا مطمئن هستید که می‌خواهید خارج شوید؟"), 14);
+    question->setObjectName(QStringLiteral("exitQuestion"));
+    question->setHorizontalAlignment(Qt::AlignHCenter);
+    column->addWidget(question);
+    QWidget* note = exitNoteBox(QStringLiteral("exitNote"), backupNote(days),
+                                QColor::fromRgba(due ? kExitOrange : kExitGreen),
+                                due ? Glyphs::warning : Glyphs::checkCircle);
+    note->setProperty("due", due);
+    column->addWidget(note);
+    if (BackupService::isBusy())
+        column->addWidget(exitNoteBox(QStringLiteral("exitBusyNote"), busyNote(), QColor::fromRgba(kExitOrange),
+                                      Glyphs::backup));
+    if (const int unsent = StorageService::storageCTRL().unsent(); unsent > 0)
+        column->addWidget(exitNoteBox(QStringLiteral("exitUnsentNote"), unsentNote(unsent),
+                                      QColor::fromRgba(kExitOrange), Glyphs::warning));
+
+    QPushButton* cancel =
+        AppDialogShell::textButton(QStringLiteral("انصراف"), AppTheme::current().onSurfaceVariant());
+    cancel->setObjectName(QStringLiteral("exitCancel"));
+    QPushButton* plain = AppDialogShell::textButton(QStringLiteral("خروج بدون پشتیبان"), QColor::fromRgba(AppDialog::kDanger));
+    plain->setObjectName(QStringLiteral("exitPlain"));
+    plain->setProperty(AppDialogShell::kOwnColourProperty, true);
+    QPushButton* backup =
+        AppDialogShell::filledButton(QStringLiteral("پشتیبان‌گیری و خروج"), QColor::fromRgba(kBackupButton));
+    backup->setObjectName(QStringLiteral("exitBackup"));
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { AppDialog::close(cancel, QStringLiteral("cancel")); });
+    QObject::connect(plain, &QPushButton::clicked, plain, [plain] { AppDialog::close(plain, QStringLiteral("plain")); });
+    QObject::connect(backup, &QPushButton::clicked, backup, [backup] { AppDialog::close(backup, QStringLiteral("backup")); });
+
+    AppDialogShellOptions options;
+    options.actions = {cancel, plain, backup};
+    options.maxWidth = kPromptWidth;
+    // The title takes the theme's accent: the button's navy is unreadable on
+    // the dark card.
+    auto* shell = new AppDialogShell(Glyphs::logout, QStringLiteral("از برنامه خارج می‌شوید؟"),
+                                     AppTheme::current().primary(), body, options);
+    shell->setObjectName(QStringLiteral("exitPromptDialog"));
+    const std::optional<QVariant> answer = co_await AppDialogWindow::run(exitDialog(context, shell));
+    const QString word = answer ? answer->toString() : QStringLiteral("cancel");
+    if (word == u"plain") co_return true;
+    if (word == u"backup") {
+        const bool leave = co_await _backupBeforeExit(context);
+        co_return leave;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ExitGuard::_backupBeforeExit(QWidget* context) {
+    QPointer<QWidget> guarded(context);
+    const std::optional<QString> file = co_await BackupProgressDialog::runBackupWithProgress(
+        context, BackupKind::onExit, QStringLiteral("در حال ساخت پشتیبان پیش از خروج"));
+    if (file) {
+        Database::logSuccess(QStringLiteral("🗄 Backup on exit: ") + QFileInfo(*file).fileName());
+        co_return true;
+    }
+    auto* body = TextBuilders::text(QStringLiteral("پشتیبان‌گیری کامل نشد. جزئیات در گزارش برنامه ثبت شده است."), 14);
+    body->setObjectName(QStringLiteral("exitBackupFailed"));
+    QPushButton* stay = AppDialogShell::textButton(QStringLiteral("ماندن در برنامه"), AppTheme::current().onSurfaceVariant());
+    stay->setObjectName(QStringLiteral("exitStay"));
+    QPushButton* leave = AppDialogShell::textButton(QStringLiteral("خروج بدون پشتیبان"), QColor::fromRgba(AppDialog::kDanger));
+    leave->setObjectName(QStringLiteral("exitWithout"));
+    leave->setProperty(AppDialogShell::kOwnColourProperty, true);
+    QObject::connect(stay, &QPushButton::clicked, stay, [stay] { AppDialog::close(stay, false); });
+    QObject::connect(leave, &QPushButton::clicked, leave, [leave] { AppDialog::close(leave, true); });
+    AppDialogShellOptions options;
+    options.actions = {stay, leave};
+    options.maxWidth = kPromptWidth;
+    auto* shell = new AppDialogShell(Glyphs::warning, QStringLiteral("پشتیبان‌گیری ناموفق بود"),
+                                     QColor::fromRgba(AppDialog::kDanger), body, options);
+    shell->setObjectName(QStringLiteral("exitBackupFailedDialog"));
+    const std::optional<QVariant> answer = co_await AppDialogWindow::run(exitDialog(guarded, shell));
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<void> ExitGuard::quitDesktop(QWidget* window) {
+    QPointer<QWidget> guarded(window);
+    // The window stays until everything is saved: hiding it folds the
+    // journals, which must come after the last save.
+    co_await BackupService::flushForExit();
+    if (guarded) guarded->hide();
+    BackupService::quitProgram();
+}

@@ -1,0 +1,160 @@
+// The archive reader against archives made by hand: a sound one reads back
+// whole; every unsafe or broken one is refused with a Persian message and
+// leaves nothing in the folder it was to be extracted into.
+#include "backup/BackupArchive.h"
+#include "backup/ArchiveCrafting.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+using Crafted = ArchiveCrafting::Entry;
+
+bool isPersian(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
+    return false;
+}
+
+TEST(BackupArchiveTest, ASoundArchiveReadsBackWhole) {
+    const QByteArray zip = ArchiveCrafting::zip({
+        {"backup.json", R"({"storage": "postgres"})", 0644, 1700000000},
+        {"SellDB+989121234567.oss", QByteArray(5000, 'x'), 0600, 1700000100},
+    });
+    BackupArchive archive = BackupArchive::fromBytes(zip);
+    ASSERT_EQ(archive.entries().size(), 2u);
+    EXPECT_EQ(archive.entries()[0].name, QStringLiteral("backup.json"));
+    EXPECT_EQ(archive.entries()[1].mode, 0600u);
+    EXPECT_EQ(archive.entries()[1].size, 5000);
+    EXPECT_EQ(archive.read(QStringLiteral("SellDB+989121234567.oss")), QByteArray(5000, 'x'));
+    EXPECT_EQ(archive.readJson(QStringLiteral("backup.json"))["storage"], "postgres");
+
+    QTemporaryDir dir;
+    archive.extractTo(dir.path());
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, QStringList({QStringLiteral("SellDB+989121234567.oss"), QStringLiteral("backup.json")}));
+}
+
+struct Refusal {
+    const char* name;
+    QByteArray zip;
+    BackupArchive::Limits limits;
+};
+
+std::vector<Refusal> refusals() {
+    std::vector<Refusal> out;
+    const auto one = [](const char* name, QByteArray bytes = "data") {
+        return std::vector<Crafted>{{"backup.json", "{}", 0644, 0}, {name, std::move(bytes), 0644, 0}};
+    };
+    // Names libzip would not write are put in place afterwards, same length.
+    out.push_back(
+        {"a parent folder", ArchiveCrafting::renamed(ArchiveCrafting::zip(one("qq.x")), "qq.x", "../x"), {}});
+    out.push_back(
+        {"from the root", ArchiveCrafting::renamed(ArchiveCrafting::zip(one("qx")), "qx", "/x"), {}});
+    out.push_back(
+        {"a backslash", ArchiveCrafting::renamed(ArchiveCrafting::zip(one("aqb")), "aqb", "a\\b"), {}});
+    out.push_back({"a drive", ArchiveCrafting::renamed(ArchiveCrafting::zip(one("Cqx")), "Cqx", "C:x"), {}});
+    out.push_back({"a folder inside", ArchiveCrafting::zip(one("sub/x.oss")), {}});
+    {
+        std::vector<Crafted> link = one("link.oss", "/etc/passwd");
+        link[1].mode = 0120777; // a symbolic link
+        out.push_back({"a symlink", ArchiveCrafting::zip(link), {}});
+    }
+    {
+        std::vector<Crafted> twice = {
+            {"backup.json", "{}", 0644, 0}, {"qa.oss", "1", 0644, 0}, {"qb.oss", "2", 0644, 0}};
+        out.push_back(
+            {"a duplicate", ArchiveCrafting::renamed(ArchiveCrafting::zip(twice), "qb.oss", "qa.oss"), {}});
+        out.push_back({"a duplicate but for case",
+                       ArchiveCrafting::renamed(ArchiveCrafting::zip(twice), "qb.oss", "QA.oss"),
+                       {}});
+    }
+    // Ten megabytes of zeros deflate to a few kilobytes.
+    out.push_back({"a bomb that declares 100 bytes",
+                   ArchiveCrafting::withDeclaredSize(
+                       ArchiveCrafting::zip(one("big.oss", QByteArray(10 << 20, '\0'))), "big.oss", 100),
+                   {}});
+    {
+        BackupArchive::Limits small;
+        small.maxBytes = 1 << 20;
+        out.push_back({"more than the cap inflates",
+                       ArchiveCrafting::zip(one("big.oss", QByteArray(4 << 20, '\0'))), small});
+        BackupArchive::Limits few;
+        few.maxEntries = 3;
+        std::vector<Crafted> many = one("a.oss");
+        many.push_back({"b.oss", "b", 0644, 0});
+        many.push_back({"c.oss", "c", 0644, 0});
+        out.push_back({"more entries than the cap", ArchiveCrafting::zip(many), few});
+    }
+    {
+        const QByteArray whole = ArchiveCrafting::zip(one("a.oss", QByteArray(50000, 'q')));
+        out.push_back({"a truncated zip", whole.left(whole.size() / 2), {}});
+        QByteArray flipped = whole;
+        const qsizetype inside = whole.indexOf("a.oss") + 5 + 8; // a.oss's compressed bytes
+        flipped[inside] = static_cast<char>(flipped[inside] ^ 0x55);
+        out.push_back({"a corrupted entry", flipped, {}});
+    }
+    out.push_back({"not a zip at all", QByteArray("PK\x03\x04 but nothing else"), {}});
+    return out;
+}
+
+TEST(BackupArchiveTest, UnsafeOrBrokenArchivesAreRefusedWholeBeforeAnythingIsWritten) {
+    for (const Refusal& r : refusals()) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        try {
+            BackupArchive archive = BackupArchive::fromBytes(r.zip, r.limits);
+            archive.extractTo(dir.path());
+            ADD_FAILURE() << "accepted";
+        } catch (const BackupArchiveError& e) {
+            EXPECT_TRUE(isPersian(e.message())) << e.message().toStdString();
+            if (qEnvironmentVariableIsSet("SHOW_REFUSALS")) std::cerr << r.name << ": " << e.what() << "\n";
+        }
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    }
+}
+
+TEST(BackupArchiveTest, JsonThatCannotBeReadIsRefused) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"bad JSON", "{\"rows\": [1, 2,"},
+        {"nested 100,000 deep", QByteArray::fromStdString(deep)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupArchive archive =
+            BackupArchive::fromBytes(ArchiveCrafting::zip({{"tovinel_books.json", c.text, 0644, 0}}));
+        EXPECT_THROW(archive.readJson(QStringLiteral("tovinel_books.json")), BackupArchiveError);
+    }
+}
+
+TEST(BackupArchiveTest, StorageOfAFileIsFilesUnlessItsInfoSaysPostgres) {
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const QByteArray& bytes) {
+        const QString path = QDir(dir.path()).filePath(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    EXPECT_EQ(BackupArchive::storageOf(write(
+                  "pg.zip", ArchiveCrafting::zip({{"backup.json", R"({"storage":"postgres"})", 0644, 0}}))),
+              QStringLiteral("postgres"));
+    EXPECT_EQ(BackupArchive::storageOf(write(
+                  "files.zip", ArchiveCrafting::zip({{"backup.json", R"({"storage":"files"})", 0644, 0}}))),
+              QStringLiteral("files"));
+    EXPECT_EQ(BackupArchive::storageOf(write("none.zip", ArchiveCrafting::zip({{"a.oss", "x", 0644, 0}}))),
+              QStringLiteral("files"));
+    EXPECT_EQ(BackupArchive::storageOf(write("text.zip", "just text")), QStringLiteral("files"));
+    EXPECT_EQ(BackupArchive::storageOf(QDir(dir.path()).filePath(QStringLiteral("missing.zip"))),
+              QStringLiteral("files"));
+}
+
+} // namespace
