@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/PlatformError.h"
+#include "storage/Background.h"
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 #include "storage/Jalali.h"
@@ -312,11 +313,16 @@ QCoro::Task<QString> createBackup(BackupKind kind, std::function<void(const Back
             dir.setAutoRemove(false);
             scratch = dir.path();
             if (serverForm) {
-                const std::vector<StoredRow> rows = co_await server->storedRows();
-                FileSystem::current().writeAtomic(QDir(scratch).filePath(kPgJsonEntry),
-                                                  StorageService::pgBackupJson(rows, phone).toUtf8());
-                FileSystem::current().writeAtomic(QDir(scratch).filePath(kPgSqlEntry),
-                                                  StorageService::pgBackupSql(rows, phone).toUtf8());
+                std::vector<StoredRow> rows = co_await server->storedRows();
+                // Hundreds of megabytes of text on large books: written by a worker.
+                std::function<bool()> write = [rows = std::move(rows), phone, scratch] {
+                    FileSystem::current().writeAtomic(QDir(scratch).filePath(kPgJsonEntry),
+                                                      StorageService::pgBackupJson(rows, phone).toUtf8());
+                    FileSystem::current().writeAtomic(QDir(scratch).filePath(kPgSqlEntry),
+                                                      StorageService::pgBackupSql(rows, phone).toUtf8());
+                    return true;
+                };
+                co_await runInBackground<bool>(std::move(write));
             } else {
                 StorageService::WholeBooks books = co_await StorageService::readAll(read);
                 co_await StorageService::exportToFiles(std::move(books), scratch, phone);

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "storage/Background.h"
 #include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 #include "storage/WriteOutcome.h"
@@ -77,40 +78,52 @@ std::optional<QString> refusal() {
 }
 
 QCoro::Task<WholeBooks> booksFromArchive(QString file, QString phone, PasswordCallback askPassword) {
-    // The whole archive is read and checked before anything is used of it.
-    BackupArchive archive = BackupArchive::open(file);
-    archive.checkAll();
-    if (archive.contains(BackupService::kPgJsonEntry)) {
-        const Json rows = archive.readJson(BackupService::kPgJsonEntry);
-        if (!rows.is_object() || !rows.contains("rows") || !rows["rows"].is_array())
-            throw RestoreFailure(pgUnreadableText());
-        WholeBooks books =
-            co_await StorageService::booksFromPgBackupJson(QString::fromStdString(rows.dump()), askPassword);
-        if (books.empty()) throw RestoreFailure(noBooksText());
-        co_return books;
-    }
-
-    // Files form: each container file under this phone's name, year kept.
     ScratchFolder scratch;
     if (!scratch.dir.isValid())
         throw RestoreFailure(BackupArchive::unreadableText() + QStringLiteral(" (") + scratch.dir.errorString() +
                              u')');
-    FileSystem& fs = FileSystem::current();
-    std::set<QString> written;
-    int counted = 0;
-    for (const BackupArchive::Entry& entry : archive.entries()) {
-        const std::optional<QString> target = BackupService::containerFileForPhone(entry.name, phone);
-        if (!target) continue;
-        // Two phones' files of one container: the first stands.
-        if (!written.insert(*target).second) continue;
-        const QByteArray bytes = archive.read(entry.name);
-        if (countsAsBooks(*target)) {
-            checkDecodes(entry.name, bytes);
-            ++counted;
+    // Reading, checking and decoding a whole archive takes seconds on large
+    // books: a worker does it, the window stays responsive.
+    struct Unpacked {
+        std::optional<QString> pgRows; // the server form's rows, as text
+        int counted = 0;               // container files of the books
+    };
+    std::function<Unpacked()> unpack = [file, phone, folder = scratch.dir.path()] {
+        // The whole archive is read and checked before anything is used of it.
+        BackupArchive archive = BackupArchive::open(file);
+        archive.checkAll();
+        Unpacked out;
+        if (archive.contains(BackupService::kPgJsonEntry)) {
+            const Json rows = archive.readJson(BackupService::kPgJsonEntry);
+            if (!rows.is_object() || !rows.contains("rows") || !rows["rows"].is_array())
+                throw RestoreFailure(pgUnreadableText());
+            out.pgRows = QString::fromStdString(rows.dump());
+            return out;
         }
-        fs.writeAtomic(QDir(scratch.dir.path()).filePath(*target), bytes);
+        // Files form: each container file under this phone's name, year kept.
+        FileSystem& fs = FileSystem::current();
+        std::set<QString> written;
+        for (const BackupArchive::Entry& entry : archive.entries()) {
+            const std::optional<QString> target = BackupService::containerFileForPhone(entry.name, phone);
+            if (!target) continue;
+            // Two phones' files of one container: the first stands.
+            if (!written.insert(*target).second) continue;
+            const QByteArray bytes = archive.read(entry.name);
+            if (countsAsBooks(*target)) {
+                checkDecodes(entry.name, bytes);
+                ++out.counted;
+            }
+            fs.writeAtomic(QDir(folder).filePath(*target), bytes);
+        }
+        return out;
+    };
+    const Unpacked unpacked = co_await runInBackground<Unpacked>(std::move(unpack));
+    if (unpacked.pgRows) {
+        WholeBooks books = co_await StorageService::booksFromPgBackupJson(*unpacked.pgRows, askPassword);
+        if (books.empty()) throw RestoreFailure(noBooksText());
+        co_return books;
     }
-    if (counted == 0) throw RestoreFailure(noBooksText());
+    if (unpacked.counted == 0) throw RestoreFailure(noBooksText());
     WholeBooks books = co_await StorageService::importFromFiles(scratch.dir.path(), phone);
     if (books.empty()) throw RestoreFailure(noBooksText());
     co_return books;

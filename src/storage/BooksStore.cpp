@@ -71,6 +71,21 @@ bool jsonHoldsNulCharacter(const Json& value) {
     }
 }
 
+// The same over a whole value, a long list split across a few threads: the
+// check runs on the window's thread before the store takes the value, and a
+// year of invoices is millions of texts.
+bool valueHoldsNulCharacter(const Json& value) {
+    const std::size_t count = value.is_array() ? value.size() : 0;
+    if (count < 4096) return jsonHoldsNulCharacter(value);
+    const std::size_t parts = partsFor(4);
+    std::vector<char> found(parts, 0);
+    runInParts(parts, [&](std::size_t p) {
+        for (std::size_t i = count * p / parts; i < count * (p + 1) / parts && !found[p]; ++i)
+            found[p] = jsonHoldsNulCharacter(value[i]);
+    });
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
 // A slice's JSON text, the same as dumping the slice itself: a yearly slice
 // is the list of its records, so it is written record by record without
 // building the list.
@@ -425,7 +440,7 @@ std::optional<std::string> BooksStore::sliceText(const SliceKey& slice) const {
 QCoro::Task<WriteOutcome> BooksStore::write(QString key, Json value) {
     // The server's jsonb holds no U+0000: such a record would be refused there
     // on every try and keep the books from opening.
-    if (key.contains(QChar(u'\0')) || jsonHoldsNulCharacter(value))
+    if (key.contains(QChar(u'\0')) || valueHoldsNulCharacter(value))
         co_return WriteOutcome::refused(QStringLiteral(
             "این تغییر ذخیره نشد: متن آن نویسه‌ی تهی (U+0000) دارد که دفتر نمی‌پذیرد. آن را از متن بردارید و "
             "دوباره ذخیره کنید."));

@@ -307,6 +307,12 @@ TEST_F(BooksStoreTest, AValueHoldingANulCharacterIsRefusedAndNothingIsSent) {
         {"a record of a yearly list", "AccSellFactorsList",
          Json::array({invoice("A", "1402/01/05"), invoice("B", "1403/02/01", nul)})},
         {"the key", QString::fromUtf8("Set\0tings", 9), Json(1)},
+        {"the last record of a long list", "AccSellFactorsList", [&] {
+             Json list = Json::array();
+             for (int i = 0; i < 5000; ++i) list.push_back(invoice(std::to_string(i), "1402/01/05"));
+             list.back()["Note"] = nul;
+             return list;
+         }()},
     };
     backend->slices[{"Settings", 0}] = 1;
     BooksStore& s = openSell();
