@@ -13,6 +13,7 @@
 #include "core/Database.h"
 #include "platform/testing/FakeClock.h"
 #include "storage/StorageService.h"
+#include "support/Gallery.h"
 #include "support/Await.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
@@ -60,20 +61,6 @@ Json egPerson(const char* tag) {
     person["Name"] = std::string("شخص ") + tag;
     person["Tag"] = tag;
     return person;
-}
-
-// Pictures go beside the test and, when TOVINEL_SCREENS_DIR is set, there.
-bool egShoot(QWidget* widget, const QString& name) {
-    QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/gallery")};
-    if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
-    const QImage image = widget->grab().toImage();
-    bool saved = true;
-    for (const QString& folder : folders)
-        saved = QDir().mkpath(folder) &&
-                image.save(folder + QLatin1Char('/') + name +
-                           (AppTheme::current().isDark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))) &&
-                saved;
-    return saved;
 }
 
 } // namespace
@@ -289,7 +276,7 @@ class ExitGuardTest : public QObject {
                 guard_->closeRequested();
                 QTRY_VERIFY(egInDialog("exitNote"));
                 QCoreApplication::processEvents();
-                QVERIFY(egShoot(egDialogs().back(), name));
+                QVERIFY(Gallery::shootAsShown(egDialogs().back(), name));
                 egInDialog<QPushButton>("exitCancel")->click();
                 QTRY_VERIFY(!guard_->asking());
             }

@@ -107,4 +107,16 @@ inline bool shootWindow(QWidget& window, const QString& name, const std::functio
     return saved;
 }
 
+// A widget as it is now, in the current theme, beside the test and, when
+// TOVINEL_SCREENS_DIR is set, there too. False when a picture was not written.
+inline bool shootAsShown(QWidget* widget, const QString& name) {
+    QStringList folders{folder()};
+    if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
+    const QImage image = widget->grab().toImage();
+    const QString file = name + (AppTheme::current().isDark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+    bool saved = true;
+    for (const QString& where : folders) saved = QDir().mkpath(where) && image.save(where + QLatin1Char('/') + file) && saved;
+    return saved;
+}
+
 } // namespace Gallery

@@ -14,6 +14,7 @@
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeInstallerLaunch.h"
 #include "settings/Setting.h"
+#include "support/Gallery.h"
 #include "support/Await.h"
 #include "support/LoopbackHttpServer.h"
 #include "update/UpdateService.h"
@@ -75,20 +76,6 @@ Json udPerson(const char* tag) {
     person["Name"] = std::string("شخص ") + tag;
     person["Tag"] = tag;
     return person;
-}
-
-// Pictures go beside the test and, when TOVINEL_SCREENS_DIR is set, there.
-bool udShoot(QWidget* widget, const QString& name) {
-    QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/gallery")};
-    if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
-    const QImage image = widget->grab().toImage();
-    bool saved = true;
-    for (const QString& folder : folders)
-        saved = QDir().mkpath(folder) &&
-                image.save(folder + QLatin1Char('/') + name +
-                           (AppTheme::current().isDark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))) &&
-                saved;
-    return saved;
 }
 
 } // namespace
@@ -167,7 +154,7 @@ class UpdateDialogTest : public QObject {
             QCOMPARE(udTexts(dialog, "updateNote"),
                      (QStringList{QStringLiteral("• گزارش مالیات تازه"), QStringLiteral("• چاپ سریع‌تر")}));
             QCOMPARE(udTexts(dialog, "updateNew"), QStringList{QStringLiteral("نسخه جدید: ۲.۰.۰")});
-            QVERIFY(udShoot(dialog, QStringLiteral("update-offer")));
+            QVERIFY(Gallery::shootAsShown(dialog, QStringLiteral("update-offer")));
             udIn<QPushButton>("updateOfferDialog", "updateNo")->click();
             await(std::move(shown));
             QVERIFY(!udDialog("updateOfferDialog"));
@@ -297,7 +284,7 @@ class UpdateDialogTest : public QObject {
         for (const bool dark : {false, true}) {
             AppTheme::setDarkMode(dark);
             QCoreApplication::processEvents();
-            QVERIFY(udShoot(udDialog("updateDownloadDialog"), QStringLiteral("update-download")));
+            QVERIFY(Gallery::shootAsShown(udDialog("updateDownloadDialog"), QStringLiteral("update-download")));
         }
         AppTheme::setDarkMode(false);
         server.reset();
