@@ -353,7 +353,7 @@ class ConnectionGuardTest : public QObject {
         QTest::mouseClick(lostDialog()->reloadButton(), Qt::LeftButton);
         QTRY_VERIFY(!lostDialog());
         QVERIFY(c.conflict().isEmpty());
-        QVERIFY(!ConnectionGuard::dialogOpen());
+        QTRY_VERIFY(!ConnectionGuard::dialogOpen());
     }
 
     // Books whose server is away at the start and that have no copy: the
@@ -393,7 +393,7 @@ class ConnectionGuardTest : public QObject {
         QVERIFY(onServer());
         QCOMPARE(AccountService::accountCTRL().activePhone(), phone);
         QTRY_VERIFY(!lostDialog());
-        QVERIFY(!ConnectionGuard::dialogOpen());
+        QTRY_VERIFY(!ConnectionGuard::dialogOpen());
     }
 
     // A save refused as a conflict is told by the page's toast whole, in a
