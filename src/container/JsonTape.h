@@ -223,3 +223,22 @@ private:
     std::shared_ptr<const JsonTapeDetail::Keys> m_keys;
     std::size_t m_count = 0;
 };
+
+// A view that keeps what it views alive, so a value read before a wait is
+// still the value it was when read. Copies share the value; taken as a plain
+// JsonView it lives no longer than this hold.
+class JsonHold : public JsonView {
+public:
+    JsonHold() noexcept = default; // a null
+    explicit JsonHold(std::shared_ptr<const Json> tree) noexcept
+        : JsonView(tree ? JsonView(*tree) : JsonView()), m_owner(std::move(tree)) {}
+    explicit JsonHold(std::shared_ptr<const JsonTape> list) noexcept
+        : JsonView(list ? list->view() : JsonView()), m_owner(std::move(list)) {}
+    // The same value as another hold (not merely an equal one): readers that
+    // keep results for a value ask this before working again.
+    bool sameValue(const JsonHold& other) const noexcept { return m_owner == other.m_owner; }
+    bool holdsValue() const noexcept { return m_owner != nullptr; }
+
+private:
+    std::shared_ptr<const void> m_owner;
+};

@@ -48,6 +48,8 @@ std::shared_ptr<const Json> DataController::shared(const QString& key) const {
     return found == m_values.end() ? nullptr : found->second;
 }
 
+JsonHold DataController::view(const QString& key) const { return JsonHold(shared(key)); }
+
 void DataController::setValue(const QString& key, std::shared_ptr<const Json> value) {
     std::shared_ptr<const Json>& slot = m_values[key];
     if (slot == value) return;

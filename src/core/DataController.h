@@ -6,6 +6,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,9 @@ public:
     // object, never changed in place.
     const Json& get(const QString& key) const;
     std::shared_ptr<const Json> shared(const QString& key) const;
+    // The value of a stored key to read, kept alive by the hold: readers of
+    // long lists take this, never a copy.
+    JsonHold view(const QString& key) const;
     // Replaces the key's value at once and, when the section is open,
     // writes it; the outcome says whether it was stored. A read-only store
     // refuses the write and the value stays as it was.

@@ -405,12 +405,12 @@ void resetForTests() {
 
 namespace Database {
 
-std::shared_ptr<const Json> factorsListFor(const QString& mode) {
+JsonHold factorsListFor(const QString& mode) {
     const std::optional<FactorsListPlace> place = factorsListPlaceFor(mode);
-    if (!place) return std::make_shared<const Json>(Json::array());
+    if (!place) return JsonHold(std::make_shared<const Json>(Json::array()));
     DataController& controller = place->section == QLatin1String("SellDB") ? static_cast<DataController&>(sellCTRL())
                                                                              : static_cast<DataController&>(buyCTRL());
-    return controller.shared(place->key);
+    return controller.view(place->key);
 }
 
 BooksStore* factorsDbFor(const QString& mode) {

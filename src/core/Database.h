@@ -101,7 +101,7 @@ namespace Database {
 
 // The list of invoices of a mode without accounting effect, as its controller
 // holds it; an empty list for any other mode.
-std::shared_ptr<const Json> factorsListFor(const QString& mode);
+JsonHold factorsListFor(const QString& mode);
 // The store of the section that holds them; nullptr while no books are open.
 BooksStore* factorsDbFor(const QString& mode);
 // A copy of the first product with the tag; nothing for the empty tag.

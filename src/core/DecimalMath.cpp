@@ -174,6 +174,14 @@ Decimal DecimalMath::decOf(const Json& x) {
     throw std::invalid_argument(std::string("expected a number, got ") + x.type_name());
 }
 
+Decimal DecimalMath::decOf(JsonView x) {
+    if (const Json* tree = x.tree()) return decOf(*tree);
+    if (x.is_number_unsigned()) return Decimal(mpq_class(mpzOf(x.get<std::uint64_t>())));
+    if (x.is_number_integer()) return Decimal(mpq_class(mpzOf(x.get<std::int64_t>())));
+    if (x.is_number_float()) return decOf(x.get<double>());
+    return decOf(x.toJson());
+}
+
 double DecimalMath::decAdd(double a, double b) { return (decOf(a) + decOf(b)).toDouble(); }
 
 double DecimalMath::decSubtract(double a, double b) { return (decOf(a) - decOf(b)).toDouble(); }

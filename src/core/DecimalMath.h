@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <compare>
@@ -62,6 +63,7 @@ public:
     // Json integers exactly (also beyond 2^53), Json floats as doubles.
     // Throws std::invalid_argument for anything that is not a number.
     static Decimal decOf(const Json& x);
+    static Decimal decOf(JsonView x);
 
     static double decAdd(double a, double b);
     static double decSubtract(double a, double b);

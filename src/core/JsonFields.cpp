@@ -5,40 +5,36 @@
 namespace JsonFields {
 
 namespace {
-// The field, or null when the record is not an object or lacks it.
-const Json* find(const Json& record, const char* key) {
-    if (!record.is_object()) return nullptr;
-    const auto found = record.find(key);
-    return found == record.end() ? nullptr : &*found;
+QString textOfView(JsonView text) {
+    const std::string_view bytes = text.text();
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 } // namespace
 
-QString textOf(const Json& record, const char* key, const QString& fallback) {
-    const Json* value = find(record, key);
-    if (!value || !value->is_string()) return fallback;
-    return QString::fromStdString(value->get_ref<const std::string&>());
+QString textOf(JsonView record, const char* key, const QString& fallback) {
+    const JsonView value = field(record, key);
+    return value.is_string() ? textOfView(value) : fallback;
 }
 
-double numberOf(const Json& record, const char* key, double fallback) {
-    const Json* value = find(record, key);
-    if (!value || !value->is_number()) return fallback;
-    const double number = value->get<double>();
+double numberOf(JsonView record, const char* key, double fallback) {
+    const JsonView value = field(record, key);
+    if (!value.is_number()) return fallback;
+    const double number = value.get<double>();
     return std::isfinite(number) ? number : fallback;
 }
 
-bool boolOf(const Json& record, const char* key, bool fallback) {
-    const Json* value = find(record, key);
-    return value && value->is_boolean() ? value->get<bool>() : fallback;
+bool boolOf(JsonView record, const char* key, bool fallback) {
+    const JsonView value = field(record, key);
+    return value.is_boolean() ? value.get<bool>() : fallback;
 }
 
-QString asText(const Json& value) {
-    return value.is_string() ? QString::fromStdString(value.get_ref<const std::string&>())
-                             : QString::fromStdString(value.dump());
+QString asText(JsonView value) {
+    return value.is_string() ? textOfView(value) : QString::fromStdString(value.dump());
 }
 
-QString anyTextOf(const Json& record, const char* key, const QString& fallback) {
-    const Json* value = find(record, key);
-    return !value || value->is_null() ? fallback : asText(*value);
+QString anyTextOf(JsonView record, const char* key, const QString& fallback) {
+    const JsonView value = field(record, key);
+    return value.is_null() ? fallback : asText(value);
 }
 
 const Json& field(const Json& record, const char* key) {
@@ -48,7 +44,11 @@ const Json& field(const Json& record, const char* key) {
     return it == record.end() ? absent : *it;
 }
 
-QString textOrEmpty(const Json& value) {
+JsonView field(JsonView record, const char* key) {
+    return record.is_object() ? record[key] : JsonView();
+}
+
+QString textOrEmpty(JsonView value) {
     return value.is_null() ? QString() : asText(value);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <string>
@@ -14,22 +15,23 @@ namespace JsonFields {
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 
 // The text of `key`; `fallback` when absent or not a text.
-QString textOf(const Json& record, const char* key, const QString& fallback = QString());
+QString textOf(JsonView record, const char* key, const QString& fallback = QString());
 // The number of `key`; `fallback` when absent, not a number or not finite.
-double numberOf(const Json& record, const char* key, double fallback = 0);
+double numberOf(JsonView record, const char* key, double fallback = 0);
 // The flag of `key`; `fallback` when absent or not a flag.
-bool boolOf(const Json& record, const char* key, bool fallback = false);
+bool boolOf(JsonView record, const char* key, bool fallback = false);
 
 // Any value as text: a text as it is, anything else as its JSON form.
-QString asText(const Json& value);
+QString asText(JsonView value);
 // The field as text whatever its kind (see asText); `fallback` when absent or
 // null. For fields older versions stored as numbers ("Unit": 5).
-QString anyTextOf(const Json& record, const char* key, const QString& fallback = QString());
+QString anyTextOf(JsonView record, const char* key, const QString& fallback = QString());
 
 // The field itself, or a null for an absent field and for any field of a
 // value that is not a record.
 const Json& field(const Json& record, const char* key);
+JsonView field(JsonView record, const char* key);
 // A value as text (see asText); empty for a null.
-QString textOrEmpty(const Json& value);
+QString textOrEmpty(JsonView value);
 
 } // namespace JsonFields

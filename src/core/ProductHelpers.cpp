@@ -26,7 +26,7 @@ double absoluteDouble(const Json& amount) {
     return absoluteNumber(amount).get<double>();
 }
 
-bool isProductService(const Json& product) {
+bool isProductService(JsonView product) {
     return field(product, "Type") == "service";
 }
 } // namespace
@@ -53,24 +53,24 @@ const Json& Database::pairedUnits() {
     return table;
 }
 
-Decimal Database::quantityDec(const Json& value) {
+Decimal Database::quantityDec(JsonView value) {
     if (value.is_number_float()) return DecimalMath::decOf(value.get<double>());
     if (value.is_number()) return DecimalMath::decOf(value);
     return Decimal();
 }
 
-int Database::exchangeSign(const Json& mode) {
+int Database::exchangeSign(JsonView mode) {
     if (!mode.is_string()) return 0;
-    const auto& text = mode.get_ref<const std::string&>();
+    const std::string_view text = mode.text();
     if (text == "AccSell" || text == "AccBuyReturn") return -1;
     if (text == "AccBuy" || text == "AccSellReturn") return 1;
     return 0;
 }
 
-Decimal Database::exchangeNetDec(const Json& entries) {
+Decimal Database::exchangeNetDec(JsonView entries) {
     Decimal sum;
     if (!entries.is_array()) return sum;
-    for (const Json& entry : entries) {
+    for (const JsonView entry : entries) {
         const int sign = exchangeSign(field(entry, "mode"));
         if (sign == 0) continue;
         const Decimal quantity = quantityDec(field(entry, "quantity"));
@@ -79,22 +79,22 @@ Decimal Database::exchangeNetDec(const Json& entries) {
     return sum;
 }
 
-double Database::exchangeNet(const Json& entries) { return exchangeNetDec(entries).toDouble(); }
+double Database::exchangeNet(JsonView entries) { return exchangeNetDec(entries).toDouble(); }
 
-Decimal Database::productBase(const Json& product) {
-    const Json& base = field(product, "BaseStock");
+Decimal Database::productBase(JsonView product) {
+    const JsonView base = field(product, "BaseStock");
     if (base.is_number()) return quantityDec(base);
     const Decimal stock = quantityDec(field(product, "Stock"));
     return stock - exchangeNetDec(field(product, "Exchange"));
 }
 
-bool Database::productTracksStock(const Json& product) {
+bool Database::productTracksStock(JsonView product) {
     if (isProductService(product)) return false;
-    const Json& track = field(product, "TrackStock");
-    return track.is_null() || track == true;
+    const JsonView track = field(product, "TrackStock");
+    return track.is_null() || (track.is_boolean() && track.get<bool>());
 }
 
-QStringList Database::productUnitOptions(const Json& product) {
+QStringList Database::productUnitOptions(JsonView product) {
     const Json& units = theUnits();
     const QString unit = JsonFields::anyTextOf(product, "Unit", QString()).trimmed();
     if (units.contains(unit.toStdString())) return {unit};
@@ -105,11 +105,11 @@ QStringList Database::productUnitOptions(const Json& product) {
     return all;
 }
 
-std::optional<Json> Database::productByTagIn(const Json& products, const QString& tag) {
+std::optional<Json> Database::productByTagIn(JsonView products, const QString& tag) {
     if (tag.isEmpty() || !products.is_array()) return std::nullopt;
     const std::string wanted = tag.toStdString();
-    for (const Json& product : products)
-        if (field(product, "Tag") == wanted) return product;
+    for (const JsonView product : products)
+        if (field(product, "Tag") == wanted) return product.toJson();
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
 #include <QString>
@@ -22,34 +23,34 @@ const Json& pairedUnits();
 // A stored quantity as a decimal: a number through its shortest text; absent,
 // null, non-numeric or non-finite values count 0. Stock data comes from other
 // versions and computers, so no reader of it may fail on an odd value.
-Decimal quantityDec(const Json& value);
+Decimal quantityDec(JsonView value);
 
 // +1 for AccBuy and AccSellReturn, -1 for AccSell and AccBuyReturn, 0 for any
 // other mode (or none).
-int exchangeSign(const Json& mode);
+int exchangeSign(JsonView mode);
 
 // Net stock change of movement entries ({"mode", "quantity"}): AccSell and
 // AccBuyReturn take stock out, AccBuy and AccSellReturn bring it in, other
 // modes do not count. Summed exactly. Anything but a list gives 0; entries
 // that are not records and quantities that are not numbers count 0.
-Decimal exchangeNetDec(const Json& entries);
-double exchangeNet(const Json& entries);
+Decimal exchangeNetDec(JsonView entries);
+double exchangeNet(JsonView entries);
 
 // The stock a product had before its invoices: "BaseStock"; without it,
 // "Stock" less the net of "Exchange", since older records that never stored
 // a base already count their entries in "Stock"; 0 when neither is stored.
 // Every writer that recomputes "Stock" and every stock reader starts here.
-Decimal productBase(const Json& product);
+Decimal productBase(JsonView product);
 
 // False for services; otherwise whether "TrackStock" is absent or true.
-bool productTracksStock(const Json& product);
+bool productTracksStock(JsonView product);
 
 // Unit codes a product may take on an invoice row: its own unit when that is a
 // known code, "NOUNIT" for a service without one, otherwise every code.
-QStringList productUnitOptions(const Json& product);
+QStringList productUnitOptions(JsonView product);
 
 // A copy of the first product whose "Tag" is this tag; nothing for the empty tag.
-std::optional<Json> productByTagIn(const Json& products, const QString& tag);
+std::optional<Json> productByTagIn(JsonView products, const QString& tag);
 
 // One production component record per product, in list order:
 // {"Name", "Price", "Prices", "Unit", "Units", "Sign", "Signs", "Currency",

@@ -422,8 +422,8 @@ TEST_F(DatabaseTest, ModeAndProductHelpersReadTheControllers) {
     EXPECT_EQ(Database::factorsDbFor("AccSell"), nullptr);
     await(Database::databaseInit(kPhone));
     await(Database::sellCTRL().write("PreSellFactorsList", record("S1")));
-    EXPECT_EQ(*Database::factorsListFor("PreSell"), record("S1"));
-    EXPECT_EQ(*Database::factorsListFor("AccSell"), Json::array());
+    EXPECT_TRUE(Database::factorsListFor("PreSell") == record("S1"));
+    EXPECT_TRUE(Database::factorsListFor("AccSell") == Json::array());
     // Accounting invoices have no such list; their store defaults to buying.
     EXPECT_EQ(Database::factorsDbFor("AccSell"), Database::buyCTRL().store());
     EXPECT_EQ(Database::factorsDbFor("Sell"), Database::sellCTRL().store());
