@@ -126,12 +126,12 @@ QCoro::Task<void> writeBooks(QString phone, const std::vector<List>& lists) {
 }
 
 void checkHeld(std::size_t invoices) {
-    const std::size_t held = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size() +
-                             Database::sellCTRL().get(QStringLiteral("AccSellReturnFactorsList")).size() +
-                             Database::buyCTRL().get(QStringLiteral("AccBuyFactorsList")).size() +
-                             Database::buyCTRL().get(QStringLiteral("AccBuyReturnFactorsList")).size();
+    const std::size_t held = Database::sellCTRL().view(QStringLiteral("AccSellFactorsList")).size() +
+                             Database::sellCTRL().view(QStringLiteral("AccSellReturnFactorsList")).size() +
+                             Database::buyCTRL().view(QStringLiteral("AccBuyFactorsList")).size() +
+                             Database::buyCTRL().view(QStringLiteral("AccBuyReturnFactorsList")).size();
     if (held != invoices) throw std::runtime_error("the books hold " + std::to_string(held) + " invoices");
-    if (Database::personCTRL().get(QStringLiteral("PersonsList")).size() != 2000)
+    if (Database::personCTRL().view(QStringLiteral("PersonsList")).size() != 2000)
         throw std::runtime_error("the persons are not all there");
 }
 

@@ -134,8 +134,10 @@ int main(int argc, char** argv) {
                 const BooksGenerator::Books books = BooksGenerator::make(count);
                 co_await BooksGenerator::write(kPhone, books);
             }
-            const Json& list = Database::sellCTRL().get(kListKey);
-            const Json record = list[list.size() / 2];
+            const Json record = [] {
+                const JsonHold list = Database::sellCTRL().view(kListKey);
+                return list[list.size() / 2].toJson();
+            }();
             const QString tag = JsonFields::textOf(record, "Tag");
 
             QWidget window;

@@ -115,12 +115,14 @@ int main(int argc, char** argv) {
     InvoiceController controller;
     Json data = Json::object();
     QCoro::waitFor(controller.initFromData(data, false, QStringLiteral("AccSell"), true));
-    const Json& products = Database::productCTRL().get(QStringLiteral("ProductsList"));
-    for (int i = 0; i < 500; ++i) {
-        InvoiceItem& row = controller.addItem();
-        row.productTag = QString::fromStdString(products[size_t(i * 5)]["Tag"].get<std::string>());
-        row.quantity = 1;
-        row.price = 1000 + i;
+    {
+        const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+        for (int i = 0; i < 500; ++i) {
+            InvoiceItem& row = controller.addItem();
+            row.productTag = QString::fromStdString(products[size_t(i * 5)]["Tag"].get<std::string>());
+            row.quantity = 1;
+            row.price = 1000 + i;
+        }
     }
     // Totals without stock writes, then the rows' entries in one write, as a
     // saved invoice's reopening would find them.
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
     // (c) the products list encoded from scratch.
     std::size_t encoded = 0;
     const double encodeMs = medianMs(5, [&] {
-        encoded = Database::productCTRL().get(QStringLiteral("ProductsList")).dump().size();
+        encoded = Database::productCTRL().view(QStringLiteral("ProductsList")).dump().size();
     });
 
     // (d) numbering over the saved invoices. The first passes over the
@@ -212,8 +214,8 @@ int main(int argc, char** argv) {
     // (e) a plain pass over their "ID"s.
     long long idSum = 0;
     const double passMs = medianMs(5, [&] {
-        for (const Json& invoice : Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")))
-            idSum += invoice["ID"].get<long long>();
+        for (const JsonView invoice : Database::sellCTRL().view(QStringLiteral("AccSellFactorsList")))
+            idSum += invoice["ID"].get<std::int64_t>();
     });
 
     char line[1024];

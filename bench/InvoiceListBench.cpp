@@ -217,7 +217,7 @@ int timedChild(const QString& root, bool withList) {
         try {
             const auto t0 = Wall::now();
             co_await Database::databaseInit(kPhone);
-            if (Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size() != std::size_t(kInvoices))
+            if (Database::sellCTRL().view(QStringLiteral("AccSellFactorsList")).size() != std::size_t(kInvoices))
                 throw std::runtime_error("the books do not hold the year");
             if (withList) {
                 progress->stopFollowing();
@@ -300,13 +300,13 @@ int main(int argc, char** argv) {
     app.processEvents();
     list.view()->viewport()->repaint();
 
-    const Json& shared = Database::sellCTRL().get("AccSellFactorsList");
+    const JsonHold shared = Database::sellCTRL().view(QStringLiteral("AccSellFactorsList"));
     std::vector<double> bare, keystroke, sortChange, balances;
     std::size_t sink = 0;
     for (int round = 0; round < kRounds; ++round) {
         // Reading one field of every record, nothing else.
         bare.push_back(millisOf([&] {
-            for (const Json& record : shared) sink += JsonFields::textOf(record, "BuyerName").size();
+            for (const JsonView record : shared) sink += JsonFields::textOf(record, "BuyerName").size();
         }));
         list.searchField()->setText(QStringLiteral("رض"));
         list.view()->viewport()->repaint();

@@ -18,10 +18,12 @@
 //  (e) one invoice's note changed once the login page is painted: the window
 //      thread's time in DataController::write until it returns, and until the
 //      write's outcome.
-// Usage: open_bench [results-file] [N ...] [--runs K] [--fresh]; N defaults
-// to 1000 10000 36000, K to 1. The books are kept between runs in
-// <temp>/tovinel-open-bench/; each benchmark run starts the program over a
-// private copy of them (the changed invoice is written there).
+// Usage: open_bench [results-file] [N ...] [--runs K] [--fresh]
+// [--shape wide]; N defaults to 1000 10000 36000, K to 1; the wide shape is
+// BooksGenerator's bigger shop with long texts (2,000 persons, 3,000
+// products). The books are kept between runs in <temp>/tovinel-open-bench/;
+// each benchmark run starts the program over a private copy of them (the
+// changed invoice is written there).
 #include "BenchTiming.h"
 #include "WindowThread.h"
 #include "BenchSupport.h"
@@ -101,7 +103,7 @@ void tearDownRun() {
 }
 
 // --generate ROOT N: the books of N invoices (0: empty books) in ROOT.
-int generateChild(const QString& root, int count) {
+int generateChild(const QString& root, int count, BooksGenerator::Shape shape) {
     FixedFolders folders(root);
     setUpRun(folders);
     int code = 0;
@@ -111,7 +113,7 @@ int generateChild(const QString& root, int count) {
                 co_await Database::databaseInit(kPhone);
                 co_await StorageService::flush();
             } else {
-                const BooksGenerator::Books books = BooksGenerator::make(count);
+                const BooksGenerator::Books books = BooksGenerator::make(count, shape);
                 co_await BooksGenerator::write(kPhone, books);
             }
         } catch (const std::exception& e) {
@@ -151,7 +153,7 @@ void printSections(std::ostringstream& out, const std::vector<std::pair<QString,
 }
 
 void checkHeld(int count) {
-    const std::size_t held = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")).size();
+    const std::size_t held = Database::sellCTRL().view(QStringLiteral("AccSellFactorsList")).size();
     if (held != std::size_t(count)) throw std::runtime_error("the sell controller holds " + std::to_string(held));
 }
 
@@ -440,20 +442,27 @@ std::map<std::string, std::string> runChild(const std::string& self, const std::
     return values;
 }
 
-std::string booksFolder(int count) {
-    return (QDir::tempPath() + QStringLiteral("/tovinel-open-bench/%1-%2").arg(QLatin1String(kBooksVersion)).arg(count))
+// "--shape wide" when the books are of the wide shape, else nothing.
+std::string shapeArgument(BooksGenerator::Shape shape) {
+    return shape == BooksGenerator::Shape::wide ? " --shape wide" : "";
+}
+
+std::string booksFolder(int count, BooksGenerator::Shape shape) {
+    const QLatin1String prefix(shape == BooksGenerator::Shape::wide ? "wide-" : "");
+    return (QDir::tempPath() +
+            QStringLiteral("/tovinel-open-bench/%1-%2%3").arg(QLatin1String(kBooksVersion), prefix).arg(count))
         .toStdString();
 }
 
 // The books of `count` invoices, generated once and kept.
-std::string ensureBooks(const std::string& self, int count, bool fresh) {
-    const std::string folder = booksFolder(count);
+std::string ensureBooks(const std::string& self, int count, bool fresh, BooksGenerator::Shape shape) {
+    const std::string folder = booksFolder(count, shape);
     const QString marker = QString::fromStdString(folder + "/complete");
     if (fresh || !QFile::exists(marker)) {
         QDir(QString::fromStdString(folder)).removeRecursively();
         QDir().mkpath(QString::fromStdString(folder));
         const auto t0 = Wall::now();
-        runChild(self, "--generate '" + folder + "' " + std::to_string(count));
+        runChild(self, "--generate '" + folder + "' " + std::to_string(count) + shapeArgument(shape));
         std::fprintf(stderr, "generated %d invoices in %.0f ms\n", count, msBetween(t0, Wall::now()));
         QFile f(marker);
         if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + folder);
@@ -515,6 +524,10 @@ int main(int argc, char** argv) {
     Allocator::tune(); // as the program runs
     const auto start = Wall::now();
     const char* mode = argc > 1 ? argv[1] : "";
+    BooksGenerator::Shape shape = BooksGenerator::Shape::standard;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--shape"))
+            shape = !std::strcmp(argv[i + 1], "wide") ? BooksGenerator::Shape::wide : BooksGenerator::Shape::standard;
     const bool qtChild = !std::strcmp(mode, "--open") || !std::strcmp(mode, "--start") ||
                          !std::strcmp(mode, "--generate") || !std::strcmp(mode, "--remember");
     if (qtChild && argc >= 3) {
@@ -524,7 +537,7 @@ int main(int argc, char** argv) {
         const int count = argc >= 4 ? std::atoi(argv[3]) : 0;
         if (!std::strcmp(mode, "--remember")) return rememberChild(root);
         if (!std::strcmp(mode, "--start")) return startChild(root, count, start);
-        return !std::strcmp(mode, "--open") ? openChild(root, count, start) : generateChild(root, count);
+        return !std::strcmp(mode, "--open") ? openChild(root, count, start) : generateChild(root, count, shape);
     }
     if (argc >= 3 && !std::strcmp(argv[1], "--raw")) return rawChild(QString::fromLocal8Bit(argv[2]));
 
@@ -537,6 +550,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--fresh"))
             fresh = true;
+        else if (!std::strcmp(argv[i], "--shape") && i + 1 < argc)
+            ++i; // read above
         else if (argv[i][0] >= '0' && argv[i][0] <= '9')
             counts.push_back(std::atoi(argv[i]));
         else
@@ -550,12 +565,12 @@ int main(int argc, char** argv) {
     // Both kinds of run, `runs` times: "--start" figures as they are named,
     // "--open" ones prefixed "init_".
     const auto measure = [&](int count) {
-        const std::string folder = ensureBooks(self, count, fresh);
+        const std::string folder = ensureBooks(self, count, fresh, shape);
         copyBooks(self, folder, copyOf(count));
         Figures f;
         for (int r = 0; r < runs; ++r) {
-            f.add(runChild(self, "--open '" + folder + "' " + std::to_string(count)), "init_");
-            f.add(runChild(self, "--start '" + copyOf(count) + "' " + std::to_string(count)));
+            f.add(runChild(self, "--open '" + folder + "' " + std::to_string(count) + shapeArgument(shape)), "init_");
+            f.add(runChild(self, "--start '" + copyOf(count) + "' " + std::to_string(count) + shapeArgument(shape)));
         }
         return f;
     };
@@ -572,9 +587,10 @@ int main(int argc, char** argv) {
                << runsOf(empty["window_ms"]) << " ms; databaseInit alone " << runsOf(empty["init_open_ms"]) << " ms\n";
         for (const int count : counts) {
             const Figures f = measure(count);
-            const auto raw = runChild(self, "--raw '" + ensureBooks(self, count, false) + "'");
+            const auto raw = runChild(self, "--raw '" + ensureBooks(self, count, false, shape) + "'");
             const double a = median(f["login_ms"]), init = median(f["init_open_ms"]), c = std::stod(raw.at("raw_ms"));
-            report << "  " << count << " invoices (" << fixed(std::stod(raw.at("raw_mib"))) << " MiB of JSON in "
+            report << "  " << count << " invoices" << (shape == BooksGenerator::Shape::wide ? ", wide shape" : "")
+                   << " (" << fixed(std::stod(raw.at("raw_mib"))) << " MiB of JSON in "
                    << raw.at("raw_files") << " snapshots):\n";
             report << "    (a) login page painted: " << runsOf(f["login_ms"]) << " ms (target <= 2500); a - empty = "
                    << fixed(a - emptyLogin) << " ms, 2 x c = " << fixed(2 * c) << " ms (target a - empty <= 2 x c)\n";

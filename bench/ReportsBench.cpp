@@ -68,14 +68,19 @@ int main(int argc, char** argv) {
     const auto converter = [&] { return CurrencyConverter(QStringLiteral("IRT"), rates); };
     const ReportPeriod year = *ReportPeriod::ofDays({1404, 1, 1}, {1404, 12, 29});
 
-    const auto get = [](DataController& c, const char* key) -> const Json& { return c.get(QString::fromLatin1(key)); };
-    const std::vector<JsonView> invoiceLists = {
-        get(Database::sellCTRL(), "AccSellFactorsList"), get(Database::sellCTRL(), "AccSellReturnFactorsList"),
-        get(Database::buyCTRL(), "AccBuyFactorsList"), get(Database::buyCTRL(), "AccBuyReturnFactorsList")};
-    const std::vector<JsonView> vouchers = {get(Database::transferCTRL(), "ReceiptList"),
-                                            get(Database::transferCTRL(), "PaymentList")};
-    const std::vector<JsonView> accountLists = {get(Database::bankCTRL(), "BanksList"),
-                                                get(Database::sandoghCTRL(), "SandoghList")};
+    // The lists as the reports read them: kept views of the controllers' values.
+    const auto view = [](DataController& c, const char* key) { return c.view(QString::fromLatin1(key)); };
+    const JsonHold sell = view(Database::sellCTRL(), "AccSellFactorsList");
+    const JsonHold sellReturns = view(Database::sellCTRL(), "AccSellReturnFactorsList");
+    const JsonHold buy = view(Database::buyCTRL(), "AccBuyFactorsList");
+    const JsonHold buyReturns = view(Database::buyCTRL(), "AccBuyReturnFactorsList");
+    const JsonHold receipts = view(Database::transferCTRL(), "ReceiptList");
+    const JsonHold payments = view(Database::transferCTRL(), "PaymentList");
+    const JsonHold banks = view(Database::bankCTRL(), "BanksList");
+    const JsonHold boxes = view(Database::sandoghCTRL(), "SandoghList");
+    const std::vector<JsonView> invoiceLists = {sell, sellReturns, buy, buyReturns};
+    const std::vector<JsonView> vouchers = {receipts, payments};
+    const std::vector<JsonView> accountLists = {banks, boxes};
 
     PersonBalanceIndex index; // built once per opening in the program
     std::vector<double> plain, profit, cash, position, ledger, vat;
@@ -83,9 +88,9 @@ int main(int argc, char** argv) {
     std::size_t ledgerEntries = 0;
     for (int round = 0; round < kRounds; ++round) {
         plain.push_back(millisOf([&] {
-            sink += plainPass(invoiceLists, get(Database::productCTRL(), "ProductsList"),
-                              get(Database::personCTRL(), "PersonsList"), vouchers, accountLists,
-                              get(Database::expenceCTRL(), "ExpencesList"));
+            sink += plainPass(invoiceLists, view(Database::productCTRL(), "ProductsList"),
+                              view(Database::personCTRL(), "PersonsList"), vouchers, accountLists,
+                              view(Database::expenceCTRL(), "ExpencesList"));
         }));
         profit.push_back(millisOf([&] {
             CurrencyConverter c = converter();

@@ -17,12 +17,12 @@ qint64 _parseVoucherDateStatic(const QString& text) { return JalaliDates::daySta
 std::optional<Decimal> _balanceBeforeInvoice(const OpenInvoice& invoice, CurrencyConverter& converter,
                                              qint64 nowMs) {
     if (invoice.personTag.isEmpty()) return std::nullopt;
-    const Json& persons = Database::personCTRL().get(QStringLiteral("PersonsList"));
-    const Json* person = nullptr;
+    const JsonHold persons = Database::personCTRL().view(QStringLiteral("PersonsList"));
+    std::optional<JsonView> person;
     if (persons.is_array())
-        for (const Json& record : persons)
+        for (const JsonView record : persons)
             if (JsonFields::textOf(record, "Tag") == invoice.personTag) {
-                person = &record;
+                person = record;
                 break;
             }
     if (!person) return std::nullopt;
@@ -32,9 +32,9 @@ std::optional<Decimal> _balanceBeforeInvoice(const OpenInvoice& invoice, Currenc
     Decimal before = converter.dec(JsonFields::numberOf(*person, "StartBalance", 0),
                                    JsonFields::textOf(*person, "StartBalanceCurrency"));
     for (const PersonMovements::Source& source : PersonMovements::sources) {
-        const Json& list = PersonMovements::listOf(source);
+        const JsonHold list = PersonMovements::sharedListOf(source);
         if (!list.is_array()) continue;
-        for (const Json& record : list) {
+        for (const JsonView record : list) {
             if (!PersonMovements::belongsTo(source, record, personTag)) continue;
             const char* linkKey = source.voucher ? "invoiceTag" : "Tag";
             if (!invoice.recordTag.isEmpty() && JsonFields::textOf(record, linkKey) == invoice.recordTag) continue;

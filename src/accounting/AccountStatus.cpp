@@ -36,7 +36,7 @@ bool EditorBalances::Inputs::operator==(const Inputs& other) const {
         return false;
     // The same objects: a list is never changed in place, only replaced.
     for (std::size_t i = 0; i < lists.size(); ++i)
-        if (lists[i].owner_before(other.lists[i]) || other.lists[i].owner_before(lists[i])) return false;
+        if (!(lists[i] == other.lists[i])) return false;
     return true;
 }
 
@@ -46,9 +46,9 @@ Balances EditorBalances::of(const InvoiceController& ctrl, const Json& record) {
     CurrencyConverter converter = ExchangeRates::converterTo(open.moneyUnit);
     const qint64 now = Clock::current().nowMillis();
     Inputs inputs{open.personTag, open.recordTag, open.moneyUnit, open.createDate.value_or(now),
-                  converter.tomanPerUnit(), {Database::personCTRL().shared(QStringLiteral("PersonsList"))}};
+                  converter.tomanPerUnit(), {Database::personCTRL().view(QStringLiteral("PersonsList")).weak()}};
     for (const PersonMovements::Source& source : PersonMovements::sources)
-        inputs.lists.push_back(PersonMovements::sharedListOf(source));
+        inputs.lists.push_back(PersonMovements::sharedListOf(source).weak());
     // Cut at now, the reading is never kept.
     if (!open.createDate || !m_inputs || !(*m_inputs == inputs)) {
         m_before = _balanceBeforeInvoice(open, converter, now);

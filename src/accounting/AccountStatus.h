@@ -4,6 +4,7 @@
 
 #include "accounting/AccountBalances.h"
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/ExchangeRateController.h"
 
 #include <memory>
@@ -40,7 +41,7 @@ class EditorBalances {
         qint64 cut = 0;
         TomanRates rates;
         // Held weakly, so no list replaced meanwhile stays in memory for it.
-        std::vector<std::weak_ptr<const Json>> lists;
+        std::vector<JsonHold::Weak> lists;
         bool operator==(const Inputs& other) const;
     };
     std::optional<Inputs> m_inputs;

@@ -140,17 +140,17 @@ DataController& controllerOf(const InvoiceListPlace& place) {
     return Database::buyCTRL();
 }
 
-const Json& invoicesOf(const QString& mode) {
+JsonHold invoicesOf(const QString& mode) {
     const InvoiceListPlace place = invoiceListOf(mode);
-    return controllerOf(place).get(place.key);
+    return controllerOf(place).view(place.key);
 }
 
 std::optional<Json> findInvoice(const QString& mode, const QString& invoiceTag) {
     if (invoiceTag.isEmpty()) return std::nullopt;
-    const Json& list = invoicesOf(mode);
+    const JsonHold list = invoicesOf(mode);
     if (!list.is_array()) return std::nullopt;
-    for (const Json& record : list)
-        if (textOf(record, "Tag") == invoiceTag) return record;
+    for (const JsonView record : list)
+        if (textOf(record, "Tag") == invoiceTag) return record.toJson();
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "vouchers/VoucherBooks.h"
 
 #include <QString>
@@ -22,8 +23,9 @@ struct InvoiceListPlace {
 InvoiceListPlace invoiceListOf(const QString& mode);
 // The controller of the section that holds the list.
 DataController& controllerOf(const InvoiceListPlace& place);
-// The mode's saved invoices as their controller holds them.
-const Json& invoicesOf(const QString& mode);
+// The mode's saved invoices as their controller holds them, kept alive while
+// the hold lives.
+JsonHold invoicesOf(const QString& mode);
 // A copy of the saved invoice with the tag; nothing when it is gone.
 std::optional<Json> findInvoice(const QString& mode, const QString& invoiceTag);
 

@@ -21,15 +21,18 @@ const Json& emptyList() {
     return empty;
 }
 
-double numberOf(const Json& field) {
+double numberOf(JsonView field) {
     if (!field.is_number()) return 0;
     const double value = field.get<double>();
     return std::isfinite(value) ? value : 0;
 }
 
-QString searchPart(const Json& value) {
-    if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
-    if (value.is_number_integer()) return QString::number(value.get<long long>());
+QString searchPart(JsonView value) {
+    if (value.is_string()) {
+        const std::string_view text = value.text();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    if (value.is_number_integer()) return QString::number(value.get<std::int64_t>());
     if (value.is_number()) {
         const double number = value.get<double>();
         if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
@@ -70,16 +73,18 @@ qint64 windowOf(DateFilter filter) {
 InvoiceListQuery::InvoiceListQuery(QString mode)
     : m_mode(std::move(mode)), m_receiveSide(Database::transferModeForFactor(m_mode) == QLatin1String("Receipt")) {}
 
-const Json& InvoiceListQuery::records() const { return m_records && m_records->is_array() ? *m_records : emptyList(); }
+JsonView InvoiceListQuery::records() const {
+    return m_records.is_array() ? static_cast<const JsonView&>(m_records) : JsonView(emptyList());
+}
 
-void InvoiceListQuery::setRecords(std::shared_ptr<const Json> records) {
-    if (records == m_records) return;
+void InvoiceListQuery::setRecords(JsonHold records) {
+    if (records.sameValue(m_records)) return;
     m_records = std::move(records);
     rebuild();
 }
 
 void InvoiceListQuery::rebuild() {
-    const Json& list = records();
+    const JsonView list = records();
     m_keys.assign(list.size(), Keys{});
     m_searchMade = 0;
     m_namesMade = false;
@@ -92,23 +97,24 @@ void InvoiceListQuery::rebuild() {
     const std::size_t parts = count >= 8000 ? partsFor(4) : 1;
     runInParts(parts, [&](std::size_t part) {
         std::vector<std::pair<std::string, QString>> units;
-        const auto unitOf = [&units](const std::string& stored) -> const QString& {
+        const auto unitOf = [&units](std::string_view stored) -> const QString& {
             for (const auto& [text, unit] : units)
                 if (text == stored) return unit;
-            units.emplace_back(stored, Database::normalizeMoneyUnit(QString::fromStdString(stored)));
+            units.emplace_back(std::string(stored),
+                               Database::normalizeMoneyUnit(QString::fromUtf8(stored.data(), qsizetype(stored.size()))));
             return units.back().second;
         };
         for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
-            const Json& record = list[i];
+            const JsonView record = list[i];
             Keys& keys = m_keys[i];
             if (!record.is_object()) continue;
             bool hasUnit = false;
             for (auto field = record.begin(); field != record.end(); ++field) {
-                const std::string& key = field.key();
-                const Json& value = field.value();
+                const std::string_view key = field.key();
+                const JsonView value = field.value();
                 if (key == "FactorMoneyUnit") {
                     hasUnit = true;
-                    keys.unit = value.is_string() ? unitOf(value.get_ref<const std::string&>())
+                    keys.unit = value.is_string() ? unitOf(value.text())
                                                   : Database::normalizeMoneyUnit(JsonFields::textOf(record, "FactorMoneyUnit"));
                 } else {
                     for (std::size_t k = 0; k < 6; ++k)
@@ -125,22 +131,21 @@ void InvoiceListQuery::rebuild() {
 }
 
 bool InvoiceListQuery::makeSearchKeys(std::size_t count) const {
-    const Json& list = records();
+    const JsonView list = records();
     const std::size_t end = m_keys.size() - m_searchMade > count ? m_searchMade + count : m_keys.size();
     for (std::size_t i = m_searchMade; i < end; ++i) {
-        const Json& record = list[i];
+        const JsonView record = list[i];
         if (!record.is_object()) continue;
         // One text for the fields and the rows' products; a newline between
         // them keeps a search from matching across two fields.
         QString text;
         for (const char* key : {"BuyerName", "BuyerPhone", "BuyerAddress", "ID", "DescriptionText"}) {
-            const auto found = record.find(key);
-            if (found != record.end()) text += searchPart(*found);
+            text += searchPart(record[key]);
             text += QLatin1Char('\n');
         }
-        const auto items = record.find("Items");
-        if (items != record.end() && items->is_array())
-            for (const Json& row : *items) {
+        const JsonView items = record["Items"];
+        if (items.is_array())
+            for (const JsonView row : items) {
                 if (row.is_object()) text += JsonFields::textOf(row, "Product");
                 text += QLatin1Char('\n');
             }
@@ -202,9 +207,11 @@ std::vector<std::size_t> InvoiceListQuery::filteredSortedList(qint64 nowMs) cons
     if (m_sortField == SortField::buyerName) {
         // Made for the first sort by name only.
         if (!m_namesMade) {
-            const Json& list = records();
-            for (std::size_t i = 0; i < m_keys.size(); ++i)
-                if (list[i].is_object()) m_keys[i].buyerName = JsonFields::textOf(list[i], "BuyerName");
+            const JsonView list = records();
+            for (std::size_t i = 0; i < m_keys.size(); ++i) {
+                const JsonView record = list[i];
+                if (record.is_object()) m_keys[i].buyerName = JsonFields::textOf(record, "BuyerName");
+            }
             m_namesMade = true;
         }
         std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {

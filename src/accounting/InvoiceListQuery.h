@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
 #include <QString>
@@ -40,10 +41,12 @@ class InvoiceListQuery {
 
     // The controller's current list. The per-record texts and keys are made
     // again only when this is another object than the last one.
-    void setRecords(std::shared_ptr<const Json> records);
-    const Json& records() const;
+    void setRecords(JsonHold records);
+    void setRecords(std::shared_ptr<const Json> records) { setRecords(JsonHold(std::move(records))); }
+    // The list as kept; an empty list when none or not a list.
+    JsonView records() const;
     // The same list, kept alive by whoever holds it.
-    std::shared_ptr<const Json> sharedRecords() const { return m_records; }
+    JsonHold sharedRecords() const { return m_records; }
     std::size_t size() const { return m_keys.size(); }
 
     // Trimmed; compared lower-cased with Persian and Arabic digits as ASCII.
@@ -89,7 +92,7 @@ class InvoiceListQuery {
 
     QString m_mode;
     bool m_receiveSide = false;
-    std::shared_ptr<const Json> m_records;
+    JsonHold m_records;
     mutable std::vector<Keys> m_keys;
     mutable std::size_t m_searchMade = 0;
     mutable bool m_namesMade = false;

@@ -15,18 +15,19 @@ namespace Accounting {
 
 namespace {
 
-Decimal quantityOf(const Json& row) {
+Decimal quantityOf(JsonView row) {
     return row.is_object() && row.contains("Quantity") ? Database::quantityDec(row["Quantity"]) : Decimal();
 }
 
 Decimal savedReturned(const QString& returnMode, const QString& thisInvoiceTag, const QString& sourceItemTag) {
     Decimal sum;
-    const Json& returns = invoicesOf(returnMode);
+    const JsonHold returns = invoicesOf(returnMode);
     if (!returns.is_array()) return sum;
-    for (const Json& invoice : returns) {
+    for (const JsonView invoice : returns) {
         if (!thisInvoiceTag.isEmpty() && textOf(invoice, "Tag") == thisInvoiceTag) continue;
-        if (!invoice.contains("Items") || !invoice["Items"].is_array()) continue;
-        for (const Json& row : invoice["Items"])
+        const JsonView items = invoice["Items"];
+        if (!items.is_array()) continue;
+        for (const JsonView row : items)
             if (textOf(row, "SourceItemTag") == sourceItemTag) sum = sum + quantityOf(row);
     }
     return sum;
@@ -47,7 +48,7 @@ Decimal _alreadyReturnedQty(const QString& returnMode, const QString& thisInvoic
     return sum;
 }
 
-Decimal returnableQty(const Json& referenceRow, const QString& returnMode, const QString& thisInvoiceTag,
+Decimal returnableQty(JsonView referenceRow, const QString& returnMode, const QString& thisInvoiceTag,
                       const std::vector<ReturnRow>& editorRows) {
     return quantityOf(referenceRow) -
            _alreadyReturnedQty(returnMode, thisInvoiceTag, editorRows, textOf(referenceRow, "Tag"));
@@ -56,60 +57,65 @@ Decimal returnableQty(const Json& referenceRow, const QString& returnMode, const
 std::vector<OverReturn> overReturnedRows(const QString& returnMode, const QString& thisInvoiceTag,
                                          const std::vector<ReturnRow>& editorRows) {
     // The reference rows this invoice returns, found once.
-    std::unordered_map<QString, const Json*> wanted;
+    // A found row is an object, so a null view means not found yet.
+    std::unordered_map<QString, JsonView> wanted;
     for (const ReturnRow& row : editorRows)
-        if (!row.sourceItemTag.isEmpty()) wanted.emplace(row.sourceItemTag, nullptr);
+        if (!row.sourceItemTag.isEmpty()) wanted.emplace(row.sourceItemTag, JsonView());
     std::vector<OverReturn> over;
     if (wanted.empty()) return over;
-    const Json& references = invoicesOf(referenceModeOf(returnMode));
+    const JsonHold references = invoicesOf(referenceModeOf(returnMode));
     if (references.is_array())
-        for (const Json& invoice : references) {
-            if (!invoice.contains("Items") || !invoice["Items"].is_array()) continue;
-            for (const Json& row : invoice["Items"]) {
+        for (const JsonView invoice : references) {
+            const JsonView items = invoice["Items"];
+            if (!items.is_array()) continue;
+            for (const JsonView row : items) {
                 const auto found = wanted.find(textOf(row, "Tag"));
-                if (found != wanted.end() && !found->second) found->second = &row;
+                if (found != wanted.end() && found->second.is_null()) found->second = row;
             }
         }
     std::vector<QString> named;
     for (const ReturnRow& row : editorRows) {
         const auto found = wanted.find(row.sourceItemTag);
-        if (found == wanted.end() || !found->second) continue;
+        if (found == wanted.end() || found->second.is_null()) continue;
         bool seen = false;
         for (const QString& tag : named) seen = seen || tag == row.sourceItemTag;
         if (seen) continue;
         named.push_back(row.sourceItemTag);
-        const Decimal limit = quantityOf(*found->second);
+        const Decimal limit = quantityOf(found->second);
         const Decimal returned = _alreadyReturnedQty(returnMode, thisInvoiceTag, editorRows, row.sourceItemTag);
-        if (limit < returned) over.push_back({textOf(*found->second, "Product"), limit, returned});
+        if (limit < returned) over.push_back({textOf(found->second, "Product"), limit, returned});
     }
     return over;
 }
 
 std::vector<std::size_t> referenceCandidates(const QString& returnMode, const QString& search) {
-    const Json& list = invoicesOf(referenceModeOf(returnMode));
+    const JsonHold list = invoicesOf(referenceModeOf(returnMode));
     std::vector<std::size_t> found;
     if (!list.is_array()) return found;
     const QString key = AmountText::searchKey(search.trimmed());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json& record = list[i];
+    // The dates read once each, for the sort below.
+    std::vector<double> created(list.size(), 0);
+    std::size_t i = 0;
+    for (const JsonView record : list) {
+        const std::size_t at = i++;
         if (!record.is_object()) continue;
         if (!key.isEmpty() && !AmountText::searchKey(JsonFields::textOf(record, "BuyerName")).contains(key) &&
             !AmountText::searchKey(JsonFields::anyTextOf(record, "ID")).contains(key))
             continue;
-        found.push_back(i);
+        created[at] = JsonFields::numberOf(record, "CreateDate", 0);
+        found.push_back(at);
     }
-    std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
-        return JsonFields::numberOf(list[a], "CreateDate", 0) > JsonFields::numberOf(list[b], "CreateDate", 0);
-    });
+    std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) { return created[a] > created[b]; });
     return found;
 }
 
-std::vector<ReturnChoice> returnChoices(const Json& reference, const QString& returnMode, const QString& thisInvoiceTag,
+std::vector<ReturnChoice> returnChoices(JsonView reference, const QString& returnMode, const QString& thisInvoiceTag,
                                         const std::vector<ReturnRow>& editorRows) {
     std::vector<ReturnChoice> choices;
-    if (!reference.is_object() || !reference.contains("Items") || !reference["Items"].is_array()) return choices;
-    for (const Json& row : reference["Items"])
-        choices.push_back({row, quantityOf(row), returnableQty(row, returnMode, thisInvoiceTag, editorRows)});
+    const JsonView items = reference["Items"];
+    if (!reference.is_object() || !items.is_array()) return choices;
+    for (const JsonView row : items)
+        choices.push_back({row.toJson(), quantityOf(row), returnableQty(row, returnMode, thisInvoiceTag, editorRows)});
     return choices;
 }
 
@@ -147,12 +153,13 @@ std::vector<ReturnedBeyondRow> rowsBelowTheirReturns(const QString& mode, const 
         std::vector<int> ids;
     };
     std::unordered_map<QString, Taken> taken;
-    const Json& returns = invoicesOf(returnMode);
+    const JsonHold returns = invoicesOf(returnMode);
     if (returns.is_array())
-        for (const Json& invoice : returns) {
-            if (!invoice.contains("Items") || !invoice["Items"].is_array()) continue;
+        for (const JsonView invoice : returns) {
+            const JsonView items = invoice["Items"];
+            if (!items.is_array()) continue;
             const std::optional<int> id = InvoiceManager::savedNumber(invoice);
-            for (const Json& row : invoice["Items"]) {
+            for (const JsonView row : items) {
                 const QString source = textOf(row, "SourceItemTag");
                 if (source.isEmpty() || !products.count(source)) continue;
                 Taken& sum = taken[source];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
 #include <QString>
@@ -29,7 +30,7 @@ Decimal _alreadyReturnedQty(const QString& returnMode, const QString& thisInvoic
 
 // What the rows dialog offers for one reference row: its quantity less the
 // returned quantity.
-Decimal returnableQty(const Json& referenceRow, const QString& returnMode, const QString& thisInvoiceTag,
+Decimal returnableQty(JsonView referenceRow, const QString& returnMode, const QString& thisInvoiceTag,
                       const std::vector<ReturnRow>& editorRows);
 
 struct OverReturn {
@@ -77,7 +78,7 @@ struct ReturnChoice {
     Decimal quantity;  // its "Quantity"
     Decimal returnable;
 };
-std::vector<ReturnChoice> returnChoices(const Json& reference, const QString& returnMode, const QString& thisInvoiceTag,
+std::vector<ReturnChoice> returnChoices(JsonView reference, const QString& returnMode, const QString& thisInvoiceTag,
                                         const std::vector<ReturnRow>& editorRows);
 // What a ticked row adds: its typed quantity (Persian digits and separators
 // read), lowered to the returnable quantity; nothing when it is not above 0.

@@ -11,6 +11,7 @@
 #include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
 
+#include <QStringList>
 #include <cmath>
 
 namespace {
@@ -24,17 +25,20 @@ struct Located {
     std::size_t index = 0;
 };
 
-std::optional<std::size_t> indexOf(const Json& list, const QString& tag) {
+std::optional<std::size_t> indexOf(JsonView list, const QString& tag) {
     if (!list.is_array()) return std::nullopt;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (JsonFields::textOf(list[i], "Tag") == tag) return i;
+    std::size_t i = 0;
+    for (const JsonView record : list) {
+        if (JsonFields::textOf(record, "Tag") == tag) return i;
+        ++i;
+    }
     return std::nullopt;
 }
 
 // A bank account when any bank record has the tag, else a cash box.
 std::optional<Located> locate(const QString& tag) {
-    if (auto i = indexOf(Database::bankCTRL().get(kBanks), tag)) return Located{&Database::bankCTRL(), kBanks, *i};
-    if (auto i = indexOf(Database::sandoghCTRL().get(kSandogh), tag))
+    if (auto i = indexOf(Database::bankCTRL().view(kBanks), tag)) return Located{&Database::bankCTRL(), kBanks, *i};
+    if (auto i = indexOf(Database::sandoghCTRL().view(kSandogh), tag))
         return Located{&Database::sandoghCTRL(), kSandogh, *i};
     return std::nullopt;
 }
@@ -78,6 +82,26 @@ QCoro::Task<WriteOutcome> rewrite(Located at, std::function<void(Json& movements
     co_return outcome;
 }
 
+// The tags of the accounts (banks first) with a movement of the reference.
+QStringList accountsHoldingRef(const QString& refTag) {
+    QStringList holding;
+    for (const QString& key : {kBanks, kSandogh}) {
+        const JsonHold accounts =
+            key == kBanks ? Database::bankCTRL().view(kBanks) : Database::sandoghCTRL().view(kSandogh);
+        if (!accounts.is_array()) continue;
+        for (const JsonView account : accounts) {
+            const JsonView moves = account["Movements"];
+            if (!moves.is_array()) continue;
+            for (const JsonView move : moves)
+                if (JsonFields::textOf(move, "RefTag") == refTag) {
+                    holding << JsonFields::textOf(account, "Tag");
+                    break;
+                }
+        }
+    }
+    return holding;
+}
+
 bool storesTook(const std::vector<WriteOutcome>& outcomes) {
     for (const WriteOutcome& outcome : outcomes)
         if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued) return false;
@@ -87,9 +111,10 @@ bool storesTook(const std::vector<WriteOutcome>& outcomes) {
 } // namespace
 
 std::optional<Json> AccountConfig::accountByTag(const QString& tag) const {
-    if (tag.isEmpty() || !list().is_array()) return std::nullopt;
-    for (const Json& account : list())
-        if (JsonFields::textOf(account, "Tag") == tag) return account;
+    const JsonHold accounts = view();
+    if (tag.isEmpty() || !accounts.is_array()) return std::nullopt;
+    for (const JsonView account : accounts)
+        if (JsonFields::textOf(account, "Tag") == tag) return account.toJson();
     return std::nullopt;
 }
 
@@ -121,6 +146,7 @@ AccountConfig AccountConfig::banks() {
     c.listKey = kBanks;
     c.tagPrefix = TagPrefix::bankAccount;
     c.listAccessor = []() -> const Json& { return Database::bankCTRL().get(kBanks); };
+    c.viewAccessor = [] { return Database::bankCTRL().view(kBanks); };
     c.storeAccessor = [] { return Database::bankCTRL().store(); };
     return c;
 }
@@ -138,6 +164,7 @@ AccountConfig AccountConfig::sandogh() {
     c.listKey = kSandogh;
     c.tagPrefix = TagPrefix::cashbox;
     c.listAccessor = []() -> const Json& { return Database::sandoghCTRL().get(kSandogh); };
+    c.viewAccessor = [] { return Database::sandoghCTRL().view(kSandogh); };
     c.storeAccessor = [] { return Database::sandoghCTRL().store(); };
     return c;
 }
@@ -157,38 +184,37 @@ QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
 
 std::optional<Json> AccountConfig::findAccountByTag(const QString& tag) {
     for (const QString& key : {kBanks, kSandogh}) {
-        const Json& list = key == kBanks ? Database::bankCTRL().get(kBanks) : Database::sandoghCTRL().get(kSandogh);
-        if (auto i = indexOf(list, tag)) return list[*i];
+        const JsonHold list = key == kBanks ? Database::bankCTRL().view(kBanks) : Database::sandoghCTRL().view(kSandogh);
+        if (auto i = indexOf(list, tag)) return list[*i].toJson();
     }
     return std::nullopt;
 }
 
 Json AccountConfig::allAccounts() {
     Json out = Json::array();
-    const auto add = [&out](const Json& list, const char* kind) {
+    const auto add = [&out](JsonView list, const char* kind) {
         if (!list.is_array()) return;
-        for (const Json& record : list) {
-            Json copy = record.is_object() ? record : Json::object();
+        for (const JsonView record : list) {
+            Json copy = record.is_object() ? record.toJson() : Json::object();
             copy["_kind"] = kind;
             out.push_back(std::move(copy));
         }
     };
-    add(Database::bankCTRL().get(kBanks), "bank");
-    add(Database::sandoghCTRL().get(kSandogh), "cash");
+    add(Database::bankCTRL().view(kBanks), "bank");
+    add(Database::sandoghCTRL().view(kSandogh), "cash");
     return out;
 }
 
-double AccountConfig::accountBalance(const Json& account) {
+double AccountConfig::accountBalance(JsonView account) {
     Decimal sum = DecimalMath::decOf(JsonFields::numberOf(account, "OpeningBalance", 0));
-    if (account.is_object())
-        if (auto moves = account.find("Movements"); moves != account.end() && moves->is_array())
-            for (const Json& move : *moves) sum = sum + DecimalMath::decOf(JsonFields::numberOf(move, "Amount", 0));
+    if (const JsonView moves = account["Movements"]; moves.is_array())
+        for (const JsonView move : moves) sum = sum + DecimalMath::decOf(JsonFields::numberOf(move, "Amount", 0));
     return sum.toDouble();
 }
 
 QString AccountConfig::accountKindLabel(const QString& tag) {
-    if (indexOf(Database::bankCTRL().get(kBanks), tag)) return QStringLiteral("بانک");
-    if (indexOf(Database::sandoghCTRL().get(kSandogh), tag)) return QStringLiteral("صندوق");
+    if (indexOf(Database::bankCTRL().view(kBanks), tag)) return QStringLiteral("بانک");
+    if (indexOf(Database::sandoghCTRL().view(kSandogh), tag)) return QStringLiteral("صندوق");
     return QString();
 }
 
@@ -233,16 +259,9 @@ QCoro::Task<WriteOutcome> AccountConfig::removeAccountTransfer(QString refTag) {
     // Both halves go together or neither does.
     std::function<QCoro::Task<WriteOutcome>()> work = [refTag]() -> QCoro::Task<WriteOutcome> {
         WriteOutcome answer = WriteOutcome::stored();
-        const Json accounts = allAccounts();
-        for (const Json& account : accounts) {
-            const Json* moves = account.contains("Movements") ? &account["Movements"] : nullptr;
-            if (!moves || !moves->is_array()) continue;
-            const bool holds = std::any_of(moves->begin(), moves->end(), [&](const Json& move) {
-                return JsonFields::textOf(move, "RefTag") == refTag;
-            });
-            if (!holds) continue;
-            const std::optional<WriteOutcome> outcome =
-                co_await removeAccountMovementByRef(JsonFields::textOf(account, "Tag"), refTag);
+        const QStringList holding = accountsHoldingRef(refTag);
+        for (const QString& accountTag : holding) {
+            const std::optional<WriteOutcome> outcome = co_await removeAccountMovementByRef(accountTag, refTag);
             if (outcome && !storesTook({*outcome}) && storesTook({answer})) answer = *outcome;
         }
         co_return answer;
@@ -313,16 +332,16 @@ QCoro::Task<std::optional<QString>> AccountConfig::postAccountTransfer(QString d
 std::vector<AccountConfig::OutflowWarning> AccountConfig::sandoghOutflowWarnings(const Outflows& outflows,
                                                                                  const QString& replacingRefTag) {
     std::vector<OutflowWarning> warnings;
-    const Json& boxes = Database::sandoghCTRL().get(kSandogh);
+    const JsonHold boxes = Database::sandoghCTRL().view(kSandogh);
     for (const auto& [tag, amount] : outflows) {
         if (tag.isEmpty() || !(amount > 0)) continue;
         const std::optional<std::size_t> i = indexOf(boxes, tag);
         if (!i) continue;
-        const Json& box = boxes[*i];
+        const JsonView box = boxes[*i];
         const Decimal balance = DecimalMath::decOf(accountBalance(box));
         Decimal replaced;
-        if (!replacingRefTag.isEmpty() && box.contains("Movements") && box["Movements"].is_array())
-            for (const Json& move : box["Movements"])
+        if (const JsonView moves = box["Movements"]; !replacingRefTag.isEmpty() && moves.is_array())
+            for (const JsonView move : moves)
                 if (JsonFields::textOf(move, "RefTag") == replacingRefTag)
                     replaced = replaced + DecimalMath::decOf(JsonFields::numberOf(move, "Amount", 0));
         const Decimal after = balance - replaced - DecimalMath::decOf(amount);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/OpenedRecord.h"
 #include "core/Tags.h"
 #include "storage/WriteOutcome.h"
@@ -36,7 +37,9 @@ class AccountConfig {
     char32_t icon = 0;
     QString listKey;
     TagPrefix tagPrefix = TagPrefix::bankAccount;
+    // The whole list as Json, for the writers that rebuild it.
     std::function<const Json&()> listAccessor;
+    std::function<JsonHold()> viewAccessor;
     std::function<BooksStore*()> storeAccessor;
 
     static AccountConfig banks();
@@ -45,6 +48,8 @@ class AccountConfig {
     std::uint32_t tone(bool dark) const { return dark ? accentDark : accentLight; }
     std::uint32_t movementTone(bool dark) const { return dark ? movementDark : movementLight; }
     const Json& list() const { return listAccessor(); }
+    // The list to read, kept alive by the hold.
+    JsonHold view() const { return viewAccessor(); }
     BooksStore* db() const { return storeAccessor(); }
     // Writes the whole list (when the books are open) and redraws its readers.
     QCoro::Task<WriteOutcome> persist() const;
@@ -62,7 +67,7 @@ class AccountConfig {
     static std::optional<Json> findAccountByTag(const QString& tag);
     // Copies of every bank account ("_kind" "bank"), then of every cash box ("cash").
     static Json allAccounts();
-    static double accountBalance(const Json& account);
+    static double accountBalance(JsonView account);
     // "بانک", "صندوق" or "".
     static QString accountKindLabel(const QString& tag);
 

@@ -464,6 +464,8 @@ TOVINEL_VIEW_INTEGER(std::int64_t)
 TOVINEL_VIEW_INTEGER(std::uint64_t)
 TOVINEL_VIEW_INTEGER(int)
 TOVINEL_VIEW_INTEGER(unsigned)
+TOVINEL_VIEW_INTEGER(long long)
+TOVINEL_VIEW_INTEGER(unsigned long long)
 #undef TOVINEL_VIEW_INTEGER
 
 template <> double JsonView::get<double>() const {

@@ -168,6 +168,9 @@ template <> float JsonView::get<float>() const;
 template <> std::int64_t JsonView::get<std::int64_t>() const;
 template <> std::uint64_t JsonView::get<std::uint64_t>() const;
 template <> int JsonView::get<int>() const;
+// std::int64_t is long here but long long elsewhere: both are read directly.
+template <> long long JsonView::get<long long>() const;
+template <> unsigned long long JsonView::get<unsigned long long>() const;
 template <> unsigned JsonView::get<unsigned>() const;
 template <> bool JsonView::get<bool>() const;
 template <> Json JsonView::get<Json>() const;
@@ -238,6 +241,28 @@ public:
     // keep results for a value ask this before working again.
     bool sameValue(const JsonHold& other) const noexcept { return m_owner == other.m_owner; }
     bool holdsValue() const noexcept { return m_owner != nullptr; }
+
+    // Which value a hold held, without keeping it alive: for readers that
+    // remember what they read last but must not keep a replaced list.
+    class Weak {
+    public:
+        Weak() noexcept = default;
+        bool sameValue(const JsonHold& hold) const noexcept {
+            return !m_owner.owner_before(hold.m_owner) && !hold.m_owner.owner_before(m_owner);
+        }
+        friend bool operator==(const Weak& a, const Weak& b) noexcept {
+            return !a.m_owner.owner_before(b.m_owner) && !b.m_owner.owner_before(a.m_owner);
+        }
+
+    private:
+        friend class JsonHold;
+        std::weak_ptr<const void> m_owner;
+    };
+    Weak weak() const noexcept {
+        Weak w;
+        w.m_owner = m_owner;
+        return w;
+    }
 
 private:
     std::shared_ptr<const void> m_owner;

@@ -418,7 +418,7 @@ BooksStore* factorsDbFor(const QString& mode) {
 }
 
 std::optional<Json> productByTag(const QString& tag) {
-    return productByTagIn(productCTRL().get(QStringLiteral("ProductsList")), tag);
+    return productByTagIn(productCTRL().view(QStringLiteral("ProductsList")), tag);
 }
 
 Json productionComponentsFromProducts() {

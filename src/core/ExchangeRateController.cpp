@@ -26,13 +26,13 @@ Json rateEntry(double rate, const char* source) {
 template <typename C> void scan(const char* key, const char* field, QStringList& found) {
     auto* controller = ControllerRegistry::find<C>();
     if (!controller) return;
-    const Json& list = controller->get(QString::fromLatin1(key));
+    const JsonHold list = controller->view(QString::fromLatin1(key));
     if (!list.is_array()) return;
-    for (const Json& record : list) {
+    for (const JsonView record : list) {
         if (!record.is_object()) continue;
-        const auto value = record.find(field);
-        if (value == record.end() || value->is_null()) continue;
-        const QString text = JsonFields::asText(*value).trimmed();
+        const JsonView value = record[field];
+        if (value.is_null()) continue;
+        const QString text = JsonFields::asText(value).trimmed();
         if (text.isEmpty()) continue;
         const QString unit = Database::normalizeMoneyUnit(text);
         if (!ExchangeRateController::isIranianUnit(unit) && !found.contains(unit)) found.push_back(unit);

@@ -63,27 +63,31 @@ std::optional<QString> moneyError(bool submitted, double amount, const std::opti
     return std::nullopt;
 }
 
-long long nextExpenceId(const Json& list) {
+long long nextExpenceId(JsonView list) {
     long long largest = 0;
     if (list.is_array())
-        for (const Json& record : list) {
-            const Json& id = JsonFields::field(record, "ID");
+        for (const JsonView record : list) {
+            const JsonView id = JsonFields::field(record, "ID");
             long long value = 0;
             if (id.is_number_integer())
-                value = id.get<long long>();
+                value = static_cast<long long>(id.get<std::int64_t>());
             else if (id.is_number_float())
                 value = static_cast<long long>(id.get<double>());
-            else if (id.is_string())
-                value = AmountText::normalizeNumbers(QString::fromStdString(id.get<std::string>())).trimmed().toLongLong();
+            else if (id.is_string()) {
+                const std::string_view digits = id.text();
+                value = AmountText::normalizeNumbers(QString::fromUtf8(digits.data(), qsizetype(digits.size())))
+                            .trimmed()
+                            .toLongLong();
+            }
             largest = std::max(largest, value);
         }
     return largest + 1;
 }
 
-std::optional<QString> originLabel(const Json& record) {
+std::optional<QString> originLabel(JsonView record) {
     const auto filled = [&record](const char* key) {
-        const Json& value = JsonFields::field(record, key);
-        return value.is_string() && !value.get<std::string>().empty();
+        const JsonView value = JsonFields::field(record, key);
+        return value.is_string() && !value.text().empty();
     };
     if (filled("ProductionTag")) return QStringLiteral("تولید");
     if (filled("PayrollRunTag")) return QStringLiteral("حقوق و دستمزد");

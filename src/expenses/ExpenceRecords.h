@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <cstdint>
@@ -51,10 +52,10 @@ std::optional<QString> kindError(bool submitted, const Json& groups, const QStri
 std::optional<QString> moneyError(bool submitted, double amount, const std::optional<Json>& source);
 
 // The largest "ID" of the list plus one, whoever wrote the records.
-long long nextExpenceId(const Json& list);
+long long nextExpenceId(JsonView list);
 
 // "تولید", "حقوق و دستمزد" or nothing.
-std::optional<QString> originLabel(const Json& record);
+std::optional<QString> originLabel(JsonView record);
 
 // The record a save stores: an edit keeps every key of the stored record in
 // its place and sets the form's keys; a new record has them in their order.

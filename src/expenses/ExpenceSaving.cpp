@@ -90,10 +90,10 @@ QCoro::Task<std::optional<QString>> refusal(const std::vector<WriteOutcome>& out
 
 std::optional<Json> expenceByTag(const QString& tag) {
     if (tag.isEmpty()) return std::nullopt;
-    const Json& list = expences().get(ExpenceRecords::kListKey);
+    const JsonHold list = expences().view(ExpenceRecords::kListKey);
     if (list.is_array())
-        for (const Json& record : list)
-            if (JsonFields::anyTextOf(record, "Tag") == tag) return record;
+        for (const JsonView record : list)
+            if (JsonFields::anyTextOf(record, "Tag") == tag) return record.toJson();
     return std::nullopt;
 }
 
@@ -122,7 +122,7 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
     const Json& groups = expences().get(ExpenceRecords::kGroupsKey);
     const std::optional<Json> source = ExpenceRecords::sourceOf(AccountConfig::allAccounts(), form.sourceTag);
     const QString newTag = oldTag.isEmpty() ? Database::generateTag(TagPrefix::expense) : oldTag;
-    const long long newId = ExpenceRecords::nextExpenceId(expences().get(ExpenceRecords::kListKey));
+    const long long newId = ExpenceRecords::nextExpenceId(expences().view(ExpenceRecords::kListKey));
     Json record = ExpenceRecords::buildRecord(form, groups, source.value_or(Json::object()), newTag, newId, now);
     answer.record = record;
     if (!source) {
@@ -216,8 +216,12 @@ QCoro::Task<Deletion> deleteExpenceRecord(Json record, Confirm confirm) {
             if (out) outcomes.push_back(*out);
         }
         Json kept = Json::array();
-        for (const Json& existing : listCopy())
-            if (JsonFields::anyTextOf(existing, "Tag") != tag) kept.push_back(existing);
+        {
+            const JsonHold list = expences().view(ExpenceRecords::kListKey);
+            if (list.is_array())
+                for (const JsonView existing : list)
+                    if (JsonFields::anyTextOf(existing, "Tag") != tag) kept.push_back(existing.toJson());
+        }
         WriteOutcome written = co_await expences().write(ExpenceRecords::kListKey, std::move(kept));
         outcomes.push_back(written);
         co_return outcomes;

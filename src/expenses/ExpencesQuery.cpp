@@ -11,15 +11,15 @@ namespace ExpencesQuery {
 
 namespace {
 
-QString text(const Json& record, const char* key, const QString& fallback = QString()) {
+QString text(JsonView record, const char* key, const QString& fallback = QString()) {
     return JsonFields::anyTextOf(record, key, fallback);
 }
 
-double amount(const Json& record) { return JsonFields::numberOf(record, "Amount", 0); }
+double amount(JsonView record) { return JsonFields::numberOf(record, "Amount", 0); }
 
-qint64 createdAt(const Json& record) {
-    const Json& value = JsonFields::field(record, "CreatedAt");
-    if (value.is_number_integer()) return value.get<qint64>();
+qint64 createdAt(JsonView record) {
+    const JsonView value = JsonFields::field(record, "CreatedAt");
+    if (value.is_number_integer()) return static_cast<qint64>(value.get<std::int64_t>());
     if (value.is_number_float()) return static_cast<qint64>(value.get<double>());
     return 0;
 }
@@ -41,16 +41,16 @@ Decimal sumOf(const Totals& totals) {
 
 } // namespace
 
-std::vector<Json> records(const Json& list) {
+std::vector<Json> records(JsonView list) {
     std::vector<Json> out;
     if (list.is_array())
-        for (const Json& record : list)
-            if (record.is_object()) out.push_back(record);
+        for (const JsonView record : list)
+            if (record.is_object()) out.push_back(record.toJson());
     return out;
 }
 
 // Both sides through the program's one search key: digits however typed.
-QString searchText(const Json& record) {
+QString searchText(JsonView record) {
     QStringList parts;
     for (const char* key : {"ItemName", "CategoryName", "SourceName", "Note", "Date"})
         parts << text(record, key);
@@ -75,22 +75,58 @@ bool byCategory(const Json& a, const Json& b) {
     return newest(a, b);
 }
 
-std::vector<Json> filtered(std::vector<Json> all, const QString& filter, const QString& search,
-                           const QString& sortKey) {
-    std::vector<Json> out;
-    const QString query = queryOf(search);
-    for (Json& record : all) {
-        if (filter != kAll && text(record, "CategoryTag") != filter) continue;
-        if (!query.isEmpty() && !searchText(record).contains(query)) continue;
-        out.push_back(std::move(record));
-    }
+namespace {
+// `query` as queryOf gives it.
+bool passes(JsonView record, const QString& filter, const QString& query) {
+    if (filter != kAll && text(record, "CategoryTag") != filter) return false;
+    return query.isEmpty() || searchText(record).contains(query);
+}
+
+void sortShown(std::vector<Json>& out, const QString& sortKey) {
     if (sortKey == QLatin1String("amount"))
         std::stable_sort(out.begin(), out.end(), byAmount);
     else if (sortKey == QLatin1String("category"))
         std::stable_sort(out.begin(), out.end(), byCategory);
     else
         std::stable_sort(out.begin(), out.end(), newest);
+}
+} // namespace
+
+std::vector<Json> filtered(std::vector<Json> all, const QString& filter, const QString& search,
+                           const QString& sortKey) {
+    std::vector<Json> out;
+    const QString query = queryOf(search);
+    for (Json& record : all)
+        if (passes(record, filter, query)) out.push_back(std::move(record));
+    sortShown(out, sortKey);
     return out;
+}
+
+std::vector<Json> filtered(JsonView list, const QString& filter, const QString& search, const QString& sortKey) {
+    std::vector<Json> out;
+    const QString query = queryOf(search);
+    if (list.is_array())
+        for (const JsonView record : list)
+            if (record.is_object() && passes(record, filter, query)) out.push_back(record.toJson());
+    sortShown(out, sortKey);
+    return out;
+}
+
+std::vector<std::pair<QString, int>> pillCounts(JsonView list, const Json& groups) {
+    std::vector<std::pair<QString, int>> counts{{kAll, 0}};
+    std::vector<QString> categories;
+    if (list.is_array())
+        for (const JsonView record : list)
+            if (record.is_object()) {
+                ++counts.front().second;
+                categories.push_back(text(record, "CategoryTag"));
+            }
+    if (groups.is_object())
+        for (const auto& [key, entry] : groups.items()) {
+            const QString tag = QString::fromStdString(key);
+            counts.emplace_back(tag, static_cast<int>(std::count(categories.begin(), categories.end(), tag)));
+        }
+    return counts;
 }
 
 std::vector<std::pair<QString, int>> pillCounts(const std::vector<Json>& all, const Json& groups) {
@@ -134,9 +170,11 @@ QString filterAfterCatalogue(const QString& filter, const Json& groups) {
 Decimal ItemAgg::grandSum() const { return sumOf(totals); }
 Decimal CatAgg::grandSum() const { return sumOf(totals); }
 
-Report aggregate(const Json& list) {
+Report aggregate(JsonView list) {
     Report report;
-    for (const Json& record : records(list)) {
+    if (!list.is_array()) return report;
+    for (const JsonView record : list) {
+        if (!record.is_object()) continue;
         const QString currency = text(record, "Currency", QStringLiteral("IRT"));
         const Decimal value = DecimalMath::decOf(amount(record));
         addTo(report.grand, currency, value);

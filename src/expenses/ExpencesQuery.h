@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
 #include <QString>
@@ -16,11 +17,11 @@ namespace ExpencesQuery {
 inline const QString kAll = QStringLiteral("All");
 
 // Every record of the list that is a record, copied, in stored order.
-std::vector<Json> records(const Json& list);
+std::vector<Json> records(JsonView list);
 
 // The search text of a record: item, category, source, note and date,
 // lower-cased, joined by spaces.
-QString searchText(const Json& record);
+QString searchText(JsonView record);
 // The typed query as it is compared: trimmed, lower-cased, digits Latin.
 QString queryOf(const QString& typed);
 
@@ -31,9 +32,13 @@ bool byCategory(const Json& a, const Json& b);
 
 std::vector<Json> filtered(std::vector<Json> all, const QString& filter, const QString& search,
                            const QString& sortKey);
+// The same straight from the stored list: only the shown records are copied.
+std::vector<Json> filtered(JsonView list, const QString& filter, const QString& search, const QString& sortKey);
 
 // "All" first, then one count per category of the catalogue, in its order.
 std::vector<std::pair<QString, int>> pillCounts(const std::vector<Json>& all, const Json& groups);
+// The same over the stored list (its records that are records).
+std::vector<std::pair<QString, int>> pillCounts(JsonView list, const Json& groups);
 
 using Totals = std::vector<std::pair<QString, Decimal>>;
 // Per currency ("IRT" when missing) in order of first appearance.
@@ -64,7 +69,7 @@ struct Report {
     // By grandSum descending; items likewise within each.
     std::vector<std::pair<QString, CatAgg>> categories;
 };
-Report aggregate(const Json& list);
+Report aggregate(JsonView list);
 // "۰" when empty, else each "total unit" joined by "  •  ".
 QString fmtByCur(const Totals& totals);
 

@@ -13,7 +13,7 @@
 namespace FastInvoices {
 
 namespace {
-QString textOf(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
+QString textOf(JsonView record, const char* key) { return JsonFields::anyTextOf(record, key); }
 } // namespace
 
 bool isFastMode(const QString& mode) { return isSell(mode) || isBuy(mode); }
@@ -104,7 +104,7 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
     const QString key = listKeyOf(mode);
     SaveOutcome outcome;
     bool firstSave = true;
-    for (const Json& entry : section->get(key))
+    for (const JsonView entry : section->view(key))
         if (textOf(entry, "Tag") == ctrl->tag) firstSave = false;
     if (firstSave) {
         try {

@@ -46,7 +46,7 @@ HomeServices standardHomeServices() {
     // One index per home page: built at the page's first figures, then it
     // follows the lists, so a redraw costs a lookup per person.
     auto index = std::make_shared<std::unique_ptr<PersonBalanceIndex>>();
-    services.figures.personBalance = [index](const Json& person, HomeConverter& converter) -> double {
+    services.figures.personBalance = [index](JsonView person, HomeConverter& converter) -> double {
         CurrencyConverter* rates = converter.currencyConverter();
         if (!rates) return 0;
         if (!*index) *index = std::make_unique<PersonBalanceIndex>();

@@ -19,15 +19,16 @@ namespace HomeSummary {
 
 namespace {
 
-const Json& listOf(DataController& controller, const char* key) {
-    static const Json empty = Json::array();
-    const Json& list = controller.get(QString::fromLatin1(key));
-    return list.is_array() ? list : empty;
+// The list kept while it is read; anything but a list reads as none.
+JsonHold listOf(DataController& controller, const char* key) {
+    JsonHold list = controller.view(QString::fromLatin1(key));
+    return list.is_array() ? list : JsonHold();
 }
 
-QString unitOf(const Json& record, const char* key) {
-    auto found = record.is_object() ? record.find(key) : record.end();
-    return found == record.end() ? QStringLiteral("IRT") : Database::normalizeMoneyUnit(*found);
+QString unitOf(JsonView record, const char* key) {
+    if (!record.contains(key)) return QStringLiteral("IRT");
+    const JsonView unit = record[key];
+    return Database::normalizeMoneyUnit(unit.is_null() ? QString() : JsonFields::asText(unit));
 }
 
 } // namespace
@@ -40,7 +41,7 @@ bool isToday(qint64 millis, const QDate& today) {
 double todaySales(HomeConverter& converter, const QDate& today) {
     std::vector<double> amounts;
     for (const char* key : {"AccSellFactorsList", "FastSellFactorsList"}) {
-        for (const Json& invoice : listOf(Database::sellCTRL(), key)) {
+        for (const JsonView invoice : listOf(Database::sellCTRL(), key)) {
             const qint64 created = qint64(std::trunc(JsonFields::numberOf(invoice, "CreateDate")));
             if (!isToday(created, today)) continue;
             amounts.push_back(converter.dec(JsonFields::numberOf(invoice, "FinalValue"),
@@ -65,7 +66,7 @@ Figures compute(const HomeFigures& services) {
         std::vector<double> amounts;
         for (DataController* accounts : {static_cast<DataController*>(&Database::bankCTRL()),
                                          static_cast<DataController*>(&Database::sandoghCTRL())})
-            for (const Json& account :
+            for (const JsonView account :
                  listOf(*accounts, accounts == &Database::bankCTRL() ? "BanksList" : "SandoghList"))
                 amounts.push_back(
                     converter->dec(services.accountBalance(account), unitOf(account, "Currency")));
@@ -77,7 +78,7 @@ Figures compute(const HomeFigures& services) {
     if (services.personBalance) {
         std::vector<double> owe;
         std::vector<double> owed;
-        for (const Json& person : listOf(Database::personCTRL(), "PersonsList")) {
+        for (const JsonView person : listOf(Database::personCTRL(), "PersonsList")) {
             const double balance = services.personBalance(person, *converter);
             if (balance > 0) owe.push_back(balance);
             if (balance < 0) owed.push_back(-balance);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "rates/CurrencyConverter.h"
 
 #include <QDate>
@@ -61,9 +62,9 @@ struct HomeFigures {
         return std::make_unique<ReportConverter>();
     };
     // An account record's balance in its own unit ("Currency").
-    std::function<double(const Json& account)> accountBalance;
+    std::function<double(JsonView account)> accountBalance;
     // A person's balance in the converter's unit; above 0 when they owe.
-    std::function<double(const Json& person, HomeConverter& converter)> personBalance;
+    std::function<double(JsonView person, HomeConverter& converter)> personBalance;
     // The net result of [from, to] (epoch milliseconds, inclusive).
     std::function<double(qint64 from, qint64 to, HomeConverter& converter)> netProfit;
 };

@@ -14,31 +14,30 @@ using JsonFields::field;
 using JsonFields::textOrEmpty;
 
 // Equal as stored: the same kind and value, so equal numbers give equal decimals.
-bool same(const Json& a, const Json& b) {
-    return a.type() == b.type() && a == b;
+bool same(const Json& a, JsonView b) {
+    return a.type() == b.type() && b == a;
 }
 
 // The products of a list by tag, the last record of a tag winning as in a
 // fresh index; tags are viewed in place, so finding them copies nothing.
 struct Latest {
-    std::unordered_map<std::string_view, const Json*> byTag;
+    std::unordered_map<std::string_view, JsonView> byTag;
     std::deque<std::string> owned; // tags stored as something other than text
 };
 
-Latest latestByTag(const Json& products) {
+Latest latestByTag(const std::vector<JsonView>& products) {
     Latest latest;
-    if (!products.is_array()) return latest;
     latest.byTag.reserve(products.size());
-    for (const Json& product : products) {
-        const Json& tag = field(product, "Tag");
+    for (JsonView product : products) {
+        const JsonView tag = field(product, "Tag");
         std::string_view key;
         if (tag.is_string()) {
-            key = tag.get_ref<const std::string&>();
+            key = tag.text();
         } else {
             latest.owned.push_back(textOrEmpty(tag).toStdString());
             key = latest.owned.back();
         }
-        latest.byTag[key] = &product;
+        latest.byTag[key] = product;
     }
     return latest;
 }
@@ -64,78 +63,100 @@ void prefetchAhead(const Json& list, std::size_t i, std::size_t size) {
                         __builtin_prefetch(text);
 }
 
+std::vector<JsonView> keptRecordsOf(JsonView list) {
+    std::vector<JsonView> records;
+    if (!list.is_array()) return records;
+    records.reserve(list.size());
+    for (JsonView record : list)
+        records.push_back(record);
+    return records;
+}
+
 } // namespace
 
-KeptStockIndex::Sources KeptStockIndex::sourcesOf(const Json& product) {
-    Sources sources{field(product, "BaseStock"), field(product, "Stock"), {}, {}};
-    const Json& log = field(product, "ProductionLog");
+KeptStockIndex::Sources KeptStockIndex::sourcesOf(JsonView product) {
+    Sources sources{field(product, "BaseStock").toJson(), field(product, "Stock").toJson(), {}, {}};
+    const JsonView log = field(product, "ProductionLog");
     if (log.is_array())
-        for (const Json& entry : log)
-            sources.log.push_back({field(entry, "Delta"), field(entry, "Warehouse")});
-    const Json& exchange = field(product, "Exchange");
+        for (JsonView entry : log)
+            sources.log.push_back({field(entry, "Delta").toJson(), field(entry, "Warehouse").toJson()});
+    const JsonView exchange = field(product, "Exchange");
     if (exchange.is_array())
-        for (const Json& entry : exchange)
+        for (JsonView entry : exchange)
             if (const int sign = Database::exchangeSign(field(entry, "mode")))
                 sources.exchange.push_back(
-                    {sign, warehouseId(field(entry, "warehouse")), field(entry, "quantity")});
+                    {sign, warehouseId(field(entry, "warehouse")), field(entry, "quantity").toJson()});
     return sources;
 }
 
-int KeptStockIndex::warehouseId(const Json& value) {
+int KeptStockIndex::warehouseId(JsonView value) {
     for (std::size_t i = 0; i < m_warehouses.size(); ++i)
         if (same(m_warehouses[i], value)) return int(i);
-    m_warehouses.push_back(value);
+    m_warehouses.push_back(value.toJson());
     return int(m_warehouses.size() - 1);
 }
 
-bool KeptStockIndex::sameSources(const Sources& kept, const Json& product) const {
+bool KeptStockIndex::sameSources(const Sources& kept, JsonView product) const {
     if (!same(kept.base, field(product, "BaseStock")) || !same(kept.stock, field(product, "Stock")))
         return false;
-    const Json& log = field(product, "ProductionLog");
+    const JsonView log = field(product, "ProductionLog");
     const std::size_t logSize = log.is_array() ? log.size() : 0;
     if (logSize != kept.log.size()) return false;
-    for (std::size_t i = 0; i < logSize; ++i) {
-        const WarehouseService::EntryFields fields = WarehouseService::productionFields(log[i]);
-        if (!same(kept.log[i].delta, *fields.quantity) || !same(kept.log[i].warehouse, *fields.warehouse))
-            return false;
+    if (logSize > 0) {
+        std::size_t i = 0;
+        for (JsonView entry : log) {
+            const WarehouseService::EntryFields fields = WarehouseService::productionFields(entry);
+            if (!same(kept.log[i].delta, fields.quantity) || !same(kept.log[i].warehouse, fields.warehouse))
+                return false;
+            ++i;
+        }
     }
-    const Json& exchange = field(product, "Exchange");
+    const JsonView exchange = field(product, "Exchange");
     std::size_t next = 0;
-    if (exchange.is_array())
-        for (std::size_t i = 0, size = exchange.size(); i < size; ++i) {
-            prefetchAhead(exchange, i, size);
-            const Json& entry = exchange[i];
+    if (exchange.is_array()) {
+        // Children are walked in order: on a compact list that is the cheap way.
+        const Json* tree = exchange.tree();
+        const std::size_t size = tree ? tree->size() : 0;
+        std::size_t i = 0;
+        for (JsonView entry : exchange) {
+            if (tree) prefetchAhead(*tree, i, size);
+            ++i;
             const WarehouseService::EntryFields fields = WarehouseService::exchangeFields(entry);
-            const int sign = Database::exchangeSign(*fields.mode);
+            const int sign = Database::exchangeSign(fields.mode);
             if (sign == 0) continue;
             if (next == kept.exchange.size()) return false;
             const Entry& k = kept.exchange[next++];
-            if (k.sign != sign || !same(k.quantity, *fields.quantity) ||
-                !same(m_warehouses[std::size_t(k.warehouse)], *fields.warehouse))
+            if (k.sign != sign || !same(k.quantity, fields.quantity) ||
+                !same(m_warehouses[std::size_t(k.warehouse)], fields.warehouse))
                 return false;
         }
+    }
     return next == kept.exchange.size();
 }
 
-KeptStockIndex::Transfer KeptStockIndex::transferOf(const Json& transfer) {
-    Transfer kept{field(transfer, "FromTag"), field(transfer, "ToTag"), {}};
-    const Json& items = field(transfer, "Items");
+KeptStockIndex::Transfer KeptStockIndex::transferOf(JsonView transfer) {
+    Transfer kept{field(transfer, "FromTag").toJson(), field(transfer, "ToTag").toJson(), {}};
+    const JsonView items = field(transfer, "Items");
     if (items.is_array())
-        for (const Json& item : items)
-            kept.items.push_back({field(item, "ProductTag"), field(item, "Quantity")});
+        for (JsonView item : items)
+            kept.items.push_back({field(item, "ProductTag").toJson(), field(item, "Quantity").toJson()});
     return kept;
 }
 
-bool KeptStockIndex::sameTransfer(const Transfer& kept, const Json& transfer) {
+bool KeptStockIndex::sameTransfer(const Transfer& kept, JsonView transfer) {
     if (!same(kept.from, field(transfer, "FromTag")) || !same(kept.to, field(transfer, "ToTag")))
         return false;
-    const Json& items = field(transfer, "Items");
+    const JsonView items = field(transfer, "Items");
     const std::size_t size = items.is_array() ? items.size() : 0;
     if (size != kept.items.size()) return false;
-    for (std::size_t i = 0; i < size; ++i)
-        if (!same(kept.items[i].product, field(items[i], "ProductTag")) ||
-            !same(kept.items[i].quantity, field(items[i], "Quantity")))
+    if (size == 0) return true;
+    std::size_t i = 0;
+    for (JsonView item : items) {
+        if (!same(kept.items[i].product, field(item, "ProductTag")) ||
+            !same(kept.items[i].quantity, field(item, "Quantity")))
             return false;
+        ++i;
+    }
     return true;
 }
 
@@ -144,29 +165,37 @@ void KeptStockIndex::addProductsOf(const Transfer& transfer, std::vector<QString
         tags.push_back(textOrEmpty(item.product));
 }
 
-void KeptStockIndex::recompute(const QString& tag, const Json& product) {
+void KeptStockIndex::recompute(const QString& tag, JsonView product) {
     m_sources[tag.toStdString()] = sourcesOf(product);
     auto moves = m_moves.find(tag);
     m_index[tag] =
         WarehouseService::_sumByWarehouse(product, moves == m_moves.end() ? nullptr : &moves->second);
 }
 
-void KeptStockIndex::rebuild(const Json& products, const Json& transfers) {
+void KeptStockIndex::rebuild(JsonView products, JsonView transfers) {
+    rebuildRecords(keptRecordsOf(products), transfers);
+}
+
+void KeptStockIndex::rebuildRecords(const std::vector<JsonView>& products, JsonView transfers) {
     m_index.clear();
     m_sources.clear();
     m_transfers.clear();
     m_warehouses.clear();
     if (transfers.is_array())
-        for (const Json& transfer : transfers)
+        for (JsonView transfer : transfers)
             m_transfers.push_back(transferOf(transfer));
     m_moves = WarehouseService::_transferSumMoves(transfers);
     const Latest latest = latestByTag(products);
     for (const auto& [key, product] : latest.byTag)
-        if (Database::productTracksStock(*product))
-            recompute(QString::fromUtf8(key.data(), qsizetype(key.size())), *product);
+        if (Database::productTracksStock(product))
+            recompute(QString::fromUtf8(key.data(), qsizetype(key.size())), product);
 }
 
-std::vector<QString> KeptStockIndex::update(const Json& products, const Json& transfers) {
+std::vector<QString> KeptStockIndex::update(JsonView products, JsonView transfers) {
+    return updateRecords(keptRecordsOf(products), transfers);
+}
+
+std::vector<QString> KeptStockIndex::updateRecords(const std::vector<JsonView>& products, JsonView transfers) {
     // Transfers: the stretch between the unchanged start and the unchanged end
     // of the list is what changed; its products' moves are collected again.
     const std::size_t newSize = transfers.is_array() ? transfers.size() : 0;
@@ -208,7 +237,7 @@ std::vector<QString> KeptStockIndex::update(const Json& products, const Json& tr
     // it is spread over a few threads; only reading happens there.
     std::vector<QString> changed;
     const Latest latest = latestByTag(products);
-    std::vector<std::pair<std::string_view, const Json*>> all(latest.byTag.begin(), latest.byTag.end());
+    std::vector<std::pair<std::string_view, JsonView>> all(latest.byTag.begin(), latest.byTag.end());
     std::vector<char> differs(all.size(), 0);
     std::vector<char> trackedAt(all.size(), 0);
     const std::size_t parts = all.size() < 512 ? 1 : partsFor(4);
@@ -216,11 +245,11 @@ std::vector<QString> KeptStockIndex::update(const Json& products, const Json& tr
         for (std::size_t i = part; i < all.size(); i += parts) {
             const auto& [key, product] = all[i];
             auto kept = m_sources.find(std::string(key));
-            const bool tracked = Database::productTracksStock(*product);
+            const bool tracked = Database::productTracksStock(product);
             trackedAt[i] = tracked;
             if (!tracked)
                 differs[i] = kept != m_sources.end();
-            else if (kept == m_sources.end() || !sameSources(kept->second, *product))
+            else if (kept == m_sources.end() || !sameSources(kept->second, product))
                 differs[i] = 1;
         }
     });
@@ -236,7 +265,7 @@ std::vector<QString> KeptStockIndex::update(const Json& products, const Json& tr
             m_sources.erase(std::string(key));
             m_index.erase(tag);
         } else {
-            recompute(tag, *product);
+            recompute(tag, product);
         }
         changed.push_back(tag);
     }
@@ -244,7 +273,7 @@ std::vector<QString> KeptStockIndex::update(const Json& products, const Json& tr
     if (m_sources.size() > trackedSeen)
         for (auto it = m_sources.begin(); it != m_sources.end();) {
             auto found = latest.byTag.find(std::string_view(it->first));
-            if (found != latest.byTag.end() && Database::productTracksStock(*found->second)) {
+            if (found != latest.byTag.end() && Database::productTracksStock(found->second)) {
                 ++it;
                 continue;
             }

@@ -12,10 +12,13 @@
 
 class KeptStockIndex {
   public:
-    void rebuild(const Json& products, const Json& transfers);
+    // The products come as a list or as the records of one a reader kept.
+    void rebuild(JsonView products, JsonView transfers);
+    void rebuildRecords(const std::vector<JsonView>& products, JsonView transfers);
     // The tags of the products whose stock was worked out again (changed,
     // added, removed, or touched by a changed transfer), in no fixed order.
-    std::vector<QString> update(const Json& products, const Json& transfers);
+    std::vector<QString> update(JsonView products, JsonView transfers);
+    std::vector<QString> updateRecords(const std::vector<JsonView>& products, JsonView transfers);
     const WarehouseService::StockIndex& index() const { return m_index; }
 
   private:
@@ -48,13 +51,13 @@ class KeptStockIndex {
         std::vector<TransferItem> items;
     };
 
-    Sources sourcesOf(const Json& product);
-    int warehouseId(const Json& value);
-    bool sameSources(const Sources& kept, const Json& product) const;
-    static Transfer transferOf(const Json& transfer);
-    static bool sameTransfer(const Transfer& kept, const Json& transfer);
+    Sources sourcesOf(JsonView product);
+    int warehouseId(JsonView value);
+    bool sameSources(const Sources& kept, JsonView product) const;
+    static Transfer transferOf(JsonView transfer);
+    static bool sameTransfer(const Transfer& kept, JsonView transfer);
     static void addProductsOf(const Transfer& transfer, std::vector<QString>& tags);
-    void recompute(const QString& tag, const Json& product);
+    void recompute(const QString& tag, JsonView product);
 
     WarehouseService::StockIndex m_index;
     std::unordered_map<std::string, Sources> m_sources;

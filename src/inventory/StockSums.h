@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
 #include <QString>
@@ -17,20 +18,20 @@ namespace WarehouseService {
 // The fields of a stock entry the sums read, found in one pass over its keys
 // (finding each by name walks the keys again). Absent fields are null.
 struct EntryFields {
-    const Json* mode;
-    const Json* quantity;
-    const Json* warehouse;
+    JsonView mode;
+    JsonView quantity;
+    JsonView warehouse;
 };
-EntryFields exchangeFields(const Json& entry);
+EntryFields exchangeFields(JsonView entry);
 // "Delta" and "Warehouse" of a production entry, in mode's place unused.
-EntryFields productionFields(const Json& entry);
+EntryFields productionFields(JsonView entry);
 
 class StockSums {
   public:
     void addCentral(const Decimal& quantity) { at(kCentral) = at(kCentral) + quantity; }
     // The warehouse value as a document stores it (absent, blank and
     // "WHS_CENTRAL" are the central warehouse).
-    void add(const Json& warehouse, const Decimal& quantity) {
+    void add(JsonView warehouse, const Decimal& quantity) {
         Decimal& sum = at(tagOf(warehouse));
         sum = sum + quantity;
     }
@@ -60,7 +61,7 @@ class StockSums {
 
     // The normalised tag; plain ASCII edges are trimmed here, anything else
     // goes through the same text rule as normalizeWarehouseTag.
-    std::string_view tagOf(const Json& value);
+    std::string_view tagOf(JsonView value);
 
     std::vector<std::pair<std::string, Decimal>> m_sums;
     std::string m_scratch;

@@ -20,7 +20,7 @@ using JsonFields::field;
 using JsonFields::textOrEmpty;
 
 // A number truncated to an integer; absent, odd or out of range: 0.
-std::int64_t integerOf(const Json& value) {
+std::int64_t integerOf(JsonView value) {
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_unsigned()) {
         const auto v = value.get<std::uint64_t>();
@@ -34,12 +34,12 @@ std::int64_t integerOf(const Json& value) {
     return 0;
 }
 
-std::optional<std::int64_t> integerIfNumber(const Json& value) {
+std::optional<std::int64_t> integerIfNumber(JsonView value) {
     if (!value.is_number()) return std::nullopt;
     return integerOf(value);
 }
 
-std::int64_t momentOf(const Json& date, const Json& fallback) {
+std::int64_t momentOf(JsonView date, JsonView fallback) {
     if (auto ms = _jalaliMs(textOrEmpty(date))) return *ms;
     return integerOf(fallback);
 }
@@ -57,19 +57,20 @@ QString deletedWarehouseName() {
 
 // --- Warehouses -----------------------------------------------------------
 
-bool isCentralWarehouse(const Json& value) {
+bool isCentralWarehouse(JsonView value) {
     if (value.is_null()) return true;
     if (!value.is_string()) return false;
-    const QString text = QString::fromStdString(value.get_ref<const std::string&>()).trimmed();
+    const std::string_view raw = value.text();
+    const QString text = QString::fromUtf8(raw.data(), qsizetype(raw.size())).trimmed();
     return text.isEmpty() || text == kCentral;
 }
 
-QString normalizeWarehouseTag(const Json& value) {
+QString normalizeWarehouseTag(JsonView value) {
     if (isCentralWarehouse(value)) return kCentral;
     return JsonFields::asText(value).trimmed();
 }
 
-std::optional<QString> warehouseFieldFor(const Json& value) {
+std::optional<QString> warehouseFieldFor(JsonView value) {
     if (isCentralWarehouse(value)) return std::nullopt;
     return JsonFields::asText(value).trimmed();
 }
@@ -199,31 +200,35 @@ Documents currentDocuments() {
     const ProductsController& products = Database::productCTRL();
     const SellController& sell = Database::sellCTRL();
     const BuyController& buy = Database::buyCTRL();
-    return Documents{
-        products.get(QStringLiteral("WarehouseTransfers")),
-        products.get(QStringLiteral("ProductsList")),
-        {sell.get(QStringLiteral("AccSellFactorsList")), sell.get(QStringLiteral("AccSellReturnFactorsList")),
-         buy.get(QStringLiteral("AccBuyFactorsList")), buy.get(QStringLiteral("AccBuyReturnFactorsList"))},
-        Database::productionCTRL().get(QStringLiteral("ProductionsList"))};
+    Documents documents;
+    documents.transfers = products.view(QStringLiteral("WarehouseTransfers"));
+    documents.products = products.view(QStringLiteral("ProductsList"));
+    documents.invoiceLists.reserve(4);
+    documents.invoiceLists.emplace_back(sell.view(QStringLiteral("AccSellFactorsList")));
+    documents.invoiceLists.emplace_back(sell.view(QStringLiteral("AccSellReturnFactorsList")));
+    documents.invoiceLists.emplace_back(buy.view(QStringLiteral("AccBuyFactorsList")));
+    documents.invoiceLists.emplace_back(buy.view(QStringLiteral("AccBuyReturnFactorsList")));
+    documents.productions = Database::productionCTRL().view(QStringLiteral("ProductionsList"));
+    return documents;
 }
 
 std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const QString& tag) {
     if (isCentralWarehouse(Json(tag.toStdString())))
         return QStringLiteral("«انبار مرکزی» انبار پیش‌فرض است و حذف نمی‌شود.");
-    auto names = [&tag](const Json& value) {
+    auto names = [&tag](JsonView value) {
         return !isCentralWarehouse(value) && JsonFields::asText(value).trimmed() == tag;
     };
-    auto each = [](const Json& list, auto&& visit) -> std::optional<QString> {
+    auto each = [](JsonView list, auto&& visit) -> std::optional<QString> {
         if (!list.is_array()) return std::nullopt;
-        for (const Json& record : list)
+        for (JsonView record : list)
             if (auto reason = visit(record)) return reason;
         return std::nullopt;
     };
-    auto present = [](const Json& record, const char* key) {
+    auto present = [](JsonView record, const char* key) {
         return record.is_object() && record.contains(key);
     };
 
-    if (auto reason = each(documents.transfers, [&](const Json& transfer) -> std::optional<QString> {
+    if (auto reason = each(documents.transfers, [&](JsonView transfer) -> std::optional<QString> {
             if ((present(transfer, "FromTag") && names(field(transfer, "FromTag"))) ||
                 (present(transfer, "ToTag") && names(field(transfer, "ToTag"))))
                 return QStringLiteral("در حواله انتقال شماره ") + textOrEmpty(field(transfer, "ID")) +
@@ -231,32 +236,32 @@ std::optional<QString> warehouseDeleteBlocker(const Documents& documents, const 
             return std::nullopt;
         }))
         return reason;
-    if (auto reason = each(documents.products, [&](const Json& product) -> std::optional<QString> {
+    if (auto reason = each(documents.products, [&](JsonView product) -> std::optional<QString> {
             const QString name = textOrEmpty(field(product, "Name"));
-            const Json& exchange = field(product, "Exchange");
+            const JsonView exchange = field(product, "Exchange");
             if (exchange.is_array())
-                for (const Json& entry : exchange)
+                for (JsonView entry : exchange)
                     if (present(entry, "warehouse") && names(field(entry, "warehouse")))
                         return QStringLiteral("در فاکتورهای کالای «") + name +
                                QStringLiteral("» به کار رفته است.");
-            const Json& log = field(product, "ProductionLog");
+            const JsonView log = field(product, "ProductionLog");
             if (log.is_array())
-                for (const Json& entry : log)
+                for (JsonView entry : log)
                     if (present(entry, "Warehouse") && names(field(entry, "Warehouse")))
                         return QStringLiteral("در تولید کالای «") + name +
                                QStringLiteral("» به کار رفته است.");
             return std::nullopt;
         }))
         return reason;
-    for (const Json& invoices : documents.invoiceLists)
-        if (auto reason = each(invoices, [&](const Json& invoice) -> std::optional<QString> {
+    for (JsonView invoices : documents.invoiceLists)
+        if (auto reason = each(invoices, [&](JsonView invoice) -> std::optional<QString> {
                 if (present(invoice, "Warehouse") && names(field(invoice, "Warehouse")))
                     return QStringLiteral("در فاکتور شماره ") + textOrEmpty(field(invoice, "ID")) +
                            QStringLiteral(" به کار رفته است.");
                 return std::nullopt;
             }))
             return reason;
-    return each(documents.productions, [&](const Json& run) -> std::optional<QString> {
+    return each(documents.productions, [&](JsonView run) -> std::optional<QString> {
         if ((present(run, "MaterialsWarehouse") && names(field(run, "MaterialsWarehouse"))) ||
             (present(run, "OutputWarehouse") && names(field(run, "OutputWarehouse"))))
             return QStringLiteral("در تولید شماره ") + textOrEmpty(field(run, "ID")) +
@@ -302,7 +307,7 @@ QString formatQuantity(const Decimal& value) {
     return QString::fromStdString(result);
 }
 
-QString formatQuantity(const Json& value) {
+QString formatQuantity(JsonView value) {
     return formatQuantity(Database::quantityDec(value));
 }
 
@@ -332,7 +337,7 @@ QString label(StockMoveKind kind) {
     return QString();
 }
 
-std::optional<StockMoveKind> _kindOfMode(const Json& mode) {
+std::optional<StockMoveKind> _kindOfMode(JsonView mode) {
     if (mode == "AccBuy") return StockMoveKind::purchase;
     if (mode == "AccSell") return StockMoveKind::sale;
     if (mode == "AccSellReturn") return StockMoveKind::saleReturn;
@@ -340,11 +345,11 @@ std::optional<StockMoveKind> _kindOfMode(const Json& mode) {
     return std::nullopt;
 }
 
-Decimal productOpeningStock(const Json& product) {
+Decimal productOpeningStock(JsonView product) {
     Decimal opening = Database::productBase(product);
-    const Json& log = field(product, "ProductionLog");
+    const JsonView log = field(product, "ProductionLog");
     if (log.is_array())
-        for (const Json& entry : log)
+        for (JsonView entry : log)
             opening = opening - Database::quantityDec(field(entry, "Delta"));
     return opening;
 }
@@ -358,17 +363,17 @@ QString _jalaliOfMs(std::int64_t ms) {
 
 namespace {
 // The transfer moves of every product; dates only when the moves are shown.
-TransferMoves transferMoves(const Json& transfers, bool withDates, const std::set<QString>* only = nullptr) {
+TransferMoves transferMoves(JsonView transfers, bool withDates, const std::set<QString>* only = nullptr) {
     TransferMoves moves;
     if (!transfers.is_array()) return moves;
-    for (const Json& transfer : transfers) {
-        const Json& items = field(transfer, "Items");
+    for (JsonView transfer : transfers) {
+        const JsonView items = field(transfer, "Items");
         if (!items.is_array()) continue;
         // The rest of a transfer is read once one of its items counts.
         bool known = false;
         QString from, to, date;
         std::int64_t at = 0, number = 0;
-        for (const Json& item : items) {
+        for (JsonView item : items) {
             const QString product = textOrEmpty(field(item, "ProductTag"));
             if (product.isEmpty() || (only && !only->count(product))) continue;
             if (!known) {
@@ -393,31 +398,31 @@ TransferMoves transferMoves(const Json& transfers, bool withDates, const std::se
 }
 } // namespace
 
-TransferMoves _transferMovesByProduct(const Json& transfers) {
+TransferMoves _transferMovesByProduct(JsonView transfers) {
     return transferMoves(transfers, true);
 }
 
-TransferMoves _transferSumMoves(const Json& transfers, const std::set<QString>* only) {
+TransferMoves _transferSumMoves(JsonView transfers, const std::set<QString>* only) {
     return transferMoves(transfers, false, only);
 }
 
-WarehouseStock _sumByWarehouse(const Json& product, const std::vector<StockMove>* moves) {
+WarehouseStock _sumByWarehouse(JsonView product, const std::vector<StockMove>* moves) {
     StockSums sums;
     sums.addCentral(productOpeningStock(product));
-    const Json& log = field(product, "ProductionLog");
+    const JsonView log = field(product, "ProductionLog");
     if (log.is_array())
-        for (const Json& entry : log) {
+        for (JsonView entry : log) {
             const EntryFields fields = productionFields(entry);
-            sums.add(*fields.warehouse, Database::quantityDec(*fields.quantity));
+            sums.add(fields.warehouse, Database::quantityDec(fields.quantity));
         }
-    const Json& exchange = field(product, "Exchange");
+    const JsonView exchange = field(product, "Exchange");
     if (exchange.is_array())
-        for (const Json& entry : exchange) {
+        for (JsonView entry : exchange) {
             const EntryFields fields = exchangeFields(entry);
-            const int sign = Database::exchangeSign(*fields.mode);
+            const int sign = Database::exchangeSign(fields.mode);
             if (sign == 0) continue;
-            const Decimal quantity = Database::quantityDec(*fields.quantity);
-            sums.add(*fields.warehouse, sign > 0 ? quantity : -quantity);
+            const Decimal quantity = Database::quantityDec(fields.quantity);
+            sums.add(fields.warehouse, sign > 0 ? quantity : -quantity);
         }
     if (moves)
         for (const StockMove& move : *moves)
@@ -425,12 +430,12 @@ WarehouseStock _sumByWarehouse(const Json& product, const std::vector<StockMove>
     return sums.take();
 }
 
-InvoiceDates accountingInvoiceDates(const std::vector<Json>& invoiceLists) {
+InvoiceDates accountingInvoiceDates(const std::vector<HeldList>& invoiceLists) {
     InvoiceDates dates;
-    for (const Json& list : invoiceLists) {
+    for (JsonView list : invoiceLists) {
         if (!list.is_array()) continue;
-        for (const Json& invoice : list) {
-            const Json& tag = field(invoice, "Tag");
+        for (JsonView invoice : list) {
+            const JsonView tag = field(invoice, "Tag");
             const std::optional<std::int64_t> created = integerIfNumber(field(invoice, "CreateDate"));
             if (tag.is_null() || !created) continue;
             dates[textOrEmpty(tag)] = *created;
@@ -443,15 +448,15 @@ InvoiceDates accountingInvoiceDates() {
     return accountingInvoiceDates(currentDocuments().invoiceLists);
 }
 
-std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates,
-                                         const Json& transfers) {
+std::vector<StockMove> productStockMoves(JsonView product, const InvoiceDates& invoiceDates,
+                                         JsonView transfers) {
     std::vector<StockMove> moves;
     if (!Database::productTracksStock(product)) return moves;
     const Decimal opening = productOpeningStock(product);
     if (opening != Decimal()) moves.push_back({kCentral, opening, StockMoveKind::opening, 0, {}, {}, -1});
-    const Json& log = field(product, "ProductionLog");
+    const JsonView log = field(product, "ProductionLog");
     if (log.is_array())
-        for (const Json& entry : log) {
+        for (JsonView entry : log) {
             const Decimal delta = Database::quantityDec(field(entry, "Delta"));
             if (delta == Decimal()) continue;
             moves.push_back({normalizeWarehouseTag(field(entry, "Warehouse")),
@@ -462,9 +467,9 @@ std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates
                              textOrEmpty(field(entry, "Date")),
                              momentOf(field(entry, "Date"), field(entry, "At"))});
         }
-    const Json& exchange = field(product, "Exchange");
+    const JsonView exchange = field(product, "Exchange");
     if (exchange.is_array())
-        for (const Json& entry : exchange) {
+        for (JsonView entry : exchange) {
             const int sign = Database::exchangeSign(field(entry, "mode"));
             const std::optional<StockMoveKind> kind = _kindOfMode(field(entry, "mode"));
             const Decimal quantity = Database::quantityDec(field(entry, "quantity"));
@@ -486,16 +491,16 @@ std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates
     return moves;
 }
 
-std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates) {
+std::vector<StockMove> productStockMoves(JsonView product, const InvoiceDates& invoiceDates) {
     return productStockMoves(product, invoiceDates,
-                             Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
+                             Database::productCTRL().view(QStringLiteral("WarehouseTransfers")));
 }
 
-StockIndex stockIndex(const Json& products, const Json& transfers) {
+namespace {
+template <typename Records> StockIndex stockIndexOver(const Records& products, JsonView transfers) {
     StockIndex index;
-    if (!products.is_array()) return index;
     const TransferMoves moves = transferMoves(transfers, false);
-    for (const Json& product : products) {
+    for (JsonView product : products) {
         if (!Database::productTracksStock(product)) continue;
         const QString tag = textOrEmpty(field(product, "Tag"));
         auto found = moves.find(tag);
@@ -503,8 +508,18 @@ StockIndex stockIndex(const Json& products, const Json& transfers) {
     }
     return index;
 }
+} // namespace
 
-WarehouseStock stockByWarehouse(const Json& product, const Json& transfers) {
+StockIndex stockIndex(JsonView products, JsonView transfers) {
+    if (!products.is_array()) return {};
+    return stockIndexOver(products, transfers);
+}
+
+StockIndex stockIndexOfRecords(const std::vector<JsonView>& products, JsonView transfers) {
+    return stockIndexOver(products, transfers);
+}
+
+WarehouseStock stockByWarehouse(JsonView product, JsonView transfers) {
     if (!Database::productTracksStock(product)) return {};
     const std::set<QString> only = {textOrEmpty(field(product, "Tag"))};
     const TransferMoves moves = transferMoves(transfers, false, &only);
@@ -512,8 +527,8 @@ WarehouseStock stockByWarehouse(const Json& product, const Json& transfers) {
     return _sumByWarehouse(product, found == moves.end() ? nullptr : &found->second);
 }
 
-WarehouseStock stockByWarehouse(const Json& product) {
-    return stockByWarehouse(product, Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
+WarehouseStock stockByWarehouse(JsonView product) {
+    return stockByWarehouse(product, Database::productCTRL().view(QStringLiteral("WarehouseTransfers")));
 }
 
 Decimal stockIn(const WarehouseStock& stock, const QString& tag) {
@@ -522,26 +537,26 @@ Decimal stockIn(const WarehouseStock& stock, const QString& tag) {
     return Decimal();
 }
 
-Decimal warehouseStockDec(const Json& product, const Json& tag) {
+Decimal warehouseStockDec(JsonView product, JsonView tag) {
     return stockIn(stockByWarehouse(product), normalizeWarehouseTag(tag));
 }
 
-double warehouseStockOf(const Json& product, const Json& tag) {
+double warehouseStockOf(JsonView product, JsonView tag) {
     return warehouseStockDec(product, tag).toDouble();
 }
 
 // --- Transfers --------------------------------------------------------------
 
-std::int64_t nextTransferId(const Json& transfers) {
+std::int64_t nextTransferId(JsonView transfers) {
     std::int64_t largest = 0;
     if (transfers.is_array())
-        for (const Json& transfer : transfers)
+        for (JsonView transfer : transfers)
             largest = std::max(largest, integerOf(field(transfer, "ID")));
     return largest + 1;
 }
 
 std::int64_t nextTransferId() {
-    return nextTransferId(Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
+    return nextTransferId(Database::productCTRL().view(QStringLiteral("WarehouseTransfers")));
 }
 
 namespace {
@@ -584,12 +599,12 @@ QCoro::Task<WriteOutcome> deleteTransfer(QString tag) {
 QStringList transferProblems(const TransferBooks& books, const QString& tag,
                              const std::optional<Json>& transfer) {
     QStringList problems;
-    auto productOf = [&books](const QString& productTag) -> const Json* {
-        if (!books.products.is_array()) return nullptr;
+    auto productOf = [&books](const QString& productTag) -> std::optional<JsonView> {
+        if (!books.products.is_array()) return std::nullopt;
         const std::string wanted = productTag.toStdString();
-        for (const Json& product : books.products)
-            if (field(product, "Tag") == wanted) return &product;
-        return nullptr;
+        for (JsonView product : books.products)
+            if (field(product, "Tag") == wanted) return product;
+        return std::nullopt;
     };
     if (transfer) {
         const Json& from = field(*transfer, "FromTag");
@@ -606,7 +621,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
             for (const Json& item : items) {
                 ++row;
                 const QString prefix = QStringLiteral("ردیف ") + QString::number(row) + QStringLiteral(": ");
-                const Json* product = productOf(textOrEmpty(field(item, "ProductTag")));
+                const std::optional<JsonView> product = productOf(textOrEmpty(field(item, "ProductTag")));
                 if (!product)
                     problems << prefix + QStringLiteral("کالا از فهرست انتخاب نشده است.");
                 else if (!Database::productTracksStock(*product))
@@ -620,27 +635,27 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
     }
     if (books.allowNegativeStock) return problems;
 
-    const Json* old = nullptr;
+    std::optional<JsonView> old;
     Json after = Json::array();
-    const Json wanted = tag.toStdString();
+    const std::string wanted = tag.toStdString();
     if (books.transfers.is_array())
-        for (const Json& stored : books.transfers) {
+        for (JsonView stored : books.transfers) {
             if (!tag.isEmpty() && field(stored, "Tag") == wanted) {
-                if (!old) old = &stored;
+                if (!old) old = stored;
                 continue;
             }
-            after.push_back(stored);
+            after.push_back(stored.toJson());
         }
     if (transfer) after.push_back(*transfer);
 
     std::vector<std::pair<QString, QString>> pairs;
-    auto touch = [&pairs](const Json* version) {
+    auto touch = [&pairs](std::optional<JsonView> version) {
         if (!version) return;
         const QString from = normalizeWarehouseTag(field(*version, "FromTag"));
         const QString to = normalizeWarehouseTag(field(*version, "ToTag"));
-        const Json& items = field(*version, "Items");
+        const JsonView items = field(*version, "Items");
         if (!items.is_array()) return;
-        for (const Json& item : items) {
+        for (JsonView item : items) {
             const QString product = textOrEmpty(field(item, "ProductTag"));
             for (const QString& warehouse : {from, to}) {
                 std::pair<QString, QString> pair{product, warehouse};
@@ -650,7 +665,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
         }
     };
     touch(old);
-    touch(transfer ? &*transfer : nullptr);
+    touch(transfer ? std::optional<JsonView>(*transfer) : std::nullopt);
     if (pairs.empty()) return problems;
 
     std::set<QString> tags;
@@ -658,12 +673,12 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
         tags.insert(pair.first);
     Json counted = Json::array();
     if (books.products.is_array())
-        for (const Json& product : books.products)
+        for (JsonView product : books.products)
             if (Database::productTracksStock(product) && tags.count(textOrEmpty(field(product, "Tag"))))
-                counted.push_back(product);
+                counted.push_back(product.toJson());
     const Json emptyTransfers = Json::array();
     const StockIndex before =
-        stockIndex(counted, books.transfers.is_array() ? books.transfers : emptyTransfers);
+        stockIndex(counted, books.transfers.is_array() ? JsonView(books.transfers) : JsonView(emptyTransfers));
     const StockIndex afterIndex = stockIndex(counted, after);
 
     for (const auto& [productTag, warehouse] : pairs) {
@@ -677,7 +692,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
         Decimal stockBefore;
         if (auto b = before.find(productTag); b != before.end()) stockBefore = stockIn(b->second, warehouse);
         if (!(stockAfter < stockBefore)) continue;
-        const Json* product = productOf(productTag);
+        const std::optional<JsonView> product = productOf(productTag);
         const QString unitCode = product ? textOrEmpty(field(*product, "Unit")) : QString();
         problems << QStringLiteral("«") + (product ? textOrEmpty(field(*product, "Name")) : QString()) +
                         QStringLiteral("» در «") +
@@ -692,9 +707,9 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
 
 QStringList transferProblems(const QString& tag, const std::optional<Json>& transfer) {
     const ProductsController& products = Database::productCTRL();
-    TransferBooks books{
-        products.get(QStringLiteral("ProductsList")), products.get(QStringLiteral("WarehouseTransfers")),
-        products.get(QStringLiteral("Warehouses")), Database::mainCTRL().allowNegativeStock()};
+    TransferBooks books{products.view(QStringLiteral("ProductsList")),
+                        products.view(QStringLiteral("WarehouseTransfers")),
+                        products.get(QStringLiteral("Warehouses")), Database::mainCTRL().allowNegativeStock()};
     return transferProblems(books, tag, transfer);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 #include "storage/WriteOutcome.h"
 
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
@@ -30,12 +32,12 @@ QString deletedWarehouseName(); // "انبار حذف‌شده"
 
 // Absent, null, blank and "WHS_CENTRAL" (blanks around it allowed) all mean the
 // central warehouse.
-bool isCentralWarehouse(const Json& value);
+bool isCentralWarehouse(JsonView value);
 // "WHS_CENTRAL" for the central warehouse, else the value's text trimmed.
-QString normalizeWarehouseTag(const Json& value);
+QString normalizeWarehouseTag(JsonView value);
 // What a stock entry stores: nothing for the central warehouse (the key is
 // left out), else the trimmed text.
-std::optional<QString> warehouseFieldFor(const Json& value);
+std::optional<QString> warehouseFieldFor(JsonView value);
 
 // The built-in central record, with any stored central record laid over it,
 // first; then the other stored records by "ID". Copies.
@@ -59,12 +61,21 @@ std::int64_t nextWarehouseId();
 Json withWarehouse(const Json& stored, const Json& record);
 QCoro::Task<WriteOutcome> saveWarehouse(Json record);
 
+// A list the computations read, kept alive: the controller's own value
+// (never copied) or a value of the caller's.
+class HeldList : public JsonHold {
+public:
+    HeldList() = default;
+    HeldList(JsonHold hold) noexcept : JsonHold(std::move(hold)) {}
+    HeldList(Json value) : JsonHold(std::make_shared<const Json>(std::move(value))) {}
+};
+
 // The lists the delete check searches.
 struct Documents {
-    Json transfers;                 // "WarehouseTransfers"
-    Json products;                  // "ProductsList"
-    std::vector<Json> invoiceLists; // the four accounting lists, in their order
-    Json productions;               // "ProductionsList"
+    HeldList transfers;                 // "WarehouseTransfers"
+    HeldList products;                  // "ProductsList"
+    std::vector<HeldList> invoiceLists; // the four accounting lists, in their order
+    HeldList productions;               // "ProductionsList"
 };
 Documents currentDocuments();
 // Why the warehouse cannot be deleted (the first document that names it), or
@@ -78,7 +89,7 @@ QCoro::Task<std::optional<WriteOutcome>> deleteWarehouse(QString tag);
 // Rounded to 0.001 (halves away from zero), thousands grouped with ",", no
 // trailing fraction zeros.
 QString formatQuantity(const Decimal& value);
-QString formatQuantity(const Json& value);
+QString formatQuantity(JsonView value);
 
 // --- Stock by warehouse -------------------------------------------------
 
@@ -100,7 +111,7 @@ enum class StockMoveKind {
     transferOut,
 };
 QString label(StockMoveKind kind);
-std::optional<StockMoveKind> _kindOfMode(const Json& mode);
+std::optional<StockMoveKind> _kindOfMode(JsonView mode);
 
 struct StockMove {
     QString warehouse;
@@ -117,43 +128,45 @@ struct StockMove {
 using InvoiceDates = std::map<QString, std::int64_t>;
 using TransferMoves = std::map<QString, std::vector<StockMove>>;
 
-Decimal productOpeningStock(const Json& product);
+Decimal productOpeningStock(JsonView product);
 // Milliseconds of 00:00 local time of a Jalali date text; nothing when blank
 // or not a date.
 std::optional<std::int64_t> _jalaliMs(const QString& date);
 QString _jalaliOfMs(std::int64_t ms);
-TransferMoves _transferMovesByProduct(const Json& transfers);
+TransferMoves _transferMovesByProduct(JsonView transfers);
 // The same moves without dates (enough for sums), only for the given product
 // tags when `only` is given.
-TransferMoves _transferSumMoves(const Json& transfers, const std::set<QString>* only = nullptr);
-WarehouseStock _sumByWarehouse(const Json& product, const std::vector<StockMove>* transferMoves);
+TransferMoves _transferSumMoves(JsonView transfers, const std::set<QString>* only = nullptr);
+WarehouseStock _sumByWarehouse(JsonView product, const std::vector<StockMove>* transferMoves);
 
 // Invoice tag -> "CreateDate" over the four accounting lists.
-InvoiceDates accountingInvoiceDates(const std::vector<Json>& invoiceLists);
+InvoiceDates accountingInvoiceDates(const std::vector<HeldList>& invoiceLists);
 InvoiceDates accountingInvoiceDates();
 // One product's moves in time order (ties keep their made order).
-std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates,
-                                         const Json& transfers);
-std::vector<StockMove> productStockMoves(const Json& product, const InvoiceDates& invoiceDates);
-StockIndex stockIndex(const Json& products, const Json& transfers);
-WarehouseStock stockByWarehouse(const Json& product, const Json& transfers);
-WarehouseStock stockByWarehouse(const Json& product);
-Decimal warehouseStockDec(const Json& product, const Json& tag);
-double warehouseStockOf(const Json& product, const Json& tag);
+std::vector<StockMove> productStockMoves(JsonView product, const InvoiceDates& invoiceDates,
+                                         JsonView transfers);
+std::vector<StockMove> productStockMoves(JsonView product, const InvoiceDates& invoiceDates);
+StockIndex stockIndex(JsonView products, JsonView transfers);
+// The same over records a reader already picked from a list.
+StockIndex stockIndexOfRecords(const std::vector<JsonView>& products, JsonView transfers);
+WarehouseStock stockByWarehouse(JsonView product, JsonView transfers);
+WarehouseStock stockByWarehouse(JsonView product);
+Decimal warehouseStockDec(JsonView product, JsonView tag);
+double warehouseStockOf(JsonView product, JsonView tag);
 // The entry of a stock map for a normalised tag; 0 when absent.
 Decimal stockIn(const WarehouseStock& stock, const QString& tag);
 
 // --- Transfers ----------------------------------------------------------
 
-std::int64_t nextTransferId(const Json& transfers);
+std::int64_t nextTransferId(JsonView transfers);
 std::int64_t nextTransferId();
 QCoro::Task<WriteOutcome> saveTransfer(Json transfer);
 QCoro::Task<WriteOutcome> deleteTransfer(QString tag);
 
 // What the rule reads besides the change itself.
 struct TransferBooks {
-    Json products;
-    Json transfers;
+    HeldList products;
+    HeldList transfers;
     Json warehouses;
     bool allowNegativeStock = false;
 };

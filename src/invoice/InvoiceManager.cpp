@@ -77,21 +77,22 @@ InvoiceManager::Place InvoiceManager::placeOf(const QString& mode) {
     return places.value(mode, Place{QString(), QStringLiteral("----"), QStringLiteral("MainDB")});
 }
 
-std::optional<int> InvoiceManager::savedNumber(const Json& record) {
+std::optional<int> InvoiceManager::savedNumber(JsonView record) {
     if (!record.is_object()) return std::nullopt;
-    const auto id = record.find("ID");
-    if (id == record.end() || id->is_null()) return std::nullopt;
+    const JsonView id = record["ID"];
+    if (id.is_null()) return std::nullopt;
     // Numbers read directly: this runs over every saved invoice of a year.
-    if (id->is_number_integer()) {
-        const long long number = id->get<long long>();
+    if (id.is_number_integer()) {
+        const long long number = id.get<std::int64_t>();
         return number >= 1 && number <= INT_MAX ? std::optional<int>(int(number)) : std::nullopt;
     }
-    if (id->is_number_float()) {
-        const double number = id->get<double>();
+    if (id.is_number_float()) {
+        const double number = id.get<double>();
         return number >= 1 && number < double(INT_MAX) ? std::optional<int>(int(number)) : std::nullopt;
     }
-    if (!id->is_string()) return std::nullopt;
-    QString text = QString::fromStdString(id->get<std::string>());
+    if (!id.is_string()) return std::nullopt;
+    const std::string_view stored = id.text();
+    QString text = QString::fromUtf8(stored.data(), qsizetype(stored.size()));
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     if (dot >= 0) text.truncate(dot);
     bool ok = false;
@@ -100,12 +101,12 @@ std::optional<int> InvoiceManager::savedNumber(const Json& record) {
     return number;
 }
 
-const Json& InvoiceManager::savedRecords() const {
-    static const Json none = Json::array();
+JsonHold InvoiceManager::savedRecords() const {
+    static const std::shared_ptr<const Json> none = std::make_shared<const Json>(Json::array());
     const Place place = placeOf(m_mode);
-    if (place.listKey.isEmpty()) return none;
-    const Json& list = controllerOf(place.section)->get(place.listKey);
-    return list.is_array() ? list : none;
+    if (place.listKey.isEmpty()) return JsonHold(none);
+    JsonHold list = controllerOf(place.section)->view(place.listKey);
+    return list.is_array() ? list : JsonHold(none);
 }
 
 BooksStore* InvoiceManager::store() const { return controllerOf(placeOf(m_mode).section)->store(); }
@@ -118,9 +119,9 @@ Json InvoiceManager::storedMap() const {
 
 std::vector<int> InvoiceManager::usedNumbers() const {
     std::vector<int> used;
-    const Json& saved = savedRecords();
+    const JsonHold saved = savedRecords();
     used.reserve(saved.size() + m_reservations.size());
-    for (const Json& record : saved)
+    for (const JsonView record : saved)
         if (std::optional<int> number = savedNumber(record)) used.push_back(*number);
     for (const Invoice& reservation : m_reservations)
         used.push_back(reservation.number);
@@ -153,9 +154,9 @@ std::set<std::string> InvoiceManager::savedAmong(const Json& reservations) const
     // pass found holds until the list is replaced, so the writes that follow
     // a load or a new number do not pass over the year again.
     const Place place = placeOf(m_mode);
-    const std::shared_ptr<const Json> list =
-        place.listKey.isEmpty() ? nullptr : controllerOf(place.section)->shared(place.listKey);
-    if (m_checked.list.lock() != list || m_checked.listed != bool(list)) m_checked = {list, bool(list), {}, {}};
+    const JsonHold list = place.listKey.isEmpty() ? JsonHold() : controllerOf(place.section)->view(place.listKey);
+    if (!m_checked.list.sameValue(list) || m_checked.listed != list.holdsValue())
+        m_checked = {list.weak(), list.holdsValue(), {}, {}};
     std::set<std::string> saved;
     std::set<std::string, std::less<>> wanted;
     for (auto it = reservations.begin(); it != reservations.end(); ++it) {
@@ -168,12 +169,12 @@ std::set<std::string> InvoiceManager::savedAmong(const Json& reservations) const
     // Hashed views of the few wanted tags: a year of records is compared
     // against them by hash, not by string order.
     std::unordered_set<std::string_view> lookFor(wanted.begin(), wanted.end());
-    for (const Json& record : savedRecords()) {
+    for (const JsonView record : savedRecords()) {
         if (lookFor.empty()) break;
         if (!record.is_object()) continue;
-        const auto tag = record.find("Tag");
-        if (tag == record.end() || !tag->is_string()) continue;
-        if (auto found = lookFor.find(tag->get_ref<const std::string&>()); found != lookFor.end()) {
+        const JsonView tag = record["Tag"];
+        if (!tag.is_string()) continue;
+        if (auto found = lookFor.find(tag.text()); found != lookFor.end()) {
             saved.emplace(*found);
             m_checked.saved.emplace(*found);
             lookFor.erase(found);
@@ -249,9 +250,9 @@ QCoro::Task<Invoice> InvoiceManager::confirm(Invoice reservation) {
     auto* server = dynamic_cast<PostgresBackend*>(StorageService::storageCTRL().backend.get());
     std::set<int> used;
     const std::string tag = JsonFields::utf8(reservation.tag);
-    for (const Json& record : savedRecords()) {
+    for (const JsonView record : savedRecords()) {
         if (!record.is_object()) continue;
-        if (record.value("Tag", Json()) == Json(tag) || record.value("voucherTag", Json()) == Json(tag)) continue;
+        if (record["Tag"] == tag || record["voucherTag"] == tag) continue;
         if (std::optional<int> number = savedNumber(record)) used.insert(*number);
     }
     if (!server) {

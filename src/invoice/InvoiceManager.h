@@ -7,6 +7,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/Tags.h"
 
 #include <QDateTime>
@@ -85,7 +86,7 @@ public:
     static Place placeOf(const QString& mode);
     // "ID"s of the saved records, 1 or more; an "ID" is read up to its first
     // "." so 12, 12.0 and "12" count alike.
-    static std::optional<int> savedNumber(const Json& record);
+    static std::optional<int> savedNumber(JsonView record);
 
     // The number create gives over these used numbers.
     static int nextNumber(const std::vector<int>& used, bool fillGaps);
@@ -94,7 +95,8 @@ public:
     static constexpr qint64 lifetimeSeconds = 1800;
 
 private:
-    const Json& savedRecords() const;
+    // The saved list (an empty list when none), kept alive by the hold.
+    JsonHold savedRecords() const;
     BooksStore* store() const;
     // Saved and reserved numbers, unordered, repeats allowed.
     std::vector<int> usedNumbers() const;
@@ -115,7 +117,7 @@ private:
     // Reservation tags already looked for in the saved list, while it is
     // the same list.
     struct Checked {
-        std::weak_ptr<const Json> list;
+        JsonHold::Weak list; // the list the sets were made for
         bool listed = false; // a list was there (it may have gone since)
         std::set<std::string, std::less<>> saved, unsaved;
     };

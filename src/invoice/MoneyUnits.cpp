@@ -29,13 +29,20 @@ QString mixedMoneyUnitMessage(const InvoiceController& controller) {
 
 QString mixedMoneyUnitCaption() { return QStringLiteral("واحد پولی ردیف‌ها یکسان نیست"); }
 
-std::vector<FactorTotals> factorTotalsByMoneyUnit(const Json& records, bool receiveSide) {
-    std::vector<const Json*> all;
+std::vector<FactorTotals> factorTotalsByMoneyUnit(JsonView records, bool receiveSide) {
+    std::vector<JsonView> all;
     if (records.is_array()) {
         all.reserve(records.size());
-        for (const Json& record : records) all.push_back(&record);
+        for (const JsonView record : records) all.push_back(record);
     }
-    return factorTotalsByMoneyUnit(all, receiveSide);
+    return factorTotalsOfRecords(all, receiveSide);
+}
+
+std::vector<FactorTotals> factorTotalsByMoneyUnit(const std::vector<const Json*>& records, bool receiveSide) {
+    std::vector<JsonView> all;
+    all.reserve(records.size());
+    for (const Json* record : records) all.push_back(*record);
+    return factorTotalsOfRecords(all, receiveSide);
 }
 
 namespace {
@@ -62,7 +69,7 @@ struct ExactSum {
 
 } // namespace
 
-std::vector<FactorTotals> factorTotalsByMoneyUnit(const std::vector<const Json*>& records, bool receiveSide) {
+std::vector<FactorTotals> factorTotalsOfRecords(const std::vector<JsonView>& records, bool receiveSide) {
     struct Running {
         QString unit;
         ExactSum finalValue, paidValue, remainingValue;
@@ -78,22 +85,22 @@ std::vector<FactorTotals> factorTotalsByMoneyUnit(const std::vector<const Json*>
         return running.size() - 1;
     };
     const char* paidKey = receiveSide ? "ReceiveValue" : "PayValue";
-    for (const Json* entry : records) {
-        const Json& record = *entry;
+    for (const JsonView record : records) {
         if (!record.is_object()) continue;
-        const auto found = record.find("FactorMoneyUnit");
+        const JsonView found = record["FactorMoneyUnit"];
         std::size_t line = 0;
-        if (found != record.end() && found->is_string()) {
-            const std::string& raw = found->get_ref<const std::string&>();
+        if (found.is_string()) {
+            const std::string_view raw = found.text();
             const auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == raw; });
             if (known != seen.end()) {
                 line = known->second;
             } else {
-                line = lineOf(Database::normalizeMoneyUnit(*found));
-                seen.emplace_back(raw, line);
+                line = lineOf(Database::normalizeMoneyUnit(JsonFields::asText(found)));
+                seen.emplace_back(std::string(raw), line);
             }
         } else {
-            line = lineOf(Database::normalizeMoneyUnit(found == record.end() ? Json() : *found));
+            // Absent or null: the default unit; any other kind as its text.
+            line = lineOf(Database::normalizeMoneyUnit(found.is_null() ? QString() : JsonFields::asText(found)));
         }
         Running& r = running[line];
         r.finalValue.add(JsonFields::numberOf(record, "FinalValue"));

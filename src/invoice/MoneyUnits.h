@@ -3,6 +3,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <vector>
@@ -22,6 +23,7 @@ QString mixedMoneyUnitMessage(const InvoiceController& controller);
 // Caption of the toast shown when such an invoice is saved.
 QString mixedMoneyUnitCaption();
 // receiveSide: the paid value is "ReceiveValue", else "PayValue".
-std::vector<FactorTotals> factorTotalsByMoneyUnit(const Json& records, bool receiveSide);
+std::vector<FactorTotals> factorTotalsByMoneyUnit(JsonView records, bool receiveSide);
 // The same over records held elsewhere, so a shown subset is summed without copies.
+std::vector<FactorTotals> factorTotalsOfRecords(const std::vector<JsonView>& records, bool receiveSide);
 std::vector<FactorTotals> factorTotalsByMoneyUnit(const std::vector<const Json*>& records, bool receiveSide);

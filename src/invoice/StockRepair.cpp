@@ -18,18 +18,32 @@
 
 namespace StockRepair {
 namespace {
-std::string textIn(const Json& record, const char* key) {
-    if (!record.is_object()) return {};
-    const auto found = record.find(key);
-    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
+std::string textIn(JsonView record, const char* key) {
+    return std::string(record[key].text());
 }
 
 // A saved row that moves a product, not yet made into its entry.
 struct RowRef {
-    const Json* invoice;
-    const Json* item;
+    JsonView invoice;
+    JsonView item;
     const QString* mode;
 };
+
+// The invoice fields a row's entry is made from, as a small record of its
+// own when the invoice is not held as a tree.
+Json invoiceHead(JsonView invoice) {
+    Json head = Json::object();
+    for (const char* key : {"Tag", "ID", "BuyerName", "BuyerTag", "Warehouse", "FactorMoneyUnit", "EditDate", "CreateDate"})
+        if (invoice.contains(key)) head[key] = invoice[key].toJson();
+    return head;
+}
+
+Json entryOf(const RowRef& row, std::int64_t now) {
+    const Json* invoice = row.invoice.tree();
+    const Json* item = row.item.tree();
+    if (invoice && item) return ProductRecord::exchangeEntryFromFactorItem(*invoice, *item, *row.mode, now);
+    return ProductRecord::exchangeEntryFromFactorItem(invoiceHead(row.invoice), row.item.toJson(), *row.mode, now);
+}
 // invoice tag -> the rows of that invoice naming the product, in order
 using RowsByInvoice = std::map<std::string, std::vector<RowRef>>;
 
@@ -44,14 +58,14 @@ std::string linkKey(const Json& entry) {
 // entry replaces the first entry linked to the same row (keeping its
 // "updatedAt") or is added at the end. Linear in the entries, which a busy
 // product has thousands of. Nothing when the entries come out unchanged.
-std::optional<Json> reconciledProduct(const Json& product, const RowsByInvoice& rows,
+std::optional<Json> reconciledProduct(JsonView product, const RowsByInvoice& rows,
                                       const std::set<std::string>& heldTags, std::int64_t now) {
-    const Json& stored = JsonFields::field(product, "Exchange");
+    const JsonView stored = JsonFields::field(product, "Exchange");
     static const Json noEntries = Json::array();
-    const Json& current = stored.is_array() ? stored : noEntries;
+    const JsonView current = stored.is_array() ? stored : JsonView(noEntries);
     std::set<std::string> invoiceTags;
-    for (const Json& entry : current)
-        if (Database::exchangeSign(entry.is_object() ? entry.value("mode", Json()) : Json()) != 0) {
+    for (const JsonView entry : current)
+        if (Database::exchangeSign(entry["mode"]) != 0) {
             const std::string tag = textIn(entry, "invoiceTag");
             if (!tag.empty() && !heldTags.count(tag)) invoiceTags.insert(tag);
         }
@@ -60,7 +74,11 @@ std::optional<Json> reconciledProduct(const Json& product, const RowsByInvoice& 
     if (invoiceTags.empty()) return std::nullopt;
     const bool tracks = Database::productTracksStock(product);
 
-    std::vector<Json> merged(current.begin(), current.end());
+    // This product's entries only: a copy of its own to merge into.
+    Json currentCopy = current.toJson();
+    const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    const std::string currentText = text(currentCopy);
+    std::vector<Json> merged(std::make_move_iterator(currentCopy.begin()), std::make_move_iterator(currentCopy.end()));
     std::vector<bool> alive(merged.size(), true);
     std::unordered_map<std::string, std::set<std::size_t>> byLink, byInvoice;
     for (std::size_t at = 0; at < merged.size(); ++at) {
@@ -78,7 +96,7 @@ std::optional<Json> reconciledProduct(const Json& product, const RowsByInvoice& 
         std::vector<Json> fresh;
         if (const auto found = rows.find(tag); found != rows.end())
             for (const RowRef& row : found->second) {
-                fresh.push_back(ProductRecord::exchangeEntryFromFactorItem(*row.invoice, *row.item, *row.mode, now));
+                fresh.push_back(entryOf(row, now));
                 if (!tracks) fresh.back().erase("warehouse");
             }
         std::set<std::string> wanted;
@@ -111,9 +129,8 @@ std::optional<Json> reconciledProduct(const Json& product, const RowsByInvoice& 
     Json result = Json::array();
     for (std::size_t at = 0; at < merged.size(); ++at)
         if (alive[at]) result.push_back(std::move(merged[at]));
-    const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    if (text(result) == text(current)) return std::nullopt;
-    Json fixed = product;
+    if (text(result) == currentText) return std::nullopt;
+    Json fixed = product.toJson();
     const Decimal base = Database::productBase(fixed);
     fixed["Exchange"] = std::move(result);
     if (tracks) ProductRecord::storeStock(fixed, base, true);
@@ -122,7 +139,7 @@ std::optional<Json> reconciledProduct(const Json& product, const RowsByInvoice& 
 }
 } // namespace
 
-std::vector<std::pair<std::size_t, Json>> reconciledProducts(const Json& products, const std::vector<SavedList>& lists,
+std::vector<std::pair<std::size_t, Json>> reconciledProducts(JsonView products, const std::vector<SavedList>& lists,
                                                              const std::set<QString>& held, std::int64_t now) {
     std::vector<std::pair<std::size_t, Json>> fixes;
     if (!products.is_array()) return fixes;
@@ -132,16 +149,16 @@ std::vector<std::pair<std::size_t, Json>> reconciledProducts(const Json& product
     // product tag -> invoice tag -> its saved rows
     std::unordered_map<std::string, RowsByInvoice> rows;
     for (const SavedList& list : lists) {
-        if (!list.invoices || !list.invoices->is_array()) continue;
-        for (const Json& invoice : *list.invoices) {
+        if (!list.invoices.is_array()) continue;
+        for (const JsonView invoice : list.invoices) {
             const std::string invoiceTag = textIn(invoice, "Tag");
             if (invoiceTag.empty() || heldTags.count(invoiceTag)) continue;
-            const auto items = invoice.find("Items");
-            if (items == invoice.end() || !items->is_array()) continue;
-            for (const Json& item : *items) {
+            const JsonView items = invoice["Items"];
+            if (!items.is_array()) continue;
+            for (const JsonView item : items) {
                 const std::string productTag = textIn(item, "ProductTag");
                 if (productTag.empty() || textIn(item, "Tag").empty()) continue;
-                rows[productTag][invoiceTag].push_back({&invoice, &item, &list.mode});
+                rows[productTag][invoiceTag].push_back({invoice, item, &list.mode});
             }
         }
     }
@@ -151,7 +168,7 @@ std::vector<std::pair<std::size_t, Json>> reconciledProducts(const Json& product
     const std::size_t parts = std::min<std::size_t>(partsFor(4), std::max<std::size_t>(1, products.size() / 16));
     runInParts(parts, [&](std::size_t part) {
         for (std::size_t at = part; at < products.size(); at += parts) {
-            const Json& product = products[at];
+            const JsonView product = products[at];
             if (!product.is_object()) continue;
             const auto found = rows.find(textIn(product, "Tag"));
             results[at] = reconciledProduct(product, found == rows.end() ? none : found->second, heldTags, now);
@@ -180,22 +197,24 @@ QCoro::Task<bool> reconcileOpenBooks() {
         std::string tag;
         Json before, after;
     };
-    const std::shared_ptr<const Json> products = Database::productCTRL().shared(QStringLiteral("ProductsList"));
-    const std::vector<std::pair<QString, std::shared_ptr<const Json>>> lists = {
-        {QStringLiteral("AccSell"), Database::sellCTRL().shared(QStringLiteral("AccSellFactorsList"))},
-        {QStringLiteral("AccSellReturn"), Database::sellCTRL().shared(QStringLiteral("AccSellReturnFactorsList"))},
-        {QStringLiteral("AccBuy"), Database::buyCTRL().shared(QStringLiteral("AccBuyFactorsList"))},
-        {QStringLiteral("AccBuyReturn"), Database::buyCTRL().shared(QStringLiteral("AccBuyReturnFactorsList"))}};
+    const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+    const std::vector<std::pair<QString, JsonHold>> lists = {
+        {QStringLiteral("AccSell"), Database::sellCTRL().view(QStringLiteral("AccSellFactorsList"))},
+        {QStringLiteral("AccSellReturn"), Database::sellCTRL().view(QStringLiteral("AccSellReturnFactorsList"))},
+        {QStringLiteral("AccBuy"), Database::buyCTRL().view(QStringLiteral("AccBuyFactorsList"))},
+        {QStringLiteral("AccBuyReturn"), Database::buyCTRL().view(QStringLiteral("AccBuyReturnFactorsList"))}};
     const std::set<QString> held = InvoiceController::openInvoiceTags();
     const std::int64_t now = Clock::current().nowMillis();
     std::function<std::vector<Fix>()> work = [products, lists, held, now] {
         std::vector<Fix> fixes;
-        if (!products || !products->is_array()) return fixes;
+        if (!products.is_array()) return fixes;
         std::vector<SavedList> saved;
         for (const auto& [mode, list] : lists)
-            saved.push_back({mode, list.get()});
-        for (auto& [at, product] : reconciledProducts(*products, saved, held, now))
-            fixes.push_back({textIn((*products)[at], "Tag"), (*products)[at], std::move(product)});
+            saved.push_back({mode, list});
+        for (auto& [at, product] : reconciledProducts(products, saved, held, now)) {
+            const JsonView before = products[at];
+            fixes.push_back({textIn(before, "Tag"), before.toJson(), std::move(product)});
+        }
         return fixes;
     };
     QElapsedTimer took;

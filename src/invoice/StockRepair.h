@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace StockRepair {
 // One accounting mode's saved invoices.
 struct SavedList {
     QString mode;
-    const Json* invoices = nullptr;
+    JsonView invoices; // lives no longer than what it views
 };
 
 // Every product's entries of accounting invoices made equal to what the saved
@@ -29,7 +30,7 @@ bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists,
                             std::int64_t now);
 // The same without changing the list: each changed product's position and
 // its rebuilt record. Safe on a pool thread over values nobody changes.
-std::vector<std::pair<std::size_t, Json>> reconciledProducts(const Json& products, const std::vector<SavedList>& lists,
+std::vector<std::pair<std::size_t, Json>> reconciledProducts(JsonView products, const std::vector<SavedList>& lists,
                                                              const std::set<QString>& held, std::int64_t now);
 
 // The same over the open books, worked out on the pool and writing

@@ -433,7 +433,7 @@ QString FactorListPhoneLayout::_phoneTabLabel(const PhoneListTab& tab, const QSt
 
 PhoneSummary FactorListPhoneLayout::_phoneSummaryStrip(const PhoneRecordList& list, bool receiveSide,
                                                        bool takesMoney) {
-    const std::vector<FactorTotals> totals = factorTotalsByMoneyUnit(list.pointers(), receiveSide);
+    const std::vector<FactorTotals> totals = factorTotalsOfRecords(list.views(), receiveSide);
     PhoneSummary summary;
     summary.head = AmountText::formatNumber(static_cast<long long>(list.size())) + QStringLiteral(" فاکتور");
     if (totals.size() == 1)
@@ -464,16 +464,17 @@ PhoneSummary FactorListPhoneLayout::_phoneSummaryStrip(const PhoneRecordList& li
     return summary;
 }
 
-PhoneCardLines FactorListPhoneLayout::_phoneCard(const Json& record, bool takesMoney) {
+PhoneCardLines FactorListPhoneLayout::_phoneCard(JsonView record, bool takesMoney) {
     PhoneCardLines lines;
     const double remaining = JsonFields::numberOf(record, "RemainingValue", 0);
-    lines.unit = Database::factorMoneyUnitLabel(JsonFields::field(record, "FactorMoneyUnit"));
+    const JsonView unit = JsonFields::field(record, "FactorMoneyUnit");
+    lines.unit = Database::moneyUnitName(Database::normalizeMoneyUnit(unit.is_null() ? QString() : JsonFields::asText(unit)));
     lines.name = JsonFields::anyTextOf(record, "BuyerName").trimmed();
     lines.nameMissing = lines.name.isEmpty();
     if (lines.nameMissing) lines.name = kNoName;
-    const Json& created = JsonFields::field(record, "CreateDate");
+    const JsonView created = JsonFields::field(record, "CreateDate");
     if (created.is_number_integer()) {
-        const QDate day = QDateTime::fromMSecsSinceEpoch(created.get<qint64>()).date();
+        const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(created.get<std::int64_t>())).date();
         lines.date = _fmtDate(Jalali::fromGregorian(day));
     }
     lines.badge = JsonFields::anyTextOf(record, "ID");

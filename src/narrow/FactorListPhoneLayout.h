@@ -78,7 +78,7 @@ class FactorListPhoneLayout {
 
     static QString _phoneTabLabel(const PhoneListTab& tab, const QString& newTabTitle);
     static PhoneSummary _phoneSummaryStrip(const PhoneRecordList& list, bool receiveSide, bool takesMoney);
-    static PhoneCardLines _phoneCard(const Json& record, bool takesMoney);
+    static PhoneCardLines _phoneCard(JsonView record, bool takesMoney);
     static QString _fmtDate(const JalaliDate& date);
     static QColor toneColour(PhoneTone tone, const QColor& accent);
 

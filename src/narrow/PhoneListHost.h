@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <functional>
@@ -36,22 +37,25 @@ struct PhoneChoice {
 class PhoneRecordList {
   public:
     PhoneRecordList() = default;
-    PhoneRecordList(std::shared_ptr<const Json> records, std::vector<std::size_t> positions)
+    PhoneRecordList(JsonHold records, std::vector<std::size_t> positions)
         : m_records(std::move(records)), m_positions(std::move(positions)) {}
+    PhoneRecordList(std::shared_ptr<const Json> records, std::vector<std::size_t> positions)
+        : PhoneRecordList(JsonHold(std::move(records)), std::move(positions)) {}
 
     std::size_t size() const { return m_positions.size(); }
     bool empty() const { return m_positions.empty(); }
-    const Json& operator[](std::size_t row) const { return (*m_records)[m_positions[row]]; }
-    std::vector<const Json*> pointers() const {
-        std::vector<const Json*> out;
+    // Lives no longer than this list (or a copy of it).
+    JsonView operator[](std::size_t row) const { return m_records[m_positions[row]]; }
+    std::vector<JsonView> views() const {
+        std::vector<JsonView> out;
         out.reserve(m_positions.size());
         for (std::size_t row = 0; row < m_positions.size(); ++row)
-            out.push_back(&(*this)[row]);
+            out.push_back((*this)[row]);
         return out;
     }
 
   private:
-    std::shared_ptr<const Json> m_records;
+    JsonHold m_records;
     std::vector<std::size_t> m_positions;
 };
 
@@ -82,8 +86,8 @@ class PhoneListHost {
     // After the host's search and range, in its order.
     virtual PhoneRecordList phoneFilteredList() const = 0;
     // Records are the host's own, from phoneFilteredList().
-    virtual void phoneOpenFactor(const Json& record) = 0;
-    virtual void phoneDeleteFactor(const Json& record) = 0;
+    virtual void phoneOpenFactor(JsonView record) = 0;
+    virtual void phoneDeleteFactor(JsonView record) = 0;
     virtual std::vector<PhoneChoice> phoneSortChoices() = 0;
     virtual std::vector<PhoneChoice> phoneRangeChoices() = 0;
     virtual QString phoneListMode() const = 0;

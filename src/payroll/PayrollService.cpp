@@ -116,20 +116,22 @@ class PayrollUndoLog {
     void watch(DataController& controller, const QString& key) {
         for (const Entry& entry : m_entries)
             if (entry.controller == &controller && entry.key == key) return;
-        std::shared_ptr<const Json> now = controller.shared(key);
+        JsonHold now = controller.view(key);
         m_entries.push_back(Entry{&controller, key, now, now});
     }
     // After each write: what the change left.
     void note() {
         for (Entry& entry : m_entries)
-            entry.after = entry.controller->shared(entry.key);
+            entry.after = entry.controller->view(entry.key);
     }
     QCoro::Task<void> takeBack() {
         note();
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
             const Entry entry = *it;
-            if (entry.after == entry.before || !entry.after) continue;
-            Json value = entry.before ? *entry.before : (entry.after->is_object() ? Json::object() : Json::array());
+            if (entry.after.sameValue(entry.before) || !entry.after.holdsValue()) continue;
+            // Putting a value back writes it whole; only a failed group gets here.
+            Json value = entry.before.holdsValue() ? entry.before.toJson()
+                                                   : (entry.after.is_object() ? Json::object() : Json::array());
             WriteOutcome back = co_await entry.controller->write(entry.key, std::move(value));
             if (!payrollWriteTook(back))
                 Database::logWarning(QStringLiteral("Payroll: not put back: ") + entry.key);
@@ -140,8 +142,8 @@ class PayrollUndoLog {
     struct Entry {
         DataController* controller;
         QString key;
-        std::shared_ptr<const Json> before;
-        std::shared_ptr<const Json> after;
+        JsonHold before;
+        JsonHold after;
     };
     std::vector<Entry> m_entries;
 };
@@ -370,7 +372,7 @@ PayrollRates PayrollService::ratesForYear(JsonView ratesByYear, int year) {
 }
 
 PayrollRates PayrollService::ratesForYear(int year) {
-    return ratesForYear(Database::payrollCTRL().get(kRatesKey), year);
+    return ratesForYear(Database::payrollCTRL().view(kRatesKey), year);
 }
 
 std::vector<int> PayrollService::yearsWithRates(JsonView ratesByYear) {
@@ -383,7 +385,7 @@ std::vector<int> PayrollService::yearsWithRates(JsonView ratesByYear) {
 }
 
 std::vector<int> PayrollService::yearsWithRates() {
-    return yearsWithRates(Database::payrollCTRL().get(kRatesKey));
+    return yearsWithRates(Database::payrollCTRL().view(kRatesKey));
 }
 
 QCoro::Task<WriteOutcome> PayrollService::savePayrollRates(PayrollRates rates) {
@@ -423,7 +425,7 @@ std::vector<EmployeeProfile> PayrollService::payrollEmployees(JsonView persons, 
 }
 
 std::vector<EmployeeProfile> PayrollService::payrollEmployees(bool activeOnly) {
-    return payrollEmployees(Database::personCTRL().get(QStringLiteral("PersonsList")), activeOnly);
+    return payrollEmployees(Database::personCTRL().view(QStringLiteral("PersonsList")), activeOnly);
 }
 
 std::optional<EmployeeProfile> PayrollService::employeeProfile(const QString& personTag) {
@@ -485,7 +487,7 @@ std::vector<PayrollRun> PayrollService::payrollRuns(JsonView stored) {
 }
 
 std::vector<PayrollRun> PayrollService::payrollRuns() {
-    return payrollRuns(Database::payrollCTRL().get(kRunsKey));
+    return payrollRuns(Database::payrollCTRL().view(kRunsKey));
 }
 
 std::optional<PayrollRun> PayrollService::payrollRunFor(int year, int month) {
@@ -496,7 +498,8 @@ std::optional<PayrollRun> PayrollService::payrollRunFor(int year, int month) {
 
 std::optional<PayrollRun> PayrollService::storedRun(const QString& tag) {
     if (tag.isEmpty()) return std::nullopt;
-    for (const JsonView record : JsonView(Database::payrollCTRL().get(kRunsKey)))
+    const JsonHold runs = Database::payrollCTRL().view(kRunsKey);
+    for (const JsonView record : runs)
         if (viewText(record, "Tag") == tag) return PayrollRun::fromJson(record);
     return std::nullopt;
 }
@@ -523,7 +526,7 @@ std::int64_t PayrollService::nextPayrollRunId(JsonView stored) {
 }
 
 std::int64_t PayrollService::nextPayrollRunId() {
-    return nextPayrollRunId(Database::payrollCTRL().get(kRunsKey));
+    return nextPayrollRunId(Database::payrollCTRL().view(kRunsKey));
 }
 
 PayrollRun PayrollService::buildPayrollRun(const std::vector<EmployeeProfile>& employees,
@@ -583,10 +586,12 @@ QCoro::Task<PayrollChange> PayrollService::deletePayrollRun(PayrollRun run) {
         std::vector<std::pair<QString, QString>> expenses; // expense tag, source tag
         for (const Json& payment : payments)
             expenses.emplace_back(JsonFields::textOf(payment, "ExpenceTag"), JsonFields::textOf(payment, "SourceTag"));
-        if (!run.tag.isEmpty())
-            for (const JsonView record : JsonView(Database::expenceCTRL().get(kExpencesKey)))
+        if (!run.tag.isEmpty()) {
+            const JsonHold booked = Database::expenceCTRL().view(kExpencesKey);
+            for (const JsonView record : booked)
                 if (viewText(record, "PayrollRunTag") == run.tag)
                     expenses.emplace_back(viewText(record, "Tag"), viewText(record, "SourceTag"));
+        }
         const QString tag = run.tag;
         std::function<QCoro::Task<WriteOutcome>()> work = [expenses, tag]() -> QCoro::Task<WriteOutcome> {
             PayrollUndoLog undo;
@@ -632,7 +637,7 @@ QCoro::Task<WriteOutcome> PayrollService::ensurePayrollExpenseCategory() {
 }
 
 long long PayrollService::_nextExpenceId() {
-    return ExpenceRecords::nextExpenceId(Database::expenceCTRL().get(kExpencesKey));
+    return ExpenceRecords::nextExpenceId(Database::expenceCTRL().view(kExpencesKey));
 }
 
 std::optional<Json> PayrollService::_accountByTag(const QString& tag) {
@@ -657,15 +662,18 @@ QString PayrollService::paymentNote(PayrollPaymentKind kind, const QString& pers
 QCoro::Task<std::optional<WriteOutcome>> PayrollService::_removePayrollExpense(QString expenseTag,
                                                                               QString fallbackSource) {
     if (expenseTag.isEmpty()) co_return std::nullopt;
-    const Json& list = Database::expenceCTRL().get(kExpencesKey);
-    std::optional<std::size_t> at;
-    if (list.is_array())
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (JsonFields::textOf(list[i], "Tag") == expenseTag) {
-                at = i;
-                break;
-            }
-    const QString source = at ? JsonFields::textOf(list[*at], "SourceTag") : fallbackSource;
+    bool found = false;
+    QString source = fallbackSource;
+    {
+        const JsonHold list = Database::expenceCTRL().view(kExpencesKey);
+        if (list.is_array())
+            for (const JsonView record : list)
+                if (JsonFields::textOf(record, "Tag") == expenseTag) {
+                    found = true;
+                    source = JsonFields::textOf(record, "SourceTag");
+                    break;
+                }
+    }
     std::optional<WriteOutcome> answer;
     // Only an account still holding the movement is written.
     if (const std::optional<Json> account = AccountConfig::findAccountByTag(source)) {
@@ -679,7 +687,7 @@ QCoro::Task<std::optional<WriteOutcome>> PayrollService::_removePayrollExpense(Q
             if (answer && !payrollWriteTook(*answer)) co_return answer;
         }
     }
-    if (!at) co_return answer;
+    if (!found) co_return answer;
     const Json& now = Database::expenceCTRL().get(kExpencesKey);
     Json kept = Json::array();
     for (const Json& record : now)

@@ -133,7 +133,7 @@ PayslipProfiles PdfPayslipService::profilesOf(JsonView persons, const PayrollRun
 }
 
 PayslipProfiles PdfPayslipService::profilesOf(const PayrollRun& run) {
-    return profilesOf(Database::personCTRL().get(QStringLiteral("PersonsList")), run);
+    return profilesOf(Database::personCTRL().view(QStringLiteral("PersonsList")), run);
 }
 
 double PdfPayslipService::header(PdfDocument& doc, int page, double left, double width, double top,

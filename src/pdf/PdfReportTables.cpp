@@ -362,8 +362,7 @@ PdfDocument PdfPersonsReportService::build(bool colorMode, bool landscape, const
 PdfOutput PdfPersonsReportService::generate(bool colorMode, bool landscape, const PdfPageFormat& size,
                                             const std::vector<Json>& rows, bool showSummary) {
     // The group map as it is now: a group renamed since the report drew shows its new name.
-    const std::shared_ptr<const Json> groups = Database::personCTRL().shared(QStringLiteral("PersonsGroup"));
-    const PdfDocument doc =
-        build(colorMode, landscape, size, rows, showSummary, groups ? JsonView(*groups) : JsonView());
+    const JsonHold groups = Database::personCTRL().view(QStringLiteral("PersonsGroup"));
+    const PdfDocument doc = build(colorMode, landscape, size, rows, showSummary, groups);
     return PdfReportTables::saveTable(doc, fileName(), size.turned(landscape));
 }

@@ -39,12 +39,10 @@ Json rebuilt(const std::vector<std::pair<std::string, Json>>& entries) {
 WriteOutcome firstFailure(const WriteOutcome& a, const WriteOutcome& b) { return a.isStored() ? b : a; }
 } // namespace
 
-QString _groupName(const Json& person, const Json& groups) {
+QString _groupName(JsonView person, JsonView groups) {
     const QString tag = JsonFields::anyTextOf(person, "GroupTag");
     if (tag.isEmpty() || !groups.is_object()) return QString();
-    const auto found = groups.find(tag.toStdString());
-    if (found == groups.end()) return QString();
-    return JsonFields::anyTextOf(*found, "Name");
+    return JsonFields::anyTextOf(groups[tag.toStdString()], "Name");
 }
 
 std::vector<std::pair<std::string, Json>> listedGroups(const Json& groups) {
@@ -55,12 +53,13 @@ std::vector<std::pair<std::string, Json>> listedGroups(const Json& groups) {
     return out;
 }
 
-int _countForGroup(const Json& persons, const QString& key) {
+int _countForGroup(JsonView persons, const QString& key) {
     if (!persons.is_array()) return 0;
     if (key == QLatin1String(allKey)) return int(persons.size());
-    return int(std::count_if(persons.begin(), persons.end(), [&](const Json& person) {
-        return JsonFields::anyTextOf(person, "GroupTag") == key;
-    }));
+    int count = 0;
+    for (const JsonView person : persons)
+        if (JsonFields::anyTextOf(person, "GroupTag") == key) ++count;
+    return count;
 }
 
 std::optional<Json> _reorder(const Json& groups, int oldIndex, int newIndex) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "storage/WriteOutcome.h"
 
 #include <QString>
@@ -19,11 +20,11 @@ namespace PersonGroups {
 inline constexpr const char* allKey = "All";
 
 // The group name of a person; empty for no group or a group that is gone.
-QString _groupName(const Json& person, const Json& groups);
+QString _groupName(JsonView person, JsonView groups);
 // The stored entries except "All", in stored order.
 std::vector<std::pair<std::string, Json>> listedGroups(const Json& groups);
 // Persons of a group; every person for "All".
-int _countForGroup(const Json& persons, const QString& key);
+int _countForGroup(JsonView persons, const QString& key);
 
 // The map rebuilt from the listed groups in their new order, each "Order"
 // its position. Chip positions count "All" as 0: a drop on or from it, or

@@ -52,13 +52,13 @@ QString _jalali(std::int64_t millis) {
 Json _invoiceItems(const QString& kind, const QString& tag) {
     const PersonMovements::Source* source = PersonMovements::sourceOfKind(kind);
     if (tag.isEmpty() || !source || source->voucher) return Json::array();
-    const Json& list = PersonMovements::listOf(*source);
+    const JsonHold list = PersonMovements::sharedListOf(*source);
     if (!list.is_array()) return Json::array();
-    for (const Json& invoice : list) {
+    for (const JsonView invoice : list) {
         if (JsonFields::textOf(invoice, "Tag") != tag) continue;
         Json items = Json::array();
-        if (invoice.contains("Items") && invoice["Items"].is_array())
-            for (const Json& row : invoice["Items"]) items.push_back(row);
+        if (const JsonView rows = invoice["Items"]; rows.is_array())
+            for (const JsonView row : rows) items.push_back(row.toJson());
         return items;
     }
     return Json::array();
@@ -81,15 +81,15 @@ std::vector<ItemLine> _itemLines(const Ledger& ledger, const Json& entry) {
     return lines;
 }
 
-Ledger _buildLedger(const Json& person, CurrencyConverter& converter) {
+Ledger _buildLedger(JsonView person, CurrencyConverter& converter) {
     const std::string tag = JsonFields::textOf(person, "Tag").toStdString();
     Ledger ledger;
     std::vector<Json> entries;
     if (!tag.empty()) {
         for (const PersonMovements::Source& source : PersonMovements::sources) {
-            const Json& list = PersonMovements::listOf(source);
+            const JsonHold list = PersonMovements::sharedListOf(source);
             if (!list.is_array()) continue;
-            for (const Json& record : list) {
+            for (const JsonView record : list) {
                 // A voided or bounced cheque made out to the person is listed
                 // with its status; it moved no money.
                 const bool counts = PersonMovements::belongsTo(source, record, tag);
@@ -109,7 +109,8 @@ Ledger _buildLedger(const Json& person, CurrencyConverter& converter) {
                     entry["currency"] = PersonMovements::unitOf(source, record).toStdString();
                     entry["tag"] = JsonFields::textOf(record, "voucherTag").toStdString();
                 } else {
-                    entry["invoiceID"] = record.contains("ID") && record["ID"].is_number() ? record["ID"] : Json(0);
+                    const JsonView id = record["ID"];
+                    entry["invoiceID"] = id.is_number() ? id.toJson() : Json(0);
                     entry["date"] = static_cast<std::int64_t>(JsonFields::numberOf(record, "CreateDate", 0));
                     entry["amount"] = PersonMovements::amountOf(source, record);
                     entry["currency"] = PersonMovements::unitOf(source, record).toStdString();

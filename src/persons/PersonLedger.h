@@ -6,6 +6,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <cstdint>
@@ -28,7 +29,7 @@ struct Ledger {
 };
 
 // Converts with `converter`, whose counts then describe this ledger.
-Ledger _buildLedger(const Json& person, CurrencyConverter& converter);
+Ledger _buildLedger(JsonView person, CurrencyConverter& converter);
 
 bool _isDebit(const QString& kind);
 // False for a voided or bounced cheque: listed with its status, it changes

@@ -25,14 +25,14 @@ const Json& listOf(const Source& source) {
     return Database::buyCTRL().get(key);
 }
 
-std::shared_ptr<const Json> sharedListOf(const Source& source) {
+JsonHold sharedListOf(const Source& source) {
     const QString key = QLatin1String(source.listKey);
-    if (source.voucher) return Database::transferCTRL().shared(key);
-    if (key.startsWith(QLatin1String("AccSell"))) return Database::sellCTRL().shared(key);
-    return Database::buyCTRL().shared(key);
+    if (source.voucher) return Database::transferCTRL().view(key);
+    if (key.startsWith(QLatin1String("AccSell"))) return Database::sellCTRL().view(key);
+    return Database::buyCTRL().view(key);
 }
 
-bool voucherCounts(const Json& voucher) {
+bool voucherCounts(JsonView voucher) {
     if (!voucher.is_object()) return false;
     // A voided or bounced cheque moved no money; an endorsed one did.
     if (JsonFields::textOf(voucher, "voucherType") != QLatin1String("Check")) return true;
@@ -40,19 +40,19 @@ bool voucherCounts(const Json& voucher) {
     return status != QLatin1String("void") && status != QLatin1String("bounced");
 }
 
-QString personOf(const Source& source, const Json& record) {
+QString personOf(const Source& source, JsonView record) {
     if (source.voucher) return voucherCounts(record) ? JsonFields::textOf(record, "personTag") : QString();
     return JsonFields::textOf(record, "BuyerTag");
 }
 
-bool belongsTo(const Source& source, const Json& record, const std::string& tag) {
+bool belongsTo(const Source& source, JsonView record, std::string_view tag) {
     if (tag.empty() || !record.is_object()) return false;
     if (source.voucher && !voucherCounts(record)) return false;
-    const auto found = record.find(source.voucher ? "personTag" : "BuyerTag");
-    return found != record.end() && found->is_string() && found->get_ref<const std::string&>() == tag;
+    const JsonView found = record[source.voucher ? "personTag" : "BuyerTag"];
+    return found.is_string() && found.text() == tag;
 }
 
-double amountOf(const Source& source, const Json& record) {
+double amountOf(const Source& source, JsonView record) {
     if (source.voucher) {
         const QString price = JsonFields::anyTextOf(record, "price", QStringLiteral("0"));
         return AmountText::parseAmount(price);
@@ -60,7 +60,7 @@ double amountOf(const Source& source, const Json& record) {
     return JsonFields::numberOf(record, "FinalValue", 0);
 }
 
-QString unitOf(const Source& source, const Json& record) {
+QString unitOf(const Source& source, JsonView record) {
     if (source.voucher) return JsonFields::textOf(record, "moneyUnit");
     return JsonFields::textOf(record, "FactorMoneyUnit", QStringLiteral("IRT"));
 }

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
 #include <QString>
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace PersonMovements {
 
@@ -35,24 +37,25 @@ const Source* sourceOfList(const QString& listKey);
 const Source* sourceOfKind(const QString& kind);
 // The list as its controller holds it now.
 const Json& listOf(const Source& source);
-// The same, shared: a new object after every change of the list.
-std::shared_ptr<const Json> sharedListOf(const Source& source);
+// The same, kept alive by the hold: what readers take. Every change of the
+// list gives a hold of another value (see JsonHold::sameValue).
+JsonHold sharedListOf(const Source& source);
 
 // Whether a voucher enters a person's balance and ledger at all: not a
 // voided or bounced cheque.
-bool voucherCounts(const Json& voucher);
+bool voucherCounts(JsonView voucher);
 // The person a record belongs to ("personTag" or "BuyerTag"); empty when
 // none, or when the record does not count.
-QString personOf(const Source& source, const Json& record);
+QString personOf(const Source& source, JsonView record);
 // Whether the record counts for the person of the tag (UTF-8), without
 // making texts of every record's tag.
-bool belongsTo(const Source& source, const Json& record, const std::string& tag);
+bool belongsTo(const Source& source, JsonView record, std::string_view tag);
 // The amount as the record gives it: a voucher's typed "price" (Persian
 // digits and separators allowed, 0 when it does not read), an invoice's
 // "FinalValue" (0 when missing).
-double amountOf(const Source& source, const Json& record);
+double amountOf(const Source& source, JsonView record);
 // The money unit as stored: a voucher's "moneyUnit" ("" when missing), an
 // invoice's "FactorMoneyUnit" ("IRT" when missing).
-QString unitOf(const Source& source, const Json& record);
+QString unitOf(const Source& source, JsonView record);
 
 } // namespace PersonMovements

@@ -35,28 +35,28 @@ Json formValue(const Json& form, const char* key) {
 }
 } // namespace
 
-long long idOf(const Json& person) {
+long long idOf(JsonView person) {
     const double id = JsonFields::numberOf(person, "ID", 0);
     return static_cast<long long>(id);
 }
 
-long long _nextPersonId(const Json& persons) {
+long long _nextPersonId(JsonView persons) {
     if (!persons.is_array() || persons.empty()) return 1;
     long long largest = 0;
-    for (const Json& person : persons) largest = std::max(largest, idOf(person));
+    for (const JsonView person : persons) largest = std::max(largest, idOf(person));
     return largest + 1;
 }
 
-long long _firstFreeId(const Json& persons) {
+long long _firstFreeId(JsonView persons) {
     std::set<long long> used;
     if (persons.is_array())
-        for (const Json& person : persons) used.insert(idOf(person));
+        for (const JsonView person : persons) used.insert(idOf(person));
     long long candidate = 1;
     while (used.count(candidate)) ++candidate;
     return candidate;
 }
 
-IdStatus checkId(const Json& persons, const QString& typed, std::optional<long long> numberWhenOpened) {
+IdStatus checkId(JsonView persons, const QString& typed, std::optional<long long> numberWhenOpened) {
     const QString text = AmountText::normalizeNumbers(typed.trimmed());
     if (text.isEmpty()) return IdStatus::automatic;
     bool ok = false;
@@ -64,7 +64,7 @@ IdStatus checkId(const Json& persons, const QString& typed, std::optional<long l
     if (!ok) return IdStatus::taken;
     if (numberWhenOpened && *numberWhenOpened == number) return IdStatus::automatic;
     if (persons.is_array())
-        for (const Json& person : persons)
+        for (const JsonView person : persons)
             if (person.is_object() && person.contains("ID") && idOf(person) == number) return IdStatus::taken;
     return IdStatus::valid;
 }
@@ -90,11 +90,11 @@ Json mergePersonEdit(const Json& stored, const Json& form, std::int64_t now) {
     return record;
 }
 
-QString fullName(const Json& person) {
+QString fullName(JsonView person) {
     return (JsonFields::textOf(person, "Name") + QLatin1Char(' ') + JsonFields::textOf(person, "Family")).trimmed();
 }
 
-QString initials(const Json& person) {
+QString initials(JsonView person) {
     const QString name = JsonFields::textOf(person, "Name").trimmed();
     const QString family = JsonFields::textOf(person, "Family").trimmed();
     QString out;
@@ -103,13 +103,13 @@ QString initials(const Json& person) {
     return out.isEmpty() ? QStringLiteral("?") : out;
 }
 
-std::optional<int> avatarIndex(const Json& person) {
+std::optional<int> avatarIndex(JsonView person) {
     const QString joined = JsonFields::textOf(person, "Name") + JsonFields::textOf(person, "Family");
     if (joined.isEmpty()) return std::nullopt;
     return int(joined.at(0).unicode() % 16);
 }
 
-std::uint32_t avatarColor(const Json& person) {
+std::uint32_t avatarColor(JsonView person) {
     const std::optional<int> index = avatarIndex(person);
     return index ? kPalette[std::size_t(*index)] : kGrey;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <cstdint>
@@ -17,16 +18,16 @@ inline constexpr const char* formKeys[] = {"ID",     "Name",        "Family", "P
                                            "Emails", "PostalCodes", "Addresses", "BankAccounts"};
 
 // A record's "ID"; 0 when it has none (older data).
-long long idOf(const Json& person);
+long long idOf(JsonView person);
 // The largest "ID" plus 1; 1 for an empty list.
-long long _nextPersonId(const Json& persons);
+long long _nextPersonId(JsonView persons);
 // The smallest number from 1 that no record holds (the edited one included).
-long long _firstFreeId(const Json& persons);
+long long _firstFreeId(JsonView persons);
 
 // The state of a typed number: "auto" (empty, or the edited person's own
 // number), "taken" (not a whole number, or another record's) or "valid".
 enum class IdStatus { automatic, taken, valid };
-IdStatus checkId(const Json& persons, const QString& typed, std::optional<long long> numberWhenOpened);
+IdStatus checkId(JsonView persons, const QString& typed, std::optional<long long> numberWhenOpened);
 
 // The opening balance the form stores: the amount text read as typed
 // (Persian digits, separators), negated for a creditor; a real number.
@@ -40,12 +41,12 @@ Json newPersonRecord(const QString& tag, std::int64_t createdAt, const Json& for
 Json mergePersonEdit(const Json& stored, const Json& form, std::int64_t now);
 
 // "Name" and "Family" joined by a space, trimmed as a whole.
-QString fullName(const Json& person);
+QString fullName(JsonView person);
 // First letters of the trimmed names; "?" when both are empty.
-QString initials(const Json& person);
+QString initials(JsonView person);
 // 0xAARRGGBB picked by the first UTF-16 unit of "Name" + "Family".
-std::uint32_t avatarColor(const Json& person);
+std::uint32_t avatarColor(JsonView person);
 // The palette index avatarColor picks; nullopt for the grey of no name.
-std::optional<int> avatarIndex(const Json& person);
+std::optional<int> avatarIndex(JsonView person);
 
 } // namespace PersonRecord

@@ -11,8 +11,9 @@ namespace PersonsService {
 
 std::optional<Json> personByTag(const QString& tag) {
     if (tag.isEmpty()) return std::nullopt;
-    for (const Json& person : Database::personCTRL().get(QStringLiteral("PersonsList")))
-        if (JsonFields::anyTextOf(person, "Tag") == tag) return person;
+    const JsonHold persons = Database::personCTRL().view(QStringLiteral("PersonsList"));
+    for (const JsonView person : persons)
+        if (JsonFields::anyTextOf(person, "Tag") == tag) return person.toJson();
     return std::nullopt;
 }
 

@@ -339,12 +339,12 @@ std::optional<CostMethodModel::FinalTotal> CostMethodModel::_finalTotal() const 
     return finalTotal(_adjustedTotals(), *m_finalCurrency, m_rates);
 }
 
-Json CostMethodModel::_buildSaveMap(const Json& masterList, std::int64_t now) const {
+Json CostMethodModel::_buildSaveMap(JsonView masterList, std::int64_t now) const {
     Json created = now;
     if (masterList.is_array())
-        for (const Json& record : masterList)
+        for (JsonView record : masterList)
             if (JsonFields::textOf(record, "Tag") == m_tag) {
-                if (field(record, "CreateDate").is_number()) created = field(record, "CreateDate");
+                if (field(record, "CreateDate").is_number()) created = field(record, "CreateDate").toJson();
                 break;
             }
     Json record = Json::object();
@@ -375,7 +375,7 @@ Json CostMethodModel::withRecord(const Json& masterList, const Json& record) {
 QCoro::Task<WriteOutcome> CostMethodModel::_save() {
     ProductionController& controller = Database::productionCTRL();
     const QString key = QStringLiteral("MasterList");
-    const Json record = _buildSaveMap(controller.get(key), Clock::current().nowMillis());
+    const Json record = _buildSaveMap(controller.view(key), Clock::current().nowMillis());
     WriteOutcome outcome = co_await controller.write(key, withRecord(controller.get(key), record));
     if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) m_unsaved = false;
     // The tag only: a recipe's rows name suppliers and prices.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 #include "storage/WriteOutcome.h"
 
@@ -87,7 +88,7 @@ class CostMethodModel {
 
     // The record to store; "CreateDate" from the record of the same tag in
     // the list when it has one.
-    Json _buildSaveMap(const Json& masterList, std::int64_t now) const;
+    Json _buildSaveMap(JsonView masterList, std::int64_t now) const;
     // The list with the record replaced in its place, or appended.
     static Json withRecord(const Json& masterList, const Json& record);
     // Replaces or appends the record in "MasterList" and writes the list.

@@ -32,7 +32,7 @@ Decimal productLiveStockDec(const Json& product) {
 
 double productLiveStock(const Json& product) { return productLiveStockDec(product).toDouble(); }
 
-std::optional<QString> resolveComponentProductTag(JsonView products, const Json& row) {
+std::optional<QString> resolveComponentProductTag(JsonView products, JsonView row) {
     const QString tag = JsonFields::textOf(row, "ProductTag");
     if (!tag.isEmpty())
         for (const JsonView product : products)
@@ -47,8 +47,8 @@ std::optional<QString> resolveComponentProductTag(JsonView products, const Json&
     return std::nullopt;
 }
 
-std::optional<QString> resolveComponentProductTag(const Json& row) {
-    return resolveComponentProductTag(Database::productCTRL().get(QStringLiteral("ProductsList")), row);
+std::optional<QString> resolveComponentProductTag(JsonView row) {
+    return resolveComponentProductTag(Database::productCTRL().view(QStringLiteral("ProductsList")), row);
 }
 
 bool applyRun(Json& products, const RunSteps& run) {

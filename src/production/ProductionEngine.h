@@ -29,8 +29,8 @@ double productLiveStock(const Json& product);
 // The product a recipe row stands for: its "ProductTag" when a product has
 // that tag, else the first product whose name matches the row's (trimmed,
 // case ignored); nothing otherwise.
-std::optional<QString> resolveComponentProductTag(JsonView products, const Json& row);
-std::optional<QString> resolveComponentProductTag(const Json& row);
+std::optional<QString> resolveComponentProductTag(JsonView products, JsonView row);
+std::optional<QString> resolveComponentProductTag(JsonView row);
 
 // One signed change of a product's base stock.
 struct StockStep {

@@ -103,7 +103,7 @@ QCoro::Task<void> reversalTakeBack(std::shared_ptr<ReversalTrace> trace) {
 
 std::optional<Json> reversalRunOf(const QString& runTag) {
     const ProductionWrites::Placed found =
-        ProductionWrites::recordsWithTags(Database::productionCTRL().get(ProductionWrites::kProductions), reversalTags(runTag));
+        ProductionWrites::recordsWithTags(Database::productionCTRL().view(ProductionWrites::kProductions), reversalTags(runTag));
     if (found.empty()) return std::nullopt;
     return found.front().second;
 }
@@ -153,7 +153,7 @@ QCoro::Task<WriteOutcome> reverseProductionRun(QString runTag) {
             if (tag.isEmpty()) continue;
             // Deleted from the expense list already: its movement went with it.
             const ProductionWrites::Placed live =
-                ProductionWrites::recordsWithTags(Database::expenceCTRL().get(ProductionWrites::kExpences), reversalTags(tag));
+                ProductionWrites::recordsWithTags(Database::expenceCTRL().view(ProductionWrites::kExpences), reversalTags(tag));
             if (live.empty()) continue;
             dropped << tag;
             // The account the record names now, should it have been moved since the run.

@@ -170,10 +170,10 @@ QString ProductionRunner::missingAccountText(const QString& name) {
 }
 
 std::optional<Json> ProductionRunner::_costMethod() const {
-    const Json& methods = Database::productionCTRL().get(QStringLiteral("MasterList"));
+    const JsonHold methods = Database::productionCTRL().view(QStringLiteral("MasterList"));
     if (costMethodTag.isEmpty() || !methods.is_array()) return std::nullopt;
-    for (const Json& method : methods)
-        if (textOf(method, "Tag") == costMethodTag) return method;
+    for (JsonView method : methods)
+        if (textOf(method, "Tag") == costMethodTag) return method.toJson();
     return std::nullopt;
 }
 
@@ -209,7 +209,7 @@ QString ProductionRunner::_costCurrency() const { return Database::moneyUnitName
 
 long long ProductionRunner::_nextProductionId() const {
     long long largest = 0;
-    const JsonView runs = Database::productionCTRL().get(ProductionWrites::kProductions);
+    const JsonHold runs = Database::productionCTRL().view(ProductionWrites::kProductions);
     for (const JsonView run : runs) {
         const JsonView id = run["ID"];
         if (id.is_number_integer() && !id.is_number_unsigned())
@@ -221,7 +221,7 @@ long long ProductionRunner::_nextProductionId() const {
 }
 
 long long ProductionRunner::_nextExpenceId() const {
-    return ExpenceRecords::nextExpenceId(Database::expenceCTRL().get(ProductionWrites::kExpences));
+    return ExpenceRecords::nextExpenceId(Database::expenceCTRL().view(ProductionWrites::kExpences));
 }
 
 ProductionRunner::Snapshot ProductionRunner::snapshot() const {
@@ -241,7 +241,7 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
         Decimal::fromInt(1) + DecimalMath::decDiv(Database::quantityDec(field(method, "AdjustPercent")), Decimal::fromInt(100));
     // Stock by warehouse only when there is more than one to choose from.
     const bool byWarehouse = WarehouseService::allWarehouses(true).size() >= 2;
-    const JsonView products = Database::productCTRL().get(kRunnerProducts);
+    const JsonHold products = Database::productCTRL().view(kRunnerProducts);
     std::vector<std::optional<Decimal>> stocks;
     std::vector<QString> tags;
     std::vector<bool> tracked;

@@ -39,22 +39,24 @@ QString reasonOf(const WriteOutcome& outcome) {
     return outcome.reason.isEmpty() ? QStringLiteral("تغییر در دفتر ذخیره نشد.") : outcome.reason;
 }
 
-Placed recordsWithTags(const Json& list, const QStringList& tags) {
+Placed recordsWithTags(JsonView list, const QStringList& tags) {
     Placed found;
     if (!list.is_array()) return found;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const QString tag = JsonFields::textOf(list[i], "Tag");
-        if (!tag.isEmpty() && tags.contains(tag)) found.emplace_back(i, list[i]);
+    std::size_t i = 0;
+    for (JsonView record : list) {
+        const QString tag = JsonFields::textOf(record, "Tag");
+        if (!tag.isEmpty() && tags.contains(tag)) found.emplace_back(i, record.toJson());
+        ++i;
     }
     return found;
 }
 
-Json listWithout(const Json& list, const QStringList& tags) {
+Json listWithout(JsonView list, const QStringList& tags) {
     Json kept = Json::array();
     if (!list.is_array()) return kept;
-    for (const Json& record : list) {
+    for (JsonView record : list) {
         const QString tag = JsonFields::textOf(record, "Tag");
-        if (tag.isEmpty() || !tags.contains(tag)) kept.push_back(record);
+        if (tag.isEmpty() || !tags.contains(tag)) kept.push_back(record.toJson());
     }
     return kept;
 }

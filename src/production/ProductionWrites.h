@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "storage/WriteOutcome.h"
 
 #include <QString>
@@ -29,8 +30,8 @@ QString reasonOf(const WriteOutcome& outcome);
 
 // The list's records whose "Tag" is one of the tags, with their places.
 using Placed = std::vector<std::pair<std::size_t, Json>>;
-Placed recordsWithTags(const Json& list, const QStringList& tags);
-Json listWithout(const Json& list, const QStringList& tags);
+Placed recordsWithTags(JsonView list, const QStringList& tags);
+Json listWithout(JsonView list, const QStringList& tags);
 // Puts records back at their places, those not there already.
 Json listWith(const Json& list, const Placed& records);
 

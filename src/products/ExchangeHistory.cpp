@@ -17,7 +17,7 @@ namespace ExchangeHistory {
 
 namespace {
 
-QString textOf(const Json& record, const char* key) {
+QString textOf(JsonView record, const char* key) {
     return JsonFields::textOf(record, key);
 }
 
@@ -26,9 +26,16 @@ QString dateText(std::int64_t millis) {
     return JalaliDates::formatJalali(Jalali::fromGregorian(local));
 }
 
-std::optional<double> number(const Json& entry, const char* key) {
-    if (!entry.contains(key) || !entry[key].is_number()) return std::nullopt;
-    return entry[key].get<double>();
+std::optional<double> number(JsonView entry, const char* key) {
+    const JsonView value = entry[key];
+    if (!value.is_number()) return std::nullopt;
+    return value.get<double>();
+}
+
+// A number field as whole milliseconds; nothing when it is not a number.
+std::optional<std::int64_t> millisOf(JsonView value) {
+    if (!value.is_number()) return std::nullopt;
+    return static_cast<std::int64_t>(value.get<double>());
 }
 
 QString unitNameOf(const QString& code) {
@@ -52,12 +59,12 @@ QString kindLabel(Kind kind) {
     return {};
 }
 
-const Json* factorsFor(const QString& mode) {
-    if (mode == QStringLiteral("AccSell")) return &Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
-    if (mode == QStringLiteral("AccSellReturn")) return &Database::sellCTRL().get(QStringLiteral("AccSellReturnFactorsList"));
-    if (mode == QStringLiteral("AccBuy")) return &Database::buyCTRL().get(QStringLiteral("AccBuyFactorsList"));
-    if (mode == QStringLiteral("AccBuyReturn")) return &Database::buyCTRL().get(QStringLiteral("AccBuyReturnFactorsList"));
-    return nullptr;
+std::optional<JsonHold> factorsFor(const QString& mode) {
+    if (mode == QStringLiteral("AccSell")) return Database::sellCTRL().view(QStringLiteral("AccSellFactorsList"));
+    if (mode == QStringLiteral("AccSellReturn")) return Database::sellCTRL().view(QStringLiteral("AccSellReturnFactorsList"));
+    if (mode == QStringLiteral("AccBuy")) return Database::buyCTRL().view(QStringLiteral("AccBuyFactorsList"));
+    if (mode == QStringLiteral("AccBuyReturn")) return Database::buyCTRL().view(QStringLiteral("AccBuyReturnFactorsList"));
+    return std::nullopt;
 }
 
 bool invoicesOpen() {
@@ -65,28 +72,31 @@ bool invoicesOpen() {
 }
 
 namespace {
-const Json* invoiceOf(const Json& entry) {
+// The invoice an entry names, with the list it lies in kept alive.
+struct FoundInvoice {
+    JsonHold list;
+    JsonView invoice;
+};
+
+std::optional<FoundInvoice> invoiceOf(JsonView entry) {
     const QString tag = textOf(entry, "invoiceTag");
-    const Json* list = factorsFor(textOf(entry, "mode"));
-    if (tag.isEmpty() || !list || !list->is_array()) return nullptr;
-    for (const Json& invoice : *list)
-        if (invoice.is_object() && textOf(invoice, "Tag") == tag) return &invoice;
-    return nullptr;
+    std::optional<JsonHold> list = factorsFor(textOf(entry, "mode"));
+    if (tag.isEmpty() || !list || !list->is_array()) return std::nullopt;
+    for (JsonView invoice : *list)
+        if (invoice.is_object() && textOf(invoice, "Tag") == tag) return FoundInvoice{std::move(*list), invoice};
+    return std::nullopt;
 }
 } // namespace
 
-std::int64_t entryDateMillis(const Json& entry, std::int64_t now) {
-    if (const Json* invoice = invoiceOf(entry))
-        if (invoice->contains("CreateDate") && (*invoice)["CreateDate"].is_number()) {
-            const auto created = static_cast<std::int64_t>((*invoice)["CreateDate"].get<double>());
-            if (created > 0) return created;
-        }
-    if (entry.contains("updatedAt") && entry["updatedAt"].is_number())
-        return static_cast<std::int64_t>(entry["updatedAt"].get<double>());
+std::int64_t entryDateMillis(JsonView entry, std::int64_t now) {
+    if (const std::optional<FoundInvoice> found = invoiceOf(entry))
+        if (const std::optional<std::int64_t> created = millisOf(found->invoice["CreateDate"]); created && *created > 0)
+            return *created;
+    if (const std::optional<std::int64_t> updated = millisOf(entry["updatedAt"])) return *updated;
     return now;
 }
 
-std::optional<QString> auditEntry(const Json& entry, const QString& productTag) {
+std::optional<QString> auditEntry(JsonView entry, const QString& productTag) {
     // With an invoice section closed every entry would look orphaned.
     if (!invoicesOpen()) return std::nullopt;
     const QString linked = textOf(entry, "linkedTag");
@@ -94,15 +104,15 @@ std::optional<QString> auditEntry(const Json& entry, const QString& productTag) 
     const QString invoiceTag = textOf(entry, "invoiceTag");
     if (invoiceTag.isEmpty()) return QStringLiteral("invoiceTag خالی");
     const QString mode = textOf(entry, "mode");
-    const Json* list = factorsFor(mode);
-    if (!list) return QStringLiteral("mode نامعتبر: ") + mode;
-    const Json* invoice = invoiceOf(entry);
-    if (!invoice) return QStringLiteral("فاکتور یافت نشد");
-    const Json* item = nullptr;
-    if (invoice->contains("Items") && (*invoice)["Items"].is_array())
-        for (const Json& candidate : (*invoice)["Items"])
+    if (!factorsFor(mode)) return QStringLiteral("mode نامعتبر: ") + mode;
+    const std::optional<FoundInvoice> found = invoiceOf(entry);
+    if (!found) return QStringLiteral("فاکتور یافت نشد");
+    std::optional<JsonView> item;
+    const JsonView items = found->invoice["Items"];
+    if (items.is_array())
+        for (JsonView candidate : items)
             if (candidate.is_object() && textOf(candidate, "Tag") == linked) {
-                item = &candidate;
+                item = candidate;
                 break;
             }
     if (!item) return QStringLiteral("ردیف در فاکتور یافت نشد");
@@ -111,14 +121,14 @@ std::optional<QString> auditEntry(const Json& entry, const QString& productTag) 
     return std::nullopt;
 }
 
-std::vector<HistoryRow> rows(const Json& product, std::int64_t now) {
+std::vector<HistoryRow> rows(JsonView product, std::int64_t now) {
     std::vector<HistoryRow> result;
     const QString productTag = textOf(product, "Tag");
     const QString productUnit = unitNameOf(textOf(product, "Unit"));
-    if (product.contains("Exchange") && product["Exchange"].is_array()) {
-        const Json& entries = product["Exchange"];
-        for (int i = 0; i < int(entries.size()); ++i) {
-            const Json& entry = entries[i];
+    if (const JsonView entries = product["Exchange"]; entries.is_array()) {
+        int i = -1;
+        for (JsonView entry : entries) {
+            ++i;
             if (!entry.is_object()) continue;
             HistoryRow row;
             const QString mode = textOf(entry, "mode");
@@ -130,7 +140,7 @@ std::vector<HistoryRow> rows(const Json& product, std::int64_t now) {
                        : mode == QStringLiteral("AccBuyReturn")  ? Kind::buyReturn
                                                                  : Kind::other;
             row.kindLabel = kindLabel(row.kind);
-            const double quantity = Database::quantityDec(entry.value("quantity", Json(0))).toDouble();
+            const double quantity = Database::quantityDec(entry["quantity"]).toDouble();
             row.quantity = (row.kind == Kind::sell || row.kind == Kind::buyReturn) ? -quantity : quantity;
             const QString unit = textOf(entry, "unit");
             row.unitName = unitNameOf(unit).isEmpty() ? unit : unitNameOf(unit);
@@ -146,12 +156,12 @@ std::vector<HistoryRow> rows(const Json& product, std::int64_t now) {
             result.push_back(row);
         }
     }
-    if (product.contains("ProductionLog") && product["ProductionLog"].is_array())
-        for (const Json& entry : product["ProductionLog"]) {
+    if (const JsonView log = product["ProductionLog"]; log.is_array())
+        for (JsonView entry : log) {
             if (!entry.is_object()) continue;
             HistoryRow row;
-            row.quantity = Database::quantityDec(entry.value("Delta", Json(0))).toDouble();
-            row.moment = entry.contains("At") && entry["At"].is_number() ? static_cast<std::int64_t>(entry["At"].get<double>()) : 0;
+            row.quantity = Database::quantityDec(entry["Delta"]).toDouble();
+            row.moment = millisOf(entry["At"]).value_or(0);
             const QString date = textOf(entry, "Date");
             row.date = !date.isEmpty() ? date : row.moment < 1 ? QStringLiteral("—") : dateText(row.moment);
             row.kind = row.quantity >= 0 ? Kind::production : Kind::consumption;
@@ -163,7 +173,7 @@ std::vector<HistoryRow> rows(const Json& product, std::int64_t now) {
     return result;
 }
 
-Figures figures(const Json& product, const std::vector<HistoryRow>& rows) {
+Figures figures(JsonView product, const std::vector<HistoryRow>& rows) {
     Figures f;
     std::vector<double> ins, outs;
     for (const HistoryRow& row : rows) {
@@ -175,9 +185,9 @@ Figures figures(const Json& product, const std::vector<HistoryRow>& rows) {
     f.out = DecimalMath::decTotal(outs);
     f.count = int(rows.size());
     Decimal production;
-    if (product.contains("ProductionLog") && product["ProductionLog"].is_array())
-        for (const Json& entry : product["ProductionLog"])
-            if (entry.is_object()) production = production + Database::quantityDec(entry.value("Delta", Json(0)));
+    if (const JsonView log = product["ProductionLog"]; log.is_array())
+        for (JsonView entry : log)
+            if (entry.is_object()) production = production + Database::quantityDec(entry["Delta"]);
     f.opening = (Database::productBase(product) - production).toDouble();
     return f;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "storage/WriteOutcome.h"
 
 #include <QString>
@@ -43,15 +44,15 @@ struct Figures {
 
 QString kindLabel(Kind kind);
 // The invoice list of an accounting mode in the open books; none for any other mode.
-const Json* factorsFor(const QString& mode);
+std::optional<JsonHold> factorsFor(const QString& mode);
 // Whether both invoice sections are open: only then can an entry be audited.
 bool invoicesOpen();
-std::int64_t entryDateMillis(const Json& entry, std::int64_t now);
+std::int64_t entryDateMillis(JsonView entry, std::int64_t now);
 // The first failed check's text; none for a healthy entry, and none for every
 // entry while the invoice sections are not open.
-std::optional<QString> auditEntry(const Json& entry, const QString& productTag);
-std::vector<HistoryRow> rows(const Json& product, std::int64_t now);
-Figures figures(const Json& product, const std::vector<HistoryRow>& rows);
+std::optional<QString> auditEntry(JsonView entry, const QString& productTag);
+std::vector<HistoryRow> rows(JsonView product, std::int64_t now);
+Figures figures(JsonView product, const std::vector<HistoryRow>& rows);
 
 // Removes these entries (found by content in the live record's "Exchange")
 // and stores "Stock" anew; nothing when the product has gone or none of

@@ -20,22 +20,22 @@ const QString kAll = QStringLiteral("All");
 
 } // namespace
 
-bool _isService(const Json& product) {
+bool _isService(JsonView product) {
     return field(product, "Type") == "service";
 }
 
-double _stock(const Json& product) {
+double _stock(JsonView product) {
     return Database::quantityDec(field(product, "Stock")).toDouble();
 }
 
-bool _isLowStock(const Json& product) {
+bool _isLowStock(JsonView product) {
     if (!Database::productTracksStock(product)) return false;
     const Decimal minimum = Database::quantityDec(field(product, "MinStock"));
     return minimum > Decimal() && Database::quantityDec(field(product, "Stock")) <= minimum;
 }
 
-QString _unitName(const Json& product) {
-    const Json& unit = field(product, "Unit");
+QString _unitName(JsonView product) {
+    const JsonView unit = field(product, "Unit");
     const QString code = unit.is_null()
                              ? (_isService(product) ? QStringLiteral("NOUNIT") : QStringLiteral("PCS"))
                              : textOrEmpty(unit);
@@ -45,32 +45,33 @@ QString _unitName(const Json& product) {
     return textOrEmpty(field(*found, "NamePr")).trimmed();
 }
 
-std::optional<SalePrice> _defaultSalePrice(const Json& product) {
-    const Json& prices = field(product, "SalePrices");
+std::optional<SalePrice> _defaultSalePrice(JsonView product) {
+    const JsonView prices = field(product, "SalePrices");
     if (!prices.is_array()) return std::nullopt;
-    const Json* chosen = nullptr;
-    for (const Json& entry : prices) {
+    std::optional<JsonView> chosen;
+    for (JsonView entry : prices) {
         if (!entry.is_object()) continue;
-        if (!chosen) chosen = &entry;
-        if (field(entry, "IsDefault") == true) {
-            chosen = &entry;
+        if (!chosen) chosen = entry;
+        const JsonView isDefault = field(entry, "IsDefault");
+        if (isDefault.is_boolean() && isDefault.get<bool>()) {
+            chosen = entry;
             break;
         }
     }
     if (!chosen) return std::nullopt;
     const double amount = Database::quantityDec(field(*chosen, "Amount")).toDouble();
     if (amount == 0) return std::nullopt;
-    const Json& currency = field(*chosen, "Currency");
+    const JsonView currency = field(*chosen, "Currency");
     return SalePrice{amount, currency.is_null() ? QStringLiteral("IRT") : textOrEmpty(currency)};
 }
 
-QString productCategoryName(const Json& product, const Json& categories) {
+QString productCategoryName(JsonView product, JsonView categories) {
     const QString tag = textOrEmpty(field(product, "CategoryTag"));
     if (tag.isEmpty() || tag == kAll) return QString();
     return textOrEmpty(field(field(categories, tag.toStdString().c_str()), "Name"));
 }
 
-QString productCategoryName(const Json& product) {
+QString productCategoryName(JsonView product) {
     return productCategoryName(product, Database::productCTRL().get(QStringLiteral("ProductCategories")));
 }
 
@@ -119,12 +120,13 @@ std::vector<Category> _categories() {
     return _categories(Database::productCTRL().get(QStringLiteral("ProductCategories")));
 }
 
-int _members(const Json& products, const QString& tag) {
+int _members(JsonView products, const QString& tag) {
     if (!products.is_array()) return 0;
     const std::string wanted = tag.toStdString();
-    return int(std::count_if(products.begin(), products.end(), [&](const Json& product) {
-        return textOrEmpty(field(product, "CategoryTag")).toStdString() == wanted;
-    }));
+    int count = 0;
+    for (JsonView product : products)
+        if (textOrEmpty(field(product, "CategoryTag")).toStdString() == wanted) ++count;
+    return count;
 }
 
 Json categoriesInOrder(const std::vector<Category>& categories) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "storage/WriteOutcome.h"
 
 #include <QString>
@@ -18,20 +19,20 @@ namespace ProductList {
 
 // --- One product -----------------------------------------------------------
 
-bool _isService(const Json& product);
-double _stock(const Json& product);
-bool _isLowStock(const Json& product);
+bool _isService(JsonView product);
+double _stock(JsonView product);
+bool _isLowStock(JsonView product);
 // Persian name of the unit, trimmed; empty for an unknown code.
-QString _unitName(const Json& product);
+QString _unitName(JsonView product);
 struct SalePrice {
     double amount = 0;
     QString currency;
     friend bool operator==(const SalePrice&, const SalePrice&) = default;
 };
 // The default sale price; nothing when there is none or it is 0.
-std::optional<SalePrice> _defaultSalePrice(const Json& product);
-QString productCategoryName(const Json& product, const Json& categories);
-QString productCategoryName(const Json& product);
+std::optional<SalePrice> _defaultSalePrice(JsonView product);
+QString productCategoryName(JsonView product, JsonView categories);
+QString productCategoryName(JsonView product);
 // "?" for a blank name; the first two UTF-16 code units of a single word;
 // else the first unit of the first and of the last word.
 QString productInitials(const QString& name);
@@ -68,7 +69,7 @@ using Category = std::pair<QString, Json>;
 std::vector<Category> _categories(const Json& categories);
 std::vector<Category> _categories();
 // Number of products in a category.
-int _members(const Json& products, const QString& tag);
+int _members(JsonView products, const QString& tag);
 
 // A map of these categories in this order, each "Order" its place.
 Json categoriesInOrder(const std::vector<Category>& categories);

@@ -457,19 +457,19 @@ QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&
 Json currentProducts(const std::vector<QString>& tags) {
     Json part = Json::array();
     if (!ControllerRegistry::has<ProductsController>()) return part;
-    std::set<std::string> wanted;
+    std::set<std::string, std::less<>> wanted;
     for (const QString& tag : tags)
         if (!tag.isEmpty()) wanted.insert(tag.toStdString());
     if (wanted.empty()) return part;
     ProductsController& controller = Database::productCTRL();
     const QString key = QStringLiteral("ProductsList");
-    const Json& live = controller.get(key);
+    const JsonHold live = controller.view(key);
     if (live.is_array()) {
-        std::set<std::string> taken;
-        for (const Json& product : live) {
-            const Json& tag = field(product, "Tag");
-            if (!tag.is_string() || !wanted.count(tag.get_ref<const std::string&>())) continue;
-            if (taken.insert(tag.get<std::string>()).second) part.push_back(product);
+        std::set<std::string, std::less<>> taken;
+        for (JsonView product : live) {
+            const JsonView tag = field(product, "Tag");
+            if (!tag.is_string() || !wanted.count(tag.text())) continue;
+            if (taken.insert(std::string(tag.text())).second) part.push_back(product.toJson());
             if (taken.size() == wanted.size()) break;
         }
     }
@@ -482,7 +482,7 @@ std::optional<Json> currentProduct(const QString& tag) {
     ProductsController& controller = Database::productCTRL();
     const QString key = QStringLiteral("ProductsList");
     Json part = Json::array();
-    if (std::optional<Json> live = Database::productByTagIn(controller.get(key), tag))
+    if (std::optional<Json> live = Database::productByTagIn(controller.view(key), tag))
         part.push_back(std::move(*live));
     if (controller.queuedChanges(key) == 0) return part.empty() ? std::nullopt : std::optional<Json>(part[0]);
     controller.applyQueued(key, part);

@@ -177,13 +177,20 @@ std::vector<LedgerEntry> buildDetailedLedger(CurrencyConverter& converter, qint6
                                              const QString& search, const LedgerKinds& kinds) {
     const Json accounts = AccountConfig::allAccounts();
     LedgerBooks books;
-    books.sell = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
-    books.sellReturns = Database::sellCTRL().get(QStringLiteral("AccSellReturnFactorsList"));
-    books.buy = Database::buyCTRL().get(QStringLiteral("AccBuyFactorsList"));
-    books.buyReturns = Database::buyCTRL().get(QStringLiteral("AccBuyReturnFactorsList"));
-    books.receipts = Database::transferCTRL().get(QStringLiteral("ReceiptList"));
-    books.payments = Database::transferCTRL().get(QStringLiteral("PaymentList"));
-    books.expenses = Database::expenceCTRL().get(QStringLiteral("ExpencesList"));
+    const JsonHold sell = Database::sellCTRL().view(QStringLiteral("AccSellFactorsList"));
+    const JsonHold sellReturns = Database::sellCTRL().view(QStringLiteral("AccSellReturnFactorsList"));
+    const JsonHold buy = Database::buyCTRL().view(QStringLiteral("AccBuyFactorsList"));
+    const JsonHold buyReturns = Database::buyCTRL().view(QStringLiteral("AccBuyReturnFactorsList"));
+    const JsonHold receipts = Database::transferCTRL().view(QStringLiteral("ReceiptList"));
+    const JsonHold payments = Database::transferCTRL().view(QStringLiteral("PaymentList"));
+    const JsonHold expenses = Database::expenceCTRL().view(QStringLiteral("ExpencesList"));
+    books.sell = sell;
+    books.sellReturns = sellReturns;
+    books.buy = buy;
+    books.buyReturns = buyReturns;
+    books.receipts = receipts;
+    books.payments = payments;
+    books.expenses = expenses;
     books.accounts = accounts;
     return buildDetailedLedger(books, ReportPeriod{from, to}, search, kinds, converter);
 }

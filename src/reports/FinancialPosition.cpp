@@ -41,7 +41,7 @@ bool positionPendingCheque(JsonView voucher) {
     if (isTrue(voucher["endorsement"])) return false;
     const QString status = anyTextOf(voucher, "checkStatus");
     if (!status.isEmpty() && status != QLatin1String("pending")) return false;
-    return withJson(voucher, [](const Json& record) { return PersonMovements::voucherCounts(record); });
+    return PersonMovements::voucherCounts(voucher);
 }
 
 Decimal positionChequeSum(JsonView vouchers, CurrencyConverter& converter) {
@@ -57,10 +57,7 @@ Decimal positionChequeSum(JsonView vouchers, CurrencyConverter& converter) {
 }
 
 Decimal positionStockDec(JsonView product) {
-    return withJson(product, [](const Json& record) {
-        return Database::productBase(record) +
-               Database::exchangeNetDec(JsonFields::field(record, "Exchange"));
-    });
+    return Database::productBase(product) + Database::exchangeNetDec(JsonFields::field(product, "Exchange"));
 }
 
 } // namespace
@@ -100,8 +97,7 @@ Json accountsWithBalances(JsonView accounts, CurrencyConverter& converter) {
         if (account.is_object())
             for (auto it = account.begin(); it != account.end(); ++it)
                 if (it.key() != "Movements") entry[std::string(it.key())] = (*it).toJson();
-        const double own =
-            withJson(account, [](const Json& record) { return AccountConfig::accountBalance(record); });
+        const double own = AccountConfig::accountBalance(account);
         entry["_balance"] = converter.dec(own, textOf(account, "Currency")).toDouble();
         entry["_balanceOriginal"] = own;
         out.push_back(std::move(entry));
@@ -117,22 +113,18 @@ double inventoryValue(JsonView products, CurrencyConverter& converter) {
     Decimal value;
     if (!products.is_array()) return 0;
     for (const JsonView product : products) {
-        const bool tracked =
-            withJson(product, [](const Json& record) { return Database::productTracksStock(record); });
-        if (!tracked) continue;
+        if (!Database::productTracksStock(product)) continue;
         const Decimal stock = positionStockDec(product);
         if (!(stock > Decimal())) continue;
-        const auto [price, currency] = withJson(product, [](const Json& record) {
-            return std::pair{defaultPurchasePrice(record),
-                             defaultPurchaseCurrency(record).value_or(QString())};
-        });
+        const double price = defaultPurchasePrice(product);
+        const QString currency = defaultPurchaseCurrency(product).value_or(QString());
         value = value + stock * converter.dec(price, currency);
     }
     return value.toDouble();
 }
 
 double inventoryValue(CurrencyConverter& converter) {
-    return inventoryValue(Database::productCTRL().get(QStringLiteral("ProductsList")), converter);
+    return inventoryValue(Database::productCTRL().view(QStringLiteral("ProductsList")), converter);
 }
 
 FinancialPosition computeFinancialPosition(const PositionBooks& books, const PersonBalanceOf& balanceOf,
@@ -190,17 +182,21 @@ FinancialPosition computeFinancialPosition(CurrencyConverter& converter, PersonB
         index = own.get();
     }
     const PersonBalanceOf balanceOf = [index](JsonView person, CurrencyConverter& into) {
-        return withJson(person, [&](const Json& record) { return index->balance(record, into); });
+        return index->balance(person, into);
     };
     // First, so the VAT's conversions come first among the notes.
     const Decimal vat = DecimalMath::decOf(TaxService::vatBalance(converter));
     const Json accounts = AccountConfig::allAccounts();
     PositionBooks books;
-    books.persons = Database::personCTRL().get(QStringLiteral("PersonsList"));
-    books.receipts = Database::transferCTRL().get(QStringLiteral("ReceiptList"));
-    books.payments = Database::transferCTRL().get(QStringLiteral("PaymentList"));
+    const JsonHold persons = Database::personCTRL().view(QStringLiteral("PersonsList"));
+    const JsonHold receipts = Database::transferCTRL().view(QStringLiteral("ReceiptList"));
+    const JsonHold payments = Database::transferCTRL().view(QStringLiteral("PaymentList"));
+    const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+    books.persons = persons;
+    books.receipts = receipts;
+    books.payments = payments;
     books.accounts = accounts;
-    books.products = Database::productCTRL().get(QStringLiteral("ProductsList"));
+    books.products = products;
     return computeFinancialPosition(books, balanceOf, vat, converter);
 }
 

@@ -6,11 +6,11 @@
 // through views; the position reads the same entry.
 namespace FinancialPositionService {
 
-double defaultPurchasePrice(const Json& product) {
+double defaultPurchasePrice(JsonView product) {
     return ProfitLossService::_defaultPurchaseUnitCost(product);
 }
 
-std::optional<QString> defaultPurchaseCurrency(const Json& product) {
+std::optional<QString> defaultPurchaseCurrency(JsonView product) {
     return ProfitLossService::_defaultPurchaseCurrency(product);
 }
 

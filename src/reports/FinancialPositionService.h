@@ -3,6 +3,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <optional>
@@ -11,8 +12,8 @@ namespace FinancialPositionService {
 
 // The "Amount" of the purchase price marked default, else of the first one,
 // as a magnitude; 0 without prices or amount.
-double defaultPurchasePrice(const Json& product);
+double defaultPurchasePrice(JsonView product);
 // The "Currency" of that same entry; nothing without purchase prices.
-std::optional<QString> defaultPurchaseCurrency(const Json& product);
+std::optional<QString> defaultPurchaseCurrency(JsonView product);
 
 } // namespace FinancialPositionService

@@ -8,7 +8,7 @@
 
 namespace {
 
-Decimal opening(const Json& person, CurrencyConverter& converter) {
+Decimal opening(JsonView person, CurrencyConverter& converter) {
     return converter.dec(JsonFields::numberOf(person, "StartBalance", 0),
                          JsonFields::textOf(person, "StartBalanceCurrency", QStringLiteral("IRT")));
 }
@@ -38,14 +38,14 @@ std::size_t indexOfList(const QString& listKey) {
 
 } // namespace
 
-double FinancialPositionService::personBalance(const Json& person, CurrencyConverter& converter) {
+double FinancialPositionService::personBalance(JsonView person, CurrencyConverter& converter) {
     const std::string tag = JsonFields::textOf(person, "Tag").toStdString();
     if (tag.empty()) return 0;
     Decimal balance = opening(person, converter);
     for (const PersonMovements::Source& source : PersonMovements::sources) {
-        const Json& list = PersonMovements::listOf(source);
+        const JsonHold list = PersonMovements::sharedListOf(source);
         if (!list.is_array()) continue;
-        for (const Json& record : list) {
+        for (const JsonView record : list) {
             if (!PersonMovements::belongsTo(source, record, tag)) continue;
             const Decimal amount =
                 converter.dec(PersonMovements::amountOf(source, record), PersonMovements::unitOf(source, record));
@@ -61,7 +61,9 @@ PersonBalanceIndex::PersonBalanceIndex() {
         QObject::connect(&controller, &DataController::changed, &m_guard, [this](const QString& key) {
             const std::size_t i = indexOfList(key);
             // A listener before this one may have asked already and read it.
-            if (i < kLists && !accounted(i)) ++m_unaccounted[i];
+            if (i >= kLists || accounted(i)) return;
+            ++m_unaccounted[i];
+            m_seen[i] = JsonHold();
         });
     };
     follow(Database::sellCTRL());
@@ -70,11 +72,11 @@ PersonBalanceIndex::PersonBalanceIndex() {
 }
 
 bool PersonBalanceIndex::accounted(std::size_t list) const {
-    const std::shared_ptr<const Json> seen = m_seen[list].lock();
-    return seen && seen == PersonMovements::sharedListOf(PersonMovements::sources[list]);
+    const JsonHold& seen = m_seen[list];
+    return seen.holdsValue() && seen.sameValue(PersonMovements::sharedListOf(PersonMovements::sources[list]));
 }
 
-void PersonBalanceIndex::add(std::size_t list, const Json& record, int sign) {
+void PersonBalanceIndex::add(std::size_t list, JsonView record, int sign) {
     const PersonMovements::Source& source = PersonMovements::sources[list];
     const QString person = PersonMovements::personOf(source, record);
     if (person.isEmpty()) return;
@@ -105,10 +107,10 @@ void PersonBalanceIndex::readList(std::size_t list) {
     }
     m_sums[list].clear();
     m_unaccounted[list] = 0;
-    const std::shared_ptr<const Json> records = PersonMovements::sharedListOf(PersonMovements::sources[list]);
+    const JsonHold records = PersonMovements::sharedListOf(PersonMovements::sources[list]);
     m_seen[list] = records;
-    if (!records || !records->is_array()) return;
-    for (const Json& record : *records) add(list, record, +1);
+    if (!records.is_array()) return;
+    for (const JsonView record : records) add(list, record, +1);
 }
 
 void PersonBalanceIndex::update(const QString& listKey, const Json* old, const Json* fresh) {
@@ -133,24 +135,24 @@ void PersonBalanceIndex::catchUp() {
         if (m_unaccounted[i] > 0 || !accounted(i)) readList(i);
 }
 
-double PersonBalanceIndex::balance(const Json& person, CurrencyConverter& converter) {
+double PersonBalanceIndex::balance(JsonView person, CurrencyConverter& converter) {
     catchUp();
-    const auto tagField = person.is_object() ? person.find("Tag") : person.end();
-    if (tagField == person.end() || !tagField->is_string() || tagField->get_ref<const std::string&>().empty()) return 0;
+    const JsonView tagField = person["Tag"];
+    if (!tagField.is_string() || tagField.text().empty()) return 0;
     // One exact sum per unit over the six lists, then one conversion each.
     Decimal balance = opening(person, converter);
-    const auto found = m_total.find(tagField->get_ref<const std::string&>());
+    const auto found = m_total.find(tagField.text());
     if (found != m_total.end())
         for (const UnitSum& entry : found->second) balance = balance + convertSum(converter, entry.sum, entry.unit);
     return balance.toDouble();
 }
 
-PersonBalanceIndex::Totals PersonBalanceIndex::totals(const Json& persons, CurrencyConverter& converter) {
+PersonBalanceIndex::Totals PersonBalanceIndex::totals(JsonView persons, CurrencyConverter& converter) {
     Decimal debtors;
     Decimal creditors;
     Totals out;
     if (!persons.is_array()) return out;
-    for (const Json& person : persons) {
+    for (const JsonView person : persons) {
         const double value = balance(person, converter);
         if (DecimalMath::isSettledAmount(converter.target(), value)) continue;
         if (value > 0) {

@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
 #include <QObject>
 #include <QString>
 #include <array>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +23,7 @@ class CurrencyConverter;
 namespace FinancialPositionService {
 // 0 without a "Tag"; otherwise "StartBalance" plus the person's accounting
 // invoices and counted vouchers, each converted.
-double personBalance(const Json& person, CurrencyConverter& converter);
+double personBalance(JsonView person, CurrencyConverter& converter);
 } // namespace FinancialPositionService
 
 class PersonBalanceIndex {
@@ -40,7 +42,7 @@ class PersonBalanceIndex {
     void replaceList(const QString& listKey);
 
     // As personBalance answers: exactly for toman and rial targets.
-    double balance(const Json& person, CurrencyConverter& converter);
+    double balance(JsonView person, CurrencyConverter& converter);
 
     // The home strip's debtor and creditor figures: sums of the balances
     // that are not settled, in the converter's target.
@@ -50,17 +52,22 @@ class PersonBalanceIndex {
         int debtorCount = 0;
         int creditorCount = 0;
     };
-    Totals totals(const Json& persons, CurrencyConverter& converter);
+    Totals totals(JsonView persons, CurrencyConverter& converter);
 
   private:
     struct UnitSum {
         QString unit; // normalised
         Decimal sum;  // signed: what the person owes
     };
-    using Sums = std::unordered_map<std::string, std::vector<UnitSum>>;
+    // Looked up by a tag's text as stored, without making a string of it.
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const noexcept { return std::hash<std::string_view>{}(tag); }
+    };
+    using Sums = std::unordered_map<std::string, std::vector<UnitSum>, TagHash, std::equal_to<>>;
     static constexpr std::size_t kLists = 6;
 
-    void add(std::size_t list, const Json& record, int sign);
+    void add(std::size_t list, JsonView record, int sign);
     static void addTo(std::vector<UnitSum>& sums, const QString& unit, const Decimal& value);
     void readList(std::size_t list);
     void catchUp();
@@ -70,10 +77,11 @@ class PersonBalanceIndex {
     Sums m_total;
     // Changes of each list announced by its controller and not yet accounted for.
     std::array<int, kLists> m_unaccounted{};
-    // The list object the sums stand for. A controller's list is never
-    // changed in place, so another object means changes not yet counted,
-    // whichever of the change's listeners asks first.
-    std::array<std::weak_ptr<const Json>, kLists> m_seen;
+    // The list value the sums stand for. A controller's list is never
+    // changed in place, so another value means changes not yet counted,
+    // whichever of the change's listeners asks first. Let go once a change
+    // is counted, so a replaced year of invoices is not kept for it.
+    std::array<JsonHold, kLists> m_seen;
     bool accounted(std::size_t list) const;
     QObject m_guard;
 };

@@ -385,10 +385,11 @@ ProfitLossReport computeProfitLoss(JsonView sellInvoices, JsonView sellReturns, 
 }
 
 ProfitLossReport computeProfitLoss(const ReportPeriod& period, CurrencyConverter& converter) {
-    return computeProfitLoss(Database::sellCTRL().get(QStringLiteral("AccSellFactorsList")),
-                             Database::sellCTRL().get(QStringLiteral("AccSellReturnFactorsList")),
-                             Database::productCTRL().get(QStringLiteral("ProductsList")),
-                             Database::expenceCTRL().get(QStringLiteral("ExpencesList")), period, converter);
+    const JsonHold sell = Database::sellCTRL().view(QStringLiteral("AccSellFactorsList"));
+    const JsonHold sellReturns = Database::sellCTRL().view(QStringLiteral("AccSellReturnFactorsList"));
+    const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+    const JsonHold expenses = Database::expenceCTRL().view(QStringLiteral("ExpencesList"));
+    return computeProfitLoss(sell, sellReturns, products, expenses, period, converter);
 }
 
 ProfitLossReport computeProfitLoss(qint64 from, qint64 to, std::optional<CurrencyConverter> converter) {

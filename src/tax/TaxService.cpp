@@ -218,22 +218,27 @@ QCoro::Task<std::optional<WriteOutcome>> runTaxGroup(std::function<QCoro::Task<T
 
 // ---- the report ----
 
-std::vector<std::pair<VatDocKind, JsonView>> TaxService::_vatSources() {
-    std::vector<std::pair<VatDocKind, JsonView>> sources;
+std::vector<std::pair<VatDocKind, JsonHold>> TaxService::_vatSources() {
+    std::vector<std::pair<VatDocKind, JsonHold>> sources;
     for (VatDocKind kind : allVatDocKinds) {
         const DataController& controller = isOutput(kind)
                                                ? static_cast<const DataController&>(Database::sellCTRL())
                                                : static_cast<const DataController&>(Database::buyCTRL());
-        sources.emplace_back(kind, JsonView(controller.get(QString::fromLatin1(vatListKey(kind)))));
+        sources.emplace_back(kind, controller.view(QString::fromLatin1(vatListKey(kind))));
     }
     return sources;
 }
 
 VatBooks TaxService::_vatBooks() {
     VatBooks books;
-    books.sources = _vatSources();
+    for (std::pair<VatDocKind, JsonHold>& source : _vatSources()) {
+        books.sources.emplace_back(source.first, source.second);
+        books.kept.push_back(std::move(source.second));
+    }
     books.payments = Database::mainCTRL().VatPayments();
-    books.payrollRuns = Database::payrollCTRL().get(QStringLiteral("PayrollRuns"));
+    JsonHold runs = Database::payrollCTRL().view(QStringLiteral("PayrollRuns"));
+    books.payrollRuns = runs;
+    books.kept.push_back(std::move(runs));
     return books;
 }
 

@@ -23,8 +23,8 @@
 
 class CurrencyConverter;
 
-// The lists a VAT report reads. Views only: they live no longer than the
-// lists they look at.
+// The lists a VAT report reads. Views: they live no longer than the lists
+// they look at, which `kept` holds when the books gave them.
 struct VatBooks {
     // The six invoice lists, one per kind, in the order of allVatDocKinds.
     std::vector<std::pair<VatDocKind, JsonView>> sources;
@@ -32,6 +32,8 @@ struct VatBooks {
     JsonView payments;
     // "PayrollRuns" of "PayrollDB".
     JsonView payrollRuns;
+    // The controllers' values the views above look at.
+    std::vector<JsonHold> kept;
 };
 
 class TaxService {
@@ -83,6 +85,6 @@ class TaxService {
     static QCoro::Task<WriteOutcome> removeVatPayment(VatPayment payment);
 
     // The open books' lists.
-    static std::vector<std::pair<VatDocKind, JsonView>> _vatSources();
+    static std::vector<std::pair<VatDocKind, JsonHold>> _vatSources();
     static VatBooks _vatBooks();
 };

@@ -120,12 +120,12 @@ std::function<QCoro::Task<void>()>& beforeWrites() {
 Json allChecks() {
     Json rows = Json::array();
     for (const char* direction : {"Receipt", "Payment"}) {
-        const Json& list = Vouchers::listOf(QString::fromLatin1(direction));
+        const JsonHold list = Vouchers::viewOf(QString::fromLatin1(direction));
         if (!list.is_array()) continue;
-        for (const Json& record : list) {
+        for (const JsonView record : list) {
             if (!Vouchers::isCheque(record)) continue;
             if (JsonFields::boolOf(record, "endorsement")) continue;
-            Json row = record;
+            Json row = record.toJson();
             row["_direction"] = direction;
             rows.push_back(std::move(row));
         }

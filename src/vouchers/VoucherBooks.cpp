@@ -42,15 +42,17 @@ QCoro::Task<Result> dropMovements(QString accountTag, QString refTag) {
 
 // Drops every record of the direction's list with the tag and writes it.
 QCoro::Task<Result> dropRecords(QString direction, QString voucherTag) {
-    const Json& list = listOf(direction);
     Json kept = Json::array();
     bool found = false;
-    for (const Json& record : list) {
-        if (textOf(record, "voucherTag") == voucherTag) {
-            found = true;
-            continue;
+    {
+        const JsonHold list = viewOf(direction);
+        for (const JsonView record : list) {
+            if (textOf(record, "voucherTag") == voucherTag) {
+                found = true;
+                continue;
+            }
+            kept.push_back(record.toJson());
         }
-        kept.push_back(record);
     }
     if (!found) co_return Result::done();
     Result written = co_await writeList(direction, std::move(kept));
@@ -70,12 +72,14 @@ QString settledChequeMessage() {
 
 const Json& listOf(const QString& direction) { return Database::transferCTRL().get(listKeyFor(direction)); }
 
+JsonHold viewOf(const QString& direction) { return Database::transferCTRL().view(listKeyFor(direction)); }
+
 std::optional<Json> findVoucher(const QString& direction, const QString& voucherTag) {
     if (voucherTag.isEmpty()) return std::nullopt;
-    const Json& list = listOf(direction);
+    const JsonHold list = viewOf(direction);
     if (!list.is_array()) return std::nullopt;
-    for (const Json& record : list)
-        if (textOf(record, "voucherTag") == voucherTag) return record;
+    for (const JsonView record : list)
+        if (textOf(record, "voucherTag") == voucherTag) return record.toJson();
     return std::nullopt;
 }
 
@@ -125,10 +129,13 @@ struct Located {
 std::optional<Located> locateInvoice(const QString& invoiceTag) {
     const std::optional<InvoicePlace> place = invoicePlaceOf(invoiceTag);
     if (!place) return std::nullopt;
-    const Json& list = invoiceController(*place).get(place->listKey);
+    const JsonHold list = invoiceController(*place).view(place->listKey);
     if (!list.is_array()) return std::nullopt;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (textOf(list[i], "Tag") == invoiceTag) return Located{*place, i, list[i]};
+    std::size_t i = 0;
+    for (const JsonView invoice : list) {
+        if (textOf(invoice, "Tag") == invoiceTag) return Located{*place, i, invoice.toJson()};
+        ++i;
+    }
     return std::nullopt;
 }
 

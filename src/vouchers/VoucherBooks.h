@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "storage/WriteOutcome.h"
 #include "vouchers/VoucherRecords.h"
 
@@ -26,8 +27,11 @@ struct Result {
     static Result failed(QString message) { return {false, std::move(message)}; }
 };
 
-// The direction's list as the transfers controller holds it.
+// The direction's list as the transfers controller holds it, for the writers
+// that rebuild it.
 const Json& listOf(const QString& direction);
+// The same to read, kept alive by the hold.
+JsonHold viewOf(const QString& direction);
 // A copy of the first record of the direction's list with the tag.
 std::optional<Json> findVoucher(const QString& direction, const QString& voucherTag);
 

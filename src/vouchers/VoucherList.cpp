@@ -14,15 +14,15 @@ using JsonFields::anyTextOf;
 double _VoucherViewModel::amount() const { return AmountText::parseAmount(price); }
 
 namespace {
-int intOf(const Json& record, const char* key, int fallback) {
-    const Json& value = JsonFields::field(record, key);
+int intOf(JsonView record, const char* key, int fallback) {
+    const JsonView value = JsonFields::field(record, key);
     if (value.is_number_integer()) return value.get<int>();
     if (value.is_number()) return int(value.get<double>());
     return fallback;
 }
 } // namespace
 
-_VoucherViewModel _VoucherViewModel::fromRecord(const Json& r, int index) {
+_VoucherViewModel _VoucherViewModel::fromRecord(JsonView r, int index) {
     _VoucherViewModel v;
     v.index = index;
     v.number = intOf(r, "ID", intOf(r, "voucherID", 0));
@@ -48,10 +48,12 @@ _VoucherViewModel _VoucherViewModel::fromRecord(const Json& r, int index) {
 
 namespace VoucherList {
 
-std::vector<_VoucherViewModel> allVouchers(const Json& list) {
+std::vector<_VoucherViewModel> allVouchers(JsonView list) {
     std::vector<_VoucherViewModel> all;
     if (!list.is_array()) return all;
-    for (std::size_t i = 0; i < list.size(); ++i) all.push_back(_VoucherViewModel::fromRecord(list[i], int(i)));
+    all.reserve(list.size());
+    int i = 0;
+    for (const JsonView record : list) all.push_back(_VoucherViewModel::fromRecord(record, i++));
     return all;
 }
 

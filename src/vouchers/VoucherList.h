@@ -4,6 +4,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 
 #include <QString>
@@ -32,12 +33,12 @@ struct _VoucherViewModel {
     QString accountKind;
 
     double amount() const;
-    static _VoucherViewModel fromRecord(const Json& record, int index);
+    static _VoucherViewModel fromRecord(JsonView record, int index);
 };
 
 namespace VoucherList {
 
-std::vector<_VoucherViewModel> allVouchers(const Json& list);
+std::vector<_VoucherViewModel> allVouchers(JsonView list);
 // "All" or a type key; the query is matched with its digits however typed.
 std::vector<_VoucherViewModel> filtered(const std::vector<_VoucherViewModel>& all, const QString& typeFilter,
                                         const QString& query, const QString& sortBy);

@@ -116,20 +116,20 @@ Json endorsementPayment(int number, const QString& voucherTag, const Json& chequ
     return record;
 }
 
-double amountOf(const Json& record) {
+double amountOf(JsonView record) {
     return AmountText::parseAmount(JsonFields::anyTextOf(record, "price", QStringLiteral("0")));
 }
 
-QString checkStatusOf(const Json& record) {
+QString checkStatusOf(JsonView record) {
     const QString status = JsonFields::anyTextOf(record, "checkStatus");
     return status.isEmpty() ? QStringLiteral("pending") : status;
 }
 
-bool isCheque(const Json& record) {
+bool isCheque(JsonView record) {
     return JsonFields::anyTextOf(record, "voucherType") == QLatin1String("Check");
 }
 
-bool chequeIsSettled(const Json& record) {
+bool chequeIsSettled(JsonView record) {
     if (!isCheque(record)) return false;
     const QString status = checkStatusOf(record);
     return status == QLatin1String("cleared") || status == QLatin1String("bounced") ||

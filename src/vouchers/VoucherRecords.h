@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/OpenedRecord.h"
 
 #include <QString>
@@ -61,13 +62,13 @@ Json endorsementPayment(int number, const QString& voucherTag, const Json& chequ
                         const QString& receiverName, const QString& receiverTag, qint64 createdAtMs);
 
 // The amount of a record: "price" as typed (absent "0"), 0 when unreadable.
-double amountOf(const Json& record);
+double amountOf(JsonView record);
 // "checkStatus", "pending" when absent or empty.
-QString checkStatusOf(const Json& record);
-bool isCheque(const Json& record);
+QString checkStatusOf(JsonView record);
+bool isCheque(JsonView record);
 // True for a cheque whose money has moved: its amount and kind are fixed
 // until the cheque book takes it back to pending.
-bool chequeIsSettled(const Json& record);
+bool chequeIsSettled(JsonView record);
 
 // Where the invoice a voucher settles lives, by the first three letters of
 // its tag; nothing for a tag shorter than three or of another prefix.

@@ -115,7 +115,7 @@ std::vector<std::string> sweepProblems() {
     std::map<QString, SavedRow> rowsByTag;
     std::map<QString, QString> invoiceMode;
     for (const QString& mode : sweepInvoiceModes())
-        for (const Json& invoice : Accounting::invoicesOf(mode)) {
+        for (const Json& invoice : Accounting::invoicesOf(mode).toJson()) {
             const QString tag = JsonFields::textOf(invoice, "Tag");
             invoiceMode[tag] = mode;
             std::vector<double> paid;
@@ -193,7 +193,7 @@ std::map<std::string, Json> sweepSnapshot() {
     lists["ExpencesList"] = Database::expenceCTRL().get(ExpenceRecords::kListKey);
     lists["ProductsList"] = Database::productCTRL().get("ProductsList");
     lists["Accounts"] = AccountConfig::allAccounts();
-    for (const QString& mode : sweepInvoiceModes()) lists[sweepText(mode)] = Accounting::invoicesOf(mode);
+    for (const QString& mode : sweepInvoiceModes()) lists[sweepText(mode)] = Accounting::invoicesOf(mode).toJson();
     return lists;
 }
 
@@ -357,12 +357,12 @@ class BooksRandomSweepTest : public VoucherBooks, public ::testing::WithParamInt
     void stepReturn() {
         const QString source = chance(60) ? QStringLiteral("AccSell") : QStringLiteral("AccBuy");
         const QString mode = source + QStringLiteral("Return");
-        const Json& invoices = Accounting::invoicesOf(source);
+        const Json invoices = Accounting::invoicesOf(source).toJson();
         if (invoices.empty()) return stepSale();
         const Json original = invoices[std::size_t(pick(int(invoices.size())))];
         // What earlier returns left of each row.
         std::map<QString, double> returned;
-        for (const Json& r : Accounting::invoicesOf(mode))
+        for (const Json& r : Accounting::invoicesOf(mode).toJson())
             for (const Json& row : r["Items"]) returned[JsonFields::textOf(row, "SourceItemTag")] += JsonFields::numberOf(row, "Quantity");
         Json rows = Json::array();
         for (const Json& row : original["Items"]) {
@@ -383,7 +383,7 @@ class BooksRandomSweepTest : public VoucherBooks, public ::testing::WithParamInt
     }
     void stepDeleteInvoice() {
         const QString mode = sweepInvoiceModes()[std::size_t(pick(4))];
-        const Json& invoices = Accounting::invoicesOf(mode);
+        const Json invoices = Accounting::invoicesOf(mode).toJson();
         if (invoices.empty()) return stepSale();
         const QString tag = JsonFields::textOf(invoices[std::size_t(pick(int(invoices.size())))], "Tag");
         const bool withVouchers = chance(50);

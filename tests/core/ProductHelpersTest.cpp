@@ -173,7 +173,7 @@ TEST(ProductHelpers, ProductByTagFindsTheFirstMatchOnly) {
     const auto found = productByTagIn(products, "PRD_A");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ((*found)["Name"], "first");
-    EXPECT_FALSE(productByTagIn(nullptr, "PRD_A").has_value());
+    EXPECT_FALSE(productByTagIn(Json(nullptr), "PRD_A").has_value());
 }
 
 TEST(ProductHelpers, ComponentOfAMetreProductOffersBothUnits) {

@@ -51,8 +51,8 @@ void HomeGalleryTest::screens() {
             Json::array(
                 {Json{{"CreateDate", now.addSecs(-3600).toMSecsSinceEpoch()}, {"FinalValue", 18450000}}}));
     HomeServices services;
-    services.figures.accountBalance = [](const Json&) { return 0.0; };
-    services.figures.personBalance = [](const Json&, HomeConverter&) { return 0.0; };
+    services.figures.accountBalance = [](JsonView) { return 0.0; };
+    services.figures.personBalance = [](JsonView, HomeConverter&) { return 0.0; };
     services.figures.netProfit = [](qint64, qint64, HomeConverter&) { return 42750000.0; };
     Window w(services, size);
     if (direction == QLatin1String("btt")) w.home->dock()->_toggle(1);

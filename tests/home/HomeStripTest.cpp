@@ -191,8 +191,8 @@ void HomeStripTest::figuresFromTheServices() {
                          Json{{"Tag", "P3"}, {"B", 0}}, Json{{"Tag", "P4"}, {"B", 0.1}}}));
     std::pair<qint64, qint64> period;
     HomeServices services;
-    services.figures.accountBalance = [](const Json& account) { return account.value("Balance", 0.0); };
-    services.figures.personBalance = [](const Json& person, HomeConverter&) {
+    services.figures.accountBalance = [](JsonView account) { return account.value("Balance", 0.0); };
+    services.figures.personBalance = [](JsonView person, HomeConverter&) {
         return person.value("B", 0.0);
     };
     services.figures.netProfit = [&](qint64 from, qint64 to, HomeConverter&) {

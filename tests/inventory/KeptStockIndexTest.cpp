@@ -189,3 +189,37 @@ TEST(KeptStockIndex, AnUpdateRecomputesOnlyWhatChanged) {
     EXPECT_LE(changed.size(), items.size());
     EXPECT_EQ(kept.index(), stockIndex(books.products, books.transfers));
 }
+
+// The same lists in the compact form read through views: the sums and the
+// comparison of kept sources must not tell the two forms apart.
+TEST(KeptStockIndex, TheCompactFormGivesTheSameIndexAsTheTree) {
+    StockBooks::Config config;
+    config.products = 60;
+    config.invoices = 300;
+    config.transfers = 40;
+    config.warehouses = 4;
+    StockBooks::Books books = StockBooks::make(config);
+    const StockIndex fresh = stockIndex(books.products, books.transfers);
+    JsonTape products = JsonTape::fromJson(books.products);
+    JsonTape transfers = JsonTape::fromJson(books.transfers);
+    ASSERT_EQ(stockIndex(products.view(), transfers.view()), fresh);
+
+    KeptStockIndex kept;
+    kept.rebuild(books.products, books.transfers);
+    EXPECT_TRUE(kept.update(products.view(), transfers.view()).empty());
+
+    Changes changes(404);
+    for (int step = 0; step < 60; ++step) {
+        const int kind = changes.below(3);
+        if (kind == 0)
+            changes.changeProduct(books.products);
+        else if (kind == 1)
+            changes.changeInvoice(books.products, books.invoices);
+        else
+            changes.changeTransfer(books.transfers, books.products);
+        products = JsonTape::fromJson(books.products);
+        transfers = JsonTape::fromJson(books.transfers);
+        kept.update(products.view(), transfers.view());
+        ASSERT_EQ(kept.index(), stockIndex(books.products, books.transfers)) << "step " << step << ", kind " << kind;
+    }
+}

@@ -454,7 +454,7 @@ TEST(StockRepairRule, GivesWhatApplyingEachInvoiceInTurnGives) {
         Json products = Json::array({{{"Tag", "P"}, {"Type", "product"}, {"BaseStock", 50}, {"Stock", 0},
                                       {"Exchange", entries}}});
         const QString mode = QStringLiteral("AccSell");
-        const std::vector<StockRepair::SavedList> lists = {{mode, &invoices}};
+        const std::vector<StockRepair::SavedList> lists = {{mode, invoices}};
 
         // Reference: every invoice tag the entries or the rows name, in order.
         std::set<std::string> tags;
@@ -478,6 +478,31 @@ TEST(StockRepairRule, GivesWhatApplyingEachInvoiceInTurnGives) {
         StockRepair::reconcileSavedInvoices(repaired, lists, {}, 9);
         EXPECT_EQ(repaired[0]["Exchange"].dump(), expected.dump()) << "round " << round;
     }
+}
+
+TEST(StockRepairRule, ListsKeptCompactGiveWhatTreesGive) {
+    // Invoices read from the compact form make their entries from the same
+    // invoice fields as invoices held as trees.
+    Json invoices = Json::array(
+        {{{"Tag", "S1"}, {"ID", 4}, {"BuyerName", "علی"}, {"BuyerTag", "B1"}, {"FactorMoneyUnit", "Toman"},
+          {"Warehouse", ""}, {"EditDate", 70}, {"CreateDate", 5},
+          {"Items", Json::array({{{"Tag", "R1"}, {"ProductTag", "P"}, {"Quantity", 2.5}, {"Price", 10},
+                                  {"Note", "n"}, {"Unit", "kg"}}})}},
+         {{"Tag", "S2"}, {"ID", "7"}, {"CreateDate", 6}, {"FactorMoneyUnit", "USD"},
+          {"Items", Json::array({{{"Tag", "R2"}, {"ProductTag", "P"}, {"Quantity", 1}}})}}});
+    Json products = Json::array({{{"Tag", "P"}, {"Type", "product"}, {"BaseStock", 50}, {"Stock", 0},
+                                  {"Exchange", Json::array({{{"linkedTag", "R1"}, {"invoiceTag", "S1"},
+                                                             {"mode", "AccSell"}, {"updatedAt", 3}}})}}});
+    const QString mode = QStringLiteral("AccSell");
+    const auto fromTrees = StockRepair::reconciledProducts(products, {{mode, invoices}}, {}, 9);
+    const JsonTape compactInvoices = JsonTape::fromJson(invoices);
+    const JsonTape compactProducts = JsonTape::fromJson(products);
+    const auto fromTapes =
+        StockRepair::reconciledProducts(compactProducts.view(), {{mode, compactInvoices.view()}}, {}, 9);
+    ASSERT_EQ(fromTrees.size(), 1u);
+    ASSERT_EQ(fromTapes.size(), 1u);
+    EXPECT_EQ(fromTapes[0].first, fromTrees[0].first);
+    EXPECT_EQ(fromTapes[0].second.dump(), fromTrees[0].second.dump());
 }
 
 } // namespace

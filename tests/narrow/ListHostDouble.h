@@ -49,10 +49,10 @@ class ListHostDouble final : public PhoneListHost {
             all[i] = i;
         return {records, all};
     }
-    void phoneOpenFactor(const Json& record) override {
+    void phoneOpenFactor(JsonView record) override {
         opened << QString::fromStdString(record.value("Tag", ""));
     }
-    void phoneDeleteFactor(const Json& record) override {
+    void phoneDeleteFactor(JsonView record) override {
         deleted << QString::fromStdString(record.value("Tag", ""));
     }
     std::vector<PhoneChoice> phoneSortChoices() override {

@@ -248,7 +248,7 @@ int _BuySellFactorsListState::positionOfTag(const QString& invoiceTag) const {
 
 // --- Opening ---------------------------------------------------------------
 
-void _BuySellFactorsListState::_openEditTab(const Json& invoice) {
+void _BuySellFactorsListState::_openEditTab(JsonView invoice) {
     if (!allowed()) return;
     const int open = positionOfTag(JsonFields::anyTextOf(invoice, "Tag"));
     if (open >= 0) {
@@ -646,7 +646,7 @@ PhoneRecordList _BuySellFactorsListState::phoneFilteredList() const {
     return {m_list->query().sharedRecords(), m_list->shown()};
 }
 
-void _BuySellFactorsListState::phoneDeleteFactor(const Json& record) {
+void _BuySellFactorsListState::phoneDeleteFactor(JsonView record) {
     // deleteFactor finds the invoice by its tag, and does nothing when it is gone.
     deleteFactor(JsonFields::anyTextOf(record, "Tag"));
 }

@@ -78,7 +78,7 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     AccBuySellTableState* editorAt(int position) const;
     bool _tabBarVisible() const { return !m_tabs.empty(); }
 
-    void _openEditTab(const Json& invoice);
+    void _openEditTab(JsonView invoice);
     void _openNewFactorTab(std::optional<Json> seed = std::nullopt);
     QCoro::Task<void> _closeTab(int position);
     void doClose(int position);
@@ -115,8 +115,8 @@ class _BuySellFactorsListState final : public QWidget, public PhoneListHost {
     void phoneNewFactor() override { _openNewFactorTab(); }
     PhoneTabScroll& phoneTabScroll() override { return m_tabScroll; }
     PhoneRecordList phoneFilteredList() const override;
-    void phoneOpenFactor(const Json& record) override { _openEditTab(record); }
-    void phoneDeleteFactor(const Json& record) override;
+    void phoneOpenFactor(JsonView record) override { _openEditTab(record); }
+    void phoneDeleteFactor(JsonView record) override;
     std::vector<PhoneChoice> phoneSortChoices() override;
     std::vector<PhoneChoice> phoneRangeChoices() override;
     QString phoneListMode() const override { return m_in.mode; }

@@ -77,16 +77,16 @@
 
 namespace {
 
-QString text(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
+QString text(JsonView record, const char* key) { return JsonFields::anyTextOf(record, key); }
 
 DataController& sectionOf(const QString& mode) { return Accounting::controllerOf(Accounting::invoiceListOf(mode)); }
 
 std::optional<Json> storedInvoiceOf(const QString& mode, const QString& tag) {
     if (tag.isEmpty()) return std::nullopt;
-    const Json& list = sectionOf(mode).get(AccountingModes::listKey(mode));
+    const JsonHold list = sectionOf(mode).view(AccountingModes::listKey(mode));
     if (list.is_array())
-        for (const Json& entry : list)
-            if (JsonFields::textOf(entry, "Tag") == tag) return entry;
+        for (const JsonView entry : list)
+            if (JsonFields::textOf(entry, "Tag") == tag) return entry.toJson();
     return std::nullopt;
 }
 

@@ -49,8 +49,13 @@ QString dateOf(qint64 millis) {
     return AmountText::localizeDigits(JalaliDates::formatJalali(Jalali::fromGregorian(day)));
 }
 
-QString amountOf(const Json& record, const char* key) {
+QString amountOf(JsonView record, const char* key) {
     return AmountText::formatShown(JsonFields::numberOf(record, key, 0));
+}
+
+// The money unit's name for a stored unit field (absent or null: the default).
+QString invoiceListUnitLabel(JsonView value) {
+    return Database::moneyUnitName(Database::normalizeMoneyUnit(value.is_null() ? QString() : JsonFields::asText(value)));
 }
 
 } // namespace
@@ -65,13 +70,13 @@ class InvoiceListModel final : public QAbstractListModel {
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        const Json& record = recordAt(index.row());
+        const JsonView record = recordAt(index.row());
         if (role == Qt::DisplayRole) return JsonFields::textOf(record, "BuyerName");
         if (role == Qt::UserRole) return JsonFields::textOf(record, "Tag");
         if (role == Qt::UserRole + 1) return static_cast<qulonglong>(m_shown[static_cast<std::size_t>(index.row())]);
         return {};
     }
-    const Json& recordAt(int row) const { return m_query.records()[m_shown[static_cast<std::size_t>(row)]]; }
+    JsonView recordAt(int row) const { return m_query.records()[m_shown[static_cast<std::size_t>(row)]]; }
     void reset() {
         beginResetModel();
         endResetModel();
@@ -105,7 +110,7 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const AppTheme& theme = AppTheme::current();
-        const Json& record = m_model.recordAt(index.row());
+        const JsonView record = m_model.recordAt(index.row());
         const QRect card = option.rect.adjusted(6, 3, -6, -3);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -120,7 +125,7 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
         painter->setPen(theme.outlineVariant());
         painter->drawPath(path);
 
-        const QString unit = Database::factorMoneyUnitLabel(JsonFields::field(record, "FactorMoneyUnit"));
+        const QString unit = invoiceListUnitLabel(JsonFields::field(record, "FactorMoneyUnit"));
         const double remaining = JsonFields::numberOf(record, "RemainingValue", 0);
         struct Cell {
             QString caption;
@@ -312,17 +317,20 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     m_hold->setInterval(kHoldMs);
     connect(m_hold, &QTimer::timeout, this, [this] {
         if (m_heldRow < 0 || m_heldRow >= static_cast<int>(m_shown.size())) return;
-        const Json& record = m_model->recordAt(m_heldRow);
-        const QString tag = JsonFields::textOf(record, "Tag");
+        const QString tag = JsonFields::textOf(m_model->recordAt(m_heldRow), "Tag");
         // The position by "Tag" in the mode's list as it is now.
-        const Json& list = invoicesOf(m_mode);
+        const JsonHold list = invoicesOf(m_mode);
         int position = -1;
-        if (list.is_array())
-            for (std::size_t i = 0; i < list.size(); ++i)
-                if (JsonFields::textOf(list[i], "Tag") == tag) {
-                    position = static_cast<int>(i);
+        if (list.is_array()) {
+            int i = 0;
+            for (const JsonView record : list) {
+                if (JsonFields::textOf(record, "Tag") == tag) {
+                    position = i;
                     break;
                 }
+                ++i;
+            }
+        }
         if (position >= 0) Q_EMIT deleteRequested(tag, position);
     });
 
@@ -337,7 +345,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
 void AccInvoiceList::refresh() {
     const InvoiceListPlace place = invoiceListOf(m_mode);
     DataController& controller = controllerOf(place);
-    m_query.setRecords(controller.shared(place.key));
+    m_query.setRecords(controller.view(place.key));
     showList();
 }
 

@@ -46,9 +46,9 @@ ClosingFacts closingFacts(InvoiceController& ctrl, const EditorClosing& closing)
     } else if (facts.dirty && closing.reconcilesStock) {
         const QString key = AccountingModes::listKey(closing.mode);
         if (!key.isEmpty())
-            for (const Json& entry : Accounting::controllerOf(Accounting::invoiceListOf(closing.mode)).get(key))
+            for (const JsonView entry : Accounting::controllerOf(Accounting::invoiceListOf(closing.mode)).view(key))
                 if (JsonFields::anyTextOf(entry, "Tag") == facts.recordTag) {
-                    facts.saved = entry;
+                    facts.saved = entry.toJson();
                     break;
                 }
     }

@@ -49,9 +49,9 @@ SourceInvoiceBody::SourceInvoiceBody(QString returnMode, QWidget* parent) : QWid
 void SourceInvoiceBody::fill() {
     m_found = referenceCandidates(m_mode, m_search->text());
     m_list->clear();
-    const Json& list = invoicesOf(referenceModeOf(m_mode));
+    const JsonHold list = invoicesOf(referenceModeOf(m_mode));
     for (std::size_t index : m_found) {
-        const Json& record = list[index];
+        const JsonView record = list[index];
         m_list->addItem(QStringLiteral("#") + JsonFields::anyTextOf(record, "ID") + QStringLiteral("  ") +
                         JsonFields::textOf(record, "BuyerName") + QStringLiteral("\nمبلغ نهایی: ") +
                         AmountText::formatNumber(JsonFields::numberOf(record, "FinalValue", 0)));
@@ -61,9 +61,9 @@ void SourceInvoiceBody::fill() {
 }
 
 Json SourceInvoiceBody::recordAt(int row) const {
-    const Json& list = invoicesOf(referenceModeOf(m_mode));
+    const JsonHold list = invoicesOf(referenceModeOf(m_mode));
     const std::size_t index = m_found.at(static_cast<std::size_t>(row));
-    return index < list.size() ? list[index] : Json();
+    return index < list.size() ? list[index].toJson() : Json();
 }
 
 SourceItemsBody::SourceItemsBody(std::vector<ReturnChoice> choices, QWidget* parent)

@@ -98,10 +98,10 @@ AccountLedger::AccountLedger(AccountConfig config, QString tag, QWidget* parent)
 }
 
 std::optional<Json> AccountLedger::account() const {
-    const Json& list = m_config.list();
+    const JsonHold list = m_config.view();
     if (list.is_array())
-        for (const Json& record : list)
-            if (JsonFields::textOf(record, "Tag") == m_tag) return record;
+        for (const JsonView record : list)
+            if (JsonFields::textOf(record, "Tag") == m_tag) return record.toJson();
     return std::nullopt;
 }
 

@@ -50,12 +50,12 @@ void AccountPicker::refresh(const QString& selectedTag, const QString& excludedT
     const QSignalBlocker quiet(m_combo);
     auto* model = static_cast<QStandardItemModel*>(m_combo->model());
     model->clear();
-    const Json& banks = Database::bankCTRL().get(QStringLiteral("BanksList"));
-    const Json& boxes = Database::sandoghCTRL().get(QStringLiteral("SandoghList"));
+    const JsonHold banks = Database::bankCTRL().view(QStringLiteral("BanksList"));
+    const JsonHold boxes = Database::sandoghCTRL().view(QStringLiteral("SandoghList"));
     const QColor muted = AccountsUi::muted();
     int selectedRow = -1;
     int accounts = 0;
-    const auto addGroup = [&](const Json& list, const QString& title, char32_t icon) {
+    const auto addGroup = [&](JsonView list, const QString& title, char32_t icon) {
         if (!list.is_array() || list.empty()) return;
         auto* header = new QStandardItem(title);
         header->setData(QStringLiteral("__") + title, Qt::UserRole);
@@ -67,7 +67,7 @@ void AccountPicker::refresh(const QString& selectedTag, const QString& excludedT
         header->setForeground(muted);
         header->setData(QString::fromUcs4(&icon, 1), Qt::UserRole + 1);
         model->appendRow(header);
-        for (const Json& account : list) {
+        for (const JsonView account : list) {
             const QString tag = JsonFields::textOf(account, "Tag");
             const QString text = JsonFields::textOf(account, "Name") + QStringLiteral("    ") +
                                  signedText(AccountConfig::accountBalance(account)) + QLatin1Char(' ') +

@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -132,22 +133,23 @@ void AccountGrid::place() {
 
 // ---- page ----
 
-QString AccountsList::lastMovementDate(const Json& account) {
-    if (!account.is_object() || !account.contains("Movements") || !account["Movements"].is_array()) return QString();
-    const Json* newest = nullptr;
+QString AccountsList::lastMovementDate(JsonView account) {
+    const JsonView moves = account["Movements"];
+    if (!account.is_object() || !moves.is_array()) return QString();
+    std::optional<JsonView> newest;
     double newestAt = 0;
-    for (const Json& move : account["Movements"]) {
+    for (const JsonView move : moves) {
         const double at = JsonFields::numberOf(move, "CreatedAt", 0);
         // The earlier entry wins among equal moments.
         if (!newest || at > newestAt) {
-            newest = &move;
+            newest = move;
             newestAt = at;
         }
     }
     return newest ? JsonFields::textOf(*newest, "Date") : QString();
 }
 
-QString AccountsList::subtitle(const AccountConfig& config, const Json& account) {
+QString AccountsList::subtitle(const AccountConfig& config, JsonView account) {
     if (!config.isBank) return QStringLiteral("صندوق نقدی");
     QStringList parts;
     const QString bank = JsonFields::textOf(account, "BankName");
@@ -215,7 +217,7 @@ bool AccountsList::showsRows() const {
 void AccountsList::rebuild() {
     PageKit::clearLayout(m_body);
     const QColor tone = AccountsUi::tone(m_config);
-    const Json& list = m_config.list();
+    const JsonHold list = m_config.view();
     const bool phone = LedgerUi::isPhoneWidth(window());
     m_newButton->setVisible(!phone);
     if (!list.is_array() || list.empty()) {
@@ -263,11 +265,11 @@ void AccountsList::rebuild() {
     if (rows) {
         auto* stack = new QVBoxLayout;
         stack->setSpacing(10);
-        for (const Json& account : list) stack->addWidget(card(account, true));
+        for (const JsonView account : list) stack->addWidget(card(account, true));
         column.layout->addLayout(stack);
     } else {
         auto* grid = new AccountGrid;
-        for (const Json& account : list) grid->addCard(card(account, false));
+        for (const JsonView account : list) grid->addCard(card(account, false));
         column.layout->addWidget(grid);
     }
     column.layout->addStretch(1);
@@ -280,9 +282,9 @@ void AccountsList::rebuild() {
     m_body->addWidget(column.scroll);
 }
 
-QWidget* AccountsList::figures(const Json& list) {
+QWidget* AccountsList::figures(JsonView list) {
     std::vector<std::pair<QString, Decimal>> totals;
-    for (const Json& account : list) {
+    for (const JsonView account : list) {
         const QString code = AccountsUi::currencyOf(account);
         auto it = std::find_if(totals.begin(), totals.end(), [&](const auto& entry) { return entry.first == code; });
         if (it == totals.end()) it = totals.insert(totals.end(), {code, Decimal()});
@@ -308,9 +310,9 @@ QWidget* AccountsList::figures(const Json& list) {
     return box;
 }
 
-QWidget* AccountsList::card(const Json& account, bool asRow) {
+QWidget* AccountsList::card(JsonView account, bool asRow) {
     const QColor tone = AccountsUi::tone(m_config);
-    const Json copy = account;
+    const Json copy = account.toJson();
     auto* frame = new Tappable([this, copy] { openLedger(copy); });
     frame->setObjectName(asRow ? QStringLiteral("accountRow") : QStringLiteral("accountCard"));
     frame->setProperty("tag", JsonFields::textOf(account, "Tag"));
@@ -436,10 +438,12 @@ QCoro::Task<void> AccountsList::deleteAccount(Json account) {
     if (!confirmed || !self) co_return;
     const QString tag = JsonFields::textOf(account, "Tag");
     Json kept = Json::array();
-    const Json& list = m_config.list();
-    if (list.is_array())
-        for (const Json& record : list)
-            if (JsonFields::textOf(record, "Tag") != tag) kept.push_back(record);
+    {
+        const JsonHold list = m_config.view();
+        if (list.is_array())
+            for (const JsonView record : list)
+                if (JsonFields::textOf(record, "Tag") != tag) kept.push_back(record.toJson());
+    }
     const AccountConfig config = m_config;
     const WriteOutcome outcome = co_await config.persist(std::move(kept));
     if (!outcome.isStored() && self)

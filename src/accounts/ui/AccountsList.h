@@ -6,6 +6,7 @@
 
 #include "accounts/AccountConfig.h"
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QString>
 #include <QWidget>
@@ -49,8 +50,8 @@ class AccountsList final : public QWidget {
 
     const AccountConfig& config() const { return m_config; }
     // The "Date" of the most recently created movement; empty without one.
-    static QString lastMovementDate(const Json& account);
-    static QString subtitle(const AccountConfig& config, const Json& account);
+    static QString lastMovementDate(JsonView account);
+    static QString subtitle(const AccountConfig& config, JsonView account);
     bool showsRows() const;
 
     // Asks, then removes the account with all its movements.
@@ -61,8 +62,8 @@ class AccountsList final : public QWidget {
 
   private:
     void rebuild();
-    QWidget* figures(const Json& list);
-    QWidget* card(const Json& account, bool asRow);
+    QWidget* figures(JsonView list);
+    QWidget* card(JsonView account, bool asRow);
 
     AccountConfig m_config;
     QVBoxLayout* m_body = nullptr;

@@ -41,7 +41,7 @@ QColor muted() {
     return AppTheme::current().onSurfaceVariant();
 }
 
-QString currencyOf(const Json& account) {
+QString currencyOf(JsonView account) {
     const QString code = JsonFields::textOf(account, "Currency");
     return code.isEmpty() ? QStringLiteral("IRT") : code;
 }

@@ -26,7 +26,7 @@ QColor outflow();
 QColor muted();
 
 // "IRT" when the record has none.
-QString currencyOf(const Json& account);
+QString currencyOf(JsonView account);
 // The Persian name of a unit code; the code itself outside the table.
 QString unitName(const QString& code);
 // The magnitude taken to the nearest whole number (halves away from zero),

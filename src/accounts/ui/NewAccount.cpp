@@ -316,11 +316,11 @@ QString NewAccount::accountNumberError() const {
 
 int NewAccount::nextId() const {
     long long largest = 0;
-    const Json& list = m_config.list();
+    const JsonHold list = m_config.view();
     if (list.is_array())
-        for (const Json& account : list)
-            if (account.is_object() && account.contains("ID") && account["ID"].is_number_integer())
-                largest = std::max<long long>(largest, account["ID"].get<long long>());
+        for (const JsonView account : list)
+            if (const JsonView id = account["ID"]; account.is_object() && id.is_number_integer())
+                largest = std::max<long long>(largest, id.get<std::int64_t>());
     return static_cast<int>(largest + 1);
 }
 

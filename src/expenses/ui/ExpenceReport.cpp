@@ -61,7 +61,7 @@ void ExpenceReport::setExpanded(const QString& categoryKey, bool open) {
 void ExpenceReport::rebuild() {
     PageKit::clearLayout(m_body);
     const ExpencesQuery::Report report =
-        ExpencesQuery::aggregate(Database::expenceCTRL().get(ExpenceRecords::kListKey));
+        ExpencesQuery::aggregate(Database::expenceCTRL().view(ExpenceRecords::kListKey));
     if (report.categories.empty()) {
         auto* empty = new QWidget;
         empty->setObjectName(QStringLiteral("emptyState"));

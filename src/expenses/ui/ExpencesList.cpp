@@ -47,6 +47,14 @@
 
 namespace {
 
+// Whether the stored list holds any record (an entry that is an object).
+bool expencesListHasRecord(JsonView list) {
+    if (list.is_array())
+        for (const JsonView record : list)
+            if (record.is_object()) return true;
+    return false;
+}
+
 QColor originColour(const QString& label) {
     const bool dark = ExpencesUi::dark();
     if (label == QLatin1String("تولید")) return QColor::fromRgba(dark ? 0xFF80CBC4 : 0xFF00796B);
@@ -292,8 +300,8 @@ void ExpencesList::rebuildBar() {
 }
 
 std::vector<Json> ExpencesList::shown() const {
-    return ExpencesQuery::filtered(ExpencesQuery::records(Database::expenceCTRL().get(ExpenceRecords::kListKey)),
-                                   m_filter, m_searchText, m_sort);
+    return ExpencesQuery::filtered(Database::expenceCTRL().view(ExpenceRecords::kListKey), m_filter, m_searchText,
+                                   m_sort);
 }
 
 void ExpencesList::setFilter(const QString& filter) {
@@ -331,8 +339,8 @@ void ExpencesList::closeSearch() {
 void ExpencesList::rebuild() {
     PageKit::clearLayout(m_body);
     const QColor tone = ExpencesUi::tone();
-    const std::vector<Json> all = ExpencesQuery::records(Database::expenceCTRL().get(ExpenceRecords::kListKey));
-    if (all.empty()) {
+    const JsonHold all = Database::expenceCTRL().view(ExpenceRecords::kListKey);
+    if (!expencesListHasRecord(all)) {
         QPushButton* manage = ButtonBuilders::textButton(QStringLiteral("مدیریت دسته‌ها"), tone);
         manage->setObjectName(QStringLiteral("manageCategories"));
         connect(manage, &QPushButton::clicked, this,
@@ -417,7 +425,7 @@ QWidget* ExpencesList::summary(const std::vector<Json>& list) {
     return box;
 }
 
-QWidget* ExpencesList::pills(const std::vector<Json>& all) {
+QWidget* ExpencesList::pills(JsonView all) {
     const QColor tone = ExpencesUi::tone();
     auto* strip = new QWidget;
     auto* line = new QHBoxLayout(strip);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QColor>
 #include <QFrame>
@@ -71,7 +72,7 @@ class ExpencesList final : public QWidget {
     void rebuild();
     void rebuildBar();
     QWidget* summary(const std::vector<Json>& list);
-    QWidget* pills(const std::vector<Json>& all);
+    QWidget* pills(JsonView all);
 
     QString m_filter = QStringLiteral("All");
     QString m_searchText;

@@ -375,7 +375,7 @@ std::optional<QString> NewExpence::moneyError() const {
 }
 
 long long NewExpence::nextExpenceId() const {
-    return ExpenceRecords::nextExpenceId(expences().get(ExpenceRecords::kListKey));
+    return ExpenceRecords::nextExpenceId(expences().view(ExpenceRecords::kListKey));
 }
 
 void NewExpence::refreshMenus() {

@@ -241,7 +241,7 @@ void _FastBuySellFactorsListState::_openNewFactorTab() {
     addTab(std::move(tab));
 }
 
-void _FastBuySellFactorsListState::_openEditTab(const Json& record) {
+void _FastBuySellFactorsListState::_openEditTab(JsonView record) {
     const int open = positionOfRecord(JsonFields::anyTextOf(record, "Tag"));
     if (open >= 0) {
         _animateToTab(open + 1);
@@ -433,11 +433,12 @@ void _FastBuySellFactorsListState::onTitleChanged(_FactorTab* tab, const QString
 
 // --- List ----------------------------------------------------------------------
 
-std::vector<const Json*> _FastBuySellFactorsListState::_filteredSortedList() const {
+std::vector<JsonView> _FastBuySellFactorsListState::_filteredSortedList() const {
     const Accounting::InvoiceListQuery& query = m_list->list()->query();
-    std::vector<const Json*> shown;
+    const JsonView records = query.records();
+    std::vector<JsonView> shown;
     for (std::size_t i : query.filteredSortedList(Clock::current().nowMillis()))
-        shown.push_back(&query.records()[i]);
+        shown.push_back(records[i]);
     return shown;
 }
 
@@ -477,15 +478,18 @@ QCoro::Task<void> _FastBuySellFactorsListState::_confirmDeleteFactor(Json record
     Q_EMIT deleteSettled();
 }
 
-void _FastBuySellFactorsListState::phoneDeleteFactor(const Json& record) {
+void _FastBuySellFactorsListState::phoneDeleteFactor(JsonView record) {
     const QString recordTag = JsonFields::anyTextOf(record, "Tag");
-    const Json& list = Accounting::invoicesOf(m_in.mode);
+    const JsonHold list = Accounting::invoicesOf(m_in.mode);
     if (!list.is_array()) return;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (JsonFields::anyTextOf(list[i], "Tag") == recordTag) {
-            _confirmDeleteFactor(list[i], int(i));
+    int position = 0;
+    for (const JsonView entry : list) {
+        if (JsonFields::anyTextOf(entry, "Tag") == recordTag) {
+            _confirmDeleteFactor(entry.toJson(), position);
             return;
         }
+        ++position;
+    }
 }
 
 // --- Narrow members --------------------------------------------------------------

@@ -58,7 +58,7 @@ class _FastBuySellFactorsListState final : public QWidget, public PhoneListHost 
     FastBuySellTableState* editorAt(int position) const;
 
     void _openNewFactorTab();
-    void _openEditTab(const Json& record);
+    void _openEditTab(JsonView record);
     QCoro::Task<void> _closeTab(int position);
     QCoro::Task<void> _handleListBack();
     void _animateToTab(int index);
@@ -67,7 +67,7 @@ class _FastBuySellFactorsListState final : public QWidget, public PhoneListHost 
     // --- List ---
     FastInvoiceList* listBody() const { return m_list; }
     // The shown records, stored ones, in the shown order.
-    std::vector<const Json*> _filteredSortedList() const;
+    std::vector<JsonView> _filteredSortedList() const;
     // Asks, then deletes the record; closes its tab unsaved.
     QCoro::Task<void> _confirmDeleteFactor(Json record, int position);
 
@@ -82,9 +82,9 @@ class _FastBuySellFactorsListState final : public QWidget, public PhoneListHost 
     void phoneNewFactor() override { _openNewFactorTab(); }
     void phoneBack() override { _handleListBack(); }
     PhoneTabScroll& phoneTabScroll() override { return m_phoneTabScroll; }
-    void phoneOpenFactor(const Json& record) override { _openEditTab(record); }
+    void phoneOpenFactor(JsonView record) override { _openEditTab(record); }
     PhoneRecordList phoneFilteredList() const override;
-    void phoneDeleteFactor(const Json& record) override;
+    void phoneDeleteFactor(JsonView record) override;
     std::vector<PhoneChoice> phoneSortChoices() override;
     std::vector<PhoneChoice> phoneRangeChoices() override;
     bool phoneListReceiveSide() const override { return _isSell(); }

@@ -70,7 +70,7 @@ QColor buttonBrown() {
     return QColor::fromRgba(Inventory::kAccentLight);
 }
 
-QString tagOf(const Json& record) {
+QString tagOf(JsonView record) {
     return JsonFields::anyTextOf(record, "Tag");
 }
 
@@ -78,10 +78,11 @@ QString whTag(const Json& warehouse) {
     return WarehouseService::normalizeWarehouseTag(JsonFields::field(warehouse, "Tag"));
 }
 
-std::vector<Json> recordsOf(const Json& list) {
-    std::vector<Json> out;
+// Views into the list: they live no longer than it.
+std::vector<JsonView> recordsOf(JsonView list) {
+    std::vector<JsonView> out;
     if (list.is_array())
-        for (const Json& item : list)
+        for (JsonView item : list)
             if (item.is_object()) out.push_back(item);
     return out;
 }
@@ -425,18 +426,18 @@ void InventoryPage::placeFloating() {
 
 void InventoryPage::reload() {
     const ProductsController& books = Database::productCTRL();
-    m_products = recordsOf(books.get(QStringLiteral("ProductsList")));
+    m_productList = books.view(QStringLiteral("ProductsList"));
+    m_products = recordsOf(m_productList);
     m_tracked.clear();
-    for (const Json& p : m_products)
+    for (JsonView p : m_products)
         if (Database::productTracksStock(p)) m_tracked.push_back(p);
     m_warehouses = WarehouseService::allWarehouses();
-    m_transfers = books.get(QStringLiteral("WarehouseTransfers"));
-    const Json products(m_products);
+    m_transfers = books.view(QStringLiteral("WarehouseTransfers"));
     if (!m_indexBuilt) {
-        m_index.rebuild(products, m_transfers);
+        m_index.rebuildRecords(m_products, m_transfers);
         m_indexBuilt = true;
     } else {
-        m_index.update(products, m_transfers);
+        m_index.updateRecords(m_products, m_transfers);
     }
     drawStock();
     drawWarehouses();
@@ -485,7 +486,7 @@ void InventoryPage::drawStock() {
     const QString selectedNorm = selected.isEmpty() ? QString() : WarehouseService::normalizeWarehouseTag(Json(selected.toStdString()));
     long long available = 0, negative = 0;
     Decimal value;
-    for (const Json& p : m_tracked) {
+    for (JsonView p : m_tracked) {
         const auto it = index.find(tagOf(p));
         const WarehouseService::WarehouseStock none;
         const WarehouseService::WarehouseStock& stock = it == index.end() ? none : it->second;
@@ -579,12 +580,12 @@ void InventoryPage::drawStockTable() {
     headerRow->setObjectName(QStringLiteral("inventory-header"));
     table->addWidget(headerRow);
 
-    const std::vector<Json> rows = Inventory::stockRows(m_tracked, m_query);
+    const std::vector<JsonView> rows = Inventory::stockRows(m_tracked, m_query);
     if (rows.empty())
         table->addWidget(Inventory::emptyNote(Glyphs::search, QStringLiteral("نتیجه‌ای یافت نشد"),
                                               QStringLiteral("عبارت جستجو را تغییر دهید.")));
     int position = 0;
-    for (const Json& p : rows) {
+    for (JsonView p : rows) {
         const auto it = index.find(tagOf(p));
         const WarehouseService::WarehouseStock none;
         const WarehouseService::WarehouseStock& stock = it == index.end() ? none : it->second;
@@ -609,7 +610,7 @@ void InventoryPage::drawStockTable() {
             for (const auto& [tag, q] : stock) sum = sum + q;
             cells->addWidget(Inventory::quantityText(sum, true), 2);
         }
-        const Json record = p;
+        const Json record = p.toJson();
         connect(row, &QAbstractButton::clicked, this, [this, record, selected] {
             showKardexDialog(this, record, selected);
         });
@@ -640,8 +641,8 @@ QWidget* figure(const QString& label, const QString& value, const QColor& colour
 void InventoryPage::drawWarehouses() {
     PageKit::clearLayout(m_warehousesColumn);
     const StockIndex& index = m_index.index();
-    std::map<QString, const Json*> byTag;
-    for (const Json& p : m_products) byTag.emplace(tagOf(p), &p);
+    std::map<QString, JsonView> byTag;
+    for (JsonView p : m_products) byTag.emplace(tagOf(p), p);
     CurrencyConverter converter = ExchangeRates::reportConverter();
     const LedgerTones tone = tones();
     const AppTheme& theme = AppTheme::current();
@@ -660,7 +661,7 @@ void InventoryPage::drawWarehouses() {
             if (q > Decimal()) ++positive;
             if (q < Decimal()) ++negative;
             if (const auto found = byTag.find(productTag); found != byTag.end())
-                value = value + Inventory::valueOf(*found->second, q, converter);
+                value = value + Inventory::valueOf(found->second, q, converter);
         }
         QFrame* card = framedCard(QStringLiteral("warehouse-") + tag,
                                   central ? Inventory::accent() : LedgerTones::line(theme), central ? 2 : 1);
@@ -913,7 +914,7 @@ QCoro::Task<void> InventoryPage::showWarehouseDialog(QWidget* context, std::opti
 void InventoryPage::drawTransfers() {
     PageKit::clearLayout(m_transfersColumn);
     m_phone = LedgerUi::isPhoneWidth(this);
-    const std::vector<Json> transfers = Inventory::sortedTransfers(m_transfers);
+    const std::vector<JsonView> transfers = Inventory::sortedTransfers(m_transfers);
     const LedgerTones tone = tones();
     const AppTheme& theme = AppTheme::current();
     if (transfers.empty()) {
@@ -930,8 +931,9 @@ void InventoryPage::drawTransfers() {
         return;
     }
     const bool phone = m_phone;
-    for (const Json& t : transfers) {
+    for (JsonView t : transfers) {
         const QString tag = tagOf(t);
+        const Json record = t.toJson(); // what the buttons act on
         QFrame* card = framedCard(QStringLiteral("transfer-") + tag, LedgerTones::line(theme));
         auto* body = new QVBoxLayout(card);
         body->setContentsMargins(14, 10, 14, 10);
@@ -940,12 +942,12 @@ void InventoryPage::drawTransfers() {
         head->setSpacing(8);
         head->addWidget(new LedgerBadge(QStringLiteral("حواله ") + Inventory::persian(JsonFields::anyTextOf(t, "ID")),
                                         Glyphs::currencyExchange, Inventory::accent(), true));
-        auto* from = new LedgerBadge(WarehouseService::warehouseName(JsonFields::field(t, "FromTag")),
+        auto* from = new LedgerBadge(WarehouseService::warehouseName(JsonFields::field(t, "FromTag").toJson()),
                                      Glyphs::arrowUpward, tone.outflow());
         from->setObjectName(QStringLiteral("transfer-from-") + tag);
         head->addWidget(from);
         head->addWidget(new IconBox(Glyphs::arrowBack, theme.hint(), {.box = 18, .glyphSize = 16}));
-        auto* to = new LedgerBadge(WarehouseService::warehouseName(JsonFields::field(t, "ToTag")),
+        auto* to = new LedgerBadge(WarehouseService::warehouseName(JsonFields::field(t, "ToTag").toJson()),
                                    Glyphs::arrowDownward, tone.inflow());
         to->setObjectName(QStringLiteral("transfer-to-") + tag);
         head->addWidget(to);
@@ -954,12 +956,12 @@ void InventoryPage::drawTransfers() {
         QAbstractButton* edit =
             ButtonBuilders::iconButton(Glyphs::edit, QStringLiteral("ویرایش"), [] { return Inventory::accent(); });
         edit->setObjectName(QStringLiteral("transfer-edit-") + tag);
-        connect(edit, &QAbstractButton::clicked, this, [this, t] { openTransfer(t); });
+        connect(edit, &QAbstractButton::clicked, this, [this, record] { openTransfer(record); });
         head->addWidget(edit);
         QAbstractButton* remove = ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف"),
                                                              [] { return tones().outflow(); });
         remove->setObjectName(QStringLiteral("transfer-delete-") + tag);
-        connect(remove, &QAbstractButton::clicked, this, [this, t] { deleteTransfer(t); });
+        connect(remove, &QAbstractButton::clicked, this, [this, record] { deleteTransfer(record); });
         head->addWidget(remove);
         body->addLayout(head);
         if (phone) {
@@ -970,7 +972,7 @@ void InventoryPage::drawTransfers() {
         }
         auto* itemsHolder = new QWidget;
         auto* items = new WrapLayout(itemsHolder, 6, 6);
-        for (const Json& item : recordsOf(JsonFields::field(t, "Items"))) {
+        for (JsonView item : recordsOf(JsonFields::field(t, "Items"))) {
             const QString quantity = (formatQuantity(JsonFields::field(item, "Quantity")) + QLatin1Char(' ') +
                                       Inventory::unitName(JsonFields::textOf(item, "Unit")))
                                          .trimmed();

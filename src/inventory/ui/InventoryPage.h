@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "inventory/KeptStockIndex.h"
 #include "inventory/WarehouseService.h"
 
@@ -94,10 +95,11 @@ class InventoryPage final : public QWidget {
     QTimer m_reload;
 
     // What every tab reads, taken at the last list change.
-    std::vector<Json> m_products; // the records of the products list
-    std::vector<Json> m_tracked;  // of them, those that keep stock
-    Json m_warehouses;            // all warehouses, inactive ones too
-    Json m_transfers;
+    JsonHold m_productList;           // the products list as last read
+    std::vector<JsonView> m_products; // its records
+    std::vector<JsonView> m_tracked;  // of them, those that keep stock
+    Json m_warehouses;                // all warehouses, inactive ones too
+    JsonHold m_transfers;
     KeptStockIndex m_index;
     // The stock table's warehouse columns and whether it shows the total.
     std::vector<Json> m_tableColumns;

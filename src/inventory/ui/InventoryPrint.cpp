@@ -31,10 +31,11 @@ QString wholeNumber(const Decimal& value) {
     return AmountText::formatWhole(value);
 }
 
-std::vector<Json> records(const Json& list) {
-    std::vector<Json> out;
+// Views into the list: they live no longer than it.
+std::vector<JsonView> records(JsonView list) {
+    std::vector<JsonView> out;
     if (list.is_array())
-        for (const Json& item : list)
+        for (JsonView item : list)
             if (item.is_object()) out.push_back(item);
     return out;
 }
@@ -48,10 +49,11 @@ QString valueSubtitle(const CurrencyConverter& converter) {
 
 InventoryPrintTable stockTable(const QString& warehouse, const QString& query) {
     const ProductsController& books = Database::productCTRL();
-    const std::vector<Json> products = records(books.get(QStringLiteral("ProductsList")));
+    const JsonHold productList = books.view(QStringLiteral("ProductsList"));
+    const std::vector<JsonView> products = records(productList);
     const Json warehouses = WarehouseService::allWarehouses();
     const WarehouseService::StockIndex index =
-        WarehouseService::stockIndex(Json(products), books.get(QStringLiteral("WarehouseTransfers")));
+        WarehouseService::stockIndexOfRecords(products, books.view(QStringLiteral("WarehouseTransfers")));
     CurrencyConverter converter = ExchangeRates::reportConverter();
 
     std::vector<Json> columns = Inventory::stockColumns(warehouses, index);
@@ -61,17 +63,17 @@ InventoryPrintTable stockTable(const QString& warehouse, const QString& query) {
     if (selected) columns = {*selected};
     const bool total = !selected && columns.size() >= 2;
 
-    std::vector<Json> tracked;
-    for (const Json& p : products)
+    std::vector<JsonView> tracked;
+    for (JsonView p : products)
         if (Database::productTracksStock(p)) tracked.push_back(p);
-    const std::vector<Json> rows = Inventory::stockRows(tracked, query);
+    const std::vector<JsonView> rows = Inventory::stockRows(tracked, query);
 
     InventoryPrintTable table;
     table.title = QStringLiteral("موجودی انبار");
     table.fileName = QStringLiteral("موجودی_انبار");
     std::vector<Decimal> columnTotals(columns.size());
     Decimal grand, grandValue;
-    for (const Json& p : rows) {
+    for (JsonView p : rows) {
         const auto it = index.find(JsonFields::anyTextOf(p, "Tag"));
         QList<InventoryPdfCell> cells{{JsonFields::textOf(p, "Name"), true, Tone::normal, true},
                                       {Inventory::unitOf(p), false, Tone::normal, false}};
@@ -115,11 +117,12 @@ InventoryPrintTable stockTable(const QString& warehouse, const QString& query) {
 
 InventoryPrintTable warehousesTable() {
     const ProductsController& books = Database::productCTRL();
-    const std::vector<Json> products = records(books.get(QStringLiteral("ProductsList")));
-    std::map<QString, Json> byTag;
-    for (const Json& p : products) byTag.emplace(JsonFields::anyTextOf(p, "Tag"), p);
+    const JsonHold productList = books.view(QStringLiteral("ProductsList"));
+    const std::vector<JsonView> products = records(productList);
+    std::map<QString, JsonView> byTag;
+    for (JsonView p : products) byTag.emplace(JsonFields::anyTextOf(p, "Tag"), p);
     const WarehouseService::StockIndex index =
-        WarehouseService::stockIndex(Json(products), books.get(QStringLiteral("WarehouseTransfers")));
+        WarehouseService::stockIndexOfRecords(products, books.view(QStringLiteral("WarehouseTransfers")));
     CurrencyConverter converter = ExchangeRates::reportConverter();
     const Json warehouses = WarehouseService::allWarehouses();
 
@@ -170,18 +173,18 @@ InventoryPrintTable warehousesTable() {
 }
 
 InventoryPrintTable transfersTable() {
-    const std::vector<Json> transfers =
-        Inventory::sortedTransfers(Database::productCTRL().get(QStringLiteral("WarehouseTransfers")));
+    const JsonHold transferList = Database::productCTRL().view(QStringLiteral("WarehouseTransfers"));
+    const std::vector<JsonView> transfers = Inventory::sortedTransfers(transferList);
     InventoryPrintTable table;
     table.title = QStringLiteral("حواله‌های انتقال");
     table.fileName = QStringLiteral("حواله_های_انتقال");
-    auto nameOf = [](const Json& tag) {
-        const std::optional<Json> w = WarehouseService::warehouseByTag(tag);
+    auto nameOf = [](JsonView tag) {
+        const std::optional<Json> w = WarehouseService::warehouseByTag(tag.toJson());
         return w ? JsonFields::textOf(*w, "Name") : WarehouseService::deletedWarehouseName();
     };
-    for (const Json& t : transfers) {
+    for (JsonView t : transfers) {
         bool first = true;
-        for (const Json& item : records(JsonFields::field(t, "Items"))) {
+        for (JsonView item : records(JsonFields::field(t, "Items"))) {
             const QString unit = Inventory::unitName(JsonFields::textOf(item, "Unit"));
             const QString quantity =
                 (formatQuantity(JsonFields::field(item, "Quantity")) + QLatin1Char(' ') + unit).trimmed();

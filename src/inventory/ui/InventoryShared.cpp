@@ -42,7 +42,7 @@ std::vector<Json> stockColumns(const Json& warehouses, const WarehouseService::S
     return columns;
 }
 
-QString searchText(const Json& product) {
+QString searchText(JsonView product) {
     return AmountText::searchKey(JsonFields::anyTextOf(product, "Name") + QLatin1Char(' ') +
                                  JsonFields::anyTextOf(product, "Code") + QLatin1Char(' ') +
                                  JsonFields::anyTextOf(product, "Barcode") + QLatin1Char(' ') +
@@ -53,18 +53,18 @@ QString normalizedQuery(const QString& query) {
     return AmountText::searchKey(query.trimmed());
 }
 
-std::vector<Json> stockRows(const std::vector<Json>& products, const QString& query) {
+std::vector<JsonView> stockRows(const std::vector<JsonView>& products, const QString& query) {
     const QString q = normalizedQuery(query);
-    std::vector<Json> rows;
-    for (const Json& p : products)
+    std::vector<JsonView> rows;
+    for (JsonView p : products)
         if (q.isEmpty() || searchText(p).contains(q)) rows.push_back(p);
-    std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+    std::stable_sort(rows.begin(), rows.end(), [](JsonView a, JsonView b) {
         return JsonFields::textOf(a, "Name") < JsonFields::textOf(b, "Name");
     });
     return rows;
 }
 
-Decimal valueOf(const Json& product, const Decimal& quantity, CurrencyConverter& converter) {
+Decimal valueOf(JsonView product, const Decimal& quantity, CurrencyConverter& converter) {
     if (quantity <= Decimal()) return {};
     const double price = FinancialPositionService::defaultPurchasePrice(product);
     const std::optional<QString> unit = FinancialPositionService::defaultPurchaseCurrency(product);
@@ -76,7 +76,7 @@ QString unitName(const QString& code) {
     return label == QLatin1String("-") ? QString() : label;
 }
 
-QString unitOf(const Json& product) {
+QString unitOf(JsonView product) {
     return unitName(JsonFields::textOf(product, "Unit"));
 }
 
@@ -141,7 +141,7 @@ QWidget* emptyNote(char32_t icon, const QString& title, const QString& text) {
     return note;
 }
 
-std::int64_t dateKey(const Json& transfer) {
+std::int64_t dateKey(JsonView transfer) {
     const QString latin = AmountText::normalizeNumbers(JsonFields::anyTextOf(transfer, "Date"));
     QString digits;
     for (QChar c : latin)
@@ -151,12 +151,12 @@ std::int64_t dateKey(const Json& transfer) {
     return ok ? key : 0;
 }
 
-std::vector<Json> sortedTransfers(const Json& transfers) {
-    std::vector<Json> list;
+std::vector<JsonView> sortedTransfers(JsonView transfers) {
+    std::vector<JsonView> list;
     if (transfers.is_array())
-        for (const Json& t : transfers)
+        for (JsonView t : transfers)
             if (t.is_object()) list.push_back(t);
-    std::stable_sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
+    std::stable_sort(list.begin(), list.end(), [](JsonView a, JsonView b) {
         const std::int64_t ka = dateKey(a), kb = dateKey(b);
         if (ka != kb) return ka > kb;
         return JsonFields::numberOf(a, "ID") > JsonFields::numberOf(b, "ID");

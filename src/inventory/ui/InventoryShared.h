@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 #include "inventory/WarehouseService.h"
 #include "widgets/PageKit.h"
@@ -30,17 +31,17 @@ QColor accent();
 std::vector<Json> stockColumns(const Json& warehouses, const WarehouseService::StockIndex& index);
 // The products whose name, code, barcode or number holds the query (digits
 // of any script), by name.
-std::vector<Json> stockRows(const std::vector<Json>& products, const QString& query);
+std::vector<JsonView> stockRows(const std::vector<JsonView>& products, const QString& query);
 // The search text of a product, lower-cased.
-QString searchText(const Json& product);
+QString searchText(JsonView product);
 // The query as the search compares it: trimmed, lower-cased, Latin digits.
 QString normalizedQuery(const QString& query);
 
 // The worth of a positive quantity at the default purchase price, in the
 // converter's currency; 0 otherwise.
-Decimal valueOf(const Json& product, const Decimal& quantity, CurrencyConverter& converter);
+Decimal valueOf(JsonView product, const Decimal& quantity, CurrencyConverter& converter);
 // The Persian unit label of the product, empty for none or "-".
-QString unitOf(const Json& product);
+QString unitOf(JsonView product);
 // The unit name of a stored unit code, empty when it reads "-".
 QString unitName(const QString& code);
 
@@ -52,9 +53,10 @@ QWidget* emptyNote(char32_t icon, const QString& title, const QString& text);
 
 // A transfer's date read as one number (Persian digits made Latin, every
 // other character dropped); 0 when nothing is left.
-std::int64_t dateKey(const Json& transfer);
+std::int64_t dateKey(JsonView transfer);
 // The transfers that are records, newest first (equal dates: higher "ID").
-std::vector<Json> sortedTransfers(const Json& transfers);
+// Views into the list: they live no longer than it.
+std::vector<JsonView> sortedTransfers(JsonView transfers);
 
 // A scrolling area whose column takes the whole width up to `maxWidth`,
 // centred beyond it.

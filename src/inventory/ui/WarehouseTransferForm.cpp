@@ -48,7 +48,7 @@ LedgerTones transferTones() {
     return LedgerTones::of(QColor::fromRgba(Inventory::kAccentLight), QColor::fromRgba(Inventory::kAccentDark));
 }
 
-QString productTagOf(const Json& p) {
+QString productTagOf(JsonView p) {
     return JsonFields::anyTextOf(p, "Tag");
 }
 
@@ -247,10 +247,10 @@ QString WarehouseTransferForm::tag() {
 
 Json WarehouseTransferForm::otherTransfers() const {
     Json others = Json::array();
-    const Json& all = Database::productCTRL().get(QStringLiteral("WarehouseTransfers"));
+    const JsonHold all = Database::productCTRL().view(QStringLiteral("WarehouseTransfers"));
     if (all.is_array())
-        for (const Json& t : all)
-            if (!m_record || productTagOf(t) != m_tag) others.push_back(t);
+        for (JsonView t : all)
+            if (!m_record || productTagOf(t) != m_tag) others.push_back(t.toJson());
     return others;
 }
 
@@ -381,17 +381,20 @@ void WarehouseTransferForm::swapRoute() {
 void WarehouseTransferForm::reload() {
     // The candidates and the stock without this transfer, worked out once per list change.
     m_candidates.clear();
-    const Json& products = Database::productCTRL().get(QStringLiteral("ProductsList"));
+    const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+    std::vector<JsonView> candidates;
     if (products.is_array())
-        for (const Json& p : products)
-            if (p.is_object() && Database::productTracksStock(p)) m_candidates.push_back(p);
-    const Json candidates(m_candidates);
+        for (JsonView p : products)
+            if (p.is_object() && Database::productTracksStock(p)) candidates.push_back(p);
+    // The picker keeps its own records.
+    m_candidates.reserve(candidates.size());
+    for (JsonView p : candidates) m_candidates.push_back(p.toJson());
     const Json others = otherTransfers();
     if (!m_indexBuilt) {
-        m_index.rebuild(candidates, others);
+        m_index.rebuildRecords(candidates, others);
         m_indexBuilt = true;
     } else {
-        m_index.update(candidates, others);
+        m_index.updateRecords(candidates, others);
     }
     for (Line* line : m_lines) line->picker->setItems(m_candidates);
 

@@ -28,16 +28,25 @@ constexpr QRgb kErrorRed = 0xFFD32F2F;
 constexpr QRgb kPickedGreen = 0xFF2E7D32;
 constexpr char32_t kPersonSearch = 0xF106;
 
-const Json& personsList() {
-    static const Json none = Json::array();
-    const Json& list = Database::personCTRL().get(QStringLiteral("PersonsList"));
-    return list.is_array() ? list : none;
+// Not a list reads as an empty one: iterating it gives nothing.
+JsonHold personsList() {
+    JsonHold list = Database::personCTRL().view(QStringLiteral("PersonsList"));
+    return list.is_array() ? list : JsonHold();
+}
+
+// The picker keeps records of its own.
+std::vector<Json> personItems() {
+    const JsonHold list = personsList();
+    std::vector<Json> items;
+    items.reserve(list.size());
+    for (const JsonView person : list) items.push_back(person.toJson());
+    return items;
 }
 
 std::optional<Json> personByTag(const QString& tag) {
     if (tag.isEmpty()) return std::nullopt;
-    for (const Json& p : personsList())
-        if (JsonFields::textOf(p, "Tag") == tag) return p;
+    for (const JsonView p : personsList())
+        if (JsonFields::textOf(p, "Tag") == tag) return p.toJson();
     return std::nullopt;
 }
 
@@ -167,7 +176,7 @@ void PersonSearchField::resolveInitialSelection() {
 }
 
 void PersonSearchField::reloadItems() {
-    m_picker->setItems(std::vector<Json>(personsList().begin(), personsList().end()));
+    m_picker->setItems(personItems());
 }
 
 void PersonSearchField::pickPerson(const Json& person) {

@@ -28,10 +28,19 @@ constexpr QRgb kDarkRed = 0xFFC62828;
 constexpr char32_t kInventory = 0xE179;
 constexpr char32_t kAddBox = 0xE146;
 
-const Json& productsList() {
-    static const Json none = Json::array();
-    const Json& list = Database::productCTRL().get(QStringLiteral("ProductsList"));
-    return list.is_array() ? list : none;
+// Not a list reads as an empty one: iterating it gives nothing.
+JsonHold productsList() {
+    JsonHold list = Database::productCTRL().view(QStringLiteral("ProductsList"));
+    return list.is_array() ? list : JsonHold();
+}
+
+// The picker keeps records of its own.
+std::vector<Json> productItems() {
+    const JsonHold list = productsList();
+    std::vector<Json> items;
+    items.reserve(list.size());
+    for (const JsonView product : list) items.push_back(product.toJson());
+    return items;
 }
 } // namespace
 
@@ -91,10 +100,10 @@ ProductSearchCell::ProductSearchCell(InvoiceItem* row, QString mode, std::functi
         SearchableInvoiceFields::focusNextAfterPick(m_field);
     };
     m_picker = new GridSearchPicker(m_field, std::move(options));
-    m_picker->setItems(std::vector<Json>(productsList().begin(), productsList().end()));
+    m_picker->setItems(productItems());
     connect(&Database::productCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key != QLatin1String("ProductsList")) return;
-        m_picker->setItems(std::vector<Json>(productsList().begin(), productsList().end()));
+        m_picker->setItems(productItems());
         refresh();
     });
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -47,14 +47,17 @@ QColor staffTeal() {
     return Database::themedAccent(QColor::fromRgba(0xFF80CBC4), QColor::fromRgba(0xFF00796B));
 }
 
-QString staffText(const Json& record, const char* key) {
-    const auto found = record.find(key);
-    if (found == record.end() || found->is_null()) return QString();
-    if (found->is_string()) return QString::fromStdString(found->get<std::string>());
-    return QString::fromStdString(found->dump());
+QString staffText(JsonView record, const char* key) {
+    const JsonView found = record[key];
+    if (found.is_null()) return QString();
+    if (found.is_string()) {
+        const std::string_view text = found.text();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    return QString::fromStdString(found.dump());
 }
 
-QString staffDisplayName(const Json& person) {
+QString staffDisplayName(JsonView person) {
     return (staffText(person, "Name") + QLatin1Char(' ') + staffText(person, "Family")).trimmed();
 }
 
@@ -308,8 +311,11 @@ QCoro::Task<void> PayrollEmployeesPage::_addEmployee() {
     QStringList taken;
     for (const EmployeeProfile& profile : PayrollService::payrollEmployees(false)) taken << profile.personTag;
     Json candidates = Json::array();
-    for (const Json& person : Database::personCTRL().get(QStringLiteral("PersonsList")))
-        if (person.is_object() && !taken.contains(staffText(person, "Tag"))) candidates.push_back(person);
+    {
+        const JsonHold persons = Database::personCTRL().view(QStringLiteral("PersonsList"));
+        for (const JsonView person : persons)
+            if (person.is_object() && !taken.contains(staffText(person, "Tag"))) candidates.push_back(person.toJson());
+    }
     QPointer<PayrollEmployeesPage> self(this);
     const QColor accent = PayrollUi::kPayrollAccent();
     if (candidates.empty()) {

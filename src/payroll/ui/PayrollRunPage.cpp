@@ -229,7 +229,7 @@ void PayrollRunPage::takeRun(const PayrollRun& run) {
 }
 
 bool PayrollRunPage::storedRunExists() const {
-    const JsonView runs(Database::payrollCTRL().get(QStringLiteral("PayrollRuns")));
+    const JsonHold runs = Database::payrollCTRL().view(QStringLiteral("PayrollRuns"));
     if (!runs.is_array()) return false;
     for (const JsonView run : runs)
         if (run.value("Year", 0) == m_year && run.value("Month", 0) == m_month) return true;

@@ -351,7 +351,7 @@ QWidget* Newperson::identitySection() {
     idAction->setObjectName(QStringLiteral("idAction"));
     connect(idAction, &QAction::triggered, this, [this] {
         if (m_idStatus == IdStatus::taken)
-            m_id->setText(QString::number(PersonRecord::_firstFreeId(Database::personCTRL().get("PersonsList"))));
+            m_id->setText(QString::number(PersonRecord::_firstFreeId(Database::personCTRL().view("PersonsList"))));
         else
             _assignNextId();
     });
@@ -700,14 +700,14 @@ void Newperson::_populateFromEditData() {
 }
 
 void Newperson::_assignNextId() {
-    m_id->setText(QString::number(PersonRecord::_nextPersonId(Database::personCTRL().get("PersonsList"))));
+    m_id->setText(QString::number(PersonRecord::_nextPersonId(Database::personCTRL().view("PersonsList"))));
     m_idStatus = IdStatus::automatic;
     _refresh();
 }
 
 void Newperson::_onIdChanged() {
     const IdStatus status =
-        PersonRecord::checkId(Database::personCTRL().get("PersonsList"), m_id->text(), m_numberWhenOpened);
+        PersonRecord::checkId(Database::personCTRL().view("PersonsList"), m_id->text(), m_numberWhenOpened);
     if (status == m_idStatus) {
         _refresh();
         return;
@@ -814,7 +814,7 @@ Json Newperson::formValues() const {
     const QString idText = AmountText::normalizeNumbers(m_id->text().trimmed());
     bool ok = false;
     const long long number = idText.toLongLong(&ok);
-    form["ID"] = ok ? number : PersonRecord::_nextPersonId(Database::personCTRL().get("PersonsList"));
+    form["ID"] = ok ? number : PersonRecord::_nextPersonId(Database::personCTRL().view("PersonsList"));
     form["Name"] = m_name->text().trimmed().toStdString();
     form["Family"] = m_family->text().trimmed().toStdString();
     form["ParentName"] = m_parentShown ? m_parent->text().trimmed().toStdString() : std::string();
@@ -852,7 +852,7 @@ QCoro::Task<void> Newperson::_savePerson() {
         co_return;
     }
     if (m_idStatus == IdStatus::taken) {
-        const long long free = PersonRecord::_firstFreeId(Database::personCTRL().get("PersonsList"));
+        const long long free = PersonRecord::_firstFreeId(Database::personCTRL().view("PersonsList"));
         m_id->setText(QString::number(free));
         m_idStatus = IdStatus::automatic;
         _refresh();

@@ -67,7 +67,7 @@ _GroupChipsBar::_GroupChipsBar(const QString& selected, std::function<void(QStri
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const Json persons = Database::personCTRL().get("PersonsList");
+    const JsonHold persons = Database::personCTRL().view("PersonsList");
     for (const auto& [key, name] : _groupEntries()) {
         const int count = PersonGroups::_countForGroup(persons, key);
         auto* chip = new QPushButton(name + QStringLiteral("  ") + AmountText::formatNumber(count));
@@ -219,7 +219,7 @@ class GroupManager final : public QWidget {
 
     QCoro::Task<void> _delete(QString tag, QString name) {
         const QPointer<GroupManager> self(this);
-        const int members = PersonGroups::_countForGroup(Database::personCTRL().get("PersonsList"), tag);
+        const int members = PersonGroups::_countForGroup(Database::personCTRL().view("PersonsList"), tag);
         const QString message =
             members == 0 ? QStringLiteral("گروه «") + name + QStringLiteral("» حذف شود؟")
                          : QStringLiteral("گروه «") + name + QStringLiteral("» حذف شود؟ ") +
@@ -241,7 +241,7 @@ class GroupManager final : public QWidget {
   private:
     void refresh() {
         PageKit::clearLayout(m_rows);
-        const Json persons = Database::personCTRL().get("PersonsList");
+        const JsonHold persons = Database::personCTRL().view("PersonsList");
         const auto groups = PersonGroups::listedGroups(Database::personCTRL().get("PersonsGroup"));
         m_count->setText(QStringLiteral("تعداد گروه: ") + AmountText::formatNumber(static_cast<long long>(groups.size())));
         if (groups.empty()) {

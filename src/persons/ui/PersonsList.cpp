@@ -52,18 +52,18 @@ using namespace PersonsUi;
 
 namespace {
 
-QString joined(const Json& person, const char* key) {
+QString joined(JsonView person, const char* key) {
     QStringList items;
-    auto found = person.find(key);
-    if (found != person.end() && found->is_array())
-        for (const Json& item : *found) items << JsonFields::asText(item);
+    const JsonView found = person[key];
+    if (found.is_array())
+        for (const JsonView item : found) items << JsonFields::asText(item);
     return items.join(QLatin1Char(' '));
 }
 
-long long integerOf(const Json& person, const char* key) {
-    auto found = person.find(key);
-    if (found == person.end() || !found->is_number()) return 0;
-    return found->get<long long>();
+long long integerOf(JsonView person, const char* key) {
+    const JsonView found = person[key];
+    if (!found.is_number()) return 0;
+    return static_cast<long long>(found.get<std::int64_t>());
 }
 
 // Cards placed in rows of equal width, by the grid rule.
@@ -174,9 +174,9 @@ void PersonsList::gatherBalances() {
     m_code = converter.target();
     if (!m_index) m_index = std::make_unique<PersonBalanceIndex>();
     m_balances.clear();
-    const Json persons = Database::personCTRL().get("PersonsList");
+    const JsonHold persons = Database::personCTRL().view("PersonsList");
     if (!persons.is_array()) return;
-    for (const Json& person : persons) {
+    for (const JsonView person : persons) {
         if (!person.is_object()) continue;
         m_balances[textOf(person, "Tag").toStdString()] = m_index->balance(person, converter);
     }
@@ -184,17 +184,17 @@ void PersonsList::gatherBalances() {
 
 QList<Json> PersonsList::_filteredPersons() const {
     QList<Json> shown;
-    const Json persons = Database::personCTRL().get("PersonsList");
+    const JsonHold persons = Database::personCTRL().view("PersonsList");
     if (!persons.is_array()) return shown;
     const QString query = AmountText::searchKey(m_search.trimmed());
-    for (const Json& person : persons) {
+    for (const JsonView person : persons) {
         if (!person.is_object()) continue;
         if (m_group != QLatin1String(PersonGroups::allKey) && textOf(person, "GroupTag") != m_group) continue;
         if (!query.isEmpty() && !AmountText::searchKey(PersonRecord::fullName(person)).contains(query) &&
             !AmountText::searchKey(joined(person, "Mobiles")).contains(query) &&
             !AmountText::searchKey(joined(person, "Phones")).contains(query))
             continue;
-        shown << person;
+        shown << person.toJson();
     }
     if (m_sort == QStringLiteral("id")) {
         std::stable_sort(shown.begin(), shown.end(), [](const Json& a, const Json& b) {
@@ -222,7 +222,7 @@ void PersonsList::redraw() {
     const bool phone = width() < 600;
     m_body->setContentsMargins(phone ? 8 : 16, phone ? 12 : 16, phone ? 8 : 16, phone ? 96 : 32);
     m_fab->setVisible(phone && !m_selecting);
-    const Json persons = Database::personCTRL().get("PersonsList");
+    const JsonHold persons = Database::personCTRL().view("PersonsList");
     if (!persons.is_array() || persons.empty()) {
         auto* empty = new EmptyStateCard(
             Glyphs::group, QStringLiteral("هنوز شخصی ثبت نشده"),
@@ -427,7 +427,7 @@ void PersonsList::drawBar() {
                 m_cards = nullptr;
             }
             if (stretch && stretch->spacerItem()) delete m_body->takeAt(m_body->count() - 1);
-            if (!Database::personCTRL().get("PersonsList").empty()) drawCards();
+            if (!Database::personCTRL().view("PersonsList").empty()) drawCards();
             m_body->addStretch(1);
         });
         m_barRow->addWidget(m_searchField, 1);
@@ -552,8 +552,11 @@ QCoro::Task<void> PersonsList::_deleteSelected() {
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
     Json kept = Json::array();
-    for (const Json& person : Database::personCTRL().get("PersonsList"))
-        if (!self->m_selection.contains(textOf(person, "Tag"))) kept.push_back(person);
+    {
+        const JsonHold persons = Database::personCTRL().view("PersonsList");
+        for (const JsonView person : persons)
+            if (!self->m_selection.contains(textOf(person, "Tag"))) kept.push_back(person.toJson());
+    }
     QCoro::Task<WriteOutcome> writing = PersonsService::_savePersons(std::move(kept));
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;

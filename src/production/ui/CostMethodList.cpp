@@ -74,9 +74,9 @@ LedgerTones cmlTones() { return LedgerTones::of(); }
 QString cmlShown(const QString& ascii) { return AmountText::localizeDigits(ascii); }
 QString cmlCurrencyName(const QString& code) { return CostMethod::currencyName(code); }
 
-const Json& cmlList(const char* key) {
-    static const Json none = Json::array();
-    const Json& list = Database::productionCTRL().get(QString::fromLatin1(key));
+JsonHold cmlList(const char* key) {
+    static const JsonHold none(std::make_shared<const Json>(Json::array()));
+    JsonHold list = Database::productionCTRL().view(QString::fromLatin1(key));
     return list.is_array() ? list : none;
 }
 
@@ -218,11 +218,13 @@ std::optional<CostMethodList::Headline> CostMethodList::_headline(const Json& me
     return std::nullopt;
 }
 
-int CostMethodList::_runsUsing(const Json& method, const Json& runs) {
+int CostMethodList::_runsUsing(const Json& method, JsonView runs) {
     const QString tag = JsonFields::anyTextOf(method, "Tag");
     if (!runs.is_array() || tag.isEmpty()) return 0;
-    return int(std::count_if(runs.begin(), runs.end(),
-                             [&](const Json& run) { return JsonFields::anyTextOf(run, "CostMethodTag") == tag; }));
+    int count = 0;
+    for (JsonView run : runs)
+        if (JsonFields::anyTextOf(run, "CostMethodTag") == tag) ++count;
+    return count;
 }
 
 QString CostMethodList::_componentLabel(const Json& item) {
@@ -363,8 +365,11 @@ void CostMethodList::rebuildBar() {
 
 std::vector<Json> CostMethodList::shown() const {
     std::vector<Json> list;
-    for (const Json& method : cmlList("MasterList"))
-        if (method.is_object() && matches(method, m_searchText)) list.push_back(method);
+    for (JsonView method : cmlList("MasterList"))
+        if (method.is_object()) {
+            Json record = method.toJson();
+            if (matches(record, m_searchText)) list.push_back(std::move(record));
+        }
     return list;
 }
 
@@ -389,9 +394,10 @@ void CostMethodList::closeSearch() {
 
 void CostMethodList::rebuild() {
     PageKit::clearLayout(m_body);
-    const Json& all = cmlList("MasterList");
-    const Json& runs = cmlList("ProductionsList");
-    const bool any = std::any_of(all.begin(), all.end(), [](const Json& m) { return m.is_object(); });
+    const JsonHold all = cmlList("MasterList");
+    const JsonHold runs = cmlList("ProductionsList");
+    bool any = false;
+    for (JsonView m : all) any = any || m.is_object();
     if (!any) {
         QPushButton* how = ButtonBuilders::textButton(QStringLiteral("چطور کار می‌کند؟"), kCostAccent());
         how->setObjectName(QStringLiteral("howItWorks"));
@@ -440,10 +446,11 @@ void CostMethodList::rebuild() {
     m_body->addWidget(column.scroll);
 }
 
-QWidget* CostMethodList::stats(const Json& methods, const Json& runs) {
+QWidget* CostMethodList::stats(JsonView methods, JsonView runs) {
     int count = 0, items = 0, used = 0;
-    for (const Json& method : methods) {
-        if (!method.is_object()) continue;
+    for (JsonView view : methods) {
+        if (!view.is_object()) continue;
+        const Json method = view.toJson();
         ++count;
         items += int(_enabledItems(method).size());
         if (_runsUsing(method, runs) > 0) ++used;
@@ -497,7 +504,7 @@ QWidget* CostMethodList::viewSwitch() {
     return box;
 }
 
-QWidget* CostMethodList::card(const Json& method, const Json& runs, bool compact) {
+QWidget* CostMethodList::card(const Json& method, JsonView runs, bool compact) {
     const QColor accent = kCostAccent();
     const Json copy = method;
     const QString tag = JsonFields::anyTextOf(method, "Tag");
@@ -723,7 +730,8 @@ QCoro::Task<void> CostMethodList::_duplicate(Json method) {
     copy["EditDate"] = now;
     const Json& items = JsonFields::field(method, "Items");
     copy["Items"] = items.is_array() ? items : Json::array();
-    Json list = cmlList("MasterList");
+    const Json& stored = Database::productionCTRL().get(QStringLiteral("MasterList"));
+    Json list = stored.is_array() ? stored : Json::array();
     list.push_back(std::move(copy));
     const WriteOutcome outcome = co_await Database::productionCTRL().write(QStringLiteral("MasterList"), std::move(list));
     if (!self) co_return;
@@ -752,8 +760,10 @@ QCoro::Task<void> CostMethodList::_delete(Json method) {
     }
     const QString tag = JsonFields::anyTextOf(method, "Tag");
     Json kept = Json::array();
-    for (const Json& record : cmlList("MasterList"))
-        if (!record.is_object() || JsonFields::anyTextOf(record, "Tag") != tag) kept.push_back(record);
+    const Json& stored = Database::productionCTRL().get(QStringLiteral("MasterList"));
+    if (stored.is_array())
+        for (const Json& record : stored)
+            if (!record.is_object() || JsonFields::anyTextOf(record, "Tag") != tag) kept.push_back(record);
     const WriteOutcome outcome = co_await Database::productionCTRL().write(QStringLiteral("MasterList"), std::move(kept));
     if (!self) co_return;
     if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "production/CostMethodModel.h"
 
 #include <QColor>
@@ -85,7 +86,7 @@ class CostMethodList final : public QWidget {
     static CurrencyTotals _rawTotals(const Json& method);
     static Summary _summary(const Json& method);
     static std::optional<Headline> _headline(const Json& method);
-    static int _runsUsing(const Json& method, const Json& runs);
+    static int _runsUsing(const Json& method, JsonView runs);
     // "name × quantity unit", the quantity in Persian digits.
     static QString _componentLabel(const Json& item);
     // year/month/day of "EditDate", else "CreateDate"; empty without either.
@@ -119,9 +120,9 @@ class CostMethodList final : public QWidget {
   private:
     void rebuild();
     void rebuildBar();
-    QWidget* stats(const Json& methods, const Json& runs);
+    QWidget* stats(JsonView methods, JsonView runs);
     QWidget* viewSwitch();
-    QWidget* card(const Json& method, const Json& runs, bool compact);
+    QWidget* card(const Json& method, JsonView runs, bool compact);
     QWidget* components(const std::vector<Json>& items, int limit);
     QWidget* adjustPill(double percent);
     QWidget* figure(const Headline& headline, bool compact);

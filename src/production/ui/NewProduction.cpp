@@ -107,10 +107,10 @@ QWidget* npLabelled(const QString& label, QWidget* field, const QString& note = 
     return box;
 }
 
-QList<RoundedDropdownField::Choice> npChoices(const Json& list, bool (*keep)(const Json&) = nullptr) {
+QList<RoundedDropdownField::Choice> npChoices(JsonView list, bool (*keep)(JsonView) = nullptr) {
     QList<RoundedDropdownField::Choice> choices;
     if (!list.is_array()) return choices;
-    for (const Json& record : list) {
+    for (JsonView record : list) {
         if (!record.is_object() || (keep && !keep(record))) continue;
         choices.append({textOf(record, "Name"), textOf(record, "Tag")});
     }
@@ -135,10 +135,10 @@ QVBoxLayout* npFresh(QVBoxLayout* holder, int spacing = 10) {
     return column;
 }
 
-bool npTracks(const Json& product) { return Database::productTracksStock(product); }
+bool npTracks(JsonView product) { return Database::productTracksStock(product); }
 
-const Json& npMethods() { return Database::productionCTRL().get(QStringLiteral("MasterList")); }
-const Json& npProducts() { return Database::productCTRL().get(QStringLiteral("ProductsList")); }
+JsonHold npMethods() { return Database::productionCTRL().view(QStringLiteral("MasterList")); }
+JsonHold npProducts() { return Database::productCTRL().view(QStringLiteral("ProductsList")); }
 
 // The production expense dialog's body: its state and its fields.
 class NpExpenceForm final : public QWidget {
@@ -667,7 +667,7 @@ void NewProduction::refresh() {
 }
 
 void NewProduction::refreshMenus() {
-    const Json& methods = npMethods();
+    const JsonHold methods = npMethods();
     const QList<RoundedDropdownField::Choice> methodChoices = npChoices(methods);
     const QList<RoundedDropdownField::Choice> productChoices = npChoices(npProducts(), &npTracks);
     const Json active = WarehouseService::allWarehouses(true);

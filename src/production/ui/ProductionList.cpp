@@ -66,7 +66,7 @@ QColor plMuted() { return AppTheme::current().onSurfaceVariant(); }
 QColor plRed() { return QColor::fromRgba(plDark() ? 0xFFE57373 : 0xFFD32F2F); }
 QColor plNewFill() { return QColor::fromRgba(0xFF455A64); }
 
-const Json& plRuns() { return Database::productionCTRL().get(QStringLiteral("ProductionsList")); }
+JsonHold plRuns() { return Database::productionCTRL().view(QStringLiteral("ProductionsList")); }
 
 QString plText(JsonView record, const char* key) {
     const JsonView value = record[key];
@@ -547,8 +547,7 @@ void ProductionList::openNew() {
 void ProductionList::rebuild() {
     for (ProductionRunCard* card : findChildren<ProductionRunCard*>()) card->setProperty("leaving", true);
     PageKit::clearLayout(m_body);
-    const Json& runs = plRuns();
-    const JsonView all(runs);
+    const JsonHold all = plRuns();
     const Summary figures = _summary(all, Jalali::today());
     if (figures.count == 0) {
         QPushButton* how = ButtonBuilders::textButton(QStringLiteral("چطور کار می‌کند؟"), accent());
@@ -596,7 +595,7 @@ void ProductionList::rebuild() {
         PlGrid* gridBox = grid && !shown.empty() ? new PlGrid : nullptr;
         int order = 0;
         for (const std::size_t place : shown) {
-            const Json run = runs[place];
+            const Json run = all[place].toJson(); // the card keeps its own record
             const QString tag = plText(JsonView(run), "Tag");
             auto* card = new ProductionRunCard(
                 run, grid, m_expanded.contains(tag), m_reversing.contains(tag), [this, tag] { toggle(tag); },

@@ -48,16 +48,15 @@ namespace {
 
 const QString kProductsSection = QStringLiteral("ProductsList");
 
-const Json& liveProducts() {
-    return Database::productCTRL().get(kProductsSection);
+JsonHold liveProducts() {
+    return Database::productCTRL().view(kProductsSection);
 }
 
-long long idOf(const Json& record) {
+long long idOf(JsonView record) {
     if (!record.is_object()) return 0;
-    const auto it = record.find("ID");
-    if (it == record.end()) return 0;
-    if (it->is_number_integer()) return it->get<long long>();
-    if (it->is_number()) return static_cast<long long>(it->get<double>());
+    const JsonView id = record["ID"];
+    if (id.is_number_integer()) return id.get<std::int64_t>();
+    if (id.is_number()) return static_cast<long long>(id.get<double>());
     return 0;
 }
 
@@ -628,21 +627,21 @@ QString Newproduct::idNote() const {
     return QStringLiteral("خودکار");
 }
 
-long long Newproduct::_firstFreeId(const Json& products) {
+long long Newproduct::_firstFreeId(JsonView products) {
     std::set<long long> used;
     if (products.is_array())
-        for (const Json& p : products)
+        for (JsonView p : products)
             if (p.is_object()) used.insert(idOf(p));
     long long candidate = 1;
     while (used.count(candidate)) ++candidate;
     return candidate;
 }
 
-long long Newproduct::_nextProductId(const Json& products) {
+long long Newproduct::_nextProductId(JsonView products) {
     if (!products.is_array() || products.empty()) return 1;
     long long largest = 0;
     bool first = true;
-    for (const Json& p : products) {
+    for (JsonView p : products) {
         const long long id = idOf(p);
         if (first || id > largest) largest = id;
         first = false;
@@ -664,9 +663,9 @@ void Newproduct::_onIdChanged() {
     } else if (m_ownId && *id == *m_ownId) {
         status = IdStatus::automatic;
     } else {
-        const Json& products = liveProducts();
+        const JsonHold products = liveProducts();
         if (products.is_array())
-            for (const Json& p : products)
+            for (JsonView p : products)
                 if (p.is_object() && p.contains("ID") && idOf(p) == *id) status = IdStatus::taken;
     }
     if (status == m_idStatus && !m_idNote->text().isEmpty()) return;

@@ -8,6 +8,7 @@
 #include "core/OpenedRecord.h"
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <QPointer>
 #include <QString>
@@ -68,8 +69,8 @@ public:
     QLabel* nameError() const { return m_nameError; }
 
     // The smallest free identifier from 1 up; the largest plus 1.
-    static long long _firstFreeId(const Json& products);
-    static long long _nextProductId(const Json& products);
+    static long long _firstFreeId(JsonView products);
+    static long long _nextProductId(JsonView products);
     // Trimmed, digits normalised, commas removed; 0 when unreadable.
     static double _parseNumber(const QString& text);
 

@@ -50,16 +50,16 @@ namespace {
 const QString kListSection = QStringLiteral("ProductsList");
 const QString kCategories = QStringLiteral("ProductCategories");
 
-QString listFieldText(const Json& record, const char* key) {
+QString listFieldText(JsonView record, const char* key) {
     return JsonFields::textOf(record, key);
 }
-const Json& listedProducts() {
-    return Database::productCTRL().get(kListSection);
+JsonHold listedProducts() {
+    return Database::productCTRL().view(kListSection);
 }
-long long integerOf(const Json& record, const char* key) {
+long long integerOf(JsonView record, const char* key) {
     if (!record.is_object() || !record.contains(key)) return 0;
-    const Json& v = record[key];
-    if (v.is_number_integer()) return v.get<long long>();
+    const JsonView v = record[key];
+    if (v.is_number_integer()) return v.get<std::int64_t>();
     if (v.is_number()) return static_cast<long long>(v.get<double>());
     return 0;
 }
@@ -96,7 +96,7 @@ void toastCategoryNotStored(QWidget* context, const std::optional<WriteOutcome>&
 
 // The stock figure: the signed stock with its unit and a low-stock chip, or
 // why there is none.
-QWidget* stockFigure(const Json& product, int size) {
+QWidget* stockFigure(JsonView product, int size) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("stockFigure"));
     auto* row = new QHBoxLayout(box);
@@ -135,7 +135,7 @@ QWidget* stockFigure(const Json& product, int size) {
 
 // --- The card ------------------------------------------------------------------
 
-_ProductCard::_ProductCard(const Json& product, bool compact, bool phone, bool selected, bool selectionMode,
+_ProductCard::_ProductCard(JsonView product, bool compact, bool phone, bool selected, bool selectionMode,
                            Actions actions, QWidget* parent)
     : QFrame(parent), m_tag(listFieldText(product, "Tag")), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("productCard"));
@@ -302,7 +302,7 @@ void ProductGrid::place(int width) {
 
 // --- The chips bar -----------------------------------------------------------------
 
-_CategoryChipsBar::_CategoryChipsBar(const Entries& entries, const QString& selected, const Json& products,
+_CategoryChipsBar::_CategoryChipsBar(const Entries& entries, const QString& selected, JsonView products,
                                      std::function<void(const QString&)> onChoose, std::function<void(int, int)> onReorder,
                                      QWidget* parent)
     : QWidget(parent), m_onReorder(std::move(onReorder)) {
@@ -411,7 +411,7 @@ void _CategoryManagerDialog::rebuild() {
         m_rows->addWidget(label(QStringLiteral("هنوز دسته‌بندی‌ای ساخته نشده"), 13, false, Database::mutedText()));
         return;
     }
-    const Json& products = listedProducts();
+    const JsonHold products = listedProducts();
     for (int i = 0; i < int(categories.size()); ++i) {
         const QString tag = categories[i].first;
         QString name = listFieldText(categories[i].second, "Name");
@@ -536,11 +536,11 @@ bool ProductsList::compactCards() const {
            (Database::mainCTRL().productsCardSize().isEmpty() || Database::mainCTRL().productsCardSize() == QStringLiteral("compact"));
 }
 
-std::vector<Json> ProductsList::_filteredProducts(const Json& products, const ProductFilters& filters) {
-    std::vector<Json> result;
+std::vector<JsonView> ProductsList::_filteredProducts(JsonView products, const ProductFilters& filters) {
+    std::vector<JsonView> result;
     if (!products.is_array()) return result;
     const QString query = AmountText::searchKey(filters.query.trimmed());
-    for (const Json& p : products) {
+    for (JsonView p : products) {
         if (!p.is_object()) continue;
         const QString type = listFieldText(p, "Type").isEmpty() ? QStringLiteral("product") : listFieldText(p, "Type");
         if (filters.type != QStringLiteral("all") && type != filters.type) continue;
@@ -551,7 +551,7 @@ std::vector<Json> ProductsList::_filteredProducts(const Json& products, const Pr
         result.push_back(p);
     }
     const QString key = filters.sortKey;
-    auto compare = [&key](const Json& a, const Json& b) -> int {
+    auto compare = [&key](JsonView a, JsonView b) -> int {
         auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
         if (key == QStringLiteral("id")) return cmp(integerOf(a, "ID"), integerOf(b, "ID"));
         if (key == QStringLiteral("price")) {
@@ -560,13 +560,13 @@ std::vector<Json> ProductsList::_filteredProducts(const Json& products, const Pr
         }
         if (key == QStringLiteral("stock")) return cmp(ProductList::_stock(a), ProductList::_stock(b));
         if (key == QStringLiteral("recent")) {
-            auto moment = [](const Json& p) { return p.contains("UpdatedAt") ? integerOf(p, "UpdatedAt") : integerOf(p, "CreatedAt"); };
+            auto moment = [](JsonView p) { return p.contains("UpdatedAt") ? integerOf(p, "UpdatedAt") : integerOf(p, "CreatedAt"); };
             return cmp(moment(a), moment(b));
         }
         return listFieldText(a, "Name").toLower().compare(listFieldText(b, "Name").toLower());
     };
     const bool ascending = filters.ascending;
-    std::stable_sort(result.begin(), result.end(), [&](const Json& a, const Json& b) {
+    std::stable_sort(result.begin(), result.end(), [&](JsonView a, JsonView b) {
         return ascending ? compare(a, b) < 0 : compare(b, a) < 0;
     });
     return result;
@@ -616,7 +616,8 @@ QList<_ProductCard*> ProductsList::cards() const {
 
 QStringList ProductsList::visibleTags() const {
     QStringList tags;
-    for (const Json& p : _filteredProducts(listedProducts(), m_filters))
+    const JsonHold products = listedProducts();
+    for (JsonView p : _filteredProducts(products, m_filters))
         tags << listFieldText(p, "Tag");
     return tags;
 }
@@ -902,10 +903,10 @@ QWidget* ProductsList::buildHeader() {
     return bar;
 }
 
-QWidget* ProductsList::summary(const Json& products) {
+QWidget* ProductsList::summary(JsonView products) {
     int goods = 0, services = 0, low = 0;
     if (products.is_array())
-        for (const Json& p : products) {
+        for (JsonView p : products) {
             if (!p.is_object()) continue;
             ProductList::_isService(p) ? ++services : ++goods;
             if (ProductList::_isLowStock(p)) ++low;
@@ -923,7 +924,7 @@ QWidget* ProductsList::summary(const Json& products) {
 }
 
 QWidget* ProductsList::buildBody() {
-    const Json& products = listedProducts();
+    const JsonHold products = listedProducts();
     const bool phone = LedgerUi::isPhoneWidth(this);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("body"));
@@ -1006,7 +1007,7 @@ QWidget* ProductsList::buildBody() {
         body->addLayout(line);
     }
 
-    const std::vector<Json> shown = _filteredProducts(products, m_filters);
+    const std::vector<JsonView> shown = _filteredProducts(products, m_filters);
     if (shown.empty()) {
         auto* none = new QWidget;
         none->setObjectName(QStringLiteral("noResults"));
@@ -1020,18 +1021,20 @@ QWidget* ProductsList::buildBody() {
         body->addWidget(none);
     } else {
         m_grid = new ProductGrid(compact, phone);
-        for (const Json& product : shown) {
+        for (JsonView product : shown) {
             const QString tag = listFieldText(product, "Tag");
             _ProductCard::Actions actions;
             QPointer<ProductsList> self(this);
-            actions.tap = [self, tag, product] {
+            // The actions keep the list they were drawn from and copy the
+            // record only when used.
+            actions.tap = [self, tag, product, products] {
                 if (!self) return;
                 if (self->m_selectionMode) {
                     self->_toggleSelect(tag);
                     return;
                 }
                 ProductDetail::showProductDetailDialog(
-                    self, product, [self](const Json& p) { if (self) self->_openProductForm(p); },
+                    self, product.toJson(), [self](const Json& p) { if (self) self->_openProductForm(p); },
                     [self](const Json& p) { if (self) self->_openHistory(p); });
             };
             actions.longPress = [self, tag] {
@@ -1039,9 +1042,9 @@ QWidget* ProductsList::buildBody() {
                 self->m_selectionMode = true;
                 self->_toggleSelect(tag);
             };
-            actions.edit = [self, product] { if (self) self->_openProductForm(product); };
-            actions.remove = [self, product] { if (self) self->_deleteProduct(product); };
-            actions.history = [self, product] { if (self) self->_openHistory(product); };
+            actions.edit = [self, product, products] { if (self) self->_openProductForm(product.toJson()); };
+            actions.remove = [self, product, products] { if (self) self->_deleteProduct(product.toJson()); };
+            actions.history = [self, product, products] { if (self) self->_openHistory(product.toJson()); };
             m_grid->addCard(new _ProductCard(product, compact, phone, m_selected.contains(tag), m_selectionMode, actions));
         }
         body->addWidget(m_grid);

@@ -4,6 +4,7 @@
 // category chips bar and the categories manager it opens.
 #pragma once
 
+#include "container/JsonTape.h"
 #include "container/Json.h"
 
 #include <QFrame>
@@ -42,7 +43,7 @@ public:
         std::function<void()> remove{};
         std::function<void()> history{};
     };
-    _ProductCard(const Json& product, bool compact, bool phone, bool selected, bool selectionMode, Actions actions,
+    _ProductCard(JsonView product, bool compact, bool phone, bool selected, bool selectionMode, Actions actions,
                  QWidget* parent = nullptr);
     QString tag() const { return m_tag; }
     // What a press held in place does.
@@ -87,7 +88,7 @@ class _CategoryChipsBar final : public QWidget {
     Q_OBJECT
 public:
     using Entries = std::vector<std::pair<QString, Json>>;
-    _CategoryChipsBar(const Entries& entries, const QString& selected, const Json& products,
+    _CategoryChipsBar(const Entries& entries, const QString& selected, JsonView products,
                       std::function<void(const QString&)> onChoose, std::function<void(int, int)> onReorder,
                       QWidget* parent = nullptr);
     QList<QAbstractButton*> chips() const { return m_chips; }
@@ -130,7 +131,8 @@ public:
     explicit ProductsList(QWidget* parent = nullptr);
 
     // The products that pass the filters, in their order.
-    static std::vector<Json> _filteredProducts(const Json& products, const ProductFilters& filters);
+    // Views into the list: they live no longer than it.
+    static std::vector<JsonView> _filteredProducts(JsonView products, const ProductFilters& filters);
     // Columns of the grid at a width.
     static int gridColumns(int width, bool compact, bool phone);
     static std::vector<std::pair<QString, Json>> _categoryEntries();
@@ -163,7 +165,7 @@ private:
     void rebuildNow();
     QWidget* buildHeader();
     QWidget* buildBody();
-    QWidget* summary(const Json& products);
+    QWidget* summary(JsonView products);
     QStringList visibleTags() const;
     bool compactCards() const;
 

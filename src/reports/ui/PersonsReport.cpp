@@ -38,15 +38,6 @@ QString personsViewText(JsonView value) {
 
 // The record behind a view as a Json: the controllers' own object when the
 // view is over one, else a copy.
-template <typename F> void withPersonsRecord(JsonView record, F&& use) {
-    if (const Json* tree = record.tree()) {
-        use(*tree);
-        return;
-    }
-    const Json copy = record.toJson();
-    use(copy);
-}
-
 ReportCell personsDash() {
     return reportText(QStringLiteral("—"), {.colour = QColor::fromRgba(Database::grey400)});
 }
@@ -72,10 +63,15 @@ Json PersonsReportRow::toJson() const {
 
 PersonsReportBooks PersonsReportBooks::fromControllers() {
     PersonsReportBooks books;
-    books.persons = Database::personCTRL().get(QStringLiteral("PersonsList"));
-    books.groups = Database::personCTRL().get(QStringLiteral("PersonsGroup"));
+    const auto keep = [&books](JsonHold hold) -> JsonView {
+        books.kept.push_back(std::move(hold));
+        return books.kept.back();
+    };
+    books.kept.reserve(2 + PersonMovements::sources.size());
+    books.persons = keep(Database::personCTRL().view(QStringLiteral("PersonsList")));
+    books.groups = keep(Database::personCTRL().view(QStringLiteral("PersonsGroup")));
     for (std::size_t i = 0; i < PersonMovements::sources.size(); ++i)
-        books.movements[i] = PersonMovements::listOf(PersonMovements::sources[i]);
+        books.movements[i] = keep(PersonMovements::sharedListOf(PersonMovements::sources[i]));
     return books;
 }
 
@@ -90,7 +86,7 @@ QString PersonsReport::_groupName(JsonView person, JsonView groups) {
 }
 
 std::vector<PersonsReportRow> PersonsReport::_buildRows(const PersonsReportBooks& books, CurrencyConverter& converter,
-                                                        const std::function<double(const Json&)>& balanceOf) {
+                                                        const std::function<double(JsonView)>& balanceOf) {
     // Per person tag, the converted sum of each movement list.
     using Sums = std::array<Decimal, PersonMovements::sources.size()>;
     std::unordered_map<std::string, Sums> sums;
@@ -98,16 +94,14 @@ std::vector<PersonsReportRow> PersonsReport::_buildRows(const PersonsReportBooks
         const PersonMovements::Source& source = PersonMovements::sources[i];
         const JsonView list = books.movements[i];
         if (!list.is_array()) continue;
-        for (const JsonView entry : list) {
-            withPersonsRecord(entry, [&](const Json& record) {
-                // Bounced and voided cheques belong to nobody here, as in every balance.
-                const QString tag = PersonMovements::personOf(source, record);
-                if (tag.isEmpty()) return;
-                const Decimal amount =
-                    converter.dec(PersonMovements::amountOf(source, record), PersonMovements::unitOf(source, record));
-                Decimal& sum = sums[tag.toStdString()][i];
-                sum = sum + amount;
-            });
+        for (const JsonView record : list) {
+            // Bounced and voided cheques belong to nobody here, as in every balance.
+            const QString tag = PersonMovements::personOf(source, record);
+            if (tag.isEmpty()) continue;
+            const Decimal amount =
+                converter.dec(PersonMovements::amountOf(source, record), PersonMovements::unitOf(source, record));
+            Decimal& sum = sums[tag.toStdString()][i];
+            sum = sum + amount;
         }
     }
 
@@ -122,18 +116,16 @@ std::vector<PersonsReportRow> PersonsReport::_buildRows(const PersonsReportBooks
         row.name = _personName(person);
         row.group = _groupName(person, books.groups);
         row.currency = converter.target();
-        withPersonsRecord(person, [&](const Json& record) {
-            row.start = converter.convert(JsonFields::numberOf(record, "StartBalance", 0),
-                                          JsonFields::textOf(record, "StartBalanceCurrency", QStringLiteral("IRT")));
-            const auto found = sums.find(JsonFields::textOf(record, "Tag").toStdString());
-            const Sums& s = found == sums.end() ? none : found->second;
-            // sources: receipt, payment, sell, buy, sell return, buy return.
-            row.receipt = s[0].toDouble();
-            row.payment = s[1].toDouble();
-            row.sell = (s[2] - s[4]).toDouble();
-            row.buy = (s[3] - s[5]).toDouble();
-            row.balance = balanceOf(record);
-        });
+        row.start = converter.convert(JsonFields::numberOf(person, "StartBalance", 0),
+                                      JsonFields::textOf(person, "StartBalanceCurrency", QStringLiteral("IRT")));
+        const auto found = sums.find(JsonFields::textOf(person, "Tag").toStdString());
+        const Sums& s = found == sums.end() ? none : found->second;
+        // sources: receipt, payment, sell, buy, sell return, buy return.
+        row.receipt = s[0].toDouble();
+        row.payment = s[1].toDouble();
+        row.sell = (s[2] - s[4]).toDouble();
+        row.buy = (s[3] - s[5]).toDouble();
+        row.balance = balanceOf(person);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -267,15 +259,15 @@ PersonsReport::Screen::Config PersonsReport::config(std::vector<PersonsReportRow
 
 void PersonsReport::recompute() {
     ++m_builds;
-    std::shared_ptr<const Json> persons = Database::personCTRL().shared(QStringLiteral("PersonsList"));
+    JsonHold persons = Database::personCTRL().view(QStringLiteral("PersonsList"));
     CurrencyConverter converter = ExchangeRates::reportConverter();
     // The balances convert with a converter of their own: the banner counts
     // each amount once, through the columns.
     CurrencyConverter forBalances = converter;
     PersonsReportBooks books = PersonsReportBooks::fromControllers();
-    if (persons) books.persons = *persons;
+    books.persons = persons;
     std::vector<PersonsReportRow> rows =
-        _buildRows(books, converter, [this, &forBalances](const Json& person) { return m_index->balance(person, forBalances); });
+        _buildRows(books, converter, [this, &forBalances](JsonView person) { return m_index->balance(person, forBalances); });
     m_converter = converter;
     Screen::Config next = config(std::move(rows));
     if (m_screen)

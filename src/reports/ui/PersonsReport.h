@@ -44,6 +44,8 @@ struct PersonsReportBooks {
     JsonView groups;
     // The movement lists, in the order of PersonMovements::sources.
     std::array<JsonView, 6> movements{};
+    // The controllers' values the views above look at.
+    std::vector<JsonHold> kept;
 
     static PersonsReportBooks fromControllers();
 };
@@ -69,7 +71,7 @@ class PersonsReport final : public QWidget {
     // balance is what `balanceOf` answers for the record (the balance index
     // on the page), so no second reading of the balance exists.
     static std::vector<PersonsReportRow> _buildRows(const PersonsReportBooks& books, CurrencyConverter& converter,
-                                                    const std::function<double(const Json&)>& balanceOf);
+                                                    const std::function<double(JsonView)>& balanceOf);
     // The group's name, or empty.
     static QString _groupName(JsonView person, JsonView groups);
     static QString _personName(JsonView person);
@@ -93,7 +95,7 @@ class PersonsReport final : public QWidget {
 
     std::unique_ptr<PersonBalanceIndex> m_index;
     // The persons list the rows' views point into.
-    std::shared_ptr<const Json> m_persons;
+    JsonHold m_persons;
     CurrencyConverter m_converter;
     Screen* m_screen = nullptr;
     QTimer m_reload;

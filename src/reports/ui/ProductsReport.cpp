@@ -22,15 +22,6 @@ constexpr QRgb kProductsServiceTone = 0xFF258786;
 constexpr QRgb kProductsGoodsTone = 0xFF42702C;
 constexpr double kProductsNoKey = -std::numeric_limits<double>::infinity();
 
-template <typename F> void withProductRecord(JsonView record, F&& use) {
-    if (const Json* tree = record.tree()) {
-        use(*tree);
-        return;
-    }
-    const Json copy = record.toJson();
-    use(copy);
-}
-
 QColor productsThemed(QRgb dark, QRgb light) {
     return Database::themedAccent(QColor::fromRgba(dark), QColor::fromRgba(light));
 }
@@ -68,40 +59,40 @@ Json ProductsReportRow::toJson() const {
     return record;
 }
 
-bool ProductsReport::_isService(const Json& product) {
+bool ProductsReport::_isService(JsonView product) {
     return JsonFields::anyTextOf(product, "Type", QStringLiteral("product")) == QLatin1String("service");
 }
 
-bool ProductsReport::_tracks(const Json& product) {
-    const Json& track = JsonFields::field(product, "TrackStock");
-    return track.is_null() || track == true;
+bool ProductsReport::_tracks(JsonView product) {
+    const JsonView track = JsonFields::field(product, "TrackStock");
+    return track.is_null() || (track.is_boolean() && track.get<bool>());
 }
 
-QString ProductsReport::_unitName(const Json& product) {
+QString ProductsReport::_unitName(JsonView product) {
     return Database::unitLabel(JsonFields::anyTextOf(product, "Unit"));
 }
 
-double ProductsReport::_minStock(const Json& product) {
+double ProductsReport::_minStock(JsonView product) {
     return JsonFields::numberOf(product, "MinStock", 0);
 }
 
-Decimal ProductsReport::_liveStock(const Json& product) {
+Decimal ProductsReport::_liveStock(JsonView product) {
     // Older records without a base already count their movements in "Stock":
     // the base takes them out once, the movements bring them back once.
     return Database::productBase(product) + Database::exchangeNetDec(JsonFields::field(product, "Exchange"));
 }
 
-bool ProductsReport::_lowStock(const Json& product) {
+bool ProductsReport::_lowStock(JsonView product) {
     if (_isService(product) || !_tracks(product)) return false;
     const Decimal minimum = DecimalMath::decOf(_minStock(product));
     return minimum > Decimal() && _liveStock(product) <= minimum;
 }
 
-double ProductsReport::_serviceUsage(const Json& product) {
+double ProductsReport::_serviceUsage(JsonView product) {
     Decimal sum;
-    const Json& entries = JsonFields::field(product, "Exchange");
+    const JsonView entries = JsonFields::field(product, "Exchange");
     if (!entries.is_array()) return 0;
-    for (const Json& entry : entries) {
+    for (const JsonView entry : entries) {
         const QString mode = JsonFields::anyTextOf(entry, "mode");
         const Decimal quantity = Database::quantityDec(JsonFields::field(entry, "quantity"));
         if (mode == QLatin1String("AccSell") || mode == QLatin1String("Sell"))
@@ -131,19 +122,17 @@ std::vector<ProductsReportRow> ProductsReport::_buildRows(JsonView products) {
         if (!product.is_object()) continue;
         ProductsReportRow row;
         row.product = product;
-        withProductRecord(product, [&row](const Json& p) {
-            row.name = JsonFields::anyTextOf(p, "Name");
-            row.barcode = JsonFields::anyTextOf(p, "Barcode");
-            row.unit = _unitName(p);
-            row.service = _isService(p);
-            row.tracks = _tracks(p);
-            row.stock = _liveStock(p).toDouble();
-            row.usage = _serviceUsage(p);
-            row.minimum = _minStock(p);
-            row.low = _lowStock(p);
-            row.sale = _defaultPrice(JsonFields::field(p, "SalePrices"));
-            row.purchase = _defaultPrice(JsonFields::field(p, "PurchasePrices"));
-        });
+        row.name = JsonFields::anyTextOf(product, "Name");
+        row.barcode = JsonFields::anyTextOf(product, "Barcode");
+        row.unit = _unitName(product);
+        row.service = _isService(product);
+        row.tracks = _tracks(product);
+        row.stock = _liveStock(product).toDouble();
+        row.usage = _serviceUsage(product);
+        row.minimum = _minStock(product);
+        row.low = _lowStock(product);
+        row.sale = _defaultPrice(JsonFields::field(product, "SalePrices"));
+        row.purchase = _defaultPrice(JsonFields::field(product, "PurchasePrices"));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -269,8 +258,8 @@ ProductsReport::Screen::Config ProductsReport::config(std::vector<ProductsReport
 
 void ProductsReport::recompute() {
     ++m_builds;
-    std::shared_ptr<const Json> products = Database::productCTRL().shared(QStringLiteral("ProductsList"));
-    std::vector<ProductsReportRow> rows = products ? _buildRows(*products) : std::vector<ProductsReportRow>();
+    JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+    std::vector<ProductsReportRow> rows = products.holdsValue() ? _buildRows(products) : std::vector<ProductsReportRow>();
     Screen::Config next = config(std::move(rows));
     if (m_screen)
         m_screen->setConfig(std::move(next));

@@ -55,18 +55,18 @@ class ProductsReport final : public QWidget {
     // record alone.
     static std::vector<ProductsReportRow> _buildRows(JsonView products);
 
-    static bool _isService(const Json& product);
+    static bool _isService(JsonView product);
     // "TrackStock" absent or true.
-    static bool _tracks(const Json& product);
-    static QString _unitName(const Json& product);
-    static double _minStock(const Json& product);
+    static bool _tracks(JsonView product);
+    static QString _unitName(JsonView product);
+    static double _minStock(JsonView product);
     // The stock before the invoices (its base) and every invoice movement
     // since: the same reading every stock writer starts from.
-    static Decimal _liveStock(const Json& product);
+    static Decimal _liveStock(JsonView product);
     // Goods that keep stock, with a minimum above 0, at or below it.
-    static bool _lowStock(const Json& product);
+    static bool _lowStock(JsonView product);
     // Sales less sale returns.
-    static double _serviceUsage(const Json& product);
+    static double _serviceUsage(JsonView product);
     // The entry marked default, else the first; its amount's size.
     static double _defaultPrice(JsonView prices);
 
@@ -80,7 +80,8 @@ class ProductsReport final : public QWidget {
     Screen::Config config(std::vector<ProductsReportRow> rows);
     QWidget* navigationContext() const;
 
-    std::shared_ptr<const Json> m_products;
+    // The products list the rows' views point into.
+    JsonHold m_products;
     Screen* m_screen = nullptr;
     QTimer m_reload;
     int m_builds = 0;

@@ -222,7 +222,7 @@ void TransfersList::resizeEvent(QResizeEvent* event) {
 void TransfersList::placeFab() {
     if (!m_fab) return;
     VouchersUi::placeFloating(m_fab, this,
-                              LedgerUi::isPhoneWidth(this) && !m_selecting && !Vouchers::listOf(m_direction).empty());
+                              LedgerUi::isPhoneWidth(this) && !m_selecting && !Vouchers::viewOf(m_direction).empty());
 }
 
 QString TransfersList::permission() const {
@@ -230,7 +230,7 @@ QString TransfersList::permission() const {
 }
 
 std::vector<_VoucherViewModel> TransfersList::_allVouchers() const {
-    return VoucherList::allVouchers(Vouchers::listOf(m_direction));
+    return VoucherList::allVouchers(Vouchers::viewOf(m_direction));
 }
 
 std::vector<_VoucherViewModel> TransfersList::_filteredVouchers() const {

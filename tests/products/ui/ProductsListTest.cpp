@@ -58,9 +58,9 @@ Json catalogue() {
     return list;
 }
 
-QStringList tagsOf(const std::vector<Json>& products) {
+QStringList tagsOf(const std::vector<JsonView>& products) {
     QStringList tags;
-    for (const Json& p : products)
+    for (JsonView p : products)
         tags << QString::fromStdString(p["Tag"].get<std::string>());
     return tags;
 }
