@@ -349,7 +349,7 @@ class DlRowsView final : public QWidget {
 
     void reset(int count, int rowHeight, Make make) {
         for (auto& [index, row] : m_rows)
-            delete row;
+            drop(row);
         m_rows.clear();
         m_count = count;
         m_height = std::max(1, rowHeight);
@@ -404,6 +404,15 @@ class DlRowsView final : public QWidget {
             connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill(); });
     }
 
+    // A resize can reach fill() while Qt walks a copy of every widget (a
+    // style or style sheet applied at a theme switch): a row deleted there
+    // would be visited after its end. It leaves the view now and goes later.
+    static void drop(QWidget* row) {
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+
     void fill() {
         if (!m_scroll || !isVisible() || m_count == 0 || !m_make) return;
         QWidget* viewport = m_scroll->viewport();
@@ -412,7 +421,7 @@ class DlRowsView final : public QWidget {
         const int last = std::clamp((top + viewport->height()) / m_height + kOverscan, 0, m_count - 1);
         for (auto it = m_rows.begin(); it != m_rows.end();) {
             if (it->first < first || it->first > last) {
-                delete it->second;
+                drop(it->second);
                 it = m_rows.erase(it);
             } else {
                 ++it;
