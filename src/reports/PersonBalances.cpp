@@ -61,9 +61,7 @@ PersonBalanceIndex::PersonBalanceIndex() {
         QObject::connect(&controller, &DataController::changed, &m_guard, [this](const QString& key) {
             const std::size_t i = indexOfList(key);
             // A listener before this one may have asked already and read it.
-            if (i >= kLists || accounted(i)) return;
-            ++m_unaccounted[i];
-            m_seen[i] = JsonHold();
+            if (i < kLists && !accounted(i)) ++m_unaccounted[i];
         });
     };
     follow(Database::sellCTRL());
@@ -72,8 +70,8 @@ PersonBalanceIndex::PersonBalanceIndex() {
 }
 
 bool PersonBalanceIndex::accounted(std::size_t list) const {
-    const JsonHold& seen = m_seen[list];
-    return seen.holdsValue() && seen.sameValue(PersonMovements::sharedListOf(PersonMovements::sources[list]));
+    const JsonHold now = PersonMovements::sharedListOf(PersonMovements::sources[list]);
+    return now.holdsValue() && m_seen[list].sameValue(now);
 }
 
 void PersonBalanceIndex::add(std::size_t list, JsonView record, int sign) {
@@ -108,7 +106,7 @@ void PersonBalanceIndex::readList(std::size_t list) {
     m_sums[list].clear();
     m_unaccounted[list] = 0;
     const JsonHold records = PersonMovements::sharedListOf(PersonMovements::sources[list]);
-    m_seen[list] = records;
+    m_seen[list] = records.weak();
     if (!records.is_array()) return;
     for (const JsonView record : records) add(list, record, +1);
 }
@@ -122,7 +120,7 @@ void PersonBalanceIndex::update(const QString& listKey, const Json* old, const J
     if (old) add(i, *old, -1);
     if (fresh) add(i, *fresh, +1);
     m_unaccounted[i] = 0;
-    m_seen[i] = PersonMovements::sharedListOf(PersonMovements::sources[i]);
+    m_seen[i] = PersonMovements::sharedListOf(PersonMovements::sources[i]).weak();
 }
 
 void PersonBalanceIndex::replaceList(const QString& listKey) {

@@ -77,11 +77,11 @@ class PersonBalanceIndex {
     Sums m_total;
     // Changes of each list announced by its controller and not yet accounted for.
     std::array<int, kLists> m_unaccounted{};
-    // The list value the sums stand for. A controller's list is never
-    // changed in place, so another value means changes not yet counted,
-    // whichever of the change's listeners asks first. Let go once a change
-    // is counted, so a replaced year of invoices is not kept for it.
-    std::array<JsonHold, kLists> m_seen;
+    // The list value the sums stand for, held weakly so a replaced year of
+    // invoices is not kept for it. A controller's list is never changed in
+    // place, so another value means changes not yet counted, whichever of
+    // the change's listeners asks first.
+    std::array<JsonHold::Weak, kLists> m_seen;
     bool accounted(std::size_t list) const;
     QObject m_guard;
 };
