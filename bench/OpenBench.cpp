@@ -15,9 +15,9 @@
 //      on one thread; the median of three rounds;
 //  (d) the longest gap of a 5 ms timer on the window's thread from just
 //      before startUp until the login page is painted;
-//  (e) one invoice's note changed once the login page is painted: the window
-//      thread's time in DataController::write until it returns, and until the
-//      write's outcome.
+//  (e) one invoice's note changed once the login page is painted and saved
+//      as the editors save one (DataController::putRecord): the window
+//      thread's time until the call returns, and until the write's outcome.
 // Usage: open_bench [results-file] [N ...] [--runs K] [--fresh]
 // [--shape wide]; N defaults to 1000 10000 36000, K to 1; the wide shape is
 // BooksGenerator's bigger shop with long texts (2,000 persons, 3,000
@@ -45,6 +45,7 @@
 #include "core/Database.h"
 #include "core/ExchangeRateController.h"
 #include "platform/Folders.h"
+#include "storage/BooksStore.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageService.h"
 
@@ -128,13 +129,14 @@ int generateChild(const QString& root, int count, BooksGenerator::Shape shape) {
 // One invoice's note changed after opening, on the window's thread: prints
 // the write's figures. The controllers hold the books of `count` invoices.
 QCoro::Task<void> changeOneInvoice(int count, StallMeter& stalls, std::ostringstream& out) {
-    // The page's own copy of the list, not timed.
-    Json changed = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
-    changed[std::size_t(count) * 3 / 4]["Note"] = "یادداشت ویرایش‌شده";
+    // The editor's own copy of the record, not timed; saved as the editors
+    // save one.
+    Json changed = Database::sellCTRL().view(QStringLiteral("AccSellFactorsList"))[std::size_t(count) * 3 / 4].toJson();
+    changed["Note"] = "یادداشت ویرایش‌شده";
     stalls.start();
     const auto t0 = Wall::now();
     QCoro::Task<WriteOutcome> writing =
-        Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), std::move(changed));
+        Database::sellCTRL().putRecord(QStringLiteral("AccSellFactorsList"), std::move(changed));
     const auto returned = Wall::now();
     const WriteOutcome outcome = co_await std::move(writing);
     const auto done = Wall::now();
@@ -143,6 +145,7 @@ QCoro::Task<void> changeOneInvoice(int count, StallMeter& stalls, std::ostringst
     out << "write_outcome_ms " << msBetween(t0, done) << "\n";
     out << "stall_write_ms " << stalls.stop() << "\n";
     out << "peak_after_write_mib " << peakResidentMiB() << "\n";
+    out << "trees_made " << DataController::treesMade + BooksStore::treesMade << "\n";
 }
 
 // "sections NAME@MS ...": when each section opened, since the process's start.
@@ -297,6 +300,8 @@ int startChild(const QString& root, int count, Wall::time_point start) {
             out << "peak_mib " << peakResidentMiB() << "\n";
             out << "login_ms " << watch.loginMs << "\n";
             out << "window_ms " << watch.windowMs << "\n";
+            // Compact lists made trees on the way: each one costs memory.
+            out << "trees_made " << DataController::treesMade + BooksStore::treesMade << "\n";
             if (!window->findChild<LoginPage*>()) throw std::runtime_error("no login page");
             checkHeld(count);
             if (count > 0) co_await changeOneInvoice(count, stalls, out);
@@ -606,10 +611,12 @@ int main(int argc, char** argv) {
                    << " ms (target < 100): until the gates " << runsOf(f["stall_books_ms"])
                    << " ms, then the login page " << runsOf(f["stall_login_ms"]) << " ms; databaseInit alone "
                    << runsOf(f["init_stall_open_ms"]) << " ms\n";
-            report << "    (e) one changed invoice at the login page: write() returns after "
+            report << "    (e) one changed invoice at the login page, saved as the editors save: returns after "
                    << runsOf(f["write_call_ms"], 2) << " ms (target < 16), outcome after "
                    << runsOf(f["write_outcome_ms"]) << " ms, longest stall " << runsOf(f["stall_write_ms"])
                    << " ms; databaseInit alone: returns after " << runsOf(f["init_write_call_ms"], 2) << " ms\n";
+            report << "    compact lists made trees: by the login page " << runsOf(f["trees_made"], 0)
+                   << "; databaseInit alone, after the save " << runsOf(f["init_trees_made"], 0) << "\n";
             report << "    sections opened at (ms since the process's start, last run):" << f.sections << "\n";
         }
     } catch (const std::exception& e) {

@@ -113,17 +113,11 @@ QCoro::Task<Vouchers::Result> settleVouchers(QString direction, Json copies, QSt
 
 QCoro::Task<Vouchers::Result> removeInvoice(InvoiceListPlace place, QString invoiceTag) {
     DataController& controller = controllerOf(place);
-    Json list = controller.get(place.key);
-    if (!list.is_array()) co_return Vouchers::Result::failed(invoiceGoneMessage());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (textOf(list[i], "Tag") == invoiceTag) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            const WriteOutcome outcome = co_await controller.write(place.key, std::move(list));
-            if (!Vouchers::took(outcome))
-                co_return Vouchers::Result::failed(outcome.reason.isEmpty() ? notStoredText() : outcome.reason);
-            co_return Vouchers::Result::done();
-        }
-    co_return Vouchers::Result::failed(invoiceGoneMessage());
+    const std::optional<WriteOutcome> outcome = co_await controller.removeRecord(place.key, invoiceTag);
+    if (!outcome) co_return Vouchers::Result::failed(invoiceGoneMessage());
+    if (!Vouchers::took(*outcome))
+        co_return Vouchers::Result::failed(outcome->reason.isEmpty() ? notStoredText() : outcome->reason);
+    co_return Vouchers::Result::done();
 }
 
 } // namespace
@@ -178,21 +172,17 @@ QCoro::Task<Vouchers::Result> takeBackUnstoredSave(QString mode, QString invoice
                                                            storedBefore]() -> QCoro::Task<Vouchers::Result> {
         const InvoiceListPlace place = invoiceListOf(mode);
         DataController& controller = controllerOf(place);
-        Json list = controller.get(place.key);
         Vouchers::Result result = Vouchers::Result::done();
-        if (list.is_array())
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (textOf(list[i], "Tag") != invoiceTag) continue;
-                if (storedBefore)
-                    list[i] = *storedBefore;
-                else
-                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                const WriteOutcome outcome = co_await controller.write(place.key, std::move(list));
-                if (!Vouchers::took(outcome))
-                    result =
-                        Vouchers::Result::failed(outcome.reason.isEmpty() ? notStoredText() : outcome.reason);
-                break;
-            }
+        std::optional<WriteOutcome> outcome;
+        // Only an invoice still in the list is put back or taken out.
+        if (controller.placeOf(place.key, invoiceTag)) {
+            if (storedBefore)
+                outcome = co_await controller.putRecord(place.key, *storedBefore);
+            else
+                outcome = co_await controller.removeRecord(place.key, invoiceTag);
+        }
+        if (outcome && !Vouchers::took(*outcome))
+            result = Vouchers::Result::failed(outcome->reason.isEmpty() ? notStoredText() : outcome->reason);
         // Even when the list waits for its retry: memory holds it without the
         // save, and the stock follows what memory holds.
         co_await InvoiceController::reconcileFactorExchanges(storedBefore, invoiceTag, mode);

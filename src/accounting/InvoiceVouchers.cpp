@@ -121,13 +121,7 @@ QCoro::Task<SubmitResult> _submitVoucher(InvoiceLink link, VoucherAnswer answer,
                                                               edited]() -> QCoro::Task<Vouchers::Result> {
             const std::optional<Json> live = Vouchers::findVoucher(direction, editingTag);
             if (!live) co_return Vouchers::Result::failed(QStringLiteral("ردیف مورد نظر یافت نشد"));
-            Json list = Vouchers::listOf(direction);
-            for (Json& record : list)
-                if (textOf(record, "voucherTag") == editingTag) {
-                    record = edited;
-                    break;
-                }
-            Vouchers::Result step = co_await Vouchers::writeList(direction, std::move(list));
+            Vouchers::Result step = co_await Vouchers::putVoucher(direction, edited);
             if (!step.ok) co_return step;
             const QString previous = textOf(*live, "accountTag");
             if (previous.isEmpty() && textOf(edited, "accountTag").isEmpty()) co_return step;
@@ -148,10 +142,7 @@ QCoro::Task<SubmitResult> _submitVoucher(InvoiceLink link, VoucherAnswer answer,
     }
     const Json record = newInvoiceVoucher(number.number, number.tag, link, answer, nowMs(), account);
     std::function<QCoro::Task<Vouchers::Result>()> work = [direction, record]() -> QCoro::Task<Vouchers::Result> {
-        Json list = Vouchers::listOf(direction);
-        if (!list.is_array()) list = Json::array();
-        list.push_back(record);
-        Vouchers::Result step = co_await Vouchers::writeList(direction, std::move(list));
+        Vouchers::Result step = co_await Vouchers::putVoucher(direction, record);
         if (!step.ok || textOf(record, "accountTag").isEmpty()) co_return step;
         step = co_await Vouchers::syncAccountMovement(direction, textOf(record, "voucherTag"), QString(),
                                                       voucherMovementFields(record));
@@ -175,8 +166,8 @@ QCoro::Task<Vouchers::Result> _removeVoucherFromTransferDb(QString mode, QString
         Vouchers::Result step = co_await Vouchers::removeMoneyEffects(*record);
         if (!step.ok) co_return step;
         Json kept = Json::array();
-        for (const Json& entry : Vouchers::listOf(direction))
-            if (textOf(entry, "voucherTag") != voucherTag) kept.push_back(entry);
+        for (const JsonView entry : Vouchers::viewOf(direction))
+            if (textOf(entry, "voucherTag") != voucherTag) kept.push_back(entry.toJson());
         step = co_await Vouchers::writeList(direction, std::move(kept));
         co_return step;
     };

@@ -21,21 +21,6 @@ struct Node {
     std::uint32_t under() const { return container() ? body : 0; }
 };
 
-struct Chunk {
-    std::vector<Node> nodes;
-    std::string text;
-    std::vector<std::uint32_t> records; // node of each record
-    std::size_t bytes() const {
-        return sizeof(Chunk) + nodes.capacity() * sizeof(Node) + text.capacity() +
-               records.capacity() * sizeof(std::uint32_t);
-    }
-    void seal() {
-        nodes.shrink_to_fit();
-        text.shrink_to_fit();
-        records.shrink_to_fit();
-    }
-};
-
 struct Keys {
     std::vector<std::string> names;
     std::map<std::string, std::uint32_t, std::less<>> ids;
@@ -51,6 +36,25 @@ struct Keys {
         return it == ids.end() ? kNoKey : it->second;
     }
 };
+
+struct Chunk {
+    // The key table the chunk was built with: later tables only add keys,
+    // so the ids of an older chunk stay what they were.
+    std::shared_ptr<const Keys> keys;
+    std::vector<Node> nodes;
+    std::string text;
+    std::vector<std::uint32_t> records; // node of each record
+    std::size_t bytes() const {
+        return sizeof(Chunk) + nodes.capacity() * sizeof(Node) + text.capacity() +
+               records.capacity() * sizeof(std::uint32_t);
+    }
+    void seal() {
+        nodes.shrink_to_fit();
+        text.shrink_to_fit();
+        records.shrink_to_fit();
+    }
+};
+
 
 } // namespace JsonTapeDetail
 
@@ -107,6 +111,8 @@ template <typename T> T parsedText(std::string_view text) {
     return value;
 }
 
+Json treeOfNode(const Chunk& c, std::uint32_t node);
+
 } // namespace
 
 // ---- building chunks from a parser's events -----------------------------------
@@ -115,7 +121,8 @@ template <typename T> T parsedText(std::string_view text) {
 // chunk starts every kRecordsPerChunk records.
 class JsonTape::Builder final : public nlohmann::json_sax<Json> {
 public:
-    Builder(JsonTape* list, Keys& keys, Chunk* chunk) : m_list(list), m_keys(keys), m_chunk(chunk) {
+    Builder(JsonTape* list, const std::shared_ptr<Keys>& keys, Chunk* chunk)
+        : m_list(list), m_keys(*keys), m_owner(keys), m_chunk(chunk) {
         if (!list) m_depth = 1; // a single record into `chunk`
     }
     bool null() override { return leaf(kNull, {}); }
@@ -181,6 +188,7 @@ private:
         if (m_list && (!m_chunk || m_chunk->records.size() == kRecordsPerChunk)) {
             if (m_chunk) m_chunk->seal();
             auto next = std::make_shared<Chunk>();
+            next->keys = m_owner;
             m_chunk = next.get();
             m_list->m_starts.push_back(m_list->m_count);
             m_list->m_chunks.push_back(std::move(next));
@@ -203,6 +211,7 @@ private:
 
     JsonTape* m_list;
     Keys& m_keys;
+    std::shared_ptr<const Keys> m_owner;
     Chunk* m_chunk;
     int m_depth = 0;
     bool m_notAList = false;
@@ -217,7 +226,7 @@ JsonTape::JsonTape() : m_keys(std::make_shared<Keys>()) {}
 JsonTape JsonTape::parse(std::string_view text) {
     JsonTape list;
     auto keys = std::make_shared<Keys>();
-    Builder builder(&list, *keys, nullptr);
+    Builder builder(&list, keys, nullptr);
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
         // The tree parser says what is wrong in its own words.
         const Json tree = Json::parse(text);
@@ -235,7 +244,7 @@ JsonView JsonTape::record(std::size_t index) const noexcept {
     const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), index);
     const auto chunk = std::size_t(after - m_starts.begin()) - 1;
     const Chunk& c = *m_chunks[chunk];
-    return JsonView(&c, m_keys.get(), c.records[index - m_starts[chunk]]);
+    return JsonView(&c, c.records[index - m_starts[chunk]]);
 }
 
 JsonView JsonTape::operator[](std::size_t index) const noexcept {
@@ -262,14 +271,18 @@ void copyRecord(const Chunk& from, std::size_t r, Chunk& to) {
 
 template <typename Change> JsonTape JsonTape::remade(std::size_t chunk, Change change) const {
     JsonTape next = *this;
-    auto keys = std::make_shared<Keys>(*m_keys); // the record may bring new keys
+    // Built on the key table of the chunk it replaces, whose records keep
+    // their ids; the record may bring new keys.
+    const Chunk* old = chunk < m_chunks.size() ? m_chunks[chunk].get() : nullptr;
+    auto keys = std::make_shared<Keys>(old && old->keys ? *old->keys : *m_keys);
     auto made = std::make_shared<Chunk>();
+    made->keys = keys;
     const auto addRecord = [&](const Json& record) {
         const std::string text = record.dump();
-        Builder builder(nullptr, *keys, made.get());
+        Builder builder(nullptr, keys, made.get());
         if (!Json::sax_parse(text.begin(), text.end(), &builder)) throw std::runtime_error("record not written");
     };
-    change(chunk < m_chunks.size() ? m_chunks[chunk].get() : nullptr, *made, addRecord);
+    change(old, *made, addRecord);
     made->seal();
     if (chunk >= next.m_chunks.size()) {
         next.m_chunks.push_back(std::move(made));
@@ -321,7 +334,41 @@ JsonTape JsonTape::erased(std::size_t index) const {
     });
 }
 
-Json JsonTape::toJson() const { return Json::parse(dump()); }
+JsonTape JsonTape::joined(const std::vector<JsonTape>& lists) {
+    JsonTape all;
+    for (const JsonTape& list : lists) {
+        for (std::size_t c = 0; c < list.m_chunks.size(); ++c) {
+            all.m_starts.push_back(all.m_count);
+            all.m_chunks.push_back(list.m_chunks[c]);
+            all.m_count += list.m_chunks[c]->records.size();
+        }
+        if (!list.m_chunks.empty()) all.m_keys = list.m_keys;
+    }
+    return all;
+}
+
+bool JsonTape::holdsNulCharacter(const JsonTape* checked) const noexcept {
+    const Keys* seen = nullptr;
+    for (const auto& c : m_chunks) {
+        if (checked && std::find(checked->m_chunks.begin(), checked->m_chunks.end(), c) != checked->m_chunks.end())
+            continue;
+        if (c->text.find('\0') != std::string::npos) return true;
+        if (c->keys.get() == seen) continue;
+        seen = c->keys.get();
+        for (const std::string& name : c->keys->names)
+            if (name.find('\0') != std::string::npos) return true;
+    }
+    return false;
+}
+
+Json JsonTape::toJson() const {
+    Json out = Json::array();
+    auto& items = out.get_ref<Json::array_t&>();
+    items.reserve(m_count);
+    for (const auto& chunk : m_chunks)
+        for (const std::uint32_t record : chunk->records) items.push_back(treeOfNode(*chunk, record));
+    return out;
+}
 
 std::string JsonTape::dump() const {
     std::string out;
@@ -338,7 +385,12 @@ std::size_t JsonTape::bytes() const noexcept {
     std::size_t total = sizeof(JsonTape) + m_chunks.capacity() * sizeof(m_chunks[0]) +
                         m_starts.capacity() * sizeof(std::size_t);
     for (const auto& c : m_chunks) total += c->bytes();
-    for (const std::string& name : m_keys->names) total += sizeof(std::string) * 2 + name.capacity() + 48;
+    const Keys* counted = nullptr;
+    for (const auto& c : m_chunks) {
+        if (c->keys.get() == counted) continue;
+        counted = c->keys.get();
+        for (const std::string& name : counted->names) total += sizeof(std::string) * 2 + name.capacity() + 48;
+    }
     return total;
 }
 
@@ -356,7 +408,7 @@ const Json::object_t::Container& membersOf(const Json& object) {
 }
 } // namespace
 
-Json::value_t JsonView::type() const noexcept {
+Json::value_t JsonView::tapeType() const noexcept {
     switch (m_source) {
     case Source::absent: return Json::value_t::null;
     case Source::tree: return m_tree->type();
@@ -379,28 +431,22 @@ std::size_t JsonView::size() const noexcept {
     return 0;
 }
 
-JsonView JsonView::member(std::string_view key) const noexcept {
-    if (m_source == Source::tree) {
-        if (!m_tree->is_object()) return {};
-        for (const auto& [name, value] : m_tree->get_ref<const Json::object_t&>())
-            if (name == key) return JsonView(value);
-        return {};
-    }
+JsonView JsonView::tapeMember(std::string_view key) const noexcept {
     if (m_source != Source::node) return {};
     const Node& object = nodeOf(m_chunk, m_node);
     if (object.kind() != kObject) return {};
-    const std::uint32_t id = m_keys->find(key);
+    const std::uint32_t id = m_chunk->keys->find(key);
     if (id == kNoKey) return {};
     std::uint32_t at = m_node + 1;
     for (std::uint32_t n = 0; n < object.length(); ++n) {
         const Node& child = m_chunk->nodes[at];
-        if (child.key == id) return JsonView(m_chunk, m_keys, at);
+        if (child.key == id) return JsonView(m_chunk, at);
         at += 1 + child.under();
     }
     return {};
 }
 
-JsonView JsonView::operator[](std::size_t index) const noexcept {
+JsonView JsonView::tapeElement(std::size_t index) const noexcept {
     switch (m_source) {
     case Source::tree:
         if (m_tree->is_array() && index < m_tree->size()) return JsonView((*m_tree)[index]);
@@ -411,16 +457,14 @@ JsonView JsonView::operator[](std::size_t index) const noexcept {
         if (array.kind() != kArray || index >= array.length()) return {};
         std::uint32_t at = m_node + 1;
         for (std::size_t n = 0; n < index; ++n) at += 1 + m_chunk->nodes[at].under();
-        return JsonView(m_chunk, m_keys, at);
+        return JsonView(m_chunk, at);
     }
     case Source::absent: break;
     }
     return {};
 }
 
-std::string_view JsonView::text() const noexcept {
-    if (m_source == Source::tree)
-        return m_tree->is_string() ? std::string_view(m_tree->get_ref<const std::string&>()) : std::string_view();
+std::string_view JsonView::tapeText() const noexcept {
     if (m_source != Source::node) return {};
     const Node& n = nodeOf(m_chunk, m_node);
     return n.kind() == kString ? std::string_view(m_chunk->text.data() + n.body, n.length()) : std::string_view();
@@ -515,13 +559,13 @@ JsonView::iterator JsonView::end() const noexcept {
     return it;
 }
 
-JsonView JsonView::iterator::value() const noexcept {
+JsonView JsonView::iterator::tapeValue() const noexcept {
     switch (m_parent.m_source) {
     case Source::tree:
         if (m_parent.m_tree->is_object())
             return JsonView(membersOf(*m_parent.m_tree)[m_position].second);
         return JsonView((*m_parent.m_tree)[m_position]);
-    case Source::node: return JsonView(m_parent.m_chunk, m_parent.m_keys, m_node);
+    case Source::node: return JsonView(m_parent.m_chunk, m_node);
     case Source::list: return m_parent.m_list->record(m_position);
     case Source::absent: break;
     }
@@ -533,16 +577,54 @@ std::string_view JsonView::iterator::key() const noexcept {
         return membersOf(*m_parent.m_tree)[m_position].first;
     if (m_parent.m_source == Source::node) {
         const std::uint32_t key = m_parent.m_chunk->nodes[m_node].key;
-        if (key != kNoKey) return m_parent.m_keys->names[key];
+        if (key != kNoKey) return m_parent.m_chunk->keys->names[key];
     }
     return {};
 }
 
-JsonView::iterator& JsonView::iterator::operator++() noexcept {
-    if (m_parent.m_source == Source::node) m_node += 1 + m_parent.m_chunk->nodes[m_node].under();
-    ++m_position;
-    return *this;
+void JsonView::iterator::stepNode() noexcept { m_node += 1 + m_parent.m_chunk->nodes[m_node].under(); }
+
+namespace {
+// A node as a tree, built directly: several times faster than writing the
+// text out and parsing it. A member named twice keeps its first place and
+// last value, as the parser does.
+Json treeOfNode(const Chunk& c, std::uint32_t node) {
+    const Node& n = c.nodes[node];
+    const std::string_view text(c.text.data() + (n.container() ? 0 : n.body), n.container() ? 0 : n.length());
+    switch (n.kind()) {
+    case kNull: return Json();
+    case kFalse: return Json(false);
+    case kTrue: return Json(true);
+    case kString: return Json(std::string(text));
+    case kInteger: return Json(parsedText<std::int64_t>(text));
+    case kUnsigned: return Json(parsedText<std::uint64_t>(text));
+    case kReal: return Json(parsedText<double>(text));
+    case kArray: {
+        Json out = Json::array();
+        auto& items = out.get_ref<Json::array_t&>();
+        items.reserve(n.length());
+        std::uint32_t at = node + 1;
+        for (std::uint32_t i = 0; i < n.length(); ++i) {
+            items.push_back(treeOfNode(c, at));
+            at += 1 + c.nodes[at].under();
+        }
+        return out;
+    }
+    case kObject: {
+        Json out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(n.length());
+        std::uint32_t at = node + 1;
+        for (std::uint32_t i = 0; i < n.length(); ++i) {
+            members[c.keys->names[c.nodes[at].key]] = treeOfNode(c, at);
+            at += 1 + c.nodes[at].under();
+        }
+        return out;
+    }
+    }
+    return Json();
 }
+} // namespace
 
 Json JsonView::toJson() const {
     switch (m_source) {
@@ -563,7 +645,7 @@ Json JsonView::toJson() const {
     case kArray:
     case kObject: break;
     }
-    return Json::parse(dump());
+    return treeOfNode(*m_chunk, m_node);
 }
 
 std::string JsonView::dump() const {
@@ -583,7 +665,7 @@ void JsonView::dumpTo(std::string& out) const {
             for (const std::uint32_t record : chunk->records) {
                 if (!first) out += ',';
                 first = false;
-                JsonView(chunk.get(), m_list->m_keys.get(), record).dumpTo(out);
+                JsonView(chunk.get(), record).dumpTo(out);
             }
         out += ']';
         return;
@@ -608,10 +690,10 @@ void JsonView::dumpTo(std::string& out) const {
             if (i) out += ',';
             const Node& child = m_chunk->nodes[at];
             if (object) {
-                escapeInto(m_keys->names[child.key], out);
+                escapeInto(m_chunk->keys->names[child.key], out);
                 out += ':';
             }
-            JsonView(m_chunk, m_keys, at).dumpTo(out);
+            JsonView(m_chunk, at).dumpTo(out);
             at += 1 + child.under();
         }
         out += object ? '}' : ']';
@@ -622,5 +704,6 @@ void JsonView::dumpTo(std::string& out) const {
 
 bool operator==(const JsonView& a, const JsonView& b) {
     if (a.m_source == JsonView::Source::tree && b.m_source == JsonView::Source::tree) return *a.m_tree == *b.m_tree;
+    if (a.sameNode(b)) return true;
     return a.toJson() == b.toJson();
 }

@@ -37,7 +37,9 @@ public:
     JsonView() noexcept = default; // a null
     JsonView(const Json& value) noexcept : m_source(Source::tree), m_tree(&value) {}
 
-    Json::value_t type() const noexcept;
+    Json::value_t type() const noexcept {
+        return m_source == Source::tree ? m_tree->type() : tapeType();
+    }
     bool is_null() const noexcept { return type() == Json::value_t::null; }
     bool is_boolean() const noexcept { return type() == Json::value_t::boolean; }
     bool is_number() const noexcept { return is_number_integer() || is_number_float(); }
@@ -57,15 +59,28 @@ public:
     std::size_t size() const noexcept;
     bool empty() const noexcept { return size() == 0; }
 
-    bool contains(std::string_view key) const noexcept { return !member(key).isAbsent(); }
+    bool contains(std::string_view key) const noexcept {
+        if (m_source == Source::tree) return treeMember(key) != nullptr;
+        return !member(key).isAbsent();
+    }
     JsonView operator[](std::string_view key) const noexcept { return member(key); }
     JsonView operator[](const char* key) const noexcept { return member(key); }
     JsonView operator[](const std::string& key) const noexcept { return member(key); }
-    JsonView operator[](std::size_t index) const noexcept;
+    JsonView operator[](std::size_t index) const noexcept {
+        if (m_source == Source::tree) {
+            const Json::array_t* array = m_tree->get_ptr<const Json::array_t*>();
+            return array && index < array->size() ? JsonView((*array)[index]) : JsonView();
+        }
+        return tapeElement(index);
+    }
     JsonView operator[](int index) const noexcept { return (*this)[std::size_t(index < 0 ? -1 : index)]; }
 
     // A string's text, without a copy; empty for anything else.
-    std::string_view text() const noexcept;
+    std::string_view text() const noexcept {
+        if (m_source == Source::tree)
+            return m_tree->is_string() ? std::string_view(*m_tree->get_ptr<const std::string*>()) : std::string_view();
+        return tapeText();
+    }
     // What nlohmann's get<T>() gives for numbers, strings, flags and Json;
     // anything else (or a wrong kind) is read through toJson(), so it throws
     // the same type errors.
@@ -93,8 +108,15 @@ public:
     // The text nlohmann's dump() gives for the same value.
     std::string dump() const;
     void dumpTo(std::string& out) const;
+    // The very same node of the very same chunk: equal without looking.
+    bool sameNode(const JsonView& other) const noexcept {
+        return m_source == Source::node && other.m_source == Source::node && m_chunk == other.m_chunk &&
+               m_node == other.m_node;
+    }
     // The Json this views, or nullptr for a tape's value.
     const Json* tree() const noexcept { return m_source == Source::tree ? m_tree : nullptr; }
+    // The whole compact list this views, or nullptr.
+    const JsonTape* tape() const noexcept { return m_source == Source::list ? m_list : nullptr; }
 
     // nlohmann's equality: by value (an integer equals the same real).
     friend bool operator==(const JsonView& a, const JsonView& b);
@@ -110,22 +132,39 @@ public:
 private:
     friend class JsonTape;
     enum class Source : std::uint8_t { absent, tree, node, list };
-    JsonView(const JsonTapeDetail::Chunk* chunk, const JsonTapeDetail::Keys* keys, std::uint32_t node) noexcept
-        : m_source(Source::node), m_chunk(chunk), m_keys(keys), m_node(node) {}
+    JsonView(const JsonTapeDetail::Chunk* chunk, std::uint32_t node) noexcept
+        : m_source(Source::node), m_node(node), m_chunk(chunk) {}
     explicit JsonView(const JsonTape* list) noexcept : m_source(Source::list), m_list(list) {}
     bool isAbsent() const noexcept { return m_source == Source::absent; }
-    JsonView member(std::string_view key) const noexcept;
+    // Trees are what most readers still get: their paths stay inline.
+    const Json* treeMember(std::string_view key) const noexcept {
+        if (!m_tree->is_object()) return nullptr;
+        for (const auto& [name, value] : *m_tree->get_ptr<const Json::object_t*>())
+            if (name == key) return &value;
+        return nullptr;
+    }
+    JsonView member(std::string_view key) const noexcept {
+        if (m_source == Source::tree) {
+            const Json* found = treeMember(key);
+            return found ? JsonView(*found) : JsonView();
+        }
+        return tapeMember(key);
+    }
+    JsonView tapeMember(std::string_view key) const noexcept;
+    JsonView tapeElement(std::size_t index) const noexcept;
+    Json::value_t tapeType() const noexcept;
+    std::string_view tapeText() const noexcept;
     // The double of a number node's text.
     double tapeNumber() const noexcept;
 
+    // Sixteen bytes, so a view passes in registers.
     Source m_source = Source::absent;
+    std::uint32_t m_node = 0;
     union {
         const Json* m_tree = nullptr;
         const JsonTapeDetail::Chunk* m_chunk;
         const JsonTape* m_list;
     };
-    const JsonTapeDetail::Keys* m_keys = nullptr;
-    std::uint32_t m_node = 0;
 };
 
 class JsonView::iterator {
@@ -136,9 +175,21 @@ public:
     using pointer = void;
     using reference = JsonView;
     JsonView operator*() const noexcept { return value(); }
-    JsonView value() const noexcept;
+    JsonView value() const noexcept {
+        if (m_parent.m_source == Source::tree) {
+            const Json& parent = *m_parent.m_tree;
+            if (parent.is_object())
+                return JsonView(static_cast<const Json::object_t::Container&>(*parent.get_ptr<const Json::object_t*>())[m_position].second);
+            return JsonView((*parent.get_ptr<const Json::array_t*>())[m_position]);
+        }
+        return tapeValue();
+    }
     std::string_view key() const noexcept;
-    iterator& operator++() noexcept;
+    iterator& operator++() noexcept {
+        if (m_parent.m_source == Source::node) stepNode();
+        ++m_position;
+        return *this;
+    }
     iterator operator++(int) noexcept {
         iterator before = *this;
         ++*this;
@@ -148,6 +199,8 @@ public:
 
 private:
     friend class JsonView;
+    JsonView tapeValue() const noexcept;
+    void stepNode() noexcept;
     JsonView m_parent;
     std::size_t m_position = 0; // index among the children
     std::uint32_t m_node = 0;   // the child's node, on a tape
@@ -185,6 +238,8 @@ public:
     // Json::type_error when the text is not a list.
     static JsonTape parse(std::string_view text);
     static JsonTape fromJson(const Json& list);
+    // The records of several lists one after another, sharing their chunks.
+    static JsonTape joined(const std::vector<JsonTape>& lists);
 
     std::size_t size() const noexcept { return m_count; }
     bool empty() const noexcept { return m_count == 0; }
@@ -204,6 +259,9 @@ public:
     std::string dump() const;
     void dumpTo(std::string& out) const;
 
+    // Some text or key holds U+0000; chunks shared with `checked` are not
+    // looked at again.
+    bool holdsNulCharacter(const JsonTape* checked = nullptr) const noexcept;
     // Memory held by this list's chunks and keys, in bytes.
     std::size_t bytes() const noexcept;
     std::size_t chunkCount() const noexcept { return m_chunks.size(); }
@@ -241,6 +299,13 @@ public:
     // keep results for a value ask this before working again.
     bool sameValue(const JsonHold& other) const noexcept { return m_owner == other.m_owner; }
     bool holdsValue() const noexcept { return m_owner != nullptr; }
+    // The tree or the compact list held; nullptr for the other kind.
+    std::shared_ptr<const Json> sharedTree() const noexcept {
+        return tree() ? std::static_pointer_cast<const Json>(m_owner) : nullptr;
+    }
+    std::shared_ptr<const JsonTape> sharedTape() const noexcept {
+        return tape() ? std::static_pointer_cast<const JsonTape>(m_owner) : nullptr;
+    }
 
     // Which value a hold held, without keeping it alive: for readers that
     // remember what they read last but must not keep a replaced list.
@@ -263,7 +328,14 @@ public:
         w.m_owner = m_owner;
         return w;
     }
+    // Gives up the value: for freeing it elsewhere.
+    std::shared_ptr<const void> release() noexcept {
+        static_cast<JsonView&>(*this) = JsonView();
+        return std::move(m_owner);
+    }
 
 private:
     std::shared_ptr<const void> m_owner;
 };
+
+static_assert(sizeof(JsonView) == 16, "a view passes in two registers");

@@ -18,16 +18,23 @@ const auto kEmptyMap = std::make_shared<const Json>(Json::object());
 const auto kTrue = std::make_shared<const Json>(true);
 const Json kNull;
 
-std::shared_ptr<const Json> fallback(DataController::Kind kind) {
+JsonHold fallback(DataController::Kind kind) {
     switch (kind) {
     case DataController::Kind::list:
-        return kEmptyList;
+        return JsonHold(kEmptyList);
     case DataController::Kind::map:
-        return kEmptyMap;
+        return JsonHold(kEmptyMap);
     case DataController::Kind::flagTrue:
-        return kTrue;
+        return JsonHold(kTrue);
     }
-    return kEmptyList;
+    return JsonHold(kEmptyList);
+}
+
+// A record's tag field is the given one (read as text whatever its kind).
+bool tagIs(JsonView record, const char* field, const std::string& tag, const QString& tagText) {
+    const JsonView value = JsonFields::field(record, field);
+    if (value.is_string()) return value.text() == tag;
+    return JsonFields::textOf(record, field) == tagText;
 }
 
 using K = DataController::Kind;
@@ -38,25 +45,44 @@ DataController::DataController(QString section, std::vector<Key> keys)
     for (const Key& key : m_keys) m_values[key.name] = fallback(key.kind);
 }
 
+const std::shared_ptr<const Json>& DataController::treeOf(const QString& key, const JsonHold& value) const {
+    std::shared_ptr<const Json>& made = m_trees[key];
+    if (!made) {
+        made = std::make_shared<const Json>(value.toJson());
+        ++treesMade;
+    }
+    return made;
+}
+
 const Json& DataController::get(const QString& key) const {
     auto found = m_values.find(key);
-    return found == m_values.end() || !found->second ? kNull : *found->second;
+    if (found == m_values.end() || !found->second.holdsValue()) return kNull;
+    if (const Json* tree = found->second.tree()) return *tree;
+    return *treeOf(key, found->second);
 }
 
 std::shared_ptr<const Json> DataController::shared(const QString& key) const {
     auto found = m_values.find(key);
-    return found == m_values.end() ? nullptr : found->second;
+    if (found == m_values.end() || !found->second.holdsValue()) return nullptr;
+    if (std::shared_ptr<const Json> tree = found->second.sharedTree()) return tree;
+    return treeOf(key, found->second);
 }
 
-JsonHold DataController::view(const QString& key) const { return JsonHold(shared(key)); }
+JsonHold DataController::view(const QString& key) const {
+    auto found = m_values.find(key);
+    return found == m_values.end() ? JsonHold() : found->second;
+}
 
-void DataController::setValue(const QString& key, std::shared_ptr<const Json> value) {
-    std::shared_ptr<const Json>& slot = m_values[key];
-    if (slot == value) return;
+void DataController::setValue(const QString& key, JsonHold value) {
+    JsonHold& slot = m_values[key];
+    if (slot.sameValue(value)) return;
     // The old value is often the last reference to a large list (the store
     // let go of it already): freeing it must not stall the window.
-    std::shared_ptr<const Json> old = std::exchange(slot, std::move(value));
-    releaseInBackground(std::move(old));
+    releaseInBackground(std::exchange(slot, std::move(value)));
+    if (auto made = m_trees.find(key); made != m_trees.end()) {
+        releaseInBackground(std::move(made->second));
+        m_trees.erase(made);
+    }
     Q_EMIT changed(key);
 }
 
@@ -68,9 +94,26 @@ QCoro::Task<WriteOutcome> DataController::write(QString key, Json value) {
     }
     // The store takes the value before its first pause; the observable shows
     // that very object at once, so a read-modify-write that starts before the
-    // disk has it builds on it.
+    // disk has it builds on it. A long list written as a tree is made
+    // compact again afterwards.
+    const bool compact = view(key).tape() != nullptr;
     QCoro::Task<WriteOutcome> writing = store->write(key, std::move(value));
-    if (std::shared_ptr<const Json> taken = store->value(key)) setValue(key, std::move(taken));
+    if (JsonHold taken = store->hold(key); taken.holdsValue()) {
+        setValue(key, taken);
+        if (compact) compactLater(key, std::move(taken));
+    }
+    WriteOutcome outcome = co_await std::move(writing);
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> DataController::writeHold(QString key, JsonHold value) {
+    QPointer<BooksStore> store = m_store;
+    if (!store) {
+        setValue(key, std::move(value));
+        co_return WriteOutcome::refused(WriteOutcome::notOpenText());
+    }
+    QCoro::Task<WriteOutcome> writing = store->writeHold(key, std::move(value));
+    if (JsonHold taken = store->hold(key); taken.holdsValue()) setValue(key, std::move(taken));
     WriteOutcome outcome = co_await std::move(writing);
     co_return outcome;
 }
@@ -102,12 +145,73 @@ QCoro::Task<std::optional<WriteOutcome>> DataController::change(QString key,
     co_return outcome;
 }
 
-QCoro::Task<WriteOutcome> DataController::putRecord(QString key, Json record) {
-    const QString tag = JsonFields::textOf(record, "Tag");
-    std::function<bool(Json&)> rule = [record = std::move(record), tag](Json& list) {
+const JsonTape* DataController::compactAtRest(const QString& key) const {
+    const auto value = m_values.find(key);
+    if (value == m_values.end() || !value->second.tape()) return nullptr;
+    const auto queue = m_changes.find(key);
+    const bool waiting = queue != m_changes.end() && (queue->second->copying || !queue->second->waiting.empty());
+    return waiting ? nullptr : value->second.tape();
+}
+
+std::optional<std::size_t> DataController::placeOf(const QString& key, const QString& tag,
+                                                   const char* tagField) const {
+    const JsonHold list = view(key);
+    if (!list.is_array()) return std::nullopt;
+    const std::string tagUtf8 = tag.toStdString();
+    std::size_t i = 0;
+    for (const JsonView record : list) {
+        if (tagIs(record, tagField, tagUtf8, tag)) return i;
+        ++i;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> DataController::removeRecord(QString key, QString tag,
+                                                                      const char* tagField) {
+    if (const JsonTape* tape = compactAtRest(key)) {
+        const std::optional<std::size_t> at = placeOf(key, tag, tagField);
+        if (!at) co_return std::nullopt;
+        WriteOutcome outcome =
+            co_await writeHold(std::move(key), JsonHold(std::make_shared<const JsonTape>(tape->erased(*at))));
+        co_return outcome;
+    }
+    // Nothing comes back when the rule found nothing to remove.
+    std::function<bool(Json&)> rule = [tag, tagField](Json& list) {
+        if (!list.is_array()) return false;
+        const std::string tagUtf8 = tag.toStdString();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (tagIs(list[i], tagField, tagUtf8, tag)) {
+                list.erase(list.begin() + std::ptrdiff_t(i));
+                return true;
+            }
+        return false;
+    };
+    QCoro::Task<std::optional<WriteOutcome>> changing = change(std::move(key), std::move(rule));
+    const std::optional<WriteOutcome> outcome = co_await std::move(changing);
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> DataController::putRecord(QString key, Json record, const char* tagField) {
+    const QString tag = JsonFields::textOf(record, tagField);
+    if (const JsonTape* tape = compactAtRest(key)) {
+        // A compact list: one chunk is made again, here, without a copy.
+        const std::optional<std::size_t> at = placeOf(key, tag, tagField);
+        if (at && (*tape)[*at] == record) co_return WriteOutcome::stored();
+        std::optional<JsonTape> next;
+        try {
+            next = at ? tape->replaced(*at, record) : tape->appended(record);
+        } catch (...) {
+            // A record that cannot be written out: the usual path says why.
+        }
+        if (next) {
+            WriteOutcome outcome = co_await writeHold(std::move(key), JsonHold(std::make_shared<const JsonTape>(std::move(*next))));
+            co_return outcome;
+        }
+    }
+    std::function<bool(Json&)> rule = [record = std::move(record), tag, tagField](Json& list) {
         if (!list.is_array()) list = Json::array();
         for (Json& entry : list)
-            if (JsonFields::textOf(entry, "Tag") == tag) {
+            if (JsonFields::textOf(entry, tagField) == tag) {
                 if (entry == record) return false;
                 entry = record;
                 return true;
@@ -133,11 +237,13 @@ QCoro::Task<void> DataController::runChanges(QString key, std::shared_ptr<Change
     while (self && !queue->waiting.empty()) {
         // Only this frame and the value's owners hold it: once replaced it
         // is freed on the pool, never here.
-        std::shared_ptr<const Json> base = self->shared(key);
-        const Json* source = base.get();
-        std::function<Json()> copying = [source] { return source ? Json(*source) : Json(); };
+        JsonHold base = self->view(key);
+        const JsonView source = base;
+        // A compact list is copied into a tree (and made compact again after
+        // the write).
+        std::function<Json()> copying = [source] { return source.toJson(); };
         Json value = co_await runInBackground<Json>(std::move(copying));
-        const bool current = self && self->shared(key) == base;
+        const bool current = self && self->view(key).sameValue(base);
         releaseInBackground(std::move(base));
         if (!self) {
             drop(value);
@@ -204,6 +310,27 @@ QCoro::Task<void> DataController::runChanges(QString key, std::shared_ptr<Change
     queue->copying = false;
 }
 
+QCoro::Task<void> DataController::compactLater(QString key, JsonHold tree) {
+    QPointer<DataController> self(this);
+    const std::shared_ptr<const Json> source = tree.sharedTree();
+    if (!source || !source->is_array()) co_return;
+    std::function<std::shared_ptr<const JsonTape>()> make = [source] {
+        try {
+            return std::make_shared<const JsonTape>(JsonTape::fromJson(*source));
+        } catch (...) {
+            return std::shared_ptr<const JsonTape>(); // stays a tree
+        }
+    };
+    std::shared_ptr<const JsonTape> tape = co_await runInBackground<std::shared_ptr<const JsonTape>>(std::move(make));
+    if (!tape || !self || !self->view(key).sameValue(tree) || !self->m_store) co_return;
+    const JsonHold compactHold(std::move(tape));
+    if (!self->m_store->compacted(key, tree, compactHold)) co_return;
+    // The same content: nothing to announce. The tree stays what get() gives
+    // (a reader may still hold it) until the value changes.
+    self->m_values[key] = compactHold;
+    self->m_trees[key] = source;
+}
+
 void DataController::applyQueued(const QString& key, Json& part) const {
     const auto found = m_changes.find(key);
     if (found == m_changes.end()) return;
@@ -231,16 +358,16 @@ void DataController::releaseWrites() {
     if (m_store) m_store->resume();
 }
 
-std::shared_ptr<const Json> DataController::typed(const QString& key, bool (Json::*isType)() const noexcept,
-                                                  const char* typeName) const {
-    if (!m_store) return nullptr;
-    std::shared_ptr<const Json> stored = m_store->value(key);
-    if (!stored || stored->is_null()) return nullptr;
-    if (((*stored).*isType)()) return stored;
+JsonHold DataController::typed(const QString& key, bool (JsonView::*isType)() const noexcept,
+                               const char* typeName) const {
+    if (!m_store) return {};
+    JsonHold stored = m_store->hold(key);
+    if (!stored.holdsValue() || stored.is_null()) return {};
+    if ((stored.*isType)()) return stored;
     // A value of another kind must not keep the books from opening.
     Database::logWarning(m_section + QLatin1Char('/') + key + QStringLiteral(" is not ") +
                          QString::fromLatin1(typeName) + QStringLiteral("; its default is used"));
-    return nullptr;
+    return {};
 }
 
 void DataController::takeStore(BooksStore* store) {
@@ -258,8 +385,8 @@ void DataController::takeStore(BooksStore* store) {
             QObject::connect(store, &BooksStore::takenBack, this, [this, store](const QStringList& keys) {
                 if (m_store != store) return;
                 for (const QString& key : keys) {
-                    std::shared_ptr<const Json> value = store->value(key);
-                    if (!value)
+                    JsonHold value = store->hold(key);
+                    if (!value.holdsValue())
                         for (const Key& known : m_keys)
                             if (known.name == key) value = fallback(known.kind);
                     setValue(key, value);
@@ -292,19 +419,19 @@ void DataController::takeStore(BooksStore* store) {
 void DataController::adopt(BooksStore* store) {
     takeStore(store);
     for (const Key& key : m_keys) {
-        std::shared_ptr<const Json> value;
+        JsonHold value;
         switch (key.kind) {
         case K::list:
-            value = typed(key.name, &Json::is_array, "a list");
+            value = typed(key.name, &JsonView::is_array, "a list");
             break;
         case K::map:
-            value = typed(key.name, &Json::is_object, "a map");
+            value = typed(key.name, &JsonView::is_object, "a map");
             break;
         case K::flagTrue:
-            value = typed(key.name, &Json::is_boolean, "a flag");
+            value = typed(key.name, &JsonView::is_boolean, "a flag");
             break;
         }
-        setValue(key.name, value ? value : fallback(key.kind));
+        setValue(key.name, value.holdsValue() ? value : fallback(key.kind));
     }
 }
 

@@ -36,16 +36,21 @@ public:
     BooksStore* store() const { return m_store; }
 
     // The value of a stored key; after an opening it is the store's own
-    // object, never changed in place.
+    // object, never changed in place. A long list is kept compact: asking
+    // for it as a tree makes one, kept until the value changes.
     const Json& get(const QString& key) const;
     std::shared_ptr<const Json> shared(const QString& key) const;
     // The value of a stored key to read, kept alive by the hold: readers of
-    // long lists take this, never a copy.
+    // long lists take this, never a copy or a tree.
     JsonHold view(const QString& key) const;
+    // How many trees were made of compact lists for get() and shared().
+    static inline int treesMade = 0;
     // Replaces the key's value at once and, when the section is open,
     // writes it; the outcome says whether it was stored. A read-only store
     // refuses the write and the value stays as it was.
     QCoro::Task<WriteOutcome> write(QString key, Json value);
+    // The same for a value kept as it is given: a compact list stays one.
+    QCoro::Task<WriteOutcome> writeHold(QString key, JsonHold value);
     // A read-modify-write of a large value that never copies it on this
     // thread: a pool thread copies the current value, then every rule queued
     // meanwhile runs in its turn on that copy here and the result is written
@@ -55,9 +60,16 @@ public:
     // other books were opened before it ran.
     QCoro::Task<std::optional<WriteOutcome>> change(QString key, std::function<bool(Json&)> rule);
     // A record of a list saved: the one with the same "Tag" replaced in its
-    // place, or the record added at the end. Through change(), so a year of
-    // invoices is not copied on this thread.
-    QCoro::Task<WriteOutcome> putRecord(QString key, Json record);
+    // place, or the record added at the end. A compact list makes one chunk
+    // again here; otherwise through change(), so a year of invoices is not
+    // copied on this thread.
+    // Lists whose records are found by another field name it.
+    QCoro::Task<WriteOutcome> putRecord(QString key, Json record, const char* tagField = "Tag");
+    // The record of a list with this "Tag" removed, the same way; nothing
+    // when the list has no such record.
+    QCoro::Task<std::optional<WriteOutcome>> removeRecord(QString key, QString tag, const char* tagField = "Tag");
+    // Where the record with this "Tag" is in the key's list, if it is.
+    std::optional<std::size_t> placeOf(const QString& key, const QString& tag, const char* tagField = "Tag") const;
     // Runs the rules still waiting for a copy on a part of the key's value
     // (what a record will be, for rules that find records by their fields).
     void applyQueued(const QString& key, Json& part) const;
@@ -84,7 +96,8 @@ Q_SIGNALS:
 protected:
     DataController(QString section, std::vector<Key> keys);
     // Sets an observable; announces it only when the object differs.
-    void setValue(const QString& key, std::shared_ptr<const Json> value);
+    void setValue(const QString& key, JsonHold value);
+    void setValue(const QString& key, std::shared_ptr<const Json> value) { setValue(key, JsonHold(std::move(value))); }
     void takeStore(BooksStore* store);
     // Opens the section and adopts it; around the same books opened again,
     // the current store holds its writes for the new one (or goes on when
@@ -92,8 +105,7 @@ protected:
     QCoro::Task<void> reopenSection(QString folder, QString phone, bool sameBooks);
     // The stored value when it has the expected JSON type; otherwise nullptr,
     // with a log line when something of another type was stored.
-    std::shared_ptr<const Json> typed(const QString& key, bool (Json::*isType)() const noexcept,
-                                      const char* typeName) const;
+    JsonHold typed(const QString& key, bool (JsonView::*isType)() const noexcept, const char* typeName) const;
 
 private:
     struct QueuedChange;
@@ -102,13 +114,22 @@ private:
         bool copying = false;
     };
     QCoro::Task<void> runChanges(QString key, std::shared_ptr<ChangeQueue> queue);
+    // A compact list no change waits for: what putRecord and removeRecord
+    // change in place.
+    const JsonTape* compactAtRest(const QString& key) const;
+    // A long list a change left as a tree is made compact again on the pool;
+    // the tree stays what get() gives until the value changes.
+    QCoro::Task<void> compactLater(QString key, JsonHold tree);
+    const std::shared_ptr<const Json>& treeOf(const QString& key, const JsonHold& value) const;
 
     QString m_section;
     std::vector<Key> m_keys;
     std::map<QString, std::shared_ptr<ChangeQueue>> m_changes;
     // Counts stores of other books taken: a rule queued before one never runs.
     int m_books = 0;
-    std::map<QString, std::shared_ptr<const Json>> m_values;
+    std::map<QString, JsonHold> m_values;
+    // Trees of compact values, made for get() and shared().
+    mutable std::map<QString, std::shared_ptr<const Json>> m_trees;
     QPointer<BooksStore> m_store;
 };
 

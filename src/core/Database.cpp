@@ -422,7 +422,7 @@ std::optional<Json> productByTag(const QString& tag) {
 }
 
 Json productionComponentsFromProducts() {
-    return productionComponentsFrom(productCTRL().get(QStringLiteral("ProductsList")));
+    return productionComponentsFrom(productCTRL().view(QStringLiteral("ProductsList")));
 }
 
 } // namespace Database

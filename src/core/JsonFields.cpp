@@ -44,9 +44,6 @@ const Json& field(const Json& record, const char* key) {
     return it == record.end() ? absent : *it;
 }
 
-JsonView field(JsonView record, const char* key) {
-    return record.is_object() ? record[key] : JsonView();
-}
 
 QString textOrEmpty(JsonView value) {
     return value.is_null() ? QString() : asText(value);

@@ -30,7 +30,7 @@ QString anyTextOf(JsonView record, const char* key, const QString& fallback = QS
 // The field itself, or a null for an absent field and for any field of a
 // value that is not a record.
 const Json& field(const Json& record, const char* key);
-JsonView field(JsonView record, const char* key);
+inline JsonView field(JsonView record, const char* key) { return record[key]; }
 // A value as text (see asText); empty for a null.
 QString textOrEmpty(JsonView value);
 

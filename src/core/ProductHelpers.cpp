@@ -59,14 +59,6 @@ Decimal Database::quantityDec(JsonView value) {
     return Decimal();
 }
 
-int Database::exchangeSign(JsonView mode) {
-    if (!mode.is_string()) return 0;
-    const std::string_view text = mode.text();
-    if (text == "AccSell" || text == "AccBuyReturn") return -1;
-    if (text == "AccBuy" || text == "AccSellReturn") return 1;
-    return 0;
-}
-
 Decimal Database::exchangeNetDec(JsonView entries) {
     Decimal sum;
     if (!entries.is_array()) return sum;
@@ -113,10 +105,11 @@ std::optional<Json> Database::productByTagIn(JsonView products, const QString& t
     return std::nullopt;
 }
 
-Json Database::productionComponentsFrom(const Json& products) {
+Json Database::productionComponentsFrom(JsonView products) {
     Json components = Json::array();
     if (!products.is_array()) return components;
-    for (const Json& product : products) {
+    for (const JsonView record : products) {
+        const Json product = record.toJson(); // one product at a time
         const QString unitCode = JsonFields::anyTextOf(product, "Unit", QStringLiteral("PCS"));
         const Json& pairs = pairedUnits();
         auto pairIt = pairs.find(unitCode.toStdString());

@@ -27,7 +27,12 @@ Decimal quantityDec(JsonView value);
 
 // +1 for AccBuy and AccSellReturn, -1 for AccSell and AccBuyReturn, 0 for any
 // other mode (or none).
-int exchangeSign(JsonView mode);
+inline int exchangeSign(JsonView mode) {
+    const std::string_view text = mode.text(); // empty unless a string
+    if (text == "AccSell" || text == "AccBuyReturn") return -1;
+    if (text == "AccBuy" || text == "AccSellReturn") return 1;
+    return 0;
+}
 
 // Net stock change of movement entries ({"mode", "quantity"}): AccSell and
 // AccBuyReturn take stock out, AccBuy and AccSellReturn bring it in, other
@@ -56,5 +61,5 @@ std::optional<Json> productByTagIn(JsonView products, const QString& tag);
 // {"Name", "Price", "Prices", "Unit", "Units", "Sign", "Signs", "Currency",
 //  "Currencies", "Note", "ProductTag"}. Throws std::invalid_argument for a
 // purchase price whose "Amount" is not a number.
-Json productionComponentsFrom(const Json& products);
+Json productionComponentsFrom(JsonView products);
 } // namespace Database

@@ -15,6 +15,7 @@ using JsonFields::textOrEmpty;
 
 // Equal as stored: the same kind and value, so equal numbers give equal decimals.
 bool same(const Json& a, JsonView b) {
+    if (const Json* tree = b.tree()) return a.type() == tree->type() && a == *tree;
     return a.type() == b.type() && b == a;
 }
 

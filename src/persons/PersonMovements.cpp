@@ -18,13 +18,6 @@ const Source* sourceOfKind(const QString& kind) {
     return nullptr;
 }
 
-const Json& listOf(const Source& source) {
-    const QString key = QLatin1String(source.listKey);
-    if (source.voucher) return Database::transferCTRL().get(key);
-    if (key.startsWith(QLatin1String("AccSell"))) return Database::sellCTRL().get(key);
-    return Database::buyCTRL().get(key);
-}
-
 JsonHold sharedListOf(const Source& source) {
     const QString key = QLatin1String(source.listKey);
     if (source.voucher) return Database::transferCTRL().view(key);

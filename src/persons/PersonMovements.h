@@ -35,10 +35,8 @@ inline constexpr std::array<Source, 6> sources = {{
 // The source of a list key, or nullptr for a list that moves no balance.
 const Source* sourceOfList(const QString& listKey);
 const Source* sourceOfKind(const QString& kind);
-// The list as its controller holds it now.
-const Json& listOf(const Source& source);
-// The same, kept alive by the hold: what readers take. Every change of the
-// list gives a hold of another value (see JsonHold::sameValue).
+// The list as its controller holds it now, kept alive by the hold. Every
+// change of the list gives a hold of another value (see JsonHold::sameValue).
 JsonHold sharedListOf(const Source& source);
 
 // Whether a voucher enters a person's balance and ledger at all: not a

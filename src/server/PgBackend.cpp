@@ -500,8 +500,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     // repeated ids), as the slice's text then says what is stored.
     const auto prepareRecords = [cipher](Job& job, const PgPositions& previous, Prepared& p) -> bool {
         const SliceRecords* handed = job.change.records.get();
-        if (!handed || !handed->list || !handed->texts) return false;
-        const Json& list = *handed->list;
+        if (!handed || !handed->list.holdsValue() || !handed->texts) return false;
+        const JsonView list = handed->list;
         const std::vector<std::string>& texts = *handed->texts;
         const std::size_t count = handed->items.size();
         std::vector<QString> ids;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "container/Completion.h"
+#include "container/JsonTape.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -75,6 +76,8 @@ void releaseInBackground(std::shared_ptr<T> value) {
     if (!value || value.use_count() != 1) return;
     QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value.reset(); });
 }
+
+inline void releaseInBackground(JsonHold value) { releaseInBackground(value.release()); }
 
 // A shared value freed on a pool thread whichever owner lets it go last: a
 // backend may hold a store's texts past the store's own release.

@@ -2,6 +2,7 @@
 
 #include "storage/Background.h"
 #include "storage/Jalali.h"
+#include "storage/JsonParsing.h"
 #include "storage/StorageErrors.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 constexpr int kFirstYear = 1300;
@@ -27,9 +29,10 @@ QString qs(const std::string& s) {
 }
 
 // The year a date text begins with, after optional blanks: four digits.
-std::optional<int> textYear(const Json& value) {
+std::optional<int> textYear(JsonView value) {
     if (!value.is_string()) return std::nullopt;
-    const QString text = Jalali::latinDigits(QString::fromStdString(value.get<std::string>()));
+    const std::string_view raw = value.text();
+    const QString text = Jalali::latinDigits(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
     qsizetype at = 0;
     while (at < text.size() && text[at].isSpace())
         ++at;
@@ -44,7 +47,7 @@ std::optional<int> textYear(const Json& value) {
 }
 
 // The Jalali year of a moment in milliseconds since the epoch.
-std::optional<int> momentYear(const Json& value) {
+std::optional<int> momentYear(JsonView value) {
     if (!value.is_number()) return std::nullopt;
     const double ms = value.get<double>();
     if (!(ms > 0) || !std::isfinite(ms) || ms > 8.64e15) return std::nullopt;
@@ -86,6 +89,11 @@ bool valueHoldsNulCharacter(const Json& value) {
     return std::find(found.begin(), found.end(), 1) != found.end();
 }
 
+QString nulText() {
+    return QStringLiteral("این تغییر ذخیره نشد: متن آن نویسه‌ی تهی (U+0000) دارد که دفتر نمی‌پذیرد. آن را از متن "
+                          "بردارید و دوباره ذخیره کنید.");
+}
+
 // A slice's JSON text, the same as dumping the slice itself: a yearly slice
 // is the list of its records, so it is written record by record without
 // building the list.
@@ -97,7 +105,7 @@ struct EncodedSlice {
 };
 
 struct EncodeJob {
-    std::shared_ptr<const Json> value;
+    JsonHold value;
     bool yearly = false;
     std::map<int, std::shared_ptr<const std::string>> previous;
     std::shared_ptr<const BooksStore::ItemTexts> items; // of the last encode of this key
@@ -111,14 +119,17 @@ struct Encoded {
 Encoded encodeSlices(const EncodeJob& job) {
     Encoded result;
     std::vector<EncodedSlice>& out = result.slices;
-    const Json& value = *job.value;
+    const JsonView value = job.value;
     if (job.yearly && value.is_array()) {
         auto items = std::make_shared<BooksStore::ItemTexts>();
         items->value = job.value;
         items->texts.reserve(value.size());
         // A record equal to the one in the same place last time keeps its
-        // text: comparing is several times cheaper than encoding.
-        const Json* before = job.items ? job.items->value.get() : nullptr;
+        // text: comparing is several times cheaper than encoding. A compact
+        // list's record is the same when it is the very same node; writing
+        // one out copies its texts, so the others are simply written.
+        const JsonView before = job.items ? JsonView(job.items->value) : JsonView();
+        const bool compact = value.tape() != nullptr;
         // Comparing, encoding and copying into place are independent per
         // record: split across a few threads for a long year.
         const std::size_t count = value.size();
@@ -131,10 +142,15 @@ Encoded encodeSlices(const EncodeJob& job) {
         };
         inParts([&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
-                const Json& item = value[i];
-                const bool same =
-                    before && i < before->size() && i < job.items->texts.size() && (*before)[i] == item;
-                items->texts[i] = same ? job.items->texts[i] : item.dump();
+                const JsonView item = value[i];
+                const bool known = before.is_array() && i < before.size() && i < job.items->texts.size();
+                const bool same = known && (compact ? before[i].sameNode(item) : before[i] == item);
+                if (same) {
+                    items->texts[i] = job.items->texts[i];
+                } else {
+                    std::string& text = items->texts[i];
+                    item.dumpTo(text);
+                }
                 years[i] = BooksStore::yearOfRecord(item);
             }
         });
@@ -185,6 +201,12 @@ Encoded encodeSlices(const EncodeJob& job) {
 // Whether a value's text would reach kBackgroundBytes, judged from a walk
 // over a bounded number of its nodes, so that asking costs little for any
 // value: a few long records weigh as much as many short ones.
+bool looksLarge(const Json& value);
+bool looksLarge(const JsonHold& value) {
+    if (const JsonTape* tape = value.tape()) return tape->bytes() >= BooksStore::kBackgroundBytes;
+    return value.tree() && looksLarge(*value.tree());
+}
+
 bool looksLarge(const Json& value) {
     constexpr std::size_t kMostNodes = 20'000;
     std::size_t nodes = 0, bytes = 0;
@@ -234,7 +256,7 @@ struct BooksStore::WriteGroup {
     struct Kept {
         QPointer<BooksStore> store;
         std::string key;
-        std::shared_ptr<const Json> value;
+        JsonHold value;
         bool fromWrite = false;
         bool textsTaken = false;
         std::vector<std::pair<int, Text>> texts;
@@ -306,28 +328,28 @@ bool BooksStore::isYearlyKey(const QString& section, const QString& key) {
     return found != yearly.end() && found->second.contains(key);
 }
 
-int BooksStore::yearOfRecord(const Json& record) {
+int BooksStore::yearOfRecord(JsonView record) {
     if (!record.is_object()) return 0;
-    if (auto it = record.find("Year"); it != record.end() && it->is_number()) {
-        const double year = std::trunc(it->get<double>());
-        if (std::isfinite(year) && inRange(static_cast<long long>(year))) return static_cast<int>(year);
+    if (const JsonView year = record["Year"]; year.is_number()) {
+        const double whole = std::trunc(year.get<double>());
+        if (std::isfinite(whole) && inRange(static_cast<long long>(whole))) return static_cast<int>(whole);
     }
     for (const char* field : {"date", "Date"})
-        if (auto it = record.find(field); it != record.end())
-            if (auto year = textYear(*it)) return *year;
+        if (record.contains(field))
+            if (auto year = textYear(record[field])) return *year;
     for (const char* field : {"CreateDate", "CreatedAt"})
-        if (auto it = record.find(field); it != record.end())
-            if (auto year = momentYear(*it)) return *year;
+        if (record.contains(field))
+            if (auto year = momentYear(record[field])) return *year;
     return 0;
 }
 
-std::optional<QString> BooksStore::recordIdOf(const Json& value) {
+std::optional<QString> BooksStore::recordIdOf(JsonView value) {
     if (!value.is_object()) return std::nullopt;
-    auto it = value.find("Tag");
-    if (it == value.end()) it = value.find("voucherTag");
-    if (it == value.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-        return std::nullopt;
-    return qs(it->get<std::string>());
+    JsonView tag = value["Tag"];
+    if (!value.contains("Tag")) tag = value["voucherTag"];
+    if (!tag.is_string() || tag.text().empty()) return std::nullopt;
+    const std::string_view text = tag.text();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QCoro::Task<BooksStore*> BooksStore::open(QString section, std::shared_ptr<SliceBackend> backend) {
@@ -337,7 +359,7 @@ QCoro::Task<BooksStore*> BooksStore::open(QString section, std::shared_ptr<Slice
     try {
         // Assigned, not passed as an argument: gcc 12 loses temporaries of a
         // co_await inside a call.
-        books = co_await backend->load(section);
+        books = co_await backend->loadCompact(section);
     } catch (...) {
         delete store;
         throw;
@@ -346,24 +368,63 @@ QCoro::Task<BooksStore*> BooksStore::open(QString section, std::shared_ptr<Slice
     if (!guard) co_return nullptr;
     // Older books kept a yearly list in one slice: rewrite it by year.
     for (const std::string& key : unsliced) {
-        if (const Json* current = store->read(qs(key))) {
-            // Its outcome is the store's to report and retry, like any write.
-            const Json again = *current;
-            co_await store->write(qs(key), again);
-        }
+        const JsonHold current = store->hold(qs(key));
+        // Its outcome is the store's to report and retry, like any write.
+        if (current.holdsValue()) co_await store->takeValue(qs(key), current);
         if (!guard) co_return nullptr;
     }
     co_return store;
 }
 
 const Json* BooksStore::read(const QString& key) const {
-    const auto* value = m_values.find(utf8(key));
-    return value ? value->get() : nullptr;
+    const std::string k = utf8(key);
+    const auto* value = m_values.find(k);
+    if (!value) return nullptr;
+    if (const Json* tree = value->tree()) return tree;
+    auto& made = m_trees[k];
+    if (!made.second || !made.first.sameValue(*value)) {
+        made = {value->weak(), std::make_shared<const Json>(value->toJson())};
+        ++treesMade;
+    }
+    return made.second.get();
 }
 
 std::shared_ptr<const Json> BooksStore::value(const QString& key) const {
     const auto* value = m_values.find(utf8(key));
-    return value ? *value : nullptr;
+    if (!value) return nullptr;
+    if (std::shared_ptr<const Json> tree = value->sharedTree()) return tree;
+    ++treesMade;
+    return std::make_shared<const Json>(value->toJson());
+}
+
+bool BooksStore::compacted(const QString& key, const JsonHold& was, JsonHold now) {
+    const std::string k = utf8(key);
+    const auto* current = m_values.find(k);
+    if (!current || !current->sameValue(was) || !was.tree()) return false;
+    m_values.set(k, std::move(now));
+    m_trees[k] = {m_values.find(k)->weak(), was.sharedTree()};
+    // The record texts remember the tree: the next write writes every record
+    // out of the compact list instead, which is cheap.
+    if (auto cached = m_itemTexts.find(k); cached != m_itemTexts.end()) {
+        releaseInBackground(std::move(cached->second));
+        m_itemTexts.erase(cached);
+    }
+    return true;
+}
+
+void BooksStore::setValue(const std::string& key, JsonHold value) {
+    m_values.set(key, std::move(value));
+    m_trees.erase(key);
+}
+
+void BooksStore::removeValue(const std::string& key) {
+    m_values.remove(key);
+    m_trees.erase(key);
+}
+
+JsonHold BooksStore::hold(const QString& key) const {
+    const auto* value = m_values.find(utf8(key));
+    return value ? *value : JsonHold();
 }
 
 QStringList BooksStore::keys() const {
@@ -415,16 +476,16 @@ QCoro::Task<void> BooksStore::handOverTo(BooksStore* successor) {
         if (*text == unsavedMarker && !m_conflicted.count(slice)) keys.insert(slice.first);
     m_handOver.clear();
     // Taken now: this store may go while the successor writes.
-    std::vector<std::pair<QString, std::shared_ptr<const Json>>> values;
-    for (const std::string& key : keys) values.emplace_back(qs(key), value(qs(key)));
+    std::vector<std::pair<QString, JsonHold>> values;
+    for (const std::string& key : keys) values.emplace_back(qs(key), hold(qs(key)));
     QPointer<BooksStore> next(successor);
     for (auto& [key, kept] : values) {
         if (!next) co_return;
-        if (kept) {
-            co_await next->write(key, *kept);
-        } else if (next->read(key)) {
+        if (kept.holdsValue()) {
+            co_await next->takeValue(key, kept);
+        } else if (next->m_values.find(utf8(key))) {
             // Removed here, not stored yet: the successor removes it too.
-            next->m_values.remove(utf8(key));
+            next->removeValue(utf8(key));
             std::vector<std::string> one(1, utf8(key));
             co_await next->persist(std::move(one));
         }
@@ -440,10 +501,31 @@ std::optional<std::string> BooksStore::sliceText(const SliceKey& slice) const {
 QCoro::Task<WriteOutcome> BooksStore::write(QString key, Json value) {
     // The server's jsonb holds no U+0000: such a record would be refused there
     // on every try and keep the books from opening.
-    if (key.contains(QChar(u'\0')) || valueHoldsNulCharacter(value))
-        co_return WriteOutcome::refused(QStringLiteral(
-            "این تغییر ذخیره نشد: متن آن نویسه‌ی تهی (U+0000) دارد که دفتر نمی‌پذیرد. آن را از متن بردارید و "
-            "دوباره ذخیره کنید."));
+    if (key.contains(QChar(u'\0')) || valueHoldsNulCharacter(value)) co_return WriteOutcome::refused(nulText());
+    WriteOutcome outcome =
+        co_await takeValue(std::move(key), JsonHold(std::make_shared<const Json>(std::move(value))));
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> BooksStore::writeHold(QString key, JsonHold value) {
+    if (!value.holdsValue()) {
+        WriteOutcome outcome = co_await write(std::move(key), Json());
+        co_return outcome;
+    }
+    if (const Json* tree = value.tree()) {
+        if (key.contains(QChar(u'\0')) || valueHoldsNulCharacter(*tree))
+            co_return WriteOutcome::refused(nulText());
+    } else {
+        // Chunks shared with the list kept now were checked when it came.
+        const auto* current = m_values.find(utf8(key));
+        if (key.contains(QChar(u'\0')) || value.tape()->holdsNulCharacter(current ? current->tape() : nullptr))
+            co_return WriteOutcome::refused(nulText());
+    }
+    WriteOutcome outcome = co_await takeValue(std::move(key), std::move(value));
+    co_return outcome;
+}
+
+QCoro::Task<WriteOutcome> BooksStore::takeValue(QString key, JsonHold value) {
     const bool serverSide = m_backend->kind() != SliceBackend::Kind::files;
     if (serverSide && m_backend->readOnly()) {
         if (onReadOnlyWrite) onReadOnlyWrite(m_section, key);
@@ -452,10 +534,10 @@ QCoro::Task<WriteOutcome> BooksStore::write(QString key, Json value) {
     // Its successor holds the books now; a late caller must not split them.
     if (m_retired) co_return WriteOutcome::refused(WriteOutcome::closedText());
     const std::string k = utf8(key);
-    std::shared_ptr<const Json> replaced;
+    JsonHold replaced;
     if (auto* old = m_values.find(k)) replaced = *old;
     if (groupOpen() && m_backend->kind() == SliceBackend::Kind::files) keepForGroup(k, replaced, true);
-    m_values.set(k, std::make_shared<const Json>(std::move(value)));
+    setValue(k, std::move(value));
     releaseInBackground(std::move(replaced));
     std::vector<std::string> keys(1, k); // gcc 12 cannot take a braced list in a coroutine here
     WriteOutcome outcome = co_await persist(std::move(keys));
@@ -502,17 +584,17 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
             jobs[i].yearly = isYearlyKey(m_section, qs(keys[i]));
             if (auto cached = m_itemTexts.find(keys[i]); cached != m_itemTexts.end())
                 jobs[i].items = cached->second;
-            heavy = heavy || lastBytes >= kBackgroundBytes || looksLarge(**value);
+            heavy = heavy || lastBytes >= kBackgroundBytes || looksLarge(*value);
         }
     }
-    const std::size_t encodes =
-        std::count_if(jobs.begin(), jobs.end(), [](const EncodeJob& job) { return job.value != nullptr; });
+    const std::size_t encodes = std::count_if(jobs.begin(), jobs.end(),
+                                              [](const EncodeJob& job) { return job.value.holdsValue(); });
     // The jobs move into the work so that nothing of the old values stays
     // on this thread to be freed here.
     std::function<std::vector<Encoded>()> work = [jobs = std::move(jobs)] {
         std::vector<Encoded> out;
         for (const EncodeJob& job : jobs)
-            out.push_back(job.value ? encodeSlices(job) : Encoded{});
+            out.push_back(job.value.holdsValue() ? encodeSlices(job) : Encoded{});
         return out;
     };
     std::vector<Encoded> encoded;
@@ -542,14 +624,17 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
         const std::string& key = keys[i];
         if (holding) {
             const auto* current = m_values.find(key);
-            keepForGroup(key, current ? *current : nullptr, false);
+            keepForGroup(key, current ? *current : JsonHold(), false);
             takeTextsForGroup(*group, key);
         }
         const std::shared_ptr<const ItemTexts> itemTexts = encoded[i].items;
         auto cached = m_itemTexts.find(key);
         std::shared_ptr<const ItemTexts> replaced;
         if (cached != m_itemTexts.end()) replaced = std::move(cached->second);
-        if (encoded[i].items)
+        // Texts of a tree made compact meanwhile would only keep the tree.
+        const auto* now = m_values.find(key);
+        const bool stale = itemTexts && now && now->tape() && itemTexts->value.tree();
+        if (encoded[i].items && !stale)
             m_itemTexts[key] = std::move(encoded[i].items);
         else if (cached != m_itemTexts.end())
             m_itemTexts.erase(cached);
@@ -710,7 +795,7 @@ QCoro::Task<void> BooksStore::leaveGroup(GroupTicket ticket) {
     if (group->failure) throw GroupNotStored(*group->failure, group->failureKept);
 }
 
-void BooksStore::keepForGroup(const std::string& key, std::shared_ptr<const Json> before, bool fromWrite) {
+void BooksStore::keepForGroup(const std::string& key, JsonHold before, bool fromWrite) {
     const std::shared_ptr<WriteGroup> group = currentGroup();
     if (!group || group->find(this, key)) return;
     WriteGroup::Kept kept;
@@ -780,10 +865,10 @@ QCoro::Task<void> BooksStore::commitGroup(std::shared_ptr<WriteGroup> group) {
             BooksStore* store = kept.store.data();
             if (!store || !kept.textsTaken || std::find(stores.begin(), stores.end(), kept.store) == stores.end())
                 continue;
-            if (kept.value)
-                store->m_values.set(kept.key, kept.value);
+            if (kept.value.holdsValue())
+                store->setValue(kept.key, kept.value);
             else
-                store->m_values.remove(kept.key);
+                store->removeValue(kept.key);
             for (auto it = store->m_sliceTexts.lower_bound({kept.key, INT_MIN});
                  it != store->m_sliceTexts.end() && it->first.first == kept.key;)
                 it = store->m_sliceTexts.erase(it);
@@ -853,17 +938,20 @@ void BooksStore::scheduleRetry() {
 QCoro::Task<void> BooksStore::replaceAll(SectionSlices books) {
     co_await m_backend->eraseSection(m_section);
     m_values.clear();
+    m_trees.clear();
     m_sliceTexts.clear();
     SliceMap all;
     for (const auto& [key, years] : books)
         for (const auto& [year, slice] : years)
-            all.push_back({SliceKey{qs(key), year}, slice.value, slice.text});
+            all.push_back({SliceKey{qs(key), year}, slice.tape ? std::nullopt : std::optional<Json>(slice.value),
+                           slice.text});
     if (!all.empty()) co_await m_backend->writeSlices(m_section, std::move(all));
     co_await adopt(std::move(books));
 }
 
 QCoro::Task<void> BooksStore::erase() {
     m_values.clear();
+    m_trees.clear();
     m_sliceTexts.clear();
     co_await m_backend->eraseSection(m_section);
 }
@@ -871,6 +959,8 @@ QCoro::Task<void> BooksStore::erase() {
 BooksStore::Adopted BooksStore::prepare(const QString& section, SectionSlices books, bool onCallingThread) {
     Adopted adopted;
     for (auto& [key, years] : books) {
+        std::size_t bytes = 0;
+        bool compact = false;
         for (auto& [year, slice] : years) {
             // A backend that keeps no text (the server's) leaves it to us.
             if (!slice.text) {
@@ -878,15 +968,36 @@ BooksStore::Adopted BooksStore::prepare(const QString& section, SectionSlices bo
                 if (onCallingThread) ++encodedOnCallingThread;
             }
             adopted.texts[{key, year}] = slice.text;
+            bytes += slice.text->size();
+            compact = compact || slice.tape != nullptr;
         }
+        // A long list is kept compact whichever backend read it.
+        compact = compact || bytes >= kCompactBytes;
         if (isYearlyKey(section, qs(key))) {
-            if (auto zero = years.find(0); zero != years.end() && zero->second.value.is_array() &&
-                                           std::any_of(zero->second.value.begin(), zero->second.value.end(),
-                                                       [](const Json& item) { return yearOfRecord(item) != 0; }))
-                adopted.unsliced.push_back(key);
-            adopted.values.set(key, std::make_shared<const Json>(merge(years)));
+            if (auto zero = years.find(0); zero != years.end()) {
+                const StoredSlice& slice = zero->second;
+                const JsonView list = slice.tape ? slice.tape->view() : JsonView(slice.value);
+                if (list.is_array() && std::any_of(list.begin(), list.end(),
+                                                   [](JsonView item) { return yearOfRecord(item) != 0; }))
+                    adopted.unsliced.push_back(key);
+            }
+            if (compact)
+                if (std::optional<JsonTape> merged = mergeCompact(years)) {
+                    adopted.values.set(key, JsonHold(std::make_shared<const JsonTape>(std::move(*merged))));
+                    continue;
+                }
+            for (auto& [year, slice] : years)
+                if (slice.tape) slice.value = std::exchange(slice.tape, nullptr)->toJson();
+            adopted.values.set(key, JsonHold(std::make_shared<const Json>(merge(years))));
         } else if (auto zero = years.find(0); zero != years.end()) {
-            adopted.values.set(key, std::make_shared<const Json>(std::move(zero->second.value)));
+            StoredSlice& slice = zero->second;
+            if (slice.tape)
+                adopted.values.set(key, JsonHold(std::move(slice.tape)));
+            else if (compact && slice.value.is_array())
+                adopted.values.set(key,
+                                   JsonHold(std::make_shared<const JsonTape>(JsonParsing::parseTape(*slice.text))));
+            else
+                adopted.values.set(key, JsonHold(std::make_shared<const Json>(std::move(slice.value))));
         }
     }
     return adopted;
@@ -911,6 +1022,7 @@ QCoro::Task<std::vector<std::string>> BooksStore::adopt(SectionSlices books) {
     }
     if (!self) co_return std::vector<std::string>();
     m_values = std::move(adopted.values);
+    m_trees.clear();
     m_sliceTexts = std::move(adopted.texts);
     std::vector<std::string> unsliced = std::move(adopted.unsliced);
     co_return unsliced;
@@ -924,6 +1036,29 @@ const std::string* tagOf(const Json& item) {
     return tag != item.end() && tag->is_string() ? &tag->get_ref<const std::string&>() : nullptr;
 }
 } // namespace
+
+std::optional<JsonTape> BooksStore::mergeCompact(std::map<int, StoredSlice>& slices) {
+    // Year 0 first, then ascending, as merge().
+    std::vector<JsonTape> years;
+    for (auto& [year, slice] : slices) {
+        if (slice.tape)
+            years.push_back(*slice.tape);
+        else if (slice.value.is_array())
+            years.push_back(slice.text ? JsonParsing::parseTape(*slice.text) : JsonTape::fromJson(slice.value));
+    }
+    JsonTape all = JsonTape::joined(years);
+    std::unordered_set<std::string_view> tags;
+    tags.reserve(all.size());
+    for (JsonView record : all) {
+        const JsonView tag = record["Tag"];
+        if (tag.is_string() && !tags.insert(tag.text()).second) return std::nullopt;
+    }
+    for (auto& [year, slice] : slices) {
+        slice.tape.reset();
+        slice.value = Json();
+    }
+    return all;
+}
 
 Json BooksStore::merge(std::map<int, StoredSlice>& slices) {
     // Year 0 first, then ascending: std::map's own order. Records move out
@@ -975,7 +1110,10 @@ bool BooksStore::applyPatch(const RowPatches& patches) {
         const std::string key = utf8(slice.key);
         const Json* stagedValue = staged.count(key) ? &staged[key] : nullptr;
         const auto* stored = m_values.find(key);
-        const Json& current = stagedValue ? *stagedValue : (stored ? **stored : kNull);
+        std::shared_ptr<const Json> storedTree;
+        if (stored && !stagedValue)
+            storedTree = stored->tree() ? stored->sharedTree() : std::make_shared<const Json>(stored->toJson());
+        const Json& current = stagedValue ? *stagedValue : (storedTree ? *storedTree : kNull);
         if (patch.kind == QLatin1String("map")) {
             if (isYearlyKey(m_section, slice.key)) return false;
             if (!current.is_null() && !current.is_object()) return false;
@@ -1001,8 +1139,7 @@ bool BooksStore::applyPatch(const RowPatches& patches) {
             staged[key] = std::move(*result);
         }
     }
-    for (auto& [key, value] : staged)
-        m_values.set(key, std::make_shared<const Json>(std::move(value)));
+    for (auto& [key, value] : staged) setValue(key, JsonHold(std::make_shared<const Json>(std::move(value))));
     for (const auto& [slice, patch] : patches)
         m_sliceTexts[{utf8(slice.key), slice.year}] = resendText;
     return true;

@@ -6,6 +6,7 @@
 
 #include "container/Completion.h"
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "container/OrderedMap.h"
 #include "storage/SliceBackend.h"
 #include "storage/WriteOutcome.h"
@@ -43,15 +44,27 @@ class BooksStore final : public QObject {
     const QString& section() const { return m_section; }
     const std::shared_ptr<SliceBackend>& backend() const { return m_backend; }
 
-    // The key's value, or nullptr when absent.
+    // The key's value, or nullptr when absent. A long list kept compact is
+    // made a tree for this and kept as one until the value changes: readers
+    // of long lists take hold() instead.
     const Json* read(const QString& key) const;
     // The same value as shared with the store; it is never changed in place.
+    // A compact list is made a tree for the caller alone.
     std::shared_ptr<const Json> value(const QString& key) const;
+    // The value as the store keeps it, a tree or a compact list; a hold of
+    // nothing when absent.
+    JsonHold hold(const QString& key) const;
     QStringList keys() const;
     // Sets the key at once (unless refused) and hands the changed slices to
     // the backend; the outcome says whether they were stored. Never throws:
     // failures are marked, reported through onSaveResult and retried.
     QCoro::Task<WriteOutcome> write(QString key, Json value);
+    // The same for a value kept as it is given (a compact list stays one).
+    QCoro::Task<WriteOutcome> writeHold(QString key, JsonHold value);
+    // The key's value `was` (a tree) is now kept as `now`, its compact form
+    // with the same content: nothing is written. False when the value is no
+    // longer `was`. The tree stays what read() gives until the value changes.
+    bool compacted(const QString& key, const JsonHold& was, JsonHold now);
     // Persists every key again (what a retry does).
     QCoro::Task<WriteOutcome> save();
     // Replaces the whole section with these slices; failures pass on.
@@ -81,8 +94,13 @@ class BooksStore final : public QObject {
     std::optional<std::string> sliceText(const SliceKey& slice) const;
 
     static bool isYearlyKey(const QString& section, const QString& key);
-    static int yearOfRecord(const Json& record);
-    static std::optional<QString> recordIdOf(const Json& value);
+    static int yearOfRecord(JsonView record);
+    static std::optional<QString> recordIdOf(JsonView value);
+    // A list whose text reaches this size is kept compact.
+    static constexpr std::size_t kCompactBytes = 1 << 20;
+    // How many compact lists were made trees for read() or value(); tests
+    // and benchmarks check that the usual paths never need one.
+    static inline int treesMade = 0;
 
     // Failed write (with its failure) or, with nullptr, a successful one.
     static std::function<void(std::exception_ptr)> onSaveResult;
@@ -155,7 +173,7 @@ private:
     // prepared on a worker while the window stays responsive. The slices'
     // values move into the store's; their stored texts are kept as they are.
     struct Adopted {
-        OrderedMap<std::shared_ptr<const Json>> values;
+        OrderedMap<JsonHold> values;
         SliceTexts texts;
         // Yearly lists that older books kept in one slice.
         std::vector<std::string> unsliced;
@@ -164,11 +182,18 @@ private:
     // The yearly lists that older books kept in one slice.
     QCoro::Task<std::vector<std::string>> adopt(SectionSlices books);
     static Json merge(std::map<int, StoredSlice>& slices);
+    // The same for years kept compact; nothing when two years hold the
+    // same record, which only the tree merge settles.
+    static std::optional<JsonTape> mergeCompact(std::map<int, StoredSlice>& slices);
     std::optional<Json> patchList(const Json& list, const std::string& key, int year,
                                   const RowPatch& patch) const;
     void scheduleRetry();
     // The group's first sight of a key: what to put back if it fails.
-    void keepForGroup(const std::string& key, std::shared_ptr<const Json> before, bool fromWrite);
+    void keepForGroup(const std::string& key, JsonHold before, bool fromWrite);
+    // write() and writeHold() once the value is checked.
+    QCoro::Task<WriteOutcome> takeValue(QString key, JsonHold value);
+    void setValue(const std::string& key, JsonHold value);
+    void removeValue(const std::string& key);
     static QCoro::Task<void> commitGroup(std::shared_ptr<WriteGroup> group);
     static std::shared_ptr<WriteGroup>& currentGroup();
     static std::shared_ptr<WriteGroup> openGroup();
@@ -179,7 +204,9 @@ private:
     std::shared_ptr<SliceBackend> m_backend;
     // Values are shared, never changed in place: a write replaces the pointer,
     // so the encoder can read a value on another thread without copying it.
-    OrderedMap<std::shared_ptr<const Json>> m_values;
+    OrderedMap<JsonHold> m_values;
+    // Trees made of compact lists for read(), with the list they were made of.
+    mutable std::map<std::string, std::pair<JsonHold::Weak, std::shared_ptr<const Json>>> m_trees;
     SliceTexts m_sliceTexts;
     QTimer m_retryTimer;
     bool m_suspended = false;
@@ -195,7 +222,7 @@ private:
     // The text of every record of a yearly list as last encoded, with the
     // list it belongs to: the next write re-encodes only what changed.
     struct ItemTexts {
-        std::shared_ptr<const Json> value;
+        JsonHold value;
         std::vector<std::string> texts;
     };
 

@@ -26,6 +26,8 @@
 namespace {
 // A value's text from this size on is parsed off the window's thread.
 constexpr std::size_t kParseInBackgroundBytes = 256 * 1024;
+// A list whose text reaches this size is kept compact by the open books.
+constexpr std::size_t kCompactBytes = 1 << 20;
 
 // Every container any FileBackend opened, for the whole process, by folder
 // and name: an export in a scratch folder opens the same names as the live
@@ -227,6 +229,16 @@ QCoro::Task<VeskSecureStorage*> FileBackend::container(QString section, int year
 }
 
 QCoro::Task<SectionSlices> FileBackend::load(QString section) {
+    SectionSlices slices = co_await loadSection(std::move(section), false);
+    co_return slices;
+}
+
+QCoro::Task<SectionSlices> FileBackend::loadCompact(QString section) {
+    SectionSlices slices = co_await loadSection(std::move(section), true);
+    co_return slices;
+}
+
+QCoro::Task<SectionSlices> FileBackend::loadSection(QString section, bool compact) {
     // A replacement cut by a kill is finished before anything is read.
     if (!m_replacementChecked) {
         finishReplacement(m_folder, m_phone);
@@ -239,6 +251,9 @@ QCoro::Task<SectionSlices> FileBackend::load(QString section) {
     // parsed on pool threads, all at once, while the window's thread goes
     // on; their places in the result are kept meanwhile.
     std::vector<std::pair<StoredSlice*, QCoro::Task<Json>>> parsing;
+    // Long lists read as tapes never become trees: a tree costs about five
+    // bytes of memory per byte of text, a tape about one.
+    std::vector<std::pair<StoredSlice*, QCoro::Task<std::shared_ptr<const JsonTape>>>> compacting;
     // The section's containers all open at once, each decoding on its own
     // worker thread; every one is waited for before a failure is told.
     const std::vector<int> years = sectionYears(section);
@@ -277,6 +292,13 @@ QCoro::Task<SectionSlices> FileBackend::load(QString section) {
                 slot.value = Json::parse(*text);
                 continue;
             }
+            if (compact && text->size() >= kCompactBytes && text->front() == '[') {
+                std::function<std::shared_ptr<const JsonTape>()> read = [text] {
+                    return std::make_shared<const JsonTape>(JsonParsing::parseTape(*text));
+                };
+                compacting.emplace_back(&slot, runInBackground<std::shared_ptr<const JsonTape>>(std::move(read)));
+                continue;
+            }
             std::function<Json()> parse = [text] { return JsonParsing::parse(*text); };
             parsing.emplace_back(&slot, runInBackground<Json>(std::move(parse)));
         }
@@ -284,6 +306,10 @@ QCoro::Task<SectionSlices> FileBackend::load(QString section) {
     for (auto& [slot, parsed] : parsing) {
         Json value = co_await std::move(parsed);
         slot->value = std::move(value);
+    }
+    for (auto& [slot, read] : compacting) {
+        std::shared_ptr<const JsonTape> tape = co_await std::move(read);
+        slot->tape = std::move(tape);
     }
     co_return result;
 }

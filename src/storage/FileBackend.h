@@ -25,6 +25,7 @@ public:
     const QString& phone() const { return m_phone; }
 
     QCoro::Task<SectionSlices> load(QString section) override;
+    QCoro::Task<SectionSlices> loadCompact(QString section) override;
     // Some container of the section that load() opened could not read its
     // files; it refuses every save.
     bool unreadable(const QString& section) const override;
@@ -96,6 +97,7 @@ public:
     static inline const QString groupSection = QStringLiteral("WriteGroupDB");
 
 private:
+    QCoro::Task<SectionSlices> loadSection(QString section, bool compact);
     // Puts back what a cut or failed group had changed, once per backend,
     // before anything is read; then the group record is emptied.
     QCoro::Task<void> recoverGroup();

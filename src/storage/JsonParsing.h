@@ -3,6 +3,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 
 #include <cstddef>
 #include <string_view>
@@ -17,6 +18,9 @@ constexpr std::size_t kSplitBytes = 1 << 20;
 // array of kSplitBytes or more is parsed in `parts` pieces at once (0: one
 // per processor, at most four).
 Json parse(std::string_view text, std::size_t parts = 0);
+// The same for a list read into its compact form (JsonTape::parse): the
+// parts' tapes are joined.
+JsonTape parseTape(std::string_view text, std::size_t parts = 0);
 
 // Where the records of a top-level array lie in the text: [begin, end) of
 // each, blanks around them included. Nothing when the text is no

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "container/Json.h"
+#include "container/JsonTape.h"
 #include "container/OrderedMap.h"
 #include "storage/StorageErrors.h"
 
@@ -29,7 +30,7 @@ struct SliceKey {
 // text. A backend that keeps records apart compares them one by one instead
 // of parsing and encoding the year again. Shared, never copied.
 struct SliceRecords {
-    std::shared_ptr<const Json> list;
+    JsonHold list; // a tree or a compact list
     std::shared_ptr<const std::vector<std::string>> texts; // one per item of list
     std::vector<std::size_t> items; // the slice's records, in order
 };
@@ -57,6 +58,9 @@ using SliceMap = std::vector<SliceChange>;
 struct StoredSlice {
     Json value;
     std::shared_ptr<const std::string> text;
+    // A long list read straight into its compact form by loadCompact(); the
+    // value is then null.
+    std::shared_ptr<const JsonTape> tape{};
 
     StoredSlice() = default;
     StoredSlice(Json v, std::shared_ptr<const std::string> t = nullptr) : value(std::move(v)), text(std::move(t)) {}
@@ -76,6 +80,12 @@ public:
     virtual ~SliceBackend() = default;
 
     virtual QCoro::Task<SectionSlices> load(QString section) = 0;
+    // The same, but a long list may come as a tape instead of a value: what
+    // the open books keep. Other readers (backups, moves) take load().
+    virtual QCoro::Task<SectionSlices> loadCompact(QString section) {
+        SectionSlices slices = co_await load(std::move(section));
+        co_return slices;
+    }
     // The section's stored data is there but could not be read: what load()
     // gave is empty, not the books (local files only).
     virtual bool unreadable(const QString& section) const {

@@ -89,6 +89,13 @@ QCoro::Task<Result> writeList(QString direction, Json list) {
     co_return Result::done();
 }
 
+QCoro::Task<Result> putVoucher(QString direction, Json voucher) {
+    const WriteOutcome outcome =
+        co_await Database::transferCTRL().putRecord(listKeyFor(direction), std::move(voucher), "voucherTag");
+    if (!took(outcome)) co_return Result::failed(reasonOf(outcome));
+    co_return Result::done();
+}
+
 QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work) {
     Result result;
     try {
@@ -141,18 +148,10 @@ std::optional<Located> locateInvoice(const QString& invoiceTag) {
 
 QCoro::Task<Result> replaceInvoice(Located at, Json edited) {
     DataController& controller = invoiceController(at.place);
-    Json list = controller.get(at.place.listKey);
     const QString tag = textOf(at.invoice, "Tag");
     // The list may have changed while an earlier step waited: find it again.
-    bool replaced = false;
-    for (Json& record : list)
-        if (textOf(record, "Tag") == tag) {
-            record = edited;
-            replaced = true;
-            break;
-        }
-    if (!replaced) co_return Result::failed(QStringLiteral("خطا: فاکتور یافت نشد"));
-    const WriteOutcome outcome = co_await controller.write(at.place.listKey, std::move(list));
+    if (!controller.placeOf(at.place.listKey, tag)) co_return Result::failed(QStringLiteral("خطا: فاکتور یافت نشد"));
+    const WriteOutcome outcome = co_await controller.putRecord(at.place.listKey, edited);
     if (!took(outcome)) co_return Result::failed(reasonOf(outcome));
     // An editor open on the invoice shows the copies the books now hold.
     if (auto* editor = ControllerRegistry::findTagged<InvoiceController>(tag)) {
@@ -271,13 +270,7 @@ QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers) {
             const std::optional<Json> live = findVoucher(request.direction, request.editingTag);
             if (!live) co_return Result::failed(QStringLiteral("ردیف مورد نظر یافت نشد"));
             const Json edited = editedFormVoucher(*live, request.fields, nowMs());
-            Json list = listOf(request.direction);
-            for (Json& record : list)
-                if (textOf(record, "voucherTag") == request.editingTag) {
-                    record = edited;
-                    break;
-                }
-            Result step = co_await writeList(request.direction, std::move(list));
+            Result step = co_await putVoucher(request.direction, edited);
             if (!step.ok) co_return step;
             step = co_await syncAccountMovement(request.direction, request.editingTag, textOf(*live, "accountTag"),
                                                 request.fields);
@@ -297,10 +290,9 @@ QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers) {
         co_return Result::failed(NumberClaimFailed::message());
     }
     std::function<QCoro::Task<Result>()> work = [request, number]() -> QCoro::Task<Result> {
-        Json list = listOf(request.direction);
-        if (!list.is_array()) list = Json::array();
-        list.push_back(newFormVoucher(number.number, number.tag, request.direction, request.fields, nowMs()));
-        Result step = co_await writeList(request.direction, std::move(list));
+        Result step =
+            co_await putVoucher(request.direction, newFormVoucher(number.number, number.tag, request.direction,
+                                                                  request.fields, nowMs()));
         if (!step.ok) co_return step;
         step = co_await syncAccountMovement(request.direction, number.tag, QString(), request.fields);
         co_return step;

@@ -89,5 +89,8 @@ QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work);
 bool took(const WriteOutcome& outcome);
 // Writes the direction's list as given.
 QCoro::Task<Result> writeList(QString direction, Json list);
+// The voucher saved in the direction's list: the one with its "voucherTag"
+// replaced in place, or added at the end. A long list is not copied for it.
+QCoro::Task<Result> putVoucher(QString direction, Json voucher);
 
 } // namespace Vouchers

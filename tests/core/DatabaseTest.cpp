@@ -209,12 +209,73 @@ TEST_F(DatabaseTest, PutRecordReplacesItsTagInPlaceOrAddsItAndStoresWhatAWholeWr
     const std::shared_ptr<const Json> now = persons.shared(key);
     EXPECT_TRUE(await(persons.putRecord(key, person("D", "w"))).isStored());
     EXPECT_EQ(persons.shared(key), now);
+    // Removed by its tag the same way; a tag not in the list changes nothing.
+    EXPECT_FALSE(await(persons.removeRecord(key, "X")));
+    const std::optional<WriteOutcome> removed = await(persons.removeRecord(key, "A"));
+    ASSERT_TRUE(removed && removed->isStored());
+    EXPECT_EQ(persons.get(key), Json::array({person("B", "نو"), person("C", "z"), person("D", "w")}));
 
     // On disk exactly what writing the whole list gives.
     await(StorageService::flush());
     const Json expected = persons.get(key);
     await(Database::databaseInit(kPhone));
     EXPECT_EQ(Database::personCTRL().get(key), expected);
+}
+
+TEST_F(DatabaseTest, ALongListStaysCompactThroughItsWritesAndReadsAsItsTree) {
+    await(Database::databaseInit(kPhone));
+    const QString key = QStringLiteral("PersonsList");
+    auto person = [](int i, const std::string& name) {
+        return Json::object({{"Tag", "p" + std::to_string(i)}, {"Name", name}, {"Note", std::string(600, 'n')}});
+    };
+    Json list = Json::array();
+    for (int i = 0; i < 2000; ++i) list.push_back(person(i, "x"));
+    ASSERT_TRUE(await(Database::personCTRL().write(key, list)).isStored());
+    await(StorageService::flush());
+    await(Database::databaseInit(kPhone));
+    DataController& persons = Database::personCTRL();
+    ASSERT_TRUE(persons.view(key).tape());
+
+    // A saved record makes one chunk again; the list stays compact.
+    const int made = DataController::treesMade;
+    EXPECT_TRUE(await(persons.putRecord(key, person(7, "نو"))).isStored());
+    EXPECT_TRUE(await(persons.putRecord(key, person(2000, "w"))).isStored());
+    list[7] = person(7, "نو");
+    list.push_back(person(2000, "w"));
+    ASSERT_TRUE(persons.view(key).tape());
+    EXPECT_TRUE(persons.view(key).dump() == list.dump());
+    EXPECT_EQ(DataController::treesMade, made);
+    // The same record again stores nothing new.
+    const JsonHold now = persons.view(key);
+    EXPECT_TRUE(await(persons.putRecord(key, person(2000, "w"))).isStored());
+    EXPECT_TRUE(persons.view(key).sameValue(now));
+    // Removing one; a record not in the list gives nothing to write.
+    EXPECT_FALSE(await(persons.removeRecord(key, "nobody")));
+    const std::optional<WriteOutcome> removed = await(persons.removeRecord(key, "p11"));
+    ASSERT_TRUE(removed && removed->isStored());
+    list.erase(list.begin() + 11);
+    ASSERT_TRUE(persons.view(key).tape());
+    EXPECT_EQ(persons.placeOf(key, "p12"), 11u);
+    EXPECT_EQ(DataController::treesMade, made);
+
+    // A change runs on a tree and the list is made compact again after; the
+    // tree stays what get() gives meanwhile.
+    const std::optional<WriteOutcome> changed = await(persons.change(key, [](Json& value) {
+        value[3]["Name"] = "z";
+        return true;
+    }));
+    ASSERT_TRUE(changed && changed->isStored());
+    list[3]["Name"] = "z";
+    const Json* tree = &persons.get(key);
+    ASSERT_TRUE(waitUntil([&] { return persons.view(key).tape() != nullptr; }, 30000));
+    EXPECT_EQ(&persons.get(key), tree);
+    EXPECT_TRUE(*tree == list);
+
+    // On disk exactly what writing the whole list gives.
+    await(StorageService::flush());
+    EXPECT_TRUE(persons.store()->sliceText({key, 0}) == list.dump());
+    await(Database::databaseInit(kPhone));
+    EXPECT_TRUE(Database::personCTRL().view(key).dump() == list.dump());
 }
 
 TEST_F(DatabaseTest, AFailedOpeningKeepsThePreviousBooksWhole) {

@@ -155,6 +155,56 @@ TEST(JsonTapeTest, AddingAndRemovingKeepOrderAcrossChunks) {
     EXPECT_EQ(small.appended(Json::object()).dump(), "[{}]");
 }
 
+TEST(JsonTapeTest, JoinedListsKeepEachListsKeysThroughChanges) {
+    // Two years read apart: their key tables number the same names differently.
+    Json first = Json::array(), second = Json::array();
+    for (int i = 0; i < 300; ++i) first.push_back({{"Tag", "a" + std::to_string(i)}, {"Note", "x"}, {"ID", i}});
+    for (int i = 0; i < 300; ++i) second.push_back({{"ID", i}, {"Paid", i % 2 == 0}, {"Tag", "b" + std::to_string(i)}});
+    const JsonTape joined = JsonTape::joined({JsonTape::fromJson(first), JsonTape::fromJson(second)});
+    Json all = first;
+    for (const Json& record : second) all.push_back(record);
+    ASSERT_EQ(joined.size(), 600u);
+    EXPECT_EQ(joined.dump(), all.dump());
+    EXPECT_TRUE(joined[450]["Tag"] == "b150");
+    EXPECT_TRUE(joined[450]["Paid"] == true);
+
+    // A record changed in each year, one added at the end, one removed.
+    Json changed = all[10];
+    changed["Paid"] = true; // a key the first year never had
+    JsonTape next = joined.replaced(10, changed).replaced(590, Json{{"Tag", "b290"}, {"Note", "y"}});
+    next = next.appended(Json{{"Tag", "c"}, {"ID", 1}}).erased(305);
+    all[10] = changed;
+    all[590] = Json{{"Tag", "b290"}, {"Note", "y"}};
+    all.push_back(Json{{"Tag", "c"}, {"ID", 1}});
+    all.erase(all.begin() + 305);
+    EXPECT_EQ(next.dump(), all.dump());
+    EXPECT_TRUE(next[10]["Paid"] == true);
+    EXPECT_TRUE(next[11]["Note"] == "x");
+    EXPECT_TRUE(next[589]["Note"] == "y");
+
+    // U+0000 is found in texts and keys, and shared chunks need no second look.
+    EXPECT_FALSE(next.holdsNulCharacter());
+    const JsonTape withNul = next.replaced(0, Json{{"Tag", std::string("n\0l", 3)}});
+    EXPECT_TRUE(withNul.holdsNulCharacter());
+    EXPECT_TRUE(withNul.holdsNulCharacter(&next));
+    EXPECT_FALSE(withNul.holdsNulCharacter(&withNul));
+    EXPECT_TRUE(next.appended(Json{{std::string("k\0", 2), 1}}).holdsNulCharacter(&next));
+}
+
+TEST(JsonTapeTest, TreesMadeOfATapeAreTheParsersTrees) {
+    const char* texts[] = {
+        R"([{"a":1,"b":[2.5,-0.0,1e5,18446744073709551615,-9223372036854775808],"a":{"c":null}}])",
+        R"([[],{},"",[[[true,false]]],{"\u00e9\n":"\"x\""},0.1,123456789.123456789])",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const JsonTape tape = JsonTape::parse(text);
+        EXPECT_EQ(tape.toJson(), Json::parse(text));
+        EXPECT_EQ(tape.toJson().dump(), Json::parse(text).dump());
+        EXPECT_EQ(tape[0].toJson(), Json::parse(text)[0]);
+    }
+}
+
 TEST(JsonTapeTest, BadTextsFailAsTheTreeParserDoes) {
     EXPECT_THROW(JsonTape::parse("[{\"a\":1,}]"), Json::parse_error);
     EXPECT_THROW(JsonTape::parse("[1,2"), Json::parse_error);

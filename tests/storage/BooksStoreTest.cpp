@@ -330,6 +330,62 @@ TEST_F(BooksStoreTest, AValueHoldingANulCharacterIsRefusedAndNothingIsSent) {
     EXPECT_TRUE(await(s.write("Settings", Json("a\tb\nc"))).isStored());
 }
 
+TEST_F(BooksStoreTest, LongListsAreKeptCompactAndWrittenAsTheirTrees) {
+    // Past the compact size: 1,800 invoices of about 700 bytes in two years, one without a year.
+    const QString key = "AccSellFactorsList";
+    const std::string note(700, 'x');
+    Json none = Json::array({invoice("n", "")}), y1401 = Json::array(), y1402 = Json::array();
+    for (int i = 0; i < 900; ++i) {
+        y1401.push_back(invoice("a" + std::to_string(i), "1401/03/05", note));
+        y1402.push_back(invoice("b" + std::to_string(i), "1402/01/05", note));
+    }
+    const auto joined = [&] {
+        Json all = none;
+        for (const Json* year : {&y1401, &y1402})
+            for (const Json& record : *year) all.push_back(record);
+        return all;
+    };
+    backend->slices[{key, 0}] = none;
+    backend->slices[{key, 1401}] = y1401;
+    backend->slices[{key, 1402}] = y1402;
+    BooksStore& s = openSell();
+    const JsonHold held = s.hold(key);
+    ASSERT_TRUE(held.tape());
+    EXPECT_TRUE(held.dump() == joined().dump());
+    EXPECT_TRUE(backend->writes.empty());
+
+    // One record changed and one added: only their years are sent, as a tree's write would send them.
+    Json changed = y1402[5];
+    changed["Note"] = "paid";
+    const JsonTape next = held.tape()->replaced(1 + 900 + 5, changed).appended(invoice("c", "1401/09/09"));
+    EXPECT_TRUE(await(s.writeHold(key, JsonHold(std::make_shared<const JsonTape>(next)))).isStored());
+    y1402[5] = changed;
+    y1401.push_back(invoice("c", "1401/09/09"));
+    EXPECT_EQ(backend->lastWritten(), (std::vector<std::pair<QString, int>>{{key, 1401}, {key, 1402}}));
+    EXPECT_TRUE(backend->slice(key, 1401) == y1401);
+    EXPECT_TRUE(*s.sliceText({key, 1402}) == y1402.dump());
+    EXPECT_TRUE(s.hold(key).tape());
+    const std::size_t writes = backend->writes.size();
+    EXPECT_TRUE(await(s.writeHold(key, s.hold(key))).isStored());
+    EXPECT_EQ(backend->writes.size(), writes);
+    // A tree for those who ask for one, with the same content.
+    const int made = BooksStore::treesMade;
+    EXPECT_TRUE(s.read(key)->dump() == next.dump());
+    EXPECT_EQ(BooksStore::treesMade, made + 1);
+    // U+0000 in the changed record is refused as in a tree.
+    const JsonTape withNul = next.replaced(0, invoice("n", "", std::string("a\0b", 3)));
+    EXPECT_EQ(await(s.writeHold(key, JsonHold(std::make_shared<const JsonTape>(withNul)))).status,
+              WriteOutcome::Status::refused);
+    EXPECT_EQ(backend->writes.size(), writes);
+
+    // A record in two years: the tree's merge settles it (first place, last content).
+    backend->slices[{key, 0}] = Json::array({invoice("b3", "", "old")});
+    BooksStore& again = openSell();
+    ASSERT_TRUE(again.hold(key).tree());
+    EXPECT_TRUE((*again.read(key))[0] == y1402[3]);
+    EXPECT_EQ(again.read(key)->size(), 1801u);
+}
+
 TEST_F(BooksStoreTest, ApplyPatchIsAllOrNothing) {
     backend->slices[{"AccSellFactorsList", 1402}] =
         Json::array({invoice("a", "1402/01/01"), invoice("b", "1402/01/02"), invoice("c", "1402/01/03")});

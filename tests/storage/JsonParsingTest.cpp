@@ -48,6 +48,11 @@ TEST(JsonParsingTest, GivesWhatOneParseGives) {
             const Json parsed = JsonParsing::parse(c.text, parts);
             EXPECT_EQ(parsed, expected) << c.name << ", " << parts << " parts";
             EXPECT_EQ(parsed.dump(), expected.dump()) << c.name << ", " << parts << " parts";
+            if (!expected.is_array()) continue;
+            // The compact form reads as the same tree.
+            const JsonTape tape = JsonParsing::parseTape(c.text, parts);
+            EXPECT_EQ(tape.size(), expected.size()) << c.name << ", " << parts << " parts";
+            EXPECT_TRUE(tape.toJson() == expected) << c.name << ", " << parts << " parts";
         }
     }
 }
@@ -69,15 +74,22 @@ TEST(JsonParsingTest, FaultyTextFailsAsOneParseFails) {
         } catch (const Json::parse_error& e) {
             expected = e.what();
         }
-        std::string got;
+        std::string got, gotTape;
         try {
             const Json ignored = JsonParsing::parse(text, 4);
             (void)ignored;
         } catch (const Json::parse_error& e) {
             got = e.what();
         }
+        try {
+            const JsonTape ignored = JsonParsing::parseTape(text, 4);
+            (void)ignored;
+        } catch (const Json::parse_error& e) {
+            gotTape = e.what();
+        }
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(got, expected);
+        EXPECT_EQ(gotTape, expected);
     }
 }
 
