@@ -152,6 +152,8 @@ public:
         return false;
     }
     bool notAList() const { return m_notAList; }
+    // Records come one by one, each parsed alone, as if inside a list.
+    void insideList() { m_depth = 1; }
     void finish() {
         if (m_list && m_chunk) m_chunk->seal();
     }
@@ -232,6 +234,21 @@ JsonTape JsonTape::parse(std::string_view text) {
         const Json tree = Json::parse(text);
         if (builder.notAList()) (void)tree.get_ref<const Json::array_t&>();
         throw std::runtime_error("the list could not be read");
+    }
+    builder.finish();
+    list.m_keys = std::move(keys);
+    return list;
+}
+
+std::optional<JsonTape> JsonTape::parseRecords(std::string_view text, const std::pair<std::size_t, std::size_t>* first,
+                                               const std::pair<std::size_t, std::size_t>* last) {
+    JsonTape list;
+    auto keys = std::make_shared<Keys>();
+    Builder builder(&list, keys, nullptr);
+    builder.insideList();
+    for (auto record = first; record != last; ++record) {
+        const std::string_view one = text.substr(record->first, record->second - record->first);
+        if (!Json::sax_parse(one.begin(), one.end(), &builder)) return std::nullopt;
     }
     builder.finish();
     list.m_keys = std::move(keys);

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class JsonTape;
@@ -238,6 +240,11 @@ public:
     // Json::type_error when the text is not a list.
     static JsonTape parse(std::string_view text);
     static JsonTape fromJson(const Json& list);
+    // The list of the records at these places of a text ([begin, end) of
+    // each, one value apiece), parsed where they lie; nothing when one of
+    // them is not a single well-formed value.
+    static std::optional<JsonTape> parseRecords(std::string_view text, const std::pair<std::size_t, std::size_t>* first,
+                                                const std::pair<std::size_t, std::size_t>* last);
     // The records of several lists one after another, sharing their chunks.
     static JsonTape joined(const std::vector<JsonTape>& lists);
 

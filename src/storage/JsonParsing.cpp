@@ -116,10 +116,24 @@ std::optional<std::vector<Value>> parsedInPieces(std::string_view text, std::siz
 } // namespace
 
 JsonTape parseTape(std::string_view text, std::size_t parts) {
-    std::optional<std::vector<JsonTape>> pieces =
-        parsedInPieces<JsonTape>(text, parts, [](const std::string& piece) { return JsonTape::parse(piece); });
-    if (!pieces) return JsonTape::parse(text);
-    return JsonTape::joined(*pieces);
+    if (parts == 0) parts = partsFor(4);
+    if (text.size() < kSplitBytes || parts < 2) return JsonTape::parse(text);
+    const auto records = arrayRecords(text);
+    if (records.size() < 2) return JsonTape::parse(text);
+    parts = std::min(parts, records.size());
+    // Each part reads its records where they lie in the text: no copies.
+    std::vector<std::optional<JsonTape>> pieces(parts);
+    runInParts(parts, [&](std::size_t p) {
+        const std::size_t from = records.size() * p / parts, to = records.size() * (p + 1) / parts;
+        pieces[p] = JsonTape::parseRecords(text, records.data() + from, records.data() + to);
+    });
+    std::vector<JsonTape> read;
+    for (std::optional<JsonTape>& piece : pieces) {
+        // A fault anywhere: the whole text parsed again tells it as one parse would.
+        if (!piece) return JsonTape::parse(text);
+        read.push_back(std::move(*piece));
+    }
+    return JsonTape::joined(read);
 }
 
 Json parse(std::string_view text, std::size_t parts) {
