@@ -11,7 +11,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int kCompactDelayMs = 300;
 constexpr qint64 kMinLogBound = 65536;
 constexpr int kRejectedCopies = 5;
 
@@ -140,7 +139,7 @@ void StorageWorker::run() {
     m_codec = std::make_unique<StorageCodec>(m_init.config);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    m_timer->setInterval(kCompactDelayMs);
+    m_timer->setInterval(compactDelayMs);
     connect(m_timer, &QTimer::timeout, this, [this] {
         // Nobody waits for this one; what it did not write stays in the journal.
         try {

@@ -75,6 +75,9 @@ public:
     // Starts the worker on a thread of its own named `threadName`. `context`
     // lives on the container's thread; the port's functions run there.
     static StorageWorker* start(WorkerInit init, QObject* context, WorkerPort port, const QString& threadName);
+    // How long after the last save the journal is folded; read when a worker
+    // starts. Tests lengthen it to tell a fold asked for from the timer's.
+    static inline int compactDelayMs = 300;
 
     // Queue requests; each is answered by exactly one FlushReply (unless the
     // worker has died, which the port's `failed` reports).

@@ -1,5 +1,7 @@
 #include "support/ContainerFixture.h"
 
+#include "container/StorageWorker.h"
+
 #include "platform/testing/FaultyFileSystem.h"
 
 #include <QSemaphore>
@@ -155,12 +157,15 @@ TEST_F(VeskSecureStorageTest, FailedSaveIsReportedAndTheNextSaveRewritesEverythi
 }
 
 TEST_F(VeskSecureStorageTest, CompactAllFoldsPendingRecords) {
+    // The timer's fold is an hour away: only compactAll can empty the journal.
+    const int delay = std::exchange(StorageWorker::compactDelayMs, 3'600'000);
     VeskSecureStorage* box = openBox();
     box->write("a", 1);
     await(box->flush());
     ASSERT_EQ(journalRecords(), 1);
     VeskSecureStorage::compactAll();
-    EXPECT_TRUE(waitUntil([&] { return journalRecords() == 0; }, 200)); // well before the 300 ms timer
+    EXPECT_TRUE(waitUntil([&] { return journalRecords() == 0; }));
+    StorageWorker::compactDelayMs = delay;
 }
 
 TEST_F(VeskSecureStorageTest, RawTextIsStoredAsItIsAndParsedWhenRead) {
