@@ -204,7 +204,8 @@ QCoro::Task<WriteOutcome> DataController::putRecord(QString key, Json record, co
             // A record that cannot be written out: the usual path says why.
         }
         if (next) {
-            WriteOutcome outcome = co_await writeHold(std::move(key), JsonHold(std::make_shared<const JsonTape>(std::move(*next))));
+            JsonHold changed(std::make_shared<const JsonTape>(std::move(*next)));
+            WriteOutcome outcome = co_await writeHold(std::move(key), std::move(changed));
             co_return outcome;
         }
     }

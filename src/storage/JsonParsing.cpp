@@ -69,52 +69,6 @@ std::vector<std::pair<std::size_t, std::size_t>> arrayRecords(std::string_view t
     return {};
 }
 
-namespace {
-// A long list's text parsed in pieces of about equal bytes, each a whole
-// number of records, on several threads; nothing when it is not worth it or
-// a piece failed (the caller then parses the whole text, which tells the
-// fault as the whole parser would).
-template <typename Value, typename Parse>
-std::optional<std::vector<Value>> parsedInPieces(std::string_view text, std::size_t parts, Parse parsePiece) {
-    if (parts == 0) parts = partsFor(4);
-    if (text.size() < kSplitBytes || parts < 2) return std::nullopt;
-    const auto records = arrayRecords(text);
-    if (records.size() < 2) return std::nullopt;
-    parts = std::min(parts, records.size());
-
-    std::vector<std::size_t> firstRecord(parts + 1, records.size());
-    firstRecord[0] = 0;
-    for (std::size_t p = 1, r = 0; p < parts; ++p) {
-        const std::size_t target = records.front().first + (text.size() * p) / parts;
-        while (r < records.size() && records[r].first < target) ++r;
-        firstRecord[p] = std::max(r, firstRecord[p - 1]);
-    }
-    std::vector<std::optional<Value>> pieces(parts);
-    std::vector<char> failed(parts, 0);
-    const auto run = [&](std::size_t p) {
-        const std::size_t from = firstRecord[p], to = firstRecord[p + 1];
-        if (from >= to) return;
-        try {
-            std::string piece;
-            const std::size_t begin = records[from].first, end = records[to - 1].second;
-            piece.reserve(end - begin + 2);
-            piece += '[';
-            piece.append(text.substr(begin, end - begin));
-            piece += ']';
-            pieces[p] = parsePiece(piece);
-        } catch (...) {
-            failed[p] = 1;
-        }
-    };
-    runInParts(parts, run);
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
-    std::vector<Value> out;
-    for (std::optional<Value>& piece : pieces)
-        if (piece) out.push_back(std::move(*piece));
-    return out;
-}
-} // namespace
-
 JsonTape parseTape(std::string_view text, std::size_t parts) {
     if (parts == 0) parts = partsFor(4);
     if (text.size() < kSplitBytes || parts < 2) return JsonTape::parse(text);
@@ -137,16 +91,47 @@ JsonTape parseTape(std::string_view text, std::size_t parts) {
 }
 
 Json parse(std::string_view text, std::size_t parts) {
-    std::optional<std::vector<Json>> pieces =
-        parsedInPieces<Json>(text, parts, [](const std::string& piece) { return Json::parse(piece); });
-    if (!pieces) return Json::parse(text);
+    if (parts == 0) parts = partsFor(4);
+    if (text.size() < kSplitBytes || parts < 2) return Json::parse(text);
+    const auto records = arrayRecords(text);
+    if (records.size() < 2) return Json::parse(text);
+    parts = std::min(parts, records.size());
+
+    // Pieces of about equal bytes, each a whole number of records.
+    std::vector<std::size_t> firstRecord(parts + 1, records.size());
+    firstRecord[0] = 0;
+    for (std::size_t p = 1, r = 0; p < parts; ++p) {
+        const std::size_t target = records.front().first + (text.size() * p) / parts;
+        while (r < records.size() && records[r].first < target) ++r;
+        firstRecord[p] = std::max(r, firstRecord[p - 1]);
+    }
+    std::vector<Json> pieces(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    const auto run = [&](std::size_t p) {
+        const std::size_t from = firstRecord[p], to = firstRecord[p + 1];
+        if (from >= to) return;
+        try {
+            std::string piece;
+            const std::size_t begin = records[from].first, end = records[to - 1].second;
+            piece.reserve(end - begin + 2);
+            piece += '[';
+            piece.append(text.substr(begin, end - begin));
+            piece += ']';
+            pieces[p] = Json::parse(piece);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    runInParts(parts, run);
+    // A fault anywhere: the whole text parsed again tells it as Json::parse would.
+    for (const std::exception_ptr& failure : failures)
+        if (failure) return Json::parse(text);
 
     Json result = Json::array();
     auto& list = result.get_ref<Json::array_t&>();
-    std::size_t count = 0;
-    for (const Json& piece : *pieces) count += piece.size();
-    list.reserve(count);
-    for (Json& piece : *pieces) {
+    list.reserve(records.size());
+    for (Json& piece : pieces) {
+        if (piece.is_null()) continue;
         auto& items = piece.get_ref<Json::array_t&>();
         list.insert(list.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }
