@@ -69,46 +69,41 @@ QCoro::Task<Vouchers::Result> undoStock(Json rows, qint64 now) {
 // refused save would leave them behind for good).
 QCoro::Task<Vouchers::Result> settleVouchers(QString direction, Json copies, QString invoiceTag, bool deleteVouchers,
                                              qint64 now) {
-    Json list = Vouchers::listOf(direction);
-    if (!list.is_array()) co_return Vouchers::Result::done();
     std::set<QString> copied;
     for (const Json& copy : copies)
         if (const QString tag = textOf(copy, "voucherTag"); !tag.isEmpty()) copied.insert(tag);
-    std::set<QString> settled;
-    for (std::size_t i = 0; i < list.size();) {
-        const QString tag = textOf(list[i], "voucherTag");
-        const bool linked = JsonFields::boolOf(list[i], "hasInvoice") && textOf(list[i], "invoiceTag") == invoiceTag;
-        if ((tag.isEmpty() || !copied.count(tag)) && !linked) {
-            ++i;
-            continue;
+    // Found first, then each settled in its place: the list is never copied.
+    std::vector<Json> settled;
+    {
+        const JsonHold list = Vouchers::viewOf(direction);
+        if (!list.is_array()) co_return Vouchers::Result::done();
+        for (const JsonView record : list) {
+            const QString tag = textOf(record, "voucherTag");
+            const bool linked = JsonFields::boolOf(record, "hasInvoice") && textOf(record, "invoiceTag") == invoiceTag;
+            if ((!tag.isEmpty() && copied.count(tag)) || linked) settled.push_back(record.toJson());
         }
-        settled.insert(tag);
+    }
+    for (const Json& voucher : settled) {
+        const QString tag = textOf(voucher, "voucherTag");
         if (deleteVouchers) {
             // The money the voucher moved goes with it.
-            Vouchers::Result step = co_await Vouchers::removeMoneyEffects(list[i]);
+            Vouchers::Result step = co_await Vouchers::removeMoneyEffects(voucher);
             if (!step.ok) co_return step;
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            list[i]["hasInvoice"] = false;
-            list[i]["invoiceTag"] = "";
-            list[i]["invoiceID"] = -1;
-            list[i]["UpdatedAt"] = now;
-            ++i;
+            step = co_await Vouchers::removeVouchers(direction, tag);
+            if (!step.ok) co_return step;
+            continue;
         }
+        std::function<bool(Json&)> unlink = [now](Json& record) {
+            record["hasInvoice"] = false;
+            record["invoiceTag"] = "";
+            record["invoiceID"] = -1;
+            record["UpdatedAt"] = now;
+            return true;
+        };
+        const std::optional<Vouchers::Result> step = co_await Vouchers::changeVoucher(direction, tag, std::move(unlink));
+        if (step && !step->ok) co_return *step;
     }
-    if (settled.empty()) co_return Vouchers::Result::done();
-    // The endorsement payments removed above may have changed the payment list.
-    if (deleteVouchers && direction == QLatin1String("Payment")) {
-        const Json& current = Vouchers::listOf(direction);
-        Json merged = Json::array();
-        for (const Json& record : current) {
-            const QString tag = textOf(record, "voucherTag");
-            if (tag.isEmpty() || !settled.count(tag)) merged.push_back(record);
-        }
-        list = std::move(merged);
-    }
-    Vouchers::Result written = co_await Vouchers::writeList(direction, std::move(list));
-    co_return written;
+    co_return Vouchers::Result::done();
 }
 
 QCoro::Task<Vouchers::Result> removeInvoice(InvoiceListPlace place, QString invoiceTag) {

@@ -165,10 +165,7 @@ QCoro::Task<Vouchers::Result> _removeVoucherFromTransferDb(QString mode, QString
         if (!record) co_return Vouchers::Result::done();
         Vouchers::Result step = co_await Vouchers::removeMoneyEffects(*record);
         if (!step.ok) co_return step;
-        Json kept = Json::array();
-        for (const JsonView entry : Vouchers::viewOf(direction))
-            if (textOf(entry, "voucherTag") != voucherTag) kept.push_back(entry.toJson());
-        step = co_await Vouchers::writeList(direction, std::move(kept));
+        step = co_await Vouchers::removeVouchers(direction, voucherTag);
         co_return step;
     };
     Vouchers::Result result = co_await Vouchers::inOneGroup(std::move(work));

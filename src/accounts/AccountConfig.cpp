@@ -22,7 +22,7 @@ const QString kSandogh = QStringLiteral("SandoghList");
 struct Located {
     DataController* controller = nullptr;
     QString key;
-    std::size_t index = 0;
+    QString tag;
 };
 
 std::optional<std::size_t> indexOf(JsonView list, const QString& tag) {
@@ -37,9 +37,8 @@ std::optional<std::size_t> indexOf(JsonView list, const QString& tag) {
 
 // A bank account when any bank record has the tag, else a cash box.
 std::optional<Located> locate(const QString& tag) {
-    if (auto i = indexOf(Database::bankCTRL().view(kBanks), tag)) return Located{&Database::bankCTRL(), kBanks, *i};
-    if (auto i = indexOf(Database::sandoghCTRL().view(kSandogh), tag))
-        return Located{&Database::sandoghCTRL(), kSandogh, *i};
+    if (indexOf(Database::bankCTRL().view(kBanks), tag)) return Located{&Database::bankCTRL(), kBanks, tag};
+    if (indexOf(Database::sandoghCTRL().view(kSandogh), tag)) return Located{&Database::sandoghCTRL(), kSandogh, tag};
     return std::nullopt;
 }
 
@@ -54,32 +53,36 @@ void dropTransientKeys(Json& record) {
     }
 }
 
+void dropAllTransientKeys(Json& account) {
+    dropTransientKeys(account);
+    if (account.is_object())
+        if (auto moves = account.find("Movements"); moves != account.end() && moves->is_array())
+            for (Json& move : *moves) dropTransientKeys(move);
+}
+
 Json plainList(Json accounts) {
     if (!accounts.is_array()) return Json::array();
-    for (Json& account : accounts) {
-        dropTransientKeys(account);
-        if (account.is_object())
-            if (auto moves = account.find("Movements"); moves != account.end() && moves->is_array())
-                for (Json& move : *moves) dropTransientKeys(move);
-    }
+    for (Json& account : accounts) dropAllTransientKeys(account);
     return accounts;
 }
 
-// Copies the account, lets `change` edit its movements, renews "Balance" and
-// "EditDate" and writes the whole list. The list changes before the write
-// pauses, so the next operation builds on it.
+// Lets `change` edit the account's movements, renews "Balance" and
+// "EditDate" and writes the account in its place: the rule runs on the
+// list as it is then, so writes queued before it are kept.
 QCoro::Task<WriteOutcome> rewrite(Located at, std::function<void(Json& movements)> change) {
-    Json list = at.controller->get(at.key);
-    Json& record = list[at.index];
-    Json movements = record.is_object() && record.contains("Movements") && record["Movements"].is_array()
-                         ? record["Movements"]
-                         : Json::array();
-    change(movements);
-    record["Movements"] = std::move(movements);
-    record["Balance"] = AccountConfig::accountBalance(record);
-    record["EditDate"] = Clock::current().nowMillis();
-    WriteOutcome outcome = co_await at.controller->write(at.key, plainList(std::move(list)));
-    co_return outcome;
+    std::function<bool(Json&)> rule = [change = std::move(change)](Json& record) {
+        if (!record.is_object()) return false;
+        Json movements = record.contains("Movements") && record["Movements"].is_array() ? record["Movements"]
+                                                                                        : Json::array();
+        change(movements);
+        record["Movements"] = std::move(movements);
+        record["Balance"] = AccountConfig::accountBalance(record);
+        record["EditDate"] = Clock::current().nowMillis();
+        dropAllTransientKeys(record);
+        return true;
+    };
+    const std::optional<WriteOutcome> outcome = co_await at.controller->changeRecord(at.key, at.tag, std::move(rule));
+    co_return outcome ? *outcome : WriteOutcome::refused(AccountConfig::accountGoneText());
 }
 
 // The tags of the accounts (banks first) with a movement of the reference.
@@ -179,6 +182,19 @@ QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
                                         : static_cast<DataController&>(Database::sandoghCTRL());
     // A new value even when nothing changed, so every reader redraws.
     WriteOutcome outcome = co_await controller.write(listKey, plainList(std::move(accounts)));
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> AccountConfig::changeAccount(QString accountTag,
+                                                                      std::function<bool(Json& account)> edit) {
+    const std::optional<Located> at = locate(accountTag);
+    if (!at) co_return std::nullopt;
+    std::function<bool(Json&)> rule = [edit = std::move(edit)](Json& account) {
+        if (!edit(account)) return false;
+        dropAllTransientKeys(account);
+        return true;
+    };
+    std::optional<WriteOutcome> outcome = co_await at->controller->changeRecord(at->key, accountTag, std::move(rule));
     co_return outcome;
 }
 

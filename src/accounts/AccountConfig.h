@@ -56,6 +56,14 @@ class AccountConfig {
     // Replaces the kind's list with `accounts` and persists it; keys that
     // start with "_" never reach it.
     QCoro::Task<WriteOutcome> persist(Json accounts) const;
+    // The account with this tag (bank or cash box) changed by `edit` (false:
+    // nothing to change) and written in its place, without copying the list;
+    // keys that start with "_" never reach it. Nothing when the account is
+    // not in the books or nothing changed.
+    static QCoro::Task<std::optional<WriteOutcome>> changeAccount(QString accountTag,
+                                                                  std::function<bool(Json& account)> edit);
+    // Why a write to an account that left the books meanwhile was refused.
+    static QString accountGoneText() { return QStringLiteral("این حساب دیگر در دفتر نیست؛ تغییری ثبت نشد."); }
 
     // The kind's stored account with this tag, if any.
     std::optional<Json> accountByTag(const QString& tag) const;

@@ -191,6 +191,43 @@ QCoro::Task<std::optional<WriteOutcome>> DataController::removeRecord(QString ke
     co_return outcome;
 }
 
+QCoro::Task<std::optional<WriteOutcome>> DataController::changeRecord(QString key, QString tag,
+                                                                      std::function<bool(Json& record)> rule,
+                                                                      const char* tagField) {
+    if (const JsonTape* tape = compactAtRest(key)) {
+        const std::optional<std::size_t> at = placeOf(key, tag, tagField);
+        if (!at) co_return std::nullopt;
+        Json record = (*tape)[*at].toJson();
+        if (!rule(record)) co_return std::nullopt;
+        std::optional<JsonTape> next;
+        try {
+            next = tape->replaced(*at, record);
+        } catch (...) {
+            // A record that cannot be written out: the usual path says why.
+        }
+        if (next) {
+            WriteOutcome outcome =
+                co_await writeHold(std::move(key), JsonHold(std::make_shared<const JsonTape>(std::move(*next))));
+            co_return outcome;
+        }
+        // The rule ran once already: the list takes its result as it is.
+        rule = [record = std::move(record)](Json& entry) {
+            entry = record;
+            return true;
+        };
+    }
+    std::function<bool(Json&)> onList = [tag, tagField, rule = std::move(rule)](Json& list) {
+        if (!list.is_array()) return false;
+        const std::string tagUtf8 = tag.toStdString();
+        for (Json& entry : list)
+            if (tagIs(entry, tagField, tagUtf8, tag)) return rule(entry);
+        return false;
+    };
+    QCoro::Task<std::optional<WriteOutcome>> changing = change(std::move(key), std::move(onList));
+    const std::optional<WriteOutcome> outcome = co_await std::move(changing);
+    co_return outcome;
+}
+
 QCoro::Task<WriteOutcome> DataController::putRecord(QString key, Json record, const char* tagField) {
     const QString tag = JsonFields::textOf(record, tagField);
     if (const JsonTape* tape = compactAtRest(key)) {

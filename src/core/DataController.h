@@ -68,6 +68,14 @@ public:
     // The record of a list with this "Tag" removed, the same way; nothing
     // when the list has no such record.
     QCoro::Task<std::optional<WriteOutcome>> removeRecord(QString key, QString tag, const char* tagField = "Tag");
+    // The record of a list with this "Tag" changed by `rule` (false: it
+    // changed nothing), the same way: a compact list makes one chunk again
+    // here, otherwise the rule runs on the current list through change().
+    // Nothing comes back when there is no such record or nothing changed.
+    // The rule must not wait: it may run again on a newer list.
+    QCoro::Task<std::optional<WriteOutcome>> changeRecord(QString key, QString tag,
+                                                          std::function<bool(Json& record)> rule,
+                                                          const char* tagField = "Tag");
     // Where the record with this "Tag" is in the key's list, if it is.
     std::optional<std::size_t> placeOf(const QString& key, const QString& tag, const char* tagField = "Tag") const;
     // Runs the rules still waiting for a copy on a part of the key's value

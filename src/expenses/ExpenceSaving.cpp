@@ -21,11 +21,6 @@ using Status = SaveAnswer::Status;
 
 DataController& expences() { return Database::expenceCTRL(); }
 
-Json listCopy() {
-    const Json& list = expences().get(ExpenceRecords::kListKey);
-    return list.is_array() ? list : Json::array();
-}
-
 // The movements of the account that pay the expense.
 Json paymentsIn(const QString& accountTag, const QString& refTag) {
     Json found = Json::array();
@@ -41,20 +36,16 @@ Json paymentsIn(const QString& accountTag, const QString& refTag) {
 // Puts removed movements back at the end of the account's movements.
 QCoro::Task<void> putBack(QString accountTag, Json movements) {
     if (movements.empty()) co_return;
-    for (AccountConfig config : {AccountConfig::banks(), AccountConfig::sandogh()}) {
-        Json list = config.list().is_array() ? config.list() : Json::array();
-        for (Json& account : list) {
-            if (JsonFields::anyTextOf(account, "Tag") != accountTag) continue;
-            Json moves = account.is_object() && account.contains("Movements") && account["Movements"].is_array()
-                             ? account["Movements"]
-                             : Json::array();
-            for (const Json& move : movements) moves.push_back(move);
-            account["Movements"] = std::move(moves);
-            account["Balance"] = AccountConfig::accountBalance(account);
-            co_await config.persist(std::move(list));
-            co_return;
-        }
-    }
+    std::function<bool(Json&)> edit = [movements = std::move(movements)](Json& account) {
+        if (!account.is_object()) return false;
+        Json moves = account.contains("Movements") && account["Movements"].is_array() ? account["Movements"]
+                                                                                      : Json::array();
+        for (const Json& move : movements) moves.push_back(move);
+        account["Movements"] = std::move(moves);
+        account["Balance"] = AccountConfig::accountBalance(account);
+        return true;
+    };
+    co_await AccountConfig::changeAccount(accountTag, std::move(edit));
 }
 
 struct Writes {
@@ -155,7 +146,10 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
             co_return writes;
         }
         writes.outcomes.push_back(*posted);
-        Json list = listCopy();
+        // The whole list is written even when it holds the record already: a
+        // save after a failed one sends again what is still on its way.
+        Json list = expences().get(ExpenceRecords::kListKey);
+        if (!list.is_array()) list = Json::array();
         bool replaced = false;
         for (Json& existing : list)
             if (JsonFields::anyTextOf(existing, "Tag") == tag) {
@@ -215,14 +209,8 @@ QCoro::Task<Deletion> deleteExpenceRecord(Json record, Confirm confirm) {
             std::optional<WriteOutcome> out = co_await AccountConfig::removeAccountMovementByRef(source, tag);
             if (out) outcomes.push_back(*out);
         }
-        Json kept = Json::array();
-        {
-            const JsonHold list = expences().view(ExpenceRecords::kListKey);
-            if (list.is_array())
-                for (const JsonView existing : list)
-                    if (JsonFields::anyTextOf(existing, "Tag") != tag) kept.push_back(existing.toJson());
-        }
-        WriteOutcome written = co_await expences().write(ExpenceRecords::kListKey, std::move(kept));
+        const std::optional<WriteOutcome> removed = co_await expences().removeRecord(ExpenceRecords::kListKey, tag);
+        const WriteOutcome written = removed.value_or(WriteOutcome::stored());
         outcomes.push_back(written);
         co_return outcomes;
     };

@@ -207,19 +207,15 @@ QCoro::Task<std::pair<WriteOutcome, PayrollRun>> storeRun(PayrollRun run) {
     stamp.editedAt = payrollNow();
     run = run.copyWith(stamp);
     const Json fresh = run.toJson();
-    const Json& current = Database::payrollCTRL().get(kRunsKey);
-    Json list = current.is_array() ? current : Json::array();
-    bool replaced = false;
-    for (Json& stored : list) {
-        if (!stored.is_object() || JsonFields::textOf(stored, "Tag") != run.tag) continue;
-        for (const auto& [key, value] : fresh.items())
-            stored[key] = value;
-        replaced = true;
-        break;
-    }
-    if (!replaced) list.push_back(fresh);
-    WriteOutcome outcome = co_await Database::payrollCTRL().write(kRunsKey, std::move(list));
-    co_return std::make_pair(std::move(outcome), std::move(run));
+    // Keys the run does not know stay on the stored record.
+    std::function<bool(Json&)> merge = [fresh](Json& stored) {
+        if (!stored.is_object()) return false;
+        for (const auto& [key, value] : fresh.items()) stored[key] = value;
+        return true;
+    };
+    std::optional<WriteOutcome> outcome = co_await Database::payrollCTRL().changeRecord(kRunsKey, run.tag, std::move(merge));
+    if (!outcome) outcome = co_await Database::payrollCTRL().putRecord(kRunsKey, fresh);
+    co_return std::make_pair(std::move(*outcome), std::move(run));
 }
 
 bool holdsPaymentsBeyond(const PayrollRun& stored, const PayrollRun& given) {
@@ -436,23 +432,19 @@ std::optional<EmployeeProfile> PayrollService::employeeProfile(const QString& pe
 
 namespace {
 QCoro::Task<std::optional<WriteOutcome>> changeProfile(QString personTag, std::optional<Json> profile) {
-    const Json& current = Database::personCTRL().get(QStringLiteral("PersonsList"));
-    if (personTag.isEmpty() || !current.is_array()) co_return std::nullopt;
-    for (std::size_t i = 0; i < current.size(); ++i) {
-        if (!current[i].is_object() || JsonFields::textOf(current[i], "Tag") != personTag) continue;
-        Json record = current[i];
+    if (personTag.isEmpty()) co_return std::nullopt;
+    std::function<bool(Json&)> edit = [profile = std::move(profile)](Json& record) {
+        if (!record.is_object()) return false;
         if (profile)
-            record["Payroll"] = std::move(*profile);
+            record["Payroll"] = *profile;
         else
             record.erase("Payroll");
         record["EditDate"] = payrollNow();
-        Json list = current;
-        list[i] = std::move(record);
-        WriteOutcome outcome =
-            co_await Database::personCTRL().write(QStringLiteral("PersonsList"), std::move(list));
-        co_return outcome;
-    }
-    co_return std::nullopt;
+        return true;
+    };
+    std::optional<WriteOutcome> outcome =
+        co_await Database::personCTRL().changeRecord(QStringLiteral("PersonsList"), personTag, std::move(edit));
+    co_return outcome;
 }
 } // namespace
 
@@ -605,12 +597,8 @@ QCoro::Task<PayrollChange> PayrollService::deletePayrollRun(PayrollRun run) {
                     co_return *removed;
                 }
             }
-            const Json& current = Database::payrollCTRL().get(kRunsKey);
-            Json kept = Json::array();
-            if (current.is_array())
-                for (const Json& record : current)
-                    if (JsonFields::textOf(record, "Tag") != tag) kept.push_back(record);
-            const WriteOutcome written = co_await Database::payrollCTRL().write(kRunsKey, std::move(kept));
+            const std::optional<WriteOutcome> removed = co_await Database::payrollCTRL().removeRecord(kRunsKey, tag);
+            const WriteOutcome written = removed.value_or(WriteOutcome::stored());
             if (!payrollWriteTook(written)) co_await undo.takeBack();
             co_return written;
         };
@@ -688,12 +676,8 @@ QCoro::Task<std::optional<WriteOutcome>> PayrollService::_removePayrollExpense(Q
         }
     }
     if (!found) co_return answer;
-    const Json& now = Database::expenceCTRL().get(kExpencesKey);
-    Json kept = Json::array();
-    for (const Json& record : now)
-        if (JsonFields::textOf(record, "Tag") != expenseTag) kept.push_back(record);
-    const WriteOutcome written = co_await Database::expenceCTRL().write(kExpencesKey, std::move(kept));
-    co_return written;
+    const std::optional<WriteOutcome> removed = co_await Database::expenceCTRL().removeRecord(kExpencesKey, expenseTag);
+    co_return removed.value_or(WriteOutcome::stored());
 }
 
 QCoro::Task<PayrollChange> PayrollService::postPayrollPayment(QString date, PayrollPaymentKind kind, PayrollRun run,
@@ -750,10 +734,7 @@ QCoro::Task<PayrollChange> PayrollService::postPayrollPayment(QString date, Payr
                 co_return *posted;
             }
 
-            const Json& current = Database::expenceCTRL().get(kExpencesKey);
-            Json list = current.is_array() ? current : Json::array();
-            list.push_back(std::move(expense));
-            step = co_await Database::expenceCTRL().write(kExpencesKey, std::move(list));
+            step = co_await Database::expenceCTRL().putRecord(kExpencesKey, std::move(expense));
             if (!payrollWriteTook(step)) {
                 co_await undo.takeBack();
                 co_return step;

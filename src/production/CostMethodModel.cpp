@@ -376,7 +376,7 @@ QCoro::Task<WriteOutcome> CostMethodModel::_save() {
     ProductionController& controller = Database::productionCTRL();
     const QString key = QStringLiteral("MasterList");
     const Json record = _buildSaveMap(controller.view(key), Clock::current().nowMillis());
-    WriteOutcome outcome = co_await controller.write(key, withRecord(controller.get(key), record));
+    WriteOutcome outcome = co_await controller.putRecord(key, record);
     if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) m_unsaved = false;
     // The tag only: a recipe's rows name suppliers and prices.
     Database::logNotice(QStringLiteral("Cost method saved: ") + m_tag);

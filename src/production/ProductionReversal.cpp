@@ -172,9 +172,9 @@ QCoro::Task<WriteOutcome> reverseProductionRun(QString runTag) {
         // Both lists in one turn.
         ExpencesController& expences = Database::expenceCTRL();
         ProductionController& production = Database::productionCTRL();
-        const Json& expenceList = expences.get(ProductionWrites::kExpences);
+        const JsonHold expenceList = expences.view(ProductionWrites::kExpences);
         trace->removedExpences = ProductionWrites::recordsWithTags(expenceList, dropped);
-        const Json& runList = production.get(ProductionWrites::kProductions);
+        const JsonHold runList = production.view(ProductionWrites::kProductions);
         trace->removedRun = ProductionWrites::recordsWithTags(runList, reversalTags(runTag));
         std::optional<QCoro::Task<WriteOutcome>> expencesWrite;
         if (!trace->removedExpences.empty())

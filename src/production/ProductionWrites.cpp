@@ -92,34 +92,31 @@ QCoro::Task<std::optional<WriteOutcome>> dropMovements(QString accountTag, QStri
 
 QCoro::Task<std::optional<WriteOutcome>> restoreMovements(QString accountTag, Json movements) {
     if (!movements.is_array() || movements.empty()) co_return std::nullopt;
-    for (const AccountConfig& config : {AccountConfig::banks(), AccountConfig::sandogh()}) {
-        Json list = config.list();
-        if (!list.is_array()) continue;
-        for (Json& account : list) {
-            if (JsonFields::textOf(account, "Tag") != accountTag) continue;
-            Json& moves = account["Movements"];
-            if (!moves.is_array()) moves = Json::array();
-            bool added = false;
-            for (const Json& move : movements) {
-                const QString tag = JsonFields::textOf(move, "Tag");
-                bool present = false;
-                for (const Json& held : moves) present = present || JsonFields::textOf(held, "Tag") == tag;
-                if (present) continue;
-                moves.push_back(move);
-                added = true;
-            }
-            if (!added) co_return std::nullopt;
-            account["Balance"] = AccountConfig::accountBalance(account);
-            account["EditDate"] = Clock::current().nowMillis();
-            std::optional<WriteOutcome> outcome = co_await config.persist(std::move(list));
-            co_return outcome;
+    // Movements already back (a repeated restore) are not added twice.
+    std::function<bool(Json&)> edit = [movements = std::move(movements)](Json& account) {
+        if (!account.is_object()) return false;
+        Json& moves = account["Movements"];
+        if (!moves.is_array()) moves = Json::array();
+        bool added = false;
+        for (const Json& move : movements) {
+            const QString tag = JsonFields::textOf(move, "Tag");
+            bool present = false;
+            for (const Json& held : moves) present = present || JsonFields::textOf(held, "Tag") == tag;
+            if (present) continue;
+            moves.push_back(move);
+            added = true;
         }
-    }
-    co_return std::nullopt;
+        if (!added) return false;
+        account["Balance"] = AccountConfig::accountBalance(account);
+        account["EditDate"] = Clock::current().nowMillis();
+        return true;
+    };
+    std::optional<WriteOutcome> outcome = co_await AccountConfig::changeAccount(accountTag, std::move(edit));
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<WriteOutcome>> dropRecords(DataController& controller, QString key, QStringList tags) {
-    const Json& list = controller.get(key);
+    const JsonHold list = controller.view(key);
     if (recordsWithTags(list, tags).empty()) co_return std::nullopt;
     std::optional<WriteOutcome> outcome = co_await controller.write(key, listWithout(list, tags));
     co_return outcome;

@@ -167,19 +167,15 @@ Json accountWithout(const Json& account, const QString& refTag) {
 // when nothing else changed it meanwhile; otherwise only the movement leaves.
 QCoro::Task<void> takeBackMovement(Json accountBefore, QString accountTag, QString refTag) {
     const Json expected = accountWithout(accountBefore, refTag);
-    for (int kind = 0; kind < 2; ++kind) {
-        const AccountConfig config = kind == 0 ? AccountConfig::banks() : AccountConfig::sandogh();
-        if (!config.list().is_array()) continue;
-        Json list = config.list();
-        for (Json& account : list) {
-            if (JsonFields::textOf(account, "Tag") != accountTag) continue;
-            if (accountWithout(account, refTag) != expected) break;
-            account = accountBefore;
-            co_await config.persist(std::move(list));
-            co_return;
-        }
-    }
-    co_await AccountConfig::removeAccountMovementByRef(accountTag, refTag);
+    bool restored = false;
+    std::function<bool(Json&)> edit = [&restored, accountBefore = std::move(accountBefore), expected,
+                                       refTag](Json& account) {
+        restored = accountWithout(account, refTag) == expected;
+        if (restored) account = accountBefore;
+        return restored;
+    };
+    co_await AccountConfig::changeAccount(accountTag, std::move(edit));
+    if (!restored) co_await AccountConfig::removeAccountMovementByRef(accountTag, refTag);
 }
 
 struct TaxGroupResult {

@@ -76,18 +76,13 @@ Result stillAllowed(const Json& cheque, Operation operation) { return liveCheque
 
 // Merges the patch into the live record and writes the direction's list.
 QCoro::Task<Result> patchCheck(QString direction, QString tag, Json patch) {
-    Json list = Vouchers::listOf(direction);
-    bool found = false;
-    for (Json& record : list) {
-        if (textOf(record, "voucherTag") != tag) continue;
+    std::function<bool(Json&)> edit = [patch = std::move(patch)](Json& record) {
         for (const auto& [key, value] : patch.items()) record[key] = value;
         record["UpdatedAt"] = Clock::current().nowMillis();
-        found = true;
-        break;
-    }
-    if (!found) co_return Result::failed(goneText());
-    Result written = co_await Vouchers::writeList(direction, std::move(list));
-    co_return written;
+        return true;
+    };
+    const std::optional<Result> written = co_await Vouchers::changeVoucher(direction, tag, std::move(edit));
+    co_return written ? *written : Result::failed(goneText());
 }
 
 QCoro::Task<Result> post(QString accountTag, QString type, double amount, QString date, QString note, QString ref) {
@@ -208,11 +203,10 @@ QCoro::Task<Result> endorseCheck(Json cheque, QString date, QString receiverName
     std::function<QCoro::Task<Result>()> work = [=]() -> QCoro::Task<Result> {
         if (Result now = stillAllowed(cheque, Operation::endorse); !now.ok) co_return now;
         if (number) {
-            Json payments = Vouchers::listOf(QStringLiteral("Payment"));
-            if (!payments.is_array()) payments = Json::array();
-            payments.push_back(Vouchers::endorsementPayment(number->number, number->tag, record, date, receiverName,
-                                                            receiverTag, Clock::current().nowMillis()));
-            Result step = co_await Vouchers::writeList(QStringLiteral("Payment"), std::move(payments));
+            Result step = co_await Vouchers::putVoucher(
+                QStringLiteral("Payment"), Vouchers::endorsementPayment(number->number, number->tag, record, date,
+                                                                        receiverName, receiverTag,
+                                                                        Clock::current().nowMillis()));
             if (!step.ok) co_return step;
         }
         Json patch = Json::object();

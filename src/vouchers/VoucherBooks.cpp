@@ -40,24 +40,6 @@ QCoro::Task<Result> dropMovements(QString accountTag, QString refTag) {
     co_return Result::done();
 }
 
-// Drops every record of the direction's list with the tag and writes it.
-QCoro::Task<Result> dropRecords(QString direction, QString voucherTag) {
-    Json kept = Json::array();
-    bool found = false;
-    {
-        const JsonHold list = viewOf(direction);
-        for (const JsonView record : list) {
-            if (textOf(record, "voucherTag") == voucherTag) {
-                found = true;
-                continue;
-            }
-            kept.push_back(record.toJson());
-        }
-    }
-    if (!found) co_return Result::done();
-    Result written = co_await writeList(direction, std::move(kept));
-    co_return written;
-}
 
 } // namespace
 
@@ -96,6 +78,28 @@ QCoro::Task<Result> putVoucher(QString direction, Json voucher) {
     co_return Result::done();
 }
 
+QCoro::Task<std::optional<Result>> changeVoucher(QString direction, QString voucherTag,
+                                                 std::function<bool(Json& voucher)> edit) {
+    const std::optional<WriteOutcome> outcome = co_await Database::transferCTRL().changeRecord(
+        listKeyFor(direction), std::move(voucherTag), std::move(edit), "voucherTag");
+    if (!outcome) co_return std::nullopt;
+    if (!took(*outcome)) co_return Result::failed(reasonOf(*outcome));
+    co_return Result::done();
+}
+
+QCoro::Task<Result> removeVouchers(QString direction, QString voucherTag) {
+    // One record at a time, each in its place; a refused write ends it, as
+    // the list then stays as it was.
+    const std::size_t most = viewOf(direction).size();
+    for (std::size_t i = 0; i <= most; ++i) {
+        const std::optional<WriteOutcome> outcome =
+            co_await Database::transferCTRL().removeRecord(listKeyFor(direction), voucherTag, "voucherTag");
+        if (!outcome) co_return Result::done();
+        if (!took(*outcome)) co_return Result::failed(reasonOf(*outcome));
+    }
+    co_return Result::done();
+}
+
 QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work) {
     Result result;
     try {
@@ -122,7 +126,7 @@ QCoro::Task<Result> removeMoneyEffects(Json voucher) {
     if (!tag.isEmpty()) step = co_await dropMovements(clearedInto, tag + QStringLiteral("#return"));
     if (!step.ok) co_return step;
     const QString endorsement = textOf(voucher, "endorsePaymentTag");
-    if (!endorsement.isEmpty()) step = co_await dropRecords(QStringLiteral("Payment"), endorsement);
+    if (!endorsement.isEmpty()) step = co_await removeVouchers(QStringLiteral("Payment"), endorsement);
     co_return step;
 }
 
@@ -226,7 +230,7 @@ QCoro::Task<Result> deleteVoucher(QString direction, QString voucherTag) {
         }
         Result step = co_await removeMoneyEffects(*record);
         if (!step.ok) co_return step;
-        step = co_await dropRecords(direction, voucherTag);
+        step = co_await removeVouchers(direction, voucherTag);
         if (step.ok && orphan) step.message = orphanDeletedText();
         co_return step;
     };

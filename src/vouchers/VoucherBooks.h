@@ -92,5 +92,13 @@ QCoro::Task<Result> writeList(QString direction, Json list);
 // The voucher saved in the direction's list: the one with its "voucherTag"
 // replaced in place, or added at the end. A long list is not copied for it.
 QCoro::Task<Result> putVoucher(QString direction, Json voucher);
+// The voucher with the tag changed by `edit` (false: nothing to change) in
+// its place; nothing comes back when the list has no such voucher or nothing
+// changed.
+QCoro::Task<std::optional<Result>> changeVoucher(QString direction, QString voucherTag,
+                                                 std::function<bool(Json& voucher)> edit);
+// Every voucher of the direction's list with the tag removed; done when
+// there is none.
+QCoro::Task<Result> removeVouchers(QString direction, QString voucherTag);
 
 } // namespace Vouchers

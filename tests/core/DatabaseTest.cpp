@@ -215,6 +215,25 @@ TEST_F(DatabaseTest, PutRecordReplacesItsTagInPlaceOrAddsItAndStoresWhatAWholeWr
     ASSERT_TRUE(removed && removed->isStored());
     EXPECT_EQ(persons.get(key), Json::array({person("B", "نو"), person("C", "z"), person("D", "w")}));
 
+    // A record changed by a rule in its place. Two changes started together
+    // both stay: each rule runs on the list the one before left.
+    auto rename = [](std::string name) {
+        return [name](Json& record) {
+            if (record["Name"] == name) return false;
+            record["Name"] = name;
+            return true;
+        };
+    };
+    EXPECT_FALSE(await(persons.changeRecord(key, "X", rename("q"))));
+    QCoro::Task<std::optional<WriteOutcome>> first = persons.changeRecord(key, "C", rename("q"));
+    QCoro::Task<std::optional<WriteOutcome>> second = persons.changeRecord(key, "B", rename("r"));
+    const std::optional<WriteOutcome> one = await(std::move(first));
+    const std::optional<WriteOutcome> two = await(std::move(second));
+    ASSERT_TRUE(one && one->isStored() && two && two->isStored());
+    EXPECT_EQ(persons.get(key), Json::array({person("B", "r"), person("C", "q"), person("D", "w")}));
+    // A rule that changes nothing writes nothing.
+    EXPECT_FALSE(await(persons.changeRecord(key, "C", rename("q"))));
+
     // On disk exactly what writing the whole list gives.
     await(StorageService::flush());
     const Json expected = persons.get(key);
@@ -256,6 +275,17 @@ TEST_F(DatabaseTest, ALongListStaysCompactThroughItsWritesAndReadsAsItsTree) {
     list.erase(list.begin() + 11);
     ASSERT_TRUE(persons.view(key).tape());
     EXPECT_EQ(persons.placeOf(key, "p12"), 11u);
+    // Changed by a rule in its place, still without a tree.
+    const std::optional<WriteOutcome> renamed = await(persons.changeRecord(key, "p12", [](Json& record) {
+        record["Name"] = "y";
+        return true;
+    }));
+    ASSERT_TRUE(renamed && renamed->isStored());
+    list[11]["Name"] = "y";
+    EXPECT_FALSE(await(persons.changeRecord(key, "p12", [](Json&) { return false; })));
+    EXPECT_FALSE(await(persons.changeRecord(key, "nobody", [](Json&) { return true; })));
+    ASSERT_TRUE(persons.view(key).tape());
+    EXPECT_TRUE(persons.view(key).dump() == list.dump());
     EXPECT_EQ(DataController::treesMade, made);
 
     // A change runs on a tree and the list is made compact again after; the

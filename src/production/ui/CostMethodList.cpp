@@ -730,10 +730,7 @@ QCoro::Task<void> CostMethodList::_duplicate(Json method) {
     copy["EditDate"] = now;
     const Json& items = JsonFields::field(method, "Items");
     copy["Items"] = items.is_array() ? items : Json::array();
-    const Json& stored = Database::productionCTRL().get(QStringLiteral("MasterList"));
-    Json list = stored.is_array() ? stored : Json::array();
-    list.push_back(std::move(copy));
-    const WriteOutcome outcome = co_await Database::productionCTRL().write(QStringLiteral("MasterList"), std::move(list));
+    const WriteOutcome outcome = co_await Database::productionCTRL().putRecord(QStringLiteral("MasterList"), std::move(copy));
     if (!self) co_return;
     if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
         showWriteFailure(outcome, QStringLiteral("رونوشت ذخیره نشد"));
@@ -759,12 +756,9 @@ QCoro::Task<void> CostMethodList::_delete(Json method) {
         co_return;
     }
     const QString tag = JsonFields::anyTextOf(method, "Tag");
-    Json kept = Json::array();
-    const Json& stored = Database::productionCTRL().get(QStringLiteral("MasterList"));
-    if (stored.is_array())
-        for (const Json& record : stored)
-            if (!record.is_object() || JsonFields::anyTextOf(record, "Tag") != tag) kept.push_back(record);
-    const WriteOutcome outcome = co_await Database::productionCTRL().write(QStringLiteral("MasterList"), std::move(kept));
+    const std::optional<WriteOutcome> removed =
+        co_await Database::productionCTRL().removeRecord(QStringLiteral("MasterList"), tag);
+    const WriteOutcome outcome = removed.value_or(WriteOutcome::stored());
     if (!self) co_return;
     if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
         showWriteFailure(outcome, QStringLiteral("حذف نشد"));
