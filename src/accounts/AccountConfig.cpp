@@ -1,5 +1,7 @@
 #include "accounts/AccountConfig.h"
 
+#include "accounts/AccountRecords.h"
+
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/DecimalMath.h"
@@ -43,28 +45,6 @@ std::optional<Located> locate(const QString& tag) {
     return std::nullopt;
 }
 
-// Transient keys live on copies only.
-void dropTransientKeys(Json& record) {
-    if (!record.is_object()) return;
-    for (auto it = record.begin(); it != record.end();) {
-        if (!it.key().empty() && it.key().front() == '_')
-            it = record.erase(it);
-        else
-            ++it;
-    }
-}
-
-Json plainList(Json accounts) {
-    if (!accounts.is_array()) return Json::array();
-    for (Json& account : accounts) {
-        dropTransientKeys(account);
-        if (account.is_object())
-            if (auto moves = account.find("Movements"); moves != account.end() && moves->is_array())
-                for (Json& move : *moves) dropTransientKeys(move);
-    }
-    return accounts;
-}
-
 // Copies the account, lets `change` edit its movements, renews "Balance" and
 // "EditDate" and writes the whole list. The list changes before the write
 // pauses, so the next operation builds on it.
@@ -78,7 +58,7 @@ QCoro::Task<WriteOutcome> rewrite(Located at, std::function<void(Json& movements
     record["Movements"] = std::move(movements);
     record["Balance"] = AccountConfig::accountBalance(record);
     record["EditDate"] = Clock::current().nowMillis();
-    WriteOutcome outcome = co_await at.controller->write(at.key, plainList(std::move(list)));
+    WriteOutcome outcome = co_await at.controller->write(at.key, AccountRecords::plainAccounts(std::move(list)));
     co_return outcome;
 }
 
@@ -178,7 +158,7 @@ QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
     DataController& controller = isBank ? static_cast<DataController&>(Database::bankCTRL())
                                         : static_cast<DataController&>(Database::sandoghCTRL());
     // A new value even when nothing changed, so every reader redraws.
-    WriteOutcome outcome = co_await controller.write(listKey, plainList(std::move(accounts)));
+    WriteOutcome outcome = co_await controller.write(listKey, AccountRecords::plainAccounts(std::move(accounts)));
     co_return outcome;
 }
 
