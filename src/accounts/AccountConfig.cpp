@@ -1,5 +1,7 @@
 #include "accounts/AccountConfig.h"
 
+#include "accounts/AccountRecords.h"
+
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/DecimalMath.h"
@@ -42,30 +44,6 @@ std::optional<Located> locate(const QString& tag) {
     return std::nullopt;
 }
 
-// Transient keys live on copies only.
-void dropTransientKeys(Json& record) {
-    if (!record.is_object()) return;
-    for (auto it = record.begin(); it != record.end();) {
-        if (!it.key().empty() && it.key().front() == '_')
-            it = record.erase(it);
-        else
-            ++it;
-    }
-}
-
-void dropAllTransientKeys(Json& account) {
-    dropTransientKeys(account);
-    if (account.is_object())
-        if (auto moves = account.find("Movements"); moves != account.end() && moves->is_array())
-            for (Json& move : *moves) dropTransientKeys(move);
-}
-
-Json plainList(Json accounts) {
-    if (!accounts.is_array()) return Json::array();
-    for (Json& account : accounts) dropAllTransientKeys(account);
-    return accounts;
-}
-
 // Lets `change` edit the account's movements, renews "Balance" and
 // "EditDate" and writes the account in its place: the rule runs on the
 // list as it is then, so writes queued before it are kept.
@@ -78,7 +56,7 @@ QCoro::Task<WriteOutcome> rewrite(Located at, std::function<void(Json& movements
         record["Movements"] = std::move(movements);
         record["Balance"] = AccountConfig::accountBalance(record);
         record["EditDate"] = Clock::current().nowMillis();
-        dropAllTransientKeys(record);
+        AccountRecords::plainAccount(record);
         return true;
     };
     const std::optional<WriteOutcome> outcome = co_await at.controller->changeRecord(at.key, at.tag, std::move(rule));
@@ -181,7 +159,7 @@ QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
     DataController& controller = isBank ? static_cast<DataController&>(Database::bankCTRL())
                                         : static_cast<DataController&>(Database::sandoghCTRL());
     // A new value even when nothing changed, so every reader redraws.
-    WriteOutcome outcome = co_await controller.write(listKey, plainList(std::move(accounts)));
+    WriteOutcome outcome = co_await controller.write(listKey, AccountRecords::plainAccounts(std::move(accounts)));
     co_return outcome;
 }
 
@@ -191,7 +169,7 @@ QCoro::Task<std::optional<WriteOutcome>> AccountConfig::changeAccount(QString ac
     if (!at) co_return std::nullopt;
     std::function<bool(Json&)> rule = [edit = std::move(edit)](Json& account) {
         if (!edit(account)) return false;
-        dropAllTransientKeys(account);
+        AccountRecords::plainAccount(account);
         return true;
     };
     std::optional<WriteOutcome> outcome = co_await at->controller->changeRecord(at->key, accountTag, std::move(rule));

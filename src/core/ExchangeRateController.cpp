@@ -1,14 +1,12 @@
 #include "core/ExchangeRateController.h"
 
 #include "core/ControllerRegistry.h"
-#include "core/DataController.h"
 #include "core/JsonFields.h"
 #include "core/MainController.h"
 #include "core/Units.h"
 #include "platform/Clock.h"
 #include "storage/BooksStore.h"
 
-#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -21,22 +19,6 @@ Json rateEntry(double rate, const char* source) {
     entry["UpdatedAt"] = Clock::current().nowMillis();
     entry["Source"] = source;
     return entry;
-}
-
-template <typename C> void scan(const char* key, const char* field, QStringList& found) {
-    auto* controller = ControllerRegistry::find<C>();
-    if (!controller) return;
-    const JsonHold list = controller->view(QString::fromLatin1(key));
-    if (!list.is_array()) return;
-    for (const JsonView record : list) {
-        if (!record.is_object()) continue;
-        const JsonView value = record[field];
-        if (value.is_null()) continue;
-        const QString text = JsonFields::asText(value).trimmed();
-        if (text.isEmpty()) continue;
-        const QString unit = Database::normalizeMoneyUnit(text);
-        if (!ExchangeRateController::isIranianUnit(unit) && !found.contains(unit)) found.push_back(unit);
-    }
 }
 
 } // namespace
@@ -132,78 +114,18 @@ QCoro::Task<WriteOutcome> ExchangeRateController::setApiEnabled(bool enabled) {
     co_return outcome;
 }
 
-void ExchangeRateController::setFetcher(Fetcher fetcher, QString publicAddress) {
-    m_fetcher = std::move(fetcher);
-    m_publicAddress = std::move(publicAddress);
-}
-
 void ExchangeRateController::setFetching(bool on) {
     if (m_fetching == on) return;
     m_fetching = on;
     Q_EMIT changed();
 }
 
-QCoro::Task<RateFetchResult> ExchangeRateController::fetchFromApi() {
-    if (m_fetching) co_return RateFetchResult{};
-    const QString provider = m_apiProvider;
-    const QString address = provider == QLatin1String(kOpenProvider) ? m_publicAddress : m_apiUrl;
-    if (address.trimmed().isEmpty()) throw RatesFailure(QStringLiteral("آدرس سرویس نرخ ارز وارد نشده است."));
-    if (!m_fetcher) throw RatesFailure(QStringLiteral("دریافت نرخ در این برنامه در دسترس نیست."));
-
-    setFetching(true);
-    QPointer<ExchangeRateController> self(this);
-    TomanRates answered;
-    try {
-        answered = co_await m_fetcher(provider, address);
-    } catch (...) {
-        if (self) self->setFetching(false);
-        throw;
-    }
-    if (!self) co_return RateFetchResult{};
-
-    QStringList asked = relevantCurrencies();
-    if (asked.isEmpty()) asked = {QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("AED")};
-    RateFetchResult result;
-    for (const QString& unit : asked) {
-        const std::optional<double> rate = rateIn(answered, unit);
-        if (!rate) {
-            result.missing.push_back(unit);
-            continue;
-        }
-        result.updated.emplace_back(unit, *rate);
-        m_rates[unit.toStdString()] = rateEntry(*rate, "api");
-    }
+QCoro::Task<WriteOutcome> ExchangeRateController::setFetchedRates(TomanRates updated) {
+    for (const auto& [unit, rate] : updated) m_rates[unit.toStdString()] = rateEntry(rate, "api");
     m_lastFetchAt = Clock::current().nowMillis();
     Q_EMIT changed();
-    result.outcome = co_await _persist();
-    if (self) self->setFetching(false);
-    RateFetchResult done = result;
-    co_return done;
-}
-
-QStringList ExchangeRateController::foreignCurrenciesInUse() {
-    QStringList found;
-    scan<SellController>("AccSellFactorsList", "FactorMoneyUnit", found);
-    scan<SellController>("AccSellReturnFactorsList", "FactorMoneyUnit", found);
-    scan<BuyController>("AccBuyFactorsList", "FactorMoneyUnit", found);
-    scan<BuyController>("AccBuyReturnFactorsList", "FactorMoneyUnit", found);
-    scan<TransfersController>("ReceiptList", "moneyUnit", found);
-    scan<TransfersController>("PaymentList", "moneyUnit", found);
-    scan<ExpencesController>("ExpencesList", "Currency", found);
-    scan<PersonsController>("PersonsList", "StartBalanceCurrency", found);
-    scan<BanksController>("BanksList", "Currency", found);
-    scan<SandoghController>("SandoghList", "Currency", found);
-    return found;
-}
-
-QStringList ExchangeRateController::relevantCurrencies() const {
-    QStringList units = foreignCurrenciesInUse();
-    for (const auto& [unit, entry] : m_rates.items()) {
-        const QString code = QString::fromStdString(unit);
-        if (!units.contains(code)) units.push_back(code);
-    }
-    if (!isIranianUnit(m_main) && !units.contains(m_main)) units.push_back(m_main);
-    return units;
+    WriteOutcome outcome = co_await _persist();
+    co_return outcome;
 }
 
 TomanRates ExchangeRateController::tomanRates() const {

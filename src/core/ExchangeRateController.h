@@ -1,8 +1,8 @@
 // The exchange-rate settings of the open books ("ExchangeRates" in "MainDB"):
 // the main report currency, one toman rate per foreign unit and the rate
 // service. Every setter changes the fields, then writes the whole record.
-// Getting and reading the service's answer belongs to the rates area, which
-// installs it as a fetcher.
+// Fetching rates and finding the units the books use belong to the rates
+// area (rates/RateService.cpp), which installs the public service's address.
 #pragma once
 
 #include "container/Json.h"
@@ -44,10 +44,6 @@ struct RateFetchResult {
 class ExchangeRateController final : public QObject {
     Q_OBJECT
   public:
-    // Gets the service's answer at an address and reads it as toman rates;
-    // failures pass on with a text for the user.
-    using Fetcher = std::function<QCoro::Task<TomanRates>(QString provider, QString address)>;
-
     const QString& mainCurrency() const { return m_main; }
     // Unit code -> {"Rate", "UpdatedAt", "Source"}, in stored order.
     const Json& rates() const { return m_rates; }
@@ -55,8 +51,9 @@ class ExchangeRateController final : public QObject {
     const QString& apiProvider() const { return m_apiProvider; }
     const QString& apiUrl() const { return m_apiUrl; }
     qint64 lastFetchAt() const { return m_lastFetchAt; }
-    // A fetch is running.
+    // A fetch is running; the rates area sets it around each.
     bool fetching() const { return m_fetching; }
+    void setFetching(bool on);
 
     // "IRT" and "IRR" (after normalising) need no stored rate.
     static bool isIranianUnit(const QString& unit);
@@ -76,27 +73,18 @@ class ExchangeRateController final : public QObject {
     QCoro::Task<WriteOutcome> setApiUrl(QString url);
     QCoro::Task<WriteOutcome> setApiProvider(QString provider);
     QCoro::Task<WriteOutcome> setApiEnabled(bool enabled);
+    // The rates a fetch gave (source "api", now) and the time of the fetch,
+    // also when it gave none.
+    QCoro::Task<WriteOutcome> setFetchedRates(TomanRates updated);
 
-    // Asks the service for relevantCurrencies() (or USD, EUR, AED when there
-    // are none) and stores what it gave. While a fetch runs, another returns
-    // an empty result at once and sends nothing. Failures pass on and leave
-    // the rates as they were.
-    QCoro::Task<RateFetchResult> fetchFromApi();
-
-    // The foreign units the books use, then the units with a rate, then the
-    // main currency unless Iranian; each once.
-    QStringList relevantCurrencies() const;
     // Every entry whose rate is above zero.
     TomanRates tomanRates() const;
     std::optional<double> rateOf(const QString& unit) const;
 
-    // Foreign units used anywhere in the books' documents and balances, in
-    // the order found; recomputed on every call.
-    static QStringList foreignCurrenciesInUse();
-
-    // Installed by the rates area: the fetcher and the public service's address.
-    void setFetcher(Fetcher fetcher, QString publicAddress);
-    const QString& publicAddress() const { return m_publicAddress; }
+    // The public service's address, once the rates area is installed;
+    // nothing until then (and no fetch can run).
+    void setPublicAddress(QString address) { m_publicAddress = std::move(address); }
+    const std::optional<QString>& publicAddress() const { return m_publicAddress; }
 
     static constexpr const char* kOpenProvider = "open-er";
 
@@ -104,8 +92,6 @@ class ExchangeRateController final : public QObject {
     void changed();
 
   private:
-    void setFetching(bool on);
-
     QString m_main = QStringLiteral("IRT");
     Json m_rates = Json::object();
     bool m_apiEnabled = false;
@@ -113,6 +99,5 @@ class ExchangeRateController final : public QObject {
     QString m_apiUrl;
     qint64 m_lastFetchAt = 0;
     bool m_fetching = false;
-    Fetcher m_fetcher;
-    QString m_publicAddress;
+    std::optional<QString> m_publicAddress;
 };

@@ -1,9 +1,11 @@
 #include "inventory/WarehouseService.h"
 
+#include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "core/Tags.h"
 #include "core/Units.h"
 #include "inventory/StockSums.h"
 #include "platform/Clock.h"
@@ -11,6 +13,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -190,10 +193,53 @@ Json withWarehouse(const Json& stored, const Json& record) {
 }
 
 QCoro::Task<WriteOutcome> saveWarehouse(Json record) {
-    ProductsController& products = Database::productCTRL();
-    Json list = withWarehouse(products.get(QStringLiteral("Warehouses")), record);
-    WriteOutcome outcome = co_await products.write(QStringLiteral("Warehouses"), std::move(list));
-    co_return outcome;
+    std::function<bool(Json&)> rule = [record = std::move(record)](Json& list) {
+        list = withWarehouse(list, record);
+        return true;
+    };
+    QCoro::Task<std::optional<WriteOutcome>> changing =
+        Database::productCTRL().change(QStringLiteral("Warehouses"), std::move(rule));
+    const std::optional<WriteOutcome> outcome = co_await std::move(changing);
+    co_return outcome.value_or(WriteOutcome::stored());
+}
+
+std::optional<QString> warehouseNameProblem(const Json& stored, const std::optional<Json>& opened,
+                                            const QString& name) {
+    if (opened && isCentralWarehouse(field(*opened, "Tag"))) return std::nullopt;
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty()) return QStringLiteral("نام انبار را بنویسید.");
+    const QString tag = opened ? JsonFields::anyTextOf(*opened, "Tag") : QString();
+    for (const Json& w : allWarehouses(stored))
+        if (JsonFields::anyTextOf(w, "Tag") != tag && JsonFields::textOf(w, "Name").trimmed() == wanted)
+            return QStringLiteral("انباری با همین نام وجود دارد.");
+    return std::nullopt;
+}
+
+Json warehouseRecord(const Json& stored, const std::optional<Json>& opened, const WarehouseFields& fields,
+                     std::int64_t now) {
+    const bool central = opened && isCentralWarehouse(field(*opened, "Tag"));
+    const QString tag = opened ? JsonFields::anyTextOf(*opened, "Tag") : QString();
+    Json record = opened.value_or(Json::object());
+    record["Tag"] = (tag.isEmpty() ? Database::generateTag(TagPrefix::warehouse) : tag).toStdString();
+    if (!record.contains("ID")) record["ID"] = nextWarehouseId(stored);
+    record["Name"] = fields.name.trimmed().toStdString();
+    record["Keeper"] = fields.keeper.trimmed().toStdString();
+    record["Phone"] = fields.phone.trimmed().toStdString();
+    record["Address"] = fields.address.trimmed().toStdString();
+    record["Note"] = fields.note.trimmed().toStdString();
+    record["IsActive"] = central ? true : fields.active;
+    if (!record.contains("CreatedAt")) record["CreatedAt"] = now;
+    record["EditDate"] = now;
+    return record;
+}
+
+std::optional<QString> warehouseNameProblem(const std::optional<Json>& opened, const QString& name) {
+    return warehouseNameProblem(Database::productCTRL().get(QStringLiteral("Warehouses")), opened, name);
+}
+
+Json warehouseRecord(const std::optional<Json>& opened, const WarehouseFields& fields) {
+    return warehouseRecord(Database::productCTRL().get(QStringLiteral("Warehouses")), opened, fields,
+                           Clock::current().nowMillis());
 }
 
 Documents currentDocuments() {
@@ -276,15 +322,20 @@ std::optional<QString> warehouseDeleteBlocker(const QString& tag) {
 
 QCoro::Task<std::optional<WriteOutcome>> deleteWarehouse(QString tag) {
     if (warehouseDeleteBlocker(tag)) co_return std::nullopt;
-    ProductsController& products = Database::productCTRL();
-    const Json& stored = products.get(QStringLiteral("Warehouses"));
-    Json list = Json::array();
-    if (stored.is_array())
-        for (const Json& record : stored)
-            if (normalizeWarehouseTag(field(record, "Tag")) != tag) list.push_back(record);
-    WriteOutcome outcome = co_await products.write(QStringLiteral("Warehouses"), std::move(list));
-    std::optional<WriteOutcome> result = outcome;
-    co_return result;
+    // Every record of the tag goes, however its tag is spelt; the list is
+    // written even when none does, as the dialog expects an answer.
+    std::function<bool(Json&)> rule = [tag](Json& list) {
+        Json kept = Json::array();
+        if (list.is_array())
+            for (Json& record : list)
+                if (normalizeWarehouseTag(field(record, "Tag")) != tag) kept.push_back(std::move(record));
+        list = std::move(kept);
+        return true;
+    };
+    QCoro::Task<std::optional<WriteOutcome>> changing =
+        Database::productCTRL().change(QStringLiteral("Warehouses"), std::move(rule));
+    const std::optional<WriteOutcome> outcome = co_await std::move(changing);
+    co_return outcome.value_or(WriteOutcome::stored());
 }
 
 QString formatQuantity(const Decimal& value) {
@@ -559,41 +610,105 @@ std::int64_t nextTransferId() {
     return nextTransferId(Database::productCTRL().view(QStringLiteral("WarehouseTransfers")));
 }
 
+Decimal typedQuantity(const QString& text) {
+    const QString plain = AmountText::stripCommas(AmountText::normalizeNumbers(text.trimmed()));
+    return Decimal::parse(plain.toStdString()).value_or(Decimal());
+}
+
+Decimal lineQuantity(const TransferLine& line) {
+    if (line.storedQuantity) return Database::quantityDec(*line.storedQuantity);
+    return typedQuantity(line.quantity);
+}
+
+Json transferRecord(const std::optional<Json>& opened, const TransferFields& fields, JsonView products,
+                    JsonView transfers, std::int64_t now) {
+    Json r = opened.value_or(Json::object());
+    r["Tag"] = fields.tag.toStdString();
+    if (!r.contains("ID") || r["ID"].is_null()) r["ID"] = nextTransferId(transfers);
+    r["Date"] = fields.date.trimmed().toStdString();
+    r["FromTag"] = fields.fromTag.toStdString();
+    r["ToTag"] = fields.toTag.toStdString();
+    r["Note"] = fields.note.trimmed().toStdString();
+    Json items = Json::array();
+    for (const TransferLine& line : fields.lines) {
+        if (line.productTag.isEmpty() && line.productName.trimmed().isEmpty() && line.quantity.trimmed().isEmpty())
+            continue;
+        Json item = Json::object();
+        item["Tag"] = line.tag.toStdString();
+        item["ProductTag"] = line.productTag.toStdString();
+        item["ProductName"] = line.productName.trimmed().toStdString();
+        const std::optional<Json> product = Database::productByTagIn(products, line.productTag);
+        item["Unit"] = product ? JsonFields::textOf(*product, "Unit").toStdString() : std::string();
+        // An untouched stored quantity is kept as stored, never as its shown rounding.
+        item["Quantity"] = line.storedQuantity ? *line.storedQuantity : Json(lineQuantity(line).toDouble());
+        items.push_back(std::move(item));
+    }
+    r["Items"] = std::move(items);
+    if (!r.contains("CreatedAt") || r["CreatedAt"].is_null()) r["CreatedAt"] = now;
+    r["EditDate"] = now;
+    return r;
+}
+
+Json transferRecord(const std::optional<Json>& opened, const TransferFields& fields) {
+    const ProductsController& books = Database::productCTRL();
+    return transferRecord(opened, fields, books.view(QStringLiteral("ProductsList")),
+                          books.view(QStringLiteral("WarehouseTransfers")), Clock::current().nowMillis());
+}
+
+bool runsShort(const Decimal& before, const Decimal& after) {
+    return after < Decimal() && after < before;
+}
+
 namespace {
-QCoro::Task<WriteOutcome> writeTransfers(Json list) {
-    ProductsController& products = Database::productCTRL();
-    WriteOutcome outcome = co_await products.write(QStringLiteral("WarehouseTransfers"), std::move(list));
-    // Stock per warehouse follows the transfers: pages showing products redraw.
-    Q_EMIT products.changed(QStringLiteral("ProductsList"));
-    co_return outcome;
+// Stock per warehouse follows the transfers: pages showing products redraw.
+void transfersChanged() {
+    Q_EMIT Database::productCTRL().changed(QStringLiteral("ProductsList"));
 }
 } // namespace
 
 QCoro::Task<WriteOutcome> saveTransfer(Json transfer) {
-    const Json& stored = Database::productCTRL().get(QStringLiteral("WarehouseTransfers"));
-    Json list = stored.is_array() ? stored : Json::array();
-    const Json& tag = field(transfer, "Tag");
-    bool replaced = false;
-    for (Json& existing : list)
-        if (field(existing, "Tag") == tag) {
-            existing = std::move(transfer);
-            replaced = true;
-            break;
-        }
-    if (!replaced) list.push_back(std::move(transfer));
-    WriteOutcome outcome = co_await writeTransfers(std::move(list));
+    QCoro::Task<WriteOutcome> writing =
+        Database::productCTRL().putRecord(QStringLiteral("WarehouseTransfers"), std::move(transfer));
+    WriteOutcome outcome = co_await std::move(writing);
+    transfersChanged();
     co_return outcome;
 }
 
 QCoro::Task<WriteOutcome> deleteTransfer(QString tag) {
-    const Json& stored = Database::productCTRL().get(QStringLiteral("WarehouseTransfers"));
-    const Json wanted = tag.toStdString();
-    Json list = Json::array();
-    if (stored.is_array())
-        for (const Json& transfer : stored)
-            if (field(transfer, "Tag") != wanted) list.push_back(transfer);
-    WriteOutcome outcome = co_await writeTransfers(std::move(list));
-    co_return outcome;
+    ProductsController& products = Database::productCTRL();
+    const QString key = QStringLiteral("WarehouseTransfers");
+    int found = 0;
+    {
+        const JsonHold list = products.view(key);
+        const Json wanted = tag.toStdString();
+        if (list.is_array())
+            for (JsonView transfer : list)
+                if (field(transfer, "Tag") == wanted) ++found;
+    }
+    std::optional<WriteOutcome> outcome;
+    if (found == 1) {
+        QCoro::Task<std::optional<WriteOutcome>> removing = products.removeRecord(key, tag);
+        outcome = co_await std::move(removing);
+    } else if (found > 1) {
+        // A tag stored twice: every record of it goes, in one write.
+        std::function<bool(Json&)> rule = [wanted = Json(tag.toStdString())](Json& list) {
+            Json kept = Json::array();
+            for (Json& transfer : list)
+                if (field(transfer, "Tag") != wanted) kept.push_back(std::move(transfer));
+            list = std::move(kept);
+            return true;
+        };
+        QCoro::Task<std::optional<WriteOutcome>> changing = products.change(key, std::move(rule));
+        outcome = co_await std::move(changing);
+    }
+    if (!outcome) {
+        // Nothing to remove: the list is written as it is, so the answer
+        // still says whether the books take writes.
+        QCoro::Task<WriteOutcome> writing = products.writeHold(key, products.view(key));
+        outcome = co_await std::move(writing);
+    }
+    transfersChanged();
+    co_return *outcome;
 }
 
 QStringList transferProblems(const TransferBooks& books, const QString& tag,
@@ -688,10 +803,9 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
                                   [&](const auto& e) { return e.first == warehouse; });
         if (entry == productStock->second.end()) continue;
         const Decimal stockAfter = entry->second;
-        if (!(stockAfter < Decimal())) continue;
         Decimal stockBefore;
         if (auto b = before.find(productTag); b != before.end()) stockBefore = stockIn(b->second, warehouse);
-        if (!(stockAfter < stockBefore)) continue;
+        if (!runsShort(stockBefore, stockAfter)) continue;
         const std::optional<JsonView> product = productOf(productTag);
         const QString unitCode = product ? textOrEmpty(field(*product, "Unit")) : QString();
         problems << QStringLiteral("«") + (product ? textOrEmpty(field(*product, "Name")) : QString()) +

@@ -61,6 +61,25 @@ std::int64_t nextWarehouseId();
 Json withWarehouse(const Json& stored, const Json& record);
 QCoro::Task<WriteOutcome> saveWarehouse(Json record);
 
+// What the warehouse dialog holds, as typed.
+struct WarehouseFields {
+    QString name, keeper, phone, address, note;
+    bool active = true;
+};
+// Why the name cannot be saved for the opened warehouse (none for a new one):
+// blank, or another warehouse's name, compared trimmed. Nothing for the
+// central warehouse, whose name is fixed.
+std::optional<QString> warehouseNameProblem(const Json& stored, const std::optional<Json>& opened,
+                                            const QString& name);
+// The record the dialog saves: the opened one (unknown keys kept) or a new one
+// with a new tag and the next "ID", the fields trimmed over it; the central
+// warehouse stays active.
+Json warehouseRecord(const Json& stored, const std::optional<Json>& opened, const WarehouseFields& fields,
+                     std::int64_t now);
+// The same over the current warehouses and the clock.
+std::optional<QString> warehouseNameProblem(const std::optional<Json>& opened, const QString& name);
+Json warehouseRecord(const std::optional<Json>& opened, const WarehouseFields& fields);
+
 // A list the computations read, kept alive: the controller's own value
 // (never copied) or a value of the caller's.
 class HeldList : public JsonHold {
@@ -160,6 +179,31 @@ Decimal stockIn(const WarehouseStock& stock, const QString& tag);
 
 std::int64_t nextTransferId(JsonView transfers);
 std::int64_t nextTransferId();
+
+// A line of the transfer form as typed; an untouched stored quantity is kept
+// exactly as stored.
+struct TransferLine {
+    QString tag, productTag, productName, quantity;
+    std::optional<Json> storedQuantity;
+};
+struct TransferFields {
+    QString tag, date, fromTag, toTag, note;
+    std::vector<TransferLine> lines;
+};
+// A typed quantity in any digits, commas allowed; 0 when it is not a number.
+Decimal typedQuantity(const QString& text);
+Decimal lineQuantity(const TransferLine& line);
+// The record the form saves: the opened transfer (unknown keys kept) with the
+// fields over it; lines left wholly blank are left out, each other line takes
+// its product's unit; a new transfer takes the next "ID".
+Json transferRecord(const std::optional<Json>& opened, const TransferFields& fields, JsonView products,
+                    JsonView transfers, std::int64_t now);
+Json transferRecord(const std::optional<Json>& opened, const TransferFields& fields);
+
+// The one shortage rule of transfers: a stock taken from `before` to `after`
+// runs short when it ends below zero and lower than it was, so a change that
+// leaves a short warehouse as it was, or raises it, passes.
+bool runsShort(const Decimal& before, const Decimal& after);
 QCoro::Task<WriteOutcome> saveTransfer(Json transfer);
 QCoro::Task<WriteOutcome> deleteTransfer(QString tag);
 

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
 
 namespace PersonGroups {
 
@@ -19,9 +20,17 @@ Json groupsNow() {
     return groups.is_object() ? groups : Json::object();
 }
 
-Json personsNow() {
-    const Json& persons = Database::personCTRL().get(kPersons);
-    return persons.is_array() ? persons : Json::array();
+// A rule over the persons list, run in its turn on a copy (the list is long
+// and kept compact); always written, as every reader expects a new value.
+QCoro::Task<WriteOutcome> changePersons(std::function<void(Json&)> edit) {
+    std::function<bool(Json&)> rule = [edit = std::move(edit)](Json& persons) {
+        if (!persons.is_array()) persons = Json::array();
+        edit(persons);
+        return true;
+    };
+    QCoro::Task<std::optional<WriteOutcome>> changing = Database::personCTRL().change(kPersons, std::move(rule));
+    const std::optional<WriteOutcome> outcome = co_await std::move(changing);
+    co_return outcome.value_or(WriteOutcome::stored());
 }
 
 Json rebuilt(const std::vector<std::pair<std::string, Json>>& entries) {
@@ -108,16 +117,17 @@ QCoro::Task<std::optional<WriteOutcome>> rename(QString tag, QString currentName
 }
 
 QCoro::Task<WriteOutcome> remove(QString tag) {
-    Json persons = personsNow();
-    for (Json& person : persons)
-        if (JsonFields::anyTextOf(person, "GroupTag") == tag && person.is_object()) person["GroupTag"] = "";
+    std::function<void(Json&)> clear = [tag](Json& persons) {
+        for (Json& person : persons)
+            if (JsonFields::anyTextOf(person, "GroupTag") == tag && person.is_object()) person["GroupTag"] = "";
+    };
+    // The persons reach the store first, so the books never hold members of
+    // a group that is gone.
+    QCoro::Task<WriteOutcome> personsWrite = changePersons(std::move(clear));
+    const WriteOutcome first = co_await std::move(personsWrite);
     Json groups = groupsNow();
     groups.erase(tag.toStdString());
-    // Both values change at once; the persons reach the store first, so the
-    // books never hold members of a group that is gone.
-    QCoro::Task<WriteOutcome> personsWrite = PersonsService::_savePersons(std::move(persons));
     QCoro::Task<WriteOutcome> groupsWrite = PersonsService::_saveGroups(std::move(groups));
-    const WriteOutcome first = co_await std::move(personsWrite);
     const WriteOutcome second = co_await std::move(groupsWrite);
     co_return firstFailure(first, second);
 }
@@ -138,11 +148,13 @@ QCoro::Task<std::optional<WriteOutcome>> reorderInManager(int oldIndex, int newI
 
 QCoro::Task<WriteOutcome> moveToGroup(QStringList personTags, QString groupTag) {
     const QSet<QString> chosen(personTags.begin(), personTags.end());
-    Json persons = personsNow();
-    for (Json& person : persons)
-        if (person.is_object() && chosen.contains(JsonFields::textOf(person, "Tag")))
-            person["GroupTag"] = groupTag.toStdString();
-    WriteOutcome outcome = co_await PersonsService::_savePersons(std::move(persons));
+    std::function<void(Json&)> move = [chosen, groupTag](Json& persons) {
+        for (Json& person : persons)
+            if (person.is_object() && chosen.contains(JsonFields::textOf(person, "Tag")))
+                person["GroupTag"] = groupTag.toStdString();
+    };
+    QCoro::Task<WriteOutcome> changing = changePersons(std::move(move));
+    WriteOutcome outcome = co_await std::move(changing);
     co_return outcome;
 }
 

@@ -1,15 +1,19 @@
 // The writes of the persons section: the whole "PersonsList" and
-// "PersonsGroup" handed back to the store, and the person form's saves.
-// Each answers whether the store took it. Runs on the window's thread.
+// "PersonsGroup" handed back to the store, the person form's saves and the
+// deletes of the list. Each answers whether the store took it. Runs on the
+// window's thread.
 #pragma once
 
 #include "container/Json.h"
 #include "core/OpenedRecord.h"
 #include "storage/WriteOutcome.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace PersonsService {
 
@@ -36,5 +40,20 @@ QCoro::Task<Added> addPerson(Json form);
 QCoro::Task<std::optional<WriteOutcome>> savePersonEdit(QString tag, Json form);
 // Removes every record with the tag.
 QCoro::Task<WriteOutcome> deletePerson(QString tag);
+
+// Takes every record whose "Tag" is one of the tags out of the list, the
+// others keeping their order; the tags that were found.
+QSet<QString> removePersons(Json& persons, const QSet<QString>& tags);
+// What became of one person of a bulk delete: found and removed, with the
+// outcome of the one write; or not found (gone already), with the outcome
+// of writing the list as it was, which says whether the books take writes.
+struct PersonDeleted {
+    QString tag;
+    bool found = false;
+    WriteOutcome outcome;
+};
+// The persons with these tags removed in one write; one answer per tag, in
+// the order given.
+QCoro::Task<std::vector<PersonDeleted>> deletePersons(QStringList tags);
 
 } // namespace PersonsService

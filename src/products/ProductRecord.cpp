@@ -1,5 +1,6 @@
 #include "products/ProductRecord.h"
 
+#include "core/AmountText.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
@@ -498,12 +499,36 @@ QCoro::Task<WriteOutcome> saveNewProduct(Json record) {
     co_return outcome.value_or(WriteOutcome::refused(WriteOutcome::notOpenText()));
 }
 
-QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields) {
+OpeningStock openingFromForm(const QString& loaded, const QString& typed) {
+    if (AmountText::normalizeNumbers(typed.trimmed()) == AmountText::normalizeNumbers(loaded.trimmed()))
+        return {OpeningStock::Kind::kept, Decimal()};
+    return {OpeningStock::Kind::moved, DecimalMath::decOf(AmountText::parseAmount(typed.trimmed())) -
+                                           DecimalMath::decOf(AmountText::parseAmount(loaded.trimmed()))};
+}
+
+Json fieldsWithOpening(Json fields, const Json& live, const OpeningStock& opening) {
+    switch (opening.kind) {
+    case OpeningStock::Kind::given:
+        break;
+    case OpeningStock::Kind::kept:
+        fields.erase("BaseStock");
+        break;
+    case OpeningStock::Kind::moved:
+        fields["BaseStock"] = (Database::productBase(live) + opening.change).toDouble();
+        break;
+    }
+    return fields;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields, OpeningStock opening) {
     const std::int64_t now = Clock::current().nowMillis();
     // Built before the call: GCC 12 mishandles a temporary closure's lifetime
     // as an argument of an awaited coroutine.
-    std::function<bool(Json&)> change = [tag, fields, now](Json& products) {
-        return applyEdit(products, tag, fields, now);
+    std::function<bool(Json&)> change = [tag, fields, opening, now](Json& products) {
+        if (opening.kind == OpeningStock::Kind::given) return applyEdit(products, tag, fields, now);
+        const std::optional<Json> live = Database::productByTagIn(products, tag);
+        if (!live) return false;
+        return applyEdit(products, tag, fieldsWithOpening(fields, *live, opening), now);
     };
     std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
     co_return outcome;

@@ -98,8 +98,24 @@ std::optional<Json> currentProduct(const QString& tag);
 // the queued rules run once over all of them.
 Json currentProducts(const std::vector<QString>& tags);
 QCoro::Task<WriteOutcome> saveNewProduct(Json record);
-// Nothing when no stored record has the tag any more.
-QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields);
+
+// What an edit does with the opening stock ("BaseStock"): stores the fields'
+// figure, keeps the live base (a production run may have moved it since the
+// form opened), or moves the live base by a change.
+struct OpeningStock {
+    enum class Kind { given, kept, moved };
+    Kind kind = Kind::given;
+    Decimal change;
+};
+// The form's choice: the live base moved by what its figure moved since it
+// was loaded; kept when the figure reads as loaded (digits of any script).
+OpeningStock openingFromForm(const QString& loaded, const QString& typed);
+// The fields an edit writes over the live record, "BaseStock" as chosen.
+Json fieldsWithOpening(Json fields, const Json& live, const OpeningStock& opening);
+// Nothing when no stored record has the tag any more; the opening stock is
+// worked out on the record as it stands when the edit's turn comes.
+QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields,
+                                                           OpeningStock opening = OpeningStock());
 QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag);
 
 } // namespace ProductRecord

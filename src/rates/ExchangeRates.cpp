@@ -42,10 +42,6 @@ bool isIranianUnit(const QString& unit) {
     return ExchangeRateController::isIranianUnit(unit);
 }
 
-QStringList foreignCurrenciesInUse() {
-    return ExchangeRateController::foreignCurrenciesInUse();
-}
-
 TomanRates parseRatesResponse(const QString& provider, const QString& body) {
     const std::string text = body.toStdString();
     Json parsed;

@@ -1,6 +1,6 @@
 // The rates area's free functions: which foreign units the books use, reading
-// a rate service's answer, getting it over HTTP, and the converters reports
-// use.
+// a rate service's answer, getting it over HTTP and fetching rates into the
+// books (RateService.cpp), and the converters reports use.
 #pragma once
 
 #include "core/ExchangeRateController.h"
@@ -34,8 +34,25 @@ class RatesHttpError : public RatesFailure {
 namespace ExchangeRates {
 
 bool isIranianUnit(const QString& unit);
-// Foreign units used anywhere in the books, in the order found.
+// Foreign units used anywhere in the books' documents and balances, in the
+// order found; worked out afresh on every call.
 QStringList foreignCurrenciesInUse();
+// The foreign units the books use, then the units with a rate, then the
+// main currency unless Iranian; each once.
+QStringList relevantCurrencies(const ExchangeRateController& rates);
+
+// What a fetch takes of the service's answer: the rates of the units asked,
+// in their order, and the units it lacked.
+struct Answered {
+    TomanRates updated;
+    QStringList missing;
+};
+Answered takeAnswered(const QStringList& asked, const TomanRates& answered);
+// Asks the service for relevantCurrencies() (or USD, EUR, AED when there
+// are none) and stores what it gave. While a fetch runs, another returns an
+// empty result at once and sends nothing. Failures pass on and leave the
+// rates as they were.
+QCoro::Task<RateFetchResult> fetchRates();
 
 // The service's JSON body as toman rates. "open-er" answers units per one US
 // dollar (rial included); any other provider answers toman per unit. Fails
@@ -58,8 +75,8 @@ inline std::chrono::milliseconds stepLimit = std::chrono::seconds(15);
 QString shownAddress(const QUrl& url);
 // The body of one GET, strict UTF-8; only http and https are asked.
 QCoro::Task<QString> _getString(QString address);
-// Gives the registered controller its fetcher and the public service's
-// address (tests point it at a loopback server).
+// Gives the registered controller the public service's address, which lets
+// fetches run (tests point it at a loopback server).
 void install(QString publicAddress = publicServiceAddress());
 
 } // namespace ExchangeRates

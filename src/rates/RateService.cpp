@@ -1,7 +1,12 @@
-// Getting the rate service's answer: one GET over http or https, each step
-// under a time limit, the body read as strict UTF-8.
+// Fetching rates into the books: the units the books use, the units a fetch
+// asks for, and getting the service's answer (one GET over http or https,
+// each step under a time limit, the body read as strict UTF-8).
 #include "rates/ExchangeRates.h"
 
+#include "core/ControllerRegistry.h"
+#include "core/DataController.h"
+#include "core/JsonFields.h"
+#include "core/Units.h"
 #include "platform/Addresses.h"
 #include "platform/DevLog.h"
 #include "rates/RatesConfig.h"
@@ -9,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
@@ -34,9 +40,96 @@ struct DeleteLater {
     throw RatesFailure(message, QStringLiteral("GET ") + shown + QStringLiteral(": ") + scrubbed);
 }
 
+template <typename C> void scan(const char* key, const char* field, QStringList& found) {
+    auto* controller = ControllerRegistry::find<C>();
+    if (!controller) return;
+    const JsonHold list = controller->view(QString::fromLatin1(key));
+    if (!list.is_array()) return;
+    for (const JsonView record : list) {
+        if (!record.is_object()) continue;
+        const JsonView value = record[field];
+        if (value.is_null()) continue;
+        const QString text = JsonFields::asText(value).trimmed();
+        if (text.isEmpty()) continue;
+        const QString unit = Database::normalizeMoneyUnit(text);
+        if (!ExchangeRateController::isIranianUnit(unit) && !found.contains(unit)) found.push_back(unit);
+    }
+}
+
 } // namespace
 
 namespace ExchangeRates {
+
+QStringList foreignCurrenciesInUse() {
+    QStringList found;
+    scan<SellController>("AccSellFactorsList", "FactorMoneyUnit", found);
+    scan<SellController>("AccSellReturnFactorsList", "FactorMoneyUnit", found);
+    scan<BuyController>("AccBuyFactorsList", "FactorMoneyUnit", found);
+    scan<BuyController>("AccBuyReturnFactorsList", "FactorMoneyUnit", found);
+    scan<TransfersController>("ReceiptList", "moneyUnit", found);
+    scan<TransfersController>("PaymentList", "moneyUnit", found);
+    scan<ExpencesController>("ExpencesList", "Currency", found);
+    scan<PersonsController>("PersonsList", "StartBalanceCurrency", found);
+    scan<BanksController>("BanksList", "Currency", found);
+    scan<SandoghController>("SandoghList", "Currency", found);
+    return found;
+}
+
+QStringList relevantCurrencies(const ExchangeRateController& rates) {
+    QStringList units = foreignCurrenciesInUse();
+    for (const auto& [unit, entry] : rates.rates().items()) {
+        const QString code = QString::fromStdString(unit);
+        if (!units.contains(code)) units.push_back(code);
+    }
+    const QString& main = rates.mainCurrency();
+    if (!isIranianUnit(main) && !units.contains(main)) units.push_back(main);
+    return units;
+}
+
+Answered takeAnswered(const QStringList& asked, const TomanRates& answered) {
+    Answered taken;
+    for (const QString& unit : asked) {
+        if (const std::optional<double> rate = rateIn(answered, unit))
+            taken.updated.emplace_back(unit, *rate);
+        else
+            taken.missing.push_back(unit);
+    }
+    return taken;
+}
+
+QCoro::Task<RateFetchResult> fetchRates() {
+    ExchangeRateController* rates = _rateCtrl();
+    if (!rates || rates->fetching()) co_return RateFetchResult{};
+    const QString provider = rates->apiProvider();
+    const std::optional<QString> installed = rates->publicAddress();
+    const bool publicService = provider == QLatin1String(ExchangeRateController::kOpenProvider);
+    const QString address = publicService ? installed.value_or(QString()) : rates->apiUrl();
+    if (address.trimmed().isEmpty()) throw RatesFailure(QStringLiteral("آدرس سرویس نرخ ارز وارد نشده است."));
+    if (!installed) throw RatesFailure(QStringLiteral("دریافت نرخ در این برنامه در دسترس نیست."));
+
+    rates->setFetching(true);
+    QPointer<ExchangeRateController> self(rates);
+    TomanRates answered;
+    try {
+        const QString body = co_await _getString(address);
+        answered = parseRatesResponse(provider, body);
+    } catch (...) {
+        if (self) self->setFetching(false);
+        throw;
+    }
+    if (!self) co_return RateFetchResult{};
+
+    QStringList asked = relevantCurrencies(*self);
+    if (asked.isEmpty()) asked = {QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("AED")};
+    Answered taken = takeAnswered(asked, answered);
+    RateFetchResult result;
+    result.updated = taken.updated;
+    result.missing = std::move(taken.missing);
+    QCoro::Task<WriteOutcome> storing = self->setFetchedRates(std::move(taken.updated));
+    result.outcome = co_await std::move(storing);
+    if (self) self->setFetching(false);
+    co_return result;
+}
 
 QString publicServiceAddress() {
     return QStringLiteral(TOVINEL_RATES_SERVICE_URL);
@@ -114,15 +207,7 @@ QCoro::Task<QString> _getString(QString address) {
 }
 
 void install(QString publicAddress) {
-    ExchangeRateController* rates = _rateCtrl();
-    if (!rates) return;
-    rates->setFetcher(
-        [](QString provider, QString address) -> QCoro::Task<TomanRates> {
-            const QString body = co_await _getString(address);
-            TomanRates parsed = parseRatesResponse(provider, body);
-            co_return parsed;
-        },
-        std::move(publicAddress));
+    if (ExchangeRateController* rates = _rateCtrl()) rates->setPublicAddress(std::move(publicAddress));
 }
 
 } // namespace ExchangeRates

@@ -145,6 +145,67 @@ TEST(Warehouses, TheDeleteBlockerNamesTheFirstDocumentInItsSearchOrder) {
               QStringLiteral("«انبار مرکزی» انبار پیش‌فرض است و حذف نمی‌شود."));
 }
 
+TEST(Warehouses, TheDialogsNameCheck) {
+    Json spaced = warehouse(" W3 ", 3, " سوم ");
+    const Json stored = Json::array({warehouse("W2", 2, "دوم"), spaced});
+    const Json central = allWarehouses(stored)[0];
+    const std::optional<QString> none;
+    const QString blank = QStringLiteral("نام انبار را بنویسید.");
+    const QString taken = QStringLiteral("انباری با همین نام وجود دارد.");
+    const struct {
+        const char* name;
+        std::optional<Json> opened;
+        QString typed;
+        std::optional<QString> problem;
+    } cases[] = {
+        {"a new one, blank", std::nullopt, "  ", blank},
+        {"a new one, free name", std::nullopt, "سوم تازه", none},
+        {"a new one, another's name trimmed", std::nullopt, " دوم ", taken},
+        {"a stored name with blanks around it", std::nullopt, "سوم", taken},
+        {"the central name", std::nullopt, "انبار مرکزی", taken},
+        {"its own name", warehouse("W2", 2, "دوم"), "دوم", none},
+        {"its own name, tag spelt with blanks", spaced, "سوم", none},
+        {"another's name", warehouse("W2", 2, "دوم"), "سوم", taken},
+        {"an edit made blank", warehouse("W2", 2, "دوم"), "", blank},
+        {"the central one is never checked", central, "", none},
+        {"the central one, another's name", central, "دوم", none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(warehouseNameProblem(stored, c.opened, c.typed), c.problem);
+    }
+}
+
+TEST(Warehouses, TheDialogsRecordKeepsWhatItDoesNotShow) {
+    const Json stored = Json::array({warehouse("W2", 2, "دوم"), warehouse("W7", 7, "هفتم")});
+    const WarehouseFields typed{.name = " شعبه ",
+                                .keeper = " رضا ",
+                                .phone = " ۰۲۱ ",
+                                .address = "  ",
+                                .note = "\n یادداشت \n",
+                                .active = false};
+
+    // A new record: a new tag, the next number, created now.
+    Json made = warehouseRecord(stored, std::nullopt, typed, 1000);
+    EXPECT_TRUE(QString::fromStdString(made["Tag"].get<std::string>()).startsWith(QStringLiteral("WHS")));
+    made.erase("Tag");
+    EXPECT_EQ(made.dump(), R"({"ID":8,"Name":"شعبه","Keeper":"رضا","Phone":"۰۲۱","Address":"","Note":"یادداشت",)"
+                           R"("IsActive":false,"CreatedAt":1000,"EditDate":1000})");
+
+    // An edit: its tag, number, creation and unknown keys stay, in their places.
+    Json opened = warehouse("W2", 2, "دوم");
+    opened["CreatedAt"] = 5;
+    opened["Extra"] = "kept";
+    EXPECT_EQ(warehouseRecord(stored, opened, typed, 2000).dump(),
+              R"({"Tag":"W2","ID":2,"Name":"شعبه","CreatedAt":5,"Extra":"kept","Keeper":"رضا","Phone":"۰۲۱",)"
+              R"("Address":"","Note":"یادداشت","IsActive":false,"EditDate":2000})");
+
+    // The central warehouse stays active whatever the switch says.
+    const Json central = warehouseRecord(stored, allWarehouses(stored)[0], typed, 3000);
+    EXPECT_EQ(central["Tag"], "WHS_CENTRAL");
+    EXPECT_EQ(central["IsActive"], true);
+}
+
 TEST(Warehouses, FormatQuantity) {
     const struct {
         Json value;
@@ -193,4 +254,40 @@ TEST_F(WarehouseWrites, SavesAndDeletesAnswerWhetherTheBooksTookThem) {
     ASSERT_TRUE(deleted);
     EXPECT_TRUE(deleted->isStored());
     EXPECT_EQ(allWarehouses().size(), 1u);
+}
+
+TEST_F(WarehouseWrites, SavesAndDeletesKeepTheOtherRecordsAsTheyLie) {
+    ProductsController& products = Database::productCTRL();
+    Json spaced = warehouse(" W3 ", 3, "سوم");
+    spaced["Extra"] = 1.0;
+    const Json list = Json::array({warehouse("W2", 2, "دوم"), spaced, warehouse("W4", 4, "چهارم")});
+    ASSERT_TRUE(await(products.write("Warehouses", list)).isStored());
+    // Replaced in its place, found by its tag however spelt.
+    EXPECT_TRUE(await(saveWarehouse(warehouse("W3", 3, "سوم تازه"))).isStored());
+    Json expected = list;
+    expected[1] = warehouse("W3", 3, "سوم تازه");
+    EXPECT_EQ(products.get("Warehouses").dump(), expected.dump());
+    EXPECT_TRUE(await(saveWarehouse(warehouse("W5", 5, "پنجم"))).isStored());
+    expected.push_back(warehouse("W5", 5, "پنجم"));
+    EXPECT_EQ(products.get("Warehouses").dump(), expected.dump());
+    const std::optional<WriteOutcome> deleted = await(deleteWarehouse(QStringLiteral("W2")));
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(deleted->isStored());
+    expected.erase(expected.begin());
+    EXPECT_EQ(products.get("Warehouses").dump(), expected.dump());
+
+    // A transfer tag stored twice goes whole; an unknown tag changes nothing
+    // and still answers.
+    Json transfers = Json::array();
+    for (const char* tag : {"T1", "T2", "T1", "T3"}) {
+        Json t = Json::object();
+        t["Tag"] = tag;
+        transfers.push_back(t);
+    }
+    ASSERT_TRUE(await(products.write("WarehouseTransfers", transfers)).isStored());
+    EXPECT_TRUE(await(deleteTransfer(QStringLiteral("T1"))).isStored());
+    EXPECT_EQ(products.get("WarehouseTransfers").dump(), R"([{"Tag":"T2"},{"Tag":"T3"}])");
+    EXPECT_TRUE(await(deleteTransfer(QStringLiteral("T9"))).isStored());
+    EXPECT_TRUE(await(deleteTransfer(QStringLiteral("T2"))).isStored());
+    EXPECT_EQ(products.get("WarehouseTransfers").dump(), R"([{"Tag":"T3"}])");
 }

@@ -188,6 +188,76 @@ TEST(WarehouseTransfers, NoChangeMayLeaveAWarehouseShortOrShorter) {
     }
 }
 
+// The rule the form marks its lines by and the save refuses by.
+TEST(WarehouseTransfers, AStockRunsShortWhenItEndsBelowZeroAndLower) {
+    const struct {
+        const char *before, *after;
+        bool runsShort;
+    } cases[] = {
+        {"10", "0", false},  {"10", "-1", true},  {"0", "-0.001", true}, {"-3", "-4", true},
+        {"-3", "-3", false}, {"-3", "-1", false}, {"-3", "2", false},    {"5", "7", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runsShort(*Decimal::parse(c.before), *Decimal::parse(c.after)), c.runsShort)
+            << c.before << " -> " << c.after;
+}
+
+TEST(WarehouseTransfers, TypedQuantitiesReadAnyDigitsAndCommas) {
+    const struct {
+        QString typed;
+        const char* quantity;
+    } cases[] = {
+        {"1234.5", "1234.5"}, {"۱۲۳۴.۵", "1234.5"}, {"١٢٣٤.٥", "1234.5"}, {" 1,234.5 ", "1234.5"},
+        {"", "0"},            {"x", "0"},           {"-2", "-2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(typedQuantity(c.typed), *Decimal::parse(c.quantity)) << c.typed.toStdString();
+    EXPECT_EQ(lineQuantity({.quantity = "9", .storedQuantity = Json(1.23456)}), *Decimal::parse("1.23456"));
+    EXPECT_EQ(lineQuantity({.quantity = "9"}), *Decimal::parse("9"));
+}
+
+TEST(WarehouseTransfers, TheFormsRecord) {
+    const Json products = Json::array({good(10)});
+    const Json stored = Json::array({transfer("T", "WHS_CENTRAL", "W", Json::array()), [] {
+                                         Json t = Json::object();
+                                         t["ID"] = 6;
+                                         return t;
+                                     }()});
+    const TransferFields fields{
+        .tag = "N",
+        .date = " 1404/03/02 ",
+        .fromTag = "WHS_CENTRAL",
+        .toTag = "W",
+        .note = " یادداشت ",
+        .lines = {{.tag = "L1", .productTag = "P", .productName = " پیچ ", .quantity = "۲,۵۰۰"},
+                  {.tag = "L2", .productTag = "", .productName = " ", .quantity = " "},
+                  {.tag = "L3", .productTag = "", .productName = "چیزی", .quantity = ""},
+                  {.tag = "L4", .productTag = "P", .productName = "پیچ", .quantity = "9",
+                   .storedQuantity = Json(1.23456)}}};
+
+    // A new transfer: the next number; the wholly blank line is left out.
+    EXPECT_EQ(transferRecord(std::nullopt, fields, products, stored, 1000).dump(),
+              R"({"Tag":"N","ID":7,"Date":"1404/03/02","FromTag":"WHS_CENTRAL","ToTag":"W","Note":"یادداشت",)"
+              R"("Items":[{"Tag":"L1","ProductTag":"P","ProductName":"پیچ","Unit":"PCS","Quantity":2500.0},)"
+              R"({"Tag":"L3","ProductTag":"","ProductName":"چیزی","Unit":"","Quantity":0.0},)"
+              R"({"Tag":"L4","ProductTag":"P","ProductName":"پیچ","Unit":"PCS","Quantity":1.23456}],)"
+              R"("CreatedAt":1000,"EditDate":1000})");
+
+    // An edit keeps its number, creation and unknown keys in their places.
+    Json opened = transfer("N", "W", "WHS_CENTRAL", Json::array());
+    opened["CreatedAt"] = 5;
+    opened["Extra"] = "kept";
+    TransferFields one = fields;
+    one.lines.resize(1);
+    EXPECT_EQ(transferRecord(opened, one, products, stored, 2000).dump(),
+              R"({"Tag":"N","ID":1,"Date":"1404/03/02","FromTag":"WHS_CENTRAL","ToTag":"W",)"
+              R"("Items":[{"Tag":"L1","ProductTag":"P","ProductName":"پیچ","Unit":"PCS","Quantity":2500.0}],)"
+              R"("CreatedAt":5,"Extra":"kept","Note":"یادداشت","EditDate":2000})");
+    // A stored number of null is given one.
+    opened["ID"] = nullptr;
+    EXPECT_EQ(transferRecord(opened, one, products, stored, 2000)["ID"], 7);
+}
+
 namespace {
 class TransferWrites : public BooksFixture {
   protected:

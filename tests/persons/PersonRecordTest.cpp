@@ -202,4 +202,84 @@ TEST_F(PersonsServiceTest, ReadOnlyBooksDoNotTakeASave) {
     EXPECT_EQ(persons(), before);
 }
 
+// The bulk delete's rule: the chosen go, the others keep their order.
+TEST(PersonsBulkDelete, RemovesTheChosenAndSaysWhichWereThere) {
+    const auto tagged = [](std::initializer_list<Json> tags) {
+        Json list = Json::array();
+        for (const Json& tag : tags) {
+            Json person = Json::object();
+            if (!tag.is_null()) person["Tag"] = tag;
+            list.push_back(person);
+        }
+        return list;
+    };
+    const struct {
+        const char* name;
+        Json persons;
+        QSet<QString> chosen;
+        Json left;
+        QSet<QString> found;
+    } cases[] = {
+        {"two of three", tagged({"A", "B", "C"}), {"A", "C"}, tagged({"B"}), {"A", "C"}},
+        {"one gone already", tagged({"A", "B"}), {"B", "X"}, tagged({"A"}), {"B"}},
+        {"a tag stored twice", tagged({"A", "B", "A"}), {"A"}, tagged({"B"}), {"A"}},
+        {"none chosen", tagged({"A", "B"}), {}, tagged({"A", "B"}), {}},
+        {"a number is no tag", tagged({5, "5"}), {"5"}, tagged({5}), {"5"}},
+        {"no list", Json::object(), {"A"}, Json::array(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json persons = c.persons;
+        EXPECT_EQ(PersonsService::removePersons(persons, c.chosen), c.found);
+        EXPECT_EQ(persons.dump(), c.left.dump());
+    }
+}
+
+TEST_F(PersonsServiceTest, ABulkDeleteAnswersForEachPerson) {
+    QStringList tags;
+    for (int id : {1, 2, 3, 4}) {
+        const auto added = await(PersonsService::addPerson(formOf(id, "علی", "", false)));
+        ASSERT_TRUE(added.outcome.isStored());
+        tags << added.tag;
+    }
+    const Json all = persons();
+    const auto answers = await(PersonsService::deletePersons({tags[2], QStringLiteral("PRS_GONE"), tags[0]}));
+    ASSERT_EQ(answers.size(), 3u);
+    const bool found[] = {true, false, true};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].found, found[i]) << i;
+        EXPECT_TRUE(answers[i].outcome.isStored()) << i;
+    }
+    EXPECT_EQ(answers[1].tag, QStringLiteral("PRS_GONE"));
+    EXPECT_EQ(persons().dump(), Json::array({all[1], all[3]}).dump());
+
+    // One person, and none: each still answers.
+    const auto one = await(PersonsService::deletePersons({tags[3]}));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one[0].found && one[0].outcome.isStored());
+    const auto none = await(PersonsService::deletePersons({tags[3]}));
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_FALSE(none[0].found);
+    EXPECT_TRUE(none[0].outcome.isStored());
+    EXPECT_EQ(persons().dump(), Json::array({all[1]}).dump());
+}
+
+TEST_F(PersonsServiceTest, ABulkDeleteTheBooksRefuseKeepsEveryone) {
+    useServer();
+    QStringList tags;
+    for (int id : {1, 2}) tags << await(PersonsService::addPerson(formOf(id, "علی", "", false))).tag;
+    const Json before = persons();
+    serverBackend(Database::personCTRL())->setReadOnly(true);
+    BooksStore::onReadOnlyWrite = [](const QString&, const QString&) {};
+    for (const QStringList& chosen : {tags, QStringList{tags[0]}, QStringList{QStringLiteral("PRS_GONE")}}) {
+        const auto answers = await(PersonsService::deletePersons(chosen));
+        ASSERT_EQ(answers.size(), std::size_t(chosen.size()));
+        for (const auto& answer : answers) {
+            EXPECT_EQ(answer.outcome.status, WriteOutcome::Status::refused) << answer.tag.toStdString();
+            EXPECT_FALSE(answer.outcome.reason.isEmpty());
+        }
+        EXPECT_EQ(persons(), before);
+    }
+}
+
 } // namespace

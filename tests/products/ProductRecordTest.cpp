@@ -278,6 +278,44 @@ TEST(ProductRecord, APersonChangeAndACategoryMoveTouchOnlyTheirKeys) {
     EXPECT_FALSE(moveToCategory(products, {"GONE"}, "GRP_1"));
 }
 
+// The form's opening stock: the typed figure's change since it was loaded,
+// laid on the live base when the edit's turn comes.
+TEST(ProductRecord, TheFormsOpeningStockMovesTheLiveBase) {
+    const Json live = good("P", 12.5, nullptr, nullptr);
+    const Json older = good("P", nullptr, 7, Json::array({sale("R1", 3)})); // base 10
+    const struct {
+        const char* name;
+        Json live;
+        QString loaded, typed;
+        std::optional<double> base; // none: the live base stays
+    } cases[] = {
+        {"untouched", live, "10", "10", std::nullopt},
+        {"untouched, other digits and blanks", live, "10", " ۱۰ ", std::nullopt},
+        {"raised by 5", live, "10", "15", 17.5},
+        {"lowered to 0", live, "10", "0", 2.5},
+        {"emptied", live, "10", "", 2.5},
+        {"typed in Persian digits", live, "10", "۱۲", 14.5},
+        {"from nothing", live, "", "3", 15.5},
+        {"exact decimals", live, "0.1", "0.3", 12.7},
+        {"an older record's base", older, "10", "11", 11.0},
+    };
+    Json fields = Json::object();
+    fields["Name"] = "پیچ";
+    fields["BaseStock"] = 99.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpeningStock opening = openingFromForm(c.loaded, c.typed);
+        const Json written = fieldsWithOpening(fields, c.live, opening);
+        EXPECT_EQ(written["Name"], "پیچ");
+        if (c.base)
+            EXPECT_EQ(written["BaseStock"], *c.base);
+        else
+            EXPECT_FALSE(written.contains("BaseStock"));
+    }
+    // Fields that carry their own figure keep it.
+    EXPECT_EQ(fieldsWithOpening(fields, live, OpeningStock())["BaseStock"], 99.0);
+}
+
 namespace {
 class ProductWrites : public BooksFixture {
   protected:
@@ -331,6 +369,33 @@ TEST_F(ProductWrites, TheEditOverlayKeepsWhatOthersWroteMeanwhile) {
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(await(deleteProduct("P"))->isStored());
     EXPECT_TRUE(list().empty());
+}
+
+// A production run lands while the form is open: the form's change of the
+// opening stock goes on top of it, an untouched figure leaves it.
+TEST_F(ProductWrites, TheFormsEditMovesTheBaseAsItStandsWhenItsTurnComes) {
+    Json fields = Json::object();
+    fields["Name"] = "پیچ";
+    fields["BaseStock"] = 10;
+    ASSERT_TRUE(await(saveNewProduct(newProduct("P", 1, fields))).isStored());
+    std::function<bool(Json&)> run = [](Json& products) {
+        return adjustProductBaseStock(products, "1404/01/01", "P", "production-output", "RUN", nullptr,
+                                      Decimal::fromInt(2), 2);
+    };
+    ASSERT_TRUE(await(changeProducts(std::move(run))));
+    ASSERT_EQ(list()[0]["BaseStock"], 12.0);
+
+    Json edited = fields;
+    edited["Name"] = "پیچ ۲";
+    std::optional<WriteOutcome> outcome = await(saveEditedProduct("P", edited, openingFromForm("10", "10")));
+    ASSERT_TRUE(outcome && outcome->isStored());
+    EXPECT_EQ(list()[0]["Name"], "پیچ ۲");
+    EXPECT_EQ(list()[0]["BaseStock"], 12.0);
+    outcome = await(saveEditedProduct("P", edited, openingFromForm("10", "13")));
+    ASSERT_TRUE(outcome && outcome->isStored());
+    EXPECT_EQ(list()[0]["BaseStock"], 15.0);
+    EXPECT_EQ(list()[0]["Stock"], 15.0);
+    EXPECT_EQ(await(saveEditedProduct("GONE", edited, openingFromForm("10", "13"))), std::nullopt);
 }
 
 // Writers that do not wait for each other: an invoice row's stock write, a

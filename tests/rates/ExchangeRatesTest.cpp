@@ -157,7 +157,7 @@ TEST_F(RateBooksTest, ForeignUnitsInUseFollowTheListsInTheirOrder) {
     ASSERT_TRUE(await(rates().setRate("JPY", 300)).isStored());
     ASSERT_TRUE(await(rates().setRate("EUR", 60000)).isStored());
     ASSERT_TRUE(await(rates().setMainCurrency("KWD")).isStored());
-    EXPECT_EQ(rates().relevantCurrencies(), expected + QStringList({"JPY", "KWD"}));
+    EXPECT_EQ(ExchangeRates::relevantCurrencies(rates()), expected + QStringList({"JPY", "KWD"}));
 }
 
 TEST_F(RateBooksTest, TheRecordIsWrittenWholeInItsMemberOrder) {
@@ -266,6 +266,29 @@ TEST_F(RateBooksTest, TheReportConverterFallsBackToTomanWithoutAMainRate) {
     EXPECT_EQ(intoPounds.convert(1, "USD"), 0.0);
     EXPECT_EQ(intoPounds.missingCounts(), (UnitCounts{{"IRT", 1}, {"USD", 1}}));
     EXPECT_EQ(intoPounds.unavailableMain(), std::nullopt);
+}
+
+// A fetch takes the units asked in their order; what the service lacked is
+// named, what it gave unasked is left.
+TEST(RateFetchAnswerTest, TakesTheAskedUnitsInTheirOrder) {
+    const TomanRates answered = {{"EUR", 84000}, {"USD", 42000}, {"CHF", 50000}};
+    const struct {
+        const char* name;
+        QStringList asked;
+        TomanRates updated;
+        QStringList missing;
+    } cases[] = {
+        {"all given", {"USD", "EUR"}, {{"USD", 42000}, {"EUR", 84000}}, {}},
+        {"one lacking", {"AED", "EUR"}, {{"EUR", 84000}}, {"AED"}},
+        {"codes as asked, not folded", {"usd"}, {}, {"usd"}},
+        {"nothing asked", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExchangeRates::Answered taken = ExchangeRates::takeAnswered(c.asked, answered);
+        EXPECT_EQ(taken.updated, c.updated);
+        EXPECT_EQ(taken.missing, c.missing);
+    }
 }
 
 TEST(ReportConverterTest, WithoutTheControllerTomanAndNoRates) {

@@ -72,7 +72,7 @@ class RateFetchTest : public BooksFixture {
 TEST_F(RateFetchTest, AFetchStoresWhatTheServiceHadAndNamesWhatItLacked) {
     // Nothing foreign anywhere: the fixed three are asked for.
     server.answer(200, R"({"result": "success", "rates": {"USD": 1, "EUR": 0.5, "IRR": 420000}})");
-    RateFetchResult result = await(rates().fetchFromApi());
+    RateFetchResult result = await(ExchangeRates::fetchRates());
     EXPECT_EQ(result.updated, TomanRates({{"USD", 42000}, {"EUR", 84000}}));
     EXPECT_EQ(result.missing, QStringList{"AED"});
     EXPECT_TRUE(result.outcome.isStored());
@@ -89,7 +89,7 @@ TEST_F(RateFetchTest, AFetchStoresWhatTheServiceHadAndNamesWhatItLacked) {
     clock.advanceMillis(60000);
     useCustom();
     server.answer(200, R"({"rates": {"usd": "1,050,000", "AED": 286000}})");
-    result = await(rates().fetchFromApi());
+    result = await(ExchangeRates::fetchRates());
     EXPECT_EQ(result.updated, TomanRates({{"USD", 1050000}}));
     EXPECT_EQ(result.missing, QStringList({"EUR", "GBP"}));
     EXPECT_EQ(server.requests().back().path, "/rates.json?key=" + kSecret.toUtf8());
@@ -102,7 +102,7 @@ TEST_F(RateFetchTest, AFetchStoresWhatTheServiceHadAndNamesWhatItLacked) {
     // A service lacking everything still tells when it was asked.
     clock.advanceMillis(60000);
     server.answer(200, R"({"CHF": 5})");
-    result = await(rates().fetchFromApi());
+    result = await(ExchangeRates::fetchRates());
     EXPECT_TRUE(result.updated.empty());
     EXPECT_EQ(result.missing, QStringList({"USD", "EUR", "GBP"}));
     EXPECT_EQ(rates().lastFetchAt(), clock.nowMillis());
@@ -142,7 +142,7 @@ TEST_F(RateFetchTest, AFailedFetchKeepsTheRatesAndShowsTheAddressWithoutSecrets)
         ExchangeRates::stepLimit = 15s;
         c.arrange();
         const qint64 lastFetch = rates().lastFetchAt();
-        EXPECT_EQ(fetchFailureOf([&] { await(rates().fetchFromApi()); }), c.failure);
+        EXPECT_EQ(fetchFailureOf([&] { await(ExchangeRates::fetchRates()); }), c.failure);
         EXPECT_FALSE(rates().fetching());
         EXPECT_EQ(rates().lastFetchAt(), lastFetch);
         EXPECT_EQ(storedRates(), before);
@@ -162,7 +162,7 @@ TEST_F(RateFetchTest, OnlyWebAddressesAreAsked) {
     for (const auto& [address, failure] : cases) {
         SCOPED_TRACE(address.toStdString());
         await(rates().setApiUrl(address));
-        EXPECT_EQ(fetchFailureOf([&] { await(rates().fetchFromApi()); }), failure);
+        EXPECT_EQ(fetchFailureOf([&] { await(ExchangeRates::fetchRates()); }), failure);
         EXPECT_FALSE(rates().fetching());
     }
     EXPECT_TRUE(server.requests().empty());
@@ -171,9 +171,9 @@ TEST_F(RateFetchTest, OnlyWebAddressesAreAsked) {
 
 TEST_F(RateFetchTest, ASecondFetchDuringTheFirstSendsNothing) {
     server.answer(200, R"({"rates": {"USD": 1, "IRR": 420000}})");
-    QCoro::Task<RateFetchResult> first = rates().fetchFromApi();
+    QCoro::Task<RateFetchResult> first = ExchangeRates::fetchRates();
     EXPECT_TRUE(rates().fetching());
-    const RateFetchResult second = await(rates().fetchFromApi());
+    const RateFetchResult second = await(ExchangeRates::fetchRates());
     EXPECT_TRUE(second.updated.empty() && second.missing.isEmpty());
     const RateFetchResult done = await(std::move(first));
     EXPECT_EQ(done.updated, TomanRates({{"USD", 42000}}));

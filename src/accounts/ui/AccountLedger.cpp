@@ -1,5 +1,6 @@
 #include "accounts/ui/AccountLedger.h"
 
+#include "accounts/AccountRecords.h"
 #include "accounts/ui/AccountMovementDialog.h"
 #include "accounts/ui/AccountsUi.h"
 #include "accounts/ui/NewAccount.h"
@@ -7,7 +8,6 @@
 #include "core/DecimalMath.h"
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
-#include "platform/Clock.h"
 #include "storage/Jalali.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
@@ -408,21 +408,8 @@ QCoro::Task<void> AccountLedger::deleteMovement(Json movement) {
         if (!outcome.isStored()) showNotDeleted(outcome);
         co_return;
     }
-    const AccountConfig config = m_config;
-    const QString tag = m_tag;
-    const QString moveTag = JsonFields::textOf(movement, "Tag");
-    Json list = config.list().is_array() ? config.list() : Json::array();
-    for (Json& record : list) {
-        if (JsonFields::textOf(record, "Tag") != tag) continue;
-        Json kept = Json::array();
-        if (record.contains("Movements") && record["Movements"].is_array())
-            for (const Json& move : record["Movements"])
-                if (JsonFields::textOf(move, "Tag") != moveTag) kept.push_back(move);
-        record["Movements"] = std::move(kept);
-        record["Balance"] = AccountConfig::accountBalance(record);
-        record["EditDate"] = Clock::current().nowMillis();
-        const WriteOutcome outcome = co_await config.persist(std::move(list));
-        if (!outcome.isStored()) showNotDeleted(outcome);
-        co_return;
-    }
+    QCoro::Task<std::optional<WriteOutcome>> deleting =
+        AccountRecords::deleteMovement(m_config, m_tag, JsonFields::textOf(movement, "Tag"));
+    const std::optional<WriteOutcome> outcome = co_await std::move(deleting);
+    if (outcome && !outcome->isStored()) showNotDeleted(*outcome);
 }

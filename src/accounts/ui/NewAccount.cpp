@@ -1,12 +1,12 @@
 #include "accounts/ui/NewAccount.h"
 
+#include "accounts/AccountRecords.h"
 #include "accounts/ui/AccountsUi.h"
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/PersianWords.h"
 #include "core/Units.h"
-#include "platform/Clock.h"
 #include "widgets/AppShortcuts.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/ButtonBuilders.h"
@@ -315,13 +315,7 @@ QString NewAccount::accountNumberError() const {
 }
 
 int NewAccount::nextId() const {
-    long long largest = 0;
-    const JsonHold list = m_config.view();
-    if (list.is_array())
-        for (const JsonView account : list)
-            if (const JsonView id = account["ID"]; account.is_object() && id.is_number_integer())
-                largest = std::max<long long>(largest, id.get<std::int64_t>());
-    return static_cast<int>(largest + 1);
+    return AccountRecords::nextAccountId(m_config.view());
 }
 
 void NewAccount::refresh() {
@@ -392,56 +386,17 @@ QCoro::Task<void> NewAccount::save() {
         }
     }
 
-    const qint64 now = Clock::current().nowMillis();
     const QString name = text(QStringLiteral("Name"));
-    Json list = m_config.list().is_array() ? m_config.list() : Json::array();
-    std::optional<std::size_t> at;
-    if (!tag.isEmpty())
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (JsonFields::textOf(list[i], "Tag") == tag) {
-                at = i;
-                break;
-            }
-
-    Json record;
-    if (at && list[*at].is_object()) {
-        // The record as it stands now: movements posted while the form was
-        // open, "CreateDate" and keys this form does not know all stay.
-        record = list[*at];
-        record["Name"] = name.toStdString();
-        record["Currency"] = m_currencyCode.toStdString();
-        record["OpeningBalance"] = opening();
-        record["EditDate"] = now;
-        if (m_config.isBank)
-            for (const char* key : kBankKeys) record[key] = text(QString::fromLatin1(key)).toStdString();
-        record.erase("Balance");
-    } else {
-        record = Json::object();
-        record["Tag"] = (m_record ? tag : Database::generateTag(m_config.tagPrefix)).toStdString();
-        if (m_record && m_record->contains("ID"))
-            record["ID"] = (*m_record)["ID"];
-        else
-            record["ID"] = nextId();
-        record["Name"] = name.toStdString();
-        record["Currency"] = m_currencyCode.toStdString();
-        record["OpeningBalance"] = opening();
-        record["Movements"] = m_record && m_record->contains("Movements") ? (*m_record)["Movements"] : Json::array();
-        record["CreateDate"] = m_record && m_record->contains("CreateDate") ? (*m_record)["CreateDate"] : Json(now);
-        record["EditDate"] = now;
-        if (m_config.isBank)
-            for (const char* key : kBankKeys) record[key] = text(QString::fromLatin1(key)).toStdString();
-    }
-    record["Balance"] = AccountConfig::accountBalance(record);
-    const Json saved = record;
-    if (at)
-        list[*at] = std::move(record);
-    else
-        list.push_back(std::move(record));
-
-    const WriteOutcome outcome = co_await m_config.persist(std::move(list));
+    AccountRecords::AccountFields fields{.name = name, .currency = m_currencyCode, .opening = opening(), .bank = {}};
+    if (m_config.isBank)
+        for (const char* key : kBankKeys) fields.bank[key] = text(QString::fromLatin1(key));
+    QCoro::Task<AccountRecords::SavedAccount> saving =
+        AccountRecords::saveAccount(m_config, m_record, std::move(fields));
+    const AccountRecords::SavedAccount saved = co_await std::move(saving);
+    const WriteOutcome& outcome = saved.outcome;
     if (!self) co_return;
     if (outcome.status != WriteOutcome::Status::refused)
-        if (std::optional<Json> stored = m_config.accountByTag(JsonFields::textOf(saved, "Tag"))) {
+        if (std::optional<Json> stored = m_config.accountByTag(saved.tag)) {
             // The books hold this form's version: saving again asks only when
             // it changes again elsewhere.
             m_record = stored;

@@ -5,12 +5,10 @@
 #include "core/DataController.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
-#include "core/Tags.h"
 #include "core/Units.h"
 #include "inventory/ui/InventoryPrint.h"
 #include "inventory/ui/InventoryShared.h"
 #include "inventory/ui/WarehouseTransferForm.h"
-#include "platform/Clock.h"
 #include "rates/CurrencyConverter.h"
 #include "rates/ExchangeRates.h"
 #include "widgets/AppBackButton.h"
@@ -807,32 +805,18 @@ void showError(WarehouseDialogState& state, const QString& text) {
 
 QCoro::Task<void> saveWarehouseDialog(std::shared_ptr<WarehouseDialogState> state) {
     if (state->saving || !state->body) co_return;
-    const QString name = state->name->text().trimmed();
-    const QString tag = state->record ? tagOf(*state->record) : QString();
-    if (!state->central) {
-        if (name.isEmpty()) {
-            showError(*state, QStringLiteral("نام انبار را بنویسید."));
-            co_return;
-        }
-        for (const Json& w : WarehouseService::allWarehouses())
-            if (tagOf(w) != tag && JsonFields::textOf(w, "Name").trimmed() == name) {
-                showError(*state, QStringLiteral("انباری با همین نام وجود دارد."));
-                co_return;
-            }
+    if (const std::optional<QString> problem =
+            WarehouseService::warehouseNameProblem(state->record, state->name->text())) {
+        showError(*state, *problem);
+        co_return;
     }
     showError(*state, QString());
-    const qint64 now = Clock::current().nowMillis();
-    Json record = state->record.value_or(Json::object());
-    record["Tag"] = (tag.isEmpty() ? Database::generateTag(TagPrefix::warehouse) : tag).toStdString();
-    if (!record.contains("ID")) record["ID"] = WarehouseService::nextWarehouseId();
-    record["Name"] = name.toStdString();
-    record["Keeper"] = state->keeper->text().trimmed().toStdString();
-    record["Phone"] = state->phone->text().trimmed().toStdString();
-    record["Address"] = state->address->text().trimmed().toStdString();
-    record["Note"] = state->note->toPlainText().trimmed().toStdString();
-    record["IsActive"] = state->central ? true : state->active;
-    if (!record.contains("CreatedAt")) record["CreatedAt"] = now;
-    record["EditDate"] = now;
+    const Json record = WarehouseService::warehouseRecord(state->record, {.name = state->name->text(),
+                                                                          .keeper = state->keeper->text(),
+                                                                          .phone = state->phone->text(),
+                                                                          .address = state->address->text(),
+                                                                          .note = state->note->toPlainText(),
+                                                                          .active = state->active});
     state->saving = true;
     QCoro::Task<WriteOutcome> writing = WarehouseService::saveWarehouse(record);
     const WriteOutcome outcome = co_await std::move(writing);

@@ -1,6 +1,5 @@
 #include "inventory/ui/WarehouseTransferForm.h"
 
-#include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/DataController.h"
 #include "core/JalaliDates.h"
@@ -12,7 +11,6 @@
 #include "inventory/WarehouseService.h"
 #include "inventory/ui/InventoryPage.h"
 #include "inventory/ui/InventoryShared.h"
-#include "platform/Clock.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
@@ -441,9 +439,7 @@ void WarehouseTransferForm::reload() {
 }
 
 Decimal WarehouseTransferForm::quantityOf(const Line& line) const {
-    if (line.storedQuantity) return Database::quantityDec(*line.storedQuantity);
-    const QString text = AmountText::stripCommas(AmountText::normalizeNumbers(line.quantity->text().trimmed()));
-    return Decimal::parse(text.toStdString()).value_or(Decimal());
+    return WarehouseService::lineQuantity({.quantity = line.quantity->text(), .storedQuantity = line.storedQuantity});
 }
 
 void WarehouseTransferForm::refreshMarks() {
@@ -466,7 +462,8 @@ void WarehouseTransferForm::refreshMarks() {
         }
         const auto it = m_index.index().find(line->productTag);
         const Decimal available = it == m_index.index().end() ? Decimal() : WarehouseService::stockIn(it->second, m_fromTag);
-        line->shortLine = !allowNegative && totals[line->productTag] > available;
+        const Decimal left = available - totals[line->productTag];
+        line->shortLine = !allowNegative && WarehouseService::runsShort(available, left);
         const QString unit = Database::unitLabel(JsonFields::textOf(*product, "Unit")).trimmed();
         line->availability->setText(QStringLiteral("موجود در «") + source + QStringLiteral("»: ") +
                                     Inventory::persian(formatQuantity(available)) + QLatin1Char(' ') + unit);
@@ -495,33 +492,15 @@ QString WarehouseTransferForm::lineAvailability(int index) const {
 }
 
 Json WarehouseTransferForm::record() {
-    const qint64 now = Clock::current().nowMillis();
-    Json r = m_record.value_or(Json::object());
-    r["Tag"] = tag().toStdString();
-    if (!r.contains("ID") || r["ID"].is_null()) r["ID"] = WarehouseService::nextTransferId();
-    r["Date"] = m_date.trimmed().toStdString();
-    r["FromTag"] = m_fromTag.toStdString();
-    r["ToTag"] = m_toTag.toStdString();
-    r["Note"] = m_note->text().trimmed().toStdString();
-    Json items = Json::array();
-    for (const Line* line : m_lines) {
-        if (line->productTag.isEmpty() && line->product->text().trimmed().isEmpty() &&
-            line->quantity->text().trimmed().isEmpty())
-            continue;
-        Json item = Json::object();
-        item["Tag"] = line->tag.toStdString();
-        item["ProductTag"] = line->productTag.toStdString();
-        item["ProductName"] = line->product->text().trimmed().toStdString();
-        const std::optional<Json> product = Database::productByTag(line->productTag);
-        item["Unit"] = product ? JsonFields::textOf(*product, "Unit").toStdString() : std::string();
-        // An untouched stored quantity is kept as stored, never as its shown rounding.
-        item["Quantity"] = line->storedQuantity ? *line->storedQuantity : Json(quantityOf(*line).toDouble());
-        items.push_back(item);
-    }
-    r["Items"] = items;
-    if (!r.contains("CreatedAt") || r["CreatedAt"].is_null()) r["CreatedAt"] = now;
-    r["EditDate"] = now;
-    return r;
+    WarehouseService::TransferFields fields{
+        .tag = tag(), .date = m_date, .fromTag = m_fromTag, .toTag = m_toTag, .note = m_note->text(), .lines = {}};
+    for (const Line* line : m_lines)
+        fields.lines.push_back({.tag = line->tag,
+                                .productTag = line->productTag,
+                                .productName = line->product->text(),
+                                .quantity = line->quantity->text(),
+                                .storedQuantity = line->storedQuantity});
+    return WarehouseService::transferRecord(m_record, fields);
 }
 
 void WarehouseTransferForm::showProblems() {

@@ -551,16 +551,15 @@ QCoro::Task<void> PersonsList::_deleteSelected() {
         {.danger = true});
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
-    Json kept = Json::array();
-    {
-        const JsonHold persons = Database::personCTRL().view("PersonsList");
-        for (const JsonView person : persons)
-            if (!self->m_selection.contains(textOf(person, "Tag"))) kept.push_back(person.toJson());
-    }
-    QCoro::Task<WriteOutcome> writing = PersonsService::_savePersons(std::move(kept));
-    const WriteOutcome outcome = co_await std::move(writing);
+    QCoro::Task<std::vector<PersonsService::PersonDeleted>> deleting =
+        PersonsService::deletePersons(QStringList(self->m_selection.begin(), self->m_selection.end()));
+    const std::vector<PersonsService::PersonDeleted> answers = co_await std::move(deleting);
     if (!self) co_return;
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued) {
+    const auto notTaken = std::find_if(answers.begin(), answers.end(), [](const PersonsService::PersonDeleted& one) {
+        return !one.outcome.isStored() && one.outcome.status != WriteOutcome::Status::queued;
+    });
+    if (notTaken != answers.end()) {
+        const WriteOutcome& outcome = notTaken->outcome;
         // The selection stays for another try.
         self->redraw();
         GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("حذف نشد"),

@@ -2,7 +2,6 @@
 
 #include "core/AmountText.h"
 #include "core/Database.h"
-#include "core/DecimalMath.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
 #include "core/ProductHelpers.h"
@@ -949,20 +948,9 @@ QCoro::Task<void> Newproduct::_saveProduct() {
     } else {
         // An untouched opening stock keeps the live base (a production run may
         // have moved it meanwhile); an edited one moves it by the typed change.
-        const bool openingEdited = AmountText::normalizeNumbers(m_openingField->text().trimmed()) !=
-                                   AmountText::normalizeNumbers(m_loadedOpening.trimmed());
-        const Decimal typedChange = DecimalMath::decOf(_parseNumber(m_openingField->text())) -
-                                    DecimalMath::decOf(_parseNumber(m_loadedOpening));
-        const std::int64_t now = Clock::current().nowMillis();
-        std::function<bool(Json&)> change = [tag, fields, openingEdited, typedChange, now](Json& products) {
-            const std::optional<Json> live = Database::productByTagIn(products, tag);
-            if (!live) return false;
-            Json edited = fields;
-            if (openingEdited) edited["BaseStock"] = (Database::productBase(*live) + typedChange).toDouble();
-            else edited.erase("BaseStock");
-            return ProductRecord::applyEdit(products, tag, edited, now);
-        };
-        outcome = co_await ProductRecord::changeProducts(std::move(change));
+        QCoro::Task<std::optional<WriteOutcome>> saving = ProductRecord::saveEditedProduct(
+            tag, fields, ProductRecord::openingFromForm(m_loadedOpening, m_openingField->text()));
+        outcome = co_await std::move(saving);
         vanished = !outcome.has_value();
     }
     if (vanished) {

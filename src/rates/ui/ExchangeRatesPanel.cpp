@@ -188,7 +188,7 @@ void ExchangeRatesPanel::scheduleRebuild() {
 
 QStringList ExchangeRatesPanel::listedUnits() const {
     ExchangeRateController* rates = _rates();
-    QStringList units = rates ? rates->relevantCurrencies() : QStringList();
+    QStringList units = rates ? ExchangeRates::relevantCurrencies(*rates) : QStringList();
     for (const QString& code : m_added)
         if (!units.contains(code)) units.push_back(code);
     std::stable_sort(units.begin(), units.end(),
@@ -372,7 +372,7 @@ QCoro::Task<void> ExchangeRatesPanel::editRate(QString code) {
 QCoro::Task<void> ExchangeRatesPanel::addCurrency() {
     ExchangeRateController* rates = _rates();
     if (!rates) co_return;
-    const QStringList relevant = rates->relevantCurrencies();
+    const QStringList relevant = ExchangeRates::relevantCurrencies(*rates);
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("currencyChoices"));
     list->setLayoutDirection(Qt::RightToLeft);

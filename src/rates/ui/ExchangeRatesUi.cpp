@@ -128,7 +128,7 @@ QCoro::Task<bool> fetchRatesInteractive(QWidget* context) {
     RateFetchResult result;
     std::exception_ptr failure;
     try {
-        result = co_await rates->fetchFromApi();
+        result = co_await ExchangeRates::fetchRates();
     } catch (...) {
         failure = std::current_exception();
     }
