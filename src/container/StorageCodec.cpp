@@ -2,6 +2,7 @@
 
 #include "container/Json.h"
 #include "platform/SecureRandom.h"
+#include "platform/ThreadParts.h"
 
 #include <QString>
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <new>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <thread>
 #include <utility>
 #include <vector>
 #include <libdeflate.h>
@@ -221,7 +221,7 @@ public:
             if (!m_pieces[i].packed) fresh.push_back(i);
         const std::size_t count = fresh.size();
         std::atomic<std::size_t> next{0};
-        const auto pack = [&](std::exception_ptr& failure) {
+        const auto pack = [&](std::size_t) {
             try {
                 std::unique_ptr<libdeflate_compressor, FreeCompressor> c(libdeflate_alloc_compressor(1));
                 if (!c) throw std::bad_alloc();
@@ -238,19 +238,11 @@ public:
                     piece.packed = std::make_shared<const std::string>(scratch.get(), size);
                 }
             } catch (...) {
-                failure = std::current_exception();
                 next = count; // the others stop too
+                throw;
             }
         };
-        const std::size_t threads =
-            std::min<std::size_t>({count, kMaxPackThreads, std::max(1u, std::thread::hardware_concurrency())});
-        std::vector<std::exception_ptr> failures(threads);
-        std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(pack, std::ref(failures[t]));
-        if (threads > 0) pack(failures[0]);
-        for (std::thread& helper : helpers) helper.join();
-        for (const std::exception_ptr& failure : failures)
-            if (failure) std::rethrow_exception(failure);
+        runInParts(std::min(count, partsFor(kMaxPackThreads)), pack);
 
         std::size_t total = 0;
         for (const Piece& piece : m_pieces) total += piece.packed->size();

@@ -18,40 +18,13 @@ namespace {
 // The rows of one piece of a section read through a cursor.
 constexpr int kLoadPieceRows = 4000;
 
-// Work started on the pool at once and awaited later, so that several
-// pieces run beside what the window's thread does meanwhile.
-template <typename T> struct PoolJob {
-    std::optional<T> result;
-    std::exception_ptr failure;
-    std::shared_ptr<Completion> done = std::make_shared<Completion>();
-};
-template <typename T> std::shared_ptr<PoolJob<T>> startOnPool(std::function<T()> work) {
-    auto job = std::make_shared<PoolJob<T>>();
-    QObject* home = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([job, work = std::move(work), home] {
-        try {
-            job->result.emplace(work());
-        } catch (...) {
-            job->failure = std::current_exception();
-        }
-        OPENSSL_thread_stop();
-        QMetaObject::invokeMethod(
-            home, [job] { job->done->finish(); }, Qt::QueuedConnection);
-    });
-    return job;
-}
-
-// The value with every object's members in the order of its comparison text
-// (PgRows::canonicalText), as parsing that text would give, but without
-// making and parsing the text: the server's jsonb keeps its own order.
 // The value's text; a long list's records are encoded over a few threads.
 std::string textOf(const Json& value) {
     const std::size_t count = value.is_array() ? value.size() : 0;
     if (count < 4096) return value.dump();
     std::vector<std::string> texts(count);
-    const std::size_t parts = partsFor(4);
-    runInParts(parts, [&](std::size_t part) {
-        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
+    splitOverThreads(count, partsFor(4), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
             texts[i] = value[i].dump();
     });
     std::size_t size = 1 + count;
@@ -68,6 +41,9 @@ std::string textOf(const Json& value) {
     return out;
 }
 
+// The value with every object's members in the order of its comparison text
+// (PgRows::canonicalText), as parsing that text would give, but without
+// making and parsing the text: the server's jsonb keeps its own order.
 Json inCanonicalOrder(Json&& value) {
     if (value.is_array()) {
         for (Json& item : value)
@@ -133,6 +109,22 @@ std::vector<Columns> inParts(const Columns& all, qsizetype maxChars) {
         chars += size;
     }
     return parts;
+}
+
+// The parameters of a statement over rows of one kind: the phone and the
+// columns the rows carry (positions, values and moments read only where
+// they were given).
+PgParams rowParams(const QString& phone, const Columns& rows) {
+    PgParams p;
+    p[QStringLiteral("phone")] = phone;
+    p[QStringLiteral("s")] = rows.s;
+    p[QStringLiteral("k")] = rows.k;
+    p[QStringLiteral("y")] = rows.y;
+    p[QStringLiteral("r")] = rows.r;
+    if (!rows.pos.empty()) p[QStringLiteral("pos")] = rows.pos;
+    if (!rows.v.empty()) p[QStringLiteral("v")] = rows.v;
+    if (!rows.seen.empty()) p[QStringLiteral("seen")] = rows.seen;
+    return p;
 }
 
 // What one statement of row values may carry.
@@ -519,9 +511,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
 
         std::vector<std::optional<RowOut>> made(count);
         std::vector<Json> toSeal(cipher ? count : 0);
-        const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
-        runInParts(parts, [&](std::size_t part) {
-            for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+        splitOverThreads(count, partsForCount(count, 4096), [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
                 const std::string& text = texts[handed->items[i]];
                 const double pos = positions.at(ids[i]);
                 // Members of distinct records only are changed here.
@@ -591,10 +582,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 p.records = PgRows::storedAsRecords(rows);
                 // The comparison texts of a long year over a few threads.
                 std::vector<std::string> texts(rows.size());
-                const std::size_t parts = rows.size() >= 4096 ? partsFor(4) : 1;
-                runInParts(parts, [&](std::size_t part) {
-                    for (std::size_t i = rows.size() * part / parts; i < rows.size() * (part + 1) / parts;
-                         ++i)
+                splitOverThreads(rows.size(), partsForCount(rows.size(), 4096), [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i)
                         texts[i] = PgRows::canonicalText(rows[i].second.value);
                 });
                 // Only the rows to send come back; the rest stay as known.
@@ -677,13 +666,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         co_await checkCipher(tx);
         if (afterCipherCheck) co_await afterCipherCheck();
         if (!deletions.empty()) {
-            PgParams p;
-            p[phoneName] = m_phone;
-            p[QStringLiteral("s")] = deletions.s;
-            p[QStringLiteral("k")] = deletions.k;
-            p[QStringLiteral("y")] = deletions.y;
-            p[QStringLiteral("r")] = deletions.r;
-            p[QStringLiteral("seen")] = deletions.seen;
+            PgParams p = rowParams(m_phone, deletions);
             const PgResult gone = co_await tx.exec(
                 QStringLiteral(
                     "DELETE FROM tovinel_rows t USING unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
@@ -709,15 +692,6 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     r.toMoment(i, 4);
         };
         for (const Columns& part : inParts(updates, kStatementChars)) {
-            PgParams p;
-            p[phoneName] = m_phone;
-            p[QStringLiteral("s")] = part.s;
-            p[QStringLiteral("k")] = part.k;
-            p[QStringLiteral("y")] = part.y;
-            p[QStringLiteral("r")] = part.r;
-            p[QStringLiteral("pos")] = part.pos;
-            p[QStringLiteral("v")] = part.v;
-            p[QStringLiteral("seen")] = part.seen;
             const PgResult changed = co_await tx.exec(
                 QStringLiteral(
                     "UPDATE tovinel_rows t SET value = u.v::jsonb, pos = u.pos, updated_at = "
@@ -725,20 +699,12 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     "@pos::_float8, @v::_text, @seen::_timestamptz) AS u(s, k, y, r, pos, v, seen) WHERE "
                     "t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y AND t.rid = u.r "
                     "AND t.updated_at = u.seen RETURNING t.section, t.key, t.year, t.rid, t.updated_at"),
-                p);
+                rowParams(m_phone, part));
             if (static_cast<std::size_t>(changed.rows()) < part.size()) throw BooksConflict();
             stamp(changed);
         }
         std::size_t insertedRows = 0;
         for (const Columns& part : inParts(inserts, kStatementChars)) {
-            PgParams p;
-            p[phoneName] = m_phone;
-            p[QStringLiteral("s")] = part.s;
-            p[QStringLiteral("k")] = part.k;
-            p[QStringLiteral("y")] = part.y;
-            p[QStringLiteral("r")] = part.r;
-            p[QStringLiteral("pos")] = part.pos;
-            p[QStringLiteral("v")] = part.v;
             const PgResult added = co_await tx.exec(
                 QStringLiteral(
                     "INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, updated_at) "
@@ -746,7 +712,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     "unnest(@s::_text, @k::_text, @y::_int4, @r::_text, @pos::_float8, @v::_text) AS "
                     "u(s, k, y, r, pos, v) ON CONFLICT DO NOTHING RETURNING section, key, year, rid, "
                     "updated_at"),
-                p);
+                rowParams(m_phone, part));
             stamp(added);
             insertedRows += static_cast<std::size_t>(added.rows());
         }
@@ -945,9 +911,8 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
         out.values.resize(count);
         std::atomic<bool> locked = false;
         // The rows are independent: a large section is split over a few threads.
-        const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
-        runInParts(parts, [&](std::size_t part) {
-            for (std::size_t i = count * part / parts; i < count * (part + 1) / parts && !locked; ++i) {
+        splitOverThreads(count, partsForCount(count, 4096), [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to && !locked; ++i) {
                 std::optional<Json> value =
                     openValue(Json::parse(fetchedRows[i].stored.toStdString()), cipher);
                 if (!value) {
@@ -1304,20 +1269,12 @@ QCoro::Task<void> PgBackend::replaceBooks(WholeBooks books) {
                                             "ANY(@s::_text)"),
                              p);
             for (const Columns& part : inParts(inserts, kStatementChars)) {
-                PgParams q;
-                q[QStringLiteral("phone")] = m_phone;
-                q[QStringLiteral("s")] = part.s;
-                q[QStringLiteral("k")] = part.k;
-                q[QStringLiteral("y")] = part.y;
-                q[QStringLiteral("r")] = part.r;
-                q[QStringLiteral("pos")] = part.pos;
-                q[QStringLiteral("v")] = part.v;
                 co_await tx.exec(
                     QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, "
                                    "updated_at) SELECT @phone, u.s, u.k, u.y, u.r, u.pos, u.v::jsonb, "
                                    "clock_timestamp() FROM unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
                                    "@pos::_float8, @v::_text) AS u(s, k, y, r, pos, v)"),
-                    q);
+                    rowParams(m_phone, part));
             }
             const std::map<QString, qint64> versions = co_await bump(tx, sections);
             recordOwnVersions(versions);
