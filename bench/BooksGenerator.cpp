@@ -1,4 +1,5 @@
 #include "BooksGenerator.h"
+#include "SeededRandom.h"
 
 #include "core/Database.h"
 #include "core/Tags.h"
@@ -14,28 +15,10 @@
 namespace BooksGenerator {
 namespace {
 
-// SplitMix64: fixed arithmetic, so the values do not depend on the standard
-// library's distributions.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % std::uint64_t(n)); }
-    int between(int low, int high) { return low + below(high - low + 1); }
-    template <typename T, std::size_t N> const T& pick(const std::array<T, N>& items) { return items[below(int(N))]; }
-
-private:
-    std::uint64_t m_state;
-};
 
 // A tag as Database::generateTag makes it: code, base-36 milliseconds, then
 // three groups of an upper-case letter, a digit and a lower-case letter.
-std::string tagOf(TagPrefix prefix, std::int64_t millis, Random& random) {
+std::string tagOf(TagPrefix prefix, std::int64_t millis, SeededRandom& random) {
     std::string tag = tagCode(prefix).toStdString() + "_" + toBase36(millis).toStdString() + "_";
     for (int i = 0; i < 3; ++i) {
         tag += char('A' + random.below(26));
@@ -89,7 +72,7 @@ const std::array<const char*, 4> kRowNotes = {"", "انبار مرکزی", "با
 
 constexpr std::int64_t kStartMillis = 1'711'000'000'000; // spring 1403
 
-Json makePersons(Random& random) {
+Json makePersons(SeededRandom& random) {
     Json persons = Json::array();
     for (int i = 0; i < kPersons; ++i) {
         const std::string name = std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
@@ -112,7 +95,7 @@ Json makePersons(Random& random) {
     return persons;
 }
 
-Json makeProducts(Random& random) {
+Json makeProducts(SeededRandom& random) {
     Json products = Json::array();
     for (int i = 0; i < kProducts; ++i) {
         const auto& unit = kUnits[std::size_t(i) % kUnits.size()];
@@ -162,7 +145,7 @@ int charactersOf(const std::string& text) {
 // a target below high - 50 stays inside the range. Each list's phrases
 // together are longer than `high`.
 template <std::size_t N>
-std::string phrasesText(Random& random, const std::array<const char*, N>& phrases, int low, int high) {
+std::string phrasesText(SeededRandom& random, const std::array<const char*, N>& phrases, int low, int high) {
     const int target = random.between(low, high - 50);
     std::array<bool, N> used{};
     std::string text;
@@ -254,7 +237,7 @@ const std::array<const char*, 6> kPackings = {"بسته ده عددی", "کار�
 
 // An address as a shop writes it: province and city, street, a landmark,
 // alley, plate, floor, unit and postal code.
-std::string wideAddress(Random& random) {
+std::string wideAddress(SeededRandom& random) {
     const std::size_t place = std::size_t(random.below(int(kProvinces.size())));
     std::string text = "استان " + std::string(kProvinces[place]) + "، شهر " + kCities[place] + "، " +
                        random.pick(kStreets) + "، " + random.pick(kLandmarks) + "، کوچه " + random.pick(kAlleys) +
@@ -266,7 +249,7 @@ std::string wideAddress(Random& random) {
     return text + "، کدپستی " + persianDigits(postal);
 }
 
-Json makeWidePersons(Random& random) {
+Json makeWidePersons(SeededRandom& random) {
     Json persons = Json::array();
     for (int i = 0; i < kWidePersons; ++i) {
         const std::string name = std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
@@ -288,7 +271,7 @@ Json makeWidePersons(Random& random) {
     return persons;
 }
 
-Json makeWideProducts(Random& random) {
+Json makeWideProducts(SeededRandom& random) {
     Json products = Json::array();
     for (int i = 0; i < kWideProducts; ++i) {
         const auto& unit = kUnits[std::size_t(i) % kUnits.size()];
@@ -321,7 +304,7 @@ Json makeWideProducts(Random& random) {
 // A few products sell far more often than the rest: the index of a uniform
 // draw squared, so the first product takes about one row in 55 and the
 // long tail a few dozen rows each.
-int wideProductIndex(Random& random) {
+int wideProductIndex(SeededRandom& random) {
     const double u = double(random.next() >> 11) / double(1ull << 53);
     return std::min(kWideProducts - 1, int(u * u * kWideProducts));
 }
@@ -331,7 +314,7 @@ int wideProductIndex(Random& random) {
 Books make(int count, Shape shape) {
     const bool wide = shape == Shape::wide;
     const int personCount = wide ? kWidePersons : kPersons;
-    Random random(0x70F1E1ull);
+    SeededRandom random(0x70F1E1ull);
     Books books = wide ? Books{makeWidePersons(random), makeWideProducts(random), Json::array()}
                        : Books{makePersons(random), makeProducts(random), Json::array()};
     for (int i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
 #include "StockBooks.h"
+#include "SeededRandom.h"
 
 #include "core/ProductHelpers.h"
 #include "products/ProductRecord.h"
@@ -11,20 +12,6 @@
 namespace StockBooks {
 namespace {
 
-class Random {
-  public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % std::uint64_t(n)); }
-
-  private:
-    std::uint64_t m_state;
-};
 
 constexpr std::int64_t kYearStart = 1'742'500'000'000; // spring 1404
 
@@ -48,14 +35,14 @@ std::string jalaliDate(int day) {
 }
 
 // A quantity: whole or in quarters, kept as the writers keep it (a real).
-double quantity(Random& random) {
+double quantity(SeededRandom& random) {
     return random.below(3) == 0 ? double(1 + random.below(80)) * 0.25 : double(1 + random.below(20));
 }
 
 } // namespace
 
 Books make(const Config& config) {
-    Random random(config.seed);
+    SeededRandom random(config.seed);
     Books books{Json::array(), Json::array(), Json::array(), Json::array()};
 
     std::vector<std::string> warehouseTags = {"WHS_CENTRAL"};

@@ -4,7 +4,7 @@
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "core/Units.h"
-#include "storage/Background.h"
+#include "platform/ThreadParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,8 +94,7 @@ void InvoiceListQuery::rebuild() {
     // its own keys.
     static const std::string_view numberKeys[6] = {"CreateDate", "FinalValue", "ReceiveValue", "PayValue", "RemainingValue", "ID"};
     const std::size_t count = list.size();
-    const std::size_t parts = count >= 8000 ? partsFor(4) : 1;
-    runInParts(parts, [&](std::size_t part) {
+    splitOverThreads(count, partsForCount(count, 8000), [&](std::size_t from, std::size_t to) {
         std::vector<std::pair<std::string, QString>> units;
         const auto unitOf = [&units](std::string_view stored) -> const QString& {
             for (const auto& [text, unit] : units)
@@ -104,7 +103,7 @@ void InvoiceListQuery::rebuild() {
                                Database::normalizeMoneyUnit(QString::fromUtf8(stored.data(), qsizetype(stored.size()))));
             return units.back().second;
         };
-        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+        for (std::size_t i = from; i < to; ++i) {
             const JsonView record = list[i];
             Keys& keys = m_keys[i];
             if (!record.is_object()) continue;

@@ -1,18 +1,16 @@
 #include "backup/BackupPacking.h"
 
 #include "backup/BackupService.h"
-#include "container/Completion.h"
+#include "storage/Background.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -20,8 +18,6 @@
 namespace {
 
 struct PackState {
-    std::shared_ptr<Completion> done = std::make_shared<Completion>();
-    std::optional<QString> failure;
     std::function<void(int)> onFile;
     int sent = 0; // indices handed to onFile, on the calling thread
 };
@@ -140,30 +136,22 @@ QCoro::Task<void> zipInBackground(QByteArray infoJson, std::function<void(int)> 
     state->onFile = std::move(onFile);
     QObject* home = QCoreApplication::instance();
     const QString part = partName(zipPath);
-    QThreadPool::globalInstance()->start([state, home, infoJson, paths, part, packedAtSecs] {
-        std::optional<QString> failure;
+    // The job's end is queued after the index messages, so they all arrive first.
+    std::function<std::optional<QString>()> pack = [state, home, infoJson, paths, part,
+                                                     packedAtSecs]() -> std::optional<QString> {
         try {
             ProgressRelay relay;
             relay.state = state;
             relay.home = home;
             relay.files = static_cast<int>(paths.size());
-            failure = packZip(infoJson, paths, part, packedAtSecs, relay);
+            return packZip(infoJson, paths, part, packedAtSecs, relay);
         } catch (const std::exception& e) {
-            failure = QString::fromStdString(e.what());
             QFile::remove(part);
+            return QString::fromStdString(e.what());
         }
-        OPENSSL_thread_stop();
-        // Queued after the index messages, so they all arrive first.
-        QMetaObject::invokeMethod(
-            home,
-            [state, failure] {
-                state->failure = failure;
-                state->done->finish();
-            },
-            Qt::QueuedConnection);
-    });
-    co_await Completion::wait(state->done);
-    if (state->failure) throw BackupError(*state->failure);
+    };
+    const std::optional<QString> failure = co_await waitFor(startOnPool(std::move(pack)));
+    if (failure) throw BackupError(*failure);
 }
 
 } // namespace BackupPacking

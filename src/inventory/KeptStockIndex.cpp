@@ -3,7 +3,7 @@
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
 #include "inventory/StockSums.h"
-#include "storage/Background.h"
+#include "platform/ThreadParts.h"
 
 #include <deque>
 #include <set>
@@ -241,9 +241,8 @@ std::vector<QString> KeptStockIndex::updateRecords(const std::vector<JsonView>& 
     std::vector<std::pair<std::string_view, JsonView>> all(latest.byTag.begin(), latest.byTag.end());
     std::vector<char> differs(all.size(), 0);
     std::vector<char> trackedAt(all.size(), 0);
-    const std::size_t parts = all.size() < 512 ? 1 : partsFor(4);
-    runInParts(parts, [&](std::size_t part) {
-        for (std::size_t i = part; i < all.size(); i += parts) {
+    splitOverThreads(all.size(), partsForCount(all.size(), 512), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
             const auto& [key, product] = all[i];
             auto kept = m_sources.find(std::string(key));
             const bool tracked = Database::productTracksStock(product);

@@ -166,8 +166,8 @@ std::vector<std::pair<std::size_t, Json>> reconciledProducts(JsonView products, 
     static const RowsByInvoice none;
     std::vector<std::optional<Json>> results(products.size());
     const std::size_t parts = std::min<std::size_t>(partsFor(4), std::max<std::size_t>(1, products.size() / 16));
-    runInParts(parts, [&](std::size_t part) {
-        for (std::size_t at = part; at < products.size(); at += parts) {
+    splitOverThreads(products.size(), parts, [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at) {
             const JsonView product = products[at];
             if (!product.is_object()) continue;
             const auto found = rows.find(textIn(product, "Tag"));

@@ -4,68 +4,53 @@
 
 #include "container/Completion.h"
 #include "container/JsonTape.h"
+#include "platform/ThreadParts.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
-#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <openssl/crypto.h>
 #include <qcoro/qcorotask.h>
-#include <thread>
-#include <vector>
 
-template <typename T>
-QCoro::Task<T> runInBackground(std::function<T()> work) {
-    struct State {
-        std::optional<T> result;
-        std::exception_ptr failure;
-        std::shared_ptr<Completion> done = std::make_shared<Completion>();
-    };
-    auto state = std::make_shared<State>();
+// Work started on the pool at once and awaited later (`waitFor`), so that
+// several pieces run beside what the starting thread does meanwhile.
+template <typename T> struct PoolJob {
+    std::optional<T> result;
+    std::exception_ptr failure;
+    std::shared_ptr<Completion> done = std::make_shared<Completion>();
+};
+
+template <typename T> std::shared_ptr<PoolJob<T>> startOnPool(std::function<T()> work) {
+    auto job = std::make_shared<PoolJob<T>>();
     QObject* home = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([state, work = std::move(work), home] {
+    QThreadPool::globalInstance()->start([job, work = std::move(work), home] {
         try {
-            state->result.emplace(work());
+            job->result.emplace(work());
         } catch (...) {
-            state->failure = std::current_exception();
+            job->failure = std::current_exception();
         }
         // Pool threads outlive the work; OpenSSL's per-thread state is freed
         // now rather than whenever the pool lets the thread go.
         OPENSSL_thread_stop();
-        QMetaObject::invokeMethod(home, [state] { state->done->finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(home, [job] { job->done->finish(); }, Qt::QueuedConnection);
     });
-    co_await Completion::wait(state->done);
-    if (state->failure) std::rethrow_exception(state->failure);
-    co_return std::move(*state->result);
+    return job;
 }
 
-// How many threads to split CPU work over: the machine's cores, 1 to `most`.
-inline std::size_t partsFor(std::size_t most) {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most);
+// The result of a job started by startOnPool, or its failure.
+template <typename T> QCoro::Task<T> waitFor(std::shared_ptr<PoolJob<T>> job) {
+    co_await Completion::wait(job->done);
+    if (job->failure) std::rethrow_exception(job->failure);
+    co_return std::move(*job->result);
 }
 
-// Runs part(0) … part(parts − 1) at once, part(0) on the calling thread, and
-// waits for all; then the first failure, if any, passes on.
-template <typename F>
-void runInParts(std::size_t parts, const F& part) {
-    std::vector<std::exception_ptr> failures(parts);
-    const auto run = [&](std::size_t p) {
-        try {
-            part(p);
-        } catch (...) {
-            failures[p] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t p = 1; p < parts; ++p) helpers.emplace_back(run, p);
-    if (parts > 0) run(0);
-    for (std::thread& helper : helpers) helper.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+template <typename T>
+QCoro::Task<T> runInBackground(std::function<T()> work) {
+    co_return co_await waitFor(startOnPool(std::move(work)));
 }
 
 // Drops a large value on a pool thread when this is its last owner: freeing

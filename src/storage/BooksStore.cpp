@@ -82,8 +82,8 @@ bool valueHoldsNulCharacter(const Json& value) {
     if (count < 4096) return jsonHoldsNulCharacter(value);
     const std::size_t parts = partsFor(4);
     std::vector<char> found(parts, 0);
-    runInParts(parts, [&](std::size_t p) {
-        for (std::size_t i = count * p / parts; i < count * (p + 1) / parts && !found[p]; ++i)
+    splitOverThreads(count, parts, [&](std::size_t p, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && !found[p]; ++i)
             found[p] = jsonHoldsNulCharacter(value[i]);
     });
     return std::find(found.begin(), found.end(), 1) != found.end();
@@ -135,11 +135,9 @@ Encoded encodeSlices(const EncodeJob& job) {
         const std::size_t count = value.size();
         items->texts.resize(count);
         std::vector<int> years(count);
-        const std::size_t parts = count >= 4096 ? partsFor(4) : 1;
+        const std::size_t parts = partsForCount(count, 4096);
         // A failure (text that is not UTF-8) passes on from whichever part met it.
-        const auto inParts = [&](const auto& range) {
-            runInParts(parts, [&](std::size_t p) { range(count * p / parts, count * (p + 1) / parts); });
-        };
+        const auto inParts = [&](const auto& range) { splitOverThreads(count, parts, range); };
         inParts([&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 const JsonView item = value[i];
@@ -1076,7 +1074,7 @@ Json BooksStore::merge(std::map<int, StoredSlice>& slices) {
     constexpr std::size_t kTagsPerThread = 4096;
     const std::size_t parts =
         std::max<std::size_t>(1, std::min(partsFor(8), (items.size() + kTagsPerThread - 1) / kTagsPerThread));
-    runInParts(parts, [&](std::size_t p) { findTags(items.size() * p / parts, items.size() * (p + 1) / parts); });
+    splitOverThreads(items.size(), parts, findTags);
 
     Json merged = Json::array();
     auto& list = merged.get_ref<Json::array_t&>();

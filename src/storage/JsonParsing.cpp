@@ -1,6 +1,6 @@
 #include "storage/JsonParsing.h"
 
-#include "storage/Background.h"
+#include "platform/ThreadParts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,8 +77,7 @@ JsonTape parseTape(std::string_view text, std::size_t parts) {
     parts = std::min(parts, records.size());
     // Each part reads its records where they lie in the text: no copies.
     std::vector<std::optional<JsonTape>> pieces(parts);
-    runInParts(parts, [&](std::size_t p) {
-        const std::size_t from = records.size() * p / parts, to = records.size() * (p + 1) / parts;
+    splitOverThreads(records.size(), parts, [&](std::size_t p, std::size_t from, std::size_t to) {
         pieces[p] = JsonTape::parseRecords(text, records.data() + from, records.data() + to);
     });
     std::vector<JsonTape> read;

@@ -2,12 +2,10 @@
 #include "server/PgErrorText.h"
 #include "server/PgErrors.h"
 #include "server/testing/PgForwarder.h"
-#include "server/testing/PgTestServer.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageErrors.h"
 #include "platform/testing/FakeClock.h"
-#include "support/Await.h"
-#include "support/TestPhone.h"
+#include "support/PgServerFixture.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -17,29 +15,8 @@
 
 namespace {
 
-
-Json backendRec(const char* tag, int n = 0) {
-    return {{"Tag", tag}, {"n", n}};
-}
-
-// The server keeps values as jsonb, which orders object members its own way.
-std::string backendSame(const Json& value) {
-    return PgRows::canonicalText(value);
-}
-
-SliceMap backendSlices(const char* key, int year, std::optional<Json> value) {
-    SliceChange change;
-    change.slice = {QString::fromUtf8(key), year};
-    change.value = std::move(value);
-    return {change};
-}
-
-class PgBackendTest : public ::testing::Test {
+class PgBackendTest : public PgServerFixture {
   protected:
-    void SetUp() override { database = server().createDatabase(); }
-    static PgTestServer& server() { return PgTestServer::shared(); }
-    PgSettings login() const { return server().settings(database); }
-
     std::shared_ptr<PgBackend> connect() {
         return await(PgBackend::connect(login(), kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> {
             ADD_FAILURE() << "books without a record ask for no key";
@@ -54,15 +31,6 @@ class PgBackendTest : public ::testing::Test {
                                             co_return copy;
                                         }));
     }
-    std::unique_ptr<PgConnection> open() const {
-        return await(PgConnection::open(PgConnectOptions::of(login(), database)));
-    }
-    static Json sliceOf(const SectionSlices& section, const char* key, int year = 0) {
-        const auto* years = section.find(key);
-        if (!years || !years->count(year)) return Json();
-        return years->at(year).value;
-    }
-    QString database;
 };
 
 } // namespace
@@ -117,12 +85,12 @@ TEST_F(PgBackendTest, TablesArePreparedOnceAndTheOlderLayoutMigratedOnce) {
 TEST_F(PgBackendTest, WritesLoadBackOnAnotherComputerRecordByRecord) {
     auto a = connect();
     auto b = connect();
-    const Json invoices = Json::array({backendRec("i1"), backendRec("i2"), backendRec("i3")});
+    const Json invoices = Json::array({pgRec("i1"), pgRec("i2"), pgRec("i3")});
     const Json spec = {{"Title", "فروشگاه 'ما'"}};
     await(a->batch([&]() -> QCoro::Task<void> {
         QCoro::Task<void> w1 =
-            a->writeSlices(QStringLiteral("SellDB"), backendSlices("AccSellInvoices", 1403, invoices));
-        QCoro::Task<void> w2 = a->writeSlices(QStringLiteral("MainDB"), backendSlices("jobSpec", 0, spec));
+            a->writeSlices(QStringLiteral("SellDB"), pgSlices("AccSellInvoices", 1403, invoices));
+        QCoro::Task<void> w2 = a->writeSlices(QStringLiteral("MainDB"), pgSlices("jobSpec", 0, spec));
         co_return;
     }));
     await(a->flush());
@@ -131,34 +99,34 @@ TEST_F(PgBackendTest, WritesLoadBackOnAnotherComputerRecordByRecord) {
     EXPECT_EQ(a->unsentCount(), 0);
 
     const SectionSlices sell = await(b->load(QStringLiteral("SellDB")));
-    EXPECT_EQ(backendSame(sliceOf(sell, "AccSellInvoices", 1403)), backendSame(invoices));
-    EXPECT_EQ(sliceOf(await(b->load(QStringLiteral("MainDB"))), "jobSpec"), spec);
+    EXPECT_EQ(pgSame(pgSliceOf(sell, "AccSellInvoices", 1403)), pgSame(invoices));
+    EXPECT_EQ(pgSliceOf(await(b->load(QStringLiteral("MainDB"))), "jobSpec"), spec);
     EXPECT_EQ(b->versionOf(QStringLiteral("SellDB")), 1);
     EXPECT_EQ(b->known().at({QStringLiteral("SellDB"), QStringLiteral("AccSellInvoices"), 1403}),
               a->known().at({QStringLiteral("SellDB"), QStringLiteral("AccSellInvoices"), 1403}));
 
-    // Each computer changes another record of the backendSame list: both stand.
+    // Each computer changes another record of the pgSame list: both stand.
     Json fromA = invoices, fromB = invoices;
     fromA[0]["n"] = 10;
     fromB[2]["n"] = 30;
-    await(a->writeSlices(QStringLiteral("SellDB"), backendSlices("AccSellInvoices", 1403, fromA)));
-    await(b->writeSlices(QStringLiteral("SellDB"), backendSlices("AccSellInvoices", 1403, fromB)));
+    await(a->writeSlices(QStringLiteral("SellDB"), pgSlices("AccSellInvoices", 1403, fromA)));
+    await(b->writeSlices(QStringLiteral("SellDB"), pgSlices("AccSellInvoices", 1403, fromB)));
     Json both = invoices;
     both[0]["n"] = 10;
     both[2]["n"] = 30;
-    EXPECT_EQ(sliceOf(await(a->load(QStringLiteral("SellDB"))), "AccSellInvoices", 1403), both);
+    EXPECT_EQ(pgSliceOf(await(a->load(QStringLiteral("SellDB"))), "AccSellInvoices", 1403), both);
     EXPECT_EQ(a->versionOf(QStringLiteral("SellDB")), 3);
 
-    // Both change the backendSame record: the second is refused and stores nothing.
+    // Both change the pgSame record: the second is refused and stores nothing.
     Json again = both;
     again[1]["n"] = 20;
-    await(a->writeSlices(QStringLiteral("SellDB"), backendSlices("AccSellInvoices", 1403, again)));
+    await(a->writeSlices(QStringLiteral("SellDB"), pgSlices("AccSellInvoices", 1403, again)));
     Json stale = fromB;
     stale[1]["n"] = 99;
     EXPECT_TRUE(is<BooksConflict>(
-        failureOf(b->writeSlices(QStringLiteral("SellDB"), backendSlices("AccSellInvoices", 1403, stale)))));
+        failureOf(b->writeSlices(QStringLiteral("SellDB"), pgSlices("AccSellInvoices", 1403, stale)))));
     EXPECT_EQ(b->unsentCount(), 0);
-    EXPECT_EQ(sliceOf(await(b->load(QStringLiteral("SellDB"))), "AccSellInvoices", 1403), again);
+    EXPECT_EQ(pgSliceOf(await(b->load(QStringLiteral("SellDB"))), "AccSellInvoices", 1403), again);
     EXPECT_EQ(b->versionOf(QStringLiteral("SellDB")), 4);
 }
 
@@ -166,13 +134,13 @@ TEST_F(PgBackendTest, OnlyChangedRowsAreWrittenAndRemovalsAreGuarded) {
     auto a = connect();
     auto b = connect();
     const QString sell = QStringLiteral("SellDB");
-    await(a->writeSlices(sell, backendSlices("List", 0, Json::array({backendRec("a"), backendRec("b")}))));
+    await(a->writeSlices(sell, pgSlices("List", 0, Json::array({pgRec("a"), pgRec("b")}))));
     await(b->load(sell));
     const auto stampsBefore = a->known().at({sell, QStringLiteral("List"), 0});
 
     // A record put between the two gets a position between theirs; nothing
     // else is written.
-    await(a->writeSlices(sell, backendSlices("List", 0, Json::array({backendRec("a"), backendRec("n"), backendRec("b")}))));
+    await(a->writeSlices(sell, pgSlices("List", 0, Json::array({pgRec("a"), pgRec("n"), pgRec("b")}))));
     const auto after = a->known().at({sell, QStringLiteral("List"), 0});
     EXPECT_EQ(after.at("n").pos, 1536);
     EXPECT_EQ(after.at("a"), stampsBefore.at("a"));
@@ -180,21 +148,21 @@ TEST_F(PgBackendTest, OnlyChangedRowsAreWrittenAndRemovalsAreGuarded) {
     EXPECT_EQ(after.at(""), stampsBefore.at(""));
 
     // b removes the slice it saw; a has added a record since: conflict.
-    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(sell, backendSlices("List", 0, std::nullopt)))));
+    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(sell, pgSlices("List", 0, std::nullopt)))));
     // A record without a tag turns the list into one row: the record rows go.
-    await(a->writeSlices(sell, backendSlices("List", 0, Json::array({backendRec("a"), {{"n", 1}}}))));
+    await(a->writeSlices(sell, pgSlices("List", 0, Json::array({pgRec("a"), {{"n", 1}}}))));
     EXPECT_EQ(a->known().at({sell, QStringLiteral("List"), 0}).size(), 1u);
-    EXPECT_EQ(backendSame(sliceOf(await(b->load(sell)), "List")), backendSame(Json::array({backendRec("a"), {{"n", 1}}})));
-    await(b->writeSlices(sell, backendSlices("List", 0, std::nullopt)));
+    EXPECT_EQ(pgSame(pgSliceOf(await(b->load(sell)), "List")), pgSame(Json::array({pgRec("a"), {{"n", 1}}})));
+    await(b->writeSlices(sell, pgSlices("List", 0, std::nullopt)));
     EXPECT_TRUE(await(a->load(sell)).empty());
 
     // Closing waits for the writes handed over; later ones fail at once and
     // leave nothing behind.
-    QCoro::Task<void> lastWrite = a->writeSlices(sell, backendSlices("Closing", 0, Json(1)));
+    QCoro::Task<void> lastWrite = a->writeSlices(sell, pgSlices("Closing", 0, Json(1)));
     await(a->close());
     await(std::move(lastWrite));
-    EXPECT_EQ(backendSame(sliceOf(await(b->load(sell)), "Closing")), backendSame(1));
-    EXPECT_TRUE(is<BooksClosed>(failureOf(a->writeSlices(sell, backendSlices("List", 0, Json::array())))));
+    EXPECT_EQ(pgSame(pgSliceOf(await(b->load(sell)), "Closing")), pgSame(1));
+    EXPECT_TRUE(is<BooksClosed>(failureOf(a->writeSlices(sell, pgSlices("List", 0, Json::array())))));
     EXPECT_EQ(a->unsentCount(), 0);
 }
 
@@ -216,8 +184,8 @@ TEST_F(PgBackendTest, NumberClaimsHoldNumbersByTheServersClock) {
         {"another's fresh claim moves the number", b.get(), true, "t2", {}, 1, 3},
         {"gaps filled", b.get(), true, "t3", {1, 2, 3, 5}, 5, 4},
         {"no gaps", b.get(), false, "t4", {1, 2, 3, 5}, 5, 6},
-        {"the backendSame tag keeps its number", a.get(), true, "t1", {}, 1, 1},
-        {"the backendSame tag moves to another", a.get(), true, "t1", {}, 8, 8},
+        {"the pgSame tag keeps its number", a.get(), true, "t1", {}, 1, 1},
+        {"the pgSame tag moves to another", a.get(), true, "t1", {}, 8, 8},
         {"the number it left is free", b.get(), true, "t5", {}, 1, 1},
     };
     for (const Case& c : cases)
@@ -279,25 +247,25 @@ TEST_F(PgBackendTest, ABatchCommitsOnceAndAReadInsideItCommitsWhatCameBefore) {
             .toInt(0, 0);
     };
     // A slice written twice before the drain is committed once, with the last value.
-    QCoro::Task<void> first = a->writeSlices(sell, backendSlices("Twice", 0, Json("first")));
-    QCoro::Task<void> second = a->writeSlices(sell, backendSlices("Twice", 0, Json("second")));
+    QCoro::Task<void> first = a->writeSlices(sell, pgSlices("Twice", 0, Json("first")));
+    QCoro::Task<void> second = a->writeSlices(sell, pgSlices("Twice", 0, Json("second")));
     EXPECT_EQ(a->unsentCount(), 1);
     await(std::move(first));
     await(std::move(second));
     EXPECT_EQ(a->writesTo(sell), 1);
-    EXPECT_EQ(backendSame(sliceOf(await(connect()->load(sell)), "Twice")), backendSame("second"));
+    EXPECT_EQ(pgSame(pgSliceOf(await(connect()->load(sell)), "Twice")), pgSame("second"));
 
     int claimed = 0;
     await(a->batch([&]() -> QCoro::Task<void> {
-        QCoro::Task<void> before = a->writeSlices(sell, backendSlices("Before", 0, Json(1)));
-        QCoro::Task<void> inOther = a->writeSlices(QStringLiteral("BuyDB"), backendSlices("Before", 0, Json(2)));
+        QCoro::Task<void> before = a->writeSlices(sell, pgSlices("Before", 0, Json(1)));
+        QCoro::Task<void> inOther = a->writeSlices(QStringLiteral("BuyDB"), pgSlices("Before", 0, Json(2)));
         claimed =
             co_await a->claimNumber(true, QStringLiteral("FastSellInvoices"), QStringLiteral("t"), {}, 3);
         EXPECT_EQ(rowsOf("Before"), 2) << "committed before the claim";
-        QCoro::Task<void> after = a->writeSlices(sell, backendSlices("After", 0, Json(3)));
+        QCoro::Task<void> after = a->writeSlices(sell, pgSlices("After", 0, Json(3)));
         co_await a->encryptionMeta();
         EXPECT_EQ(rowsOf("After"), 1) << "a read inside the batch commits what came before it";
-        QCoro::Task<void> last = a->writeSlices(sell, backendSlices("Last", 0, Json(4)));
+        QCoro::Task<void> last = a->writeSlices(sell, pgSlices("Last", 0, Json(4)));
         co_return;
     }));
     EXPECT_EQ(claimed, 3);
@@ -314,44 +282,44 @@ TEST_F(PgBackendTest, TwoComputersMakingTheSameNewListShareItsShellRow) {
     auto b = connect();
     auto c = connect();
     const QString sell = QStringLiteral("SellDB");
-    await(a->writeSlices(sell, backendSlices("New", 1404, Json::array({backendRec("a1")}))));
+    await(a->writeSlices(sell, pgSlices("New", 1404, Json::array({pgRec("a1")}))));
     // b never saw a's rows: its identical shell row is taken as done.
-    await(b->writeSlices(sell, backendSlices("New", 1404, Json::array({backendRec("b1")}))));
+    await(b->writeSlices(sell, pgSlices("New", 1404, Json::array({pgRec("b1")}))));
     EXPECT_EQ(b->known().at({sell, QStringLiteral("New"), 1404}).at(""),
               a->known().at({sell, QStringLiteral("New"), 1404}).at(""));
-    EXPECT_EQ(backendSame(sliceOf(await(a->load(sell)), "New", 1404)), backendSame(Json::array({backendRec("a1"), backendRec("b1")})));
+    EXPECT_EQ(pgSame(pgSliceOf(await(a->load(sell)), "New", 1404)), pgSame(Json::array({pgRec("a1"), pgRec("b1")})));
     // A record both made is a conflict, and nothing of that write stays.
     EXPECT_TRUE(is<BooksConflict>(
-        failureOf(c->writeSlices(sell, backendSlices("New", 1404, Json::array({backendRec("c1"), backendRec("a1")}))))));
-    EXPECT_EQ(backendSame(sliceOf(await(c->load(sell)), "New", 1404)), backendSame(Json::array({backendRec("a1"), backendRec("b1")})));
+        failureOf(c->writeSlices(sell, pgSlices("New", 1404, Json::array({pgRec("c1"), pgRec("a1")}))))));
+    EXPECT_EQ(pgSame(pgSliceOf(await(c->load(sell)), "New", 1404)), pgSame(Json::array({pgRec("a1"), pgRec("b1")})));
     // A single-row slice written where another computer keeps records is a conflict too.
     EXPECT_TRUE(
-        is<BooksConflict>(failureOf(connect()->writeSlices(sell, backendSlices("New", 1404, Json("plain"))))));
+        is<BooksConflict>(failureOf(connect()->writeSlices(sell, pgSlices("New", 1404, Json("plain"))))));
 }
 
 TEST_F(PgBackendTest, ALostConnectionIsReopenedAndAFailedWriteStaysUnsent) {
     auto a = connect();
     auto other = open();
     const QString main = QStringLiteral("MainDB");
-    await(a->writeSlices(main, backendSlices("k", 0, Json(1))));
+    await(a->writeSlices(main, pgSlices("k", 0, Json(1))));
     QSignalSpy closed(a->connection(), &PgConnection::closed);
     PgParams p;
     p[QStringLiteral("pid")] = a->connection()->backendPid();
     await(other->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), p));
     ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
-    await(a->writeSlices(main, backendSlices("k", 0, Json(2))));
-    EXPECT_EQ(backendSame(sliceOf(await(a->load(main)), "k")), backendSame(2));
+    await(a->writeSlices(main, pgSlices("k", 0, Json(2))));
+    EXPECT_EQ(pgSame(pgSliceOf(await(a->load(main)), "k")), pgSame(2));
 
     // The server goes away: the write fails as out of reach and stays unsent.
     other.reset();
     server().kill();
-    const std::exception_ptr failure = failureOf(a->writeSlices(main, backendSlices("k", 0, Json(3))));
+    const std::exception_ptr failure = failureOf(a->writeSlices(main, pgSlices("k", 0, Json(3))));
     server().start();
     EXPECT_TRUE(is<ServerOutOfReach>(failure));
     EXPECT_EQ(a->unsentCount(), 1);
-    await(a->writeSlices(main, backendSlices("k", 0, Json(4))));
+    await(a->writeSlices(main, pgSlices("k", 0, Json(4))));
     EXPECT_EQ(a->unsentCount(), 0);
-    EXPECT_EQ(backendSame(sliceOf(await(connect()->load(main)), "k")), backendSame(4));
+    EXPECT_EQ(pgSame(pgSliceOf(await(connect()->load(main)), "k")), pgSame(4));
 }
 
 TEST_F(PgBackendTest, SealedBooksOpenOnlyWithTheirKey) {
@@ -393,23 +361,23 @@ TEST_F(PgBackendTest, SealedBooksOpenOnlyWithTheirKey) {
     }
 
     auto a = connectWith(key);
-    const Json list = Json::array({backendRec("s1", 5)});
-    await(a->writeSlices(QStringLiteral("SellDB"), backendSlices("Sealed", 0, list)));
+    const Json list = Json::array({pgRec("s1", 5)});
+    await(a->writeSlices(QStringLiteral("SellDB"), pgSlices("Sealed", 0, list)));
     auto sql = open();
     const PgResult stored =
         await(sql->exec(QStringLiteral("SELECT count(*) FILTER (WHERE value->>'enc' = 'aes256gcm-v1'), "
                                        "count(*) FROM tovinel_rows WHERE key = 'Sealed'")));
     EXPECT_EQ(stored.toInt(0, 0), 2) << "the shell row and the record are both sealed";
     EXPECT_EQ(stored.toInt(0, 1), 2);
-    EXPECT_EQ(backendSame(sliceOf(await(connectWith(key)->load(QStringLiteral("SellDB"))), "Sealed")), backendSame(list));
+    EXPECT_EQ(pgSame(pgSliceOf(await(connectWith(key)->load(QStringLiteral("SellDB"))), "Sealed")), pgSame(list));
 }
 
 TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
     auto a = connect();
     auto b = connect();
     const QString sell = QStringLiteral("SellDB");
-    await(a->writeSlices(sell, backendSlices("L", 1403, Json::array({backendRec("i1"), backendRec("i2"), backendRec("i3")}))));
-    await(a->writeSlices(sell, backendSlices("Whole", 0, Json("v1"))));
+    await(a->writeSlices(sell, pgSlices("L", 1403, Json::array({pgRec("i1"), pgRec("i2"), pgRec("i3")}))));
+    await(a->writeSlices(sell, pgSlices("Whole", 0, Json("v1"))));
     await(b->load(sell));
     const auto ref = [](const char* key, int year, const char* rid) {
         return RowRef{QString::fromUtf8(key), year, QString::fromUtf8(rid)};
@@ -419,7 +387,7 @@ TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
         << "never loaded here";
     EXPECT_EQ(await(b->refreshRows(sell, {}, std::nullopt)), std::nullopt);
 
-    await(a->writeSlices(sell, backendSlices("L", 1403, Json::array({backendRec("i2", 2), backendRec("i3"), backendRec("i4")}))));
+    await(a->writeSlices(sell, pgSlices("L", 1403, Json::array({pgRec("i2", 2), pgRec("i3"), pgRec("i4")}))));
     const std::optional<RowPatches> patches =
         await(b->refreshRows(sell,
                              {ref("L", 1403, "i1"), ref("L", 1403, "i2"), ref("L", 1403, "i3"),
@@ -435,7 +403,7 @@ TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
               (std::map<QString, double>{
                   {QStringLiteral("i2"), 2048}, {QStringLiteral("i3"), 3072}, {QStringLiteral("i4"), 4096}}));
     ASSERT_EQ(patch.records.size(), 2u);
-    EXPECT_EQ(backendSame(patch.records.at(QStringLiteral("i2"))), backendSame(backendRec("i2", 2)));
+    EXPECT_EQ(pgSame(patch.records.at(QStringLiteral("i2"))), pgSame(pgRec("i2", 2)));
     EXPECT_EQ(b->versionOf(sell), a->versionOf(sell));
     EXPECT_EQ(b->known(), a->known());
 
@@ -446,7 +414,7 @@ TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
     EXPECT_EQ(b->versionOf(sell), a->versionOf(sell));
 
     // A slice kept as one row changed: the section is read again whole.
-    await(a->writeSlices(sell, backendSlices("Whole", 0, Json("v2"))));
+    await(a->writeSlices(sell, pgSlices("Whole", 0, Json("v2"))));
     EXPECT_FALSE(await(b->refreshRows(sell, {ref("Whole", 0, "")}, std::nullopt)));
     EXPECT_EQ(b->known().at({sell, QStringLiteral("Whole"), 0}),
               a->known().at({sell, QStringLiteral("Whole"), 0}));
@@ -454,8 +422,8 @@ TEST_F(PgBackendTest, RefreshingNamedRowsPatchesRecordsOrAsksForAWholeReload) {
 
 TEST_F(PgBackendTest, StoredRowsAndSectionsLeaveClaimsOutAndRowsOfReadsEitherLayout) {
     auto a = connect();
-    await(a->writeSlices(QStringLiteral("SellDB"), backendSlices("L", 0, Json::array({backendRec("x")}))));
-    await(a->writeSlices(QStringLiteral("MainDB"), backendSlices("k", 0, Json(1))));
+    await(a->writeSlices(QStringLiteral("SellDB"), pgSlices("L", 0, Json::array({pgRec("x")}))));
+    await(a->writeSlices(QStringLiteral("MainDB"), pgSlices("k", 0, Json(1))));
     await(a->claimNumber(true, QStringLiteral("PaymentInvoices"), QStringLiteral("t"), {}, 1));
     server().execAdmin(database, "INSERT INTO tovinel_rows (phone, section, key, value) VALUES "
                                  "('+989121234567', '__meta', 'encryption', '{}')");
@@ -488,7 +456,7 @@ TEST_F(PgBackendTest, AMissingDatabaseIsMadeWhenTheLoginMay) {
     fresh.database = QStringLiteral("Tovinel_\"98912\"");
     auto a = await(PgBackend::connect(
         fresh, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
-    await(a->writeSlices(QStringLiteral("MainDB"), backendSlices("k", 0, Json(1))));
+    await(a->writeSlices(QStringLiteral("MainDB"), pgSlices("k", 0, Json(1))));
     await(a->close());
 
     server().execAdmin(QStringLiteral("postgres"),
@@ -517,7 +485,7 @@ TEST_F(PgBackendTest, ALoadReadsOnlyRowsChangedSinceTheLastOne) {
     const auto write = [&](std::vector<const char*> keys, int value) {
         SliceMap all;
         for (const char* key : keys)
-            all.push_back(backendSlices(key, 0, Json(value)).front());
+            all.push_back(pgSlices(key, 0, Json(value)).front());
         await(a->writeSlices(main, all));
     };
     write({"k1", "k2", "k3", "k4", "k5"}, 1);
@@ -541,8 +509,8 @@ TEST_F(PgBackendTest, ALoadReadsOnlyRowsChangedSinceTheLastOne) {
         EXPECT_EQ(loaded.size(), 5u) << step.what;
         EXPECT_EQ(b->known(), a->known()) << step.what;
     }
-    EXPECT_EQ(backendSame(sliceOf(await(b->load(main)), "k3")), backendSame(value));
-    EXPECT_EQ(backendSame(sliceOf(await(b->load(main)), "k5")), backendSame(1));
+    EXPECT_EQ(pgSame(pgSliceOf(await(b->load(main)), "k3")), pgSame(value));
+    EXPECT_EQ(pgSame(pgSliceOf(await(b->load(main)), "k5")), pgSame(1));
 }
 
 TEST_F(PgBackendTest, SectionStoresOfTwoComputersShareTheirRecords) {
@@ -557,10 +525,10 @@ TEST_F(PgBackendTest, SectionStoresOfTwoComputersShareTheirRecords) {
 
     std::unique_ptr<BooksStore> storeB(await(BooksStore::open(QStringLiteral("SellDB"), b)));
     ASSERT_TRUE(storeB->read(QStringLiteral("AccSellInvoices")));
-    EXPECT_EQ(backendSame(*storeB->read(QStringLiteral("AccSellInvoices"))), backendSame(invoices));
-    EXPECT_EQ(backendSame(*storeB->read(QStringLiteral("Settings"))), backendSame(Json{{"x", "ی"}}));
+    EXPECT_EQ(pgSame(*storeB->read(QStringLiteral("AccSellInvoices"))), pgSame(invoices));
+    EXPECT_EQ(pgSame(*storeB->read(QStringLiteral("Settings"))), pgSame(Json{{"x", "ی"}}));
 
-    // b adds a record and a edits another at the backendSame time: both stand.
+    // b adds a record and a edits another at the pgSame time: both stand.
     Json fromB = *storeB->read(QStringLiteral("AccSellInvoices"));
     fromB.push_back({{"Tag", "s3"}, {"Date", "1404/02/01"}, {"Total", 30}});
     EXPECT_TRUE(await(storeB->write(QStringLiteral("AccSellInvoices"), fromB)).isStored());
@@ -571,7 +539,7 @@ TEST_F(PgBackendTest, SectionStoresOfTwoComputersShareTheirRecords) {
     std::unique_ptr<BooksStore> again(await(BooksStore::open(QStringLiteral("SellDB"), connect())));
     Json both = fromB;
     both[0]["Total"] = 11;
-    EXPECT_EQ(backendSame(*again->read(QStringLiteral("AccSellInvoices"))), backendSame(both));
+    EXPECT_EQ(pgSame(*again->read(QStringLiteral("AccSellInvoices"))), pgSame(both));
 }
 
 TEST_F(PgBackendTest, ALargeSectionIsReadOverTwoConnectionsInOneSnapshot) {
@@ -595,7 +563,7 @@ TEST_F(PgBackendTest, ALargeSectionIsReadOverTwoConnectionsInOneSnapshot) {
     EXPECT_EQ(c->lastLoad().connections, 1);
     EXPECT_EQ(b->lastLoad().fetched, c->lastLoad().fetched);
     std::unique_ptr<BooksStore> storeB(await(BooksStore::open(QStringLiteral("SellDB"), b)));
-    EXPECT_EQ(backendSame(*storeB->read(QStringLiteral("AccSellInvoices"))), backendSame(invoices));
+    EXPECT_EQ(pgSame(*storeB->read(QStringLiteral("AccSellInvoices"))), pgSame(invoices));
     PgBackend::splitLoadRows = before;
 }
 
@@ -617,7 +585,7 @@ TEST_F(PgBackendTest, AStoreHandsItsRecordTextsSoOneChangedRecordIsCommittedWith
     const auto first = a->known().at(address);
     ASSERT_EQ(first.size(), 4901u);
     EXPECT_EQ(a->known().at(nextYear).size(), 101u);
-    EXPECT_EQ(a->known().at(nextYear).at("s4950").json, backendSame(invoices[4950]));
+    EXPECT_EQ(a->known().at(nextYear).at("s4950").json, pgSame(invoices[4950]));
 
     Json changed = invoices;
     changed[2500]["Total"] = -1;
@@ -626,18 +594,18 @@ TEST_F(PgBackendTest, AStoreHandsItsRecordTextsSoOneChangedRecordIsCommittedWith
     EXPECT_EQ(PgBackend::slicesParsed, parsedBefore);
     // Only the changed record was written again.
     const auto second = a->known().at(address);
-    EXPECT_EQ(second.at("s2500").json, backendSame(changed[2500]));
+    EXPECT_EQ(second.at("s2500").json, pgSame(changed[2500]));
     EXPECT_NE(second.at("s2500").at, first.at("s2500").at);
     EXPECT_EQ(second.at("s2499"), first.at("s2499"));
     EXPECT_EQ(second.at(""), first.at(""));
 
     std::unique_ptr<BooksStore> again(await(BooksStore::open(sell, connect())));
-    EXPECT_EQ(backendSame(*again->read(QStringLiteral("AccSellFactorsList"))), backendSame(changed));
+    EXPECT_EQ(pgSame(*again->read(QStringLiteral("AccSellFactorsList"))), pgSame(changed));
 
     // A slice handed over as text alone is parsed whole.
     SliceChange text;
     text.slice = {QStringLiteral("Other"), 0};
-    text.text = std::make_shared<const std::string>(Json::array({backendRec("x")}).dump());
+    text.text = std::make_shared<const std::string>(Json::array({pgRec("x")}).dump());
     await(a->writeSlices(sell, SliceMap(1, text)));
     EXPECT_EQ(PgBackend::slicesParsed, parsedBefore + 1);
 }
@@ -675,7 +643,7 @@ TEST_F(PgBackendTest, HandedRecordTextsOfSealedBooksAreSealedRecordByRecord) {
     ASSERT_EQ(r.rows(), 1);
     EXPECT_TRUE(BooksCipher::isSealed(Json::parse(r.bytes(0, 0).toStdString())));
     std::unique_ptr<BooksStore> again(await(BooksStore::open(buy, connectWith(key))));
-    EXPECT_EQ(backendSame(*again->read(QStringLiteral("AccBuyFactorsList"))), backendSame(invoices));
+    EXPECT_EQ(pgSame(*again->read(QStringLiteral("AccBuyFactorsList"))), pgSame(invoices));
 }
 
 TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
@@ -696,7 +664,7 @@ TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
         return Json::parse(n.at(1).toString().toStdString());
     };
 
-    await(a->writeSlices(QStringLiteral("SellDB"), backendSlices("L", 1403, Json::array({backendRec("x"), backendRec("y")}))));
+    await(a->writeSlices(QStringLiteral("SellDB"), pgSlices("L", 1403, Json::array({pgRec("x"), pgRec("y")}))));
     Json n = next();
     EXPECT_EQ(
         n.dump(),
@@ -710,10 +678,10 @@ TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
     EXPECT_NE(a->instanceId(), b->instanceId());
 
     // Inserted rows first, then updated, then deleted.
-    SliceMap two = backendSlices("L", 1403, Json::array({backendRec("y", 1), backendRec("z")}));
-    two.push_back(backendSlices("M", 0, Json(5)).front());
+    SliceMap two = pgSlices("L", 1403, Json::array({pgRec("y", 1), pgRec("z")}));
+    two.push_back(pgSlices("M", 0, Json(5)).front());
     await(a->batch([&]() -> QCoro::Task<void> {
-        QCoro::Task<void> main = a->writeSlices(QStringLiteral("MainDB"), backendSlices("k", 0, Json(1)));
+        QCoro::Task<void> main = a->writeSlices(QStringLiteral("MainDB"), pgSlices("k", 0, Json(1)));
         QCoro::Task<void> sell = a->writeSlices(QStringLiteral("SellDB"), two);
         co_return;
     }));
@@ -729,7 +697,7 @@ TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
 
     // A refused commit tells nobody; an erased section is told without rows.
     EXPECT_TRUE(is<BooksConflict>(
-        failureOf(b->writeSlices(QStringLiteral("SellDB"), backendSlices("L", 1403, Json("plain"))))));
+        failureOf(b->writeSlices(QStringLiteral("SellDB"), pgSlices("L", 1403, Json("plain"))))));
     await(b->eraseSection(QStringLiteral("SellDB")));
     n = next();
     EXPECT_EQ(n.at("from"), b->instanceId().toStdString());
@@ -739,8 +707,8 @@ TEST_F(PgBackendTest, EachCommitAnnouncesItsRowsAndVersionsWhenItCommits) {
     // Too many rows to name: the notice goes without them.
     Json many = Json::array();
     for (int i = 0; i < PgBackend::noticeMaxRows; ++i)
-        many.push_back(backendRec(std::to_string(i).c_str()));
-    await(a->writeSlices(QStringLiteral("BuyDB"), backendSlices("Many", 0, many)));
+        many.push_back(pgRec(std::to_string(i).c_str()));
+    await(a->writeSlices(QStringLiteral("BuyDB"), pgSlices("Many", 0, many)));
     n = next();
     EXPECT_FALSE(n.contains("rows"));
     EXPECT_EQ(n.at("versions").dump(), Json({{"BuyDB", 1}}).dump());
@@ -788,7 +756,7 @@ TEST_F(PgBackendTest, NoticesOfOtherComputersNameTheRowsToPatch) {
     auto a = connect();
     auto b = connect();
     const QString sell = QStringLiteral("SellDB");
-    await(a->writeSlices(sell, backendSlices("L", 0, Json::array({backendRec("x")}))));
+    await(a->writeSlices(sell, pgSlices("L", 0, Json::array({pgRec("x")}))));
     await(b->load(sell));
     Calls calls;
     await(b->watch(calls.callback()));
@@ -796,7 +764,7 @@ TEST_F(PgBackendTest, NoticesOfOtherComputersNameTheRowsToPatch) {
     EXPECT_TRUE(calls.seen.empty()) << "nothing changed since the load";
 
     // Another computer's commit comes with its rows and the expected version.
-    await(a->writeSlices(sell, backendSlices("L", 0, Json::array({backendRec("x"), backendRec("y")}))));
+    await(a->writeSlices(sell, pgSlices("L", 0, Json::array({pgRec("x"), pgRec("y")}))));
     ASSERT_TRUE(calls.waitFor(1));
     EXPECT_EQ(calls.seen[0].section, sell);
     EXPECT_EQ(calls.seen[0].rows, (RowRefs{{QStringLiteral("L"), 0, QStringLiteral("y")}}));
@@ -807,16 +775,16 @@ TEST_F(PgBackendTest, NoticesOfOtherComputersNameTheRowsToPatch) {
 
     // Its own commits, other phones and sections never loaded here tell nothing;
     // a notice that skips a version asks for the whole section.
-    await(b->writeSlices(sell, backendSlices("L", 0, Json::array({backendRec("x"), backendRec("y"), backendRec("z")}))));
+    await(b->writeSlices(sell, pgSlices("L", 0, Json::array({pgRec("x"), pgRec("y"), pgRec("z")}))));
     auto otherPhone = await(
         PgBackend::connect(login(), QStringLiteral("+98900"),
                            [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
-    await(otherPhone->writeSlices(sell, backendSlices("L", 0, Json(1))));
-    await(a->writeSlices(QStringLiteral("BuyDB"), backendSlices("L", 0, Json(1))));
+    await(otherPhone->writeSlices(sell, pgSlices("L", 0, Json(1))));
+    await(a->writeSlices(QStringLiteral("BuyDB"), pgSlices("L", 0, Json(1))));
     server().execAdmin(database,
                        "UPDATE tovinel_versions SET version = version + 1 WHERE section = 'SellDB'");
     await(a->load(sell));
-    await(a->writeSlices(sell, backendSlices("L", 0, Json::array({backendRec("w"), backendRec("x"), backendRec("y"), backendRec("z")}))));
+    await(a->writeSlices(sell, pgSlices("L", 0, Json::array({pgRec("w"), pgRec("x"), pgRec("y"), pgRec("z")}))));
     ASSERT_TRUE(calls.waitFor(2));
     EXPECT_EQ(calls.seen[1].section, sell);
     EXPECT_FALSE(calls.seen[1].rows);
@@ -837,8 +805,8 @@ TEST_F(PgBackendTest, ListeningAgainCatchesUpWithWhatWasMissed) {
     auto a = connect();
     auto b = connect();
     const QString sell = QStringLiteral("SellDB"), main = QStringLiteral("MainDB");
-    await(a->writeSlices(sell, backendSlices("L", 0, Json(1))));
-    await(a->writeSlices(main, backendSlices("k", 0, Json(1))));
+    await(a->writeSlices(sell, pgSlices("L", 0, Json(1))));
+    await(a->writeSlices(main, pgSlices("k", 0, Json(1))));
     await(b->load(sell));
     await(b->load(main));
     Calls calls;
@@ -852,7 +820,7 @@ TEST_F(PgBackendTest, ListeningAgainCatchesUpWithWhatWasMissed) {
     ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
     EXPECT_FALSE(b->listening());
 
-    await(a->writeSlices(sell, backendSlices("L", 0, Json(2))));
+    await(a->writeSlices(sell, pgSlices("L", 0, Json(2))));
     await(b->watch(calls.callback()));
     PgBackend::listenRetryMs = retry;
     ASSERT_EQ(calls.seen.size(), 1u);
@@ -888,7 +856,7 @@ TEST_F(PgBackendTest, ClosingWaitsForTheNoticeConnectionStillOpening) {
 
 TEST_F(PgBackendTest, AnotherLoginIsUsedFromTheNextTaskOn) {
     auto a = connect();
-    await(a->writeSlices(QStringLiteral("MainDB"), backendSlices("k", 0, Json(1))));
+    await(a->writeSlices(QStringLiteral("MainDB"), pgSlices("k", 0, Json(1))));
     const QString user = QStringLiteral("TovinelAcc_%1").arg(database.mid(5));
     server().execAdmin(database, QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'p''w';"
                                                 "GRANT ALL ON tovinel_rows, tovinel_versions TO \"%1\"")
@@ -897,7 +865,7 @@ TEST_F(PgBackendTest, AnotherLoginIsUsedFromTheNextTaskOn) {
     phoneLogin.user = user;
     phoneLogin.password = QStringLiteral("p'w");
     await(a->useLogin(phoneLogin));
-    EXPECT_EQ(backendSame(sliceOf(await(a->load(QStringLiteral("MainDB"))), "k")), backendSame(1));
+    EXPECT_EQ(pgSame(pgSliceOf(await(a->load(QStringLiteral("MainDB"))), "k")), pgSame(1));
     EXPECT_EQ(await(a->connection()->exec(QStringLiteral("SELECT current_user"))).text(0, 0), user);
     EXPECT_EQ(a->settings(), phoneLogin);
 }
@@ -909,19 +877,19 @@ TEST_F(PgBackendTest, AWriteLostOnASilentLinkStaysUnsentAndGoesWithTheNext) {
     auto a = await(PgBackend::connect(
         through, kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }));
     const QString main = QStringLiteral("MainDB");
-    await(a->writeSlices(main, backendSlices("k", 0, Json(1))));
+    await(a->writeSlices(main, pgSlices("k", 0, Json(1))));
     const int limit = PgConnection::statementLimitMs;
     PgConnection::statementLimitMs = 300;
     link.setSilent(true);
-    const std::exception_ptr failure = failureOf(a->writeSlices(main, backendSlices("k", 0, Json(2))));
+    const std::exception_ptr failure = failureOf(a->writeSlices(main, pgSlices("k", 0, Json(2))));
     PgConnection::statementLimitMs = limit;
     link.setSilent(false);
     EXPECT_TRUE(is<ServerOutOfReach>(failure));
     EXPECT_EQ(a->unsentCount(), 1);
-    EXPECT_EQ(backendSame(sliceOf(await(connect()->load(main)), "k")), backendSame(1)) << "nothing of it was stored";
-    await(a->writeSlices(main, backendSlices("k", 0, Json(3))));
+    EXPECT_EQ(pgSame(pgSliceOf(await(connect()->load(main)), "k")), pgSame(1)) << "nothing of it was stored";
+    await(a->writeSlices(main, pgSlices("k", 0, Json(3))));
     EXPECT_EQ(a->unsentCount(), 0);
-    EXPECT_EQ(backendSame(sliceOf(await(connect()->load(main)), "k")), backendSame(3));
+    EXPECT_EQ(pgSame(pgSliceOf(await(connect()->load(main)), "k")), pgSame(3));
 }
 
 TEST_F(PgBackendTest, ChangingTheBooksKeyRewritesEveryRowAndStopsWritesInTheOldForm) {
@@ -944,8 +912,8 @@ TEST_F(PgBackendTest, ChangingTheBooksKeyRewritesEveryRowAndStopsWritesInTheOldF
     auto a = connect();
     auto b = connect();
     const QString sell = QStringLiteral("SellDB");
-    const Json list = Json::array({backendRec("r1"), backendRec("r2")});
-    await(a->writeSlices(sell, backendSlices("L", 0, list)));
+    const Json list = Json::array({pgRec("r1"), pgRec("r2")});
+    await(a->writeSlices(sell, pgSlices("L", 0, list)));
     await(a->claimNumber(true, QStringLiteral("PaymentInvoices"), QStringLiteral("t"), {}, 1));
     await(b->load(sell));
 
@@ -956,8 +924,8 @@ TEST_F(PgBackendTest, ChangingTheBooksKeyRewritesEveryRowAndStopsWritesInTheOldF
     EXPECT_EQ(a->versionOf(sell), 2);
     // Its own next write is no conflict; another computer still on the old
     // form is refused.
-    await(a->writeSlices(sell, backendSlices("L", 0, Json::array({backendRec("r1", 1), backendRec("r2")}))));
-    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(sell, backendSlices("M", 0, Json(1))))));
+    await(a->writeSlices(sell, pgSlices("L", 0, Json::array({pgRec("r1", 1), pgRec("r2")}))));
+    EXPECT_TRUE(is<BooksConflict>(failureOf(b->writeSlices(sell, pgSlices("M", 0, Json(1))))));
     EXPECT_EQ(count("key = 'M'"), 0);
 
     // A new password seals again; the old key no longer opens the books.
@@ -967,13 +935,13 @@ TEST_F(PgBackendTest, ChangingTheBooksKeyRewritesEveryRowAndStopsWritesInTheOldF
             std::optional<BooksCipher> k = key;
             co_return k;
         }))));
-    EXPECT_EQ(backendSame(sliceOf(await(connectWith(next)->load(sell)), "L")),
-              backendSame(Json::array({backendRec("r1", 1), backendRec("r2")})));
+    EXPECT_EQ(pgSame(pgSliceOf(await(connectWith(next)->load(sell)), "L")),
+              pgSame(Json::array({pgRec("r1", 1), pgRec("r2")})));
 
     await(a->setCipher(std::nullopt));
     EXPECT_EQ(count("value ? 'enc'"), 0);
     EXPECT_FALSE(await(a->encryptionMeta()));
-    EXPECT_EQ(backendSame(sliceOf(await(connect()->load(sell)), "L")), backendSame(Json::array({backendRec("r1", 1), backendRec("r2")})));
+    EXPECT_EQ(pgSame(pgSliceOf(await(connect()->load(sell)), "L")), pgSame(Json::array({pgRec("r1", 1), pgRec("r2")})));
 }
 
 // Staleness follows the server's clock: a claim 23 hours old by the server

@@ -3,7 +3,7 @@
 #include "container/Completion.h"
 #include "server/PgErrors.h"
 #include "server/testing/PgForwarder.h"
-#include "server/testing/PgTestServer.h"
+#include "support/PgServerFixture.h"
 #include "storage/ServerBackends.h"
 #include "support/Await.h"
 
@@ -35,12 +35,9 @@ struct Limits {
     }
 };
 
-class PgConnectionTest : public ::testing::Test {
+class PgConnectionTest : public PgServerFixture {
   protected:
-    void SetUp() override { database = server().createDatabase(); }
-    static PgTestServer& server() { return PgTestServer::shared(); }
     PgConnectOptions options() const { return PgConnectOptions::of(server().settings(database), database); }
-    std::unique_ptr<PgConnection> open() { return await(PgConnection::open(options())); }
 
     // The failure of an opening with these options.
     static std::exception_ptr openFailure(PgConnectOptions o) {
@@ -51,8 +48,6 @@ class PgConnectionTest : public ::testing::Test {
         }
         return nullptr;
     }
-
-    QString database;
 };
 
 template <typename E> const E* failureAs(std::exception_ptr failure, E& holder) {

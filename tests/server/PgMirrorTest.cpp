@@ -8,11 +8,9 @@
 #include "server/PgMirror.h"
 #include "server/PgServerAccess.h"
 #include "server/testing/PgForwarder.h"
-#include "server/testing/PgTestServer.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageErrors.h"
-#include "support/Await.h"
-#include "support/TestPhone.h"
+#include "support/PgServerFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,38 +20,10 @@ namespace {
 const QString kMirrorMain = QStringLiteral("MainDB");
 const QString kMirrorSell = QStringLiteral("SellDB");
 
-Json mirrorRec(const char* tag, int n = 0) {
-    return {{"Tag", tag}, {"n", n}};
-}
-
-std::string mirrorSame(const Json& value) {
-    return PgRows::canonicalText(value);
-}
-
-SliceMap mirrorSlices(const char* key, int year, std::optional<Json> value) {
-    SliceChange change;
-    change.slice = {QString::fromUtf8(key), year};
-    change.value = std::move(value);
-    return {change};
-}
-
-Json sliceOf(const SectionSlices& section, const char* key, int year = 0) {
-    const auto* years = section.find(key);
-    if (!years || !years->count(year)) return Json();
-    return years->at(year).value;
-}
-
-PostgresBackend::KeyCallback keyOf(std::optional<BooksCipher> key) {
-    return [key](Json) -> QCoro::Task<std::optional<BooksCipher>> {
-        std::optional<BooksCipher> copy = key;
-        co_return copy;
-    };
-}
-
-class PgMirrorTest : public ::testing::Test {
+class PgMirrorTest : public PgServerFixture {
   protected:
     void SetUp() override {
-        database = server().createDatabase();
+        PgServerFixture::SetUp();
         identity = login().display() + QLatin1Char('/') + database;
         // Only the tests' own saves reach the outbox.
         PgBackend::outboxSaveMs = 600000;
@@ -62,9 +32,6 @@ class PgMirrorTest : public ::testing::Test {
         if (!server().running()) server().start();
         restart();
     }
-    static PgTestServer& server() { return PgTestServer::shared(); }
-    PgSettings login() const { return server().settings(database); }
-
     std::shared_ptr<PgFileMirror> mirror(const QString& id) {
         return await(PgFileMirror::open(folder.path(), kPhone, id));
     }
@@ -78,11 +45,11 @@ class PgMirrorTest : public ::testing::Test {
     std::shared_ptr<PgBackend> connect(std::shared_ptr<PgFileMirror> copy,
                                        std::optional<BooksCipher> key = std::nullopt) {
         PgServerAccess access;
-        auto backend = await(access.connect(login(), kPhone, keyOf(key), copy));
+        auto backend = await(access.connect(login(), kPhone, pgKeyOf(key), copy));
         return std::dynamic_pointer_cast<PgBackend>(backend);
     }
     // A computer without one.
-    std::shared_ptr<PgBackend> plain() { return await(PgBackend::connect(login(), kPhone, keyOf(std::nullopt))); }
+    std::shared_ptr<PgBackend> plain() { return connectWithKey(); }
     std::vector<UnsentEntry> storedOutbox(const std::shared_ptr<PgFileMirror>& copy,
                                           std::optional<BooksCipher> key = std::nullopt) {
         std::vector<UnsentEntry> out;
@@ -92,7 +59,6 @@ class PgMirrorTest : public ::testing::Test {
     }
 
     QTemporaryDir folder;
-    QString database;
     QString identity;
 };
 
@@ -147,12 +113,12 @@ TEST_F(PgMirrorTest, UnsentEntriesReadBackOnlyWithTheKeyTheyWereSealedWith) {
     entry.section = kMirrorSell;
     entry.key = QStringLiteral("L");
     entry.year = 1403;
-    entry.value = Json::array({mirrorRec("x")});
-    entry.base[QStringLiteral("x")] = {{1234567}, 1.5, mirrorSame(mirrorRec("x"))};
+    entry.value = Json::array({pgRec("x")});
+    entry.base[QStringLiteral("x")] = {{1234567}, 1.5, pgSame(pgRec("x"))};
     const std::string plainText = PgMirror::encodeUnsent(entry, std::nullopt);
     EXPECT_EQ(Json::parse(plainText).dump(),
               Json({{"s", "SellDB"}, {"k", "L"}, {"y", 1403}, {"v", entry.value},
-                    {"b", {{"x", {1234567, 1.5, mirrorSame(mirrorRec("x"))}}}}})
+                    {"b", {{"x", {1234567, 1.5, pgSame(pgRec("x"))}}}}})
                   .dump());
     EXPECT_EQ(PgMirror::decodeUnsent(plainText, std::nullopt).group, 0) << "an entry of an older outbox stands alone";
     entry.group = 42;
@@ -205,14 +171,14 @@ TEST_F(PgMirrorTest, UnsentEntriesReadBackOnlyWithTheKeyTheyWereSealedWith) {
     EXPECT_EQ(back.year, 1403);
     EXPECT_EQ(back.value, entry.value);
     EXPECT_EQ(back.base.at(QStringLiteral("x")).at.micros, 1234567);
-    EXPECT_EQ(back.base.at(QStringLiteral("x")).json, mirrorSame(mirrorRec("x")));
+    EXPECT_EQ(back.base.at(QStringLiteral("x")).json, pgSame(pgRec("x")));
     EXPECT_EQ(back.group, 42);
 }
 
 TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileTheServerIsDown) {
     auto a = connect(mirror());
-    await(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(1))));
-    await(a->writeSlices(kMirrorSell, mirrorSlices("L", 1403, Json::array({mirrorRec("x"), mirrorRec("y")}))));
+    await(a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(1))));
+    await(a->writeSlices(kMirrorSell, pgSlices("L", 1403, Json::array({pgRec("x"), pgRec("y")}))));
     // Committed at once: nothing in the stored outbox, the rows in the copy.
     EXPECT_EQ(a->mirror()->outboxSize(), 0);
     EXPECT_EQ(a->mirror()->rows().size(), 4u);
@@ -222,9 +188,9 @@ TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileT
     // The server crashes; two writes of one slice keep one entry: the later
     // value on the first base.
     server().kill();
-    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(2))))));
-    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(3)))));
-    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorSell, mirrorSlices("L", 1403, std::nullopt))));
+    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(2))))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(3)))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorSell, pgSlices("L", 1403, std::nullopt))));
     await(a->close());
     std::vector<UnsentEntry> stored = storedOutbox(a->mirror());
     ASSERT_EQ(stored.size(), 2u);
@@ -245,9 +211,9 @@ TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileT
         ASSERT_TRUE(view);
         EXPECT_TRUE(view->readOnly());
         EXPECT_EQ(view->unsentCount(), 2);
-        EXPECT_EQ(mirrorSame(sliceOf(await(view->load(kMirrorMain)), "k")), mirrorSame(3));
+        EXPECT_EQ(pgSame(pgSliceOf(await(view->load(kMirrorMain)), "k")), pgSame(3));
         EXPECT_TRUE(await(view->load(kMirrorSell)).empty()) << "the removed slice is gone, and with it its key";
-        EXPECT_TRUE(is<BooksClosed>(failureOf(view->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(4))))));
+        EXPECT_TRUE(is<BooksClosed>(failureOf(view->writeSlices(kMirrorMain, pgSlices("k", 0, Json(4))))));
         EXPECT_TRUE(is<BooksClosed>(failureOf(view->eraseSection(kMirrorMain))));
     }
 
@@ -260,17 +226,17 @@ TEST_F(PgMirrorTest, OnlyUncommittedWritesReachTheOutboxAndSurviveARestartWhileT
     EXPECT_EQ(b->unsentCount(), 0);
     EXPECT_EQ(b->mirror()->outboxSize(), 0);
     auto other = plain();
-    EXPECT_EQ(mirrorSame(sliceOf(await(other->load(kMirrorMain)), "k")), mirrorSame(3));
+    EXPECT_EQ(pgSame(pgSliceOf(await(other->load(kMirrorMain)), "k")), pgSame(3));
     EXPECT_TRUE(await(other->load(kMirrorSell)).empty());
 }
 
 TEST_F(PgMirrorTest, AReplayedWriteAnotherComputerOvertookIsSetAsideAloneAndTheRestCommits) {
     auto a = connect(mirror());
-    await(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(1))));
-    await(a->writeSlices(kMirrorMain, mirrorSlices("m", 0, Json(1))));
+    await(a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(1))));
+    await(a->writeSlices(kMirrorMain, pgSlices("m", 0, Json(1))));
     server().kill();
-    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(2)))));
-    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("m", 0, Json(2)))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(2)))));
+    EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, pgSlices("m", 0, Json(2)))));
     await(a->close());
     a.reset();
     server().start();
@@ -278,7 +244,7 @@ TEST_F(PgMirrorTest, AReplayedWriteAnotherComputerOvertookIsSetAsideAloneAndTheR
     // Meanwhile another computer changes "m"; an entry no key opens waits too.
     auto other = plain();
     await(other->load(kMirrorMain));
-    await(other->writeSlices(kMirrorMain, mirrorSlices("m", 0, Json(5))));
+    await(other->writeSlices(kMirrorMain, pgSlices("m", 0, Json(5))));
     restart();
     auto copy = mirror();
     QStringList outbox = copy->outbox();
@@ -293,8 +259,8 @@ TEST_F(PgMirrorTest, AReplayedWriteAnotherComputerOvertookIsSetAsideAloneAndTheR
     EXPECT_EQ(aside[1].value, Json(2));
     EXPECT_EQ(b->mirror()->outboxSize(), 0);
     const SectionSlices there = await(plain()->load(kMirrorMain));
-    EXPECT_EQ(mirrorSame(sliceOf(there, "k")), mirrorSame(2));
-    EXPECT_EQ(mirrorSame(sliceOf(there, "m")), mirrorSame(5)) << "the other computer's change stays";
+    EXPECT_EQ(pgSame(pgSliceOf(there, "k")), pgSame(2));
+    EXPECT_EQ(pgSame(pgSliceOf(there, "m")), pgSame(5)) << "the other computer's change stays";
 }
 
 // Every acknowledged write ends on the server, in the outbox or set aside,
@@ -319,7 +285,7 @@ TEST_F(PgMirrorTest, AWriteBrokenMidCommitStaysUnsentUntilTheServerTakesIt) {
         SCOPED_TRACE(c.name);
         const std::string key = "k" + std::to_string(n++);
         auto a = connect(mirror());
-        await(a->writeSlices(kMirrorMain, mirrorSlices(key.c_str(), 0, Json(1))));
+        await(a->writeSlices(kMirrorMain, pgSlices(key.c_str(), 0, Json(1))));
         PgBackend* target = a.get();
         bool broken = false;
         PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
@@ -329,18 +295,18 @@ TEST_F(PgMirrorTest, AWriteBrokenMidCommitStaysUnsentUntilTheServerTakesIt) {
             }
             co_return;
         };
-        EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices(key.c_str(), 0, Json(2)))));
+        EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, pgSlices(key.c_str(), 0, Json(2)))));
         PgBackend::afterCipherCheck = nullptr;
         await(a->outboxSaved());
         EXPECT_EQ(a->unsentCount(), 1);
         ASSERT_EQ(storedOutbox(a->mirror()).size(), 1u) << "saved at once after the failure";
         c.mend();
         // The store's next save goes through once the server answers.
-        await(a->writeSlices(kMirrorMain, mirrorSlices(key.c_str(), 0, Json(2))));
+        await(a->writeSlices(kMirrorMain, pgSlices(key.c_str(), 0, Json(2))));
         await(a->outboxSaved());
         EXPECT_EQ(a->unsentCount(), 0);
         EXPECT_EQ(a->mirror()->outboxSize(), 0) << "the stored outbox is emptied";
-        EXPECT_EQ(mirrorSame(sliceOf(await(plain()->load(kMirrorMain)), key.c_str())), mirrorSame(2));
+        EXPECT_EQ(pgSame(pgSliceOf(await(plain()->load(kMirrorMain)), key.c_str())), pgSame(2));
         await(a->close());
         a.reset();
         restart();
@@ -350,7 +316,7 @@ TEST_F(PgMirrorTest, AWriteBrokenMidCommitStaysUnsentUntilTheServerTakesIt) {
 TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
     const BooksCipher key = await(BooksCipher::create(QStringLiteral("pw")));
     auto a = connect(mirror());
-    await(a->writeSlices(kMirrorSell, mirrorSlices("L", 0, Json::array({mirrorRec("x")}))));
+    await(a->writeSlices(kMirrorSell, pgSlices("L", 0, Json::array({pgRec("x")}))));
     await(a->setCipher(key));
     // The copy holds the record and the rows again, sealed.
     EXPECT_TRUE(key.fits(*a->mirror()->meta()));
@@ -358,7 +324,7 @@ TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
     for (const auto& [at, row] : a->mirror()->rows())
         EXPECT_TRUE(BooksCipher::isSealed(Json::parse(row.stored))) << at.rid.toStdString();
     // Its own next write is no conflict.
-    await(a->writeSlices(kMirrorSell, mirrorSlices("L", 0, Json::array({mirrorRec("x", 1)}))));
+    await(a->writeSlices(kMirrorSell, pgSlices("L", 0, Json::array({pgRec("x", 1)}))));
     await(a->close());
     a.reset();
     restart();
@@ -366,8 +332,8 @@ TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
     PgServerAccess access;
     auto copy = mirror();
     EXPECT_TRUE(is<BooksLocked>(failureOf(access.mirrorBackend(copy, std::nullopt)->load(kMirrorSell))));
-    EXPECT_EQ(mirrorSame(sliceOf(await(access.mirrorBackend(copy, key)->load(kMirrorSell)), "L")),
-              mirrorSame(Json::array({mirrorRec("x", 1)})));
+    EXPECT_EQ(pgSame(pgSliceOf(await(access.mirrorBackend(copy, key)->load(kMirrorSell)), "L")),
+              pgSame(Json::array({pgRec("x", 1)})));
     // Connecting with the key takes the copy's rows as known: an unchanged
     // load reads nothing again.
     auto b = connect(copy, key);
@@ -377,7 +343,7 @@ TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
     // Turned off again: the next save writes plain entries.
     await(b->setCipher(std::nullopt));
     server().kill();
-    EXPECT_TRUE(failureOf(b->writeSlices(kMirrorSell, mirrorSlices("M", 0, Json(1)))));
+    EXPECT_TRUE(failureOf(b->writeSlices(kMirrorSell, pgSlices("M", 0, Json(1)))));
     await(b->outboxSaved());
     ASSERT_EQ(storedOutbox(b->mirror()).size(), 1u);
     EXPECT_FALSE(b->mirror()->meta());
@@ -391,8 +357,8 @@ TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
     PgSettings through = login();
     through.port = link.port();
     PgServerAccess access;
-    auto a = std::dynamic_pointer_cast<PgBackend>(await(access.connect(through, kPhone, keyOf(std::nullopt), mirror())));
-    await(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(1))));
+    auto a = std::dynamic_pointer_cast<PgBackend>(await(access.connect(through, kPhone, pgKeyOf(std::nullopt), mirror())));
+    await(a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(1))));
     const int retry = PgBackend::listenRetryMs;
     PgBackend::listenRetryMs = 600000; // listening comes back only when the test says
     await(a->watch([](const QString&, const std::optional<RowRefs>&, std::optional<qint64>) {}));
@@ -403,7 +369,7 @@ TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
     PgConnection::statementLimitMs = 300;
     PgBackend::probeLimitMs = 300;
     link.setSilent(true);
-    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(2))))));
+    EXPECT_TRUE(is<ServerOutOfReach>(failureOf(a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(2))))));
     await(a->outboxSaved());
     EXPECT_EQ(storedOutbox(a->mirror()).size(), 1u);
     await(a->heartbeat());
@@ -413,11 +379,11 @@ TEST_F(PgMirrorTest, AStalledLinkIsReplacedAndItsWriteSentOverTheNewOne) {
     PgBackend::probeLimitMs = probeLimit;
     PgBackend::listenRetryMs = retry;
 
-    await(a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(2))));
+    await(a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(2))));
     EXPECT_NE(a->connection(), before);
     await(a->outboxSaved());
     EXPECT_EQ(a->mirror()->outboxSize(), 0);
-    EXPECT_EQ(mirrorSame(sliceOf(await(plain()->load(kMirrorMain)), "k")), mirrorSame(2));
+    EXPECT_EQ(pgSame(pgSliceOf(await(plain()->load(kMirrorMain)), "k")), pgSame(2));
     await(a->close());
 }
 
@@ -432,7 +398,7 @@ TEST_F(PgMirrorTest, AWriteStillCommittingWhenTheTimerFiresIsSavedAndThenCleared
         co_await Completion::wait(gate);
     };
     PgBackend::outboxSaveMs = 0;
-    QCoro::Task<void> write = a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(7)));
+    QCoro::Task<void> write = a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(7)));
     while (!paused)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The commit waits; the timer's save runs meanwhile.
@@ -469,7 +435,7 @@ TEST_F(PgMirrorTest, ACommitSettlingWhileTheOutboxIsEncodedLeavesTheStoredOutbox
             co_await Completion::wait(encodeGate);
         };
         PgBackend::outboxSaveMs = 0;
-        QCoro::Task<void> write = a->writeSlices(kMirrorMain, mirrorSlices("k", 0, Json(closing ? 8 : 7)));
+        QCoro::Task<void> write = a->writeSlices(kMirrorMain, pgSlices("k", 0, Json(closing ? 8 : 7)));
         while (!committing || !encoding)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         PgBackend::afterCipherCheck = nullptr;
@@ -516,22 +482,22 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
         const std::string at = std::to_string(n++);
         const std::string v = "v" + at, b = "b" + at, z = "z" + at;
         auto a = connect(mirror());
-        await(a->writeSlices(kMirrorSell, mirrorSlices(v.c_str(), 0, Json(1))));
-        await(a->writeSlices(kMirrorMain, mirrorSlices(b.c_str(), 0, Json(1))));
-        await(a->writeSlices(kMirrorMain, mirrorSlices(z.c_str(), 0, Json(1))));
+        await(a->writeSlices(kMirrorSell, pgSlices(v.c_str(), 0, Json(1))));
+        await(a->writeSlices(kMirrorMain, pgSlices(b.c_str(), 0, Json(1))));
+        await(a->writeSlices(kMirrorMain, pgSlices(z.c_str(), 0, Json(1))));
         server().kill();
         // A voucher and its bank movement in one batch, another change alone.
         const Json voucher = c.voucherHoldsNul ? Json(std::string("a\0b", 3)) : Json(2);
         std::vector<QCoro::Task<void>> writes;
         std::function<QCoro::Task<void>()> both = [&]() -> QCoro::Task<void> {
-            writes.push_back(a->writeSlices(kMirrorSell, mirrorSlices(v.c_str(), 0, voucher)));
-            writes.push_back(a->writeSlices(kMirrorMain, mirrorSlices(b.c_str(), 0, Json(2))));
+            writes.push_back(a->writeSlices(kMirrorSell, pgSlices(v.c_str(), 0, voucher)));
+            writes.push_back(a->writeSlices(kMirrorMain, pgSlices(b.c_str(), 0, Json(2))));
             co_return;
         };
         await(a->batch(std::move(both)));
         for (QCoro::Task<void>& write : writes)
             EXPECT_TRUE(failureOf(std::move(write)));
-        EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, mirrorSlices(z.c_str(), 0, Json(2)))));
+        EXPECT_TRUE(failureOf(a->writeSlices(kMirrorMain, pgSlices(z.c_str(), 0, Json(2)))));
         await(a->close());
         a.reset();
         server().start();
@@ -555,7 +521,7 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
         if (c.bankChangedElsewhere) {
             auto other = plain();
             await(other->load(kMirrorMain));
-            await(other->writeSlices(kMirrorMain, mirrorSlices(b.c_str(), 0, Json(5))));
+            await(other->writeSlices(kMirrorMain, pgSlices(b.c_str(), 0, Json(5))));
         }
 
         auto second = connect(copy);
@@ -566,10 +532,10 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
         EXPECT_EQ(second->mirror()->outboxSize(), 0);
         EXPECT_EQ(second->unsentCount(), 0);
         auto check = plain();
-        EXPECT_EQ(mirrorSame(sliceOf(await(check->load(kMirrorSell)), v.c_str())), mirrorSame(c.voucherOnServer));
-        EXPECT_EQ(mirrorSame(sliceOf(await(check->load(kMirrorMain)), b.c_str())),
-                  mirrorSame(c.bankChangedElsewhere ? 5 : 1));
-        EXPECT_EQ(mirrorSame(sliceOf(await(check->load(kMirrorMain)), z.c_str())), mirrorSame(2))
+        EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorSell)), v.c_str())), pgSame(c.voucherOnServer));
+        EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorMain)), b.c_str())),
+                  pgSame(c.bankChangedElsewhere ? 5 : 1));
+        EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorMain)), z.c_str())), pgSame(2))
             << "the change outside the group commits";
         await(second->close());
         second.reset();

@@ -1,10 +1,8 @@
 // Two computers on one server's books: how their commits interleave with the
 // change notices, and with a change of the books' key.
 #include "server/PgBackend.h"
-#include "server/testing/PgTestServer.h"
+#include "support/PgServerFixture.h"
 #include "storage/StorageErrors.h"
-#include "support/Await.h"
-#include "support/TestPhone.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -15,17 +13,6 @@ namespace {
 
 const QString kSharedSell = QStringLiteral("SellDB");
 const QString kSharedMain = QStringLiteral("MainDB");
-
-Json sharedRec(const char* tag, int n = 0) {
-    return {{"Tag", tag}, {"n", n}};
-}
-
-SliceMap sharedSlices(const char* key, int year, std::optional<Json> value) {
-    SliceChange change;
-    change.slice = {QString::fromUtf8(key), year};
-    change.value = std::move(value);
-    return {change};
-}
 
 struct SharedCalls {
     struct Call {
@@ -59,23 +46,14 @@ struct SharedCalls {
     }
 };
 
-class PgSharedBooksTest : public ::testing::Test {
+class PgSharedBooksTest : public PgServerFixture {
   protected:
-    void SetUp() override { database = server().createDatabase(); }
     void TearDown() override {
         PgBackend::afterCipherCheck = nullptr;
         PgBackend::afterCipherRead = nullptr;
     }
-    static PgTestServer& server() { return PgTestServer::shared(); }
-    PgSettings login() const { return server().settings(database); }
     std::shared_ptr<PgBackend> connect(std::optional<BooksCipher> key = std::nullopt) {
-        return await(PgBackend::connect(login(), kPhone, [key](Json) -> QCoro::Task<std::optional<BooksCipher>> {
-            std::optional<BooksCipher> copy = key;
-            co_return copy;
-        }));
-    }
-    std::unique_ptr<PgConnection> open() const {
-        return await(PgConnection::open(PgConnectOptions::of(login(), database)));
+        return connectWithKey(std::move(key));
     }
     // Every stored value of the section's key, as the server keeps it.
     std::vector<Json> storedValues(const char* key) {
@@ -89,8 +67,6 @@ class PgSharedBooksTest : public ::testing::Test {
             out.push_back(Json::parse(r.bytes(i, 0).toStdString()));
         return out;
     }
-
-    QString database;
 };
 
 } // namespace
@@ -108,17 +84,17 @@ TEST_F(PgSharedBooksTest, ANoticeRightAfterOwnCommitsIsStillTheExpectedOne) {
         database = server().createDatabase();
         auto a = connect();
         auto b = connect();
-        await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x")}))));
+        await(a->writeSlices(kSharedSell, pgSlices("L", 0, Json::array({pgRec("x")}))));
         await(b->load(kSharedSell));
         const qint64 start = b->versionOf(kSharedSell);
         SharedCalls calls;
         await(b->watch(calls.callback()));
         if (c.ownFirst) {
-            await(b->writeSlices(kSharedSell, sharedSlices("M", 0, Json(1))));
-            await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x"), sharedRec("y")}))));
+            await(b->writeSlices(kSharedSell, pgSlices("M", 0, Json(1))));
+            await(a->writeSlices(kSharedSell, pgSlices("L", 0, Json::array({pgRec("x"), pgRec("y")}))));
         } else {
-            await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x"), sharedRec("y")}))));
-            await(b->writeSlices(kSharedSell, sharedSlices("M", 0, Json(1))));
+            await(a->writeSlices(kSharedSell, pgSlices("L", 0, Json::array({pgRec("x"), pgRec("y")}))));
+            await(b->writeSlices(kSharedSell, pgSlices("M", 0, Json(1))));
         }
         ASSERT_TRUE(calls.waitFor(1));
         ASSERT_EQ(calls.seen.size(), 1u) << "its own notice changes nothing";
@@ -136,8 +112,8 @@ TEST_F(PgSharedBooksTest, ANoticeRightAfterOwnCommitsIsStillTheExpectedOne) {
 TEST_F(PgSharedBooksTest, ListeningLostWhileAnotherCommitsCatchesUpOnlyWhatWasNotPatched) {
     auto a = connect();
     auto b = connect();
-    await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x")}))));
-    await(a->writeSlices(kSharedMain, sharedSlices("k", 0, Json(1))));
+    await(a->writeSlices(kSharedSell, pgSlices("L", 0, Json::array({pgRec("x")}))));
+    await(a->writeSlices(kSharedMain, pgSlices("k", 0, Json(1))));
     await(b->load(kSharedSell));
     await(b->load(kSharedMain));
     SharedCalls calls;
@@ -145,7 +121,7 @@ TEST_F(PgSharedBooksTest, ListeningLostWhileAnotherCommitsCatchesUpOnlyWhatWasNo
     PgBackend::listenRetryMs = 0;
     await(b->watch(calls.callback()));
     // A notice of "SellDB" is taken for a patch, not yet applied.
-    await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x"), sharedRec("y")}))));
+    await(a->writeSlices(kSharedSell, pgSlices("L", 0, Json::array({pgRec("x"), pgRec("y")}))));
     ASSERT_TRUE(calls.waitFor(1));
     ASSERT_TRUE(calls.seen[0].rows);
 
@@ -156,7 +132,7 @@ TEST_F(PgSharedBooksTest, ListeningLostWhileAnotherCommitsCatchesUpOnlyWhatWasNo
     p[QStringLiteral("pid")] = listening->backendPid();
     auto admin = open();
     await(admin->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), p));
-    await(a->writeSlices(kSharedMain, sharedSlices("k", 0, Json(2))));
+    await(a->writeSlices(kSharedMain, pgSlices("k", 0, Json(2))));
     ASSERT_TRUE(calls.waitFor(2));
     PgBackend::listenRetryMs = retry;
     EXPECT_TRUE(closed.count() > 0);
@@ -190,7 +166,7 @@ TEST_F(PgSharedBooksTest, AWriteRacingAChangeOfTheBooksKeyEndsSealedWithTheNewKe
         database = server().createDatabase();
         auto a = connect();
         await(a->setCipher(oldKey));
-        await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x")}))));
+        await(a->writeSlices(kSharedSell, pgSlices("L", 0, Json::array({pgRec("x")}))));
         auto b = connect(oldKey);
         await(b->load(kSharedSell));
 
@@ -204,11 +180,11 @@ TEST_F(PgSharedBooksTest, AWriteRacingAChangeOfTheBooksKeyEndsSealedWithTheNewKe
                 pass.emplace(a->setCipher(newKey));
                 co_return;
             };
-            write.emplace(b->writeSlices(kSharedSell, sharedSlices("W", 0, Json(1))));
+            write.emplace(b->writeSlices(kSharedSell, pgSlices("W", 0, Json(1))));
         } else if (c.when == When::passHoldsItsRead) {
             PgBackend::afterCipherRead = [&]() -> QCoro::Task<void> {
                 if (std::exchange(fired, true)) co_return;
-                write.emplace(b->writeSlices(kSharedSell, sharedSlices("W", 0, Json(1))));
+                write.emplace(b->writeSlices(kSharedSell, pgSlices("W", 0, Json(1))));
                 // Until the commit waits on the server for the pass's lock.
                 auto watcher = open();
                 for (int i = 0; i < 1000; ++i) {
@@ -225,7 +201,7 @@ TEST_F(PgSharedBooksTest, AWriteRacingAChangeOfTheBooksKeyEndsSealedWithTheNewKe
             pass.emplace(a->setCipher(newKey));
             await(std::move(*pass));
             pass.reset();
-            write.emplace(b->writeSlices(kSharedSell, sharedSlices("W", 0, Json(1))));
+            write.emplace(b->writeSlices(kSharedSell, pgSlices("W", 0, Json(1))));
         }
         std::exception_ptr writeFailure = write ? failureOf(std::move(*write)) : nullptr;
         if (pass) await(std::move(*pass));
@@ -273,7 +249,7 @@ TEST_F(PgSharedBooksTest, ANoticeNamesItsRowsOnlyWithinItsLimits) {
         database = server().createDatabase();
         auto a = connect();
         auto b = connect();
-        await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array())));
+        await(a->writeSlices(kSharedSell, pgSlices("L", 0, Json::array())));
         await(b->load(kSharedSell));
         SharedCalls calls;
         await(b->watch(calls.callback()));
@@ -281,9 +257,9 @@ TEST_F(PgSharedBooksTest, ANoticeNamesItsRowsOnlyWithinItsLimits) {
         for (int i = 0; i < c.records; ++i) {
             std::string tag = std::to_string(i);
             tag.resize(static_cast<std::size_t>(c.tagLength), 'x');
-            list.push_back(sharedRec(tag.c_str()));
+            list.push_back(pgRec(tag.c_str()));
         }
-        await(a->writeSlices(kSharedSell, sharedSlices("L", 0, list)));
+        await(a->writeSlices(kSharedSell, pgSlices("L", 0, list)));
         ASSERT_TRUE(calls.waitFor(1));
         EXPECT_EQ(calls.seen[0].rows.has_value(), c.named);
         if (c.named) {
@@ -298,7 +274,7 @@ TEST_F(PgSharedBooksTest, ANoticeNamesItsRowsOnlyWithinItsLimits) {
 // server instead of leaving it open until the program ends.
 TEST_F(PgSharedBooksTest, AFailedListeningAttemptClosesItsConnection) {
     auto b = connect();
-    await(b->writeSlices(kSharedSell, sharedSlices("L", 0, Json(1))));
+    await(b->writeSlices(kSharedSell, pgSlices("L", 0, Json(1))));
     await(b->load(kSharedSell));
     auto admin = open();
     const auto sessions = [&] {
@@ -333,7 +309,7 @@ TEST_F(PgSharedBooksTest, AChangedBooksPasswordMakesTheOthersReopenWithTheKey) {
     const BooksCipher key = await(BooksCipher::create(QStringLiteral("pw")));
     auto a = connect();
     auto b = connect();
-    await(a->writeSlices(kSharedSell, sharedSlices("L", 0, Json::array({sharedRec("x")}))));
+    await(a->writeSlices(kSharedSell, pgSlices("L", 0, Json::array({pgRec("x")}))));
     await(b->load(kSharedSell));
     SharedCalls calls;
     await(b->watch(calls.callback()));
@@ -347,7 +323,7 @@ TEST_F(PgSharedBooksTest, AChangedBooksPasswordMakesTheOthersReopenWithTheKey) {
         login(), kPhone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }))));
     auto again = connect(key);
     const SectionSlices sell = await(again->load(kSharedSell));
-    EXPECT_EQ(PgRows::canonicalText(sell.find("L")->at(0).value), PgRows::canonicalText(Json::array({sharedRec("x")})));
+    EXPECT_EQ(PgRows::canonicalText(sell.find("L")->at(0).value), PgRows::canonicalText(Json::array({pgRec("x")})));
     await(again->close());
     await(a->close());
 }

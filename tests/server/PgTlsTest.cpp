@@ -3,8 +3,7 @@
 #include "server/PgBackend.h"
 #include "server/PgErrors.h"
 #include "server/PgTls.h"
-#include "server/testing/PgTestServer.h"
-#include "support/Await.h"
+#include "support/PgServerFixture.h"
 
 #include <QSslSocket>
 #include <QTcpServer>
@@ -45,15 +44,14 @@ class Answering {
     QByteArray m_answer;
 };
 
-class PgTlsTest : public ::testing::Test {
+class PgTlsTest : public PgServerFixture {
   protected:
     void SetUp() override {
         server().enableTls();
-        database = server().createDatabase();
+        PgServerFixture::SetUp();
     }
     // Closed connections hand their socket watchers to the event loop.
     void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    static PgTestServer& server() { return PgTestServer::shared(); }
     PgSettings pinned(const QString& fingerprint) const {
         PgSettings s = server().settings(database);
         s.ssl = true;
@@ -69,7 +67,6 @@ class PgTlsTest : public ::testing::Test {
         const PgResult r = await(c->exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")));
         return r.rows() == 1 && r.toBool(0, 0);
     }
-    QString database;
 };
 
 } // namespace

@@ -1,0 +1,106 @@
+// Number claims on the server: a number held for a document until it is
+// saved or the claim lapses, chosen under one lock per claim key.
+#include "server/PgBackend.h"
+#include "server/PgBackendParts.h"
+
+#include "container/Completion.h"
+#include "platform/SecureRandom.h"
+#include "server/PgErrors.h"
+#include "storage/Background.h"
+#include "storage/BooksStore.h"
+#include "storage/StorageErrors.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimer>
+#include <atomic>
+#include <unordered_set>
+
+// --- Number claims ----------------------------------------------------------------
+
+QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
+                                        int preferred) {
+    int chosen = 0;
+    std::function<QCoro::Task<void>()> claim = [&]() -> QCoro::Task<void> {
+        std::function<QCoro::Task<void>(PgTransaction&)> claimRow =
+            [&](PgTransaction& tx) -> QCoro::Task<void> {
+            PgParams lock;
+            lock[QStringLiteral("lock")] = m_phone + QLatin1Char('|') + claimKey;
+            co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), lock);
+            // The claim's moment is the server's, so claims of computers whose
+            // clocks disagree lapse alike.
+            const PgResult clock = co_await tx.exec(QStringLiteral("SELECT now()"));
+            const PgMoment now = clock.toMoment(0, 0);
+            PgParams p;
+            p[QStringLiteral("phone")] = m_phone;
+            p[QStringLiteral("s")] = QStringLiteral("__claims");
+            p[QStringLiteral("k")] = claimKey;
+            const PgResult claims = co_await tx.exec(
+                QStringLiteral(
+                    "SELECT rid, value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
+                    "key = @k"),
+                p);
+            static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,9}$"));
+            std::set<int> taken = used;
+            PgTextArray drop;
+            std::vector<QString> own;
+            for (int i = 0; i < claims.rows(); ++i) {
+                const QString rid = claims.text(i, 0);
+                if (!decimal.match(rid).hasMatch()) continue;
+                const Json value = Json::parse(claims.bytes(i, 1).toStdString(), nullptr, false);
+                if (!value.is_object()) continue;
+                const auto claimTag = value.find("tag");
+                if (claimTag != value.end() && claimTag->is_string() &&
+                    qs(claimTag->get<std::string>()) == tag) {
+                    own.push_back(rid);
+                    continue;
+                }
+                const int number = rid.toInt();
+                std::optional<PgMoment> at;
+                if (const auto a = value.find("at"); a != value.end()) {
+                    const std::string text = a->is_string() ? a->get<std::string>() : a->dump();
+                    at = PgMoment::parse(QByteArray::fromStdString(text));
+                }
+                const bool stale = !at || now.micros - at->micros >= claimLifeMicros;
+                if (!stale)
+                    taken.insert(number);
+                else if (!used.count(number))
+                    drop.emplace_back(rid);
+            }
+            if (preferred >= 1 && !taken.count(preferred)) {
+                chosen = preferred;
+            } else if (fillGaps) {
+                chosen = 1;
+                while (taken.count(chosen))
+                    ++chosen;
+            } else {
+                chosen = taken.empty() ? 1 : std::max(1, *taken.rbegin() + 1);
+            }
+            const QString chosenId = QString::number(chosen);
+            for (const QString& rid : own)
+                if (rid != chosenId) drop.emplace_back(rid);
+            if (!drop.empty()) {
+                PgParams d = p;
+                d[QStringLiteral("r")] = drop;
+                co_await tx.exec(
+                    QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
+                                   "key = @k AND rid = ANY(@r::_text)"),
+                    d);
+            }
+            Json value = Json::object();
+            value["tag"] = tag.toStdString();
+            value["at"] = now.isoText().toStdString();
+            PgParams w = p;
+            w[QStringLiteral("r")] = chosenId;
+            w[QStringLiteral("v")] = QString::fromStdString(value.dump());
+            co_await tx.exec(
+                QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
+                               "(@phone, @s, @k, 0, @r, @v::jsonb) ON CONFLICT (phone, section, key, "
+                               "year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = now()"),
+                w);
+        };
+        co_await m_conn->transaction(std::move(claimRow));
+    };
+    co_await serial(std::move(claim));
+    co_return chosen;
+}

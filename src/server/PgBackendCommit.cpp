@@ -1,0 +1,605 @@
+// The backend's serial queue and its writes: slices queued into one commit,
+// the guarded commit of changed rows only, and settling the writes after it.
+#include "server/PgBackend.h"
+#include "server/PgBackendParts.h"
+
+#include "container/Completion.h"
+#include "platform/SecureRandom.h"
+#include "server/PgErrors.h"
+#include "storage/Background.h"
+#include "storage/BooksStore.h"
+#include "storage/StorageErrors.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimer>
+#include <atomic>
+#include <unordered_set>
+
+struct PgBackend::Pending {
+    QString section;
+    SliceMap slices;
+    std::map<Address, qint64> seqs;
+    bool done = false;
+    std::exception_ptr failure;
+    std::vector<std::shared_ptr<Completion>> waiters;
+
+    void finish(std::exception_ptr f) {
+        done = true;
+        failure = f;
+        for (auto& w : std::exchange(waiters, {}))
+            w->finish();
+    }
+};
+
+namespace {
+QCoro::Task<void> waitDone(std::shared_ptr<PgBackend::Pending> p) {
+    if (p->done) co_return;
+    auto turn = std::make_shared<Completion>();
+    p->waiters.push_back(turn);
+    co_await Completion::wait(turn);
+}
+} // namespace
+
+// --- The serial queue --------------------------------------------------------
+
+QCoro::Task<void> PgBackend::enqueue(std::function<QCoro::Task<void>()> task) {
+    if (m_queueBusy) {
+        auto turn = std::make_shared<Completion>();
+        m_queue.push_back(turn);
+        co_await Completion::wait(turn);
+    } else {
+        m_queueBusy = true;
+    }
+    ++m_busy;
+    std::exception_ptr failure;
+    try {
+        if ((!m_conn || !m_conn->isOpen() || m_conn.get() == m_deadConn) && !m_closed) {
+            m_deadConn = nullptr;
+            m_conn.reset();
+            const PgConnectOptions options = optionsOf(m_settings);
+            m_conn = co_await PgConnection::open(options);
+        }
+        if (!m_conn || !m_conn->isOpen())
+            throw ServerOutOfReach(ServerOutOfReach::Why::socket, "the books' connection is closed");
+        co_await task();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --m_busy;
+    if (m_queue.empty()) {
+        m_queueBusy = false;
+    } else {
+        // The next task owns the queue now; it starts on a later turn of the loop.
+        std::shared_ptr<Completion> next = m_queue.front();
+        m_queue.erase(m_queue.begin());
+        QTimer::singleShot(0, &m_context, [next] { next->finish(); });
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> PgBackend::serial(std::function<QCoro::Task<void>()> task) {
+    drain();
+    co_await enqueue(std::move(task));
+}
+
+// --- Writes -------------------------------------------------------------------
+
+QCoro::Task<void> PgBackend::writeSlices(QString section, SliceMap slices) {
+    if (m_openGroup == 0) m_openGroup = ++m_groupSeq;
+    return writeInGroup(std::move(section), std::move(slices), m_openGroup);
+}
+
+QCoro::Task<void> PgBackend::writeInGroup(QString section, SliceMap slices, qint64 group) {
+    if (slices.empty()) co_return;
+    if (m_closed) throw BooksClosed();
+    auto pending = std::make_shared<Pending>();
+    pending->section = section;
+    pending->slices = slices;
+    for (const SliceChange& change : slices) {
+        const Address address{section, change.slice.key, change.slice.year};
+        const qint64 seq = ++m_outboxSeq;
+        pending->seqs[address] = seq;
+        // The slice's text is shared with the store, never copied: a year of
+        // records is tens of megabytes.
+        OutboxEntry entry;
+        entry.text = change.removes() ? nullptr
+                     : change.text    ? change.text
+                                      : std::make_shared<const std::string>(change.value->dump());
+        entry.seq = seq;
+        entry.group = group;
+        if (const auto earlier = m_outbox.find(address); earlier != m_outbox.end()) {
+            // Unsent writes of one slice: the last value on the first base.
+            entry.base = earlier->second.base;
+            entry.since = earlier->second.since;
+            if (const qint64 joined = earlier->second.group; joined != group)
+                for (auto& [at, other] : m_outbox)
+                    if (other.group == joined) other.group = group;
+        } else {
+            const auto known = m_known.find(address);
+            entry.base = std::make_shared<const KnownRows>(known == m_known.end() ? KnownRows{} : known->second);
+            entry.since = seq;
+        }
+        m_outbox[address] = std::move(entry);
+    }
+    if (m_mirror && !(m_outboxTimer && m_outboxTimer->isActive())) {
+        if (!m_outboxTimer) {
+            m_outboxTimer = new QTimer(&m_context);
+            m_outboxTimer->setSingleShot(true);
+            QObject::connect(m_outboxTimer, &QTimer::timeout, &m_context, [this] { saveOutbox(); });
+        }
+        m_outboxTimer->start(outboxSaveMs);
+    }
+    m_pending.push_back(pending);
+    scheduleDrain();
+    co_await waitDone(pending);
+    if (pending->failure) std::rethrow_exception(pending->failure);
+}
+
+void PgBackend::scheduleDrain() {
+    if (m_drainScheduled || m_holds > 0) return;
+    m_drainScheduled = true;
+    // After the current event: the writes of one save reach one commit.
+    QTimer::singleShot(0, &m_context, [this] {
+        m_drainScheduled = false;
+        if (m_holds == 0) drain();
+    });
+}
+
+void PgBackend::drain() {
+    // Outside a batch, the writes after this commit make a group of their own.
+    if (m_holds == 0) m_openGroup = 0;
+    if (m_pending.empty()) return;
+    std::vector<std::shared_ptr<Pending>> batch = std::exchange(m_pending, {});
+    for (const auto& p : batch)
+        m_inFlight.push_back(p);
+    // The commit keeps the backend alive until it ends.
+    [](std::shared_ptr<PgBackend> self, std::vector<std::shared_ptr<Pending>> batch) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            std::function<QCoro::Task<void>()> commitTask = [self, batch]() { return self->commit(batch); };
+            co_await self->enqueue(std::move(commitTask));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        self->settle(batch, failure);
+        for (const auto& p : batch) {
+            std::erase(self->m_inFlight, p);
+            p->finish(failure);
+        }
+    }(shared_from_this(), std::move(batch));
+}
+
+QCoro::Task<std::map<QString, qint64>> PgBackend::bump(PgTransaction& tx, std::vector<QString> sections) {
+    std::map<QString, qint64> versions;
+    PgTextArray names;
+    for (const QString& s : sections)
+        if (std::find(names.begin(), names.end(), std::optional<QString>(s)) == names.end())
+            names.emplace_back(s);
+    if (names.empty()) co_return versions;
+    PgParams p;
+    p[QStringLiteral("phone")] = m_phone;
+    p[QStringLiteral("s")] = names;
+    const PgResult r = co_await tx.exec(
+        QStringLiteral("INSERT INTO tovinel_versions (phone, section, version) SELECT @phone, s, 1 FROM "
+                       "unnest(@s::_text) AS s ON CONFLICT (phone, section) DO UPDATE SET version = "
+                       "tovinel_versions.version + 1 RETURNING section, version"),
+        p);
+    for (int i = 0; i < r.rows(); ++i)
+        versions[r.text(i, 0)] = r.toInt(i, 1);
+    co_return versions;
+}
+
+QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch) {
+    // Writes queued behind a replacement of the books belong to the old ones:
+    // dropped, never replayed from the offline copy.
+    if (m_closed) {
+        for (const auto& p : batch)
+            for (const auto& [address, seq] : p->seqs) m_outbox.erase(address);
+        throw BooksClosed();
+    }
+    // A slice written twice keeps its first place and its last value.
+    std::vector<QString> sections;
+    std::vector<Address> order;
+    std::map<Address, SliceChange> last;
+    for (const auto& p : batch) {
+        if (std::find(sections.begin(), sections.end(), p->section) == sections.end())
+            sections.push_back(p->section);
+        for (const SliceChange& change : p->slices) {
+            const Address address{p->section, change.slice.key, change.slice.year};
+            if (!last.count(address)) order.push_back(address);
+            last.insert_or_assign(address, change);
+        }
+    }
+
+    // The rows of every slice, their texts and sealed forms: pure work, done
+    // on a pool thread against a copy of what is known.
+    enum class Kind { unchanged, insert, update };
+    struct RowOut {
+        QString rid;
+        double pos = 0;
+        std::string json;
+        QString stored; // made on the pool thread: converting a year is not cheap
+        Kind kind = Kind::unchanged;
+        std::string given; // the store's text when it is not `json`
+    };
+    struct Prepared {
+        Address address;
+        bool removed = false;
+        bool records = false;
+        std::vector<RowOut> rows; // inserted or updated
+        std::vector<QString> deletions;
+        std::unordered_set<QString> kept; // the pool thread's own
+    };
+    struct Job {
+        Address address;
+        SliceChange change;
+        KnownRows known;
+    };
+    // The known rows are lent to the pool thread and taken back after it:
+    // copying a year of them would cost the window's thread more than the
+    // whole write. Nothing else reads them meanwhile, as every server task
+    // waits for this one.
+    auto jobs = std::make_shared<std::vector<Job>>();
+    for (const Address& a : order) {
+        auto k = m_known.find(a);
+        jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : std::move(k->second)});
+    }
+    const std::optional<BooksCipher> cipher = m_cipher;
+    // A slice handed over with its records: a record whose text is the one
+    // last written is unchanged, neither parsed nor encoded; the others are
+    // parsed alone. False when the records are not rows of their own (no or
+    // repeated ids), as the slice's text then says what is stored.
+    const auto prepareRecords = [cipher](Job& job, const PgPositions& previous, Prepared& p) -> bool {
+        const SliceRecords* handed = job.change.records.get();
+        if (!handed || !handed->list.holdsValue() || !handed->texts) return false;
+        const JsonView list = handed->list;
+        const std::vector<std::string>& texts = *handed->texts;
+        const std::size_t count = handed->items.size();
+        std::vector<QString> ids;
+        ids.reserve(count);
+        std::unordered_set<QString> seen;
+        seen.reserve(count);
+        for (const std::size_t at : handed->items) {
+            if (at >= list.size() || at >= texts.size()) return false;
+            std::optional<QString> id = BooksStore::recordIdOf(list[at]);
+            if (!id || !seen.insert(*id).second) return false;
+            ids.push_back(std::move(*id));
+        }
+        const PgPositions positions = PgRows::assignPositions(ids, previous);
+        p.records = true;
+
+        std::vector<std::optional<RowOut>> made(count);
+        std::vector<Json> toSeal(cipher ? count : 0);
+        splitOverThreads(count, partsForCount(count, 4096), [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const std::string& text = texts[handed->items[i]];
+                const double pos = positions.at(ids[i]);
+                // Members of distinct records only are changed here.
+                const auto known = job.known.find(ids[i]);
+                if (known != job.known.end() &&
+                    (known->second.json == text || (!known->second.given.empty() && known->second.given == text))) {
+                    if (known->second.pos == pos) continue;
+                    RowOut o{ids[i], pos, known->second.json, {}, Kind::update, known->second.given};
+                    if (cipher)
+                        toSeal[i] = Json::parse(text);
+                    else
+                        o.stored = QString::fromStdString(text);
+                    made[i] = std::move(o);
+                    continue;
+                }
+                Json value = Json::parse(text);
+                RowOut o{ids[i], pos, PgRows::canonicalText(value), {}, Kind::unchanged, {}};
+                if (o.json != text) o.given = text;
+                if (known != job.known.end() && known->second.json == o.json && known->second.pos == pos) {
+                    known->second.given = std::move(o.given);
+                    continue;
+                }
+                o.kind = known == job.known.end() ? Kind::insert : Kind::update;
+                if (cipher)
+                    toSeal[i] = std::move(value);
+                else
+                    o.stored = QString::fromStdString(text);
+                made[i] = std::move(o);
+            }
+        });
+
+        // The shell row, as PgRows::rowsOfSlice makes it.
+        Json shell = Json::object();
+        shell[PgRows::markerKey] = "list";
+        RowOut head{QString(), 0, PgRows::canonicalText(shell), {}, Kind::unchanged, {}};
+        const auto knownShell = job.known.find(QString());
+        if (knownShell == job.known.end() || knownShell->second.json != head.json || knownShell->second.pos != 0) {
+            head.kind = knownShell == job.known.end() ? Kind::insert : Kind::update;
+            head.stored = QString::fromStdString(cipher ? cipher->seal(shell).dump() : shell.dump());
+            p.rows.push_back(std::move(head));
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!made[i]) continue;
+            if (cipher) made[i]->stored = QString::fromStdString(cipher->seal(toSeal[i]).dump());
+            p.rows.push_back(std::move(*made[i]));
+        }
+        p.kept.reserve(count + 1);
+        p.kept.insert(QString());
+        for (QString& id : ids)
+            p.kept.insert(std::move(id));
+        return true;
+    };
+    std::function<std::vector<Prepared>()> prepareRows = [jobs, cipher, prepareRecords] {
+        std::vector<Prepared> out;
+        out.reserve(jobs->size());
+        for (Job& job : *jobs) {
+            Prepared p;
+            p.address = job.address;
+            p.removed = job.change.removes();
+            PgPositions previous;
+            if (!p.removed)
+                for (const auto& [rid, k] : job.known)
+                    previous[rid] = k.pos;
+            if (!p.removed && !prepareRecords(job, previous, p)) {
+                if (!job.change.value) ++slicesParsed;
+                const PgRowMap rows = PgRows::rowsOfSlice(job.change.json(), previous);
+                p.records = PgRows::storedAsRecords(rows);
+                // The comparison texts of a long year over a few threads.
+                std::vector<std::string> texts(rows.size());
+                splitOverThreads(rows.size(), partsForCount(rows.size(), 4096), [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i)
+                        texts[i] = PgRows::canonicalText(rows[i].second.value);
+                });
+                // Only the rows to send come back; the rest stay as known.
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const auto& [rid, row] = rows[i];
+                    RowOut o{rid, row.pos, std::move(texts[i]), {}, Kind::unchanged, {}};
+                    const auto known = job.known.find(rid);
+                    if (known != job.known.end() && known->second.json == o.json &&
+                        known->second.pos == o.pos)
+                        continue;
+                    o.kind = known == job.known.end() ? Kind::insert : Kind::update;
+                    o.stored =
+                        QString::fromStdString(cipher ? cipher->seal(row.value).dump() : row.value.dump());
+                    p.rows.push_back(std::move(o));
+                }
+                p.kept.reserve(rows.size());
+                for (const auto& entry : rows)
+                    p.kept.insert(entry.first);
+            }
+            for (const auto& [rid, k] : job.known)
+                if (!p.kept.count(rid)) p.deletions.push_back(rid);
+            p.kept.clear();
+            out.push_back(std::move(p));
+        }
+        return out;
+    };
+    std::vector<Prepared> prepared;
+    std::exception_ptr unprepared;
+    try {
+        prepared = co_await runInBackground<std::vector<Prepared>>(std::move(prepareRows));
+    } catch (...) {
+        unprepared = std::current_exception();
+    }
+    for (Job& job : *jobs)
+        if (!job.known.empty()) m_known[job.address] = std::move(job.known);
+    if (unprepared) std::rethrow_exception(unprepared);
+
+    Columns deletions, updates, inserts, checks;
+    std::vector<RowAt> insertedOrder;
+    std::map<RowAt, std::string> shellInserts; // the '' rows inserted, by their plain text
+    for (Prepared& p : prepared) {
+        const KnownRows* known = nullptr;
+        if (auto k = m_known.find(p.address); k != m_known.end()) known = &k->second;
+        const auto add = [&](Columns& c, const QString& rid) {
+            c.s.emplace_back(p.address.section);
+            c.k.emplace_back(p.address.key);
+            c.y.push_back(p.address.year);
+            c.r.emplace_back(rid);
+        };
+        for (RowOut& o : p.rows) {
+            if (o.kind == Kind::insert) {
+                add(inserts, o.rid);
+                inserts.pos.push_back(o.pos);
+                inserts.v.emplace_back(std::move(o.stored));
+                insertedOrder.push_back({p.address, o.rid});
+                if (o.rid.isEmpty()) shellInserts[{p.address, o.rid}] = o.json;
+            } else if (o.kind == Kind::update) {
+                add(updates, o.rid);
+                updates.pos.push_back(o.pos);
+                updates.v.emplace_back(std::move(o.stored));
+                updates.seen.push_back(known->at(o.rid).at);
+            }
+        }
+        for (const QString& rid : p.deletions) {
+            add(deletions, rid);
+            deletions.seen.push_back(known->at(rid).at);
+        }
+        if (!(!p.removed && p.records)) {
+            checks.s.emplace_back(p.address.section);
+            checks.k.emplace_back(p.address.key);
+            checks.y.push_back(p.address.year);
+            checks.all.push_back(p.removed);
+        }
+    }
+
+    std::map<RowAt, PgMoment> stamped;
+    std::map<QString, qint64> versions;
+    std::function<QCoro::Task<void>(PgTransaction&)> writeRows = [&](PgTransaction& tx) -> QCoro::Task<void> {
+        const QString phoneName = QStringLiteral("phone");
+        co_await checkCipher(tx);
+        if (afterCipherCheck) co_await afterCipherCheck();
+        if (!deletions.empty()) {
+            PgParams p = rowParams(m_phone, deletions);
+            const PgResult gone = co_await tx.exec(
+                QStringLiteral(
+                    "DELETE FROM tovinel_rows t USING unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
+                    "@seen::_timestamptz) AS u(s, k, y, r, seen) WHERE t.phone = @phone AND t.section = u.s "
+                    "AND t.key = u.k AND t.year = u.y AND t.rid = u.r AND t.updated_at = u.seen "
+                    "RETURNING t.section"),
+                p);
+            if (static_cast<std::size_t>(gone.rows()) < deletions.size()) {
+                // A row deleted elsewhere is no conflict; one changed elsewhere is.
+                p.erase(QStringLiteral("seen"));
+                const PgResult still = co_await tx.exec(
+                    QStringLiteral(
+                        "SELECT t.section FROM tovinel_rows t JOIN unnest(@s::_text, @k::_text, @y::_int4, "
+                        "@r::_text) AS u(s, k, y, r) ON t.section = u.s AND t.key = u.k AND t.year = u.y "
+                        "AND t.rid = u.r WHERE t.phone = @phone LIMIT 1"),
+                    p);
+                if (still.rows() > 0) throw BooksConflict();
+            }
+        }
+        const auto stamp = [&](const PgResult& r) {
+            for (int i = 0; i < r.rows(); ++i)
+                stamped[{{r.text(i, 0), r.text(i, 1), static_cast<int>(r.toInt(i, 2))}, r.text(i, 3)}] =
+                    r.toMoment(i, 4);
+        };
+        for (const Columns& part : inParts(updates, kStatementChars)) {
+            const PgResult changed = co_await tx.exec(
+                QStringLiteral(
+                    "UPDATE tovinel_rows t SET value = u.v::jsonb, pos = u.pos, updated_at = "
+                    "clock_timestamp() FROM unnest(@s::_text, @k::_text, @y::_int4, @r::_text, "
+                    "@pos::_float8, @v::_text, @seen::_timestamptz) AS u(s, k, y, r, pos, v, seen) WHERE "
+                    "t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y AND t.rid = u.r "
+                    "AND t.updated_at = u.seen RETURNING t.section, t.key, t.year, t.rid, t.updated_at"),
+                rowParams(m_phone, part));
+            if (static_cast<std::size_t>(changed.rows()) < part.size()) throw BooksConflict();
+            stamp(changed);
+        }
+        std::size_t insertedRows = 0;
+        for (const Columns& part : inParts(inserts, kStatementChars)) {
+            const PgResult added = co_await tx.exec(
+                QStringLiteral(
+                    "INSERT INTO tovinel_rows (phone, section, key, year, rid, pos, value, updated_at) "
+                    "SELECT @phone, u.s, u.k, u.y, u.r, u.pos, u.v::jsonb, clock_timestamp() FROM "
+                    "unnest(@s::_text, @k::_text, @y::_int4, @r::_text, @pos::_float8, @v::_text) AS "
+                    "u(s, k, y, r, pos, v) ON CONFLICT DO NOTHING RETURNING section, key, year, rid, "
+                    "updated_at"),
+                rowParams(m_phone, part));
+            stamp(added);
+            insertedRows += static_cast<std::size_t>(added.rows());
+        }
+        if (!inserts.empty()) {
+            if (insertedRows < inserts.size()) {
+                for (const RowAt& row : insertedOrder) {
+                    if (stamped.count(row)) continue;
+                    // Two computers turned the same new slice into records: the
+                    // same shell row is no conflict.
+                    const auto shell = shellInserts.find(row);
+                    if (shell == shellInserts.end() || !PgRows::isShellMarker(Json::parse(shell->second)))
+                        throw BooksConflict();
+                    PgParams q;
+                    q[phoneName] = m_phone;
+                    q[QStringLiteral("s")] = row.address.section;
+                    q[QStringLiteral("k")] = row.address.key;
+                    q[QStringLiteral("y")] = row.address.year;
+                    q[QStringLiteral("r")] = QString();
+                    const PgResult there = co_await tx.exec(
+                        QStringLiteral(
+                            "SELECT value::text, updated_at FROM tovinel_rows WHERE phone = @phone AND "
+                            "section = @s AND key = @k AND year = @y AND rid = @r"),
+                        q);
+                    if (there.rows() == 0) throw BooksConflict();
+                    std::optional<Json> opened =
+                        openValue(Json::parse(there.bytes(0, 0).toStdString()), m_cipher);
+                    if (!opened) {
+                        const std::optional<Json> meta = co_await readMeta(&tx);
+                        throw BooksLocked(meta.value_or(Json::object()), false);
+                    }
+                    if (PgRows::canonicalText(*opened) != shell->second) throw BooksConflict();
+                    stamped[row] = there.toMoment(0, 1);
+                }
+            }
+        }
+        if (!checks.empty()) {
+            PgParams p;
+            p[phoneName] = m_phone;
+            p[QStringLiteral("s")] = checks.s;
+            p[QStringLiteral("k")] = checks.k;
+            p[QStringLiteral("y")] = checks.y;
+            p[QStringLiteral("all")] = checks.all;
+            const PgResult extra = co_await tx.exec(
+                QStringLiteral(
+                    "SELECT t.section FROM tovinel_rows t JOIN unnest(@s::_text, @k::_text, @y::_int4, "
+                    "@all::_bool) AS u(s, k, y, a) ON t.section = u.s AND t.key = u.k AND t.year = u.y "
+                    "WHERE t.phone = @phone AND (u.a OR t.rid <> '') LIMIT 1"),
+                p);
+            if (extra.rows() > 0) throw BooksConflict();
+        }
+        versions = co_await bump(tx, sections);
+        std::vector<RowAtKey> named;
+        for (const Columns* c : {&inserts, &updates, &deletions})
+            for (std::size_t i = 0; i < c->size(); ++i)
+                named.push_back({*c->s[i], *c->k[i], c->y[i], *c->r[i]});
+        std::optional<std::vector<RowAtKey>> rows = std::move(named);
+        co_await announce(tx, sections, rows, versions);
+    };
+    co_await m_conn->transaction(std::move(writeRows));
+
+    // Committed: remember the rows as now stored.
+    recordOwnVersions(versions);
+    // Changed in place: the unchanged rows of a year are most of it.
+    for (Prepared& p : prepared) {
+        KnownRows& rows = m_known[p.address];
+        for (const QString& rid : p.deletions)
+            rows.erase(rid);
+        for (RowOut& o : p.rows)
+            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, std::move(o.json), std::move(o.given)};
+        if (rows.empty()) m_known.erase(p.address);
+    }
+    for (const QString& s : sections)
+        ++m_writeCounts[s];
+    std::vector<Address> written;
+    for (const Prepared& p : prepared)
+        written.push_back(p.address);
+    mirrorAddresses(written);
+}
+
+void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::exception_ptr failure) {
+    bool conflict = false;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const BooksConflict&) {
+        conflict = true;
+    } catch (...) {
+    }
+    const bool failed = failure && !conflict;
+    if (!failed) {
+        for (const auto& p : batch)
+            for (const auto& [address, seq] : p->seqs) {
+                auto entry = m_outbox.find(address);
+                if (entry != m_outbox.end() && entry->second.seq <= seq) m_outbox.erase(entry);
+            }
+    }
+    // A failed write is saved at once; a stored outbox (or one being stored
+    // now) is brought up to date, so a committed write is never replayed.
+    if (failed || m_outboxStored || m_outboxSaving) saveOutbox();
+}
+
+QCoro::Task<void> PgBackend::flush() {
+    std::function<QCoro::Task<void>()> nothing = []() -> QCoro::Task<void> { co_return; };
+    co_await serial(std::move(nothing));
+    const std::vector<std::shared_ptr<Pending>> inFlight = m_inFlight;
+    for (const auto& p : inFlight)
+        co_await waitDone(p);
+}
+
+QCoro::Task<void> PgBackend::batch(std::function<QCoro::Task<void>()> work) {
+    ++m_holds;
+    std::exception_ptr failure;
+    try {
+        co_await work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --m_holds;
+    if (m_holds == 0) drain();
+    if (failure) std::rethrow_exception(failure);
+}
+
+int PgBackend::writesTo(const QString& section) const {
+    const auto found = m_writeCounts.find(section);
+    return found == m_writeCounts.end() ? 0 : found->second;
+}
+
+qint64 PgBackend::versionOf(const QString& section) const {
+    const auto found = m_versions.find(section);
+    return found == m_versions.end() ? 0 : found->second;
+}
