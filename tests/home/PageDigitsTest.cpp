@@ -24,7 +24,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
