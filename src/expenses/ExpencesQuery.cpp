@@ -2,6 +2,7 @@
 
 #include "core/AmountText.h"
 #include "core/JsonFields.h"
+#include "core/SortKeys.h"
 #include "core/Units.h"
 
 #include <QStringList>
@@ -82,13 +83,25 @@ bool passes(JsonView record, const QString& filter, const QString& query) {
     return query.isEmpty() || searchText(record).contains(query);
 }
 
+// The orders of newest, byAmount and byCategory, each key made once per
+// record rather than at every comparison.
+struct Newest {
+    QString date;
+    qint64 created = 0;
+    bool operator<(const Newest& other) const {
+        if (date != other.date) return date > other.date;
+        return created > other.created;
+    }
+};
+Newest newestKey(const Json& record) { return {text(record, "Date"), createdAt(record)}; }
+
 void sortShown(std::vector<Json>& out, const QString& sortKey) {
     if (sortKey == QLatin1String("amount"))
-        std::stable_sort(out.begin(), out.end(), byAmount);
+        SortKeys::stableSortBy(out, [](const Json& record) { return amount(record); }, std::greater<>());
     else if (sortKey == QLatin1String("category"))
-        std::stable_sort(out.begin(), out.end(), byCategory);
+        SortKeys::stableSortBy(out, [](const Json& record) { return std::pair(text(record, "CategoryName"), newestKey(record)); });
     else
-        std::stable_sort(out.begin(), out.end(), newest);
+        SortKeys::stableSortBy(out, newestKey);
 }
 } // namespace
 

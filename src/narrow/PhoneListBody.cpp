@@ -121,7 +121,7 @@ class CardDelegate final : public QStyledItemDelegate {
         painter->setFont(ElementStyle::font(11));
         painter->setPen(muted());
         painter->drawText(middle.adjusted(0, middle.height() / 2, 0, 0),
-                          Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, lines.date);
+                          Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, AmountText::localizeDigits(lines.date));
 
         // Amount and unit, shrunk to fit the end part.
         const QRect amountBox = end.adjusted(0, 0, 0, -end.height() / 2);

@@ -213,6 +213,10 @@ LogoArea::LogoArea(QWidget* parent) : QWidget(parent), m_remove(new RemoveButton
 }
 
 void LogoArea::setLogo(const QByteArray& svg) {
+    if (svg != m_svg) {
+        m_drawn = QPixmap();
+        m_drawnSize = QSize();
+    }
     m_svg = svg;
     m_remove->setVisible(!m_svg.isEmpty());
     update();
@@ -240,15 +244,34 @@ void LogoArea::paintEvent(QPaintEvent*) {
         ElementStyle::withAlpha(m_dragging ? primary : theme.onSurfaceVariant(), m_dragging ? 36 : 12));
     painter.drawRoundedRect(box, 14, 14);
     if (!m_svg.isEmpty()) {
-        QSvgRenderer renderer(m_svg);
-        if (renderer.isValid()) {
-            QSizeF size = renderer.defaultSize();
-            if (size.isEmpty()) size = QSizeF(kLogoDrawn, kLogoDrawn);
-            const qreal scale = kLogoDrawn / size.height();
-            const QSizeF drawn(std::min(size.width() * scale, box.width() - 24), kLogoDrawn);
-            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-            renderer.render(&painter,
-                            QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn));
+        // Parsed and drawn once per logo, width and pixel ratio; a paint
+        // (a hover, a drag over the area) draws the kept picture.
+        const qreal ratio = devicePixelRatioF();
+        const QSize key(int(box.width()), int(ratio * 100));
+        if (m_drawnSize != key) {
+            m_drawn = QPixmap();
+            m_drawnSize = key;
+            QSvgRenderer renderer(m_svg);
+            if (renderer.isValid()) {
+                ++m_logoRenders;
+                QSizeF size = renderer.defaultSize();
+                if (size.isEmpty()) size = QSizeF(kLogoDrawn, kLogoDrawn);
+                const qreal scale = kLogoDrawn / size.height();
+                const QSizeF drawn(std::max(1.0, std::min(size.width() * scale, box.width() - 24)), kLogoDrawn);
+                QPixmap picture((drawn * ratio).toSize());
+                picture.setDevicePixelRatio(ratio);
+                picture.fill(Qt::transparent);
+                QPainter onPicture(&picture);
+                onPicture.setRenderHint(QPainter::Antialiasing);
+                renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+                renderer.render(&onPicture, QRectF(QPointF(0, 0), drawn));
+                onPicture.end();
+                m_drawn = picture;
+            }
+        }
+        if (!m_drawn.isNull()) {
+            const QSizeF drawn = QSizeF(m_drawn.size()) / m_drawn.devicePixelRatio();
+            painter.drawPixmap(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), m_drawn);
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -88,6 +89,9 @@ class LogoArea final : public QWidget {
     bool showsLogo() const { return !m_svg.isEmpty(); }
     bool isDragging() const { return m_dragging; }
     QAbstractButton* removeButton() const { return m_remove; }
+    // How many times the logo was drawn from its SVG: once per logo, size
+    // and pixel ratio, not once per paint.
+    int logoRenders() const { return m_logoRenders; }
 
   Q_SIGNALS:
     void pickRequested();
@@ -107,6 +111,10 @@ class LogoArea final : public QWidget {
     void setDragging(bool dragging);
 
     QByteArray m_svg;
+    // The logo as last drawn, for the size and pixel ratio it was drawn at.
+    QPixmap m_drawn;
+    QSize m_drawnSize;
+    int m_logoRenders = 0;
     bool m_dragging = false;
     QAbstractButton* m_remove;
 };

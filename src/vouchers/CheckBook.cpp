@@ -3,6 +3,7 @@
 #include "core/AmountText.h"
 #include "core/DecimalMath.h"
 #include "core/JsonFields.h"
+#include "core/SortKeys.h"
 #include "core/Units.h"
 #include "vouchers/CheckEngine.h"
 #include "vouchers/VoucherRecords.h"
@@ -65,19 +66,16 @@ Json filtered(const Json& rows, const QString& direction, const QString& status,
         }
         kept.push_back(row);
     }
+    // Each key made once per cheque (an amount is parsed from its text), not
+    // at every comparison.
     if (sortBy == QLatin1String("recent"))
-        std::stable_sort(kept.begin(), kept.end(), [](const Json& a, const Json& b) {
-            return JsonFields::numberOf(a, "CreatedAt", 0) > JsonFields::numberOf(b, "CreatedAt", 0);
-        });
+        SortKeys::stableSortBy(kept, [](const Json& row) { return JsonFields::numberOf(row, "CreatedAt", 0); },
+                               std::greater<>());
     else if (sortBy == QLatin1String("amount"))
-        std::stable_sort(kept.begin(), kept.end(), [](const Json& a, const Json& b) {
-            return CheckEngine::checkAmount(a) > CheckEngine::checkAmount(b);
-        });
+        SortKeys::stableSortBy(kept, [](const Json& row) { return CheckEngine::checkAmount(row); }, std::greater<>());
     else
-        std::stable_sort(kept.begin(), kept.end(), [](const Json& a, const Json& b) {
-            if (isPending(a) != isPending(b)) return isPending(a);
-            return anyTextOf(a, "date") < anyTextOf(b, "date");
-        });
+        // Pending ones first, each part by its due date.
+        SortKeys::stableSortBy(kept, [](const Json& row) { return std::pair(isPending(row) ? 0 : 1, anyTextOf(row, "date")); });
     Json out = Json::array();
     for (Json& row : kept) out.push_back(std::move(row));
     return out;

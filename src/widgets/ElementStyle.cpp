@@ -4,6 +4,7 @@
 
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/GlyphPixmaps.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -62,6 +63,8 @@ QIcon ElementStyle::glyphIcon(char32_t codePoint, const QColor& colour, int side
 
 void ElementStyle::drawGlyph(QPainter& painter, const QRectF& box, char32_t codePoint, qreal pixelSize,
                              const QColor& colour, int weight) {
+    // On screen a kept picture: paints come often, glyphs change seldom.
+    if (GlyphPixmaps::draw(painter, box, codePoint, pixelSize, colour, weight)) return;
     const QFont font = iconFont(pixelSize, weight);
     const QString text = glyph(codePoint);
     const QFontMetricsF metrics(font, painter.device());

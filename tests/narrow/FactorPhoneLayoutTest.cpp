@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTextLayout>
 #include <QtTest>
 #include <memory>
 
@@ -454,7 +455,30 @@ class FactorPhoneLayoutTest : public QObject {
         QStringList shownLabels, shownSigns;
         for (QWidget* row : host->layout->totalsBar()->findChildren<QWidget*>(QStringLiteral("phoneBreakdownRow"))) {
             shownLabels << row->property("label").toString();
-            shownSigns << row->findChild<QLabel*>(QStringLiteral("figure"))->property("sign").toString();
+            QLabel* figure = row->findChild<QLabel*>(QStringLiteral("figure"));
+            const QString sign = figure->property("sign").toString();
+            shownSigns << sign;
+            if (sign.isEmpty()) continue;
+            // Laid out as the label lays it out, right to left: the sign
+            // stands at the number's left end, as a signed amount's sign does
+            // everywhere, never after its last digit.
+            const QString text = figure->text();
+            const qsizetype at = text.indexOf(sign);
+            QVERIFY(at >= 0);
+            QTextLayout laid(text, figure->font());
+            QTextOption option;
+            option.setTextDirection(figure->layoutDirection());
+            laid.setTextOption(option);
+            laid.beginLayout();
+            QTextLine line = laid.createLine();
+            line.setLineWidth(10000);
+            laid.endLayout();
+            // Inside a left-to-right run the cursor before a digit is its
+            // left edge: the first digit starts where the sign ends.
+            const qsizetype digit = at + 1;
+            QVERIFY(digit < text.size() && text.at(digit).isDigit());
+            QVERIFY2(line.cursorToX(int(digit)) >= QFontMetricsF(figure->font()).horizontalAdvance(sign) * 0.5,
+                     qPrintable(text));
         }
         QCOMPARE(shownLabels, labels);
         QCOMPARE(shownSigns, signs);

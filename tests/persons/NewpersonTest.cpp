@@ -39,6 +39,7 @@ class NewpersonTest : public QObject {
     void contactLines();
     void deleteAsksThenRemoves();
     void theKeyboardPassesOverBackDeleteAndRemove();
+    void aKeystrokeRestylesOnlyTheNumberWhenItsStatusChanges();
 
   private:
     Newperson* openForm(const char* tag = nullptr) {
@@ -311,6 +312,73 @@ void NewpersonTest::theKeyboardPassesOverBackDeleteAndRemove() {
     edit(form, "name")->setFocus();
     QTest::keyClick(edit(form, "name"), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), edit(form, "family"));
+}
+
+namespace {
+// Every style change in the program while it lives, by receiver.
+class StyleChangeCount final : public QObject {
+  public:
+    StyleChangeCount() { qApp->installEventFilter(this); }
+    ~StyleChangeCount() override { qApp->removeEventFilter(this); }
+    QList<QPointer<QObject>> receivers;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) receivers << watched;
+        return false;
+    }
+};
+} // namespace
+
+// Typing restyles nothing, but for the number field (and what it holds) when
+// the number's status changes colour.
+void NewpersonTest::aKeystrokeRestylesOnlyTheNumberWhenItsStatusChanges() {
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P5", 5, "Sara"), PersonsPages::person("P7", 7, "Ali")}));
+    Newperson* form = openForm();
+    QLineEdit* number = edit(form, "id");
+    QCOMPARE(number->text(), QStringLiteral("8"));
+    QCoreApplication::processEvents();
+    struct Step {
+        const char* field;
+        int backspaces;
+        QString typed;
+        bool numberRestyled;
+    };
+    const Step steps[] = {
+        {"name", 0, QStringLiteral("ر"), false},
+        {"name", 0, QStringLiteral("ضا"), false},
+        {"family", 0, QStringLiteral("ی"), false},
+        {"amount", 0, QStringLiteral("12"), false},
+        // Free, as the automatic number was: the same colour.
+        {"id", 0, QStringLiteral("1"), false},
+        // "7" is Ali's: taken, the field turns red once.
+        {"id", 2, QStringLiteral("7"), true},
+        {"name", 0, QStringLiteral("x"), false},
+        // Not a number: still taken.
+        {"id", 0, QStringLiteral("a"), false},
+        // Back to "7", then "70": free again.
+        {"id", 1, QStringLiteral("0"), true},
+    };
+    for (const Step& step : steps) {
+        QLineEdit* field = edit(form, QString::fromLatin1(step.field));
+        QVERIFY(field);
+        field->setFocus();
+        field->end(false);
+        StyleChangeCount changes;
+        for (int i = 0; i < step.backspaces; ++i) QTest::keyClick(field, Qt::Key_Backspace);
+        typeText(field, step.typed);
+        QCoreApplication::processEvents();
+        QStringList elsewhere;
+        bool numberTouched = false;
+        for (const QPointer<QObject>& receiver : changes.receivers) {
+            auto* widget = qobject_cast<QWidget*>(receiver.data());
+            if (!widget) continue;
+            if (widget == number || number->isAncestorOf(widget)) numberTouched = true;
+            else elsewhere << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') + widget->objectName();
+        }
+        const QString where = QString::fromLatin1(step.field) + QStringLiteral(" +") + step.typed;
+        QVERIFY2(elsewhere.isEmpty(), qPrintable(where + QStringLiteral(": ") + elsewhere.join(u',')));
+        QVERIFY2(numberTouched == step.numberRestyled, qPrintable(where));
+    }
+    QCOMPARE(number->text(), QStringLiteral("70"));
 }
 
 QTEST_MAIN(NewpersonTest)

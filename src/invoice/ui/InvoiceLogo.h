@@ -17,4 +17,8 @@ std::optional<QPixmap> drawBusinessLogo(int height = 60);
 // Shows the logo in the label, or the "بدون\nلوگو" text in its place.
 void showBusinessLogo(QLabel* label, int height = 60);
 
+// How many times a logo was drawn from its SVG: once per logo and height,
+// however often the editors redraw their headers.
+int logoRenders();
+
 } // namespace InvoiceLogo

@@ -733,10 +733,16 @@ void Newperson::_refresh() {
                       : taken                           ? QStringLiteral("این شناسه قبلاً استفاده شده")
                                                         : QStringLiteral("شناسه آزاد است"));
     m_idLine->setColor(idColour);
-    m_id->setStyleSheet(QStringLiteral("QLineEdit { padding: 7px 8px; color: %1; border: 1px solid %1; "
-                                       "border-radius: 6px; }")
-                            .arg(idColour.name()));
-    if (auto* action = m_id->findChild<QAction*>(QStringLiteral("idAction"))) {
+    // A style sheet repolishes the field and its children: set only when the
+    // colour changes, not on every keystroke.
+    if (std::exchange(m_idStyled, idColour) != idColour)
+        m_id->setStyleSheet(QStringLiteral("QLineEdit { padding: 7px 8px; color: %1; border: 1px solid %1; "
+                                           "border-radius: 6px; }")
+                                .arg(idColour.name()));
+    if (auto* action = m_id->findChild<QAction*>(QStringLiteral("idAction"));
+        action && (m_idIconTaken != taken || m_idIconColour != idColour)) {
+        m_idIconTaken = taken;
+        m_idIconColour = idColour;
         action->setIcon(ElementStyle::glyphIcon(taken ? Glyphs::update : Glyphs::restartAlt, idColour, 20));
         action->setToolTip(taken ? QStringLiteral("اولین شناسه خالی") : QStringLiteral("شناسه خودکار"));
     }
@@ -744,9 +750,11 @@ void Newperson::_refresh() {
     // The opening balance.
     const double value = amount();
     const QColor sideColour = m_creditor ? tone.inflow() : tone.outflow();
-    QPalette palette = m_amount->palette();
-    palette.setColor(QPalette::Text, sideColour);
-    m_amount->setPalette(palette);
+    if (std::exchange(m_amountStyled, sideColour) != sideColour) {
+        QPalette palette = m_amount->palette();
+        palette.setColor(QPalette::Text, sideColour);
+        m_amount->setPalette(palette);
+    }
     m_words->setText(value > 0 ? numberToPersianWords(value) + QLatin1Char(' ') + Database::moneyUnitName(m_unit)
                                : QString());
     m_words->setVisible(value > 0);

@@ -10,6 +10,7 @@
 #include "container/Json.h"
 #include "persons/PersonRecord.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 #include <array>
@@ -126,6 +127,12 @@ class Newperson final : public QWidget {
     std::optional<double> m_storedAmount;
     QString m_openedAmountText;
     bool m_buildingGroups = false;
+    // The number field's colour and icon as last styled: a keystroke that
+    // keeps the number's status restyles nothing.
+    QColor m_idStyled;
+    std::optional<bool> m_idIconTaken;
+    QColor m_idIconColour;
+    QColor m_amountStyled;
 
     QLineEdit* m_name = nullptr;
     QLineEdit* m_family = nullptr;

@@ -3,6 +3,7 @@
 #include "widgets/SortMenuButton.h"
 
 #include "core/AmountText.h"
+#include "core/SortKeys.h"
 #include "core/Database.h"
 #include "core/DecimalMath.h"
 #include "core/JsonFields.h"
@@ -196,20 +197,19 @@ QList<Json> PersonsList::_filteredPersons() const {
             continue;
         shown << person.toJson();
     }
+    // Each key made once per person, not at every comparison.
     if (m_sort == QStringLiteral("id")) {
-        std::stable_sort(shown.begin(), shown.end(), [](const Json& a, const Json& b) {
-            return PersonRecord::idOf(a) < PersonRecord::idOf(b);
-        });
+        SortKeys::stableSortBy(shown, [](const Json& p) { return PersonRecord::idOf(p); });
     } else if (m_sort == QStringLiteral("recent")) {
-        auto changed = [](const Json& p) {
-            const long long updated = integerOf(p, "UpdatedAt");
-            return updated ? updated : integerOf(p, "CreatedAt");
-        };
-        std::stable_sort(shown.begin(), shown.end(), [&](const Json& a, const Json& b) { return changed(a) > changed(b); });
+        SortKeys::stableSortBy(
+            shown,
+            [](const Json& p) {
+                const long long updated = integerOf(p, "UpdatedAt");
+                return updated ? updated : integerOf(p, "CreatedAt");
+            },
+            std::greater<>());
     } else {
-        std::stable_sort(shown.begin(), shown.end(), [](const Json& a, const Json& b) {
-            return PersonRecord::fullName(a).toLower() < PersonRecord::fullName(b).toLower();
-        });
+        SortKeys::stableSortBy(shown, [](const Json& p) { return PersonRecord::fullName(p).toLower(); });
     }
     return shown;
 }

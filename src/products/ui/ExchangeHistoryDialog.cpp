@@ -36,6 +36,21 @@
 #include <algorithm>
 
 namespace {
+// Lays out the row holding the watched button again the moment the button
+// changes size.
+class FooterRelayout final : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->parentWidget())
+                if (QLayout* layout = widget->parentWidget()->layout()) layout->activate();
+        return false;
+    }
+};
+} // namespace
+
+namespace {
 
 using ExchangeHistory::HistoryRow;
 using ExchangeHistory::Kind;
@@ -313,6 +328,10 @@ void ExchangeHistoryView::rebuild() {
     connect(close, &QPushButton::clicked, this, [close] { AppDialog::close(close); });
     auto* print = ButtonBuilders::filledShortcutButton(QStringLiteral("چاپ گزارش"), QStringLiteral("P"), accent());
     print->setObjectName(QStringLiteral("printReport"));
+    // The button's size follows its caption and its key chip, which shows
+    // once the window is wide enough: the footer is laid out again as soon as
+    // it grows, not an event later, so it never stands over the close button.
+    print->installEventFilter(new FooterRelayout(print));
     connect(print, &QPushButton::clicked, this, [this] { printReport(); });
     footer->addWidget(close);
     footer->addWidget(print);

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "core/SortKeys.h"
 #include "core/Units.h"
 #include "products/ProductList.h"
 #include "products/ProductRecord.h"
@@ -551,24 +552,26 @@ std::vector<JsonView> ProductsList::_filteredProducts(JsonView products, const P
         result.push_back(p);
     }
     const QString key = filters.sortKey;
-    auto compare = [&key](JsonView a, JsonView b) -> int {
-        auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-        if (key == QStringLiteral("id")) return cmp(integerOf(a, "ID"), integerOf(b, "ID"));
-        if (key == QStringLiteral("price")) {
-            const auto pa = ProductList::_defaultSalePrice(a), pb = ProductList::_defaultSalePrice(b);
-            return cmp(pa ? pa->amount : 0.0, pb ? pb->amount : 0.0);
-        }
-        if (key == QStringLiteral("stock")) return cmp(ProductList::_stock(a), ProductList::_stock(b));
-        if (key == QStringLiteral("recent")) {
-            auto moment = [](JsonView p) { return p.contains("UpdatedAt") ? integerOf(p, "UpdatedAt") : integerOf(p, "CreatedAt"); };
-            return cmp(moment(a), moment(b));
-        }
-        return listFieldText(a, "Name").toLower().compare(listFieldText(b, "Name").toLower());
-    };
     const bool ascending = filters.ascending;
-    std::stable_sort(result.begin(), result.end(), [&](JsonView a, JsonView b) {
-        return ascending ? compare(a, b) < 0 : compare(b, a) < 0;
-    });
+    // Each key made once per product (a price is read from its list), not at
+    // every comparison.
+    const auto sortBy = [&result, ascending](auto keyOf) {
+        SortKeys::stableSortBy(result, keyOf, [ascending](const auto& a, const auto& b) { return ascending ? a < b : b < a; });
+    };
+    if (key == QStringLiteral("id")) {
+        sortBy([](JsonView p) { return integerOf(p, "ID"); });
+    } else if (key == QStringLiteral("price")) {
+        sortBy([](JsonView p) {
+            const auto price = ProductList::_defaultSalePrice(p);
+            return price ? price->amount : 0.0;
+        });
+    } else if (key == QStringLiteral("stock")) {
+        sortBy([](JsonView p) { return ProductList::_stock(p); });
+    } else if (key == QStringLiteral("recent")) {
+        sortBy([](JsonView p) { return p.contains("UpdatedAt") ? integerOf(p, "UpdatedAt") : integerOf(p, "CreatedAt"); });
+    } else {
+        sortBy([](JsonView p) { return listFieldText(p, "Name").toLower(); });
+    }
     return result;
 }
 

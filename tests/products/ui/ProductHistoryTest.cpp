@@ -6,6 +6,7 @@
 #include "products/ui/ProductDetailDialog.h"
 
 #include "ProductsUiSupport.h"
+#include "support/Gallery.h"
 #include "core/AmountText.h"
 #include "products/ExchangeHistory.h"
 #include "products/ProductRecord.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 using namespace ProductsUi;
 
@@ -107,6 +109,8 @@ class ProductHistoryTest : public QObject {
     void printReachesTheInstalledPrinterOnce();
     void theDialogShowsItsCloseButton_data();
     void theDialogShowsItsCloseButton();
+    void theFooterButtonsStandApart_data();
+    void theFooterButtonsStandApart();
 
   private:
     std::unique_ptr<Run> run;
@@ -352,6 +356,51 @@ void ProductHistoryTest::theDialogShowsItsCloseButton() {
     QCOMPARE(close->visibleRegion().boundingRect(), close->rect());
     close->click();
     QTRY_VERIFY(!run->window->findChild<AppDialogWindow*>());
+}
+
+void ProductHistoryTest::theFooterButtonsStandApart_data() {
+    QTest::addColumn<bool>("overWindow");
+    QTest::newRow("dialog over the window") << true;
+    // As a picture takes it: shown and drawn after one turn of the events.
+    QTest::newRow("view on its own") << false;
+}
+
+// The close button stands beside the print button, both whole, from the
+// first frame drawn.
+void ProductHistoryTest::theFooterButtonsStandApart() {
+    QFETCH(bool, overWindow);
+    store(good(Json::array()));
+    std::unique_ptr<QWidget> alone;
+    QWidget* shown = nullptr;
+    if (overWindow) {
+        run->show(1280, 800);
+        ExchangeHistory::showProductExchangeHistory(run->window, *stored("P1"));
+        QTRY_VERIFY(run->window->findChild<AppDialogWindow*>());
+        shown = run->window->findChild<AppDialogWindow*>();
+    } else {
+        // As the gallery lays a picture out: shown, then sized.
+        alone = Gallery::sheet({new ExchangeHistoryView(*stored("P1"))});
+        alone->setLayoutDirection(Qt::RightToLeft);
+        alone->setAttribute(Qt::WA_DontShowOnScreen);
+        alone->show();
+        alone->resize(1100, 640);
+        shown = alone.get();
+    }
+    QCoreApplication::processEvents();
+    auto* close = shown->findChild<QAbstractButton*>("closeHistory");
+    auto* print = shown->findChild<QAbstractButton*>("printReport");
+    QVERIFY(close && print);
+    const QRect closeBox(close->mapTo(shown, QPoint(0, 0)), close->size());
+    const QRect printBox(print->mapTo(shown, QPoint(0, 0)), print->size());
+    QVERIFY2(!closeBox.intersects(printBox), qPrintable(QStringLiteral("close %1,%2 %3x%4; print %5,%6 %7x%8")
+                                                            .arg(closeBox.x()).arg(closeBox.y()).arg(closeBox.width())
+                                                            .arg(closeBox.height()).arg(printBox.x()).arg(printBox.y())
+                                                            .arg(printBox.width()).arg(printBox.height())));
+    // Read from the right: close first, then print; both wide enough for
+    // their captions.
+    QVERIFY(closeBox.left() > printBox.right());
+    QVERIFY(close->width() >= close->sizeHint().width());
+    QVERIFY(print->width() >= print->minimumSizeHint().width());
 }
 
 QTEST_MAIN(ProductHistoryTest)
