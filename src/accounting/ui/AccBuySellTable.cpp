@@ -10,6 +10,7 @@
 #include "accounting/InvoiceTotalsTable.h"
 #include "accounting/ui/PriceCellWithSuggestions.h"
 #include "accounting/ui/AccountStatusCard.h"
+#include "accounting/ui/EditorBody.h"
 #include "accounting/ui/EditorClosing.h"
 #include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
@@ -90,13 +91,6 @@ std::optional<Json> storedInvoiceOf(const QString& mode, const QString& tag) {
     return std::nullopt;
 }
 
-QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 } // namespace
 
 // --- Inputs ----------------------------------------------------------------
@@ -142,13 +136,9 @@ AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHos
     : QWidget(parent), m_in(std::move(inputs)), m_host(host) {
     setLayoutDirection(Qt::RightToLeft);
     const Json& data = *m_in.data;
-    controllerTag = data.contains("Tag") && !data["Tag"].is_null()
-                        ? text(data, "Tag")
-                        : Database::generateTag(tagPrefixForMode(m_in.mode));
-    auto& created = ControllerRegistry::putTagged(controllerTag, std::make_unique<InvoiceController>());
-    _ctrl = ControllerRegistry::findTagged<InvoiceController>(controllerTag);
-    if (!_ctrl) _ctrl = &created;
-    _ctrl->controllerTag = controllerTag;
+    _ctrl = takeEditorController(data, m_in.mode, controllerTag);
+    m_body =
+        std::make_unique<EditorBody>(this, _ctrl, m_in.data, m_in.mode, accent(), EditorBody::Look::accounting, static_cast<EditorRowKinds&>(*this));
     // Tags only: the record holds the person's phones and bank numbers.
     if (m_in.isEdit)
         Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
@@ -162,23 +152,17 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
     QPointer<AccBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
     std::shared_ptr<EditorOpenGate> gate = m_opening;
-    std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
-    const QString mode = m_in.mode;
     const QString tag = controllerTag;
-    bool failed = false;
-    try {
-        if (ctrl) co_await ctrl->initFromData(*data, isEdit, mode, true);
-    } catch (const std::exception& error) {
-        failed = true;
-        Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
-    }
+    // The task first: GCC 12 mishandles temporaries inside a co_await.
+    QCoro::Task<bool> filling = fillEditorController(ctrl, m_in.data, isEdit, m_in.mode, true, tag);
+    const bool filled = co_await std::move(filling);
     // The editor went meanwhile: its closing waits for this end.
     if (!self) {
         gate->finish();
         co_return;
     }
-    if (failed || !ctrl) {
+    if (!filled) {
         Database::logWarning(QStringLiteral("Invoice not opened: ") + tag);
         m_openFailed = true;
         setEnabled(false);
@@ -190,26 +174,13 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
     for (int i = 0; i < int(ctrl->items.size()); ++i)
         if (std::optional<StockCheckResult> result = ctrl->stockCheck(i))
             ctrl->stockResults[ctrl->items[std::size_t(i)].tag] = result;
-    connect(ctrl, &InvoiceController::dirtyChanged, this, [this](bool dirty) {
-        if (m_saveButton) m_saveButton->setDirty(dirty);
-        if (m_host) m_host->unsavedChanged(dirty);
-    });
-    connect(ctrl, &InvoiceController::itemsChanged, this, [this] { refreshFigures(); });
-    // Another editor took the tag: the cells must not outlive the rows.
-    connect(ctrl, &QObject::destroyed, this, [this] {
-        std::vector<AccEditorRow*> old;
-        old.swap(m_rows);
-        for (AccEditorRow* row : old)
-            delete row;
-        setEnabled(false);
-    });
+    m_body->follow(m_host, [this] { refreshFigures(); }, [this] { refreshTotals(); });
     connect(ctrl, &InvoiceController::expencesChanged, this, [this] { refreshTotals(); });
-    connect(ctrl, &InvoiceController::vouchersChanged, this, [this] { refreshTotals(); });
     build();
     m_open = true;
     if (m_in.seed && !isEdit)
         QTimer::singleShot(0, this, [this] {
-            if (m_host && m_personField) m_host->titleChanged(_ctrl ? _ctrl->buyerNameText : QString());
+            if (m_host && m_body->person()) m_host->titleChanged(_ctrl ? _ctrl->buyerNameText : QString());
         });
     emit opened();
     gate->finish();
@@ -238,16 +209,13 @@ AccEditorClosings& AccEditorClosings::instance() {
 }
 
 AccBuySellTableState::~AccBuySellTableState() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
-    std::vector<AccEditorRow*>().swap(m_rows);
-    EditorClosing closing;
-    closing.ctrl = _ctrl;
-    closing.controllerTag = controllerTag;
-    closing.mode = m_in.mode;
-    closing.isEdit = m_in.isEdit;
-    closing.opening = m_opening;
-    closing.reconcilesStock = true;
-    closeEditorController(std::move(closing));
+    m_body->leavePage();
+    closeEditorController({.ctrl = _ctrl,
+                           .controllerTag = controllerTag,
+                           .mode = m_in.mode,
+                           .isEdit = m_in.isEdit,
+                           .opening = m_opening,
+                           .reconcilesStock = true});
 }
 
 // --- Saving ----------------------------------------------------------------
@@ -411,27 +379,14 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
 // --- Leaving ---------------------------------------------------------------
 
 QCoro::Task<void> AccBuySellTableState::_handleBack() {
-    QPointer<AccBuySellTableState> self(this);
-    if (!_ctrl || !_ctrl->dirty()) {
-        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::clean);
-        co_return;
-    }
-    // The task first: GCC 12 mishandles temporaries inside a co_await.
-    QCoro::Task<std::optional<QString>> asking =
-        EditorParts::askSaveBeforeLeaving(this, accent(), leaveQuestion());
-    const std::optional<QString> answer = co_await std::move(asking);
-    if (!self || !answer) co_return;
-    if (*answer == QLatin1String("no")) {
-        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
-        co_return;
-    }
-    const bool stored = co_await _save();
-    if (!self || !stored) co_return;
-    QTimer pause;
-    pause.setSingleShot(true);
-    pause.start(100);
-    co_await pause;
-    if (self && m_host) m_host->requestLeave(AccInvoiceHost::Leave::saved);
+    return leaveEditor(this, _ctrl,
+                       {.accent = accent(),
+                        .question = leaveQuestion(),
+                        .yesTint = std::nullopt,
+                        .save = [this] { return _save(); },
+                        .leave = [this](AccInvoiceHost::Leave why) {
+                            if (m_host) m_host->requestLeave(why);
+                        }});
 }
 
 void AccBuySellTableState::_exportPdf() {
@@ -474,36 +429,18 @@ void AccBuySellTableState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyPhoneLayout();
     EditorParts::placeHelpButton(this);
-    if (m_totalsRow && m_totalsPart && m_paymentsPart) {
-        const int flex = _totalsFlex();
-        m_totalsRow->setStretchFactor(m_totalsPart, flex);
-        m_totalsRow->setStretchFactor(m_paymentsPart, 12 - flex);
-    }
+    m_body->fitTotals();
 }
 
 QWidget* AccBuySellTableState::buildAppBar() {
-    auto* bar = new QWidget;
-    bar->setFixedHeight(40);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    QColor tint = accent();
-    tint.setAlpha(40);
-    palette.setColor(QPalette::Window, tint);
-    bar->setPalette(palette);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto* pdf = new QPushButton(QStringLiteral("خروجی PDF"));
-    pdf->setObjectName(QStringLiteral("pdf"));
-    pdf->setToolTip(AppShortcuts::shortcutTooltip(QStringLiteral("خروجی PDF")));
-    pdf->setFocusPolicy(Qt::NoFocus);
-    pdf->setStyleSheet(QStringLiteral("QPushButton{color:#1E88E5;border:none;}"));
-    connect(pdf, &QPushButton::clicked, this, [this] { _exportPdf(); });
-    m_saveButton = new SaveActionButton(_ctrl && _ctrl->dirty(), [this] {
+    QHBoxLayout* row = nullptr;
+    QWidget* bar = m_body->appBar(40, row);
+    QPushButton* pdf = m_body->pdfButton([this] { _exportPdf(); });
+    SaveActionButton* save = m_body->makeSaveButton([this] {
         if (_ctrl && _ctrl->dirty()) _save();
     });
-    m_saveButton->setObjectName(QStringLiteral("save"));
     row->addWidget(pdf);
-    row->addWidget(m_saveButton);
+    row->addWidget(save);
     row->addStretch(1);
     auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
     title->setObjectName(QStringLiteral("pageTitle"));
@@ -515,123 +452,31 @@ QWidget* AccBuySellTableState::buildAppBar() {
 
 // --- Header ----------------------------------------------------------------
 
-qint64 AccBuySellTableState::moment() const {
-    const Json& data = *m_in.data;
-    if (data.contains("CreateDate") && data["CreateDate"].is_number()) return data["CreateDate"].get<qint64>();
-    return Clock::current().nowMillis();
-}
-
-void AccBuySellTableState::setMoment(qint64 millis) {
-    (*m_in.data)["CreateDate"] = millis;
-    markDirty();
-    refreshHeader();
-}
-
-QString AccBuySellTableState::dateText() const {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(moment());
-    return JalaliDates::formatJalali(Jalali::fromGregorian(at.date()));
-}
-
-QString AccBuySellTableState::timeText() const {
-    return QDateTime::fromMSecsSinceEpoch(moment()).time().toString(QStringLiteral("HH:mm:ss"));
-}
-
-void AccBuySellTableState::_setInvoiceDate(const QString& value) {
-    const std::optional<JalaliDate> date = JalaliDates::parseJalali(value);
-    if (!date) return;
-    const QDateTime before = QDateTime::fromMSecsSinceEpoch(moment());
-    const QTime time(before.time().hour(), before.time().minute(), before.time().second(), 0);
-    const QDateTime after(Jalali::toGregorian(*date), time);
-    if (after.toMSecsSinceEpoch() == moment()) return;
-    setMoment(after.toMSecsSinceEpoch());
-}
-
+qint64 AccBuySellTableState::moment() const { return m_body->moment(); }
+void AccBuySellTableState::setMoment(qint64 millis) { m_body->setMoment(millis); }
+QString AccBuySellTableState::dateText() const { return m_body->dateText(); }
+QString AccBuySellTableState::timeText() const { return m_body->timeText(); }
+void AccBuySellTableState::_setInvoiceDate(const QString& value) { m_body->setInvoiceDate(value); }
 void AccBuySellTableState::_setInvoiceTime(int hour, int minute, int second) {
-    const QDateTime before = QDateTime::fromMSecsSinceEpoch(moment());
-    const QDateTime after(before.date(), QTime(hour, minute, second, 0));
-    setMoment(after.toMSecsSinceEpoch());
+    m_body->setInvoiceTime(hour, minute, second);
 }
-
-QCoro::Task<void> AccBuySellTableState::_pickTime() {
-    QPointer<AccBuySellTableState> self(this);
-    QCoro::Task<std::optional<QVariant>> shown =
-        EditorParts::showTimePicker(this, accent(), [self](int hour, int minute, int second) {
-            if (self) self->_setInvoiceTime(hour, minute, second);
-        });
-    co_await std::move(shown);
-}
+QCoro::Task<void> AccBuySellTableState::_pickTime() { return m_body->pickTime(); }
+JalaliDateField* AccBuySellTableState::dateField() const { return m_body->dateField(); }
+QLineEdit* AccBuySellTableState::referenceField() const { return m_body->referenceField(); }
 
 QWidget* AccBuySellTableState::_buildInvoiceHeader() {
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("invoiceHeader"));
-    auto* row = new QHBoxLayout(header);
-    auto* titleSide = new QWidget;
-    auto* titleLine = new QHBoxLayout(titleSide);
-    auto* logo = new QLabel;
-    logo->setObjectName(QStringLiteral("logo"));
-    logo->setAlignment(Qt::AlignCenter);
-    InvoiceLogo::showBusinessLogo(logo, 60);
-    titleLine->addWidget(logo);
-    titleLine->addSpacing(40);
-    auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
-    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;font-size:14px;").arg(accent().name()));
-    titleLine->addWidget(title);
-    titleLine->addStretch(1);
-    row->addWidget(titleSide, 3);
-    const Json& job = Database::mainCTRL().jobSpec();
-    auto* business = new QLabel(text(job, "Title") + QStringLiteral("\n") + text(job, "Description"));
-    business->setTextFormat(Qt::PlainText);
-    business->setAlignment(Qt::AlignCenter);
-    row->addWidget(business, 2);
+    EditorBody::Header parts;
+    parts.title = AccountingModes::docTitle(m_in.mode);
+    parts.withReference = m_in.mode == QLatin1String("AccBuy") || m_in.mode == QLatin1String("AccBuyReturn");
+    parts.dateName = QStringLiteral("date");
+    parts.lastLine = [this] { return buildWarehouseLine(); };
+    parts.refreshed = [this] {
+        if (m_warehouseLine) m_warehouseLine->setVisible(_showWarehousePicker());
+    };
+    return m_body->header(std::move(parts));
+}
 
-    auto* left = new QWidget;
-    auto* lines = new QVBoxLayout(left);
-    lines->setSpacing(4);
-    auto* numberLine = new QHBoxLayout;
-    numberLine->addWidget(new QLabel(QStringLiteral("شماره فاکتور: ")));
-    m_number = new QLabel;
-    m_number->setObjectName(QStringLiteral("number"));
-    numberLine->addWidget(m_number);
-    if (m_in.mode == QLatin1String("AccBuy") || m_in.mode == QLatin1String("AccBuyReturn")) {
-        numberLine->addWidget(new QLabel(QStringLiteral("مرجع : ")));
-        m_reference = new QLineEdit(_ctrl->referenceIdText);
-        m_reference->setObjectName(QStringLiteral("reference"));
-        m_reference->setFixedWidth(70);
-        m_reference->setAlignment(Qt::AlignCenter);
-        connect(m_reference, &QLineEdit::textEdited, this, [this](const QString& value) {
-            _ctrl->referenceIdText = value;
-            markDirty();
-        });
-        numberLine->addWidget(m_reference);
-    }
-    numberLine->addStretch(1);
-    lines->addLayout(numberLine);
-
-    auto* dateLine = new QHBoxLayout;
-    dateLine->addWidget(new QLabel(QStringLiteral("تاریخ: ")));
-    JalaliDateField::Options dateOptions;
-    dateOptions.value = dateText();
-    dateOptions.accent = accent();
-    dateOptions.onChanged = [this](const QString& value) { _setInvoiceDate(value); };
-    m_dateField = new JalaliDateField(dateOptions);
-    m_dateField->setObjectName(QStringLiteral("date"));
-    m_dateField->setMaximumWidth(190);
-    dateLine->addWidget(m_dateField);
-    dateLine->addStretch(1);
-    lines->addLayout(dateLine);
-
-    auto* timeLine = new QHBoxLayout;
-    m_time = new QLabel;
-    m_time->setObjectName(QStringLiteral("time"));
-    timeLine->addWidget(m_time);
-    const QColor tone = accent();
-    auto* clock = new GlyphButton(Glyphs::schedule, 20, [tone] { return tone; });
-    clock->setObjectName(QStringLiteral("pickTime"));
-    connect(clock, &QAbstractButton::clicked, this, [this] { _pickTime(); });
-    timeLine->addWidget(clock);
-    timeLine->addStretch(1);
-    lines->addLayout(timeLine);
-
+QWidget* AccBuySellTableState::buildWarehouseLine() {
     m_warehouseLine = new QWidget;
     auto* warehouseRow = new QHBoxLayout(m_warehouseLine);
     warehouseRow->setContentsMargins(0, 0, 0, 0);
@@ -650,18 +495,10 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     });
     warehouseRow->addWidget(m_warehouse);
     warehouseRow->addStretch(1);
-    lines->addWidget(m_warehouseLine);
-    row->addWidget(left, 3);
-    refreshHeader();
-    return header;
+    return m_warehouseLine;
 }
 
-void AccBuySellTableState::refreshHeader() {
-    if (m_number) m_number->setText(AmountText::localizeDigits(QString::number(_ctrl ? _ctrl->number : 0)));
-    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + AmountText::localizeDigits(timeText()));
-    if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
-    if (m_warehouseLine) m_warehouseLine->setVisible(_showWarehousePicker());
-}
+void AccBuySellTableState::refreshHeader() { m_body->refreshHeader(); }
 
 // --- Person row --------------------------------------------------------------
 
@@ -671,58 +508,14 @@ std::optional<Json> AccBuySellTableState::_linkedBuyer() const {
 }
 
 QWidget* AccBuySellTableState::buildPersonRow() {
-    auto* personRow = new QWidget;
-    auto* row = new QHBoxLayout(personRow);
-    row->setSpacing(16);
-    PersonSearchField::Options options;
-    options.text = _ctrl->buyerNameText;
-    options.mode = m_in.mode;
-    options.autofocus = !m_in.isEdit;
-    options.initialTag = _ctrl->buyerTag;
-    options.onSelected = [this](const Json& person) { _onBuyerSelected(person); };
-    // A typed name is an edit too; the linked person stays.
-    options.onTextChanged = [this](const QString& value) {
-        if (!_ctrl || _ctrl->buyerNameText == value) return;
-        _ctrl->buyerNameText = value;
-        markDirty();
-    };
-    m_personField = new PersonSearchField(options);
-    m_personField->setObjectName(QStringLiteral("person"));
-    row->addWidget(m_personField, 1);
-
-    auto contact = [this](QLineEdit*& field, QWidget*& chips, QString InvoiceController::*value, const QStringList& keys,
-                          const QString& label, const char* name) {
-        auto* column = new QWidget;
-        auto* lines = new QVBoxLayout(column);
-        lines->setContentsMargins(0, 0, 0, 0);
-        auto* line = new QHBoxLayout;
-        line->addWidget(new QLabel(label));
-        field = new QLineEdit(_ctrl->*value);
-        field->setObjectName(QString::fromLatin1(name));
-        field->setAlignment(Qt::AlignRight);
-        QLineEdit* f = field;
-        connect(field, &QLineEdit::textChanged, this, [this, value, f](const QString& now) {
-            if (!_ctrl || _ctrl->*value == now) return;
-            _ctrl->*value = now;
-            markDirty();
-            Q_UNUSED(f);
-        });
-        line->addWidget(field, 1);
-        lines->addLayout(line);
-        chips = new ContactChoiceChips(field, SearchableInvoiceFields::personContactOptions(_linkedBuyer(), keys),
-                                       accent(), [this] { markDirty(); });
-        chips->setObjectName(QString::fromLatin1(name) + QStringLiteral("Chips"));
-        lines->addWidget(chips);
-        return column;
-    };
-    row->addWidget(contact(m_phone, m_phoneChips, &InvoiceController::buyerPhoneText,
-                           {QStringLiteral("Mobiles"), QStringLiteral("Phones")}, QStringLiteral("تلفن:"), "phone"),
-                   1);
-    row->addWidget(contact(m_address, m_addressChips, &InvoiceController::buyerAddressText,
-                           {QStringLiteral("Addresses")}, QStringLiteral("آدرس:"), "address"),
-                   1);
-    return personRow;
+    PersonSearchField* person =
+        m_body->personField({}, !m_in.isEdit, [this](const Json& chosen) { _onBuyerSelected(chosen); });
+    return m_body->counterpartyRow(person, {}, _linkedBuyer());
 }
+
+PersonSearchField* AccBuySellTableState::personField() const { return m_body->person(); }
+QLineEdit* AccBuySellTableState::phoneField() const { return m_body->phoneField(); }
+QLineEdit* AccBuySellTableState::addressField() const { return m_body->addressField(); }
 
 void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     if (!_ctrl) return;
@@ -731,17 +524,11 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     _ctrl->buyerTag = text(person, "Tag");
     const QString name = (text(person, "Name") + QLatin1Char(' ') + text(person, "Family")).trimmed();
     _ctrl->buyerNameText = name;
-    if (m_personField && m_personField->input()->text() != name) m_personField->input()->setText(name);
+    if (PersonSearchField* field = m_body->person(); field && field->input()->text() != name)
+        field->input()->setText(name);
     if (m_host) m_host->titleChanged(name);
     _ctrl->markDirty();
-    const QStringList phones = SearchableInvoiceFields::personContactOptions(person, {QStringLiteral("Mobiles"), QStringLiteral("Phones")});
-    const QStringList addresses = SearchableInvoiceFields::personContactOptions(person, {QStringLiteral("Addresses")});
-    if (m_phone) m_phone->setText(phones.value(0));
-    if (m_address) m_address->setText(addresses.value(0));
-    _ctrl->buyerPhoneText = phones.value(0);
-    _ctrl->buyerAddressText = addresses.value(0);
-    if (auto* chips = qobject_cast<ContactChoiceChips*>(m_phoneChips)) chips->setOptions(phones);
-    if (auto* chips = qobject_cast<ContactChoiceChips*>(m_addressChips)) chips->setOptions(addresses);
+    m_body->showContactsOf(person, true);
     [](QPointer<InvoiceController> ctrl) -> QCoro::Task<void> {
         if (ctrl) co_await ctrl->syncBuyerToExchanges();
     }(_ctrl);
@@ -767,125 +554,67 @@ QWidget* AccBuySellTableState::buildColumnHeader() {
 }
 
 QWidget* AccBuySellTableState::_buildItemsTable() {
-    auto* table = new QWidget;
-    table->setObjectName(QStringLiteral("itemsTable"));
-    auto* column = new QVBoxLayout(table);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(rows);
-    auto* strip = new QHBoxLayout;
-    strip->setSpacing(8);
-    strip->addStretch(1);
-    m_addButton = new QPushButton(QStringLiteral("افزودن کالا  (Ctrl+N)"));
-    m_addButton->setObjectName(QStringLiteral("addItem"));
-    m_addButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 12px;}"
-                                              "QPushButton:focus{border:2px solid #FFB300;}")
-                                   .arg(accent().name()));
-    connect(m_addButton, &QPushButton::clicked, this, [this] { _addItem(); });
-    strip->addWidget(m_addButton);
-    if (QWidget* fromReference = buildReturnSourceButton()) strip->addWidget(fromReference);
-    strip->addStretch(1);
-    column->addLayout(strip);
-    rebuildRows();
-    return table;
-}
-
-void AccBuySellTableState::_addItem() {
-    if (!_ctrl) return;
-    _ctrl->addItem();
-    rebuildRows();
-    const int last = rowCount() - 1;
-    QTimer::singleShot(0, this, [this, last] {
-        if (AccEditorRow* row = rowView(last))
-            if (auto* cell = qobject_cast<ProductSearchCell*>(row->product)) cell->field()->setFocus(Qt::TabFocusReason);
+    return m_body->itemsTable([this](QHBoxLayout* strip) {
+        strip->setSpacing(8);
+        if (QWidget* fromReference = buildReturnSourceButton()) strip->addWidget(fromReference);
     });
 }
 
+void AccBuySellTableState::_addItem() { m_body->addItem(); }
+
+int AccBuySellTableState::rowCount() const { return m_body->rowCount(); }
+
 AccEditorRow* AccBuySellTableState::rowView(int index) const {
-    return index >= 0 && index < rowCount() ? m_rows[std::size_t(index)] : nullptr;
+    return static_cast<AccEditorRow*>(m_body->row(index));
 }
+
+QPushButton* AccBuySellTableState::addButton() const { return m_body->addButton(); }
 
 void AccBuySellTableState::scheduleRebuildRows(int focusNoteOf) {
     if (focusNoteOf >= 0) m_focusNoteAfterRebuild = focusNoteOf;
-    if (m_rebuildQueued) return;
-    m_rebuildQueued = true;
-    // Never while a cell's own callback is running.
-    QTimer::singleShot(0, this, [this] {
-        if (m_rebuildQueued) rebuildRows(); // else rebuilt meanwhile
-        const int note = std::exchange(m_focusNoteAfterRebuild, -1);
-        if (AccEditorRow* row = rowView(note)) row->note->setFocus(Qt::OtherFocusReason);
-    });
+    m_body->scheduleRebuildRows();
 }
 
-void AccBuySellTableState::rebuildRows() {
-    if (!m_rowsLayout || !_ctrl) return;
-    m_rebuildQueued = false;
-    // At once: the old cells point into the rows the controller may just
-    // have moved, and must not hear another notice.
-    std::vector<AccEditorRow*> old;
-    old.swap(m_rows);
-    // The focus leaves the old cells while they are whole: the search
-    // picker of a product cell still hears it.
-    for (AccEditorRow* row : old)
-        DiscountCell::forgetRowsUnder(row);
-    if (QWidget* focused = QApplication::focusWidget())
-        for (AccEditorRow* row : old)
-            if (row->isAncestorOf(focused)) {
-                focused->clearFocus();
-                break;
-            }
-    for (AccEditorRow* row : old)
-        delete row;
-    for (int i = 0; i < int(_ctrl->items.size()); ++i) {
-        AccEditorRow* row = buildRow(i);
-        m_rowsLayout->addWidget(row);
-        row->show();
-        m_rows.push_back(row);
-    }
+void AccBuySellTableState::rebuildSettled() {
+    const int note = std::exchange(m_focusNoteAfterRebuild, -1);
+    if (AccEditorRow* row = rowView(note)) row->note->setFocus(Qt::OtherFocusReason);
+}
+
+void AccBuySellTableState::rebuildRows() { m_body->rebuildRows(); }
+
+void AccBuySellTableState::rowsRebuilt() {
     watchButtons();
     refreshFigures();
 }
 
-AccEditorRow* AccBuySellTableState::buildRow(int index) {
-    auto* view = new AccEditorRow;
-    view->index = index;
-    view->setObjectName(QStringLiteral("row%1").arg(index));
-    auto* line = new QHBoxLayout(view);
-    line->setContentsMargins(0, 2, 0, 2);
-    for (const QString& key : columnKeys())
-        line->addWidget(_buildCell(key, index, view), _flexForColumn(key));
+EditorRow* AccBuySellTableState::newRow() { return new AccEditorRow; }
+
+int AccBuySellTableState::columnFlex(const QString& key) const { return _flexForColumn(key); }
+
+void AccBuySellTableState::rowBuilt(EditorRow* view) {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
         _showContextMenu(view->mapToGlobal(at), view->index);
     });
-    watchLongPress(view);
-    for (QLabel* figure : {view->total, view->finalPrice})
-        figure->setFont(_factorStyle(14, 500));
-    return view;
+    watchLongPress(static_cast<AccEditorRow*>(view));
 }
 
-QWidget* AccBuySellTableState::_buildCell(const QString& key, int index, AccEditorRow* view) {
-    if (key == QLatin1String("Index")) {
-        auto* cell = new QWidget;
-        auto* column = new QVBoxLayout(cell);
-        view->number = plainLabel(AmountText::localizeDigits(QString::number(index + 1)));
-        view->number->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
-        view->stockIcon = plainLabel(QString());
-        column->addWidget(view->number);
-        column->addWidget(view->stockIcon);
-        return cell;
-    }
-    if (key == QLatin1String("Product")) return buildProductCell(index, view, true);
-    if (key == QLatin1String("Quantity")) return buildQuantityCell(index, view);
-    if (key == QLatin1String("Unit")) return view->unit = buildUnitCell(index);
-    if (key == QLatin1String("Price")) return buildPriceCell(index, view);
-    if (key == QLatin1String("Discount")) return buildDiscountCell(index, view);
-    auto* label = plainLabel(QString());
-    if (key == QLatin1String("Total Price")) view->total = label;
-    else view->finalPrice = label;
-    return label;
+void AccBuySellTableState::focusNewRow(EditorRow* view) {
+    if (auto* cell = qobject_cast<ProductSearchCell*>(view->product)) cell->field()->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* AccBuySellTableState::indexCell(EditorRow* base) {
+    auto* view = static_cast<AccEditorRow*>(base);
+    auto* cell = new QWidget;
+    auto* column = new QVBoxLayout(cell);
+    view->stockIcon = EditorBody::plainLabel(QString());
+    column->addWidget(view->number);
+    column->addWidget(view->stockIcon);
+    return cell;
+}
+
+QWidget* AccBuySellTableState::productCell(int index, EditorRow* view) {
+    return buildProductCell(index, static_cast<AccEditorRow*>(view), true);
 }
 
 QWidget* AccBuySellTableState::buildProductCell(int index, AccEditorRow* view, bool showWarehouse) {
@@ -955,168 +684,46 @@ bool AccBuySellTableState::phoneRowHasWarehouse(int index) const {
     return _ctrl && index >= 0 && index < int(_ctrl->items.size()) && _rowHasWarehouse(_ctrl->items[std::size_t(index)]);
 }
 
-QWidget* AccBuySellTableState::buildQuantityCell(int index, AccEditorRow* view) {
-    InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    const QString rowTag = row.tag;
-    auto* cell = new QWidget;
-    auto* line = new QHBoxLayout(cell);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    view->plus = new QPushButton(QStringLiteral("+"));
-    view->plus->setObjectName(QStringLiteral("plus"));
-    view->minus = new QPushButton(QStringLiteral("−"));
-    view->minus->setObjectName(QStringLiteral("minus"));
-    for (QPushButton* button : {view->plus, view->minus}) {
-        button->setFixedWidth(22);
-        button->setFlat(true);
-    }
-    view->minus->setFocusPolicy(Qt::ClickFocus);
-    view->quantity = new QLineEdit(row.quantityText);
-    view->quantity->setObjectName(QStringLiteral("quantity"));
-    view->quantity->setValidator(priceInputFormatters());
-    view->quantity->setPlaceholderText(QStringLiteral("۰"));
-    view->quantity->setAlignment(Qt::AlignCenter);
-    QLineEdit* field = view->quantity;
-    auto indexOf = [this, rowTag] {
-        for (int i = 0; i < int(_ctrl->items.size()); ++i)
-            if (_ctrl->items[std::size_t(i)].tag == rowTag) return i;
-        return -1;
-    };
-    auto afterChange = [this](int i) {
-        _ctrl->recalculate(i);
-        QTimer::singleShot(0, this, [this, i] { _maybeShowStockToast(i); });
-    };
-    connect(field, &QLineEdit::textEdited, this, [this, indexOf, afterChange](const QString& typed) {
-        const int i = indexOf();
-        if (i < 0) return;
-        InvoiceItem& item = _ctrl->items[std::size_t(i)];
-        item.quantityText = typed;
-        item.quantity = AmountText::parseAmount(typed);
-        afterChange(i);
-    });
-    auto step = [this, field, indexOf, afterChange](int by) {
-        const int i = indexOf();
-        if (i < 0) return;
-        InvoiceItem& item = _ctrl->items[std::size_t(i)];
-        if (by < 0 && item.quantity <= 0) return;
-        item.quantity = std::max(item.quantity + by, 0.0);
-        item.quantityText = AmountText::formatNumber(item.quantity);
-        field->setText(item.quantityText);
-        afterChange(i);
-    };
-    connect(view->plus, &QPushButton::clicked, this, [step] { step(1); });
-    connect(view->minus, &QPushButton::clicked, this, [step] { step(-1); });
-    // The plus button takes the focus from the note; the quantity is then
-    // selected, ready to be typed over.
-    view->plus->installEventFilter(this);
-    line->addWidget(view->plus);
-    line->addWidget(field, 1);
-    line->addWidget(view->minus);
-    return cell;
+QString AccBuySellTableState::quantityText(double quantity) const { return AmountText::formatNumber(quantity); }
+
+void AccBuySellTableState::quantityChanged(int index) {
+    QTimer::singleShot(0, this, [this, index] { _maybeShowStockToast(index); });
 }
 
-QWidget* AccBuySellTableState::buildUnitCell(int index) {
-    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    const QString rowTag = row.tag;
-    UnitCell::UnitOptions options;
-    const std::optional<Json> product = Database::productByTag(row.productTag);
-    const Json& units = Database::theUnits();
-    QStringList codes = Database::productUnitOptions(product.value_or(Json::object()));
-    for (const QString& code : codes) {
-        const auto found = units.find(code.toStdString());
-        const QString name = found != units.end() ? text(*found, "NamePr") : QString();
-        options.emplace_back(code, name.isEmpty() ? code : name);
-    }
-    return new UnitCell(row.unit, options, accent(), [this, rowTag](std::optional<QString> chosen) {
-        for (InvoiceItem& item : _ctrl->items)
-            if (item.tag == rowTag) item.unit = chosen.value_or(QStringLiteral("PCS"));
-        markDirty();
-    });
+UnitCell::UnitOptions AccBuySellTableState::unitOptions(int index) const {
+    return EditorBody::productUnits(_ctrl->items[std::size_t(index)].productTag);
 }
 
-QWidget* AccBuySellTableState::buildPriceCell(int index, AccEditorRow* view) {
+QString AccBuySellTableState::unitOf(const std::optional<QString>& chosen, const UnitCell::UnitOptions&) const {
+    return chosen.value_or(QStringLiteral("PCS"));
+}
+
+QWidget* AccBuySellTableState::priceCell(int index, EditorRow* view) {
     InvoiceItem& row = _ctrl->items[std::size_t(index)];
+    if (!row.priceSuggestions.is_array() || row.priceSuggestions.empty()) return nullptr;
     const QString rowTag = row.tag;
-    auto recalc = [this, rowTag] {
+    auto* cell = new PriceCellWithSuggestions(&row, accent(), [this, rowTag] {
         for (int i = 0; i < int(_ctrl->items.size()); ++i)
             if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->recalculate(i);
-    };
-    if (row.priceSuggestions.is_array() && !row.priceSuggestions.empty()) {
-        auto* cell = new PriceCellWithSuggestions(&row, accent(), recalc);
-        view->priceCell = cell;
-        view->price = cell->field();
-        return cell;
-    }
-    auto* field = new QLineEdit(row.priceText);
-    field->setObjectName(QStringLiteral("price"));
-    field->setValidator(priceInputFormatters());
-    field->setPlaceholderText(QStringLiteral("قیمت"));
-    field->setAlignment(Qt::AlignCenter);
-    connect(field, &QLineEdit::textEdited, this, [this, rowTag, recalc](const QString& typed) {
-        for (InvoiceItem& item : _ctrl->items)
-            if (item.tag == rowTag) {
-                item.priceText = typed;
-                item.price = AmountText::parseAmount(typed);
-            }
-        recalc();
     });
-    view->price = field;
-    return field;
-}
-
-QWidget* AccBuySellTableState::buildDiscountCell(int index, AccEditorRow* view) {
-    InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    const QString rowTag = row.tag;
-    DiscountCell::Options options;
-    options.accent = accent();
-    options.onChanged = [this, rowTag] {
-        for (int i = 0; i < int(_ctrl->items.size()); ++i)
-            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->recalculate(i);
-    };
-    options.onTabOut = [this, rowTag] {
-        if (_ctrl->items.empty() || _ctrl->items.back().tag != rowTag) return false;
-        m_addButton->setFocus(Qt::TabFocusReason);
-        return true;
-    };
-    auto* cell = new DiscountCell(&row, options);
-    view->discount = cell;
+    static_cast<AccEditorRow*>(view)->priceCell = cell;
+    view->price = cell->field();
     return cell;
 }
 
 QWidget* AccBuySellTableState::phoneQuantityCell(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    auto* view = new AccEditorRow;
-    QWidget* cell = buildQuantityCell(index, view);
-    view->setParent(cell);
-    view->hide();
-    return cell;
+    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->quantityCell(i, view); });
 }
-QWidget* AccBuySellTableState::phoneUnitCell(int index) {
-    return index < 0 || index >= int(_ctrl->items.size()) ? nullptr : buildUnitCell(index);
-}
+QWidget* AccBuySellTableState::phoneUnitCell(int index) { return m_body->narrowUnitCell(index); }
 QWidget* AccBuySellTableState::phonePriceCell(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    auto* view = new AccEditorRow;
-    QWidget* cell = buildPriceCell(index, view);
-    view->setParent(cell);
-    view->hide();
-    return cell;
+    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->priceCell(i, view); });
 }
 QWidget* AccBuySellTableState::phoneDiscountCell(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    auto* view = new AccEditorRow;
-    QWidget* cell = buildDiscountCell(index, view);
-    view->setParent(cell);
-    view->hide();
-    return cell;
+    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->discountCell(i, view); });
 }
 QWidget* AccBuySellTableState::phoneProductCell(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    auto* view = new AccEditorRow;
-    QWidget* cell = buildProductCell(index, view, false);
-    view->setParent(cell);
-    view->hide();
-    return cell;
+    return m_body->narrowCell(
+        index, [this](int i, EditorRow* view) { return buildProductCell(i, static_cast<AccEditorRow*>(view), false); });
 }
 
 void AccBuySellTableState::watchButtons() {
@@ -1145,7 +752,8 @@ bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    for (AccEditorRow* row : m_rows) {
+    for (EditorRow* shown : m_body->rows()) {
+        auto* row = static_cast<AccEditorRow*>(shown);
         if (watched == row->note && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
@@ -1216,178 +824,77 @@ void AccBuySellTableState::_maybeShowStockToast(int index) {
 
 void AccBuySellTableState::refreshFigures() {
     if (!_ctrl) return;
-    if (rowCount() != int(_ctrl->items.size())) {
-        scheduleRebuildRows();
-    } else {
-        const bool stockMode = AccountingModes::warnsOnStock(m_in.mode);
-        for (int i = 0; i < rowCount(); ++i) {
-            AccEditorRow* view = m_rows[std::size_t(i)];
-            const InvoiceItem& row = _ctrl->items[std::size_t(i)];
-            view->total->setText(AmountText::formatShown(row.totalPrice));
-            view->finalPrice->setText(AmountText::formatShown(row.finalPrice));
-            const std::optional<StockCheckResult> stock = stockMode ? _ctrl->stockResultAt(i) : std::nullopt;
-            const QString available = stock ? AmountText::formatNumber(stock->available) : QString();
-            if (stock && stock->outOfStock) {
-                view->stockIcon->setText(QStringLiteral("!"));
-                view->stockIcon->setStyleSheet(QStringLiteral("color:#E53935;font-weight:bold;"));
-                view->stockIcon->setToolTip(QStringLiteral("موجودی ناکافی: ") + available + QStringLiteral(" عدد"));
-            } else if (stock && stock->lowStock) {
-                view->stockIcon->setText(QStringLiteral("!"));
-                view->stockIcon->setStyleSheet(QStringLiteral("color:#FB8C00;font-weight:bold;"));
-                view->stockIcon->setToolTip(QStringLiteral("نزدیک به اتمام: ") + available + QStringLiteral(" عدد باقی"));
-            } else {
-                view->stockIcon->clear();
-                view->stockIcon->setToolTip(QString());
-            }
-            const bool chip = stockMode && !row.productTag.isEmpty() && stock;
-            view->stockChip->setVisible(chip);
-            if (chip) {
-                const QString tone = stock->outOfStock ? QStringLiteral("#E53935")
-                                     : stock->lowStock ? QStringLiteral("#FB8C00")
-                                                       : QStringLiteral("#43A047");
-                view->stockChip->setText(stock->outOfStock ? QStringLiteral("اتمام موجودی")
-                                                           : QStringLiteral("موجودی: ") + available);
-                view->stockChip->setStyleSheet(QStringLiteral("color:%1;border:1px solid %1;border-radius:9px;"
-                                                              "padding:1px 6px;font-weight:bold;")
-                                                   .arg(tone));
-            }
-        }
-    }
+    m_body->refreshRows();
     refreshTotals();
     emit redrawn();
 }
 
+void AccBuySellTableState::rowRefreshed(int i, EditorRow* shown) {
+    auto* view = static_cast<AccEditorRow*>(shown);
+    const InvoiceItem& row = _ctrl->items[std::size_t(i)];
+    const bool stockMode = AccountingModes::warnsOnStock(m_in.mode);
+    const std::optional<StockCheckResult> stock = stockMode ? _ctrl->stockResultAt(i) : std::nullopt;
+    const QString available = stock ? AmountText::formatNumber(stock->available) : QString();
+    if (stock && stock->outOfStock) {
+        view->stockIcon->setText(QStringLiteral("!"));
+        view->stockIcon->setStyleSheet(QStringLiteral("color:#E53935;font-weight:bold;"));
+        view->stockIcon->setToolTip(QStringLiteral("موجودی ناکافی: ") + available + QStringLiteral(" عدد"));
+    } else if (stock && stock->lowStock) {
+        view->stockIcon->setText(QStringLiteral("!"));
+        view->stockIcon->setStyleSheet(QStringLiteral("color:#FB8C00;font-weight:bold;"));
+        view->stockIcon->setToolTip(QStringLiteral("نزدیک به اتمام: ") + available + QStringLiteral(" عدد باقی"));
+    } else {
+        view->stockIcon->clear();
+        view->stockIcon->setToolTip(QString());
+    }
+    const bool chip = stockMode && !row.productTag.isEmpty() && stock;
+    view->stockChip->setVisible(chip);
+    if (chip) {
+        const QString tone = stock->outOfStock ? QStringLiteral("#E53935")
+                             : stock->lowStock ? QStringLiteral("#FB8C00")
+                                               : QStringLiteral("#43A047");
+        view->stockChip->setText(stock->outOfStock ? QStringLiteral("اتمام موجودی")
+                                                   : QStringLiteral("موجودی: ") + available);
+        view->stockChip->setStyleSheet(QStringLiteral("color:%1;border:1px solid %1;border-radius:9px;"
+                                                      "padding:1px 6px;font-weight:bold;")
+                                           .arg(tone));
+    }
+}
+
 // --- Description and totals ---------------------------------------------------
 
-QWidget* AccBuySellTableState::buildDescriptionRow() {
-    auto* line = new QWidget;
-    auto* row = new QHBoxLayout(line);
-    auto* toggle = new QPushButton;
-    toggle->setObjectName(QStringLiteral("descriptionToggle"));
-    auto paint = [this, toggle] {
-        const bool on = _ctrl->description;
-        toggle->setText(on ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
-        toggle->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:6px;padding:4px 10px;}")
-                                  .arg(on ? QStringLiteral("#43A047") : QStringLiteral("#E53935")));
-    };
-    paint();
-    connect(toggle, &QPushButton::clicked, this, [this, paint] {
-        _ctrl->description = !_ctrl->description;
-        markDirty();
-        paint();
-    });
-    row->addWidget(toggle);
-    row->addWidget(new QLabel(QStringLiteral(": توضیحات")));
-    auto* field = new QLineEdit(_ctrl->descriptionText);
-    field->setObjectName(QStringLiteral("description"));
-    field->setAlignment(Qt::AlignRight);
-    connect(field, &QLineEdit::textEdited, this, [this](const QString& value) {
-        _ctrl->descriptionText = value;
-        markDirty();
-    });
-    row->addWidget(field, 1);
-    return line;
-}
+QWidget* AccBuySellTableState::buildDescriptionRow() { return m_body->descriptionRow(); }
 
-int AccBuySellTableState::_totalsFlex() const {
-    return InvoiceTotalsTable::totalsFlex(window() ? window()->width() : width());
-}
+int AccBuySellTableState::_totalsFlex() const { return m_body->totalsFlex(); }
+SaveActionButton* AccBuySellTableState::saveButton() const { return m_body->saveButton(); }
+QWidget* AccBuySellTableState::totalsPart() const { return m_body->totalsPart(); }
+QWidget* AccBuySellTableState::paymentsPart() const { return m_body->paymentsPart(); }
+QLabel* AccBuySellTableState::wordsLabel() const { return m_body->wordsLabel(); }
+QPushButton* AccBuySellTableState::voucherButton() const { return m_body->voucherButton(); }
 
 QWidget* AccBuySellTableState::_buildTotalsSection() {
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("totals"));
-    auto* row = new QHBoxLayout(card);
-    m_totalsRow = row;
-    row->setAlignment(Qt::AlignTop);
-    m_totalsPart = new QWidget;
-    m_totalsPart->setObjectName(QStringLiteral("totalsPart"));
-    auto* totals = new QVBoxLayout(m_totalsPart);
-    auto* gridHolder = new QWidget;
-    m_totalsGrid = new QGridLayout(gridHolder);
-    m_totalsGrid->setSpacing(0);
-    totals->addWidget(gridHolder);
-    auto* wordsRow = new QHBoxLayout;
-    m_moneyUnit = new FactorMoneyUnitButton(*_ctrl, accent(), [this] { refreshFigures(); });
-    wordsRow->addWidget(m_moneyUnit);
-    m_words = new ShrinkingLabel(QString(), 13, 7);
-    m_words->setFont(_factorStyle(13, 500));
-    m_words->setObjectName(QStringLiteral("words"));
-    m_words->setAlignment(Qt::AlignCenter);
-    wordsRow->addWidget(m_words, 1);
-    totals->addLayout(wordsRow);
-    m_moneyWarning = new FactorMoneyUnitWarning(*_ctrl);
-    totals->addWidget(m_moneyWarning);
-    row->addWidget(m_totalsPart, _totalsFlex(), Qt::AlignTop);
-
-    m_paymentsPart = new QWidget;
-    m_paymentsPart->setObjectName(QStringLiteral("paymentsPart"));
-    auto* payments = new QVBoxLayout(m_paymentsPart);
+    EditorBody::Totals parts;
     const bool receive = AccountingModes::isReceiveSide(m_in.mode);
-    auto* voucher = new QPushButton((receive ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت")) +
-                                    QStringLiteral(" (Ctrl+T)"));
-    voucher->setObjectName(QStringLiteral("addVoucher"));
-    payments->addWidget(voucher, 0, Qt::AlignHCenter);
-    m_voucherButton = voucher;
-    connect(voucher, &QPushButton::clicked, this, [this] { _showVoucherDialog(); });
-    auto* voucherHolder = new QWidget;
-    m_voucherLines = new QVBoxLayout(voucherHolder);
-    m_voucherLines->setContentsMargins(0, 0, 0, 0);
-    payments->addWidget(voucherHolder);
-    auto* expenceHolder = new QWidget;
-    m_expenceLines = new QVBoxLayout(expenceHolder);
-    payments->addWidget(expenceHolder);
-    payments->addStretch(1);
-    row->addWidget(m_paymentsPart, 12 - _totalsFlex(), Qt::AlignTop);
-    return card;
+    parts.voucherCaption =
+        (receive ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت")) + QStringLiteral(" (Ctrl+T)");
+    parts.morePayments = [this](QVBoxLayout* payments) {
+        auto* expenceHolder = new QWidget;
+        m_expenceLines = new QVBoxLayout(expenceHolder);
+        payments->addWidget(expenceHolder);
+    };
+    parts.moneyUnitChanged = [this] { refreshFigures(); };
+    parts.showVoucher = [this](std::optional<int> editIndex) { _showVoucherDialog(editIndex); };
+    parts.control = [this](InvoiceTotalsTable::Control control) {
+        if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
+        if (control == InvoiceTotalsTable::Control::vat) _editVat();
+        if (control == InvoiceTotalsTable::Control::expences) _showExpenceManager();
+    };
+    return m_body->totals(std::move(parts));
 }
 
 void AccBuySellTableState::refreshTotals() {
-    if (!m_totalsGrid || !_ctrl) return;
-    while (QLayoutItem* item = m_totalsGrid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    int line = 0;
-    for (const InvoiceTotalsTable::Line& entry : InvoiceTotalsTable::lines(*_ctrl, AccountingModes::isReceiveSide(m_in.mode))) {
-        // Large amounts get smaller to stay whole in their cell.
-        auto* amount = new ShrinkingLabel(AmountText::localizeDigits(entry.amount), 13, 8);
-        amount->setFont(_factorStyle(13, 700));
-        amount->setObjectName(QStringLiteral("amount%1").arg(line));
-        amount->setStyleSheet(QStringLiteral("border:1px solid #BDBDBD;padding:2px;"));
-        QWidget* label = nullptr;
-        if (entry.control == InvoiceTotalsTable::Control::none) {
-            auto* plain = plainLabel(entry.label);
-            plain->setStyleSheet(QStringLiteral("font-weight:bold;border:1px solid #BDBDBD;padding:2px;"));
-            label = plain;
-        } else {
-            auto* button = new QPushButton((entry.addIcon ? QStringLiteral("+ ") : QString()) + entry.label);
-            QColor tint = accent();
-            tint.setAlpha(45);
-            button->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;background:%2;padding:2px;}")
-                                      .arg(accent().name(), tint.name(QColor::HexArgb)));
-            const InvoiceTotalsTable::Control control = entry.control;
-            connect(button, &QPushButton::clicked, this, [this, control] {
-                if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
-                if (control == InvoiceTotalsTable::Control::vat) _editVat();
-                if (control == InvoiceTotalsTable::Control::expences) _showExpenceManager();
-            });
-            label = button;
-        }
-        label->setObjectName(QStringLiteral("label%1").arg(line));
-        m_totalsGrid->addWidget(amount, line, 0);
-        m_totalsGrid->addWidget(label, line, 1);
-        ++line;
-    }
-    m_totalsGrid->setColumnStretch(0, 1);
-    const InvoiceTotalsTable::Words words = InvoiceTotalsTable::remainingInWords(*_ctrl);
-    QFont font = m_words->font();
-    font.setStrikeOut(words.struck);
-    m_words->setFont(font);
-    m_words->setText(words.text);
-    m_words->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
-    m_moneyUnit->refresh();
-    m_moneyWarning->refresh();
-    refreshVoucherLines();
+    if (!m_body->totalsGrid() || !_ctrl) return;
+    m_body->refreshTotals(InvoiceTotalsTable::lines(*_ctrl, AccountingModes::isReceiveSide(m_in.mode)));
     if (m_expenceLines) {
         while (QLayoutItem* item = m_expenceLines->takeAt(0)) {
             delete item->widget();
@@ -1416,52 +923,37 @@ void AccBuySellTableState::refreshTotals() {
 }
 
 QCoro::Task<void> AccBuySellTableState::_showLastTimeDiscountDialog() {
-    QPointer<AccBuySellTableState> self(this);
-    const bool changed = co_await showFactorDiscountDialog(this, *_ctrl, accent());
-    if (self && changed) refreshFigures();
+    return m_body->editDiscount([this] { refreshFigures(); });
 }
 
 QCoro::Task<void> AccBuySellTableState::_editVat() {
-    QPointer<AccBuySellTableState> self(this);
-    const bool changed = co_await showFactorVatDialog(this, *_ctrl, accent());
-    if (self && changed) refreshFigures();
+    return m_body->editVat([this] { refreshFigures(); });
 }
 
 // --- Keys --------------------------------------------------------------------
 
 bool AccBuySellTableState::event(QEvent* event) {
     // Its own keys before the page's shortcuts: keyPressEvent answers them.
-    if (event->type() == QEvent::ShortcutOverride && EditorParts::isEditorCommand(static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
+    return EditorParts::claimEditorCommand(event) || QWidget::event(event);
 }
 
 bool AccBuySellTableState::focusNextPrevChild(bool next) {
-    if (RtlTraversalPolicy::move(this, QApplication::focusWidget(), next)) return true;
-    return QWidget::focusNextPrevChild(next);
+    return RtlTraversalPolicy::move(this, QApplication::focusWidget(), next) || QWidget::focusNextPrevChild(next);
 }
 
 void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool command = mods == Qt::ControlModifier || mods == Qt::MetaModifier;
-    if (command) {
-        switch (event->key()) {
-        case Qt::Key_N: _addItem(); return;
-        case Qt::Key_T: _showVoucherDialog(); return;
-        case Qt::Key_S:
-            if (_ctrl && _ctrl->dirty()) _save();
-            return;
-        case Qt::Key_P: _exportPdf(); return;
-        case Qt::Key_W: _handleBack(); return;
-        default: break;
-        }
-    }
-    if (mods == Qt::NoModifier) {
+    const EditorParts::EditorCommands commands{.addRow = [this] { _addItem(); },
+                                               .voucher = [this] { _showVoucherDialog(); },
+                                               .save =
+                                                   [this] {
+                                                       if (_ctrl && _ctrl->dirty()) _save();
+                                                   },
+                                               .exportPdf = [this] { _exportPdf(); },
+                                               .leave = [this] { _handleBack(); }};
+    if (EditorParts::answerEditorCommand(event, commands)) return;
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         QWidget* focused = QApplication::focusWidget();
         switch (event->key()) {
-        case Qt::Key_Escape: _handleBack(); return;
         case Qt::Key_Right:
         case Qt::Key_Left:
             if (RtlTraversalPolicy::move(this, focused, event->key() == Qt::Key_Right)) return;
@@ -1670,20 +1162,7 @@ QMenu* AccBuySellTableState::_showContextMenu(const QPoint& globalPos, int index
 }
 
 QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
-    QFont font(AppFonts::persian());
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    // Nearest of the four faces; a tie goes to the heavier one.
-    const std::pair<int, QFont::Weight> faces[] = {
-        {300, QFont::Light}, {400, QFont::Normal}, {500, QFont::Medium}, {700, QFont::Bold}};
-    QFont::Weight chosen = QFont::Normal;
-    int best = 10000;
-    for (const auto& [value, face] : faces)
-        if (std::abs(weight - value) <= best) {
-            best = std::abs(weight - value);
-            chosen = face;
-        }
-    font.setWeight(chosen);
-    return font;
+    return EditorBody::factorStyle(pixelSize, weight);
 }
 
 QWidget* AccBuySellTableState::buildBusinessCard() {
@@ -1691,32 +1170,6 @@ QWidget* AccBuySellTableState::buildBusinessCard() {
 }
 
 // --- Vouchers of the invoice --------------------------------------------------
-
-void AccBuySellTableState::refreshVoucherLines() {
-    if (!m_voucherLines || !_ctrl) return;
-    while (QLayoutItem* item = m_voucherLines->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QString unit = Database::factorMoneyUnitLabel(Json(_ctrl->factorMoneyUnit.toStdString()));
-    for (int i = 0; i < int(_ctrl->vouchers.size()); ++i) {
-        auto* line = new QWidget;
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(AmountText::localizeDigits(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode)));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(_factorStyle(13, 500));
-        label->setWordWrap(true);
-        row->addWidget(label, 1);
-        auto* edit = new QPushButton(QStringLiteral("✎"));
-        edit->setObjectName(QStringLiteral("voucherLine%1").arg(i));
-        edit->setFlat(true);
-        edit->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(accent().name()));
-        connect(edit, &QPushButton::clicked, this, [this, i] { _showVoucherDialog(i); });
-        row->addWidget(edit);
-        m_voucherLines->addWidget(line);
-    }
-}
 
 QCoro::Task<void> AccBuySellTableState::_showVoucherDialog(std::optional<int> editIndex) {
     QPointer<AccBuySellTableState> self(this);
@@ -1867,9 +1320,9 @@ QCoro::Task<void> AccBuySellTableState::_pickReturnSource() {
     ctrl->buyerNameText = name;
     ctrl->buyerPhoneText = text(reference, "BuyerPhone");
     ctrl->buyerAddressText = text(reference, "BuyerAddress");
-    if (m_personField) m_personField->showLinked(ctrl->buyerTag, name);
-    if (m_phone) m_phone->setText(ctrl->buyerPhoneText);
-    if (m_address) m_address->setText(ctrl->buyerAddressText);
+    if (PersonSearchField* field = m_body->person()) field->showLinked(ctrl->buyerTag, name);
+    if (QLineEdit* phone = m_body->phoneField()) phone->setText(ctrl->buyerPhoneText);
+    if (QLineEdit* address = m_body->addressField()) address->setText(ctrl->buyerAddressText);
     ctrl->adoptVatFrom(reference);
     ctrl->setWarehouse(WarehouseService::normalizeWarehouseTag(reference.contains("Warehouse") ? reference["Warehouse"] : Json()));
     if (m_warehouse) m_warehouse->setCurrentIndex(std::max(0, m_warehouse->findData(ctrl->warehouse)));
