@@ -9,6 +9,7 @@
 
 #include "accounting/ui/AccInvoiceHost.h"
 #include "accounting/ui/EditorBody.h"
+#include "accounting/ui/RowWarehouseButton.h"
 #include "container/Json.h"
 #include "invoice/StockCheckResult.h"
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 // The cells' and the body's classes come with EditorBody.h.
+class DataController;
 class EditorOpenGate;
 class EditorSaveGate;
 class FactorPhoneLayout;
@@ -215,6 +217,9 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
   private:
     QCoro::Task<void> openInvoice();
     QCoro::Task<bool> saveOnce();
+    // The mode's section of the books, and the invoice stored there now.
+    static DataController& sectionOf(const QString& mode);
+    static std::optional<Json> storedInvoiceOf(const QString& mode, const QString& tag);
     void build();
     QWidget* buildAppBar();
     QWidget* _buildInvoiceHeader();
@@ -301,39 +306,4 @@ class AccEditorRow final : public EditorRow {
     QLabel* stockChip = nullptr;
     QComboBox* warehouse = nullptr;
     QWidget* priceCell = nullptr; // PriceCellWithSuggestions
-};
-
-// The row warehouse button and its menu of warehouses with the product's
-// stock in each.
-class RowWarehouseButton final : public QPushButton {
-    Q_OBJECT
-  public:
-    struct Entry {
-        QString value; // "WHS_CENTRAL" or the warehouse's tag
-        QString name;
-        QString stock; // formatted
-    };
-    // The entries are read again each time the menu opens: the stock moves
-    // while the row is edited.
-    using Entries = std::function<std::vector<Entry>()>;
-    RowWarehouseButton(Entries entries, QString current, QColor accent, bool expanded, QWidget* parent = nullptr);
-    bool expanded() const { return m_expanded; }
-    QLabel* nameLabel() const { return m_name; }
-    QLabel* stockLabel() const { return m_stock; } // expanded only
-    // Pops the menu up under the button; choosing an entry sends `chosen`.
-    QMenu* showMenu();
-    // As wide as its symbol, name and stock: a button measures only its own text.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-  Q_SIGNALS:
-    void chosen(const QString& value);
-
-  private:
-    Entries m_entries;
-    QString m_current;
-    QColor m_accent;
-    bool m_expanded;
-    QLabel* m_name = nullptr;
-    QLabel* m_stock = nullptr;
 };

@@ -4,12 +4,13 @@
 
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShrinkingLabel.h"
-
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "core/MainController.h"
+#include "core/ProductHelpers.h"
+#include "core/Units.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/EditorParts.h"
 #include "invoice/ui/FactorDialogs.h"

@@ -1,3 +1,5 @@
+// An invoice editor's controller from its start to after the editor went:
+// registered, filled from the record, the leave asked, and the closing.
 #include "accounting/ui/EditorClosing.h"
 
 #include "accounting/AccountingModes.h"
@@ -8,6 +10,7 @@
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
+#include "core/Tags.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ui/EditorParts.h"

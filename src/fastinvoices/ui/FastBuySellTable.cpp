@@ -1,71 +1,39 @@
+// The fast invoice editor's frame: its shortcuts' help, the opening and
+// closing of its controller, the leave, the page with its app bar,
+// header and counterparty, and its keys. Its rows, totals, save and
+// conversion are in the FastEditor files.
 #include "fastinvoices/ui/FastBuySellTable.h"
 
-#include "accounting/InvoiceTotalsTable.h"
-#include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/EditorBody.h"
 #include "accounting/ui/EditorClosing.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
-#include "auth/UserService.h"
-#include "core/AmountText.h"
-#include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
-#include "core/JalaliDates.h"
 #include "core/JsonFields.h"
-#include "core/Log.h"
-#include "core/MainController.h"
-#include "core/ProductHelpers.h"
-#include "core/Tags.h"
-#include "core/Units.h"
 #include "fastinvoices/FastInvoices.h"
 #include "invoice/InvoiceController.h"
-#include "invoice/InvoiceManager.h"
-#include "invoice/MoneyUnits.h"
 #include "invoice/ui/EditorParts.h"
-#include "invoice/ui/EditorSaveGate.h"
-#include "invoice/ui/FactorDialogs.h"
-#include "invoice/ui/InvoiceLogo.h"
-#include "persons/PersonsService.h"
-#include "invoice/ui/InvoiceUi.h"
 #include "invoice/ui/PersonSearchField.h"
-#include "invoice/ui/ProductSearchCell.h"
-#include "invoice/ui/RowCells.h"
-#include "invoice/ui/SearchableInvoiceFields.h"
 #include "narrow/FactorPhoneLayout.h"
-#include "platform/Clock.h"
+#include "persons/PersonsService.h"
 #include "widgets/AppDialog.h"
-#include "widgets/AppFonts.h"
-#include "widgets/AppTheme.h"
-#include "widgets/AppShortcuts.h"
-#include "widgets/GlassToast.h"
 #include "widgets/GlyphButton.h"
 #include "widgets/Glyphs.h"
-#include "widgets/IRTimePicker.h"
 #include "widgets/JalaliDateField.h"
-#include "widgets/Navigator.h"
-#include "widgets/PageKit.h"
-#include "widgets/PriceInput.h"
 #include "widgets/SaveActionButton.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStyleHints>
 #include <QTimer>
-#include <utility>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+#include <utility>
 
 namespace {
 
@@ -74,55 +42,6 @@ QString text(const Json& record, const char* key) { return JsonFields::anyTextOf
 constexpr QRgb helpAccent = 0xFFCA7558;
 
 } // namespace
-
-// --- Rows' long press --------------------------------------------------------
-
-class FastEditorRow::PressTimer final : public QTimer {
-  public:
-    using QTimer::QTimer;
-    QPoint at;
-};
-
-void FastEditorRow::startPress(const QPoint& globalPos) {
-    auto* timer = new PressTimer(this);
-    timer->at = globalPos;
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, timer] {
-        const QPoint at = timer->at;
-        timer->deleteLater();
-        emit longPressed(at);
-    });
-    delete m_press.data();
-    m_press = timer;
-    timer->start(QApplication::styleHints()->mousePressAndHoldInterval());
-}
-
-void FastEditorRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
-        startPress(event->globalPosition().toPoint());
-    QWidget::mousePressEvent(event);
-}
-
-void FastEditorRow::mouseReleaseEvent(QMouseEvent* event) {
-    delete m_press.data();
-    QWidget::mouseReleaseEvent(event);
-}
-
-void FastEditorRow::watchCells() {
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
-bool FastEditorRow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton || press->button() == Qt::RightButton)
-            startPress(press->globalPosition().toPoint());
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        delete m_press.data();
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 // --- Help --------------------------------------------------------------------
 
@@ -220,47 +139,6 @@ FastBuySellTableState::~FastBuySellTableState() {
     // reserved meanwhile.
     closeEditorController(
         {.ctrl = _ctrl, .controllerTag = controllerTag, .mode = m_in.mode, .isEdit = m_in.isEdit, .opening = m_opening});
-}
-
-// --- Saving ------------------------------------------------------------------
-
-bool FastBuySellTableState::_guardMoneyUnit() const { return _ctrl && !_ctrl->hasMixedRowMoneyUnits(); }
-
-QCoro::Task<bool> FastBuySellTableState::_save() {
-    return EditorSaveGate::saveOneAtATime(
-        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
-}
-
-QCoro::Task<bool> FastBuySellTableState::saveOnce() {
-    QPointer<FastBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    const QString mode = m_in.mode;
-    const FastInvoices::SaveOutcome outcome = co_await FastInvoices::save(ctrl, m_in.data, mode);
-    using Status = FastInvoices::SaveOutcome::Status;
-    if (!self) co_return outcome.stored();
-    switch (outcome.status) {
-    case Status::unknownMode:
-        GlassToast::showGlassToast(QStringLiteral("Unknown mode: ") + mode,
-                                   {.caption = QStringLiteral("Error"), .context = this, .kind = GlassToastKind::error});
-        break;
-    case Status::mixedUnits:
-        if (ctrl)
-            GlassToast::showGlassToast(mixedMoneyUnitMessage(*ctrl), {.caption = mixedMoneyUnitCaption(),
-                                                                      .context = this,
-                                                                      .duration = std::chrono::seconds(6),
-                                                                      .kind = GlassToastKind::error});
-        break;
-    case Status::refused:
-        if (!outcome.reason.isEmpty())
-            GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("فاکتور ذخیره نشد"),
-                                                        .context = this,
-                                                        .kind = GlassToastKind::error});
-        break;
-    case Status::stored: break;
-    }
-    if (outcome.movedFrom && ctrl && isVisible()) showNumberMovedToast(this, ctrl->number, *outcome.movedFrom);
-    refreshHeader();
-    co_return outcome.stored();
 }
 
 // --- Leaving -----------------------------------------------------------------
@@ -448,342 +326,6 @@ void FastBuySellTableState::_onBuyerSelected(const Json& person) {
     m_body->showContactsOf(person, !_ctrl->buyerTag.isEmpty());
     _ctrl->markDirty();
     emit redrawn();
-}
-
-// --- Rows table --------------------------------------------------------------
-
-const QStringList& FastBuySellTableState::columnKeys() { return EditorParts::columnKeys(); }
-
-int FastBuySellTableState::_flexForColumn(const QString& key) {
-    if (key == QLatin1String("Product")) return 14;
-    if (key == QLatin1String("Quantity") || key == QLatin1String("Unit")) return 3;
-    if (key == QLatin1String("Index")) return 2;
-    return 5;
-}
-
-QWidget* FastBuySellTableState::buildColumnHeader() {
-    return EditorParts::buildColumnHeader(accent(), [](const QString& key) { return _flexForColumn(key); });
-}
-
-QWidget* FastBuySellTableState::_buildItemsTable() {
-    QWidget* table = m_body->itemsTable();
-    m_body->addButton()->setAccessibleName(QStringLiteral("AddItem"));
-    return table;
-}
-
-void FastBuySellTableState::_addItem() { m_body->addItem(); }
-
-int FastBuySellTableState::rowCount() const { return m_body->rowCount(); }
-
-FastEditorRow* FastBuySellTableState::rowView(int index) const {
-    return static_cast<FastEditorRow*>(m_body->row(index));
-}
-
-QPushButton* FastBuySellTableState::addButton() const { return m_body->addButton(); }
-
-int FastBuySellTableState::indexOfRow(const QString& rowTag) const { return m_body->indexOfRow(rowTag); }
-
-void FastBuySellTableState::scheduleRebuildRows() { m_body->scheduleRebuildRows(); }
-
-void FastBuySellTableState::rebuildRows() { m_body->rebuildRows(); }
-
-void FastBuySellTableState::rowsRebuilt() { refreshFigures(); }
-
-EditorRow* FastBuySellTableState::newRow() { return new FastEditorRow; }
-
-int FastBuySellTableState::columnFlex(const QString& key) const { return _flexForColumn(key); }
-
-void FastBuySellTableState::rowBuilt(EditorRow* shown) {
-    auto* view = static_cast<FastEditorRow*>(shown);
-    view->watchCells();
-    // A held press only, with either button (a second menu on a plain right
-    // click would stack on it).
-    view->setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(view, &FastEditorRow::longPressed, this, [this, view](const QPoint& at) { _showContextMenu(at, view->index); });
-}
-
-void FastBuySellTableState::focusNewRow(EditorRow* shown) {
-    auto* row = static_cast<FastEditorRow*>(shown);
-    if (row->goods) row->goods->setFocus(Qt::TabFocusReason);
-    else if (auto* cell = qobject_cast<ProductSearchCell*>(row->product)) cell->field()->setFocus(Qt::TabFocusReason);
-}
-
-QWidget* FastBuySellTableState::productCell(int index, EditorRow* view) {
-    return _buildProductCell(index, static_cast<FastEditorRow*>(view));
-}
-
-QWidget* FastBuySellTableState::_buildProductCell(int index, FastEditorRow* view) {
-    InvoiceItem* row = &_ctrl->items[std::size_t(index)];
-    const QString rowTag = row->tag;
-    if (_isPre()) {
-        auto* search = new ProductSearchCell(
-            row, m_in.mode,
-            [this, rowTag] {
-                const int i = indexOfRow(rowTag);
-                if (i < 0) return;
-                _ctrl->recalculate(i);
-                markDirty();
-                // The unit choices follow the product; the rest of the row
-                // keeps its widgets and the focus.
-                FastEditorRow* view = rowView(i);
-                if (!view || !view->unit) return;
-                QWidget* fresh = m_body->unitCell(i);
-                delete view->layout()->replaceWidget(view->unit, fresh);
-                view->unit->deleteLater();
-                view->unit = fresh;
-                view->watchCells();
-            },
-            [this] { markDirty(); });
-        view->product = search;
-        return search;
-    }
-    auto* goods = new QPlainTextEdit(row->product);
-    goods->setObjectName(QStringLiteral("goods"));
-    goods->setFrameShape(QFrame::NoFrame);
-    goods->setTabChangesFocus(true);
-    goods->setLayoutDirection(Qt::RightToLeft);
-    goods->setFont(_factorStyle(14, 500));
-    goods->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int lineHeight = goods->fontMetrics().lineSpacing();
-    auto fit = [goods, lineHeight] {
-        const int lines = std::clamp(int(goods->document()->size().height()), 1, 3);
-        goods->setFixedHeight(lines * lineHeight + 10);
-    };
-    fit();
-    connect(goods, &QPlainTextEdit::textChanged, this, [this, goods, rowTag, fit] {
-        const int i = indexOfRow(rowTag);
-        if (i < 0) return;
-        // Stored exactly as typed, not trimmed.
-        _ctrl->items[std::size_t(i)].product = goods->toPlainText();
-        _ctrl->items[std::size_t(i)].productText = goods->toPlainText();
-        markDirty();
-        fit();
-    });
-    view->goods = goods;
-    return goods;
-}
-
-QString FastBuySellTableState::quantityText(double quantity) const { return FastInvoices::quantityText(quantity); }
-
-std::vector<std::pair<QString, QString>> FastBuySellTableState::unitOptions(int index) const {
-    std::vector<std::pair<QString, QString>> options;
-    if (!_isPre()) {
-        for (const QString& unit : FastInvoices::fixedUnits())
-            options.emplace_back(unit, unit);
-        return options;
-    }
-    const QString productTag =
-        _ctrl && index >= 0 && index < int(_ctrl->items.size()) ? _ctrl->items[std::size_t(index)].productTag : QString();
-    return EditorBody::productUnits(productTag);
-}
-
-QString FastBuySellTableState::unitOf(const std::optional<QString>& chosen, const UnitCell::UnitOptions& options) const {
-    if (chosen && !chosen->isEmpty()) return *chosen;
-    return options.empty() ? QStringLiteral("PCS") : options.front().first;
-}
-
-QWidget* FastBuySellTableState::phoneQuantityCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->quantityCell(i, view); });
-}
-QWidget* FastBuySellTableState::phonePriceCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->priceCell(i, view); });
-}
-QWidget* FastBuySellTableState::phoneDiscountCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->discountCell(i, view); });
-}
-QWidget* FastBuySellTableState::phoneProductCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return productCell(i, view); });
-}
-QWidget* FastBuySellTableState::phoneUnitCell(int index) { return m_body->narrowUnitCell(index); }
-
-void FastBuySellTableState::phoneRemoveItem(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return;
-    _ctrl->removeItem(index);
-    rebuildRows();
-}
-
-QMenu* FastBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
-    // The row's tag, so a menu left open while rows move removes its own row.
-    const QString rowTag = _ctrl && index >= 0 && index < int(_ctrl->items.size()) ? _ctrl->items[std::size_t(index)].tag : QString();
-    QPointer<FastBuySellTableState> self(this);
-    return EditorParts::popRowMenu(this, globalPos, [self, rowTag] {
-        if (!self) return;
-        if (const int i = self->indexOfRow(rowTag); i >= 0) self->phoneRemoveItem(i);
-    });
-}
-
-QFont FastBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
-    // The variable face's axes and stylistic set are beyond Qt 6.4: the
-    // bundled static weights stand in.
-    return EditorBody::factorStyle(pixelSize, weight);
-}
-
-void FastBuySellTableState::refreshFigures() {
-    if (!_ctrl) return;
-    m_body->refreshRows();
-    refreshTotals();
-    emit redrawn();
-}
-
-// --- Description and totals --------------------------------------------------
-
-QWidget* FastBuySellTableState::buildDescriptionRow() { return m_body->descriptionRow(); }
-
-int FastBuySellTableState::_totalsFlex() const { return m_body->totalsFlex(); }
-SaveActionButton* FastBuySellTableState::saveButton() const { return m_body->saveButton(); }
-QWidget* FastBuySellTableState::totalsPart() const { return m_body->totalsPart(); }
-QGridLayout* FastBuySellTableState::totalsGrid() const { return m_body->totalsGrid(); }
-QPushButton* FastBuySellTableState::voucherButton() const { return m_body->voucherButton(); }
-
-QWidget* FastBuySellTableState::_buildTotalsSection() {
-    EditorBody::Totals parts;
-    parts.voucherCaption = QStringLiteral("+ ") +
-                           (_isSell() ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت")) +
-                           (_isPre() ? QString() : QStringLiteral(" (Ctrl+T)"));
-    if (_isPre()) parts.noVouchers = QStringLiteral("پیش‌فاکتور مبلغی دریافت یا پرداخت نمی‌کند");
-    parts.moneyUnitChanged = [this] { refreshFigures(); };
-    parts.showVoucher = [this](std::optional<int> editIndex) { _showVoucherDialog(editIndex); };
-    parts.control = [this](InvoiceTotalsTable::Control control) {
-        if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
-        if (control == InvoiceTotalsTable::Control::vat) _editVat();
-    };
-    return m_body->totals(std::move(parts));
-}
-
-void FastBuySellTableState::refreshTotals() {
-    if (!_ctrl) return;
-    m_body->refreshTotals(FastInvoices::totalsLines(*_ctrl, m_in.mode));
-}
-
-QCoro::Task<void> FastBuySellTableState::_showVoucherDialog(std::optional<int> editIndex) {
-    QPointer<FastBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    if (!ctrl || _isPre()) co_return;
-    std::optional<ReceiptEntry> entry;
-    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->vouchers.size())) entry = ctrl->vouchers[std::size_t(*editIndex)];
-    else editIndex.reset();
-    const QString today = JalaliDates::formatJalali(
-        Jalali::fromGregorian(QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).date()));
-    const std::optional<FactorVoucherAnswer> answer =
-        co_await showFactorVoucherDialog(this, accent(), today, entry, ctrl->factorMoneyUnit, _isSell(), false);
-    if (!self || !ctrl || !answer || !isVisible()) co_return;
-    if (answer->deleted) {
-        if (editIndex) ctrl->removeVoucher(*editIndex);
-    } else {
-        // The record alone keeps the voucher: no receipt, account or cheque.
-        ReceiptEntry made;
-        made.voucherType = answer->voucherType;
-        made.fromBank = answer->fromBank;
-        made.bank = answer->bank;
-        made.id = answer->id;
-        made.date = answer->date;
-        made.price = answer->price;
-        if (editIndex) ctrl->updateVoucher(*editIndex, made);
-        else ctrl->addVoucher(made);
-    }
-    refreshTotals();
-}
-
-QCoro::Task<void> FastBuySellTableState::_showLastTimeDiscountDialog() {
-    return m_body->editDiscount([this] { refreshFigures(); });
-}
-
-QCoro::Task<void> FastBuySellTableState::_editVat() {
-    return m_body->editVat([this] { refreshFigures(); });
-}
-
-// --- Conversion --------------------------------------------------------------
-
-QString FastBuySellTableState::_officialMode() const { return FastInvoices::officialMode(m_in.mode); }
-
-bool FastBuySellTableState::mayConvert() const {
-    return _isPre() && UserService::can(FastInvoices::conversionRight(m_in.mode));
-}
-
-std::optional<FastInvoicePhoneMembers::Action> FastBuySellTableState::phoneConvertAction() const {
-    if (!mayConvert()) return std::nullopt;
-    QPointer<FastBuySellTableState> self(const_cast<FastBuySellTableState*>(this));
-    return Action{Glyphs::currencyExchange, QStringLiteral("تبدیل به فاکتور رسمی"), [self] {
-                      if (self) self->_convertToOfficialFactor();
-                  }};
-}
-
-QCoro::Task<void> FastBuySellTableState::_convertToOfficialFactor() {
-    QPointer<FastBuySellTableState> self(this);
-    const bool pushed = co_await convertOnce();
-    if (self) emit self->conversionSettled(pushed);
-}
-
-QCoro::Task<bool> FastBuySellTableState::convertOnce() {
-    QPointer<FastBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    if (!ctrl || !_isPre()) co_return false;
-    // The accounting invoice is the user's to make: refused without the right.
-    if (!mayConvert()) {
-        GlassToast::showGlassToast(QStringLiteral("اجازه ساخت این فاکتور را ندارید."),
-                                   {.context = this, .kind = GlassToastKind::error});
-        co_return false;
-    }
-    const QStringList problems = FastInvoices::conversionProblems(*ctrl, m_in.mode);
-    if (!problems.isEmpty()) {
-        auto* body = new QWidget;
-        body->setObjectName(QStringLiteral("conversionProblems"));
-        auto* column = new QVBoxLayout(body);
-        for (const QString& problem : problems) {
-            auto* line = new QLabel(QStringLiteral("• ") + problem);
-            line->setObjectName(QStringLiteral("problem"));
-            line->setLayoutDirection(Qt::RightToLeft);
-            line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            line->setStyleSheet(QStringLiteral("font-size:12px;"));
-            column->addWidget(line);
-        }
-        auto* close = new QPushButton(QStringLiteral("بستن"));
-        close->setObjectName(QStringLiteral("problemsClose"));
-        connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
-        AppDialogShellOptions options;
-        options.actions = {close};
-        co_await AppDialog::showAppDialog(this, QColor(0xE5, 0x39, 0x35), Glyphs::error, QStringLiteral("تبدیل ممکن نیست"),
-                                          body, options);
-        co_return false;
-    }
-    if (!isVisible()) co_return false;
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("conversionConfirm"));
-    auto* column = new QVBoxLayout(body);
-    auto* what = new QLabel(QStringLiteral("یک ") + (_isSell() ? QStringLiteral("فاکتور فروش") : QStringLiteral("فاکتور خرید")) +
-                            QStringLiteral(" جدید با شخص، کالاها و تخفیف این پیش‌فاکتور باز می‌شود."));
-    what->setWordWrap(true);
-    what->setAlignment(Qt::AlignCenter);
-    column->addWidget(what);
-    auto* note = new QLabel(QStringLiteral("ⓘ فاکتور رسمی موجودی انبار و حساب شخص را تغییر میدهد، بنابراین پس از بررسی باید "
-                                           "خودتان آن را ذخیره کنید. این پیش‌فاکتور دست‌نخورده باقی می‌ماند."));
-    note->setWordWrap(true);
-    note->setLayoutDirection(Qt::RightToLeft);
-    note->setStyleSheet(QStringLiteral("background:rgba(255,193,7,40);border-radius:8px;padding:8px;color:#E65100;"));
-    column->addWidget(note);
-    auto* cancel = new QPushButton(QStringLiteral("انصراف"));
-    cancel->setObjectName(QStringLiteral("convertCancel"));
-    auto* go = new QPushButton(QStringLiteral("ادامه"));
-    go->setObjectName(QStringLiteral("convertGo"));
-    go->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}").arg(accent().name()));
-    connect(cancel, &QPushButton::clicked, cancel, [cancel] { AppDialog::close(cancel, false); });
-    connect(go, &QPushButton::clicked, go, [go] { AppDialog::close(go, true); });
-    AppDialogShellOptions options;
-    options.actions = {cancel, go};
-    options.maxWidth = 420;
-    const std::optional<bool> answer = co_await AppDialog::showAppDialog<bool>(
-        this, accent(), Glyphs::currencyExchange, QStringLiteral("تبدیل به فاکتور رسمی"), body, options);
-    if (!self || !ctrl || !answer || !*answer || !isVisible()) co_return false;
-    if (ctrl->dirty()) {
-        const bool stored = co_await _save();
-        if (!self || !ctrl || !stored) co_return false;
-    }
-    // After the save: the seed carries the saved values.
-    const Json seed = FastInvoices::conversionSeed(*ctrl, *m_in.data, m_in.mode);
-    Navigator* nav = PageKit::navigatorOf(this);
-    if (!nav) co_return false;
-    nav->push(new _BuySellFactorsListState(AccBuySellFactorsList{.mode = _officialMode(), .seed = seed}));
-    co_return true;
 }
 
 // --- Keys --------------------------------------------------------------------
