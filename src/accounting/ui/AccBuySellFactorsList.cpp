@@ -35,7 +35,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 using namespace Accounting;
 
@@ -102,34 +101,6 @@ InvoiceExportFlow*& exportFlow() {
     static InvoiceExportFlow* flow = &noExportFlow();
     return flow;
 }
-
-// The wheel scrolls the strip of tab chips sideways: the vertical turn moves
-// it along, clamped to its ends.
-class TabStripScroll final : public QScrollArea {
-  public:
-    // The chips hand their wheel turns here, whatever under the pointer
-    // would take them.
-    void takeWheelOf(QWidget* content) {
-        content->installEventFilter(this);
-        for (QWidget* child : content->findChildren<QWidget*>())
-            child->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Wheel) return QScrollArea::eventFilter(watched, event);
-        wheelEvent(static_cast<QWheelEvent*>(event));
-        return true;
-    }
-    void wheelEvent(QWheelEvent* event) override {
-        const QPoint turn = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
-        const int along = turn.y() != 0 ? turn.y() : turn.x();
-        QScrollBar* bar = horizontalScrollBar();
-        // Turning the wheel down (a negative delta) moves on towards the end.
-        bar->setValue(std::clamp(bar->value() - along, bar->minimum(), bar->maximum()));
-        event->accept();
-    }
-};
 
 } // namespace
 
@@ -540,7 +511,7 @@ void _BuySellFactorsListState::buildAppBar() {
     strip->addWidget(_buildTabChip(0));
     QWidget* chips =
         WorkspaceParts::buildChipsRow(int(m_tabs.size()), [this](int i) { return _buildTabChip(i); });
-    auto* scroll = new TabStripScroll;
+    auto* scroll = new WorkspaceParts::TabStripScroll;
     scroll->setObjectName(QStringLiteral("tabStripScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -145,18 +145,7 @@ void AccBuySellTableState::applyPhoneLayout() {
 void AccBuySellTableState::refreshWide() {
     if (!_ctrl) return;
     refreshHeader();
-    if (m_dateField) m_dateField->setValue(dateText());
-    if (m_reference) m_reference->setText(_ctrl->referenceIdText);
-    if (m_personField) {
-        m_personField->setInitialTag(_ctrl->buyerTag);
-        if (m_personField->input()->text() != _ctrl->buyerNameText) m_personField->input()->setText(_ctrl->buyerNameText);
-    }
-    if (m_phone && m_phone->text() != _ctrl->buyerPhoneText) m_phone->setText(_ctrl->buyerPhoneText);
-    if (m_address && m_address->text() != _ctrl->buyerAddressText) m_address->setText(_ctrl->buyerAddressText);
-    if (auto* description = findChild<QLineEdit*>(QStringLiteral("description")))
-        description->setText(_ctrl->descriptionText);
-    if (auto* toggle = findChild<QPushButton*>(QStringLiteral("descriptionToggle")))
-        toggle->setText(_ctrl->description ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
+    m_body->refreshWide();
     if (m_warehouse) m_warehouse->setCurrentIndex(std::max(0, m_warehouse->findData(_ctrl->warehouse)));
     scheduleRebuildRows();
     refreshFigures();

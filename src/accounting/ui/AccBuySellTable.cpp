@@ -1,75 +1,38 @@
+// The accounting invoice editor's frame: its inputs and shortcuts, the
+// opening and closing of its controller, the leave, the page with its app
+// bar, header and person row, its text style and its keys. Its rows,
+// totals, expenses, vouchers, returns and save are in the AccEditor files.
 #include "accounting/ui/AccBuySellTable.h"
 
 #include "accounting/AccountingModes.h"
-#include "accounting/InvoiceDeletion.h"
-#include "accounting/ReturnLimits.h"
-#include "core/DecimalMath.h"
-#include "accounting/InvoiceExpencePicker.h"
-#include "accounting/InvoiceVouchers.h"
-#include "core/PersianWords.h"
-#include "accounting/InvoiceTotalsTable.h"
-#include "accounting/ui/PriceCellWithSuggestions.h"
 #include "accounting/ui/AccountStatusCard.h"
+#include "accounting/ui/EditorBody.h"
 #include "accounting/ui/EditorClosing.h"
-#include "accounting/ui/ReturnSourceDialogs.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
-#include "accounting/ui/ShrinkingLabel.h"
-#include "accounts/AccountConfig.h"
-#include "core/AmountText.h"
-#include "core/ControllerRegistry.h"
 #include "core/Database.h"
-#include "core/JsonFields.h"
 #include "core/InvoiceModes.h"
-#include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
-#include "core/ProductHelpers.h"
-#include "core/Tags.h"
-#include "core/Units.h"
-#include "invoice/InvoiceController.h"
-#include "invoice/InvoiceManager.h"
-#include "invoice/MoneyUnits.h"
-#include "invoice/ui/EditorParts.h"
-#include "invoice/ui/EditorSaveGate.h"
-#include "invoice/ui/FactorDialogs.h"
-#include "invoice/ui/InvoiceLogo.h"
-#include "persons/PersonsService.h"
-#include "invoice/ui/InvoiceUi.h"
-#include "invoice/ui/PersonSearchField.h"
-#include "invoice/ui/ProductSearchCell.h"
-#include "invoice/ui/RowCells.h"
-#include "invoice/ui/SearchableInvoiceFields.h"
-#include "narrow/FactorPhoneLayout.h"
 #include "inventory/WarehouseService.h"
-#include "platform/Clock.h"
-#include "storage/StorageService.h"
+#include "invoice/InvoiceController.h"
+#include "invoice/ui/EditorParts.h"
+#include "invoice/ui/PersonSearchField.h"
+#include "narrow/FactorPhoneLayout.h"
+#include "persons/PersonsService.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppShortcuts.h"
-#include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
-#include "widgets/AppFonts.h"
-#include "widgets/GlassToast.h"
-#include "widgets/GlyphButton.h"
-#include "widgets/IRTimePicker.h"
-#include "widgets/PriceInput.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
-#include "widgets/StaleRecordDialog.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -78,24 +41,6 @@
 namespace {
 
 QString text(JsonView record, const char* key) { return JsonFields::anyTextOf(record, key); }
-
-DataController& sectionOf(const QString& mode) { return Accounting::controllerOf(Accounting::invoiceListOf(mode)); }
-
-std::optional<Json> storedInvoiceOf(const QString& mode, const QString& tag) {
-    if (tag.isEmpty()) return std::nullopt;
-    const JsonHold list = sectionOf(mode).view(AccountingModes::listKey(mode));
-    if (list.is_array())
-        for (const JsonView entry : list)
-            if (JsonFields::textOf(entry, "Tag") == tag) return entry.toJson();
-    return std::nullopt;
-}
-
-QLabel* plainLabel(const QString& value, QWidget* parent = nullptr) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 } // namespace
 
@@ -142,13 +87,9 @@ AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHos
     : QWidget(parent), m_in(std::move(inputs)), m_host(host) {
     setLayoutDirection(Qt::RightToLeft);
     const Json& data = *m_in.data;
-    controllerTag = data.contains("Tag") && !data["Tag"].is_null()
-                        ? text(data, "Tag")
-                        : Database::generateTag(tagPrefixForMode(m_in.mode));
-    auto& created = ControllerRegistry::putTagged(controllerTag, std::make_unique<InvoiceController>());
-    _ctrl = ControllerRegistry::findTagged<InvoiceController>(controllerTag);
-    if (!_ctrl) _ctrl = &created;
-    _ctrl->controllerTag = controllerTag;
+    _ctrl = takeEditorController(data, m_in.mode, controllerTag);
+    m_body =
+        std::make_unique<EditorBody>(this, _ctrl, m_in.data, m_in.mode, accent(), EditorBody::Look::accounting, static_cast<EditorRowKinds&>(*this));
     // Tags only: the record holds the person's phones and bank numbers.
     if (m_in.isEdit)
         Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
@@ -162,23 +103,17 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
     QPointer<AccBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
     std::shared_ptr<EditorOpenGate> gate = m_opening;
-    std::shared_ptr<Json> data = m_in.data;
     const bool isEdit = m_in.isEdit;
-    const QString mode = m_in.mode;
     const QString tag = controllerTag;
-    bool failed = false;
-    try {
-        if (ctrl) co_await ctrl->initFromData(*data, isEdit, mode, true);
-    } catch (const std::exception& error) {
-        failed = true;
-        Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
-    }
+    // The task first: GCC 12 mishandles temporaries inside a co_await.
+    QCoro::Task<bool> filling = fillEditorController(ctrl, m_in.data, isEdit, m_in.mode, true, tag);
+    const bool filled = co_await std::move(filling);
     // The editor went meanwhile: its closing waits for this end.
     if (!self) {
         gate->finish();
         co_return;
     }
-    if (failed || !ctrl) {
+    if (!filled) {
         Database::logWarning(QStringLiteral("Invoice not opened: ") + tag);
         m_openFailed = true;
         setEnabled(false);
@@ -190,26 +125,13 @@ QCoro::Task<void> AccBuySellTableState::openInvoice() {
     for (int i = 0; i < int(ctrl->items.size()); ++i)
         if (std::optional<StockCheckResult> result = ctrl->stockCheck(i))
             ctrl->stockResults[ctrl->items[std::size_t(i)].tag] = result;
-    connect(ctrl, &InvoiceController::dirtyChanged, this, [this](bool dirty) {
-        if (m_saveButton) m_saveButton->setDirty(dirty);
-        if (m_host) m_host->unsavedChanged(dirty);
-    });
-    connect(ctrl, &InvoiceController::itemsChanged, this, [this] { refreshFigures(); });
-    // Another editor took the tag: the cells must not outlive the rows.
-    connect(ctrl, &QObject::destroyed, this, [this] {
-        std::vector<AccEditorRow*> old;
-        old.swap(m_rows);
-        for (AccEditorRow* row : old)
-            delete row;
-        setEnabled(false);
-    });
+    m_body->follow(m_host, [this] { refreshFigures(); }, [this] { refreshTotals(); });
     connect(ctrl, &InvoiceController::expencesChanged, this, [this] { refreshTotals(); });
-    connect(ctrl, &InvoiceController::vouchersChanged, this, [this] { refreshTotals(); });
     build();
     m_open = true;
     if (m_in.seed && !isEdit)
         QTimer::singleShot(0, this, [this] {
-            if (m_host && m_personField) m_host->titleChanged(_ctrl ? _ctrl->buyerNameText : QString());
+            if (m_host && m_body->person()) m_host->titleChanged(_ctrl ? _ctrl->buyerNameText : QString());
         });
     emit opened();
     gate->finish();
@@ -238,200 +160,26 @@ AccEditorClosings& AccEditorClosings::instance() {
 }
 
 AccBuySellTableState::~AccBuySellTableState() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
-    std::vector<AccEditorRow*>().swap(m_rows);
-    EditorClosing closing;
-    closing.ctrl = _ctrl;
-    closing.controllerTag = controllerTag;
-    closing.mode = m_in.mode;
-    closing.isEdit = m_in.isEdit;
-    closing.opening = m_opening;
-    closing.reconcilesStock = true;
-    closeEditorController(std::move(closing));
-}
-
-// --- Saving ----------------------------------------------------------------
-
-QCoro::Task<bool> AccBuySellTableState::_save() {
-    return EditorSaveGate::saveOneAtATime(
-        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
-}
-
-QCoro::Task<bool> AccBuySellTableState::saveOnce() {
-    QPointer<AccBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    const QString mode = m_in.mode;
-    std::shared_ptr<Json> data = m_in.data;
-    if (!AccountingModes::isAccountingMode(mode)) {
-        GlassToast::showGlassToast(QStringLiteral("Unknown mode: ") + mode,
-                                   {.caption = QStringLiteral("Error"), .context = this, .kind = GlassToastKind::error});
-        co_return false;
-    }
-    if (!ctrl) co_return false;
-    if (ctrl->hasMixedRowMoneyUnits()) {
-        GlassToast::showGlassToast(mixedMoneyUnitMessage(*ctrl), {.caption = mixedMoneyUnitCaption(),
-                                                                  .context = this,
-                                                                  .duration = std::chrono::seconds(6),
-                                                                  .kind = GlassToastKind::error});
-        co_return false;
-    }
-    // A reference row returned beyond its quantity (this invoice with the
-    // saved returns), however the quantities were raised.
-    if (mode.endsWith(QLatin1String("Return"))) {
-        std::vector<Accounting::ReturnRow> rows;
-        for (const InvoiceItem& item : ctrl->items)
-            rows.push_back({item.sourceItemTag, DecimalMath::decOf(item.quantity)});
-        const std::vector<Accounting::OverReturn> over = Accounting::overReturnedRows(mode, ctrl->tag, rows);
-        if (!over.empty()) {
-            GlassToast::showGlassToast(Accounting::overReturnMessage(over),
-                                       {.caption = QStringLiteral("فاکتور ذخیره نشد"),
-                                        .context = this,
-                                        .kind = GlassToastKind::error});
-            co_return false;
-        }
-    }
-    // The other way round: an edit of the sold or bought invoice may not
-    // leave a row below what its saved returns took.
-    if (mode == QLatin1String("AccSell") || mode == QLatin1String("AccBuy")) {
-        std::vector<Accounting::KeptRow> rows;
-        for (const InvoiceItem& item : ctrl->items)
-            rows.push_back({item.tag, DecimalMath::decOf(item.quantity)});
-        const std::vector<Accounting::ReturnedBeyondRow> below =
-            Accounting::rowsBelowTheirReturns(mode, ctrl->tag, rows);
-        if (!below.empty()) {
-            GlassToast::showGlassToast(Accounting::belowReturnsMessage(below),
-                                       {.caption = QStringLiteral("فاکتور ذخیره نشد"),
-                                        .context = this,
-                                        .duration = std::chrono::seconds(6),
-                                        .kind = GlassToastKind::error});
-            co_return false;
-        }
-    }
-    // Changed or removed on another computer since it was opened: ask.
-    // Kept, the editor's invoice goes over the live one (its stock entries
-    // kept); a removed one is stored again. Taken, nothing is written and the
-    // editor leaves.
-    std::optional<Json> live = storedInvoiceOf(mode, ctrl->tag);
-    if (m_opened.stored()) {
-        QCoro::Task<OpenedRecord::Step> settling = m_opened.settle(
-            live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()));
-        const OpenedRecord::Step step = co_await std::move(settling);
-        if (!self || !ctrl) co_return false;
-        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
-            if (step != OpenedRecord::Step::cancel) {
-                ctrl->markClean();
-                if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
-            }
-            co_return false;
-        }
-        live = storedInvoiceOf(mode, ctrl->tag);
-        if (live) *data = *live;
-    }
-    const QString key = AccountingModes::listKey(mode);
-    DataController& section = sectionOf(mode);
-    // Read just now, with no pause since: a year is searched once, not again.
-    const bool firstSave = !live.has_value();
-    if (firstSave) {
-        std::optional<int> moved;
-        try {
-            moved = co_await ctrl->confirmNumber();
-        } catch (const NumberClaimFailed& failed) {
-            Database::logWarning(QStringLiteral("Number not confirmed: ") + failed.detail());
-        }
-        if (!self || !ctrl) co_return false;
-        if (moved) showNumberMovedToast(this, ctrl->number, *moved);
-    }
-    const quint64 editsSaved = ctrl->editCount();
-    const Json record = ctrl->buildSavePayload(*data, mode);
-    const QString recordTag = ctrl->tag;
-    // The stored record before this save, for putting it back when the save
-    // is not stored. A first save paused for its number, but nobody else
-    // stores under this editor's tag.
-    const std::optional<Json> before = firstSave ? storedInvoiceOf(mode, recordTag) : live;
-
-    std::function<QCoro::Task<WriteOutcome>()> work = [&section, key, record, recordTag,
-                                                         mode]() -> QCoro::Task<WriteOutcome> {
-        WriteOutcome outcome = WriteOutcome::stored();
-        if (section.store()) {
-            QString listKey = key;
-            QCoro::Task<WriteOutcome> putting = section.putRecord(std::move(listKey), record);
-            outcome = co_await std::move(putting);
-        }
-        const bool taken = outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
-        // A list the store did not take leaves the invoice unsaved and its
-        // products' stock as the edits left it.
-        if (taken) co_await InvoiceController::reconcileFactorExchanges(record, recordTag, mode);
-        co_return outcome;
-    };
-    WriteOutcome outcome;
-    QString refusal;
-    // A group of writes that fails (the server dropped it) is a refusal too.
-    try {
-        outcome = co_await StorageService::batch<WriteOutcome>(std::move(work));
-    } catch (const std::exception& error) {
-        refusal = QString::fromUtf8(error.what());
-        outcome = WriteOutcome::refused(refusal);
-    }
-    if (!refusal.isEmpty()) {
-        Database::logWarning(QStringLiteral("Invoice batch failed: ") + refusal);
-    } else if (outcome.status == WriteOutcome::Status::queued) {
-        try {
-            co_await StorageService::flush();
-            if (section.store() && section.store()->hasUnsaved()) refusal = QStringLiteral("تغییر هنوز ذخیره نشده است.");
-        } catch (const std::exception& error) {
-            refusal = QString::fromUtf8(error.what());
-        }
-    } else if (!outcome.isStored()) {
-        refusal = outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason;
-    }
-    if (!refusal.isEmpty()) {
-        // The list in memory may hold the record all the same, sent again by
-        // the store: what was stored before it is what dropping the edits
-        // brings back.
-        if (ctrl && !ctrl->unstoredSave && Accounting::findInvoice(mode, recordTag) != before)
-            ctrl->unstoredSave = InvoiceController::UnstoredSave{before};
-        Database::logWarning(QStringLiteral("Invoice not stored: ") + recordTag);
-        if (self)
-            GlassToast::showGlassToast(refusal, {.caption = QStringLiteral("فاکتور ذخیره نشد"),
-                                                 .context = self.data(),
-                                                 .kind = GlassToastKind::error});
-        co_return false;
-    }
-    // The stored invoice is this editor's now: saving again asks only when
-    // it changes again elsewhere.
-    if (self) self->m_opened.remember(storedInvoiceOf(mode, recordTag));
-    // An edit made while the record was being stored is not in it.
-    if (ctrl) {
-        ctrl->unstoredSave.reset();
-        ctrl->markCleanAfter(editsSaved);
-    }
-    co_return true;
+    m_body->leavePage();
+    closeEditorController({.ctrl = _ctrl,
+                           .controllerTag = controllerTag,
+                           .mode = m_in.mode,
+                           .isEdit = m_in.isEdit,
+                           .opening = m_opening,
+                           .reconcilesStock = true});
 }
 
 // --- Leaving ---------------------------------------------------------------
 
 QCoro::Task<void> AccBuySellTableState::_handleBack() {
-    QPointer<AccBuySellTableState> self(this);
-    if (!_ctrl || !_ctrl->dirty()) {
-        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::clean);
-        co_return;
-    }
-    // The task first: GCC 12 mishandles temporaries inside a co_await.
-    QCoro::Task<std::optional<QString>> asking =
-        EditorParts::askSaveBeforeLeaving(this, accent(), leaveQuestion());
-    const std::optional<QString> answer = co_await std::move(asking);
-    if (!self || !answer) co_return;
-    if (*answer == QLatin1String("no")) {
-        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
-        co_return;
-    }
-    const bool stored = co_await _save();
-    if (!self || !stored) co_return;
-    QTimer pause;
-    pause.setSingleShot(true);
-    pause.start(100);
-    co_await pause;
-    if (self && m_host) m_host->requestLeave(AccInvoiceHost::Leave::saved);
+    return leaveEditor(this, _ctrl,
+                       {.accent = accent(),
+                        .question = leaveQuestion(),
+                        .yesTint = std::nullopt,
+                        .save = [this] { return _save(); },
+                        .leave = [this](AccInvoiceHost::Leave why) {
+                            if (m_host) m_host->requestLeave(why);
+                        }});
 }
 
 void AccBuySellTableState::_exportPdf() {
@@ -474,36 +222,18 @@ void AccBuySellTableState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyPhoneLayout();
     EditorParts::placeHelpButton(this);
-    if (m_totalsRow && m_totalsPart && m_paymentsPart) {
-        const int flex = _totalsFlex();
-        m_totalsRow->setStretchFactor(m_totalsPart, flex);
-        m_totalsRow->setStretchFactor(m_paymentsPart, 12 - flex);
-    }
+    m_body->fitTotals();
 }
 
 QWidget* AccBuySellTableState::buildAppBar() {
-    auto* bar = new QWidget;
-    bar->setFixedHeight(40);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    QColor tint = accent();
-    tint.setAlpha(40);
-    palette.setColor(QPalette::Window, tint);
-    bar->setPalette(palette);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto* pdf = new QPushButton(QStringLiteral("خروجی PDF"));
-    pdf->setObjectName(QStringLiteral("pdf"));
-    pdf->setToolTip(AppShortcuts::shortcutTooltip(QStringLiteral("خروجی PDF")));
-    pdf->setFocusPolicy(Qt::NoFocus);
-    pdf->setStyleSheet(QStringLiteral("QPushButton{color:#1E88E5;border:none;}"));
-    connect(pdf, &QPushButton::clicked, this, [this] { _exportPdf(); });
-    m_saveButton = new SaveActionButton(_ctrl && _ctrl->dirty(), [this] {
+    QHBoxLayout* row = nullptr;
+    QWidget* bar = m_body->appBar(40, row);
+    QPushButton* pdf = m_body->pdfButton([this] { _exportPdf(); });
+    SaveActionButton* save = m_body->makeSaveButton([this] {
         if (_ctrl && _ctrl->dirty()) _save();
     });
-    m_saveButton->setObjectName(QStringLiteral("save"));
     row->addWidget(pdf);
-    row->addWidget(m_saveButton);
+    row->addWidget(save);
     row->addStretch(1);
     auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
     title->setObjectName(QStringLiteral("pageTitle"));
@@ -515,123 +245,31 @@ QWidget* AccBuySellTableState::buildAppBar() {
 
 // --- Header ----------------------------------------------------------------
 
-qint64 AccBuySellTableState::moment() const {
-    const Json& data = *m_in.data;
-    if (data.contains("CreateDate") && data["CreateDate"].is_number()) return data["CreateDate"].get<qint64>();
-    return Clock::current().nowMillis();
-}
-
-void AccBuySellTableState::setMoment(qint64 millis) {
-    (*m_in.data)["CreateDate"] = millis;
-    markDirty();
-    refreshHeader();
-}
-
-QString AccBuySellTableState::dateText() const {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(moment());
-    return JalaliDates::formatJalali(Jalali::fromGregorian(at.date()));
-}
-
-QString AccBuySellTableState::timeText() const {
-    return QDateTime::fromMSecsSinceEpoch(moment()).time().toString(QStringLiteral("HH:mm:ss"));
-}
-
-void AccBuySellTableState::_setInvoiceDate(const QString& value) {
-    const std::optional<JalaliDate> date = JalaliDates::parseJalali(value);
-    if (!date) return;
-    const QDateTime before = QDateTime::fromMSecsSinceEpoch(moment());
-    const QTime time(before.time().hour(), before.time().minute(), before.time().second(), 0);
-    const QDateTime after(Jalali::toGregorian(*date), time);
-    if (after.toMSecsSinceEpoch() == moment()) return;
-    setMoment(after.toMSecsSinceEpoch());
-}
-
+qint64 AccBuySellTableState::moment() const { return m_body->moment(); }
+void AccBuySellTableState::setMoment(qint64 millis) { m_body->setMoment(millis); }
+QString AccBuySellTableState::dateText() const { return m_body->dateText(); }
+QString AccBuySellTableState::timeText() const { return m_body->timeText(); }
+void AccBuySellTableState::_setInvoiceDate(const QString& value) { m_body->setInvoiceDate(value); }
 void AccBuySellTableState::_setInvoiceTime(int hour, int minute, int second) {
-    const QDateTime before = QDateTime::fromMSecsSinceEpoch(moment());
-    const QDateTime after(before.date(), QTime(hour, minute, second, 0));
-    setMoment(after.toMSecsSinceEpoch());
+    m_body->setInvoiceTime(hour, minute, second);
 }
-
-QCoro::Task<void> AccBuySellTableState::_pickTime() {
-    QPointer<AccBuySellTableState> self(this);
-    QCoro::Task<std::optional<QVariant>> shown =
-        EditorParts::showTimePicker(this, accent(), [self](int hour, int minute, int second) {
-            if (self) self->_setInvoiceTime(hour, minute, second);
-        });
-    co_await std::move(shown);
-}
+QCoro::Task<void> AccBuySellTableState::_pickTime() { return m_body->pickTime(); }
+JalaliDateField* AccBuySellTableState::dateField() const { return m_body->dateField(); }
+QLineEdit* AccBuySellTableState::referenceField() const { return m_body->referenceField(); }
 
 QWidget* AccBuySellTableState::_buildInvoiceHeader() {
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("invoiceHeader"));
-    auto* row = new QHBoxLayout(header);
-    auto* titleSide = new QWidget;
-    auto* titleLine = new QHBoxLayout(titleSide);
-    auto* logo = new QLabel;
-    logo->setObjectName(QStringLiteral("logo"));
-    logo->setAlignment(Qt::AlignCenter);
-    InvoiceLogo::showBusinessLogo(logo, 60);
-    titleLine->addWidget(logo);
-    titleLine->addSpacing(40);
-    auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
-    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;font-size:14px;").arg(accent().name()));
-    titleLine->addWidget(title);
-    titleLine->addStretch(1);
-    row->addWidget(titleSide, 3);
-    const Json& job = Database::mainCTRL().jobSpec();
-    auto* business = new QLabel(text(job, "Title") + QStringLiteral("\n") + text(job, "Description"));
-    business->setTextFormat(Qt::PlainText);
-    business->setAlignment(Qt::AlignCenter);
-    row->addWidget(business, 2);
+    EditorBody::Header parts;
+    parts.title = AccountingModes::docTitle(m_in.mode);
+    parts.withReference = m_in.mode == QLatin1String("AccBuy") || m_in.mode == QLatin1String("AccBuyReturn");
+    parts.dateName = QStringLiteral("date");
+    parts.lastLine = [this] { return buildWarehouseLine(); };
+    parts.refreshed = [this] {
+        if (m_warehouseLine) m_warehouseLine->setVisible(_showWarehousePicker());
+    };
+    return m_body->header(std::move(parts));
+}
 
-    auto* left = new QWidget;
-    auto* lines = new QVBoxLayout(left);
-    lines->setSpacing(4);
-    auto* numberLine = new QHBoxLayout;
-    numberLine->addWidget(new QLabel(QStringLiteral("شماره فاکتور: ")));
-    m_number = new QLabel;
-    m_number->setObjectName(QStringLiteral("number"));
-    numberLine->addWidget(m_number);
-    if (m_in.mode == QLatin1String("AccBuy") || m_in.mode == QLatin1String("AccBuyReturn")) {
-        numberLine->addWidget(new QLabel(QStringLiteral("مرجع : ")));
-        m_reference = new QLineEdit(_ctrl->referenceIdText);
-        m_reference->setObjectName(QStringLiteral("reference"));
-        m_reference->setFixedWidth(70);
-        m_reference->setAlignment(Qt::AlignCenter);
-        connect(m_reference, &QLineEdit::textEdited, this, [this](const QString& value) {
-            _ctrl->referenceIdText = value;
-            markDirty();
-        });
-        numberLine->addWidget(m_reference);
-    }
-    numberLine->addStretch(1);
-    lines->addLayout(numberLine);
-
-    auto* dateLine = new QHBoxLayout;
-    dateLine->addWidget(new QLabel(QStringLiteral("تاریخ: ")));
-    JalaliDateField::Options dateOptions;
-    dateOptions.value = dateText();
-    dateOptions.accent = accent();
-    dateOptions.onChanged = [this](const QString& value) { _setInvoiceDate(value); };
-    m_dateField = new JalaliDateField(dateOptions);
-    m_dateField->setObjectName(QStringLiteral("date"));
-    m_dateField->setMaximumWidth(190);
-    dateLine->addWidget(m_dateField);
-    dateLine->addStretch(1);
-    lines->addLayout(dateLine);
-
-    auto* timeLine = new QHBoxLayout;
-    m_time = new QLabel;
-    m_time->setObjectName(QStringLiteral("time"));
-    timeLine->addWidget(m_time);
-    const QColor tone = accent();
-    auto* clock = new GlyphButton(Glyphs::schedule, 20, [tone] { return tone; });
-    clock->setObjectName(QStringLiteral("pickTime"));
-    connect(clock, &QAbstractButton::clicked, this, [this] { _pickTime(); });
-    timeLine->addWidget(clock);
-    timeLine->addStretch(1);
-    lines->addLayout(timeLine);
-
+QWidget* AccBuySellTableState::buildWarehouseLine() {
     m_warehouseLine = new QWidget;
     auto* warehouseRow = new QHBoxLayout(m_warehouseLine);
     warehouseRow->setContentsMargins(0, 0, 0, 0);
@@ -650,18 +288,10 @@ QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     });
     warehouseRow->addWidget(m_warehouse);
     warehouseRow->addStretch(1);
-    lines->addWidget(m_warehouseLine);
-    row->addWidget(left, 3);
-    refreshHeader();
-    return header;
+    return m_warehouseLine;
 }
 
-void AccBuySellTableState::refreshHeader() {
-    if (m_number) m_number->setText(AmountText::localizeDigits(QString::number(_ctrl ? _ctrl->number : 0)));
-    if (m_time) m_time->setText(QStringLiteral("ساعت: ") + AmountText::localizeDigits(timeText()));
-    if (m_dateField && m_dateField->value() != dateText()) m_dateField->setValue(dateText());
-    if (m_warehouseLine) m_warehouseLine->setVisible(_showWarehousePicker());
-}
+void AccBuySellTableState::refreshHeader() { m_body->refreshHeader(); }
 
 // --- Person row --------------------------------------------------------------
 
@@ -671,58 +301,14 @@ std::optional<Json> AccBuySellTableState::_linkedBuyer() const {
 }
 
 QWidget* AccBuySellTableState::buildPersonRow() {
-    auto* personRow = new QWidget;
-    auto* row = new QHBoxLayout(personRow);
-    row->setSpacing(16);
-    PersonSearchField::Options options;
-    options.text = _ctrl->buyerNameText;
-    options.mode = m_in.mode;
-    options.autofocus = !m_in.isEdit;
-    options.initialTag = _ctrl->buyerTag;
-    options.onSelected = [this](const Json& person) { _onBuyerSelected(person); };
-    // A typed name is an edit too; the linked person stays.
-    options.onTextChanged = [this](const QString& value) {
-        if (!_ctrl || _ctrl->buyerNameText == value) return;
-        _ctrl->buyerNameText = value;
-        markDirty();
-    };
-    m_personField = new PersonSearchField(options);
-    m_personField->setObjectName(QStringLiteral("person"));
-    row->addWidget(m_personField, 1);
-
-    auto contact = [this](QLineEdit*& field, QWidget*& chips, QString InvoiceController::*value, const QStringList& keys,
-                          const QString& label, const char* name) {
-        auto* column = new QWidget;
-        auto* lines = new QVBoxLayout(column);
-        lines->setContentsMargins(0, 0, 0, 0);
-        auto* line = new QHBoxLayout;
-        line->addWidget(new QLabel(label));
-        field = new QLineEdit(_ctrl->*value);
-        field->setObjectName(QString::fromLatin1(name));
-        field->setAlignment(Qt::AlignRight);
-        QLineEdit* f = field;
-        connect(field, &QLineEdit::textChanged, this, [this, value, f](const QString& now) {
-            if (!_ctrl || _ctrl->*value == now) return;
-            _ctrl->*value = now;
-            markDirty();
-            Q_UNUSED(f);
-        });
-        line->addWidget(field, 1);
-        lines->addLayout(line);
-        chips = new ContactChoiceChips(field, SearchableInvoiceFields::personContactOptions(_linkedBuyer(), keys),
-                                       accent(), [this] { markDirty(); });
-        chips->setObjectName(QString::fromLatin1(name) + QStringLiteral("Chips"));
-        lines->addWidget(chips);
-        return column;
-    };
-    row->addWidget(contact(m_phone, m_phoneChips, &InvoiceController::buyerPhoneText,
-                           {QStringLiteral("Mobiles"), QStringLiteral("Phones")}, QStringLiteral("تلفن:"), "phone"),
-                   1);
-    row->addWidget(contact(m_address, m_addressChips, &InvoiceController::buyerAddressText,
-                           {QStringLiteral("Addresses")}, QStringLiteral("آدرس:"), "address"),
-                   1);
-    return personRow;
+    PersonSearchField* person =
+        m_body->personField({}, !m_in.isEdit, [this](const Json& chosen) { _onBuyerSelected(chosen); });
+    return m_body->counterpartyRow(person, {}, _linkedBuyer());
 }
+
+PersonSearchField* AccBuySellTableState::personField() const { return m_body->person(); }
+QLineEdit* AccBuySellTableState::phoneField() const { return m_body->phoneField(); }
+QLineEdit* AccBuySellTableState::addressField() const { return m_body->addressField(); }
 
 void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     if (!_ctrl) return;
@@ -731,17 +317,11 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     _ctrl->buyerTag = text(person, "Tag");
     const QString name = (text(person, "Name") + QLatin1Char(' ') + text(person, "Family")).trimmed();
     _ctrl->buyerNameText = name;
-    if (m_personField && m_personField->input()->text() != name) m_personField->input()->setText(name);
+    if (PersonSearchField* field = m_body->person(); field && field->input()->text() != name)
+        field->input()->setText(name);
     if (m_host) m_host->titleChanged(name);
     _ctrl->markDirty();
-    const QStringList phones = SearchableInvoiceFields::personContactOptions(person, {QStringLiteral("Mobiles"), QStringLiteral("Phones")});
-    const QStringList addresses = SearchableInvoiceFields::personContactOptions(person, {QStringLiteral("Addresses")});
-    if (m_phone) m_phone->setText(phones.value(0));
-    if (m_address) m_address->setText(addresses.value(0));
-    _ctrl->buyerPhoneText = phones.value(0);
-    _ctrl->buyerAddressText = addresses.value(0);
-    if (auto* chips = qobject_cast<ContactChoiceChips*>(m_phoneChips)) chips->setOptions(phones);
-    if (auto* chips = qobject_cast<ContactChoiceChips*>(m_addressChips)) chips->setOptions(addresses);
+    m_body->showContactsOf(person, true);
     [](QPointer<InvoiceController> ctrl) -> QCoro::Task<void> {
         if (ctrl) co_await ctrl->syncBuyerToExchanges();
     }(_ctrl);
@@ -750,718 +330,40 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     if (auto* card = findChild<AccountStatusCard*>()) card->refresh();
 }
 
-// --- Rows table --------------------------------------------------------------
+// --- Text -------------------------------------------------------------------
 
-const QStringList& AccBuySellTableState::columnKeys() { return EditorParts::columnKeys(); }
-
-int AccBuySellTableState::_flexForColumn(const QString& key) {
-    if (key == QLatin1String("Product")) return 14;
-    if (key == QLatin1String("Quantity") || key == QLatin1String("Unit")) return 3;
-    if (key == QLatin1String("Index")) return 2;
-    if (key == QLatin1String("Discount")) return 6;
-    return 5;
+QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
+    return EditorBody::factorStyle(pixelSize, weight);
 }
 
-QWidget* AccBuySellTableState::buildColumnHeader() {
-    return EditorParts::buildColumnHeader(accent(), [](const QString& key) { return _flexForColumn(key); });
-}
-
-QWidget* AccBuySellTableState::_buildItemsTable() {
-    auto* table = new QWidget;
-    table->setObjectName(QStringLiteral("itemsTable"));
-    auto* column = new QVBoxLayout(table);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(rows);
-    auto* strip = new QHBoxLayout;
-    strip->setSpacing(8);
-    strip->addStretch(1);
-    m_addButton = new QPushButton(QStringLiteral("افزودن کالا  (Ctrl+N)"));
-    m_addButton->setObjectName(QStringLiteral("addItem"));
-    m_addButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 12px;}"
-                                              "QPushButton:focus{border:2px solid #FFB300;}")
-                                   .arg(accent().name()));
-    connect(m_addButton, &QPushButton::clicked, this, [this] { _addItem(); });
-    strip->addWidget(m_addButton);
-    if (QWidget* fromReference = buildReturnSourceButton()) strip->addWidget(fromReference);
-    strip->addStretch(1);
-    column->addLayout(strip);
-    rebuildRows();
-    return table;
-}
-
-void AccBuySellTableState::_addItem() {
-    if (!_ctrl) return;
-    _ctrl->addItem();
-    rebuildRows();
-    const int last = rowCount() - 1;
-    QTimer::singleShot(0, this, [this, last] {
-        if (AccEditorRow* row = rowView(last))
-            if (auto* cell = qobject_cast<ProductSearchCell*>(row->product)) cell->field()->setFocus(Qt::TabFocusReason);
-    });
-}
-
-AccEditorRow* AccBuySellTableState::rowView(int index) const {
-    return index >= 0 && index < rowCount() ? m_rows[std::size_t(index)] : nullptr;
-}
-
-void AccBuySellTableState::scheduleRebuildRows(int focusNoteOf) {
-    if (focusNoteOf >= 0) m_focusNoteAfterRebuild = focusNoteOf;
-    if (m_rebuildQueued) return;
-    m_rebuildQueued = true;
-    // Never while a cell's own callback is running.
-    QTimer::singleShot(0, this, [this] {
-        if (m_rebuildQueued) rebuildRows(); // else rebuilt meanwhile
-        const int note = std::exchange(m_focusNoteAfterRebuild, -1);
-        if (AccEditorRow* row = rowView(note)) row->note->setFocus(Qt::OtherFocusReason);
-    });
-}
-
-void AccBuySellTableState::rebuildRows() {
-    if (!m_rowsLayout || !_ctrl) return;
-    m_rebuildQueued = false;
-    // At once: the old cells point into the rows the controller may just
-    // have moved, and must not hear another notice.
-    std::vector<AccEditorRow*> old;
-    old.swap(m_rows);
-    // The focus leaves the old cells while they are whole: the search
-    // picker of a product cell still hears it.
-    for (AccEditorRow* row : old)
-        DiscountCell::forgetRowsUnder(row);
-    if (QWidget* focused = QApplication::focusWidget())
-        for (AccEditorRow* row : old)
-            if (row->isAncestorOf(focused)) {
-                focused->clearFocus();
-                break;
-            }
-    for (AccEditorRow* row : old)
-        delete row;
-    for (int i = 0; i < int(_ctrl->items.size()); ++i) {
-        AccEditorRow* row = buildRow(i);
-        m_rowsLayout->addWidget(row);
-        row->show();
-        m_rows.push_back(row);
-    }
-    watchButtons();
-    refreshFigures();
-}
-
-AccEditorRow* AccBuySellTableState::buildRow(int index) {
-    auto* view = new AccEditorRow;
-    view->index = index;
-    view->setObjectName(QStringLiteral("row%1").arg(index));
-    auto* line = new QHBoxLayout(view);
-    line->setContentsMargins(0, 2, 0, 2);
-    for (const QString& key : columnKeys())
-        line->addWidget(_buildCell(key, index, view), _flexForColumn(key));
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
-        _showContextMenu(view->mapToGlobal(at), view->index);
-    });
-    watchLongPress(view);
-    for (QLabel* figure : {view->total, view->finalPrice})
-        figure->setFont(_factorStyle(14, 500));
-    return view;
-}
-
-QWidget* AccBuySellTableState::_buildCell(const QString& key, int index, AccEditorRow* view) {
-    if (key == QLatin1String("Index")) {
-        auto* cell = new QWidget;
-        auto* column = new QVBoxLayout(cell);
-        view->number = plainLabel(AmountText::localizeDigits(QString::number(index + 1)));
-        view->number->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
-        view->stockIcon = plainLabel(QString());
-        column->addWidget(view->number);
-        column->addWidget(view->stockIcon);
-        return cell;
-    }
-    if (key == QLatin1String("Product")) return buildProductCell(index, view, true);
-    if (key == QLatin1String("Quantity")) return buildQuantityCell(index, view);
-    if (key == QLatin1String("Unit")) return view->unit = buildUnitCell(index);
-    if (key == QLatin1String("Price")) return buildPriceCell(index, view);
-    if (key == QLatin1String("Discount")) return buildDiscountCell(index, view);
-    auto* label = plainLabel(QString());
-    if (key == QLatin1String("Total Price")) view->total = label;
-    else view->finalPrice = label;
-    return label;
-}
-
-QWidget* AccBuySellTableState::buildProductCell(int index, AccEditorRow* view, bool showWarehouse) {
-    InvoiceItem* row = &_ctrl->items[std::size_t(index)];
-    auto* cell = new QWidget;
-    auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(0, 0, 0, 0);
-    const QString rowTag = row->tag;
-    auto* search = new ProductSearchCell(
-        row, m_in.mode,
-        [this, rowTag] {
-            for (int i = 0; i < int(_ctrl->items.size()); ++i)
-                if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->recalculate(i);
-        },
-        [this, rowTag] {
-            for (int i = 0; i < int(_ctrl->items.size()); ++i)
-                if (_ctrl->items[std::size_t(i)].tag == rowTag) {
-                    _ctrl->items[std::size_t(i)].note.clear();
-                    _ctrl->items[std::size_t(i)].noteText.clear();
-                    markDirty();
-                    scheduleRebuildRows(i);
-                }
-        });
-    view->product = search;
-    column->addWidget(search);
-    auto* noteLine = new QHBoxLayout;
-    view->note = new QLineEdit(row->noteText);
-    view->note->setObjectName(QStringLiteral("note"));
-    view->note->setPlaceholderText(QStringLiteral("توضیح کالا"));
-    view->note->setAlignment(Qt::AlignCenter);
-    view->note->installEventFilter(this);
-    connect(view->note, &QLineEdit::textEdited, this, [this, rowTag](const QString& value) {
-        for (InvoiceItem& item : _ctrl->items)
-            if (item.tag == rowTag) {
-                item.note = value;
-                item.noteText = value;
-            }
-        // A note is part of the invoice: leaving without saving must ask.
-        markDirty();
-    });
-    connect(view->note, &QLineEdit::returnPressed, this, [view] {
-        if (view->plus) view->plus->setFocus(Qt::TabFocusReason);
-    });
-    noteLine->addWidget(view->note, 1);
-    if (showWarehouse && _rowHasWarehouse(*row)) noteLine->addWidget(_rowWarehousePicker(index));
-    view->stockChip = new QLabel;
-    view->stockChip->setObjectName(QStringLiteral("stockChip"));
-    view->stockChip->hide();
-    noteLine->addWidget(view->stockChip);
-    column->addLayout(noteLine);
-    return cell;
-}
-
-bool AccBuySellTableState::_showWarehousePicker() const {
-    const Json active = WarehouseService::allWarehouses(true);
-    if (active.size() > 1) return true;
-    return _ctrl && !WarehouseService::isCentralWarehouse(Json(_ctrl->warehouse.toStdString()));
-}
-
-bool AccBuySellTableState::_rowHasWarehouse(const InvoiceItem& row) const {
-    if (!_showWarehousePicker() || row.productTag.isEmpty()) return false;
-    const std::optional<Json> product = Database::productByTag(row.productTag);
-    return product && Database::productTracksStock(*product);
-}
-
-bool AccBuySellTableState::phoneRowHasWarehouse(int index) const {
-    return _ctrl && index >= 0 && index < int(_ctrl->items.size()) && _rowHasWarehouse(_ctrl->items[std::size_t(index)]);
-}
-
-QWidget* AccBuySellTableState::buildQuantityCell(int index, AccEditorRow* view) {
-    InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    const QString rowTag = row.tag;
-    auto* cell = new QWidget;
-    auto* line = new QHBoxLayout(cell);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    view->plus = new QPushButton(QStringLiteral("+"));
-    view->plus->setObjectName(QStringLiteral("plus"));
-    view->minus = new QPushButton(QStringLiteral("−"));
-    view->minus->setObjectName(QStringLiteral("minus"));
-    for (QPushButton* button : {view->plus, view->minus}) {
-        button->setFixedWidth(22);
-        button->setFlat(true);
-    }
-    view->minus->setFocusPolicy(Qt::ClickFocus);
-    view->quantity = new QLineEdit(row.quantityText);
-    view->quantity->setObjectName(QStringLiteral("quantity"));
-    view->quantity->setValidator(priceInputFormatters());
-    view->quantity->setPlaceholderText(QStringLiteral("۰"));
-    view->quantity->setAlignment(Qt::AlignCenter);
-    QLineEdit* field = view->quantity;
-    auto indexOf = [this, rowTag] {
-        for (int i = 0; i < int(_ctrl->items.size()); ++i)
-            if (_ctrl->items[std::size_t(i)].tag == rowTag) return i;
-        return -1;
-    };
-    auto afterChange = [this](int i) {
-        _ctrl->recalculate(i);
-        QTimer::singleShot(0, this, [this, i] { _maybeShowStockToast(i); });
-    };
-    connect(field, &QLineEdit::textEdited, this, [this, indexOf, afterChange](const QString& typed) {
-        const int i = indexOf();
-        if (i < 0) return;
-        InvoiceItem& item = _ctrl->items[std::size_t(i)];
-        item.quantityText = typed;
-        item.quantity = AmountText::parseAmount(typed);
-        afterChange(i);
-    });
-    auto step = [this, field, indexOf, afterChange](int by) {
-        const int i = indexOf();
-        if (i < 0) return;
-        InvoiceItem& item = _ctrl->items[std::size_t(i)];
-        if (by < 0 && item.quantity <= 0) return;
-        item.quantity = std::max(item.quantity + by, 0.0);
-        item.quantityText = AmountText::formatNumber(item.quantity);
-        field->setText(item.quantityText);
-        afterChange(i);
-    };
-    connect(view->plus, &QPushButton::clicked, this, [step] { step(1); });
-    connect(view->minus, &QPushButton::clicked, this, [step] { step(-1); });
-    // The plus button takes the focus from the note; the quantity is then
-    // selected, ready to be typed over.
-    view->plus->installEventFilter(this);
-    line->addWidget(view->plus);
-    line->addWidget(field, 1);
-    line->addWidget(view->minus);
-    return cell;
-}
-
-QWidget* AccBuySellTableState::buildUnitCell(int index) {
-    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    const QString rowTag = row.tag;
-    UnitCell::UnitOptions options;
-    const std::optional<Json> product = Database::productByTag(row.productTag);
-    const Json& units = Database::theUnits();
-    QStringList codes = Database::productUnitOptions(product.value_or(Json::object()));
-    for (const QString& code : codes) {
-        const auto found = units.find(code.toStdString());
-        const QString name = found != units.end() ? text(*found, "NamePr") : QString();
-        options.emplace_back(code, name.isEmpty() ? code : name);
-    }
-    return new UnitCell(row.unit, options, accent(), [this, rowTag](std::optional<QString> chosen) {
-        for (InvoiceItem& item : _ctrl->items)
-            if (item.tag == rowTag) item.unit = chosen.value_or(QStringLiteral("PCS"));
-        markDirty();
-    });
-}
-
-QWidget* AccBuySellTableState::buildPriceCell(int index, AccEditorRow* view) {
-    InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    const QString rowTag = row.tag;
-    auto recalc = [this, rowTag] {
-        for (int i = 0; i < int(_ctrl->items.size()); ++i)
-            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->recalculate(i);
-    };
-    if (row.priceSuggestions.is_array() && !row.priceSuggestions.empty()) {
-        auto* cell = new PriceCellWithSuggestions(&row, accent(), recalc);
-        view->priceCell = cell;
-        view->price = cell->field();
-        return cell;
-    }
-    auto* field = new QLineEdit(row.priceText);
-    field->setObjectName(QStringLiteral("price"));
-    field->setValidator(priceInputFormatters());
-    field->setPlaceholderText(QStringLiteral("قیمت"));
-    field->setAlignment(Qt::AlignCenter);
-    connect(field, &QLineEdit::textEdited, this, [this, rowTag, recalc](const QString& typed) {
-        for (InvoiceItem& item : _ctrl->items)
-            if (item.tag == rowTag) {
-                item.priceText = typed;
-                item.price = AmountText::parseAmount(typed);
-            }
-        recalc();
-    });
-    view->price = field;
-    return field;
-}
-
-QWidget* AccBuySellTableState::buildDiscountCell(int index, AccEditorRow* view) {
-    InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    const QString rowTag = row.tag;
-    DiscountCell::Options options;
-    options.accent = accent();
-    options.onChanged = [this, rowTag] {
-        for (int i = 0; i < int(_ctrl->items.size()); ++i)
-            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->recalculate(i);
-    };
-    options.onTabOut = [this, rowTag] {
-        if (_ctrl->items.empty() || _ctrl->items.back().tag != rowTag) return false;
-        m_addButton->setFocus(Qt::TabFocusReason);
-        return true;
-    };
-    auto* cell = new DiscountCell(&row, options);
-    view->discount = cell;
-    return cell;
-}
-
-QWidget* AccBuySellTableState::phoneQuantityCell(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    auto* view = new AccEditorRow;
-    QWidget* cell = buildQuantityCell(index, view);
-    view->setParent(cell);
-    view->hide();
-    return cell;
-}
-QWidget* AccBuySellTableState::phoneUnitCell(int index) {
-    return index < 0 || index >= int(_ctrl->items.size()) ? nullptr : buildUnitCell(index);
-}
-QWidget* AccBuySellTableState::phonePriceCell(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    auto* view = new AccEditorRow;
-    QWidget* cell = buildPriceCell(index, view);
-    view->setParent(cell);
-    view->hide();
-    return cell;
-}
-QWidget* AccBuySellTableState::phoneDiscountCell(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    auto* view = new AccEditorRow;
-    QWidget* cell = buildDiscountCell(index, view);
-    view->setParent(cell);
-    view->hide();
-    return cell;
-}
-QWidget* AccBuySellTableState::phoneProductCell(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    auto* view = new AccEditorRow;
-    QWidget* cell = buildProductCell(index, view, false);
-    view->setParent(cell);
-    view->hide();
-    return cell;
-}
-
-void AccBuySellTableState::watchButtons() {
-    // Buttons read the arrows by their own layout direction; the editor
-    // decides where the arrows go.
-    for (QAbstractButton* button : findChildren<QAbstractButton*>())
-        button->installEventFilter(this);
-}
-
-bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
-    if (rowPressEvent(watched, event)) return true;
-    if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        auto* button = static_cast<QWidget*>(watched);
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isAncestorOf(button)) {
-            switch (key->key()) {
-            case Qt::Key_Right:
-            case Qt::Key_Left:
-                if (RtlTraversalPolicy::move(this, button, key->key() == Qt::Key_Right)) return true;
-                break;
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-                if (RtlTraversalPolicy::moveVertically(this, button, key->key() == Qt::Key_Down)) return true;
-                break;
-            default: break;
-            }
-        }
-    }
-    for (AccEditorRow* row : m_rows) {
-        if (watched == row->note && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-                row->plus->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
-        if (watched == row->plus && event->type() == QEvent::FocusIn) {
-            QPointer<QLineEdit> quantity = row->quantity;
-            QPointer<QPushButton> plus = row->plus;
-            QTimer::singleShot(0, this, [quantity, plus] {
-                if (quantity && plus && plus->hasFocus()) quantity->selectAll();
-            });
-        }
-        // The quantity stands selected while the plus button holds the
-        // focus: what is typed then goes over it. Space still presses plus.
-        if (watched == row->plus && event->type() == QEvent::KeyPress &&
-            EditorParts::typeIntoQuantity(static_cast<QKeyEvent*>(event), row->quantity))
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void AccBuySellTableState::_removeItemAndCleanStock(int index) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return;
-    const QString rowTag = _ctrl->items[std::size_t(index)].tag;
-    const QString productTag = _ctrl->items[std::size_t(index)].productTag;
-    // Stock results are kept by row tag, so the rows after it keep theirs.
-    _ctrl->removeItem(index);
-    [](QPointer<InvoiceController> ctrl, QString rowTag, QString productTag) -> QCoro::Task<void> {
-        if (ctrl) co_await ctrl->cleanExchangeForItem(rowTag, productTag);
-    }(_ctrl, rowTag, productTag);
-    rebuildRows();
-}
-
-void AccBuySellTableState::_maybeShowStockToast(int index) {
-    if (!_ctrl || !AccountingModes::warnsOnStock(m_in.mode) || !isVisible()) return;
-    const std::optional<StockCheckResult> result = _ctrl->stockResultAt(index);
-    if (!result || (!result->outOfStock && !result->lowStock)) {
-        m_lastStockToast.reset();
-        return;
-    }
-    if (m_lastStockToast && m_lastStockToast->outOfStock == result->outOfStock &&
-        m_lastStockToast->lowStock == result->lowStock)
-        return;
-    m_lastStockToast = result;
-    const QString available = AmountText::formatNumber(result->available);
-    if (result->outOfStock) {
-        const QString where = result->warehouseName.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral("در «") + result->warehouseName + QStringLiteral("» ");
-        GlassToast::showGlassToast(QStringLiteral("«") + result->name + QStringLiteral("» ") + where +
-                                       QStringLiteral("موجودی ندارد (") + available + QStringLiteral(" عدد)"),
-                                   {.caption = QStringLiteral("موجودی ناکافی"),
-                                    .context = this,
-                                    .duration = std::chrono::seconds(5),
-                                    .kind = GlassToastKind::error});
-    } else {
-        GlassToast::showGlassToast(QStringLiteral("«") + result->name + QStringLiteral("» به حداقل موجودی رسید (") +
-                                       available + QStringLiteral(" از ") +
-                                       AmountText::formatNumber(result->minStock) + QStringLiteral(" عدد)"),
-                                   {.caption = QStringLiteral("موجودی رو به اتمام"),
-                                    .context = this,
-                                    .duration = std::chrono::seconds(5),
-                                    .kind = GlassToastKind::warning});
-    }
-}
-
-void AccBuySellTableState::refreshFigures() {
-    if (!_ctrl) return;
-    if (rowCount() != int(_ctrl->items.size())) {
-        scheduleRebuildRows();
-    } else {
-        const bool stockMode = AccountingModes::warnsOnStock(m_in.mode);
-        for (int i = 0; i < rowCount(); ++i) {
-            AccEditorRow* view = m_rows[std::size_t(i)];
-            const InvoiceItem& row = _ctrl->items[std::size_t(i)];
-            view->total->setText(AmountText::formatShown(row.totalPrice));
-            view->finalPrice->setText(AmountText::formatShown(row.finalPrice));
-            const std::optional<StockCheckResult> stock = stockMode ? _ctrl->stockResultAt(i) : std::nullopt;
-            const QString available = stock ? AmountText::formatNumber(stock->available) : QString();
-            if (stock && stock->outOfStock) {
-                view->stockIcon->setText(QStringLiteral("!"));
-                view->stockIcon->setStyleSheet(QStringLiteral("color:#E53935;font-weight:bold;"));
-                view->stockIcon->setToolTip(QStringLiteral("موجودی ناکافی: ") + available + QStringLiteral(" عدد"));
-            } else if (stock && stock->lowStock) {
-                view->stockIcon->setText(QStringLiteral("!"));
-                view->stockIcon->setStyleSheet(QStringLiteral("color:#FB8C00;font-weight:bold;"));
-                view->stockIcon->setToolTip(QStringLiteral("نزدیک به اتمام: ") + available + QStringLiteral(" عدد باقی"));
-            } else {
-                view->stockIcon->clear();
-                view->stockIcon->setToolTip(QString());
-            }
-            const bool chip = stockMode && !row.productTag.isEmpty() && stock;
-            view->stockChip->setVisible(chip);
-            if (chip) {
-                const QString tone = stock->outOfStock ? QStringLiteral("#E53935")
-                                     : stock->lowStock ? QStringLiteral("#FB8C00")
-                                                       : QStringLiteral("#43A047");
-                view->stockChip->setText(stock->outOfStock ? QStringLiteral("اتمام موجودی")
-                                                           : QStringLiteral("موجودی: ") + available);
-                view->stockChip->setStyleSheet(QStringLiteral("color:%1;border:1px solid %1;border-radius:9px;"
-                                                              "padding:1px 6px;font-weight:bold;")
-                                                   .arg(tone));
-            }
-        }
-    }
-    refreshTotals();
-    emit redrawn();
-}
-
-// --- Description and totals ---------------------------------------------------
-
-QWidget* AccBuySellTableState::buildDescriptionRow() {
-    auto* line = new QWidget;
-    auto* row = new QHBoxLayout(line);
-    auto* toggle = new QPushButton;
-    toggle->setObjectName(QStringLiteral("descriptionToggle"));
-    auto paint = [this, toggle] {
-        const bool on = _ctrl->description;
-        toggle->setText(on ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
-        toggle->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:6px;padding:4px 10px;}")
-                                  .arg(on ? QStringLiteral("#43A047") : QStringLiteral("#E53935")));
-    };
-    paint();
-    connect(toggle, &QPushButton::clicked, this, [this, paint] {
-        _ctrl->description = !_ctrl->description;
-        markDirty();
-        paint();
-    });
-    row->addWidget(toggle);
-    row->addWidget(new QLabel(QStringLiteral(": توضیحات")));
-    auto* field = new QLineEdit(_ctrl->descriptionText);
-    field->setObjectName(QStringLiteral("description"));
-    field->setAlignment(Qt::AlignRight);
-    connect(field, &QLineEdit::textEdited, this, [this](const QString& value) {
-        _ctrl->descriptionText = value;
-        markDirty();
-    });
-    row->addWidget(field, 1);
-    return line;
-}
-
-int AccBuySellTableState::_totalsFlex() const {
-    return InvoiceTotalsTable::totalsFlex(window() ? window()->width() : width());
-}
-
-QWidget* AccBuySellTableState::_buildTotalsSection() {
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("totals"));
-    auto* row = new QHBoxLayout(card);
-    m_totalsRow = row;
-    row->setAlignment(Qt::AlignTop);
-    m_totalsPart = new QWidget;
-    m_totalsPart->setObjectName(QStringLiteral("totalsPart"));
-    auto* totals = new QVBoxLayout(m_totalsPart);
-    auto* gridHolder = new QWidget;
-    m_totalsGrid = new QGridLayout(gridHolder);
-    m_totalsGrid->setSpacing(0);
-    totals->addWidget(gridHolder);
-    auto* wordsRow = new QHBoxLayout;
-    m_moneyUnit = new FactorMoneyUnitButton(*_ctrl, accent(), [this] { refreshFigures(); });
-    wordsRow->addWidget(m_moneyUnit);
-    m_words = new ShrinkingLabel(QString(), 13, 7);
-    m_words->setFont(_factorStyle(13, 500));
-    m_words->setObjectName(QStringLiteral("words"));
-    m_words->setAlignment(Qt::AlignCenter);
-    wordsRow->addWidget(m_words, 1);
-    totals->addLayout(wordsRow);
-    m_moneyWarning = new FactorMoneyUnitWarning(*_ctrl);
-    totals->addWidget(m_moneyWarning);
-    row->addWidget(m_totalsPart, _totalsFlex(), Qt::AlignTop);
-
-    m_paymentsPart = new QWidget;
-    m_paymentsPart->setObjectName(QStringLiteral("paymentsPart"));
-    auto* payments = new QVBoxLayout(m_paymentsPart);
-    const bool receive = AccountingModes::isReceiveSide(m_in.mode);
-    auto* voucher = new QPushButton((receive ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت")) +
-                                    QStringLiteral(" (Ctrl+T)"));
-    voucher->setObjectName(QStringLiteral("addVoucher"));
-    payments->addWidget(voucher, 0, Qt::AlignHCenter);
-    m_voucherButton = voucher;
-    connect(voucher, &QPushButton::clicked, this, [this] { _showVoucherDialog(); });
-    auto* voucherHolder = new QWidget;
-    m_voucherLines = new QVBoxLayout(voucherHolder);
-    m_voucherLines->setContentsMargins(0, 0, 0, 0);
-    payments->addWidget(voucherHolder);
-    auto* expenceHolder = new QWidget;
-    m_expenceLines = new QVBoxLayout(expenceHolder);
-    payments->addWidget(expenceHolder);
-    payments->addStretch(1);
-    row->addWidget(m_paymentsPart, 12 - _totalsFlex(), Qt::AlignTop);
-    return card;
-}
-
-void AccBuySellTableState::refreshTotals() {
-    if (!m_totalsGrid || !_ctrl) return;
-    while (QLayoutItem* item = m_totalsGrid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    int line = 0;
-    for (const InvoiceTotalsTable::Line& entry : InvoiceTotalsTable::lines(*_ctrl, AccountingModes::isReceiveSide(m_in.mode))) {
-        // Large amounts get smaller to stay whole in their cell.
-        auto* amount = new ShrinkingLabel(AmountText::localizeDigits(entry.amount), 13, 8);
-        amount->setFont(_factorStyle(13, 700));
-        amount->setObjectName(QStringLiteral("amount%1").arg(line));
-        amount->setStyleSheet(QStringLiteral("border:1px solid #BDBDBD;padding:2px;"));
-        QWidget* label = nullptr;
-        if (entry.control == InvoiceTotalsTable::Control::none) {
-            auto* plain = plainLabel(entry.label);
-            plain->setStyleSheet(QStringLiteral("font-weight:bold;border:1px solid #BDBDBD;padding:2px;"));
-            label = plain;
-        } else {
-            auto* button = new QPushButton((entry.addIcon ? QStringLiteral("+ ") : QString()) + entry.label);
-            QColor tint = accent();
-            tint.setAlpha(45);
-            button->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;background:%2;padding:2px;}")
-                                      .arg(accent().name(), tint.name(QColor::HexArgb)));
-            const InvoiceTotalsTable::Control control = entry.control;
-            connect(button, &QPushButton::clicked, this, [this, control] {
-                if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
-                if (control == InvoiceTotalsTable::Control::vat) _editVat();
-                if (control == InvoiceTotalsTable::Control::expences) _showExpenceManager();
-            });
-            label = button;
-        }
-        label->setObjectName(QStringLiteral("label%1").arg(line));
-        m_totalsGrid->addWidget(amount, line, 0);
-        m_totalsGrid->addWidget(label, line, 1);
-        ++line;
-    }
-    m_totalsGrid->setColumnStretch(0, 1);
-    const InvoiceTotalsTable::Words words = InvoiceTotalsTable::remainingInWords(*_ctrl);
-    QFont font = m_words->font();
-    font.setStrikeOut(words.struck);
-    m_words->setFont(font);
-    m_words->setText(words.text);
-    m_words->setStyleSheet(QStringLiteral("color:%1;").arg(accent().name()));
-    m_moneyUnit->refresh();
-    m_moneyWarning->refresh();
-    refreshVoucherLines();
-    if (m_expenceLines) {
-        while (QLayoutItem* item = m_expenceLines->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        if (!_ctrl->expences.empty()) m_expenceLines->addWidget(new QLabel(QStringLiteral("هزینه‌ها")));
-        const QString unit = Database::factorMoneyUnitLabel(Json(_ctrl->factorMoneyUnit.toStdString()));
-        for (int i = 0; i < int(_ctrl->expences.size()); ++i) {
-            const Json& expence = _ctrl->expences[std::size_t(i)];
-            auto* line = new QWidget;
-            auto* row = new QHBoxLayout(line);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto* named = new QLabel(text(expence, "Name") + QStringLiteral(": ") +
-                                     AmountText::formatShown(expence.value("Amount", Json(0))) +
-                                     QStringLiteral(" ") + unit);
-            named->setTextFormat(Qt::PlainText);
-            row->addWidget(named, 1);
-            auto* edit = new QPushButton(QStringLiteral("✎"));
-            edit->setObjectName(QStringLiteral("expenceLine%1").arg(i));
-            edit->setFlat(true);
-            connect(edit, &QPushButton::clicked, this, [this, i] { _showExpencePicker(i); });
-            row->addWidget(edit);
-            m_expenceLines->addWidget(line);
-        }
-    }
-}
-
-QCoro::Task<void> AccBuySellTableState::_showLastTimeDiscountDialog() {
-    QPointer<AccBuySellTableState> self(this);
-    const bool changed = co_await showFactorDiscountDialog(this, *_ctrl, accent());
-    if (self && changed) refreshFigures();
-}
-
-QCoro::Task<void> AccBuySellTableState::_editVat() {
-    QPointer<AccBuySellTableState> self(this);
-    const bool changed = co_await showFactorVatDialog(this, *_ctrl, accent());
-    if (self && changed) refreshFigures();
+QWidget* AccBuySellTableState::buildBusinessCard() {
+    return EditorParts::buildBusinessLine(QStringLiteral("businessCard"), _factorStyle(13, 400));
 }
 
 // --- Keys --------------------------------------------------------------------
 
 bool AccBuySellTableState::event(QEvent* event) {
     // Its own keys before the page's shortcuts: keyPressEvent answers them.
-    if (event->type() == QEvent::ShortcutOverride && EditorParts::isEditorCommand(static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
+    return EditorParts::claimEditorCommand(event) || QWidget::event(event);
 }
 
 bool AccBuySellTableState::focusNextPrevChild(bool next) {
-    if (RtlTraversalPolicy::move(this, QApplication::focusWidget(), next)) return true;
-    return QWidget::focusNextPrevChild(next);
+    return RtlTraversalPolicy::move(this, QApplication::focusWidget(), next) || QWidget::focusNextPrevChild(next);
 }
 
 void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool command = mods == Qt::ControlModifier || mods == Qt::MetaModifier;
-    if (command) {
-        switch (event->key()) {
-        case Qt::Key_N: _addItem(); return;
-        case Qt::Key_T: _showVoucherDialog(); return;
-        case Qt::Key_S:
-            if (_ctrl && _ctrl->dirty()) _save();
-            return;
-        case Qt::Key_P: _exportPdf(); return;
-        case Qt::Key_W: _handleBack(); return;
-        default: break;
-        }
-    }
-    if (mods == Qt::NoModifier) {
+    const EditorParts::EditorCommands commands{.addRow = [this] { _addItem(); },
+                                               .voucher = [this] { _showVoucherDialog(); },
+                                               .save =
+                                                   [this] {
+                                                       if (_ctrl && _ctrl->dirty()) _save();
+                                                   },
+                                               .exportPdf = [this] { _exportPdf(); },
+                                               .leave = [this] { _handleBack(); }};
+    if (EditorParts::answerEditorCommand(event, commands)) return;
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         QWidget* focused = QApplication::focusWidget();
         switch (event->key()) {
-        case Qt::Key_Escape: _handleBack(); return;
         case Qt::Key_Right:
         case Qt::Key_Left:
             if (RtlTraversalPolicy::move(this, focused, event->key() == Qt::Key_Right)) return;
@@ -1474,586 +376,4 @@ void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
         }
     }
     QWidget::keyPressEvent(event);
-}
-
-// --- Expenses of the invoice -----------------------------------------------------
-
-QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> editIndex) {
-    QPointer<AccBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    if (!ctrl) co_return false;
-    std::optional<Json> edited;
-    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->expences.size())) edited = ctrl->expences[std::size_t(*editIndex)];
-    else editIndex.reset();
-    auto picker = std::make_shared<InvoiceExpencePicker>(Database::expenceCTRL().get(QStringLiteral("ExpencesGroups")), edited);
-    const QString unit = Database::factorMoneyUnitLabel(Json(ctrl->factorMoneyUnit.toStdString()));
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("expencePicker"));
-    auto* column = new QVBoxLayout(body);
-    AppDialogShellOptions options;
-    options.maxWidth = 480;
-    if (picker->catalogueEmpty()) {
-        column->addWidget(new QLabel(QStringLiteral("ابتدا از صفحه «هزینه‌ها» دسته و نوع هزینه تعریف کنید.")));
-        auto* ok = new QPushButton(QStringLiteral("باشه"));
-        ok->setObjectName(QStringLiteral("expenceOk"));
-        connect(ok, &QPushButton::clicked, ok, [ok] { AppDialog::close(ok); });
-        options.actions = {ok};
-        co_await AppDialog::showAppDialog(this, accent(), Glyphs::info, QStringLiteral("هزینه‌ای تعریف نشده"), body, options);
-        co_return false;
-    }
-    column->addWidget(new QLabel(QStringLiteral("دسته هزینه")));
-    auto* category = new QComboBox;
-    category->setObjectName(QStringLiteral("expenceCategory"));
-    for (const auto& [tag, name] : picker->categories())
-        category->addItem(name, tag);
-    column->addWidget(category);
-    column->addWidget(new QLabel(QStringLiteral("نوع هزینه")));
-    auto* type = new QComboBox;
-    type->setObjectName(QStringLiteral("expenceType"));
-    column->addWidget(type);
-    auto* noTypes = new QLabel(QStringLiteral("این دسته هنوز نوع هزینه‌ای ندارد"));
-    column->addWidget(noTypes);
-    column->addWidget(new QLabel(QStringLiteral("مبلغ")));
-    auto* amount = new QLineEdit(picker->amountText());
-    amount->setObjectName(QStringLiteral("expenceAmount"));
-    amount->setValidator(priceInputFormatters());
-    amount->setPlaceholderText(QStringLiteral("۰"));
-    amount->setAlignment(Qt::AlignCenter);
-    column->addWidget(amount);
-    auto* words = new QLabel;
-    column->addWidget(words);
-    auto* error = new QLabel;
-    error->setObjectName(QStringLiteral("expenceError"));
-    error->setStyleSheet(QStringLiteral("color:#E53935;"));
-    column->addWidget(error);
-    auto redraw = [picker, category, type, noTypes, words, error, amount, unit] {
-        category->setCurrentIndex(std::max(0, category->findData(picker->shownCategory())));
-        const QSignalBlocker blocker(type);
-        type->clear();
-        for (const auto& [tag, name] : picker->types())
-            type->addItem(name, tag);
-        type->setCurrentIndex(type->findData(picker->shownType()));
-        type->setEnabled(!picker->types().empty());
-        noTypes->setVisible(picker->types().empty());
-        const double value = AmountText::parseAmount(amount->text());
-        words->setText(value > 0 ? numberToPersianWords(value) + QLatin1Char(' ') + unit : QString());
-        error->setText(picker->error());
-        error->setVisible(!picker->error().isEmpty());
-    };
-    connect(category, &QComboBox::activated, body, [picker, category, redraw](int index) {
-        picker->chooseCategory(category->itemData(index).toString());
-        redraw();
-    });
-    connect(type, &QComboBox::activated, body, [picker, type, redraw](int index) {
-        picker->chooseType(type->itemData(index).toString());
-        redraw();
-    });
-    connect(amount, &QLineEdit::textChanged, body, [picker, redraw](const QString& value) {
-        picker->setAmountText(value);
-        redraw();
-    });
-    auto* cancel = new QPushButton(QStringLiteral("انصراف"));
-    cancel->setObjectName(QStringLiteral("expenceCancel"));
-    auto* submit = new QPushButton(edited ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("افزودن"));
-    submit->setObjectName(QStringLiteral("expenceSubmit"));
-    submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}").arg(accent().name()));
-    connect(cancel, &QPushButton::clicked, cancel, [cancel] { AppDialog::close(cancel); });
-    auto submitNow = [picker, submit, redraw] {
-        if (std::optional<InvoiceExpencePicker::Expence> expence = picker->submit())
-            AppDialog::close(submit, QVariant::fromValue(QStringList{expence->tag, expence->name, QString::number(expence->amount, 'g', 17)}));
-        else
-            redraw();
-    };
-    connect(submit, &QPushButton::clicked, submit, submitNow);
-    connect(amount, &QLineEdit::returnPressed, submit, submitNow);
-    options.actions = {cancel, submit};
-    options.subtitle = QStringLiteral("دسته و نوع هزینه را انتخاب کنید و مبلغ را بنویسید");
-    redraw();
-    const std::optional<QStringList> chosen = co_await AppDialog::showAppDialog<QStringList>(
-        this, accent(), Glyphs::add, edited ? QStringLiteral("ویرایش هزینه") : QStringLiteral("افزودن هزینه به فاکتور"), body,
-        options);
-    if (!self || !ctrl || !chosen || chosen->size() != 3) co_return false;
-    const double value = chosen->at(2).toDouble();
-    if (editIndex)
-        ctrl->updateExpence(*editIndex, chosen->at(1), chosen->at(0), value);
-    else
-        ctrl->addExpence(chosen->at(1), chosen->at(0), value);
-    refreshTotals();
-    co_return true;
-}
-
-QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
-    QPointer<AccBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    if (!ctrl) co_return;
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("expenceManager"));
-    auto* column = new QVBoxLayout(body);
-    auto* lines = new QWidget;
-    auto* linesLayout = new QVBoxLayout(lines);
-    column->addWidget(lines);
-    auto* sum = new QLabel;
-    sum->setObjectName(QStringLiteral("expenceSum"));
-    column->addWidget(sum);
-    auto refill = std::make_shared<std::function<void()>>();
-    *refill = [self, ctrl, linesLayout, lines, sum, refill] {
-        if (!self || !ctrl) return;
-        while (QLayoutItem* item = linesLayout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-        if (ctrl->expences.empty())
-            linesLayout->addWidget(new QLabel(QStringLiteral("هنوز هزینه‌ای به این فاکتور اضافه نشده است")));
-        for (int i = 0; i < int(ctrl->expences.size()); ++i) {
-            const Json& e = ctrl->expences[std::size_t(i)];
-            auto* line = new QWidget;
-            auto* row = new QHBoxLayout(line);
-            auto* named = new QLabel(JsonFields::anyTextOf(e, "Name"));
-            named->setTextFormat(Qt::PlainText);
-            row->addWidget(named, 1);
-            row->addWidget(new QLabel(AmountText::formatNumber(e.value("Amount", Json(0)))));
-            auto* edit = new QPushButton(QStringLiteral("ویرایش"));
-            edit->setObjectName(QStringLiteral("expenceEdit%1").arg(i));
-            edit->setToolTip(QStringLiteral("ویرایش"));
-            auto* remove = new QPushButton(QStringLiteral("حذف"));
-            remove->setObjectName(QStringLiteral("expenceRemove%1").arg(i));
-            remove->setToolTip(QStringLiteral("حذف"));
-            QObject::connect(edit, &QPushButton::clicked, lines, [self, i, refill] {
-                if (!self) return;
-                [](QPointer<AccBuySellTableState> self, int i, std::shared_ptr<std::function<void()>> refill) -> QCoro::Task<void> {
-                    co_await self->_showExpencePicker(i);
-                    if (*refill) (*refill)();
-                }(self, i, refill);
-            });
-            QObject::connect(remove, &QPushButton::clicked, lines, [self, ctrl, i, refill] {
-                if (!ctrl) return;
-                ctrl->removeExpence(i);
-                if (self) self->refreshTotals();
-                if (*refill) (*refill)();
-            });
-            row->addWidget(edit);
-            row->addWidget(remove);
-            linesLayout->addWidget(line);
-        }
-        sum->setText(QStringLiteral("جمع هزینه‌ها: ") + AmountText::formatNumber(ctrl->sumOfExpences()) + QLatin1Char(' ') +
-                     Database::factorMoneyUnitLabel(Json(ctrl->factorMoneyUnit.toStdString())));
-    };
-    (*refill)();
-    auto* close = new QPushButton(QStringLiteral("بستن"));
-    close->setObjectName(QStringLiteral("expenceClose"));
-    connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
-    auto* add = new QPushButton(QStringLiteral("افزودن هزینه"));
-    add->setObjectName(QStringLiteral("expenceAdd"));
-    connect(add, &QPushButton::clicked, add, [self, refill] {
-        if (!self) return;
-        [](QPointer<AccBuySellTableState> self, std::shared_ptr<std::function<void()>> refill) -> QCoro::Task<void> {
-            co_await self->_showExpencePicker();
-            if (*refill) (*refill)();
-        }(self, refill);
-    });
-    AppDialogShellOptions options;
-    options.actions = {close, add};
-    options.maxWidth = 480;
-    options.subtitle = QStringLiteral("هزینه‌هایی مثل حمل یا بسته‌بندی که به این فاکتور اضافه می‌شوند");
-    co_await AppDialog::showAppDialog(this, accent(), Glyphs::add, QStringLiteral("هزینه‌های فاکتور"), body, options);
-    *refill = nullptr; // breaks the cycle through its own capture
-}
-
-QMenu* AccBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
-    QPointer<AccBuySellTableState> self(this);
-    return EditorParts::popRowMenu(this, globalPos, [self, index] {
-        if (self) self->_removeItemAndCleanStock(index);
-    });
-}
-
-QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
-    QFont font(AppFonts::persian());
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    // Nearest of the four faces; a tie goes to the heavier one.
-    const std::pair<int, QFont::Weight> faces[] = {
-        {300, QFont::Light}, {400, QFont::Normal}, {500, QFont::Medium}, {700, QFont::Bold}};
-    QFont::Weight chosen = QFont::Normal;
-    int best = 10000;
-    for (const auto& [value, face] : faces)
-        if (std::abs(weight - value) <= best) {
-            best = std::abs(weight - value);
-            chosen = face;
-        }
-    font.setWeight(chosen);
-    return font;
-}
-
-QWidget* AccBuySellTableState::buildBusinessCard() {
-    return EditorParts::buildBusinessLine(QStringLiteral("businessCard"), _factorStyle(13, 400));
-}
-
-// --- Vouchers of the invoice --------------------------------------------------
-
-void AccBuySellTableState::refreshVoucherLines() {
-    if (!m_voucherLines || !_ctrl) return;
-    while (QLayoutItem* item = m_voucherLines->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QString unit = Database::factorMoneyUnitLabel(Json(_ctrl->factorMoneyUnit.toStdString()));
-    for (int i = 0; i < int(_ctrl->vouchers.size()); ++i) {
-        auto* line = new QWidget;
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(AmountText::localizeDigits(_ctrl->vouchers[std::size_t(i)].toDisplayLine(i + 1, unit, m_in.mode)));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(_factorStyle(13, 500));
-        label->setWordWrap(true);
-        row->addWidget(label, 1);
-        auto* edit = new QPushButton(QStringLiteral("✎"));
-        edit->setObjectName(QStringLiteral("voucherLine%1").arg(i));
-        edit->setFlat(true);
-        edit->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(accent().name()));
-        connect(edit, &QPushButton::clicked, this, [this, i] { _showVoucherDialog(i); });
-        row->addWidget(edit);
-        m_voucherLines->addWidget(line);
-    }
-}
-
-QCoro::Task<void> AccBuySellTableState::_showVoucherDialog(std::optional<int> editIndex) {
-    QPointer<AccBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    if (!ctrl || !m_open) co_return;
-    std::optional<ReceiptEntry> edited;
-    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->vouchers.size()))
-        edited = ctrl->vouchers[std::size_t(*editIndex)];
-    else
-        editIndex.reset();
-    if (ctrl->buyerTag.isEmpty()) {
-        GlassToast::showGlassToast(QStringLiteral("طرف حساب مشخص نیست"),
-                                   {.context = this, .kind = GlassToastKind::error});
-        co_return;
-    }
-    const QDate today = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).date();
-    const QString todayText = JalaliDates::formatJalali(Jalali::fromGregorian(today));
-    const bool receives = AccountingModes::isReceiveSide(m_in.mode);
-    // The account its stored record went through; the invoice's copy holds none.
-    QString account;
-    if (edited)
-        if (const std::optional<Json> stored =
-                Vouchers::findVoucher(Database::transferModeForFactor(m_in.mode), edited->voucherTag))
-            account = text(*stored, "accountTag");
-    FactorVoucherInputs inputs{.accent = accent(),
-                               .defaultDate = todayText,
-                               .entry = edited,
-                               .moneyUnit = ctrl->factorMoneyUnit,
-                               .receives = receives,
-                               .withNote = true,
-                               .offersAccount = true,
-                               .accountTag = account};
-    // The task first: GCC 12 mishandles temporaries inside a co_await.
-    QCoro::Task<std::optional<FactorVoucherAnswer>> asking = showFactorVoucherDialog(this, std::move(inputs));
-    const std::optional<FactorVoucherAnswer> answer = co_await std::move(asking);
-    if (!self || !ctrl || !answer) co_return;
-    if (answer->deleted) {
-        if (!editIndex || *editIndex >= int(ctrl->vouchers.size())) co_return;
-        const QString voucherTag = ctrl->vouchers[std::size_t(*editIndex)].voucherTag;
-        ctrl->removeVoucher(*editIndex);
-        refreshTotals();
-        // Without a stored record the removal waits for the user's save.
-        if (voucherTag.isEmpty()) co_return;
-        co_await _removeVoucherFromTransferDb(voucherTag);
-        if (self && _ctrl && _ctrl->dirty()) _save();
-        co_return;
-    }
-    const QString editedTag = edited ? edited->voucherTag : QString();
-    co_await _submitVoucher(*answer, editIndex, editedTag);
-}
-
-QCoro::Task<void> AccBuySellTableState::_submitVoucher(FactorVoucherAnswer answer, std::optional<int> editIndex,
-                                                        QString editedTag) {
-    QPointer<AccBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    if (!ctrl) co_return;
-    Accounting::InvoiceLink link;
-    link.mode = m_in.mode;
-    link.invoiceTag = ctrl->tag;
-    link.invoiceId = ctrl->number;
-    link.personName = ctrl->buyerNameText;
-    link.personTag = ctrl->buyerTag;
-    link.moneyUnit = ctrl->factorMoneyUnit;
-    Accounting::VoucherAnswer fields;
-    fields.voucherType = answer.voucherType;
-    fields.date = answer.date;
-    fields.price = answer.price;
-    fields.fromBank = answer.fromBank;
-    fields.bank = answer.bank;
-    fields.id = answer.id;
-    fields.note = answer.note;
-    fields.accountTag = answer.accountTag;
-    // Money paid out of a cash box asks first when the box would go below
-    // zero, as the voucher form does.
-    if (!AccountingModes::isReceiveSide(m_in.mode) && !answer.accountTag.isEmpty()) {
-        AccountConfig::Outflows outflows{{answer.accountTag, AmountText::parseAmount(answer.price)}};
-        const bool go = co_await AccountConfig::confirmSandoghOutflow(std::move(outflows), editedTag);
-        if (!go || !self || !ctrl) co_return;
-    }
-    // A new voucher (or one never stored) takes the next number of its side.
-    std::shared_ptr<InvoiceManager> numbers;
-    if (editedTag.isEmpty()) {
-        numbers = std::make_shared<InvoiceManager>(Database::transferModeForFactor(m_in.mode), false);
-        co_await numbers->load();
-    }
-    const Accounting::SubmitResult submitted =
-        co_await Accounting::_submitVoucher(link, fields, editedTag, numbers.get());
-    if (!submitted.result.ok) {
-        if (self)
-            GlassToast::showGlassToast(submitted.result.message, {.caption = QStringLiteral("رسید ذخیره نشد"),
-                                                                  .context = self.data(),
-                                                                  .kind = GlassToastKind::error});
-        co_return;
-    }
-    // An edited voucher no longer stored: the invoice keeps its copy.
-    if (!ctrl || !submitted.record) co_return;
-    const ReceiptEntry entry = ReceiptEntry::fromMap(*submitted.record);
-    if (editIndex && *editIndex >= 0 && *editIndex < int(ctrl->vouchers.size()))
-        ctrl->updateVoucher(*editIndex, entry);
-    else
-        ctrl->addVoucher(entry);
-    if (!self) co_return;
-    refreshTotals();
-    // An edit of a stored voucher waits for the user's save; a new record
-    // goes into the invoice's copy now.
-    if (editedTag.isEmpty() && _ctrl && _ctrl->dirty()) _save();
-}
-
-QCoro::Task<void> AccBuySellTableState::_removeVoucherFromTransferDb(QString voucherTag) {
-    QPointer<AccBuySellTableState> self(this);
-    const QString mode = m_in.mode;
-    const Vouchers::Result removed = co_await Accounting::_removeVoucherFromTransferDb(mode, voucherTag);
-    if (!removed.ok && self)
-        GlassToast::showGlassToast(removed.message, {.caption = QStringLiteral("رسید حذف نشد"),
-                                                     .context = self.data(),
-                                                     .kind = GlassToastKind::error});
-}
-
-// --- Returns ----------------------------------------------------------------
-
-QWidget* AccBuySellTableState::buildReturnSourceButton() {
-    if (!Database::isReturnMode(m_in.mode)) return nullptr;
-    // Left of the add button, in the mode colour's lighter variant.
-    const QColor tone = QColor::fromRgba(Database::modeFactorColor(m_in.mode + QLatin1Char('-')));
-    m_returnSourceButton = new QPushButton(QStringLiteral("افزودن از فاکتور مرجع"));
-    m_returnSourceButton->setObjectName(QStringLiteral("addFromReference"));
-    m_returnSourceButton->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 12px;}"
-                       "QPushButton:focus{border:2px solid #FFB300;}")
-            .arg(tone.name()));
-    connect(m_returnSourceButton, &QPushButton::clicked, this, [this] { _pickReturnSource(); });
-    return m_returnSourceButton;
-}
-
-QCoro::Task<void> AccBuySellTableState::_pickReturnSource() {
-    QPointer<AccBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    const QString mode = m_in.mode;
-    if (!ctrl || !m_open || !Database::isReturnMode(mode)) co_return;
-    const std::optional<Json> chosen = co_await Accounting::_showSourceInvoicePicker(this, mode);
-    if (!self || !ctrl || !chosen) co_return;
-    const Json& reference = *chosen;
-    ctrl->originalInvoiceTag = text(reference, "Tag");
-    ctrl->originalInvoiceId = int(JsonFields::numberOf(reference, "ID"));
-    // The reference's person replaces the return's.
-    ctrl->buyerTag = text(reference, "BuyerTag");
-    const QString name = text(reference, "BuyerName");
-    ctrl->buyerNameText = name;
-    ctrl->buyerPhoneText = text(reference, "BuyerPhone");
-    ctrl->buyerAddressText = text(reference, "BuyerAddress");
-    if (m_personField) m_personField->showLinked(ctrl->buyerTag, name);
-    if (m_phone) m_phone->setText(ctrl->buyerPhoneText);
-    if (m_address) m_address->setText(ctrl->buyerAddressText);
-    ctrl->adoptVatFrom(reference);
-    ctrl->setWarehouse(WarehouseService::normalizeWarehouseTag(reference.contains("Warehouse") ? reference["Warehouse"] : Json()));
-    if (m_warehouse) m_warehouse->setCurrentIndex(std::max(0, m_warehouse->findData(ctrl->warehouse)));
-    ctrl->markDirty();
-    if (m_host) m_host->titleChanged(name);
-    refreshHeader();
-    refreshFigures();
-
-    std::vector<Accounting::ReturnRow> rows;
-    for (const InvoiceItem& item : ctrl->items)
-        rows.push_back({item.sourceItemTag, DecimalMath::decOf(item.quantity)});
-    const QString invoiceTag = ctrl->tag;
-    const std::vector<std::pair<Json, Decimal>> picked =
-        co_await Accounting::_showSourceItemsPicker(this, mode, reference, invoiceTag, rows);
-    // A choice made after the editor closed is ignored.
-    if (!self || !ctrl || picked.empty()) co_return;
-    const QString referenceTag = text(reference, "Tag");
-    for (const auto& [row, quantity] : picked) {
-        const QString unit = text(row, "Unit");
-        ctrl->addReturnItem(text(row, "Product"), text(row, "ProductTag"), referenceTag, text(row, "Tag"),
-                            unit.isEmpty() ? QStringLiteral("عدد") : unit, JsonFields::numberOf(row, "Price"),
-                            quantity.toDouble(), text(row, "Warehouse"));
-    }
-    rebuildRows();
-}
-
-// --- Long press on a row --------------------------------------------------------
-
-void AccBuySellTableState::watchLongPress(AccEditorRow* view) {
-    if (!m_longPress) {
-        m_longPress = new QTimer(this);
-        m_longPress->setObjectName(QStringLiteral("longPress"));
-        m_longPress->setSingleShot(true);
-        m_longPress->setInterval(longPressMs);
-        connect(m_longPress, &QTimer::timeout, this, [this] {
-            // A row rebuilt meanwhile is another row: no menu.
-            if (AccEditorRow* row = std::exchange(m_longPressRow, nullptr)) _showContextMenu(m_longPressAt, row->index);
-        });
-    }
-    // The right button's own menu came first: the held press adds none.
-    connect(view, &QWidget::customContextMenuRequested, m_longPress, &QTimer::stop);
-    view->installEventFilter(this);
-}
-
-bool AccBuySellTableState::rowPressEvent(QObject* watched, QEvent* event) {
-    auto* view = qobject_cast<AccEditorRow*>(watched);
-    if (!view || !m_longPress) return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) break;
-        m_longPressRow = view;
-        m_longPressAt = mouse->globalPosition().toPoint();
-        m_longPress->start();
-        break;
-    }
-    case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        if ((at - m_longPressAt).manhattanLength() > QApplication::startDragDistance()) m_longPress->stop();
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-    case QEvent::Hide: m_longPress->stop(); break;
-    default: break;
-    }
-    return false;
-}
-
-// --- Row warehouse picker ------------------------------------------------------
-
-namespace {
-const QColor kMuted(0x75, 0x75, 0x75);
-}
-
-RowWarehouseButton::RowWarehouseButton(Entries entries, QString current, QColor accent, bool expanded, QWidget* parent)
-    : QPushButton(parent), m_entries(std::move(entries)), m_current(std::move(current)), m_accent(accent),
-      m_expanded(expanded) {
-    setObjectName(QStringLiteral("rowWarehouse"));
-    setToolTip(QStringLiteral("انبار این ردیف"));
-    setLayoutDirection(Qt::RightToLeft);
-    setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;background:transparent;}").arg(accent.name()));
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(6, 2, 6, 2);
-    line->setSpacing(4);
-    auto glyph = [this](char32_t code, const QColor& tone, int side) {
-        auto* label = new QLabel;
-        label->setPixmap(ElementStyle::glyphIcon(code, tone, side).pixmap(side, side));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return label;
-    };
-    const int side = expanded ? 20 : 14;
-    line->addWidget(glyph(Glyphs::storefront, accent, side));
-    const std::vector<Entry> now = m_entries();
-    QString name;
-    for (const Entry& entry : now)
-        if (entry.value == m_current) name = entry.name;
-    m_name = new QLabel(name);
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setObjectName(QStringLiteral("warehouseName"));
-    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_name->setFont(AccBuySellTableState::_factorStyle(expanded ? 14 : 11, 500));
-    line->addWidget(m_name, expanded ? 1 : 0);
-    if (expanded) {
-        QString stock = QStringLiteral("0");
-        for (const Entry& entry : now)
-            if (entry.value == m_current) stock = entry.stock;
-        m_stock = new QLabel(QStringLiteral("موجودی ") + stock);
-        m_stock->setObjectName(QStringLiteral("warehouseStock"));
-        m_stock->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_stock->setStyleSheet(QStringLiteral("color:%1;").arg(kMuted.name()));
-        m_stock->setFont(AccBuySellTableState::_factorStyle(12, 400));
-        line->addWidget(m_stock);
-    }
-    line->addWidget(glyph(Glyphs::arrowDropDown, kMuted, side));
-    setMinimumHeight(expanded ? 44 : 24);
-    // One line: a long name is cut, not wrapped.
-    m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideLeft, expanded ? 400 : 120));
-    if (expanded) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    } else {
-        // The compact form takes the width it needs, no less.
-        m_name->setMinimumWidth(m_name->sizeHint().width());
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    connect(this, &QPushButton::clicked, this, [this] { showMenu(); });
-}
-
-QSize RowWarehouseButton::sizeHint() const {
-    return layout()->sizeHint().expandedTo(QSize(0, minimumHeight()));
-}
-
-QSize RowWarehouseButton::minimumSizeHint() const {
-    return m_expanded ? layout()->minimumSize() : sizeHint();
-}
-
-QMenu* RowWarehouseButton::showMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("rowWarehouseMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setLayoutDirection(Qt::RightToLeft);
-    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 12px;}"));
-    for (const Entry& entry : m_entries()) {
-        const bool current = entry.value == m_current;
-        // The stock stands at the far end, where a menu puts its key text.
-        QAction* action = menu->addAction(ElementStyle::glyphIcon(Glyphs::storefront, current ? m_accent : kMuted),
-                                          entry.name + QLatin1Char('\t') + entry.stock);
-        action->setData(entry.value);
-        action->setCheckable(true);
-        action->setChecked(current);
-        QFont font = AccBuySellTableState::_factorStyle(13, current ? 700 : 400);
-        action->setFont(font);
-        if (current) menu->setActiveAction(action);
-        const QString value = entry.value;
-        connect(action, &QAction::triggered, this, [this, value] { emit chosen(value); });
-    }
-    menu->popup(mapToGlobal(QPoint(0, height())));
-    return menu;
-}
-
-QPushButton* AccBuySellTableState::_rowWarehousePicker(int index, bool expanded) {
-    if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return nullptr;
-    const InvoiceItem& row = _ctrl->items[std::size_t(index)];
-    const QString current = _ctrl->rowWarehouse(row);
-    const QString productTag = row.productTag;
-    auto entries = [current, productTag] {
-        // A product gone from the catalogue shows 0 everywhere.
-        const std::optional<Json> product = Database::productByTag(productTag);
-        const WarehouseService::WarehouseStock stock =
-            WarehouseService::stockByWarehouse(product.value_or(Json::object()));
-        std::vector<RowWarehouseButton::Entry> out;
-        for (const Json& choice : WarehouseService::warehouseChoices(Json(current.toStdString()))) {
-            const QString value = WarehouseService::normalizeWarehouseTag(choice["Tag"]);
-            out.push_back({value, text(choice, "Name"),
-                           AmountText::formatNumber(WarehouseService::stockIn(stock, value).toDouble())});
-        }
-        return out;
-    };
-    auto* button = new RowWarehouseButton(entries, current, accent(), expanded);
-    const QString rowTag = row.tag;
-    connect(button, &RowWarehouseButton::chosen, this, [this, rowTag](const QString& value) {
-        if (!_ctrl) return;
-        for (int i = 0; i < int(_ctrl->items.size()); ++i)
-            if (_ctrl->items[std::size_t(i)].tag == rowTag) _ctrl->setRowWarehouse(i, value);
-        scheduleRebuildRows();
-    });
-    return button;
 }

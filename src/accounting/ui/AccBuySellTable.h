@@ -8,6 +8,8 @@
 #include "core/OpenedRecord.h"
 
 #include "accounting/ui/AccInvoiceHost.h"
+#include "accounting/ui/EditorBody.h"
+#include "accounting/ui/RowWarehouseButton.h"
 #include "container/Json.h"
 #include "invoice/StockCheckResult.h"
 
@@ -22,23 +24,14 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+// The cells' and the body's classes come with EditorBody.h.
+class DataController;
 class EditorOpenGate;
 class EditorSaveGate;
-class FactorMoneyUnitButton;
 class FactorPhoneLayout;
-class FactorMoneyUnitWarning;
-class InvoiceController;
-class JalaliDateField;
-class PersonSearchField;
-class QBoxLayout;
 class QComboBox;
-class QGridLayout;
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QTimer;
-class QVBoxLayout;
-class SaveActionButton;
 struct FactorVoucherAnswer;
 struct InvoiceItem;
 
@@ -69,7 +62,7 @@ class AccEditorClosings final : public QObject {
     void settled();
 };
 
-class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers {
+class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers, private EditorRowKinds {
     Q_OBJECT
   public:
     AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHost* host, QWidget* parent = nullptr);
@@ -97,7 +90,7 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     void _exportPdf();
 
     // --- Rows ---
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const;
     AccEditorRow* rowView(int index) const;
     static int _flexForColumn(const QString& key);
     static const QStringList& columnKeys();
@@ -114,7 +107,7 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     void _maybeShowStockToast(int index);
     bool _showWarehousePicker() const;
     bool _rowHasWarehouse(const InvoiceItem& row) const;
-    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* addButton() const;
     // The stock result the last toast showed (shared by all rows).
     const std::optional<StockCheckResult>& lastStockToast() const { return m_lastStockToast; }
 
@@ -126,19 +119,19 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     std::optional<Json> _linkedBuyer() const;
     QString dateText() const;
     QString timeText() const;
-    JalaliDateField* dateField() const { return m_dateField; }
-    PersonSearchField* personField() const { return m_personField; }
-    QLineEdit* phoneField() const { return m_phone; }
-    QLineEdit* addressField() const { return m_address; }
+    JalaliDateField* dateField() const;
+    PersonSearchField* personField() const;
+    QLineEdit* phoneField() const;
+    QLineEdit* addressField() const;
     QComboBox* warehouseCombo() const { return m_warehouse; }
-    QLineEdit* referenceField() const { return m_reference; }
+    QLineEdit* referenceField() const;
 
     // --- Totals ---
     int _totalsFlex() const;
-    QWidget* totalsPart() const { return m_totalsPart; }
-    QWidget* paymentsPart() const { return m_paymentsPart; }
-    QLabel* wordsLabel() const { return m_words; }
-    SaveActionButton* saveButton() const { return m_saveButton; }
+    QWidget* totalsPart() const;
+    QWidget* paymentsPart() const;
+    QLabel* wordsLabel() const;
+    SaveActionButton* saveButton() const;
     QCoro::Task<void> _showLastTimeDiscountDialog();
     QCoro::Task<void> _editVat();
 
@@ -154,7 +147,7 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QCoro::Task<void> _showVoucherDialog(std::optional<int> editIndex = std::nullopt);
     QCoro::Task<void> _submitVoucher(FactorVoucherAnswer answer, std::optional<int> editIndex, QString editedTag);
     QCoro::Task<void> _removeVoucherFromTransferDb(QString voucherTag);
-    QPushButton* voucherButton() const { return m_voucherButton; }
+    QPushButton* voucherButton() const;
 
     // --- Returns ---
     // Picks the reference invoice (its person, VAT and warehouse come along),
@@ -224,9 +217,13 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
   private:
     QCoro::Task<void> openInvoice();
     QCoro::Task<bool> saveOnce();
+    // The mode's section of the books, and the invoice stored there now.
+    static DataController& sectionOf(const QString& mode);
+    static std::optional<Json> storedInvoiceOf(const QString& mode, const QString& tag);
     void build();
     QWidget* buildAppBar();
     QWidget* _buildInvoiceHeader();
+    QWidget* buildWarehouseLine();
     QWidget* buildPersonRow();
     QWidget* buildBusinessCard();
     QWidget* buildColumnHeader();
@@ -235,16 +232,26 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     QWidget* _buildTotalsSection();
     void rebuildRows();
     void watchButtons();
+    // The rows of this editor: catalogue goods with their note, stock and
+    // warehouse, and prices with suggestions.
+    EditorRow* newRow() override;
+    int columnFlex(const QString& key) const override;
+    QWidget* indexCell(EditorRow* view) override;
+    QWidget* productCell(int index, EditorRow* view) override;
+    QWidget* priceCell(int index, EditorRow* view) override;
+    UnitCell::UnitOptions unitOptions(int index) const override;
+    QString unitOf(const std::optional<QString>& chosen, const UnitCell::UnitOptions& options) const override;
+    QString quantityText(double quantity) const override;
+    void quantityChanged(int index) override;
+    void rowBuilt(EditorRow* view) override;
+    void rowRefreshed(int index, EditorRow* view) override;
+    void rowsRebuilt() override;
+    void rebuildSettled() override;
+    void focusNewRow(EditorRow* view) override;
     void scheduleRebuildRows(int focusNoteOf = -1);
     void refreshFigures();
     void refreshTotals();
     void refreshHeader();
-    AccEditorRow* buildRow(int index);
-    QWidget* _buildCell(const QString& key, int index, AccEditorRow* view);
-    QWidget* buildQuantityCell(int index, AccEditorRow* view);
-    QWidget* buildUnitCell(int index);
-    QWidget* buildPriceCell(int index, AccEditorRow* view);
-    QWidget* buildDiscountCell(int index, AccEditorRow* view);
     QWidget* buildProductCell(int index, AccEditorRow* view, bool showWarehouse);
     QColor accent() const;
     QString recordListKey() const;
@@ -264,32 +271,13 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     // save over one changed or removed elsewhere asks first.
     OpenedRecord m_opened;
     std::optional<StockCheckResult> m_lastStockToast;
-    bool m_rebuildQueued = false;
     int m_focusNoteAfterRebuild = -1;
 
     QVBoxLayout* m_bodyLayout = nullptr;
-    SaveActionButton* m_saveButton = nullptr;
-    QLabel* m_number = nullptr;
-    QLineEdit* m_reference = nullptr;
-    JalaliDateField* m_dateField = nullptr;
-    QLabel* m_time = nullptr;
+    // The header, counterparty, rows' cells and totals both editors share.
+    std::unique_ptr<EditorBody> m_body;
     QComboBox* m_warehouse = nullptr;
     QWidget* m_warehouseLine = nullptr;
-    PersonSearchField* m_personField = nullptr;
-    QLineEdit* m_phone = nullptr;
-    QLineEdit* m_address = nullptr;
-    QWidget* m_phoneChips = nullptr;
-    QWidget* m_addressChips = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    std::vector<AccEditorRow*> m_rows;
-    QPushButton* m_addButton = nullptr;
-    QBoxLayout* m_totalsRow = nullptr;
-    QWidget* m_totalsPart = nullptr;
-    QWidget* m_paymentsPart = nullptr;
-    QGridLayout* m_totalsGrid = nullptr;
-    QLabel* m_words = nullptr;
-    FactorMoneyUnitButton* m_moneyUnit = nullptr;
-    FactorMoneyUnitWarning* m_moneyWarning = nullptr;
     QVBoxLayout* m_expenceLines = nullptr;
     // The narrow layout and the switch between the two faces.
     void applyPhoneLayout();
@@ -305,65 +293,17 @@ class AccBuySellTableState final : public QWidget, public AccInvoicePhoneMembers
     bool rowPressEvent(QObject* watched, QEvent* event);
     QPushButton* m_returnSourceButton = nullptr;
     QWidget* buildReturnSourceButton();
-    QPushButton* m_voucherButton = nullptr;
-    QVBoxLayout* m_voucherLines = nullptr;
-    void refreshVoucherLines();
 };
 
-// One row of the table: its cells, for the editor to refresh in place.
-class AccEditorRow final : public QWidget {
+// One row of the table: the shared cells and this editor's own, for the
+// editor to refresh in place.
+class AccEditorRow final : public EditorRow {
     Q_OBJECT
   public:
-    explicit AccEditorRow(QWidget* parent = nullptr) : QWidget(parent) {}
-    int index = 0;
-    QLabel* number = nullptr;
+    explicit AccEditorRow(QWidget* parent = nullptr) : EditorRow(parent) {}
     QLabel* stockIcon = nullptr;
-    QWidget* product = nullptr; // ProductSearchCell
     QLineEdit* note = nullptr;
     QLabel* stockChip = nullptr;
     QComboBox* warehouse = nullptr;
-    QLineEdit* quantity = nullptr;
-    QPushButton* plus = nullptr;
-    QPushButton* minus = nullptr;
-    QWidget* unit = nullptr;
-    QLineEdit* price = nullptr;
-    QWidget* priceCell = nullptr;
-    QLabel* total = nullptr;
-    QWidget* discount = nullptr;
-    QLabel* finalPrice = nullptr;
-};
-
-// The row warehouse button and its menu of warehouses with the product's
-// stock in each.
-class RowWarehouseButton final : public QPushButton {
-    Q_OBJECT
-  public:
-    struct Entry {
-        QString value; // "WHS_CENTRAL" or the warehouse's tag
-        QString name;
-        QString stock; // formatted
-    };
-    // The entries are read again each time the menu opens: the stock moves
-    // while the row is edited.
-    using Entries = std::function<std::vector<Entry>()>;
-    RowWarehouseButton(Entries entries, QString current, QColor accent, bool expanded, QWidget* parent = nullptr);
-    bool expanded() const { return m_expanded; }
-    QLabel* nameLabel() const { return m_name; }
-    QLabel* stockLabel() const { return m_stock; } // expanded only
-    // Pops the menu up under the button; choosing an entry sends `chosen`.
-    QMenu* showMenu();
-    // As wide as its symbol, name and stock: a button measures only its own text.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-  Q_SIGNALS:
-    void chosen(const QString& value);
-
-  private:
-    Entries m_entries;
-    QString m_current;
-    QColor m_accent;
-    bool m_expanded;
-    QLabel* m_name = nullptr;
-    QLabel* m_stock = nullptr;
+    QWidget* priceCell = nullptr; // PriceCellWithSuggestions
 };

@@ -1,3 +1,5 @@
+// An invoice editor's controller from its start to after the editor went:
+// registered, filled from the record, the leave asked, and the closing.
 #include "accounting/ui/EditorClosing.h"
 
 #include "accounting/AccountingModes.h"
@@ -5,15 +7,64 @@
 #include "accounting/ui/AccBuySellTable.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
+#include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
+#include "core/Tags.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
+#include "invoice/ui/EditorParts.h"
 
 #include <QTimer>
 #include <optional>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+
+InvoiceController* takeEditorController(const Json& data, const QString& mode, QString& controllerTag) {
+    controllerTag = data.contains("Tag") && !data["Tag"].is_null() ? JsonFields::anyTextOf(data, "Tag")
+                                                                     : Database::generateTag(tagPrefixForMode(mode));
+    auto& created = ControllerRegistry::putTagged(controllerTag, std::make_unique<InvoiceController>());
+    InvoiceController* ctrl = ControllerRegistry::findTagged<InvoiceController>(controllerTag);
+    if (!ctrl) ctrl = &created;
+    ctrl->controllerTag = controllerTag;
+    return ctrl;
+}
+
+QCoro::Task<bool> fillEditorController(QPointer<InvoiceController> ctrl, std::shared_ptr<Json> data, bool isEdit,
+                                       QString mode, bool fillGaps, QString tag) {
+    bool failed = false;
+    try {
+        if (ctrl) co_await ctrl->initFromData(*data, isEdit, mode, fillGaps);
+    } catch (const std::exception& error) {
+        failed = true;
+        Database::logError(QStringLiteral("Opening invoice ") + tag + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+    co_return !failed && ctrl;
+}
+
+QCoro::Task<void> leaveEditor(QWidget* page, QPointer<InvoiceController> ctrl, EditorLeave how) {
+    QPointer<QWidget> self(page);
+    if (!ctrl || !ctrl->dirty()) {
+        how.leave(AccInvoiceHost::Leave::clean);
+        co_return;
+    }
+    // The task first: GCC 12 mishandles temporaries inside a co_await.
+    QCoro::Task<std::optional<QString>> asking =
+        EditorParts::askSaveBeforeLeaving(page, how.accent, how.question, how.yesTint);
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!self || !answer) co_return;
+    if (*answer == QLatin1String("no")) {
+        how.leave(AccInvoiceHost::Leave::discarded);
+        co_return;
+    }
+    const bool stored = co_await how.save();
+    if (!self || !stored) co_return;
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(100);
+    co_await pause;
+    if (self) how.leave(AccInvoiceHost::Leave::saved);
+}
 
 void EditorOpenGate::finish() {
     done = true;

@@ -14,9 +14,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace WorkspaceParts {
 
@@ -78,6 +81,27 @@ QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose,
     QObject::connect(title, &QPushButton::clicked, title, onOpen);
     row->addWidget(title);
     return box;
+}
+
+void TabStripScroll::takeWheelOf(QWidget* content) {
+    content->installEventFilter(this);
+    for (QWidget* child : content->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool TabStripScroll::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel) return QScrollArea::eventFilter(watched, event);
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+}
+
+void TabStripScroll::wheelEvent(QWheelEvent* event) {
+    const QPoint turn = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+    const int along = turn.y() != 0 ? turn.y() : turn.x();
+    QScrollBar* bar = horizontalScrollBar();
+    // Turning the wheel down (a negative delta) moves on towards the end.
+    bar->setValue(std::clamp(bar->value() - along, bar->minimum(), bar->maximum()));
+    event->accept();
 }
 
 QWidget* buildChipsRow(int count, const std::function<QWidget*(int index)>& chip) {

@@ -1,10 +1,12 @@
 // Parts both invoice workspaces (the accounting one and the fast one) draw
-// the same way: a tab's chip in the strip, the narrow swap of the list and
-// the questions asked before a tab with edits closes or the page is left.
+// the same way: a tab's chip in the strip, the strip's sideways wheel, the
+// narrow swap of the list and the questions asked before a tab with edits
+// closes or the page is left.
 #pragma once
 
 #include <QColor>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -44,6 +46,19 @@ struct TabChip {
 // "chipTitle" that calls `onOpen`.
 QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose,
                       const std::function<void()>& onOpen);
+
+// The scroll area of the tab strip. The wheel scrolls it sideways: the
+// vertical turn moves it along, clamped to its ends.
+class TabStripScroll final : public QScrollArea {
+  public:
+    // The chips hand their wheel turns here, whatever under the pointer
+    // would take them.
+    void takeWheelOf(QWidget* content);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+};
 
 // The row of the invoices' chips, 1 to `count`, held between stretches so
 // few chips stand in the middle of the strip.

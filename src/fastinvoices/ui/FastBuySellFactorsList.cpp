@@ -39,7 +39,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 using namespace FastInvoices;
 
@@ -91,22 +90,6 @@ QLabel* glyphLabel(char32_t glyph, int pixels, const QColor& colour) {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     return label;
 }
-
-// Turns the wheel's vertical turn into a sideways scroll of the tab strip.
-class SidewaysWheel final : public QObject {
-  public:
-    explicit SidewaysWheel(QScrollArea* area) : QObject(area), m_area(area) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Wheel) return false;
-        QScrollBar* bar = m_area->horizontalScrollBar();
-        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        bar->setValue(std::clamp(bar->value() - delta, bar->minimum(), bar->maximum()));
-        return true;
-    }
-
-  private:
-    QScrollArea* m_area;
-};
 
 } // namespace
 
@@ -605,14 +588,15 @@ void _FastBuySellFactorsListState::buildAppBar() {
     strip->addWidget(_buildTabChip(0));
     QWidget* chips =
         WorkspaceParts::buildChipsRow(int(_tabs.size()), [this](int i) { return _buildTabChip(i); });
-    m_tabScroll = new QScrollArea;
+    auto* scroll = new WorkspaceParts::TabStripScroll;
+    m_tabScroll = scroll;
     m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
     m_tabScroll->setFrameShape(QFrame::NoFrame);
     m_tabScroll->setWidgetResizable(true);
     m_tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tabScroll->setFixedHeight(chips->sizeHint().height() + 4);
     m_tabScroll->setWidget(chips);
-    m_tabScroll->viewport()->installEventFilter(new SidewaysWheel(m_tabScroll));
+    scroll->takeWheelOf(chips);
     strip->addWidget(m_tabScroll, 1);
     auto* add = new QPushButton(QStringLiteral("+ جدید"));
     add->setObjectName(QStringLiteral("newTab"));

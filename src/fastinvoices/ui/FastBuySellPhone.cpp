@@ -32,23 +32,8 @@ void FastBuySellTableState::applyPhoneLayout() {
 void FastBuySellTableState::refreshWide() {
     if (!_ctrl) return;
     refreshHeader();
-    if (m_dateField) m_dateField->setValue(dateText());
-    auto sync = [](QLineEdit* field, const QString& value) {
-        if (field && field->text() != value) field->setText(value);
-    };
-    sync(m_reference, _ctrl->referenceIdText);
-    sync(m_name, _ctrl->buyerNameText);
-    sync(m_phone, _ctrl->buyerPhoneText);
-    sync(m_address, _ctrl->buyerAddressText);
-    if (m_personField) {
-        m_personField->setInitialTag(_ctrl->buyerTag);
-        sync(m_personField->input(), _ctrl->buyerNameText);
-    }
-    if (auto* description = findChild<QPlainTextEdit*>(QStringLiteral("description"));
-        description && description->toPlainText() != _ctrl->descriptionText)
-        description->setPlainText(_ctrl->descriptionText);
-    if (auto* toggle = findChild<QPushButton*>(QStringLiteral("descriptionToggle")))
-        toggle->setText(_ctrl->description ? QStringLiteral("✓ فعال") : QStringLiteral("✕ غیرفعال"));
+    if (m_name && m_name->text() != _ctrl->buyerNameText) m_name->setText(_ctrl->buyerNameText);
+    m_body->refreshWide();
     scheduleRebuildRows();
     refreshFigures();
     refreshTotals();

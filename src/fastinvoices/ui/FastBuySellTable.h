@@ -6,6 +6,7 @@
 #pragma once
 
 #include "accounting/ui/AccInvoiceHost.h"
+#include "accounting/ui/EditorBody.h"
 #include "accounting/ui/FastInvoicePhoneMembers.h"
 #include "container/Json.h"
 
@@ -16,23 +17,12 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+// The cells' and the body's classes come with EditorBody.h.
 class EditorOpenGate;
 class EditorSaveGate;
-class FactorMoneyUnitButton;
 class FactorPhoneLayout;
-class FactorMoneyUnitWarning;
-class InvoiceController;
-class JalaliDateField;
-class PersonSearchField;
-class QBoxLayout;
-class QGridLayout;
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QPushButton;
-class QVBoxLayout;
-class SaveActionButton;
 
 // The editor's inputs, fixed for its life.
 struct FastBuySellTable {
@@ -46,22 +36,12 @@ struct FastBuySellTable {
 };
 
 // One row of the table: its cells, for the editor to refresh in place.
-class FastEditorRow final : public QWidget {
+// `product` is a ProductSearchCell on pre-invoices.
+class FastEditorRow final : public EditorRow {
     Q_OBJECT
   public:
-    explicit FastEditorRow(QWidget* parent = nullptr) : QWidget(parent) {}
-    int index = 0;
-    QLabel* number = nullptr;
+    explicit FastEditorRow(QWidget* parent = nullptr) : EditorRow(parent) {}
     QPlainTextEdit* goods = nullptr; // "Sell", "Buy"
-    QWidget* product = nullptr;      // ProductSearchCell on pre-invoices
-    QLineEdit* quantity = nullptr;
-    QPushButton* plus = nullptr;
-    QPushButton* minus = nullptr;
-    QWidget* unit = nullptr;
-    QLineEdit* price = nullptr;
-    QLabel* total = nullptr;
-    QWidget* discount = nullptr;
-    QLabel* finalPrice = nullptr;
 
     // Presses on the row's cells count too.
     void watchCells();
@@ -81,7 +61,10 @@ class FastEditorRow final : public QWidget {
     QPointer<QObject> m_press;
 };
 
-class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMembers, public FastInvoicePhoneMembers {
+class FastBuySellTableState final : public QWidget,
+                                    public AccInvoicePhoneMembers,
+                                    public FastInvoicePhoneMembers,
+                                    private EditorRowKinds {
     Q_OBJECT
   public:
     FastBuySellTableState(FastBuySellTable inputs, AccInvoiceHost* host, QWidget* parent = nullptr);
@@ -109,15 +92,15 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     void _exportPdf();
 
     // --- Rows ---
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const;
     FastEditorRow* rowView(int index) const;
     static const QStringList& columnKeys();
     static int _flexForColumn(const QString& key);
     QMenu* _showContextMenu(const QPoint& globalPos, int index);
     // The unit choices of a row: code and label.
-    std::vector<std::pair<QString, QString>> unitOptions(int index) const;
+    std::vector<std::pair<QString, QString>> unitOptions(int index) const override;
     static QFont _factorStyle(qreal pixelSize, int weight);
-    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* addButton() const;
 
     // --- Header and counterparty ---
     void _setInvoiceDate(const QString& text);
@@ -127,22 +110,22 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     std::optional<Json> _linkedBuyer() const;
     QString dateText() const;
     QString timeText() const;
-    JalaliDateField* dateField() const { return m_dateField; }
+    JalaliDateField* dateField() const;
     QLineEdit* nameField() const { return m_name; }
-    PersonSearchField* personField() const { return m_personField; }
-    QLineEdit* phoneField() const { return m_phone; }
-    QLineEdit* addressField() const { return m_address; }
-    QWidget* phoneChips() const { return m_phoneChips; }
-    QWidget* addressChips() const { return m_addressChips; }
-    QLineEdit* referenceField() const { return m_reference; }
-    QLabel* logo() const { return m_logo; }
+    PersonSearchField* personField() const;
+    QLineEdit* phoneField() const;
+    QLineEdit* addressField() const;
+    QWidget* phoneChips() const;
+    QWidget* addressChips() const;
+    QLineEdit* referenceField() const;
+    QLabel* logo() const;
 
     // --- Totals and vouchers ---
     int _totalsFlex() const;
-    QWidget* totalsPart() const { return m_totalsPart; }
-    QGridLayout* totalsGrid() const { return m_totalsGrid; }
-    QPushButton* voucherButton() const { return m_voucherButton; }
-    SaveActionButton* saveButton() const { return m_saveButton; }
+    QWidget* totalsPart() const;
+    QGridLayout* totalsGrid() const;
+    QPushButton* voucherButton() const;
+    SaveActionButton* saveButton() const;
     QCoro::Task<void> _showVoucherDialog(std::optional<int> editIndex = std::nullopt);
     QCoro::Task<void> _showLastTimeDiscountDialog();
     QCoro::Task<void> _editVat();
@@ -223,13 +206,17 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     void refreshFigures();
     void refreshTotals();
     void refreshHeader();
-    FastEditorRow* buildRow(int index);
-    QWidget* _buildCell(const QString& key, int index, FastEditorRow* view);
     QWidget* _buildProductCell(int index, FastEditorRow* view);
-    QWidget* _buildQuantityCell(int index, FastEditorRow* view);
-    QWidget* _buildUnitCell(int index);
-    QWidget* _buildPriceCell(int index, FastEditorRow* view);
-    QWidget* _buildDiscountCell(int index, FastEditorRow* view);
+    // The rows of this editor: goods typed as free text, or from the
+    // catalogue on pre-invoices.
+    EditorRow* newRow() override;
+    int columnFlex(const QString& key) const override;
+    QWidget* productCell(int index, EditorRow* view) override;
+    QString unitOf(const std::optional<QString>& chosen, const UnitCell::UnitOptions& options) const override;
+    QString quantityText(double quantity) const override;
+    void rowBuilt(EditorRow* view) override;
+    void rowsRebuilt() override;
+    void focusNewRow(EditorRow* view) override;
     int indexOfRow(const QString& rowTag) const;
     QColor accent() const;
     void markDirty();
@@ -243,33 +230,11 @@ class FastBuySellTableState final : public QWidget, public AccInvoicePhoneMember
     // Outlives the editor while the opening runs; closing waits for it.
     std::shared_ptr<EditorOpenGate> m_opening;
     std::shared_ptr<EditorSaveGate> m_saveGate;
-    bool m_rebuildQueued = false;
 
-    SaveActionButton* m_saveButton = nullptr;
     QPushButton* m_convert = nullptr;
-    QLabel* m_number = nullptr;
-    QLineEdit* m_reference = nullptr;
-    JalaliDateField* m_dateField = nullptr;
-    QLabel* m_time = nullptr;
-    QLabel* m_logo = nullptr;
+    // The header, counterparty, rows' cells and totals both editors share.
+    std::unique_ptr<EditorBody> m_body;
     QLineEdit* m_name = nullptr;
-    PersonSearchField* m_personField = nullptr;
-    QLineEdit* m_phone = nullptr;
-    QLineEdit* m_address = nullptr;
-    QWidget* m_phoneChips = nullptr;
-    QWidget* m_addressChips = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    std::vector<FastEditorRow*> m_rows;
-    QPushButton* m_addButton = nullptr;
-    QBoxLayout* m_totalsRow = nullptr;
-    QWidget* m_totalsPart = nullptr;
-    QWidget* m_paymentsPart = nullptr;
-    QGridLayout* m_totalsGrid = nullptr;
-    QLabel* m_words = nullptr;
-    FactorMoneyUnitButton* m_moneyUnit = nullptr;
-    FactorMoneyUnitWarning* m_moneyWarning = nullptr;
-    QPushButton* m_voucherButton = nullptr;
-    QVBoxLayout* m_voucherLines = nullptr;
     // The narrow layout and the switch between the two faces.
     void applyPhoneLayout();
     void refreshWide();

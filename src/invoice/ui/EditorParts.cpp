@@ -183,6 +183,29 @@ bool typeIntoQuantity(QKeyEvent* key, QLineEdit* quantity) {
     return true;
 }
 
+bool claimEditorCommand(QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !isEditorCommand(static_cast<QKeyEvent*>(event))) return false;
+    event->accept();
+    return true;
+}
+
+bool answerEditorCommand(const QKeyEvent* key, const EditorCommands& commands) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier && key->key() == Qt::Key_Escape) {
+        commands.leave();
+        return true;
+    }
+    if (!isEditorCommand(key)) return false;
+    switch (key->key()) {
+    case Qt::Key_N: commands.addRow(); break;
+    case Qt::Key_T: commands.voucher(); break;
+    case Qt::Key_S: commands.save(); break;
+    case Qt::Key_P: commands.exportPdf(); break;
+    default: commands.leave(); break;
+    }
+    return true;
+}
+
 bool isEditorCommand(const QKeyEvent* key) {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (mods != Qt::ControlModifier && mods != Qt::MetaModifier) return false;

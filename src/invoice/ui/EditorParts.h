@@ -13,6 +13,7 @@
 
 class InvoiceController;
 class QFont;
+class QEvent;
 class QKeyEvent;
 class QMenu;
 class QPoint;
@@ -68,6 +69,20 @@ QWidget* buildBusinessLine(const QString& objectName, const QFont& font);
 // editor claims them before any shortcut of the page around it, so that
 // Ctrl+N adds a row instead of opening another tab.
 bool isEditorCommand(const QKeyEvent* key);
+// A ShortcutOverride of one of those keys, accepted: the editor claims it.
+bool claimEditorCommand(QEvent* event);
+
+// What an editor does for each command key and for Escape (leaving, as
+// Ctrl+W does).
+struct EditorCommands {
+    std::function<void()> addRow;    // Ctrl+N
+    std::function<void()> voucher;   // Ctrl+T
+    std::function<void()> save;      // Ctrl+S
+    std::function<void()> exportPdf; // Ctrl+P
+    std::function<void()> leave;     // Ctrl+W, Escape
+};
+// True when `key` was one of them and was answered.
+bool answerEditorCommand(const QKeyEvent* key, const EditorCommands& commands);
 
 // A printable key typed on a row's plus or minus button goes over the row's
 // quantity (Space still presses the button). True when it went there.

@@ -1,0 +1,51 @@
+// The fast editor's save: the record alone into its mode's list, and what
+// the page shows of the outcome.
+#include "fastinvoices/ui/FastBuySellTable.h"
+
+#include "fastinvoices/FastInvoices.h"
+#include "invoice/InvoiceController.h"
+#include "invoice/MoneyUnits.h"
+#include "invoice/ui/EditorSaveGate.h"
+#include "invoice/ui/InvoiceUi.h"
+#include "widgets/GlassToast.h"
+
+#include <utility>
+
+bool FastBuySellTableState::_guardMoneyUnit() const { return _ctrl && !_ctrl->hasMixedRowMoneyUnits(); }
+
+QCoro::Task<bool> FastBuySellTableState::_save() {
+    return EditorSaveGate::saveOneAtATime(
+        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
+}
+
+QCoro::Task<bool> FastBuySellTableState::saveOnce() {
+    QPointer<FastBuySellTableState> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    const QString mode = m_in.mode;
+    const FastInvoices::SaveOutcome outcome = co_await FastInvoices::save(ctrl, m_in.data, mode);
+    using Status = FastInvoices::SaveOutcome::Status;
+    if (!self) co_return outcome.stored();
+    switch (outcome.status) {
+    case Status::unknownMode:
+        GlassToast::showGlassToast(QStringLiteral("Unknown mode: ") + mode,
+                                   {.caption = QStringLiteral("Error"), .context = this, .kind = GlassToastKind::error});
+        break;
+    case Status::mixedUnits:
+        if (ctrl)
+            GlassToast::showGlassToast(mixedMoneyUnitMessage(*ctrl), {.caption = mixedMoneyUnitCaption(),
+                                                                      .context = this,
+                                                                      .duration = std::chrono::seconds(6),
+                                                                      .kind = GlassToastKind::error});
+        break;
+    case Status::refused:
+        if (!outcome.reason.isEmpty())
+            GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("فاکتور ذخیره نشد"),
+                                                        .context = this,
+                                                        .kind = GlassToastKind::error});
+        break;
+    case Status::stored: break;
+    }
+    if (outcome.movedFrom && ctrl && isVisible()) showNumberMovedToast(this, ctrl->number, *outcome.movedFrom);
+    refreshHeader();
+    co_return outcome.stored();
+}
