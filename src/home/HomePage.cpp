@@ -175,7 +175,7 @@ QLabel* glyphLabel(char32_t glyph, int size) {
 HomePage::HomePage(HomeServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), midnight_(new QTimer(this)), figuresTimer_(new QTimer(this)) {
     figuresTimer_->setSingleShot(true);
-    connect(figuresTimer_, &QTimer::timeout, this, &HomePage::rebuildStrip);
+    connect(figuresTimer_, &QTimer::timeout, this, &HomePage::figuresSettled);
     setObjectName(QStringLiteral("HomePage"));
     setLayoutDirection(Qt::RightToLeft);
     midnight_->setSingleShot(true);
@@ -443,6 +443,10 @@ QWidget* HomePage::buildStacked(const QList<HomeSectionData>& sections) {
 
 void HomePage::figuresChanged() {
     figuresStale_ = true;
+    awaitFigures();
+}
+
+void HomePage::awaitFigures() {
     // Covered by the page that saved: the figures wait until the home page
     // shows again, so a save never pays for them.
     if (!isVisible()) return;
@@ -451,17 +455,37 @@ void HomePage::figuresChanged() {
     figuresTimer_->start(int(std::clamp<qint64>(kFiguresMaxWaitMs - waited, 0, kFiguresSettleMs)));
 }
 
+bool HomePage::booksSettled() {
+    return !Database::opening() && !Database::reloading();
+}
+
+void HomePage::figuresSettled() {
+    // Books being opened or read again change section after section: the
+    // figures wait for the last one, however long that takes.
+    if (!booksSettled()) {
+        figuresWaiting_.start();
+        figuresTimer_->start(kFiguresSettleMs);
+        return;
+    }
+    rebuildStrip();
+}
+
 void HomePage::rebuildStrip() {
     figuresTimer_->stop();
     const QString mode = Database::mainCTRL().homeSummaryMode();
     HomeStrip* fresh = nullptr;
+    // No strip under a due login: can() refuses everything then.
     if (mode != QLatin1String("off") && can("tool.summary")) {
         std::optional<HomeSummary::Figures> figures;
         if (mode == QLatin1String("live")) {
-            if (figuresStale_ || !figures_) {
+            if ((figuresStale_ || !figures_) && booksSettled()) {
                 figures_ = HomeSummary::compute(services_.figures);
                 figuresStale_ = false;
                 ++figuresComputed_;
+            } else if (figuresStale_ || !figures_) {
+                // Meanwhile the last figures (or dashes) stay.
+                figuresStale_ = true;
+                awaitFigures();
             }
             figures = figures_;
         }
@@ -629,7 +653,7 @@ void HomePage::paintEvent(QPaintEvent*) {
 
 void HomePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (figuresStale_ && figures_) rebuildStrip();
+    if (figuresStale_ && strip_ && Database::mainCTRL().homeSummaryMode() == QLatin1String("live")) rebuildStrip();
 }
 
 void HomePage::resizeEvent(QResizeEvent* event) {
