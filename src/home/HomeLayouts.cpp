@@ -1,3 +1,5 @@
+// The home arrangements' widths and elements: tile cards, header buttons,
+// table rows, the table and columns arrangements.
 #include "home/HomeLayouts.h"
 
 #include "core/AmountText.h"
@@ -22,40 +24,6 @@ namespace {
 
 bool dark() {
     return AppTheme::current().isDark();
-}
-
-// Runs the action on Enter, the numpad's Enter or Space; true when it did.
-bool activates(QKeyEvent* event) {
-    const int key = event->key();
-    return !event->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
-}
-
-QVariantAnimation* makeAnimation(QObject* owner, int ms, QWidget* repaint) {
-    auto* animation = new QVariantAnimation(owner);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(ms);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, repaint, [repaint] { repaint->update(); });
-    return animation;
-}
-
-// Runs an animation towards 1 (on) or 0 (off) from where it stands.
-void runTowards(QVariantAnimation* animation, bool on) {
-    const auto direction = on ? QAbstractAnimation::Forward : QAbstractAnimation::Backward;
-    if (animation->state() == QAbstractAnimation::Running && animation->direction() == direction) return;
-    const qreal now = animation->currentValue().toReal();
-    if ((on && now >= 1.0) || (!on && now <= 0.0)) return;
-    const int at = animation->currentTime();
-    animation->stop();
-    animation->setDirection(direction);
-    animation->start();
-    animation->setCurrentTime(at);
-}
-
-qreal valueOf(const QVariantAnimation* animation) {
-    const QVariant value = animation->currentValue();
-    return value.isValid() ? value.toReal() : 0.0;
 }
 
 // A title on at most `lines` lines, the last one cut with an ellipsis.
@@ -191,9 +159,7 @@ int HomeFlowLayout::place(const QRect& rect, bool apply) const {
 // ---------------------------------------------------------------- tile card
 
 HomeTileCard::HomeTileCard(const HomeTileData& tile, QWidget* parent)
-    : QAbstractButton(parent), tile_(tile), lift_(makeAnimation(this, 170, this)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+    : HomeButton(170, Lit::whileHoveredOrFocused, parent), tile_(tile) {
     setAccessibleName(tile.title);
     setText(tile.title);
     setMinimumHeight(112);
@@ -201,42 +167,6 @@ HomeTileCard::HomeTileCard(const HomeTileData& tile, QWidget* parent)
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (tile_.onTap) tile_.onTap();
     });
-}
-
-qreal HomeTileCard::highlight() const {
-    return valueOf(lift_);
-}
-
-void HomeTileCard::follow() {
-    runTowards(lift_, isHighlighted());
-}
-
-void HomeTileCard::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    follow();
-    QAbstractButton::enterEvent(event);
-}
-void HomeTileCard::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    follow();
-    QAbstractButton::leaveEvent(event);
-}
-void HomeTileCard::focusInEvent(QFocusEvent* event) {
-    focused_ = true;
-    follow();
-    QAbstractButton::focusInEvent(event);
-}
-void HomeTileCard::focusOutEvent(QFocusEvent* event) {
-    focused_ = false;
-    follow();
-    QAbstractButton::focusOutEvent(event);
-}
-void HomeTileCard::keyPressEvent(QKeyEvent* event) {
-    if (activates(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void HomeTileCard::paintEvent(QPaintEvent*) {
@@ -291,9 +221,7 @@ void HomeTileCard::paintEvent(QPaintEvent*) {
 
 HeaderButton::HeaderButton(QWidget* content, std::function<void()> action, const QString& tooltip,
                            std::optional<int> width, QWidget* parent)
-    : QAbstractButton(parent), content_(content), width_(width), tint_(makeAnimation(this, 140, this)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+    : HomeButton(140, Lit::whileHoveredOrFocused, parent), content_(content), width_(width) {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     auto* row = new QHBoxLayout(this);
@@ -305,44 +233,9 @@ HeaderButton::HeaderButton(QWidget* content, std::function<void()> action, const
     if (action) connect(this, &QAbstractButton::clicked, this, std::move(action));
 }
 
-qreal HeaderButton::tint() const {
-    return valueOf(tint_);
-}
-
 QSize HeaderButton::sizeHint() const {
     const QSize inner = layout() ? layout()->sizeHint() : QSize(42, 42);
     return {width_.value_or(inner.width()), 42};
-}
-
-void HeaderButton::follow() {
-    runTowards(tint_, hovered_ || focused_);
-}
-void HeaderButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    follow();
-    QAbstractButton::enterEvent(event);
-}
-void HeaderButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    follow();
-    QAbstractButton::leaveEvent(event);
-}
-void HeaderButton::focusInEvent(QFocusEvent* event) {
-    focused_ = true;
-    follow();
-    QAbstractButton::focusInEvent(event);
-}
-void HeaderButton::focusOutEvent(QFocusEvent* event) {
-    focused_ = false;
-    follow();
-    QAbstractButton::focusOutEvent(event);
-}
-void HeaderButton::keyPressEvent(QKeyEvent* event) {
-    if (activates(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void HeaderButton::paintEvent(QPaintEvent*) {
@@ -363,7 +256,7 @@ void HeaderButton::paintEvent(QPaintEvent*) {
     }
     QColor border = isDark ? QColor(255, 255, 255, 0) : QColor(0, 0, 0, 14);
     if (t > 0) border = ElementStyle::withAlpha(amber, int((isDark ? 150 : 180) * t));
-    painter.setPen(QPen(border, focused_ ? 2 : 1));
+    painter.setPen(QPen(border, isFocusedNow() ? 2 : 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box, 12, 12);
 }
@@ -371,9 +264,7 @@ void HeaderButton::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- table row
 
 HomeTableRow::HomeTableRow(const HomeTileData& tile, bool odd, QWidget* parent)
-    : QAbstractButton(parent), tile_(tile), odd_(odd), chevron_(makeAnimation(this, 150, this)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+    : HomeButton(150, Lit::byLastEvent, parent), tile_(tile), odd_(odd) {
     setAccessibleName(tile.title);
     setText(tile.title);
     setFixedHeight(46);
@@ -382,46 +273,13 @@ HomeTableRow::HomeTableRow(const HomeTileData& tile, bool odd, QWidget* parent)
     });
 }
 
-qreal HomeTableRow::chevronOpacity() const {
-    return 0.35 + 0.65 * valueOf(chevron_);
-}
-
-void HomeTableRow::setHighlighted(bool on) {
-    highlighted_ = on;
-    runTowards(chevron_, on);
-    update();
-}
-void HomeTableRow::enterEvent(QEnterEvent* event) {
-    setHighlighted(true);
-    QAbstractButton::enterEvent(event);
-}
-void HomeTableRow::leaveEvent(QEvent* event) {
-    setHighlighted(false);
-    QAbstractButton::leaveEvent(event);
-}
-void HomeTableRow::focusInEvent(QFocusEvent* event) {
-    setHighlighted(true);
-    QAbstractButton::focusInEvent(event);
-}
-void HomeTableRow::focusOutEvent(QFocusEvent* event) {
-    setHighlighted(false);
-    QAbstractButton::focusOutEvent(event);
-}
-void HomeTableRow::keyPressEvent(QKeyEvent* event) {
-    if (activates(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 void HomeTableRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool isDark = dark();
     painter.setPen(Qt::NoPen);
     if (odd_) painter.fillRect(rect(), isDark ? QColor(255, 255, 255, 6) : QColor(0, 0, 0, 5));
-    if (highlighted_) painter.fillRect(rect(), ElementStyle::withAlpha(tile_.color, isDark ? 60 : 30));
+    if (isHighlighted()) painter.fillRect(rect(), ElementStyle::withAlpha(tile_.color, isDark ? 60 : 30));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF inner = QRectF(rect()).adjusted(12, 0, -12, 0);
     const QRectF box(rtl ? inner.right() - 30 : inner.left(), inner.center().y() - 15, 30, 30);
@@ -441,7 +299,7 @@ void HomeTableRow::paintEvent(QPaintEvent*) {
     painter.setOpacity(1);
     const QRectF title(rtl ? chevron.right() + 8 : box.right() + 10, inner.top(),
                        inner.width() - 30 - 18 - 18, inner.height());
-    const QFont font = ElementStyle::font(14, highlighted_ ? 700 : 400);
+    const QFont font = ElementStyle::font(14, isHighlighted() ? 700 : 400);
     painter.setFont(font);
     painter.setPen(AppTheme::current().text());
     const QString elided = QFontMetricsF(font).elidedText(tile_.title, Qt::ElideRight, title.width());

@@ -11,6 +11,7 @@
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "home/DbSyncBox.h"
+#include "home/HomeButton.h"
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
 #include "home/HomeStrip.h"
@@ -49,11 +50,9 @@ bool can(const char* key) {
 }
 
 // A card that opens a page when chosen anywhere but on its own buttons.
-class BannerCard final : public QAbstractButton {
+class BannerCard final : public HomeButton {
   public:
     BannerCard(QRgb colour, char32_t glyph, const QString& text) : colour_(QColor::fromRgba(colour)) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(text);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
@@ -90,14 +89,6 @@ class BannerCard final : public QAbstractButton {
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -3), 13, 13);
         }
     }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-            event->key() == Qt::Key_Space) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
 
   private:
     QColor colour_;
@@ -106,13 +97,11 @@ class BannerCard final : public QAbstractButton {
 };
 
 // The white compact button of the backup banner.
-class QuickBackupButton final : public QAbstractButton {
+class QuickBackupButton final : public HomeButton {
   public:
     QuickBackupButton() {
         setObjectName(QStringLiteral("quickBackup"));
         setText(QStringLiteral("پشتیبان بگیر"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(34);
     }
     QSize sizeHint() const override {
@@ -136,14 +125,6 @@ class QuickBackupButton final : public QAbstractButton {
         const QRectF label =
             rtl ? QRectF(10, 0, width() - 44, height()) : QRectF(34, 0, width() - 44, height());
         painter.drawText(label, Qt::AlignCenter, text());
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-            event->key() == Qt::Key_Space) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
     }
 };
 
