@@ -5,6 +5,7 @@
 #include "core/AmountText.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/WrapLayout.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -83,77 +84,6 @@ qreal HomeWidths::homeTileWidth(qreal maxWidth, qreal spacing) {
 HomeWidths::TableColumns HomeWidths::tableColumns(qreal width) {
     const int count = std::max(1, int((width + 12) / 248));
     return {count, count > 1 ? (width - 12.0 * (count - 1)) / count : width};
-}
-
-// ---------------------------------------------------------------- flow
-
-HomeFlowLayout::HomeFlowLayout(std::function<qreal(qreal)> itemWidth, int spacing, int runSpacing,
-                               QWidget* parent)
-    : QLayout(parent), itemWidth_(std::move(itemWidth)), spacing_(spacing), runSpacing_(runSpacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-HomeFlowLayout::~HomeFlowLayout() {
-    qDeleteAll(items_);
-}
-
-void HomeFlowLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-}
-
-QLayoutItem* HomeFlowLayout::takeAt(int index) {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-}
-
-int HomeFlowLayout::heightForWidth(int width) const {
-    return place(QRect(0, 0, width, 0), false);
-}
-
-QSize HomeFlowLayout::sizeHint() const {
-    const QMargins m = contentsMargins();
-    const int width = int(itemWidth_(1000)) + m.left() + m.right();
-    return {width, heightForWidth(width)};
-}
-
-QSize HomeFlowLayout::minimumSize() const {
-    const QMargins m = contentsMargins();
-    return {m.left() + m.right(), 0};
-}
-
-void HomeFlowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    place(rect, true);
-}
-
-int HomeFlowLayout::place(const QRect& rect, bool apply) const {
-    const QRect inner = rect.marginsRemoved(contentsMargins());
-    const int available = std::max(0, inner.width());
-    const int width = std::max(0, int(std::floor(itemWidth_(available))));
-    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
-    int x = 0;
-    int y = 0;
-    int runHeight = 0;
-    bool any = false;
-    for (QLayoutItem* item : items_) {
-        if (item->isEmpty()) continue;
-        if (any && x + width > available) {
-            x = 0;
-            y += runHeight + runSpacing_;
-            runHeight = 0;
-        }
-        // A widget whose own layout has no height-for-width answers -1.
-        int height = item->hasHeightForWidth() ? item->heightForWidth(width) : -1;
-        if (height < 0) height = item->sizeHint().height();
-        if (apply) {
-            const int left = rtl ? inner.right() + 1 - x - width : inner.left() + x;
-            item->setGeometry(QRect(left, inner.top() + y, width, height));
-        }
-        x += width + spacing_;
-        runHeight = std::max(runHeight, height);
-        any = true;
-    }
-    const QMargins m = contentsMargins();
-    return (any ? y + runHeight : 0) + m.top() + m.bottom();
 }
 
 // ---------------------------------------------------------------- tile card
@@ -411,8 +341,8 @@ class SectionColumn final : public QWidget {
 
 HomeTableLayout::HomeTableLayout(const QList<HomeSectionData>& sections, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomeTableLayout"));
-    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::tableColumns(available).width; },
-                                    12, 12, this);
+    auto* flow = new WrapLayout(this, 12, 12);
+    flow->setItemWidth([](qreal available) { return HomeWidths::tableColumns(available).width; });
     flow->setContentsMargins(16, 8, 16, 24);
     for (const HomeSectionData& section : sections)
         flow->addWidget(new TableCard(section));
@@ -422,8 +352,8 @@ HomeTableLayout::HomeTableLayout(const QList<HomeSectionData>& sections, QWidget
 HomeColumnsLayout::HomeColumnsLayout(const QList<HomeSectionData>& sections, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("HomeColumnsLayout"));
-    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available, 18); },
-                                    18, 22, this);
+    auto* flow = new WrapLayout(this, 18, 22);
+    flow->setItemWidth([](qreal available) { return HomeWidths::homeTileWidth(available, 18); });
     flow->setContentsMargins(16, 8, 16, 24);
     for (const HomeSectionData& section : sections)
         flow->addWidget(new SectionColumn(section));

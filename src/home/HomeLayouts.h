@@ -1,6 +1,7 @@
 // The arrangements of the home sections ("list", "ttb", "btt"), the elements
 // they are built from (tile card, table row, header button), the width rules
-// they share with the stacked arrangement, and the flow layout under them.
+// they share with the stacked arrangement (laid out by widgets/WrapLayout
+// under a width rule).
 #pragma once
 
 #include "home/HomeButton.h"
@@ -29,33 +30,6 @@ struct TableColumns {
 };
 TableColumns tableColumns(qreal width);
 } // namespace HomeWidths
-
-// Items of one width (a rule of the available width) in runs that wrap, in
-// the widget's direction; each item as high as it wants for that width.
-class HomeFlowLayout final : public QLayout {
-    Q_OBJECT
-  public:
-    HomeFlowLayout(std::function<qreal(qreal available)> itemWidth, int spacing, int runSpacing,
-                   QWidget* parent = nullptr);
-    ~HomeFlowLayout() override;
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
-
-  private:
-    int place(const QRect& rect, bool apply) const;
-    QList<QLayoutItem*> items_;
-    std::function<qreal(qreal)> itemWidth_;
-    int spacing_;
-    int runSpacing_;
-};
 
 // A tile: a rounded card in the tile's colour or gradient with its icon box
 // and title; it lifts and brightens while hovered or focused (over 170 ms).

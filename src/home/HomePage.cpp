@@ -30,6 +30,7 @@
 #include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/WrapLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -413,8 +414,8 @@ QWidget* HomePage::buildStacked(const QList<HomeSectionData>& sections) {
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
         auto* tiles = new QWidget;
-        auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available); },
-                                        12, 12, tiles);
+        auto* flow = new WrapLayout(tiles, 12, 12);
+        flow->setItemWidth([](qreal available) { return HomeWidths::homeTileWidth(available); });
         for (const HomeTileData& tile : section.tiles)
             flow->addWidget(new HomeTileCard(tile));
         column->addWidget(tiles);
