@@ -16,14 +16,14 @@
 
 namespace {
 
-Json sale(double value) {
+Json todaysSale(double value) {
     return Json::array({Json{{"CreateDate", QDateTime::currentMSecsSinceEpoch()}, {"FinalValue", value}}});
 }
 
 // The route's sign-in gate over the real home page, shown.
-struct Gate {
+struct FiguresGate {
     AuthGate gate{[] { return new LoginPage; }, [] { return new HomePage; }};
-    Gate() {
+    FiguresGate() {
         gate.resize(1000, 800);
         gate.show();
         if (!QTest::qWaitForWindowActive(&gate)) qWarning("the gate's window did not become active");
@@ -33,7 +33,7 @@ struct Gate {
 };
 
 // Longer than any wait the strip keeps before it computes.
-void waitPastTheStrip() {
+void waitPastTheFigures() {
     QTest::qWait(HomePage::kFiguresMaxWaitMs + HomePage::kFiguresSettleMs);
 }
 
@@ -60,20 +60,20 @@ void HomeFiguresTest::theLoginPageIsReachedWithoutComputing() {
     SignInBooks::start();
     const int before = HomeSummary::computations();
     await(AccountService::confirmPhone(kPhone));
-    Gate window;
+    FiguresGate window;
     QVERIFY(window.atLogin());
-    waitPastTheStrip();
+    waitPastTheFigures();
     QCOMPARE(HomeSummary::computations(), before);
 
     Database::usersCTRL().setCurrentUser(Json(Database::usersCTRL().get("UsersList")[0]));
     QVERIFY(window.home());
     QCOMPARE(HomeSummary::computations(), before + 1);
-    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), sale(500)));
+    await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), todaysSale(500)));
     QTRY_COMPARE(HomeSummary::computations(), before + 2);
     QVERIFY(!window.home()->figuresComputedPending());
     await(AccountService::confirmPhone(kPhone));
     QTRY_VERIFY(window.atLogin());
-    waitPastTheStrip();
+    waitPastTheFigures();
     QCOMPARE(HomeSummary::computations(), before + 2);
 }
 
@@ -86,7 +86,7 @@ void HomeFiguresTest::reopenedBooksComputeOnceAfterTheyOpen() {
     SignInBooks::start();
     await(AccountService::confirmPhone(kPhone));
     await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
-    Gate window;
+    FiguresGate window;
     QVERIFY(window.home());
     QTRY_VERIFY(!window.home()->figuresComputedPending());
     const int before = HomeSummary::computations();
@@ -94,16 +94,16 @@ void HomeFiguresTest::reopenedBooksComputeOnceAfterTheyOpen() {
     bool stored = false;
     Database::hooks().booksOpened = [&]() -> QCoro::Task<void> {
         const WriteOutcome written =
-            co_await Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), sale(700));
+            co_await Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), todaysSale(700));
         stored = written.isStored();
-        waitPastTheStrip();
+        waitPastTheFigures();
         whileOpening = HomeSummary::computations();
     };
     await(AccountService::reopenBooks());
     QVERIFY(stored);
     QCOMPARE(whileOpening, before);
     QTRY_COMPARE(HomeSummary::computations(), before + 1);
-    waitPastTheStrip();
+    waitPastTheFigures();
     QCOMPARE(HomeSummary::computations(), before + 1);
     QCOMPARE(window.home()->strip()->cards()[0]->value(), QStringLiteral("۷۰۰"));
 }
@@ -145,7 +145,7 @@ void HomeFiguresTest::aBurstOfChangesComputesOnce() {
     }
     QCOMPARE(w.home->figuresComputed(), before);
     QTRY_COMPARE(w.home->figuresComputed(), before + 1);
-    waitPastTheStrip();
+    waitPastTheFigures();
     QCOMPARE(w.home->figuresComputed(), before + 1);
 }
 
