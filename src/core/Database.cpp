@@ -33,6 +33,8 @@ struct State {
     // Sections whose change waits until their own unsaved writes are stored.
     std::vector<std::pair<QString, StaleEntry>> deferred;
     bool reloading = false;
+    // Openings of books under way (one may start before another ended).
+    int opening = 0;
     std::int64_t lastReadOnlyNotice = initialNotice();
     Database::Hooks hooks;
 };
@@ -185,6 +187,13 @@ QCoro::Task<void> openSectionBeside(QString section, QString folder, QString pho
 } // namespace
 
 QCoro::Task<void> openBooks(QString folder, QString phone) {
+    // Counted until the end, after the books-opened hook, however it ends.
+    ++state().opening;
+    struct OpeningEnds {
+        ~OpeningEnds() {
+            if (state().opening > 0) --state().opening;
+        }
+    } ends;
     std::vector<std::pair<DataController*, BooksStore*>> opened;
     std::exception_ptr failure;
     // The same books opened again: the open stores stop sending and hand
@@ -365,6 +374,8 @@ std::vector<std::pair<QString, StaleEntry>> pendingSections() {
 }
 
 bool reloading() { return state().reloading; }
+
+bool opening() { return state().opening > 0; }
 
 MainController& mainCTRL() { return ControllerRegistry::get<MainController>(); }
 SellController& sellCTRL() { return ControllerRegistry::get<SellController>(); }

@@ -75,6 +75,9 @@ struct StaleEntry {
 // unsaved writes are stored.
 std::vector<std::pair<QString, StaleEntry>> pendingSections();
 bool reloading();
+// True while books open: from the first section read until the books-opened
+// hook has run. Their sections change one after another meanwhile.
+bool opening();
 
 MainController& mainCTRL();
 SellController& sellCTRL();

@@ -227,6 +227,11 @@ double DecimalMath::decTotal(const std::vector<double>& values) { return decSum(
 
 double DecimalMath::decTotal(const Json& values) { return decSum(values).toDouble(); }
 
+double DecimalMath::decWhole(double value) {
+    // Adding 0 turns a -0 into 0.
+    return decRoundTo(decOf(value), Decimal::fromInt(1)).toDouble() + 0.0;
+}
+
 Decimal DecimalMath::decRoundTo(const Decimal& value, const Decimal& step) {
     if (sgn(step.fraction()) <= 0) return value;
     mpq_class quotient = value.fraction() / step.fraction();

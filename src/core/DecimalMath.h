@@ -91,6 +91,9 @@ public:
     // value rounded to a multiple of step, halves away from zero; value itself
     // when step <= 0.
     static Decimal decRoundTo(const Decimal& value, const Decimal& step);
+    // The whole number an amount shows as: rounded from its decimal, halves
+    // away from zero, never -0.
+    static double decWhole(double value);
 
     // Smallest amount a money unit shows: 1 for "IRT" and "IRR", 0.01 otherwise.
     static Decimal moneyStep(const QString& code);

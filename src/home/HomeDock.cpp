@@ -67,10 +67,8 @@ class DockPanel final : public QWidget {
 // ---------------------------------------------------------------- icon
 
 HomeDockIcon::HomeDockIcon(const HomeSectionData& section, QWidget* parent)
-    : QAbstractButton(parent), colour_(section.color()), glyph_(section.icon),
+    : HomeButton(0, Lit::whileHoveredOrFocused, parent), colour_(section.color()), glyph_(section.icon),
       size_(new QVariantAnimation(this)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     setAccessibleName(section.title);
     setToolTip(section.title);
     size_->setDuration(140);
@@ -101,15 +99,6 @@ void HomeDockIcon::setOpen(bool open) {
     if (open_ == open) return;
     open_ = open;
     update();
-}
-
-void HomeDockIcon::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if (!event->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void HomeDockIcon::paintEvent(QPaintEvent*) {

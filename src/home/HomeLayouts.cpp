@@ -1,8 +1,11 @@
+// The home arrangements' widths and elements: tile cards, header buttons,
+// table rows, the table and columns arrangements.
 #include "home/HomeLayouts.h"
 
 #include "core/AmountText.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/WrapLayout.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -22,40 +25,6 @@ namespace {
 
 bool dark() {
     return AppTheme::current().isDark();
-}
-
-// Runs the action on Enter, the numpad's Enter or Space; true when it did.
-bool activates(QKeyEvent* event) {
-    const int key = event->key();
-    return !event->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
-}
-
-QVariantAnimation* makeAnimation(QObject* owner, int ms, QWidget* repaint) {
-    auto* animation = new QVariantAnimation(owner);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(ms);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, repaint, [repaint] { repaint->update(); });
-    return animation;
-}
-
-// Runs an animation towards 1 (on) or 0 (off) from where it stands.
-void runTowards(QVariantAnimation* animation, bool on) {
-    const auto direction = on ? QAbstractAnimation::Forward : QAbstractAnimation::Backward;
-    if (animation->state() == QAbstractAnimation::Running && animation->direction() == direction) return;
-    const qreal now = animation->currentValue().toReal();
-    if ((on && now >= 1.0) || (!on && now <= 0.0)) return;
-    const int at = animation->currentTime();
-    animation->stop();
-    animation->setDirection(direction);
-    animation->start();
-    animation->setCurrentTime(at);
-}
-
-qreal valueOf(const QVariantAnimation* animation) {
-    const QVariant value = animation->currentValue();
-    return value.isValid() ? value.toReal() : 0.0;
 }
 
 // A title on at most `lines` lines, the last one cut with an ellipsis.
@@ -117,83 +86,10 @@ HomeWidths::TableColumns HomeWidths::tableColumns(qreal width) {
     return {count, count > 1 ? (width - 12.0 * (count - 1)) / count : width};
 }
 
-// ---------------------------------------------------------------- flow
-
-HomeFlowLayout::HomeFlowLayout(std::function<qreal(qreal)> itemWidth, int spacing, int runSpacing,
-                               QWidget* parent)
-    : QLayout(parent), itemWidth_(std::move(itemWidth)), spacing_(spacing), runSpacing_(runSpacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-HomeFlowLayout::~HomeFlowLayout() {
-    qDeleteAll(items_);
-}
-
-void HomeFlowLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-}
-
-QLayoutItem* HomeFlowLayout::takeAt(int index) {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-}
-
-int HomeFlowLayout::heightForWidth(int width) const {
-    return place(QRect(0, 0, width, 0), false);
-}
-
-QSize HomeFlowLayout::sizeHint() const {
-    const QMargins m = contentsMargins();
-    const int width = int(itemWidth_(1000)) + m.left() + m.right();
-    return {width, heightForWidth(width)};
-}
-
-QSize HomeFlowLayout::minimumSize() const {
-    const QMargins m = contentsMargins();
-    return {m.left() + m.right(), 0};
-}
-
-void HomeFlowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    place(rect, true);
-}
-
-int HomeFlowLayout::place(const QRect& rect, bool apply) const {
-    const QRect inner = rect.marginsRemoved(contentsMargins());
-    const int available = std::max(0, inner.width());
-    const int width = std::max(0, int(std::floor(itemWidth_(available))));
-    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
-    int x = 0;
-    int y = 0;
-    int runHeight = 0;
-    bool any = false;
-    for (QLayoutItem* item : items_) {
-        if (item->isEmpty()) continue;
-        if (any && x + width > available) {
-            x = 0;
-            y += runHeight + runSpacing_;
-            runHeight = 0;
-        }
-        // A widget whose own layout has no height-for-width answers -1.
-        int height = item->hasHeightForWidth() ? item->heightForWidth(width) : -1;
-        if (height < 0) height = item->sizeHint().height();
-        if (apply) {
-            const int left = rtl ? inner.right() + 1 - x - width : inner.left() + x;
-            item->setGeometry(QRect(left, inner.top() + y, width, height));
-        }
-        x += width + spacing_;
-        runHeight = std::max(runHeight, height);
-        any = true;
-    }
-    const QMargins m = contentsMargins();
-    return (any ? y + runHeight : 0) + m.top() + m.bottom();
-}
-
 // ---------------------------------------------------------------- tile card
 
 HomeTileCard::HomeTileCard(const HomeTileData& tile, QWidget* parent)
-    : QAbstractButton(parent), tile_(tile), lift_(makeAnimation(this, 170, this)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+    : HomeButton(170, Lit::whileHoveredOrFocused, parent), tile_(tile) {
     setAccessibleName(tile.title);
     setText(tile.title);
     setMinimumHeight(112);
@@ -201,42 +97,6 @@ HomeTileCard::HomeTileCard(const HomeTileData& tile, QWidget* parent)
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (tile_.onTap) tile_.onTap();
     });
-}
-
-qreal HomeTileCard::highlight() const {
-    return valueOf(lift_);
-}
-
-void HomeTileCard::follow() {
-    runTowards(lift_, isHighlighted());
-}
-
-void HomeTileCard::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    follow();
-    QAbstractButton::enterEvent(event);
-}
-void HomeTileCard::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    follow();
-    QAbstractButton::leaveEvent(event);
-}
-void HomeTileCard::focusInEvent(QFocusEvent* event) {
-    focused_ = true;
-    follow();
-    QAbstractButton::focusInEvent(event);
-}
-void HomeTileCard::focusOutEvent(QFocusEvent* event) {
-    focused_ = false;
-    follow();
-    QAbstractButton::focusOutEvent(event);
-}
-void HomeTileCard::keyPressEvent(QKeyEvent* event) {
-    if (activates(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void HomeTileCard::paintEvent(QPaintEvent*) {
@@ -291,9 +151,7 @@ void HomeTileCard::paintEvent(QPaintEvent*) {
 
 HeaderButton::HeaderButton(QWidget* content, std::function<void()> action, const QString& tooltip,
                            std::optional<int> width, QWidget* parent)
-    : QAbstractButton(parent), content_(content), width_(width), tint_(makeAnimation(this, 140, this)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+    : HomeButton(140, Lit::whileHoveredOrFocused, parent), content_(content), width_(width) {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     auto* row = new QHBoxLayout(this);
@@ -305,44 +163,9 @@ HeaderButton::HeaderButton(QWidget* content, std::function<void()> action, const
     if (action) connect(this, &QAbstractButton::clicked, this, std::move(action));
 }
 
-qreal HeaderButton::tint() const {
-    return valueOf(tint_);
-}
-
 QSize HeaderButton::sizeHint() const {
     const QSize inner = layout() ? layout()->sizeHint() : QSize(42, 42);
     return {width_.value_or(inner.width()), 42};
-}
-
-void HeaderButton::follow() {
-    runTowards(tint_, hovered_ || focused_);
-}
-void HeaderButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    follow();
-    QAbstractButton::enterEvent(event);
-}
-void HeaderButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    follow();
-    QAbstractButton::leaveEvent(event);
-}
-void HeaderButton::focusInEvent(QFocusEvent* event) {
-    focused_ = true;
-    follow();
-    QAbstractButton::focusInEvent(event);
-}
-void HeaderButton::focusOutEvent(QFocusEvent* event) {
-    focused_ = false;
-    follow();
-    QAbstractButton::focusOutEvent(event);
-}
-void HeaderButton::keyPressEvent(QKeyEvent* event) {
-    if (activates(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void HeaderButton::paintEvent(QPaintEvent*) {
@@ -363,7 +186,7 @@ void HeaderButton::paintEvent(QPaintEvent*) {
     }
     QColor border = isDark ? QColor(255, 255, 255, 0) : QColor(0, 0, 0, 14);
     if (t > 0) border = ElementStyle::withAlpha(amber, int((isDark ? 150 : 180) * t));
-    painter.setPen(QPen(border, focused_ ? 2 : 1));
+    painter.setPen(QPen(border, isFocusedNow() ? 2 : 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box, 12, 12);
 }
@@ -371,9 +194,7 @@ void HeaderButton::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- table row
 
 HomeTableRow::HomeTableRow(const HomeTileData& tile, bool odd, QWidget* parent)
-    : QAbstractButton(parent), tile_(tile), odd_(odd), chevron_(makeAnimation(this, 150, this)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+    : HomeButton(150, Lit::byLastEvent, parent), tile_(tile), odd_(odd) {
     setAccessibleName(tile.title);
     setText(tile.title);
     setFixedHeight(46);
@@ -382,46 +203,13 @@ HomeTableRow::HomeTableRow(const HomeTileData& tile, bool odd, QWidget* parent)
     });
 }
 
-qreal HomeTableRow::chevronOpacity() const {
-    return 0.35 + 0.65 * valueOf(chevron_);
-}
-
-void HomeTableRow::setHighlighted(bool on) {
-    highlighted_ = on;
-    runTowards(chevron_, on);
-    update();
-}
-void HomeTableRow::enterEvent(QEnterEvent* event) {
-    setHighlighted(true);
-    QAbstractButton::enterEvent(event);
-}
-void HomeTableRow::leaveEvent(QEvent* event) {
-    setHighlighted(false);
-    QAbstractButton::leaveEvent(event);
-}
-void HomeTableRow::focusInEvent(QFocusEvent* event) {
-    setHighlighted(true);
-    QAbstractButton::focusInEvent(event);
-}
-void HomeTableRow::focusOutEvent(QFocusEvent* event) {
-    setHighlighted(false);
-    QAbstractButton::focusOutEvent(event);
-}
-void HomeTableRow::keyPressEvent(QKeyEvent* event) {
-    if (activates(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 void HomeTableRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool isDark = dark();
     painter.setPen(Qt::NoPen);
     if (odd_) painter.fillRect(rect(), isDark ? QColor(255, 255, 255, 6) : QColor(0, 0, 0, 5));
-    if (highlighted_) painter.fillRect(rect(), ElementStyle::withAlpha(tile_.color, isDark ? 60 : 30));
+    if (isHighlighted()) painter.fillRect(rect(), ElementStyle::withAlpha(tile_.color, isDark ? 60 : 30));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF inner = QRectF(rect()).adjusted(12, 0, -12, 0);
     const QRectF box(rtl ? inner.right() - 30 : inner.left(), inner.center().y() - 15, 30, 30);
@@ -441,7 +229,7 @@ void HomeTableRow::paintEvent(QPaintEvent*) {
     painter.setOpacity(1);
     const QRectF title(rtl ? chevron.right() + 8 : box.right() + 10, inner.top(),
                        inner.width() - 30 - 18 - 18, inner.height());
-    const QFont font = ElementStyle::font(14, highlighted_ ? 700 : 400);
+    const QFont font = ElementStyle::font(14, isHighlighted() ? 700 : 400);
     painter.setFont(font);
     painter.setPen(AppTheme::current().text());
     const QString elided = QFontMetricsF(font).elidedText(tile_.title, Qt::ElideRight, title.width());
@@ -553,8 +341,8 @@ class SectionColumn final : public QWidget {
 
 HomeTableLayout::HomeTableLayout(const QList<HomeSectionData>& sections, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomeTableLayout"));
-    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::tableColumns(available).width; },
-                                    12, 12, this);
+    auto* flow = new WrapLayout(this, 12, 12);
+    flow->setItemWidth([](qreal available) { return HomeWidths::tableColumns(available).width; });
     flow->setContentsMargins(16, 8, 16, 24);
     for (const HomeSectionData& section : sections)
         flow->addWidget(new TableCard(section));
@@ -564,8 +352,8 @@ HomeTableLayout::HomeTableLayout(const QList<HomeSectionData>& sections, QWidget
 HomeColumnsLayout::HomeColumnsLayout(const QList<HomeSectionData>& sections, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("HomeColumnsLayout"));
-    auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available, 18); },
-                                    18, 22, this);
+    auto* flow = new WrapLayout(this, 18, 22);
+    flow->setItemWidth([](qreal available) { return HomeWidths::homeTileWidth(available, 18); });
     flow->setContentsMargins(16, 8, 16, 24);
     for (const HomeSectionData& section : sections)
         flow->addWidget(new SectionColumn(section));

@@ -1,8 +1,10 @@
 // The arrangements of the home sections ("list", "ttb", "btt"), the elements
 // they are built from (tile card, table row, header button), the width rules
-// they share with the stacked arrangement, and the flow layout under them.
+// they share with the stacked arrangement (laid out by widgets/WrapLayout
+// under a width rule).
 #pragma once
 
+#include "home/HomeButton.h"
 #include "home/HomeTiles.h"
 
 #include <QAbstractButton>
@@ -29,114 +31,59 @@ struct TableColumns {
 TableColumns tableColumns(qreal width);
 } // namespace HomeWidths
 
-// Items of one width (a rule of the available width) in runs that wrap, in
-// the widget's direction; each item as high as it wants for that width.
-class HomeFlowLayout final : public QLayout {
-    Q_OBJECT
-  public:
-    HomeFlowLayout(std::function<qreal(qreal available)> itemWidth, int spacing, int runSpacing,
-                   QWidget* parent = nullptr);
-    ~HomeFlowLayout() override;
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
-
-  private:
-    int place(const QRect& rect, bool apply) const;
-    QList<QLayoutItem*> items_;
-    std::function<qreal(qreal)> itemWidth_;
-    int spacing_;
-    int runSpacing_;
-};
-
 // A tile: a rounded card in the tile's colour or gradient with its icon box
-// and title; it lifts and brightens while hovered or focused.
-class HomeTileCard final : public QAbstractButton {
+// and title; it lifts and brightens while hovered or focused (over 170 ms).
+class HomeTileCard final : public HomeButton {
     Q_OBJECT
   public:
     explicit HomeTileCard(const HomeTileData& tile, QWidget* parent = nullptr);
     const HomeTileData& tile() const { return tile_; }
-    bool isHighlighted() const { return hovered_ || focused_; }
-    qreal highlight() const; // 0 … 1, animated over 170 ms
     QSize sizeHint() const override { return {185, 112}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return 112; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void follow();
     HomeTileData tile_;
-    bool hovered_ = false;
-    bool focused_ = false;
-    QVariantAnimation* lift_;
 };
 
 // The rounded button of the home header: a box around its content, tinted
 // amber while hovered or focused.
-class HeaderButton final : public QAbstractButton {
+class HeaderButton final : public HomeButton {
     Q_OBJECT
   public:
     HeaderButton(QWidget* content, std::function<void()> action, const QString& tooltip,
                  std::optional<int> width = std::nullopt, QWidget* parent = nullptr);
     QWidget* content() const { return content_; }
-    qreal tint() const; // 0 … 1 over 140 ms
+    qreal tint() const { return highlight(); } // 0 … 1 over 140 ms
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void follow();
     QWidget* content_;
     std::optional<int> width_;
-    bool hovered_ = false;
-    bool focused_ = false;
-    QVariantAnimation* tint_;
 };
 
-// One tile as a row of a section card of the table arrangement.
-class HomeTableRow final : public QAbstractButton {
+// One tile as a row of a section card of the table arrangement; the last of
+// hover and focus lights it, and its chevron fades in over 150 ms.
+class HomeTableRow final : public HomeButton {
     Q_OBJECT
   public:
     HomeTableRow(const HomeTileData& tile, bool odd, QWidget* parent = nullptr);
     const HomeTileData& tile() const { return tile_; }
-    bool isHighlighted() const { return highlighted_; }
-    qreal chevronOpacity() const;
+    qreal chevronOpacity() const { return 0.35 + 0.65 * highlight(); }
     QSize sizeHint() const override { return {220, 46}; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void setHighlighted(bool on);
     HomeTileData tile_;
     bool odd_;
-    bool highlighted_ = false;
-    QVariantAnimation* chevron_;
 };
 
 // "list": one table card per section, one row per tile.
@@ -224,7 +171,7 @@ class HomeDock final : public QWidget {
 };
 
 // One section's icon in the dock.
-class HomeDockIcon final : public QAbstractButton {
+class HomeDockIcon final : public HomeButton {
     Q_OBJECT
   public:
     HomeDockIcon(const HomeSectionData& section, QWidget* parent = nullptr);
@@ -236,7 +183,6 @@ class HomeDockIcon final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QColor colour_;

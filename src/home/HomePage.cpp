@@ -11,6 +11,7 @@
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "home/DbSyncBox.h"
+#include "home/HomeButton.h"
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
 #include "home/HomeStrip.h"
@@ -29,6 +30,7 @@
 #include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/WrapLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,11 +51,9 @@ bool can(const char* key) {
 }
 
 // A card that opens a page when chosen anywhere but on its own buttons.
-class BannerCard final : public QAbstractButton {
+class BannerCard final : public HomeButton {
   public:
     BannerCard(QRgb colour, char32_t glyph, const QString& text) : colour_(QColor::fromRgba(colour)) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(text);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
@@ -90,14 +90,6 @@ class BannerCard final : public QAbstractButton {
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -3), 13, 13);
         }
     }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-            event->key() == Qt::Key_Space) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
 
   private:
     QColor colour_;
@@ -106,13 +98,11 @@ class BannerCard final : public QAbstractButton {
 };
 
 // The white compact button of the backup banner.
-class QuickBackupButton final : public QAbstractButton {
+class QuickBackupButton final : public HomeButton {
   public:
     QuickBackupButton() {
         setObjectName(QStringLiteral("quickBackup"));
         setText(QStringLiteral("پشتیبان بگیر"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(34);
     }
     QSize sizeHint() const override {
@@ -136,14 +126,6 @@ class QuickBackupButton final : public QAbstractButton {
         const QRectF label =
             rtl ? QRectF(10, 0, width() - 44, height()) : QRectF(34, 0, width() - 44, height());
         painter.drawText(label, Qt::AlignCenter, text());
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-            event->key() == Qt::Key_Space) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
     }
 };
 
@@ -175,7 +157,7 @@ QLabel* glyphLabel(char32_t glyph, int size) {
 HomePage::HomePage(HomeServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), midnight_(new QTimer(this)), figuresTimer_(new QTimer(this)) {
     figuresTimer_->setSingleShot(true);
-    connect(figuresTimer_, &QTimer::timeout, this, &HomePage::rebuildStrip);
+    connect(figuresTimer_, &QTimer::timeout, this, &HomePage::figuresSettled);
     setObjectName(QStringLiteral("HomePage"));
     setLayoutDirection(Qt::RightToLeft);
     midnight_->setSingleShot(true);
@@ -432,8 +414,8 @@ QWidget* HomePage::buildStacked(const QList<HomeSectionData>& sections) {
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
         auto* tiles = new QWidget;
-        auto* flow = new HomeFlowLayout([](qreal available) { return HomeWidths::homeTileWidth(available); },
-                                        12, 12, tiles);
+        auto* flow = new WrapLayout(tiles, 12, 12);
+        flow->setItemWidth([](qreal available) { return HomeWidths::homeTileWidth(available); });
         for (const HomeTileData& tile : section.tiles)
             flow->addWidget(new HomeTileCard(tile));
         column->addWidget(tiles);
@@ -443,6 +425,10 @@ QWidget* HomePage::buildStacked(const QList<HomeSectionData>& sections) {
 
 void HomePage::figuresChanged() {
     figuresStale_ = true;
+    awaitFigures();
+}
+
+void HomePage::awaitFigures() {
     // Covered by the page that saved: the figures wait until the home page
     // shows again, so a save never pays for them.
     if (!isVisible()) return;
@@ -451,17 +437,37 @@ void HomePage::figuresChanged() {
     figuresTimer_->start(int(std::clamp<qint64>(kFiguresMaxWaitMs - waited, 0, kFiguresSettleMs)));
 }
 
+bool HomePage::booksSettled() {
+    return !Database::opening() && !Database::reloading();
+}
+
+void HomePage::figuresSettled() {
+    // Books being opened or read again change section after section: the
+    // figures wait for the last one, however long that takes.
+    if (!booksSettled()) {
+        figuresWaiting_.start();
+        figuresTimer_->start(kFiguresSettleMs);
+        return;
+    }
+    rebuildStrip();
+}
+
 void HomePage::rebuildStrip() {
     figuresTimer_->stop();
     const QString mode = Database::mainCTRL().homeSummaryMode();
     HomeStrip* fresh = nullptr;
+    // No strip under a due login: can() refuses everything then.
     if (mode != QLatin1String("off") && can("tool.summary")) {
         std::optional<HomeSummary::Figures> figures;
         if (mode == QLatin1String("live")) {
-            if (figuresStale_ || !figures_) {
+            if ((figuresStale_ || !figures_) && booksSettled()) {
                 figures_ = HomeSummary::compute(services_.figures);
                 figuresStale_ = false;
                 ++figuresComputed_;
+            } else if (figuresStale_ || !figures_) {
+                // Meanwhile the last figures (or dashes) stay.
+                figuresStale_ = true;
+                awaitFigures();
             }
             figures = figures_;
         }
@@ -629,7 +635,7 @@ void HomePage::paintEvent(QPaintEvent*) {
 
 void HomePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (figuresStale_ && figures_) rebuildStrip();
+    if (figuresStale_ && strip_ && Database::mainCTRL().homeSummaryMode() == QLatin1String("live")) rebuildStrip();
 }
 
 void HomePage::resizeEvent(QResizeEvent* event) {

@@ -90,6 +90,12 @@ class HomePage final : public QWidget {
     // A change of the books: the figures are computed again once the save
     // that changed them has written all its lists.
     void figuresChanged();
+    // Arms the wait for the rest of a save, on a page that shows.
+    void awaitFigures();
+    // The wait ended: computes, unless books are still opening.
+    void figuresSettled();
+    // No books opening or being read again.
+    static bool booksSettled();
     void rebuildBanners();
     void armMidnight();
     void onMidnight();

@@ -3,6 +3,7 @@
 #include "home/HomeLayouts.h"
 #include "rates/ui/CurrencyConversionBanner.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/WrapLayout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -97,7 +98,8 @@ HomeStrip::HomeStrip(const std::optional<HomeSummary::Figures>& figures, bool na
                                      QColor::fromRgba(card.colour), narrow, unit);
     if (live && figures->hint) hint_ = _conversionHintTile(figures->leftOut, figures->notes, narrow);
     if (!narrow) {
-        auto* flow = new HomeFlowLayout([](qreal) { return 185.0; }, 12, 12, this);
+        auto* flow = new WrapLayout(this, 12, 12);
+        flow->setItemWidth([](qreal) { return 185.0; });
         for (HomeMetricCard* card : cards_)
             flow->addWidget(card);
         if (hint_) {

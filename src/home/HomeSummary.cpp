@@ -31,7 +31,13 @@ QString unitOf(JsonView record, const char* key) {
     return Database::normalizeMoneyUnit(unit.is_null() ? QString() : JsonFields::asText(unit));
 }
 
+int g_computations = 0;
+
 } // namespace
+
+int computations() {
+    return g_computations;
+}
 
 bool isToday(qint64 millis, const QDate& today) {
     if (millis <= 0) return false;
@@ -57,6 +63,7 @@ qint64 monthStartMillis(const QDate& today) {
 }
 
 Figures compute(const HomeFigures& services) {
+    ++g_computations;
     Figures figures;
     std::unique_ptr<HomeConverter> converter = services.converter();
     const QDateTime now = Clock::current().nowLocal();

@@ -91,6 +91,9 @@ double todaySales(HomeConverter& converter, const QDate& today);
 // The first moment of the current Jalali month, in local time.
 qint64 monthStartMillis(const QDate& today);
 Figures compute(const HomeFigures& services);
+// How many times compute ran in this program, for tests that count them
+// across home pages made and dropped by the sign-in gate.
+int computations();
 
 // The value text of a card: "---" for a figure not computed.
 QString valueText(std::optional<double> figure);

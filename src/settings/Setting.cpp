@@ -134,8 +134,8 @@ void Setting::build() {
                        "QTabBar::tab:selected { color: %2; background: %3; }"
                        "QTabBar::tab:hover:!selected { background: %4; }")
             .arg(AppTheme::current().onSurfaceVariant().name(), tint.name(),
-                 ElementStyle::withAlpha(tint, 38).name(QColor::HexArgb),
-                 ElementStyle::withAlpha(tint, 16).name(QColor::HexArgb)));
+                 ElementStyle::hexWithAlpha(tint, 38),
+                 ElementStyle::hexWithAlpha(tint, 16)));
     auto* tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(8, 0, 8, 8);
     tabRow->addStretch(1);

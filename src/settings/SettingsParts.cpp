@@ -194,7 +194,7 @@ void Choice::restyle() {
             QStringLiteral(
                 "QPushButton { padding: 6px 14px; color: %1; background: %2; border: %3px solid %4; %5 }")
                 .arg(on ? tint.name() : theme.text().name(),
-                     on ? ElementStyle::withAlpha(tint, 40).name(QColor::HexArgb)
+                     on ? ElementStyle::hexWithAlpha(tint, 40)
                         : QStringLiteral("transparent"))
                 .arg(on ? 2 : 1)
                 .arg(on ? tint.name() : line, radius));

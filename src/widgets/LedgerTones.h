@@ -14,6 +14,8 @@ public:
     // The tones of the theme in force.
     static LedgerTones of(const QColor& accentLight = QColor::fromRgba(defaultAccentLight),
                           const QColor& accentDark = QColor::fromRgba(defaultAccentDark));
+    // The tones of a chosen theme, for what is drawn for the other one.
+    static LedgerTones inTheme(bool dark);
 
     // Borders and dividers of cards, report frames and unselected pills.
     static QColor line(const AppTheme& theme);
@@ -27,6 +29,15 @@ public:
     // Destructive actions and errors: the colours of outflow.
     QColor danger() const { return outflow(); }
     QColor warning() const { return pick(0xFFFFB74D, 0xFFEF6C00); }
+
+    // The kinds of document, alike on every page that lists them.
+    QColor sales() const { return pick(0xFFF28B96, 0xFFB23A48); }
+    QColor purchases() const { return pick(0xFF8CC4F0, 0xFF1E6FA8); }
+    QColor returns() const { return pick(0xFFFFD54F, 0xFF9E7026); }
+    // Production runs, and cheques received.
+    QColor production() const { return pick(0xFF80CBC4, 0xFF00796B); }
+    // Expenses, costs and materials used.
+    QColor cost() const { return pick(0xFFFFB74D, 0xFFA86034); }
 
 private:
     LedgerTones(bool dark, const QColor& accentLight, const QColor& accentDark)

@@ -1,3 +1,4 @@
+// The page kit: the page stack, layouts, section heads and labelled fields.
 #include "widgets/PageKit.h"
 
 #include "widgets/IconBox.h"
@@ -69,6 +70,25 @@ QHBoxLayout* sectionHead(char32_t icon, const QColor& tone, const QString& title
     head->addLayout(words, 1);
     if (subtitleOut) *subtitleOut = sub;
     return head;
+}
+
+QWidget* labelled(const QString& caption, QWidget* field, const Labelled& options) {
+    auto* box = new QWidget;
+    if (!options.name.isEmpty()) box->setObjectName(options.name);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(options.spacing);
+    TextBlock* text = TextBuilders::mutedText(options.showCaption ? caption : QStringLiteral(" "),
+                                              options.captionSize, options.captionLines);
+    text->setObjectName(QStringLiteral("caption"));
+    column->addWidget(text);
+    column->addWidget(field);
+    if (!options.note.isEmpty()) {
+        TextBlock* note = TextBuilders::mutedText(options.note, options.noteSize, options.noteLines);
+        note->setObjectName(QStringLiteral("note"));
+        column->addWidget(note);
+    }
+    return box;
 }
 
 } // namespace PageKit

@@ -1,13 +1,14 @@
 // What every area's pages share to reach the page stack and lay themselves
-// out: the navigator a page stands on, opening a page, emptying a layout and
-// the centred scrolling column.
+// out: the navigator a page stands on, opening a page, emptying a layout,
+// the centred scrolling column, a form section's head and a labelled field.
 #pragma once
+
+#include <QString>
 
 class Navigator;
 class QColor;
 class QHBoxLayout;
 class QLayout;
-class QString;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -39,5 +40,24 @@ Column centredColumn(int maxWidth = kColumnWidth);
 // muted line under it (given back in `subtitleOut` when asked for).
 QHBoxLayout* sectionHead(char32_t icon, const QColor& tone, const QString& title, const QString& subtitle,
                          TextBlock** subtitleOut = nullptr);
+
+// How a labelled field is laid out; each form keeps its own sizes.
+struct Labelled {
+    qreal captionSize = 12;
+    // 0: as many lines as the caption needs.
+    int captionLines = 0;
+    int spacing = 4;
+    // The box's object name, if any.
+    QString name;
+    // A muted note under the field, when not empty.
+    QString note;
+    qreal noteSize = 11;
+    int noteLines = 0;
+    // False: the caption keeps its room but shows nothing, so rows line up.
+    bool showCaption = true;
+};
+// A field with its muted caption ("caption") over it and a note ("note")
+// under it when there is one.
+QWidget* labelled(const QString& caption, QWidget* field, const Labelled& options = {});
 
 } // namespace PageKit

@@ -28,6 +28,9 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+#include "widgets/ElementStyle.h"
+#include "widgets/LedgerTones.h"
+#include "widgets/AppTheme.h"
 #include <QtTest>
 
 using namespace AccEditor;
@@ -75,6 +78,8 @@ class AccBuySellFactorsListTest : public QObject {
     void theNewInvoiceButtonsWearTheAccent_data();
     void theNewInvoiceButtonsWearTheAccent();
     void theWheelScrollsTheTabStrip();
+    void theBarFollowsTheTheme_data();
+    void theBarFollowsTheTheme();
     void theAccountStatusCardAndThePdfBalances();
     void aHeldDeleteMarkDeletesAndClosesTheTab();
     void aNewInvoiceByTheKeyboardAlone();
@@ -423,6 +428,31 @@ void AccBuySellFactorsListTest::theNewInvoiceButtonsWearTheAccent() {
     QPushButton* again = button("newTab");
     QVERIFY(again);
     QVERIFY2(again->styleSheet().contains(accent), qPrintable(again->styleSheet()));
+}
+
+void AccBuySellFactorsListTest::theBarFollowsTheTheme_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The app bar is tinted in the mode's accent, a lighter shade of it in the
+// dark theme, and a tab with edits locks the way back in the theme's warning
+// tone; a theme switch redraws the bar.
+void AccBuySellFactorsListTest::theBarFollowsTheTheme() {
+    QFETCH(bool, dark);
+    _BuySellFactorsListState* page = open("AccSell");
+    AppTheme::setDarkMode(dark);
+    QCoreApplication::processEvents();
+    const QColor accent = QColor::fromRgba(Database::modeFactorColor(dark ? "AccSell-" : "AccSell"));
+    auto* bar = books.window->findChild<QWidget*>(QStringLiteral("factorsAppBar"));
+    QVERIFY(bar);
+    QVERIFY2(bar->styleSheet().contains(ElementStyle::hexWithAlpha(accent, 22)), qPrintable(bar->styleSheet()));
+    page->_openNewFactorTab();
+    makeUnsavable(ready(page, 0));
+    QVERIFY2(page->backButton()->styleSheet().contains(LedgerTones::of().warning().name()),
+             qPrintable(page->backButton()->styleSheet()));
+    AppTheme::setDarkMode(false);
 }
 
 void AccBuySellFactorsListTest::theWheelScrollsTheTabStrip() {

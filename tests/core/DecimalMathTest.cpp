@@ -146,6 +146,25 @@ TEST(DecimalMathTest, RoundToStepRoundsHalvesAwayFromZero) {
     }
 }
 
+// The whole number an amount shows as: from the decimal the double shows,
+// halves away from zero, and a negative that rounds to nothing is 0, not -0.
+TEST(DecimalMathTest, WholeOfAnAmountRoundsItsDecimal) {
+    struct Case {
+        double value, whole;
+    };
+    const Case cases[] = {
+        {2.5, 3},   {-2.5, -3},        {2.4999, 2},         {1234.5, 1235}, {0.3, 0},
+        {-0.3, 0},  {-0.5, -1},        {1.005 * 1000, 1005}, {0, 0},        {-1e15, -1e15},
+        {0.1 + 0.2 + 0.2, 1}, {999'999'999'999.5, 1'000'000'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value);
+        const double whole = DecimalMath::decWhole(c.value);
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_FALSE(std::signbit(whole) && whole == 0);
+    }
+}
+
 TEST(DecimalMathTest, MoneyStepIsOneOnlyForIranianUnits) {
     struct Case {
         const char *code, *step;

@@ -67,7 +67,7 @@ QStringList menuTexts(const QMenu* menu) {
 }
 
 // Opens when the test says so.
-class Gate final : public QObject {
+class TestGate final : public QObject {
     Q_OBJECT
   public:
     void open() { Q_EMIT opened(); }
@@ -548,12 +548,12 @@ void HomePageTest::signOutAsksFirst() {
 }
 
 void HomePageTest::quickBackupRunsOneAtATime() {
-    Gate gate;
+    TestGate gate;
     int started = 0;
     HomeServices services;
     services.createBackup = [&]() -> QCoro::Task<QString> {
         ++started;
-        co_await qCoro(&gate, &Gate::opened);
+        co_await qCoro(&gate, &TestGate::opened);
         co_return QStringLiteral("/home/u/Documents/Accounting/Backups/backup-1404.zip");
     };
     Window w(services);

@@ -1,14 +1,18 @@
 // The colour rules of the themes and the small form elements: the drop-down
-// field, the back button, the accent-tinted form and the row of pills.
+// field, the back button, the accent-tinted form, the row of pills, the
+// labelled field and the ledger tones of a chosen theme.
 #include "widgets/AccentFormTheme.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/Navigator.h"
+#include "widgets/PageKit.h"
 #include "widgets/PhoneScrollWrap.h"
 #include "widgets/RoundedDropdownField.h"
 #include "widgets/ScrollEdgeArrows.h"
 #include "widgets/SwitchToggle.h"
+#include "widgets/TextBlock.h"
 #include "widgets/ThemeRules.h"
 
 #include <QLabel>
@@ -20,6 +24,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <memory>
 
 class FormElementsTest : public QObject {
     Q_OBJECT
@@ -38,6 +43,9 @@ private Q_SLOTS:
     void accentFormTintsSelectionAndFocusedFields();
     void pillsScrollInOneLineOnPhonesAndWrapOnWideWindows();
     void switchReportsThePressAndShowsWhatItsOwnerSets();
+    void labelledFieldStandsUnderItsCaption_data();
+    void labelledFieldStandsUnderItsCaption();
+    void tonesOfAChosenThemeMatchThatThemeShown();
 };
 
 void FormElementsTest::initTestCase() {
@@ -308,6 +316,55 @@ void FormElementsTest::switchReportsThePressAndShowsWhatItsOwnerSets() {
     const QImage picture = toggle.grab().toImage();
     QCOMPARE(picture.pixelColor(10, 15), accent);
     QCOMPARE(picture.pixelColor(35, 15), Database::onColor(accent));
+}
+
+void FormElementsTest::labelledFieldStandsUnderItsCaption_data() {
+    QTest::addColumn<bool>("showCaption");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("caption only") << true << QString();
+    QTest::newRow("with a note") << true << QStringLiteral("یادداشت");
+    QTest::newRow("caption hidden, room kept") << false << QString();
+}
+
+// The caption over the field, the note under it; a hidden caption keeps a
+// line of its own so that fields in a row still line up.
+void FormElementsTest::labelledFieldStandsUnderItsCaption() {
+    QFETCH(bool, showCaption);
+    QFETCH(QString, note);
+    auto* field = new QLineEdit;
+    std::unique_ptr<QWidget> box(PageKit::labelled(QStringLiteral("مبلغ"), field,
+                                                   {.name = QStringLiteral("amountBox"), .note = note,
+                                                    .showCaption = showCaption}));
+    QCOMPARE(box->objectName(), QStringLiteral("amountBox"));
+    auto* caption = box->findChild<TextBlock*>(QStringLiteral("caption"));
+    QVERIFY(caption);
+    QCOMPARE(caption->text(), showCaption ? QStringLiteral("مبلغ") : QStringLiteral(" "));
+    auto* column = qobject_cast<QVBoxLayout*>(box->layout());
+    QVERIFY(column);
+    QCOMPARE(column->indexOf(caption), 0);
+    QCOMPARE(column->indexOf(field), 1);
+    auto* shownNote = box->findChild<TextBlock*>(QStringLiteral("note"));
+    QCOMPARE(shownNote != nullptr, !note.isEmpty());
+    if (shownNote) {
+        QCOMPARE(shownNote->text(), note);
+        QCOMPARE(column->indexOf(shownNote), 2);
+    }
+}
+
+// What a page draws for the other theme reads the same tones as that theme
+// shown.
+void FormElementsTest::tonesOfAChosenThemeMatchThatThemeShown() {
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        const LedgerTones shown = LedgerTones::of();
+        for (const bool chosen : {false, true}) {
+            const LedgerTones tones = LedgerTones::inTheme(chosen);
+            QCOMPARE(tones.isDark(), chosen);
+            QCOMPARE(tones.cost() == shown.cost(), chosen == dark);
+            QCOMPARE(tones.outflow() == shown.outflow(), chosen == dark);
+            QCOMPARE(tones.accent() == shown.accent(), chosen == dark);
+        }
+    }
 }
 
 QTEST_MAIN(FormElementsTest)

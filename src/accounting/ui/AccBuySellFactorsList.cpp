@@ -191,7 +191,7 @@ bool _BuySellFactorsListState::allowed() const {
     return !key.isEmpty() && UserService::can(key);
 }
 
-QColor _BuySellFactorsListState::accent() const { return QColor::fromRgba(Database::modeFactorColor(m_in.mode)); }
+QColor _BuySellFactorsListState::accent() const { return WorkspaceParts::tones(m_in.mode).accent(); }
 
 QString _BuySellFactorsListState::tabTitle(int position) const { return m_tabs.at(std::size_t(position))->title; }
 bool _BuySellFactorsListState::tabUnsaved(int position) const {
@@ -482,6 +482,7 @@ void _BuySellFactorsListState::redraw() {
 
 void _BuySellFactorsListState::buildAppBar() {
     PageKit::clearLayout(m_barLayout);
+    WorkspaceParts::tintAppBar(m_wideBar, accent());
     const bool anyDirty =
         std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
     m_back = WorkspaceParts::buildListBack(anyDirty, QColor(), [this] { _handleListBack(); });
@@ -549,7 +550,7 @@ QWidget* _BuySellFactorsListState::_buildTabChip(int index) {
     chip.current = index == m_index;
     chip.tone = accent();
     chip.currentBorder =
-        index > 0 ? chip.tone : (AppTheme::current().isDark() ? QColor(Qt::white) : QColor(Qt::black));
+        index > 0 ? chip.tone : AppTheme::current().text();
     std::function<void()> onClose;
     if (index == 0) {
         chip.title = QStringLiteral("لیست ") + listTitle(m_in.mode);

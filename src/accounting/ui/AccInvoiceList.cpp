@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "storage/Jalali.h"
 #include "widgets/AppTheme.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/ViewerAllowed.h"
 
 #include <QAbstractListModel>
@@ -110,6 +111,7 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const AppTheme& theme = AppTheme::current();
+        const LedgerTones tones = LedgerTones::of();
         const JsonView record = m_model.recordAt(index.row());
         const QRect card = option.rect.adjusted(6, 3, -6, -3);
         painter->save();
@@ -139,9 +141,9 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
             {m_receiveSide ? QStringLiteral("دریافتی: ") : QStringLiteral("پرداختی: "),
              amountOf(record, m_receiveSide ? "ReceiveValue" : "PayValue") + QLatin1Char(' ') + unit, theme.text()},
             {QStringLiteral("باقیمانده: "), amountOf(record, "RemainingValue") + QLatin1Char(' ') + unit,
-             remaining > 0 ? QColor(0xC6, 0x28, 0x28) : QColor(0x2E, 0x7D, 0x32)},
+             remaining > 0 ? tones.outflow() : tones.inflow()},
             {QStringLiteral("تاریخ: "), dateOf(static_cast<qint64>(JsonFields::numberOf(record, "CreateDate", 0))),
-             QColor(0x15, 0x65, 0xC0)},
+             tones.purchases()},
         };
         const int markSpace = kMarkSize + 20;
         QFont captionFont = option.font;
@@ -175,7 +177,7 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
                 drawCell(cells[i], QRect(card.right() - (i + 1) * cellWidth, card.top(), cellWidth, card.height()));
         }
         const QRect mark = markRect(card, m_narrow);
-        painter->setPen(QPen(QColor(0xD3, 0x2F, 0x2F), 2));
+        painter->setPen(QPen(tones.danger(), 2));
         painter->drawLine(mark.topLeft() + QPoint(8, 8), mark.bottomRight() - QPoint(8, 8));
         painter->drawLine(mark.topRight() + QPoint(-8, 8), mark.bottomLeft() + QPoint(8, -8));
         painter->restore();

@@ -4,6 +4,7 @@
 #include "core/InvoiceModes.h"
 #include "invoice/InvoiceController.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/SwitchToggle.h"
 
 #include <QHBoxLayout>
@@ -13,9 +14,11 @@
 
 namespace {
 
+// Settled, owed to us, owed by us.
 QColor toneOf(double balance) {
-    if (balance == 0) return QColor(0x00, 0x89, 0x7b);                   // teal: settled
-    return balance > 0 ? QColor(0xb7, 0x1c, 0x1c) : QColor(0x1b, 0x5e, 0x20); // dark red / dark green
+    const LedgerTones tones = LedgerTones::of();
+    if (balance == 0) return tones.production();
+    return balance > 0 ? tones.outflow() : tones.inflow();
 }
 
 QString rgba(const QColor& tone, int alpha) {

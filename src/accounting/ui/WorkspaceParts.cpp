@@ -1,8 +1,11 @@
+// The parts both invoice workspaces share, drawn in the ledger tones.
 #include "accounting/ui/WorkspaceParts.h"
 
+#include "core/InvoiceModes.h"
 #include "narrow/FactorListPhoneLayout.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
+#include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
 #include "widgets/Navigator.h"
@@ -23,6 +26,23 @@
 
 namespace WorkspaceParts {
 
+LedgerTones tones(const QString& mode) {
+    return LedgerTones::of(QColor::fromRgba(Database::modeFactorColor(mode)),
+                           QColor::fromRgba(Database::modeFactorColor(mode + QLatin1Char('-'))));
+}
+
+void tintAppBar(QWidget* bar, const QColor& accent) {
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
+                           .arg(bar->objectName(), ElementStyle::hexWithAlpha(accent, 22)));
+}
+
+QString noteStyle(const QString& name) {
+    const QColor tone = LedgerTones::of().returns();
+    return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; } QLabel { color: %3; }")
+        .arg(name, ElementStyle::hexWithAlpha(tone, 0x33), tone.name());
+}
+
 QToolButton* buildListBack(bool anyDirty, const QColor& idleTone, const std::function<void()>& onBack) {
     auto* back = new QToolButton;
     back->setObjectName(QStringLiteral("listBack"));
@@ -31,7 +51,7 @@ QToolButton* buildListBack(bool anyDirty, const QColor& idleTone, const std::fun
     back->setToolTip(anyDirty ? QStringLiteral("تغییرات ذخیره نشده — ابتدا ذخیره کنید")
                               : QStringLiteral("بازگشت"));
     if (anyDirty)
-        back->setStyleSheet(QStringLiteral("color: #ef6c00;"));
+        back->setStyleSheet(QStringLiteral("color: %1;").arg(LedgerTones::of().warning().name()));
     else if (idleTone.isValid())
         back->setStyleSheet(QStringLiteral("color: %1;").arg(idleTone.name()));
     QObject::connect(back, &QToolButton::clicked, back, onBack);
@@ -49,21 +69,23 @@ QWidget* buildTabChip(const TabChip& chip, const std::function<void()>& onClose,
     box->setStyleSheet(
         chip.current ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
                            .arg(box->objectName(),
-                                QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb),
+                                ElementStyle::hexWithAlpha(tone, 40),
                                 chip.currentBorder.name())
-                     : QStringLiteral("#%1 { border: 1px solid #33888888; border-radius: 8px; }")
-                           .arg(box->objectName()));
+                     : QStringLiteral("#%1 { border: 1px solid %2; border-radius: 8px; }")
+                           .arg(box->objectName(), LedgerTones::line(AppTheme::current()).name(QColor::HexArgb)));
+    // Unsaved edits wear the warning tone, as the lock of the back button.
+    const QString unsaved = LedgerTones::of().warning().name();
     if (onClose) {
         auto* close = new QToolButton;
         close->setObjectName(QStringLiteral("chipClose"));
         close->setText(QStringLiteral("×"));
-        if (chip.hasUnsaved) close->setStyleSheet(QStringLiteral("color: #e91e63;"));
+        if (chip.hasUnsaved) close->setStyleSheet(QStringLiteral("color: %1;").arg(unsaved));
         QObject::connect(close, &QToolButton::clicked, close, onClose);
         row->addWidget(close);
         if (chip.hasUnsaved) {
             auto* dot = new QLabel(QStringLiteral("●"));
             dot->setObjectName(QStringLiteral("unsavedDot"));
-            dot->setStyleSheet(QStringLiteral("color: #e91e63; font-size: 8px;"));
+            dot->setStyleSheet(QStringLiteral("color: %1; font-size: 8px;").arg(unsaved));
             row->addWidget(dot);
         }
     }
@@ -193,7 +215,8 @@ QCoro::Task<QString> askBeforeClosingTab(QWidget* page, QColor accent, bool fill
                  : answerButton(QStringLiteral("ذخیره و بستن"), "closeSave", QStringLiteral("save"));
     options.actions = {answerButton(QStringLiteral("انصراف"), "closeCancel", QStringLiteral("cancel")),
                        answerButton(QStringLiteral("بستن بدون ذخیره"), "closeDiscard",
-                                    QStringLiteral("discard"), QStringLiteral("color: #d32f2f;")),
+                                    QStringLiteral("discard"),
+                                    QStringLiteral("color: %1;").arg(LedgerTones::of().danger().name())),
                        save};
     QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
         page, accent, Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
@@ -207,9 +230,11 @@ QCoro::Task<QString> askBeforeLeaving(QWidget* page, QColor accent) {
     AppDialogShellOptions options;
     options.actions = {answerButton(QStringLiteral("انصراف"), "leaveCancel", QStringLiteral("cancel")),
                        answerButton(QStringLiteral("ذخیره همه و خروج"), "leaveSaveAll",
-                                    QStringLiteral("save"), QStringLiteral("color: #2e7d32;")),
+                                    QStringLiteral("save"),
+                                    QStringLiteral("color: %1;").arg(LedgerTones::of().inflow().name())),
                        answerButton(QStringLiteral("خروج بدون ذخیره"), "leaveDiscard",
-                                    QStringLiteral("discard"), QStringLiteral("color: #d32f2f;"))};
+                                    QStringLiteral("discard"),
+                                    QStringLiteral("color: %1;").arg(LedgerTones::of().danger().name()))};
     QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
         page, accent, Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
         dialogText(

@@ -1,8 +1,11 @@
 // Parts both invoice workspaces (the accounting one and the fast one) draw
-// the same way: a tab's chip in the strip, the strip's sideways wheel, the
-// narrow swap of the list and the questions asked before a tab with edits
-// closes or the page is left.
+// the same way, in the ledger tones of the theme shown: the mode's tones,
+// the app bar, a tab's chip in the strip and the strip's sideways wheel, the
+// amber note, the narrow swap of the list and the questions asked before a
+// tab with edits closes or the page is left.
 #pragma once
+
+#include "widgets/LedgerTones.h"
 
 #include <QColor>
 #include <QPointer>
@@ -22,8 +25,21 @@ class QWidget;
 
 namespace WorkspaceParts {
 
+// The ledger tones of an invoice mode: its colour as accent, a lighter shade
+// of it in the dark theme.
+LedgerTones tones(const QString& mode);
+
+// Tints the workspace's app bar `bar` (named "factorsAppBar") in `accent`, as
+// the list pages tint theirs.
+void tintAppBar(QWidget* bar, const QColor& accent);
+
+// The style sheet of the amber note over a list, for the widget `name`; its
+// labels read in the note's tone.
+QString noteStyle(const QString& name);
+
 // The app bar's back button "listBack": a lock while any tab has edits,
-// tinted orange then; otherwise an arrow, tinted `idleTone` when it is valid.
+// in the warning tone then; otherwise an arrow, tinted `idleTone` when it is
+// valid.
 QToolButton* buildListBack(bool anyDirty, const QColor& idleTone, const std::function<void()>& onBack);
 
 // What one chip of the tab strip shows. The list's chip has no close button.

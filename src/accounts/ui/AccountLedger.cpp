@@ -41,9 +41,9 @@ namespace {
 constexpr int kMinTableWidth = 780;
 const int kColumnShares[6] = {13, 19, 30, 18, 18, 6};
 
-// Whole units, halves away from zero.
+// Whole units, as the figures show them.
 double whole(double value) {
-    return std::round(value);
+    return DecimalMath::decWhole(value);
 }
 
 SignedAmount* amountCell(double value, const QColor& colour, bool plus, const QString& name, qreal size = 14) {
@@ -118,7 +118,7 @@ bool AccountLedger::isLocked(const Json& movement) {
 AccountLedger::Kind AccountLedger::kindOf(const Json& movement, bool dark) {
     const LedgerTones tones = LedgerTones::of();
     const QString type = JsonFields::textOf(movement, "Type");
-    const QColor amber = QColor::fromRgba(dark ? 0xFFFFB74D : 0xFFA86034);
+    const QColor amber = LedgerTones::inTheme(dark).cost();
     const auto counterpart = [&] {
         const std::optional<Json> other = AccountConfig::findAccountByTag(JsonFields::textOf(movement, "CounterpartTag"));
         const QString name = other ? JsonFields::textOf(*other, "Name") : QString();
@@ -132,7 +132,7 @@ AccountLedger::Kind AccountLedger::kindOf(const Json& movement, bool dark) {
     if (type == QLatin1String("receipt")) return {QStringLiteral("دریافت"), 0xE0B5, tones.inflow()};
     if (type == QLatin1String("payment")) return {QStringLiteral("پرداخت"), 0xE0B2, amber};
     if (type == QLatin1String("check-clear"))
-        return {QStringLiteral("وصول چک"), 0xF0BE, QColor::fromRgba(dark ? 0xFF80CBC4 : 0xFF00796B)};
+        return {QStringLiteral("وصول چک"), 0xF0BE, LedgerTones::inTheme(dark).production()};
     if (type == QLatin1String("check-return") || type == QLatin1String("check-bounce"))
         return {QStringLiteral("برگشت چک"), 0xE166, tones.warning()};
     if (type == QLatin1String("opening")) return {QStringLiteral("موجودی اولیه"), 0xF0C6, tones.accent()};

@@ -13,6 +13,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
 #include "widgets/IconBox.h"
 #include "widgets/JalaliDateField.h"
@@ -253,7 +254,7 @@ void AccountMovementDialog::redraw() {
         m_kinds[i]->setStyleSheet(
             on ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %2; border-radius: 10px; "
                                 "font-weight: bold; }")
-                     .arg(QColor(tone.red(), tone.green(), tone.blue(), 40).name(QColor::HexArgb), tone.name())
+                     .arg(ElementStyle::hexWithAlpha(tone, 40), tone.name())
                : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; }")
                      .arg(AccountsUi::muted().name()));
     }
@@ -297,7 +298,7 @@ void AccountMovementDialog::redraw() {
     const QString fillStyle =
         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; padding: 8px 18px; }"
                        "QPushButton:disabled { background: %2; }")
-            .arg(fill.name(), QColor(fill.red(), fill.green(), fill.blue(), 120).name(QColor::HexArgb));
+            .arg(fill.name(), ElementStyle::hexWithAlpha(fill, 120));
     m_submit->setStyleSheet(fillStyle);
     m_submit->setEnabled(!m_busy);
     m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; padding: 8px 14px; }")

@@ -6,6 +6,7 @@
 #include "core/JsonFields.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -30,7 +31,7 @@ AccountSearchMenu::AccountSearchMenu(Json accounts, QString selectedTag, Options
     m_field->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 12px; padding: 6px 10px; }"
                        "QLineEdit:focus { border: 1.5px solid %2; }")
-            .arg(QColor(accent.red(), accent.green(), accent.blue(), 22).name(QColor::HexArgb), accent.name()));
+            .arg(ElementStyle::hexWithAlpha(accent, 22), accent.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_field);
@@ -54,7 +55,7 @@ AccountSearchMenu::AccountSearchMenu(Json accounts, QString selectedTag, Options
                        "QListView::item { padding: 8px 10px; border-radius: 8px; }"
                        "QListView::item:selected, QListView::item:hover { background: %4; color: %2; }")
             .arg(theme.surface().name(), theme.text().name(), theme.outlineVariant().name(),
-                 QColor(accent.red(), accent.green(), accent.blue(), 40).name(QColor::HexArgb)));
+                 ElementStyle::hexWithAlpha(accent, 40)));
     m_field->setLayoutDirection(Qt::RightToLeft);
     m_field->setCompleter(m_completer);
     m_field->installEventFilter(this);

@@ -69,7 +69,7 @@ QWidget* currencyChip(const QString& code, const QColor& colour) {
 }
 
 SignedAmount* balanceFigure(double balance, qreal size) {
-    const double whole = std::round(balance);
+    const double whole = DecimalMath::decWhole(balance);
     auto* figure = new SignedAmount(whole, {.font = AccountsUi::figureFont(size),
                                             .colour = whole < 0 ? AccountsUi::outflow()
                                                                 : AppTheme::current().text()});
@@ -300,7 +300,7 @@ QWidget* AccountsList::figures(JsonView list) {
         const QString label = totals.size() == 1 ? QStringLiteral("موجودی کل")
                                                  : QStringLiteral("موجودی کل — ") + AccountsUi::unitName(code);
         auto* stat = new LedgerStat(label, figure, AccountsUi::unitName(code), 0xE850,
-                                    negative ? QColor::fromRgba(dark ? 0xFFE57373 : 0xFFD32F2F)
+                                    negative ? LedgerTones::inTheme(dark).outflow()
                                              : AccountsUi::tone(m_config),
                                     negative ? -1 : 0);
         wrap->addWidget(stat);

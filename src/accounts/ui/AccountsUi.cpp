@@ -6,6 +6,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -98,16 +99,7 @@ PageKit::Column fullColumn(int maxWidth) {
 }
 
 QWidget* labelled(const QString& label, QWidget* field, const QString& objectName) {
-    auto* box = new QWidget;
-    if (!objectName.isEmpty()) box->setObjectName(objectName);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    TextBlock* caption = TextBuilders::mutedText(label, 12);
-    caption->setObjectName(QStringLiteral("caption"));
-    column->addWidget(caption);
-    column->addWidget(field);
-    return box;
+    return PageKit::labelled(label, field, {.name = objectName});
 }
 
 } // namespace AccountsUi

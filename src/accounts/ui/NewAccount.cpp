@@ -10,6 +10,7 @@
 #include "widgets/AppShortcuts.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
 #include "widgets/IconBox.h"
 #include "widgets/Navigator.h"
@@ -33,10 +34,6 @@
 namespace {
 
 const char* const kBankKeys[] = {"BankName", "Branch", "AccountNumber", "CardNumber", "Sheba"};
-
-QString tintStyle(const QColor& colour, int alpha) {
-    return QColor(colour.red(), colour.green(), colour.blue(), alpha).name(QColor::HexArgb);
-}
 
 } // namespace
 
@@ -78,7 +75,7 @@ NewAccount::NewAccount(AccountConfig config, std::optional<Json> record, QWidget
     preview->setFixedHeight(190);
     preview->setAttribute(Qt::WA_StyledBackground);
     preview->setStyleSheet(QStringLiteral("#preview { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                               .arg(tintStyle(tone, 28), tintStyle(tone, 90)));
+                               .arg(ElementStyle::hexWithAlpha(tone, 28), ElementStyle::hexWithAlpha(tone, 90)));
     auto* card = new QVBoxLayout(preview);
     card->setContentsMargins(18, 14, 18, 14);
     auto* top = new QHBoxLayout;

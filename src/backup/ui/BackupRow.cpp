@@ -46,9 +46,9 @@ QColor BackupRow::backupKindColor(BackupKind kind) {
     case BackupKind::restorePoint:
         return brPick(0xFFCE93D8, 0xFF9C27B0);
     case BackupKind::preReset:
-        return brPick(0xFFE57373, 0xFFD32F2F);
+        return LedgerTones::of().outflow();
     case BackupKind::preUpdate:
-        return brPick(0xFF80CBC4, 0xFF00796B);
+        return LedgerTones::of().production();
     case BackupKind::onExit:
         return brPick(0xFFBCAAA4, 0xFF795548);
     case BackupKind::preConvert:

@@ -22,6 +22,7 @@
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerStat.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/LedgerUi.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
@@ -56,9 +57,8 @@ bool expencesListHasRecord(JsonView list) {
 }
 
 QColor originColour(const QString& label) {
-    const bool dark = ExpencesUi::dark();
-    if (label == QLatin1String("تولید")) return QColor::fromRgba(dark ? 0xFF80CBC4 : 0xFF00796B);
-    return QColor::fromRgba(dark ? 0xFF8CC4F0 : 0xFF1E6FA8);
+    const LedgerTones tones = LedgerTones::of();
+    return label == QLatin1String("تولید") ? tones.production() : tones.purchases();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "expenses/ExpenceRecords.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/Navigator.h"
@@ -37,7 +38,7 @@ QWidget* titleBar(QWidget* page, const QString& title, char32_t icon, const QCol
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }")
-                           .arg(QColor(accent.red(), accent.green(), accent.blue(), alpha).name(QColor::HexArgb)));
+                           .arg(ElementStyle::hexWithAlpha(accent, alpha)));
     auto* line = new QHBoxLayout(bar);
     line->setContentsMargins(12, 8, 12, 8);
     QPointer<QWidget> owner(page);
@@ -67,8 +68,8 @@ QWidget* hintNote(const QString& text) {
     box->setObjectName(QStringLiteral("hintNote"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#hintNote { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(QColor(colour.red(), colour.green(), colour.blue(), 28).name(QColor::HexArgb),
-                                QColor(colour.red(), colour.green(), colour.blue(), 90).name(QColor::HexArgb)));
+                           .arg(ElementStyle::hexWithAlpha(colour, 28),
+                                ElementStyle::hexWithAlpha(colour, 90)));
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(10, 8, 10, 8);
     line->addWidget(new IconBox(kWarning, colour, {.box = 20, .glyphSize = 18}));

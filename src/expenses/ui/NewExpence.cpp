@@ -6,6 +6,7 @@
 #include "accounts/ui/OutflowWarningDialog.h"
 #include "core/AmountText.h"
 #include "core/Database.h"
+#include "core/DecimalMath.h"
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "core/PersianWords.h"
@@ -480,7 +481,7 @@ void NewExpence::refresh() {
                  "previewId");
 
     const double value = amount();
-    const double whole = std::round(value);
+    const double whole = DecimalMath::decWhole(value);
     m_previewAmount->setText(value == 0 ? QStringLiteral("—") : AccountConfig::balanceFigure(-whole));
     m_previewAmount->setColor(value == 0 ? ExpencesUi::muted() : ExpencesUi::outflow());
     m_previewUnit->setText(ExpencesUi::unitName(m_currency));

@@ -117,7 +117,7 @@ bool _FastBuySellFactorsListState::_isPre() const {
     return isPre(m_in.mode);
 }
 QColor _FastBuySellFactorsListState::accent() const {
-    return QColor::fromRgba(Database::modeFactorColor(m_in.mode));
+    return WorkspaceParts::tones(m_in.mode).accent();
 }
 
 // --- Building ------------------------------------------------------------------
@@ -165,6 +165,8 @@ _FastBuySellFactorsListState::_FastBuySellFactorsListState(FastBuySellFactorsLis
         if (m_narrow) m_phone->redraw();
     });
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        // The bar's tones follow the theme.
+        buildAppBar();
         if (m_narrow) redrawPhone();
     });
     buildAppBar();
@@ -429,13 +431,13 @@ QCoro::Task<void> _FastBuySellFactorsListState::_confirmDeleteFactor(Json record
     QPointer<_FastBuySellFactorsListState> self(this);
     if (position < 0) co_return;
     const QString recordTag = JsonFields::anyTextOf(record, "Tag");
-    auto* remove = filledAnswer(QStringLiteral("حذف"), "deleteConfirm", QStringLiteral("delete"),
-                                QColor(0xD3, 0x2F, 0x2F));
+    const QColor danger = LedgerTones::of().danger();
+    auto* remove = filledAnswer(QStringLiteral("حذف"), "deleteConfirm", QStringLiteral("delete"), danger);
     AppDialogShellOptions options;
     options.actions = {answerButton(QStringLiteral("انصراف"), "deleteCancel", QStringLiteral("cancel")),
                        remove};
     const QString answer = answerText(co_await AppDialog::showAppDialog<QString>(
-        this, QColor(0xD3, 0x2F, 0x2F), Glyphs::deleteIcon, QStringLiteral("حذف فاکتور"),
+        this, danger, Glyphs::deleteIcon, QStringLiteral("حذف فاکتور"),
         dialogText(QStringLiteral("فاکتور شماره ") + JsonFields::anyTextOf(record, "ID") +
                    QStringLiteral(" - ") + JsonFields::anyTextOf(record, "BuyerName") +
                    QStringLiteral(" حذف شود؟")),
@@ -528,8 +530,8 @@ QWidget* _FastBuySellFactorsListState::phoneListNote() {
     note->setTextFormat(Qt::PlainText);
     note->setObjectName(QStringLiteral("phoneListNote"));
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("background: #33ffc107; border: 1px solid #ffb300; border-radius: 8px;"
-                                       " color: #8d6e00; padding: 6px 10px;"));
+    note->setStyleSheet(WorkspaceParts::noteStyle(note->objectName()) +
+                        QStringLiteral(" #%1 { padding: 6px 10px; }").arg(note->objectName()));
     return note;
 }
 
@@ -558,6 +560,7 @@ void _FastBuySellFactorsListState::redraw() {
 
 void _FastBuySellFactorsListState::buildAppBar() {
     PageKit::clearLayout(m_barLayout);
+    WorkspaceParts::tintAppBar(m_wideBar, accent());
     const bool anyDirty =
         std::any_of(_tabs.begin(), _tabs.end(), [](const auto& tab) { return tab->hasUnsaved; });
     m_back = WorkspaceParts::buildListBack(anyDirty, accent(), [this] { _handleListBack(); });

@@ -1,6 +1,7 @@
 #include "fastinvoices/ui/FastInvoiceList.h"
 
 #include "accounting/ui/AccInvoiceList.h"
+#include "accounting/ui/WorkspaceParts.h"
 #include "fastinvoices/FastFactorModes.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
@@ -18,9 +19,7 @@ FastInvoiceList::FastInvoiceList(QString mode, QWidget* parent) : QWidget(parent
         auto* box = new QWidget(this);
         box->setObjectName(QStringLiteral("noVoucherNote"));
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(
-            QStringLiteral("#noVoucherNote { background: #33ffc107; border: 1px solid #ffb300; "
-                           "border-radius: 8px; } QLabel { color: #8d6e00; }"));
+        box->setStyleSheet(WorkspaceParts::noteStyle(box->objectName()));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(10, 6, 10, 6);
         const char32_t glyph = Glyphs::info;

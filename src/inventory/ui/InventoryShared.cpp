@@ -8,6 +8,7 @@
 #include "reports/FinancialPositionService.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -106,7 +107,7 @@ QString persian(const QString& text) {
 
 QWidget* quantityText(const Decimal& quantity, bool bold, std::optional<QColor> colour) {
     const AppTheme& theme = AppTheme::current();
-    QColor shown = colour.value_or(quantity < Decimal()    ? QColor::fromRgba(theme.isDark() ? 0xFFE57373 : 0xFFD32F2F)
+    QColor shown = colour.value_or(quantity < Decimal()    ? LedgerTones::of().outflow()
                                    : quantity == Decimal() ? theme.hint()
                                                            : theme.text());
     TextBlock* block = TextBuilders::text(persian(WarehouseService::formatQuantity(quantity)), 14,

@@ -154,10 +154,11 @@ QString FactorVoucherDialog::kindLabel(const QString& kind) {
 }
 
 QColor FactorVoucherDialog::payTone(const QString& kind, bool dark) {
-    if (kind == QLatin1String("POS")) return QColor::fromRgba(dark ? 0xFFFFB74D : 0xFFEF6C00);
+    const LedgerTones tones = LedgerTones::inTheme(dark);
+    if (kind == QLatin1String("POS")) return tones.warning();
     if (kind == QLatin1String("Transfer")) return QColor::fromRgba(dark ? 0xFFCE93D8 : 0xFF8E24AA);
     if (kind == QLatin1String("Check")) return QColor::fromRgba(dark ? 0xFF64B5F6 : 0xFF1976D2);
-    return QColor::fromRgba(dark ? 0xFF81C784 : 0xFF388E3C);
+    return tones.inflow();
 }
 
 namespace {
@@ -527,8 +528,8 @@ FactorVatDialog::FactorVatDialog(InvoiceController& controller, QColor accent, Q
     preview->setObjectName(QStringLiteral("vat-preview"));
     const bool dark = AppTheme::current().isDark();
     preview->setStyleSheet(QStringLiteral("#vat-preview { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                               .arg(ElementStyle::withAlpha(accent, dark ? 36 : 20).name(QColor::HexArgb),
-                                    ElementStyle::withAlpha(accent, 90).name(QColor::HexArgb)));
+                               .arg(ElementStyle::hexWithAlpha(accent, dark ? 36 : 20),
+                                    ElementStyle::hexWithAlpha(accent, 90)));
     auto* lines = new QGridLayout(preview);
     lines->setContentsMargins(12, 10, 12, 10);
     const QString unit = moneyLabel(controller.factorMoneyUnit);

@@ -260,7 +260,7 @@ QWidget* PersonSearchField::personCell(const Json& person) const {
     auto* id = new QLabel(QStringLiteral("#") + AmountText::localizeDigits(JsonFields::anyTextOf(person, "ID")));
     id->setFont(ElementStyle::font(10.5, QFont::DemiBold));
     id->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 5px;")
-                          .arg(m_accent.name(), ElementStyle::withAlpha(m_accent, 30).name(QColor::HexArgb)));
+                          .arg(m_accent.name(), ElementStyle::hexWithAlpha(m_accent, 30)));
     row->addWidget(id);
     return cell;
 }

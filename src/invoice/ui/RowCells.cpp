@@ -112,8 +112,8 @@ void DiscountCell::restyle() {
         f->setStyleSheet(
             active ? QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; }"
                                     "QLineEdit:focus { border: 1.5px solid %1; }")
-                         .arg(accent.name(), ElementStyle::withAlpha(accent, 28).name(QColor::HexArgb),
-                              ElementStyle::withAlpha(accent, 90).name(QColor::HexArgb))
+                         .arg(accent.name(), ElementStyle::hexWithAlpha(accent, 28),
+                              ElementStyle::hexWithAlpha(accent, 90))
                    : QStringLiteral("QLineEdit { background: transparent; border: 1px solid rgba(128,128,128,60);"
                                     " border-radius: 6px; } QLineEdit:focus { border: 1.5px solid %1; }")
                          .arg(accent.name()));

@@ -15,6 +15,7 @@
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerStat.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
 #include "widgets/ReportUi.h"
 #include "widgets/TextBlock.h"
@@ -40,11 +41,11 @@ constexpr char32_t kStaffInactiveIcon = 0xE7FD;
 constexpr char32_t kStaffChevronIcon = 0xE5CB;
 
 QColor staffBlue() {
-    return Database::themedAccent(QColor::fromRgba(0xFF8CC4F0), QColor::fromRgba(0xFF1E6FA8));
+    return LedgerTones::of().purchases();
 }
 
 QColor staffTeal() {
-    return Database::themedAccent(QColor::fromRgba(0xFF80CBC4), QColor::fromRgba(0xFF00796B));
+    return LedgerTones::of().production();
 }
 
 QString staffText(JsonView record, const char* key) {

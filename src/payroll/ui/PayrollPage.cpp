@@ -13,6 +13,7 @@
 #include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerStat.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/LedgerUi.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
@@ -44,7 +45,7 @@ constexpr char32_t kHomeNoteIcons[] = {0xE8D4, 0xE227, 0xE6E1, 0xE865, 0xEF63};
 
 // The blue of drafts and recorded periods.
 QColor homeBlue() {
-    return Database::themedAccent(QColor::fromRgba(0xFF8CC4F0), QColor::fromRgba(0xFF1E6FA8));
+    return LedgerTones::of().purchases();
 }
 
 QColor homeRunTone(PayrollRunStatus status) {

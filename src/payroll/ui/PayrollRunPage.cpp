@@ -67,7 +67,7 @@ constexpr char32_t kRunAllIcon = 0xE8A1;     // receipt
 constexpr char32_t kRunListIcon = 0xE896;    // list
 
 QColor runDraftBlue() {
-    return LedgerTones::of().isDark() ? QColor::fromRgba(0xFF8CC4F0) : QColor::fromRgba(0xFF1E6FA8);
+    return LedgerTones::of().purchases();
 }
 
 void runToast(QWidget* context, GlassToastKind kind, const QString& caption, const QString& text) {
@@ -460,7 +460,7 @@ void PayrollRunPage::refreshWarning() {
 QColor PayrollRunPage::_statusTone(PayrollRunStatus status, const LedgerTones& tones) {
     switch (status) {
     case PayrollRunStatus::draft:
-        return tones.isDark() ? QColor::fromRgba(0xFF8CC4F0) : QColor::fromRgba(0xFF1E6FA8);
+        return tones.purchases();
     case PayrollRunStatus::approved:
         return tones.warning();
     case PayrollRunStatus::paid:

@@ -41,7 +41,7 @@ constexpr char32_t kRowDeductIcon = 0xE8E3;  // trending_down
 constexpr int kRowPanelsSideBySide = 520;
 
 QColor rowFixedBlue() {
-    return LedgerTones::of().isDark() ? QColor::fromRgba(0xFF8CC4F0) : QColor::fromRgba(0xFF1E6FA8);
+    return LedgerTones::of().purchases();
 }
 
 QColor rowPositive() {

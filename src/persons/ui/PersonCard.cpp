@@ -254,7 +254,7 @@ _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, b
                     this, m_person, PersonGroups::_groupName(m_person, Database::personCTRL().get("PersonsGroup")));
             }, "ledger");
         add(Glyphs::edit, QStringLiteral("ویرایش"),
-            [] { return QColor::fromRgba(PersonsUi::personsTones().isDark() ? 0xFF8CC4F0 : 0xFF1E6FA8); }, m_callbacks.edit, "edit");
+            [] { return PersonsUi::personsTones().purchases(); }, m_callbacks.edit, "edit");
         add(Glyphs::deleteIcon, QStringLiteral("حذف"), [] { return PersonsUi::personsTones().outflow(); }, m_callbacks.remove,
             "delete");
         outer->addLayout(actions);

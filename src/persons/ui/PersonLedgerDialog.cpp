@@ -46,14 +46,13 @@ using JsonFields::textOf;
 namespace {
 
 QColor kindColour(const QString& kind) {
-    const bool dark = PersonsUi::personsTones().isDark();
-    if (kind == QStringLiteral("sell_invoice")) return QColor::fromRgba(dark ? 0xFFF28B96 : 0xFFB23A48);
-    if (kind == QStringLiteral("buy_invoice")) return QColor::fromRgba(dark ? 0xFF8CC4F0 : 0xFF1E6FA8);
-    if (kind == QStringLiteral("sell_return") || kind == QStringLiteral("buy_return"))
-        return QColor::fromRgba(dark ? 0xFFFFD54F : 0xFF9E7026);
-    if (kind == QStringLiteral("receipt")) return PersonsUi::personsTones().inflow();
-    if (kind == QStringLiteral("payment")) return QColor::fromRgba(dark ? 0xFFFFB74D : 0xFFA86034);
-    return PersonsUi::personsTones().accent();
+    const LedgerTones tones = PersonsUi::personsTones();
+    if (kind == QStringLiteral("sell_invoice")) return tones.sales();
+    if (kind == QStringLiteral("buy_invoice")) return tones.purchases();
+    if (kind == QStringLiteral("sell_return") || kind == QStringLiteral("buy_return")) return tones.returns();
+    if (kind == QStringLiteral("receipt")) return tones.inflow();
+    if (kind == QStringLiteral("payment")) return tones.cost();
+    return tones.accent();
 }
 
 QString voucherLabel(const QString& type) {

@@ -75,18 +75,8 @@ QString cmePlain(const Json& value) {
 
 // A field with its caption above it; the caption may be left out.
 QWidget* cmeLabelled(const QString& caption, QWidget* field, bool showCaption = true, const QString& name = {}) {
-    auto* box = new QWidget;
-    if (!name.isEmpty()) box->setObjectName(name);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    TextBlock* text = TextBuilders::mutedText(caption, 11, 1);
-    text->setObjectName(QStringLiteral("caption"));
-    // Kept in the layout either way, so rows line up.
-    if (!showCaption) text->setText(QStringLiteral(" "));
-    column->addWidget(text);
-    column->addWidget(field);
-    return box;
+    return PageKit::labelled(caption, field,
+                             {.captionSize = 11, .captionLines = 1, .spacing = 2, .name = name, .showCaption = showCaption});
 }
 
 QLineEdit* cmeField(const QString& name, const QString& text, int width) {

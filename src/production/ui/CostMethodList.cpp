@@ -65,9 +65,9 @@ constexpr QRgb kCmlNewFill = 0xFF455A64;
 
 bool cmlDark() { return AppTheme::current().isDark(); }
 QColor cmlPick(QRgb dark, QRgb light) { return QColor::fromRgba(cmlDark() ? dark : light); }
-QColor cmlCostTone() { return cmlPick(0xFFFFB74D, 0xFFA86034); }
-QColor cmlProductionTone() { return cmlPick(0xFF80CBC4, 0xFF00796B); }
-QColor cmlEditTone() { return cmlPick(0xFF8CC4F0, 0xFF1E6FA8); }
+QColor cmlCostTone() { return LedgerTones::of().cost(); }
+QColor cmlProductionTone() { return LedgerTones::of().production(); }
+QColor cmlEditTone() { return LedgerTones::of().purchases(); }
 QColor cmlMuted() { return AppTheme::current().onSurfaceVariant(); }
 LedgerTones cmlTones() { return LedgerTones::of(); }
 

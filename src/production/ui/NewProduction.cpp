@@ -97,14 +97,7 @@ TextBlock* npMutedText(const QString& text, qreal size, const char* name = nullp
 
 // A field with its label over it and an optional note under it.
 QWidget* npLabelled(const QString& label, QWidget* field, const QString& note = QString()) {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(npMutedText(label, 12, "caption", 1));
-    column->addWidget(field);
-    if (!note.isEmpty()) column->addWidget(npMutedText(note, 11, "note", 2));
-    return box;
+    return PageKit::labelled(label, field, {.captionLines = 1, .note = note, .noteLines = 2});
 }
 
 QList<RoundedDropdownField::Choice> npChoices(JsonView list, bool (*keep)(JsonView) = nullptr) {

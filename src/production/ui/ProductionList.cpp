@@ -63,7 +63,7 @@ constexpr char32_t kPlGrid = 0xE9B0;    // grid_view
 
 bool plDark() { return AppTheme::current().isDark(); }
 QColor plMuted() { return AppTheme::current().onSurfaceVariant(); }
-QColor plRed() { return QColor::fromRgba(plDark() ? 0xFFE57373 : 0xFFD32F2F); }
+QColor plRed() { return LedgerTones::of().outflow(); }
 QColor plNewFill() { return QColor::fromRgba(0xFF455A64); }
 
 JsonHold plRuns() { return Database::productionCTRL().view(QStringLiteral("ProductionsList")); }
@@ -330,8 +330,8 @@ void ProductionRunCard::mouseReleaseEvent(QMouseEvent* event) {
 // ---- page ----
 
 QColor ProductionList::accent() { return QColor::fromRgba(plDark() ? 0xFFB0BEC5 : 0xFF455A64); }
-QColor ProductionList::costTone() { return QColor::fromRgba(plDark() ? 0xFFFFB74D : 0xFFA86034); }
-QColor ProductionList::cardTone() { return QColor::fromRgba(plDark() ? 0xFF80CBC4 : 0xFF00796B); }
+QColor ProductionList::costTone() { return LedgerTones::of().cost(); }
+QColor ProductionList::cardTone() { return LedgerTones::of().production(); }
 
 std::vector<std::size_t> ProductionList::_filtered(JsonView runs, const QString& query, const QString& sortKey) {
     std::vector<std::size_t> places;

@@ -12,6 +12,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LedgerHeader.h"
@@ -59,20 +60,17 @@ QColor accent() {
     return QColor::fromRgba(AppTheme::current().isDark() ? 0xFFC4B8E8 : 0xFF604E94);
 }
 QColor kindTone(Kind kind) {
-    const bool dark = AppTheme::current().isDark();
+    const LedgerTones tones = LedgerTones::of();
     switch (kind) {
-    case Kind::sell: return QColor::fromRgba(dark ? 0xFFF28B96 : 0xFFB23A48);
-    case Kind::buy: return QColor::fromRgba(dark ? 0xFF8CC4F0 : 0xFF1E6FA8);
+    case Kind::sell: return tones.sales();
+    case Kind::buy: return tones.purchases();
     case Kind::sellReturn:
-    case Kind::buyReturn: return QColor::fromRgba(dark ? 0xFFFFD54F : 0xFF9E7026);
+    case Kind::buyReturn: return tones.returns();
     case Kind::other: return accent();
-    case Kind::production: return QColor::fromRgba(dark ? 0xFF80CBC4 : 0xFF00796B);
-    case Kind::consumption: return QColor::fromRgba(dark ? 0xFFFFB74D : 0xFFA86034);
+    case Kind::production: return tones.production();
+    case Kind::consumption: return tones.cost();
     }
     return accent();
-}
-QString tint(const QColor& c, int alpha) {
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
 }
 QLabel* cellText(const QString& text, bool bold = false, const QColor& colour = {}, int size = 12) {
     auto* l = new QLabel(text);
@@ -192,14 +190,14 @@ void ExchangeHistoryView::rebuild() {
     QLabel* auditText;
     if (!ExchangeHistory::invoicesOpen()) {
         auditText = cellText(QStringLiteral("فاکتورهای خرید و فروش باز نیستند؛ ردیف‌ها بررسی نشدند."), true, Database::mutedText());
-        audit->setStyleSheet(QStringLiteral("#auditBar { border-radius: 12px; background: %1; }").arg(tint(Database::mutedText(), 30)));
+        audit->setStyleSheet(QStringLiteral("#auditBar { border-radius: 12px; background: %1; }").arg(ElementStyle::hexWithAlpha(Database::mutedText(), 30)));
     } else if (figures.problems == 0) {
         auditText = cellText(QStringLiteral("✓  همه ردیف‌ها با فاکتورهایشان هماهنگ هستند"), true, tones.inflow());
-        audit->setStyleSheet(QStringLiteral("#auditBar { border-radius: 12px; background: %1; }").arg(tint(tones.inflow(), 30)));
+        audit->setStyleSheet(QStringLiteral("#auditBar { border-radius: 12px; background: %1; }").arg(ElementStyle::hexWithAlpha(tones.inflow(), 30)));
     } else {
-        const QColor warning = QColor::fromRgba(AppTheme::current().isDark() ? 0xFFFFB74D : 0xFFEF6C00);
+        const QColor warning = tones.warning();
         auditText = cellText(digits(AmountText::formatNumber(figures.problems)) + QStringLiteral(" ردیف به فاکتوری اشاره می‌کند که دیگر وجود ندارد"), true, warning);
-        audit->setStyleSheet(QStringLiteral("#auditBar { border-radius: 12px; background: %1; }").arg(tint(warning, 30)));
+        audit->setStyleSheet(QStringLiteral("#auditBar { border-radius: 12px; background: %1; }").arg(ElementStyle::hexWithAlpha(warning, 30)));
     }
     auditText->setObjectName(QStringLiteral("auditText"));
     auditText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -242,7 +240,7 @@ void ExchangeHistoryView::rebuild() {
         if (!row.invoiceNumber.isEmpty()) kindText += QStringLiteral("  #") + digits(row.invoiceNumber);
         auto* chip = cellText(kindText, true, kindTone(row.kind), 11);
         chip->setObjectName(QStringLiteral("kindChip"));
-        chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 6px;").arg(tint(kindTone(row.kind), 34)));
+        chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 6px;").arg(ElementStyle::hexWithAlpha(kindTone(row.kind), 34)));
         kindColumn->addWidget(chip);
         if (row.problem) {
             auto* problem = cellText(*row.problem, false, tones.outflow(), 10);
@@ -288,9 +286,9 @@ void ExchangeHistoryView::rebuild() {
         items << status;
         QString style;
         if (row.problem)
-            style = QStringLiteral("#historyRow { background: %1; border-right: 3px solid %2; }").arg(tint(tones.outflow(), 24), tones.outflow().name());
+            style = QStringLiteral("#historyRow { background: %1; border-right: 3px solid %2; }").arg(ElementStyle::hexWithAlpha(tones.outflow(), 24), tones.outflow().name());
         else if (i % 2 == 1)
-            style = QStringLiteral("#historyRow { background: %1; }").arg(tint(accent(), 14));
+            style = QStringLiteral("#historyRow { background: %1; }").arg(ElementStyle::hexWithAlpha(accent(), 14));
         QWidget* line = cells(items, style);
         line->setProperty("entryIndex", row.entryIndex ? QVariant(*row.entryIndex) : QVariant());
         listColumn->addWidget(line);
@@ -309,7 +307,7 @@ void ExchangeHistoryView::rebuild() {
     auto* opening = cells({cellText(created), cellText(QStringLiteral("موجودی اول دوره"), true, accent()), nullptr,
                            cellText(digits(AmountText::formatNumber(figures.opening)), true, accent()),
                            m_unitName.isEmpty() ? static_cast<QWidget*>(dash()) : cellText(m_unitName)},
-                          QStringLiteral("#historyRow { background: %1; }").arg(tint(accent(), 30)));
+                          QStringLiteral("#historyRow { background: %1; }").arg(ElementStyle::hexWithAlpha(accent(), 30)));
     opening->setObjectName(QStringLiteral("openingRow"));
     tableColumn->addWidget(opening);
     auto* frame = new QFrame;

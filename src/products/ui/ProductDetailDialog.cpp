@@ -10,6 +10,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/ThemeRules.h"
@@ -40,21 +41,18 @@ QLabel* label(const QString& text, int size, bool bold = false, const QColor& co
     l->setWordWrap(true);
     return l;
 }
-QString tint(const QColor& c, int alpha) {
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
-}
 
 QWidget* priceRows(const Json& list, const QColor& colour) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    const QColor star = QColor::fromRgba(AppTheme::current().isDark() ? 0xFFFFD54F : 0xFF9E7026);
+    const QColor star = LedgerTones::of().returns();
     for (const Json& entry : list) {
         if (!entry.is_object()) continue;
         const bool isDefault = entry.contains("IsDefault") && entry["IsDefault"] == true;
         auto* row = new QFrame;
         row->setObjectName(QStringLiteral("priceRow"));
-        row->setStyleSheet(isDefault ? QStringLiteral("#priceRow { background: %1; border: 1px solid %2; border-radius: 10px; }").arg(tint(colour, 30), colour.name())
+        row->setStyleSheet(isDefault ? QStringLiteral("#priceRow { background: %1; border: 1px solid %2; border-radius: 10px; }").arg(ElementStyle::hexWithAlpha(colour, 30), colour.name())
                                      : QStringLiteral("#priceRow { border: 1px solid %1; border-radius: 10px; }").arg(LedgerTones::line(AppTheme::current()).name()));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 6, 10, 6);
@@ -85,7 +83,7 @@ QWidget* info(const QString& caption, const QString& value, bool leftToRight) {
     auto* square = label(QStringLiteral("•"), 16, true, ProductTones::products());
     square->setFixedSize(36, 36);
     square->setAlignment(Qt::AlignCenter);
-    square->setStyleSheet(square->styleSheet() + QStringLiteral(" background: %1; border-radius: 10px;").arg(tint(ProductTones::products(), 30)));
+    square->setStyleSheet(square->styleSheet() + QStringLiteral(" background: %1; border-radius: 10px;").arg(ElementStyle::hexWithAlpha(ProductTones::products(), 30)));
     line->addWidget(square);
     auto* texts = new QVBoxLayout;
     texts->addWidget(label(caption, 11, false, Database::mutedText()));
@@ -131,7 +129,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
 
     auto* banner = new QFrame;
     banner->setObjectName(QStringLiteral("banner"));
-    banner->setStyleSheet(QStringLiteral("#banner { border-radius: 18px; background: qlineargradient(x1:1, y1:0, x2:0, y2:1, stop:0 %1, stop:1 transparent); }").arg(tint(avatar, 90)));
+    banner->setStyleSheet(QStringLiteral("#banner { border-radius: 18px; background: qlineargradient(x1:1, y1:0, x2:0, y2:1, stop:0 %1, stop:1 transparent); }").arg(ElementStyle::hexWithAlpha(avatar, 90)));
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(14, 14, 14, 14);
     auto* disc = label(service ? QStringLiteral("⚙") : ProductList::productInitials(name), 20, true, Qt::white);
@@ -164,7 +162,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
 
     auto* stock = new QFrame;
     stock->setObjectName(QStringLiteral("stockPanel"));
-    stock->setStyleSheet(QStringLiteral("#stockPanel { border: 1px solid %1; border-radius: 14px; background: %2; }").arg(LedgerTones::line(AppTheme::current()).name(), tint(ProductTones::products(), 16)));
+    stock->setStyleSheet(QStringLiteral("#stockPanel { border: 1px solid %1; border-radius: 14px; background: %2; }").arg(LedgerTones::line(AppTheme::current()).name(), ElementStyle::hexWithAlpha(ProductTones::products(), 16)));
     auto* stockRow = new QHBoxLayout(stock);
     auto* current = new QVBoxLayout;
     current->addWidget(label(QStringLiteral("موجودی فعلی"), 11, false, Database::mutedText()));

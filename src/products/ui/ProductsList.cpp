@@ -16,6 +16,7 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
@@ -81,7 +82,7 @@ QAbstractButton* roundAction(const QString& symbol, const QString& tooltip, cons
     b->setObjectName(name);
     b->setFixedSize(30, 30);
     b->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border-radius: 15px; border: none; font-size: 14px; }")
-                         .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 36).name(QColor::HexArgb)));
+                         .arg(colour.name(), ElementStyle::hexWithAlpha(colour, 36)));
     return b;
 }
 
@@ -146,7 +147,7 @@ _ProductCard::_ProductCard(JsonView product, bool compact, bool phone, bool sele
     const QColor border = selected ? ProductTones::products() : avatar;
     setStyleSheet(QStringLiteral("#productCard { border: %1px solid %2; border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %3, stop:1 transparent); }")
                       .arg(selected ? 2 : 1)
-                      .arg(border.name(), QColor(avatar.red(), avatar.green(), avatar.blue(), 28).name(QColor::HexArgb)));
+                      .arg(border.name(), ElementStyle::hexWithAlpha(avatar, 28)));
     const bool phoneCompact = compact && phone;
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(12, 10, 12, 10);

@@ -581,20 +581,20 @@ QColor DetailedLedgerPage::_kindColor(LedgerKind kind) {
     const auto pair = [](QRgb dark, QRgb light) { return QColor::fromRgba(dlDark() ? dark : light); };
     switch (kind) {
     case LedgerKind::sellInvoice:
-        return pair(0xFFF28B96, 0xFFB23A48);
+        return tones.sales();
     case LedgerKind::sellReturn:
     case LedgerKind::buyReturn:
-        return pair(0xFFFFD54F, 0xFF9E7026);
+        return tones.returns();
     case LedgerKind::buyInvoice:
-        return pair(0xFF8CC4F0, 0xFF1E6FA8);
+        return tones.purchases();
     case LedgerKind::receipt:
         return tones.inflow();
     case LedgerKind::payment:
         return tones.outflow();
     case LedgerKind::expense:
-        return pair(0xFFFFB74D, 0xFFA86034);
+        return tones.cost();
     case LedgerKind::checkReceived:
-        return pair(0xFF80CBC4, 0xFF00796B);
+        return tones.production();
     case LedgerKind::checkIssued:
         return pair(0xFFCE93D8, 0xFF7B1FA2);
     }

@@ -297,9 +297,9 @@ QWidget* ProfitLossPage::_stats() const {
     };
     const double gross = report.grossProfit();
     add("statSales", QStringLiteral("فروش خالص"), report.netSales(), Glyphs::sell,
-        Database::themedAccent(QColor::fromRgba(0xFFF28B96), QColor::fromRgba(0xFFB23A48)), 0);
+        LedgerTones::of().sales(), 0);
     add("statCogs", QStringLiteral("بهای تمام‌شده فروش"), report.cogs(), Glyphs::storefront,
-        Database::themedAccent(QColor::fromRgba(0xFFFFB74D), QColor::fromRgba(0xFFA86034)),
+        LedgerTones::of().cost(),
         report.cogs() != 0 ? -1 : 0);
     add("statGross", QStringLiteral("سود ناخالص"), std::fabs(gross), Glyphs::arrowUpward,
         plpSignColour(gross), gross < 0 ? -1 : 0);
@@ -465,7 +465,7 @@ void ProfitLossPage::toggleShowAll() {
 }
 
 QWidget* ProfitLossPage::_notes() const {
-    const QColor amber = Database::themedAccent(QColor::fromRgba(0xFFFFD54F), QColor::fromRgba(0xFF9E7026));
+    const QColor amber = LedgerTones::of().returns();
     const bool dark = LedgerTones::of().isDark();
     auto* box = new StatementParts::TintBox(ElementStyle::withAlpha(amber, dark ? 36 : 22),
                                             ElementStyle::withAlpha(amber, 100), 16);

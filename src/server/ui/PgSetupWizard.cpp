@@ -44,10 +44,6 @@ char32_t pswStepIcon(PgSetupStep step) {
     return Glyphs::info;
 }
 
-QString pswTint(const QColor& colour, int alpha) {
-    return ElementStyle::withAlpha(colour, alpha).name(QColor::HexArgb);
-}
-
 void pswIconButton(QPushButton* button, char32_t icon, const QColor& colour) {
     button->setIcon(ElementStyle::glyphIcon(icon, colour, 18));
 }
@@ -145,7 +141,7 @@ void _StepTile::paintState() {
     }
     m_bar->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px;}"
                                         "QProgressBar::chunk{background:%2;border-radius:2px;}")
-                             .arg(pswTint(theme.primary(), 40), theme.primary().name()));
+                             .arg(ElementStyle::hexWithAlpha(theme.primary(), 40), theme.primary().name()));
 }
 
 // The wizard.
@@ -173,7 +169,7 @@ PgSetupWizard::PgSetupWizard(std::shared_ptr<PgSetupJob> job, QWidget* parent)
     auto* note = new QFrame;
     note->setObjectName(QStringLiteral("existingNote"));
     note->setStyleSheet(
-        QStringLiteral("QFrame#existingNote{background:%1;border-radius:12px;}").arg(pswTint(theme.primary(), 28)));
+        QStringLiteral("QFrame#existingNote{background:%1;border-radius:12px;}").arg(ElementStyle::hexWithAlpha(theme.primary(), 28)));
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(14, 12, 14, 12);
     noteColumn->addWidget(TextBuilders::text(

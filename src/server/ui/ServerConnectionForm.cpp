@@ -311,7 +311,7 @@ void StoragePanel::refreshServer() {
     const bool manage = !m_inDialog && UserService::isAdmin();
     m_useServerBox->setVisible(manage && saved && storage.kind() != StorageKind::postgres);
     m_useServerBox->setStyleSheet(QStringLiteral("QFrame#useServerBox{background:%1;border-radius:12px;}")
-                                      .arg(ElementStyle::withAlpha(tones.danger(), 30).name(QColor::HexArgb)));
+                                      .arg(ElementStyle::hexWithAlpha(tones.danger(), 30)));
     m_useServerButton->setEnabled(!m_busy);
     // Making the books on the server decides where all books are kept.
     m_createBlock->setVisible(UserService::isAdmin());
@@ -328,7 +328,7 @@ void StoragePanel::refreshScan() {
     m_scanBar->setValue(qRound(m_scanProgress * 1000));
     m_scanBar->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px;}"
                                             "QProgressBar::chunk{background:%2;border-radius:2px;}")
-                                 .arg(ElementStyle::withAlpha(tones.accent(), 40).name(QColor::HexArgb),
+                                 .arg(ElementStyle::hexWithAlpha(tones.accent(), 40),
                                       tones.accent().name()));
 
     // The chips are made again; the one clicked may be the caller, so the
@@ -356,7 +356,7 @@ void StoragePanel::refreshScan() {
         chip->setIcon(ElementStyle::glyphIcon(here ? Glyphs::database : Glyphs::dns, ink, 18));
         chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;"
                                            "padding:6px 12px;}")
-                                .arg(selected ? ElementStyle::withAlpha(tones.accent(), 36).name(QColor::HexArgb)
+                                .arg(selected ? ElementStyle::hexWithAlpha(tones.accent(), 36)
                                               : QStringLiteral("transparent"),
                                      ink.name(),
                                      (selected ? tones.accent() : LedgerTones::line(AppTheme::current()))

@@ -129,7 +129,7 @@ QCoro::Task<ServerLoginDialogs::LoginAnswer> ServerLoginDialogs::loginDialog(QWi
         auto* box = new QFrame;
         box->setObjectName(QStringLiteral("savedPasswordBox"));
         box->setStyleSheet(QStringLiteral("QFrame#savedPasswordBox{background:%1;border-radius:12px;}")
-                               .arg(ElementStyle::withAlpha(accent, 28).name(QColor::HexArgb)));
+                               .arg(ElementStyle::hexWithAlpha(accent, 28)));
         auto* row = new QHBoxLayout(box);
         row->setDirection(QBoxLayout::LeftToRight);
         auto* shown = new QLabel(QString(password.size(), QChar(0x2022)));
@@ -305,7 +305,7 @@ QCoro::Task<std::optional<QString>> ServerLoginDialogs::certDialog(QWidget* cont
     mono.setPixelSize(13);
     shown->setFont(mono);
     shown->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;padding:10px;")
-                             .arg(ElementStyle::withAlpha(accent, 28).name(QColor::HexArgb)));
+                             .arg(ElementStyle::hexWithAlpha(accent, 28)));
     column->addWidget(shown);
     QLineEdit* paste =
         sldField(column, QStringLiteral("اثرانگشت پنل سرور را اینجا بچسبانید (اختیاری، برای مقایسه‌ی خودکار)"),

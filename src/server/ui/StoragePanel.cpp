@@ -276,7 +276,7 @@ void StoragePanel::refreshCurrent() {
     m_savedRow->setVisible(saveError.isEmpty());
     m_saveErrorText->setText(saveErrorText(saveError));
     m_saveErrorBox->setStyleSheet(QStringLiteral("QFrame#saveErrorBox{background:%1;border-radius:12px;}")
-                                      .arg(ElementStyle::withAlpha(tones.danger(), 30).name(QColor::HexArgb)));
+                                      .arg(ElementStyle::hexWithAlpha(tones.danger(), 30)));
     m_saveErrorBox->findChild<QLabel*>(QStringLiteral("saveErrorIcon"))
         ->setStyleSheet(QStringLiteral("color:%1;").arg(tones.danger().name()));
     m_savedRow->findChild<QLabel*>(QStringLiteral("savedIcon"))

@@ -354,19 +354,19 @@ QColor TaxPage::kTaxAccent() {
 }
 
 QColor TaxPage::salesTone() {
-    return Database::themedAccent(QColor::fromRgba(0xFFF28B96), QColor::fromRgba(0xFFB23A48));
+    return tones().sales();
 }
 
 QColor TaxPage::purchasesTone() {
-    return Database::themedAccent(QColor::fromRgba(0xFF8CC4F0), QColor::fromRgba(0xFF1E6FA8));
+    return tones().purchases();
 }
 
 QColor TaxPage::amberTone() {
-    return Database::themedAccent(QColor::fromRgba(0xFFFFD54F), QColor::fromRgba(0xFF9E7026));
+    return tones().returns();
 }
 
 QColor TaxPage::orangeTone() {
-    return Database::themedAccent(QColor::fromRgba(0xFFFFB74D), QColor::fromRgba(0xFFEF6C00));
+    return tones().warning();
 }
 
 LedgerTones TaxPage::tones() {
@@ -1660,7 +1660,7 @@ PdfBlocks TaxPage::vatPdfBlocks(const VatReport& report) {
                 PdfCell{label(document.kind)},
                 PdfCell{document.id, PdfTone::normal, false, true},
                 PdfCell{document.buyerName},
-                PdfCell{AmountText::formatNumber(std::round(document.taxable)), PdfTone::normal, false, true},
+                PdfCell{AmountText::formatWhole(document.taxable), PdfTone::normal, false, true},
                 PdfCell{rate, PdfTone::normal, false, true},
                 taxPdfFigure(isReturn(document.kind) ? taxPdfNegated(document.tax) : document.tax, PdfTone::normal,
                              true),
@@ -1698,7 +1698,7 @@ PdfBlocks TaxPage::vatPdfBlocks(const VatReport& report) {
         for (const PayrollTaxMonth& month : report.payrollMonths) {
             const double left = taxPayrollRemainder(month);
             blocks.push_back(taxPdfLine(month.label, month.withheld, false, false, PdfTone::normal,
-                                        left != 0 ? QStringLiteral("مانده: ") + AmountText::formatNumber(std::round(left))
+                                        left != 0 ? QStringLiteral("مانده: ") + AmountText::formatWhole(left)
                                                   : QStringLiteral("پرداخت شده")));
         }
     }

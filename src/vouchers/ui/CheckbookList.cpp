@@ -269,7 +269,7 @@ void CheckbookList::drawBar() {
     m_search->hide();
     PageKit::clearLayout(m_barRow);
     const QColor accent = VouchersUi::checksTone();
-    m_bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(ElementStyle::withAlpha(accent, 22).name(QColor::HexArgb)));
+    m_bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(ElementStyle::hexWithAlpha(accent, 22)));
     m_barRow->addWidget(new AppBackButton(accent, [this] {
         if (Navigator* nav = PageKit::navigatorOf(this); nav && nav->top() == this) nav->pop();
     }));

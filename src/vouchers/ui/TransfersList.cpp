@@ -275,7 +275,7 @@ void TransfersList::drawBar() {
     m_search->hide();
     PageKit::clearLayout(m_barRow);
     const QColor tone = VouchersUi::directionTone(m_direction);
-    m_bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(ElementStyle::withAlpha(tone, 22).name(QColor::HexArgb)));
+    m_bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone, 22)));
     if (m_selecting) {
         QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("لغو انتخاب"), tone);
         cancel->setObjectName(QStringLiteral("exitSelection"));
