@@ -9,10 +9,14 @@
 #include "home/HomePage.h"
 #include "support/Await.h"
 #include "support/BooksRun.h"
+#include "platform/Folders.h"
+#include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
+#include "widgets/GlassToast.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/Navigator.h"
 
+#include <QApplication>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -68,6 +72,18 @@ struct Run {
         BooksRun::forget();
     }
 };
+
+// What a page walk leaves behind, gone: the toast, open dialogs, the signed-in
+// user, the books' hooks and controllers, the folders.
+inline void closeWalkedBooks() {
+    if (GlassToast* toast = GlassToast::current()) delete toast;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<AppDialogWindow*>(widget)) delete dialog;
+    UserService::resetForTests();
+    Database::hooks() = {};
+    BooksRun::forget();
+    Folders::install(nullptr);
+}
 
 // A window with the page stack under the Escape frame, the home page its
 // first page.

@@ -194,13 +194,7 @@ void PageDigitsTest::init() {
 }
 
 void PageDigitsTest::cleanup() {
-    if (GlassToast* toast = GlassToast::current()) delete toast;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<AppDialogWindow*>(widget)) delete dialog;
-    UserService::resetForTests();
-    Database::hooks() = {};
-    BooksRun::forget();
-    Folders::install(nullptr);
+    closeWalkedBooks();
     clock_.reset();
     folders_.reset();
     tmp_.reset();
