@@ -943,6 +943,10 @@ QWidget* ProductsList::buildBody() {
         return holder;
     }
     PageKit::Column column = PageKit::centredColumn(1280);
+    // The grid's columns follow its width: a scroll bar that came and went
+    // with the height would change the width, the columns and the height
+    // again, each resize asking for the next until the stack ran out.
+    column.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QVBoxLayout* body = column.layout;
     body->setContentsMargins(16, 12, 16, 24);
     body->setSpacing(12);
