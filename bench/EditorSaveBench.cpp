@@ -1,6 +1,6 @@
 // Saving one invoice from the accounting editor over a year of stored books:
 // the generator's 200 persons, 50 products and N sell invoices of five rows,
-// opened from files in a temporary folder. The editor (the real
+// written to files in a temporary folder and opened from them. The editor (the real
 // AccBuySellTableState, offscreen) opens the invoice in the middle of the
 // year; each round changes its description and saves through the editor's
 // own save, as Ctrl+S does, until the save's answer. Per round:
@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
                 const BooksGenerator::Books books = BooksGenerator::make(count);
                 co_await BooksGenerator::write(kPhone, books);
             }
+            // Opened again from its files, as a user's session holds them:
+            // the generator's writes left every list a tree.
+            co_await StorageService::flush();
+            co_await Database::databaseInit(kPhone);
             const Json record = [] {
                 const JsonHold list = Database::sellCTRL().view(kListKey);
                 return list[list.size() / 2].toJson();
