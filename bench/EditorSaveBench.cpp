@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
             co_await StorageService::flush();
 
             StallMeter stalls;
+            // The generation's peak is not the session's.
+            WindowThread::resetPeakResident();
             const double peakBefore = peakResidentMiB();
             std::vector<Round> edited;
             for (int i = 0; i < rounds; ++i) edited.push_back(co_await editorRound(editor, i, stalls));

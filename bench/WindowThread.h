@@ -24,6 +24,14 @@ inline double peakResidentMiB() {
     return -1;
 }
 
+// Starts the high-water mark again from what is resident now, so a peak is
+// measured from here and not from the books' generation; false when the
+// kernel does not offer it.
+inline bool resetPeakResident() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 // Ticks every 5 ms on the window's thread; the largest gap since start().
 class StallMeter {
   public:

@@ -37,6 +37,15 @@ bool tagIs(JsonView record, const char* field, const std::string& tag, const QSt
     return JsonFields::textOf(record, field) == tagText;
 }
 
+// The place of the first record of a tree list with the tag, if any.
+std::optional<std::size_t> taggedPlace(const Json& list, const char* field, const QString& tag) {
+    if (!list.is_array()) return std::nullopt;
+    const std::string tagUtf8 = tag.toStdString();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (tagIs(list[i], field, tagUtf8, tag)) return i;
+    return std::nullopt;
+}
+
 using K = DataController::Kind;
 } // namespace
 
@@ -177,14 +186,9 @@ QCoro::Task<std::optional<WriteOutcome>> DataController::removeRecord(QString ke
     }
     // Nothing comes back when the rule found nothing to remove.
     std::function<bool(Json&)> rule = [tag, tagField](Json& list) {
-        if (!list.is_array()) return false;
-        const std::string tagUtf8 = tag.toStdString();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (tagIs(list[i], tagField, tagUtf8, tag)) {
-                list.erase(list.begin() + std::ptrdiff_t(i));
-                return true;
-            }
-        return false;
+        const std::optional<std::size_t> at = taggedPlace(list, tagField, tag);
+        if (at) list.erase(list.begin() + std::ptrdiff_t(*at));
+        return at.has_value();
     };
     QCoro::Task<std::optional<WriteOutcome>> changing = change(std::move(key), std::move(rule));
     const std::optional<WriteOutcome> outcome = co_await std::move(changing);
@@ -217,11 +221,8 @@ QCoro::Task<std::optional<WriteOutcome>> DataController::changeRecord(QString ke
         };
     }
     std::function<bool(Json&)> onList = [tag, tagField, rule = std::move(rule)](Json& list) {
-        if (!list.is_array()) return false;
-        const std::string tagUtf8 = tag.toStdString();
-        for (Json& entry : list)
-            if (tagIs(entry, tagField, tagUtf8, tag)) return rule(entry);
-        return false;
+        const std::optional<std::size_t> at = taggedPlace(list, tagField, tag);
+        return at && rule(list[*at]);
     };
     QCoro::Task<std::optional<WriteOutcome>> changing = change(std::move(key), std::move(onList));
     const std::optional<WriteOutcome> outcome = co_await std::move(changing);
