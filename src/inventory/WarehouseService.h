@@ -183,8 +183,8 @@ std::int64_t nextTransferId();
 // A line of the transfer form as typed; an untouched stored quantity is kept
 // exactly as stored.
 struct TransferLine {
-    QString tag, productTag, productName, quantity;
-    std::optional<Json> storedQuantity;
+    QString tag{}, productTag{}, productName{}, quantity{};
+    std::optional<Json> storedQuantity{};
 };
 struct TransferFields {
     QString tag, date, fromTag, toTag, note;

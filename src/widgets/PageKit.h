@@ -48,9 +48,9 @@ struct Labelled {
     int captionLines = 0;
     int spacing = 4;
     // The box's object name, if any.
-    QString name;
+    QString name{};
     // A muted note under the field, when not empty.
-    QString note;
+    QString note{};
     qreal noteSize = 11;
     int noteLines = 0;
     // False: the caption keeps its room but shows nothing, so rows line up.

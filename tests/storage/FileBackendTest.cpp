@@ -761,7 +761,9 @@ TEST_F(FileBackendTest, AProcessKilledAtAnyStepOfAGroupLeavesAllOrNone) {
             GroupBooks reopened(folder);
             const int value = reopened.same();
             EXPECT_TRUE(value == 2 || value == 3) << "half a group: " << reopened.dump();
-            if (stored) EXPECT_EQ(value, 3) << "said stored, but the books lost it";
+            if (stored) {
+                EXPECT_EQ(value, 3) << "said stored, but the books lost it";
+            }
         }
         EXPECT_TRUE(ranThrough) << point << ": the child never got past its last such call";
     }
