@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
             co_await StorageService::flush();
 
             StallMeter stalls;
-            // The generation's peak is not the session's.
+            // The generation's peak is not the session's, nor is what it freed.
+            Allocator::releaseFree();
             WindowThread::resetPeakResident();
             const double peakBefore = peakResidentMiB();
             std::vector<Round> edited;

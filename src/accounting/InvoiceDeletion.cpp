@@ -58,7 +58,11 @@ QCoro::Task<Vouchers::Result> undoStock(Json rows, qint64 now) {
         }
         return changed;
     };
-    const std::optional<WriteOutcome> outcome = co_await ProductRecord::changeProducts(std::move(rule));
+    std::vector<QString> productTags;
+    for (const auto& [productTag, rowTag] : links) productTags.push_back(productTag);
+    std::function<bool(JsonView)> picks = ProductRecord::productsTagged(productTags);
+    const std::optional<WriteOutcome> outcome =
+        co_await ProductRecord::changeProducts(std::move(picks), std::move(rule));
     if (outcome && !Vouchers::took(*outcome))
         co_return Vouchers::Result::failed(outcome->reason.isEmpty() ? notStoredText() : outcome->reason);
     co_return Vouchers::Result::done();

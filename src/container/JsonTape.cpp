@@ -113,12 +113,17 @@ template <typename T> T parsedText(std::string_view text) {
 
 Json treeOfNode(const Chunk& c, std::uint32_t node);
 
+bool roomIn(const Chunk& chunk) {
+    return chunk.records.size() < JsonTape::kRecordsPerChunk && chunk.nodes.size() < JsonTape::kNodesPerChunk;
+}
+
 } // namespace
 
 // ---- building chunks from a parser's events -----------------------------------
 
 // Records of the list (depth 1) go to the current chunk; with `list` set a new
-// chunk starts every kRecordsPerChunk records.
+// chunk starts after kRecordsPerChunk records or once kNodesPerChunk nodes
+// are reached.
 class JsonTape::Builder final : public nlohmann::json_sax<Json> {
 public:
     Builder(JsonTape* list, const std::shared_ptr<Keys>& keys, Chunk* chunk)
@@ -187,7 +192,7 @@ private:
             m_chunk->nodes[m_open.back()].head += 16;
             return;
         }
-        if (m_list && (!m_chunk || m_chunk->records.size() == kRecordsPerChunk)) {
+        if (m_list && (!m_chunk || !roomIn(*m_chunk))) {
             if (m_chunk) m_chunk->seal();
             auto next = std::make_shared<Chunk>();
             next->keys = m_owner;
@@ -332,7 +337,7 @@ JsonTape JsonTape::replaced(std::size_t index, const Json& record) const {
 }
 
 JsonTape JsonTape::appended(const Json& record) const {
-    const bool roomInLast = !m_chunks.empty() && m_chunks.back()->records.size() < kRecordsPerChunk;
+    const bool roomInLast = !m_chunks.empty() && roomIn(*m_chunks.back());
     const std::size_t chunk = roomInLast ? m_chunks.size() - 1 : m_chunks.size();
     return remade(chunk, [&](const Chunk* old, Chunk& made, const auto& add) {
         if (old)

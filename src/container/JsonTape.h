@@ -275,8 +275,11 @@ public:
     // Whether both lists hold the very same chunk at this place.
     bool sharesChunk(const JsonTape& other, std::size_t chunk) const noexcept;
 
-    // How many records a chunk holds at most.
+    // How many records a chunk holds at most; a chunk of large records
+    // (a product with years of movements) ends sooner, at about this many
+    // nodes, so that changing one remakes little besides it.
     static constexpr std::size_t kRecordsPerChunk = 256;
+    static constexpr std::size_t kNodesPerChunk = 1 << 16;
 
 private:
     friend class JsonView;

@@ -10,6 +10,7 @@
 
 #include "container/Completion.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -129,6 +130,8 @@ QCoro::Task<WriteOutcome> DataController::writeHold(QString key, JsonHold value)
 
 struct DataController::QueuedChange {
     std::function<bool(Json&)> rule;
+    // Set for a rule that changes only the records it picks.
+    std::function<bool(JsonView)> select;
     int books = 0;
     std::optional<WriteOutcome> outcome;
     std::exception_ptr failure;
@@ -137,8 +140,18 @@ struct DataController::QueuedChange {
 
 QCoro::Task<std::optional<WriteOutcome>> DataController::change(QString key,
                                                                 std::function<bool(Json&)> rule) {
+    std::function<bool(JsonView)> wholeList;
+    QCoro::Task<std::optional<WriteOutcome>> changing =
+        change(std::move(key), std::move(wholeList), std::move(rule));
+    std::optional<WriteOutcome> outcome = co_await std::move(changing);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> DataController::change(QString key, std::function<bool(JsonView)> select,
+                                                                std::function<bool(Json&)> rule) {
     auto entry = std::make_shared<QueuedChange>();
     entry->rule = std::move(rule);
+    entry->select = std::move(select);
     entry->books = m_books;
     std::shared_ptr<ChangeQueue>& slot = m_changes[key];
     if (!slot) slot = std::make_shared<ChangeQueue>();
@@ -264,9 +277,57 @@ QCoro::Task<WriteOutcome> DataController::putRecord(QString key, Json record, co
     co_return outcome.value_or(WriteOutcome::stored());
 }
 
+void DataController::applyBatch(ChangeQueue& queue, const QueuedEntries& batch, Json& value, QueuedEntries& changed,
+                                QueuedEntries& done) const {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const std::shared_ptr<QueuedChange>& entry = batch[i];
+        if (entry->books != m_books) {
+            entry->outcome = WriteOutcome::refused(WriteOutcome::notOpenText());
+            done.push_back(entry);
+            continue;
+        }
+        try {
+            (entry->rule(value) ? changed : done).push_back(entry);
+        } catch (...) {
+            // The copy may hold part of this rule: the others run again on a
+            // new copy, in their order.
+            entry->failure = std::current_exception();
+            done.push_back(entry);
+            queue.waiting.insert(queue.waiting.begin(), batch.begin() + std::ptrdiff_t(i) + 1, batch.end());
+            queue.waiting.insert(queue.waiting.begin(), changed.begin(), changed.end());
+            changed.clear();
+            return;
+        }
+    }
+}
+
+void DataController::writeForEntries(QCoro::Task<WriteOutcome> writing, QueuedEntries entries) {
+    [](QCoro::Task<WriteOutcome> writing, QueuedEntries entries) -> QCoro::Task<void> {
+        std::optional<WriteOutcome> outcome;
+        std::exception_ptr failure;
+        try {
+            outcome = co_await std::move(writing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (const std::shared_ptr<QueuedChange>& entry : entries) {
+            entry->outcome = outcome;
+            entry->failure = failure;
+            entry->done->finish();
+        }
+    }(std::move(writing), std::move(entries));
+}
+
+namespace {
+// The records selective rules pick out of a compact list, copied.
+struct PickedRecords {
+    std::vector<std::size_t> places;
+    Json records = Json::array();
+};
+} // namespace
+
 QCoro::Task<void> DataController::runChanges(QString key, std::shared_ptr<ChangeQueue> queue) {
-    using Entries = std::vector<std::shared_ptr<QueuedChange>>;
-    const auto finish = [](const Entries& entries) {
+    const auto finish = [](const QueuedEntries& entries) {
         for (const std::shared_ptr<QueuedChange>& entry : entries)
             entry->done->finish();
     };
@@ -278,9 +339,72 @@ QCoro::Task<void> DataController::runChanges(QString key, std::shared_ptr<Change
         // is freed on the pool, never here.
         JsonHold base = self->view(key);
         const JsonView source = base;
+        const bool selective =
+            base.tape() && std::all_of(queue->waiting.begin(), queue->waiting.end(),
+                                       [](const std::shared_ptr<QueuedChange>& entry) { return bool(entry->select); });
+        if (selective) {
+            // Only the rules waiting now: their records are the ones copied.
+            const QueuedEntries batch(queue->waiting.begin(), queue->waiting.end());
+            std::vector<std::function<bool(JsonView)>> selects;
+            for (const std::shared_ptr<QueuedChange>& entry : batch) selects.push_back(entry->select);
+            std::function<PickedRecords()> picking = [source, selects] {
+                PickedRecords picked;
+                std::size_t place = 0;
+                for (const JsonView record : source) {
+                    if (std::any_of(selects.begin(), selects.end(),
+                                    [&](const std::function<bool(JsonView)>& select) { return select(record); })) {
+                        picked.places.push_back(place);
+                        picked.records.push_back(record.toJson());
+                    }
+                    ++place;
+                }
+                return picked;
+            };
+            PickedRecords picked = co_await runInBackground<PickedRecords>(std::move(picking));
+            const bool current = self && self->view(key).sameValue(base);
+            if (!self) {
+                releaseInBackground(std::move(base));
+                break;
+            }
+            if (!current) {
+                releaseInBackground(std::move(base));
+                continue;
+            }
+            queue->waiting.erase(queue->waiting.begin(), queue->waiting.begin() + std::ptrdiff_t(batch.size()));
+            QueuedEntries changed, done;
+            self->applyBatch(*queue, batch, picked.records, changed, done);
+            std::optional<JsonTape> next;
+            if (!changed.empty() && picked.records.size() == picked.places.size()) {
+                const JsonTape& tape = *base.tape();
+                try {
+                    JsonTape made = tape;
+                    for (std::size_t i = 0; i < picked.places.size(); ++i)
+                        if (!(tape[picked.places[i]] == picked.records[i]))
+                            made = made.replaced(picked.places[i], picked.records[i]);
+                    next = std::move(made);
+                } catch (...) {
+                    // A record that cannot be written out: the whole copy says why.
+                }
+            }
+            releaseInBackground(std::move(base));
+            if (!changed.empty() && !next) {
+                // Records added or removed among the picked ones: these rules
+                // run again on the whole list.
+                for (const std::shared_ptr<QueuedChange>& entry : changed) entry->select = nullptr;
+                queue->waiting.insert(queue->waiting.begin(), changed.begin(), changed.end());
+                changed.clear();
+            }
+            if (!changed.empty())
+                self->writeForEntries(
+                    self->writeHold(key, JsonHold(std::make_shared<const JsonTape>(std::move(*next)))),
+                    std::move(changed));
+            finish(done);
+            continue;
+        }
         // A compact list is copied into a tree (and made compact again after
         // the write).
         std::function<Json()> copying = [source] { return source.toJson(); };
+        ++listsCopied;
         Json value = co_await runInBackground<Json>(std::move(copying));
         const bool current = self && self->view(key).sameValue(base);
         releaseInBackground(std::move(base));
@@ -292,55 +416,21 @@ QCoro::Task<void> DataController::runChanges(QString key, std::shared_ptr<Change
             drop(value);
             continue;
         }
-        Entries batch(queue->waiting.begin(), queue->waiting.end());
+        QueuedEntries batch(queue->waiting.begin(), queue->waiting.end());
         queue->waiting.clear();
-        Entries changed, done;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            const std::shared_ptr<QueuedChange>& entry = batch[i];
-            if (entry->books != self->m_books) {
-                entry->outcome = WriteOutcome::refused(WriteOutcome::notOpenText());
-                done.push_back(entry);
-                continue;
-            }
-            try {
-                (entry->rule(value) ? changed : done).push_back(entry);
-            } catch (...) {
-                // The copy may hold part of this rule: the others run again
-                // on a new copy, in their order.
-                entry->failure = std::current_exception();
-                done.push_back(entry);
-                queue->waiting.insert(queue->waiting.begin(), batch.begin() + std::ptrdiff_t(i) + 1,
-                                      batch.end());
-                queue->waiting.insert(queue->waiting.begin(), changed.begin(), changed.end());
-                changed.clear();
-                break;
-            }
-        }
+        QueuedEntries changed, done;
+        self->applyBatch(*queue, batch, value, changed, done);
         if (changed.empty()) {
             drop(value);
         } else {
             // The value is replaced before the write's first pause: the next
             // copy starts from it while this write is on its way.
-            QCoro::Task<WriteOutcome> writing = self->write(key, std::move(value));
-            [](QCoro::Task<WriteOutcome> writing, Entries entries) -> QCoro::Task<void> {
-                std::optional<WriteOutcome> outcome;
-                std::exception_ptr failure;
-                try {
-                    outcome = co_await std::move(writing);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                for (const std::shared_ptr<QueuedChange>& entry : entries) {
-                    entry->outcome = outcome;
-                    entry->failure = failure;
-                    entry->done->finish();
-                }
-            }(std::move(writing), std::move(changed));
+            self->writeForEntries(self->write(key, std::move(value)), std::move(changed));
         }
         finish(done);
     }
     if (!self) {
-        Entries left(queue->waiting.begin(), queue->waiting.end());
+        QueuedEntries left(queue->waiting.begin(), queue->waiting.end());
         queue->waiting.clear();
         for (const std::shared_ptr<QueuedChange>& entry : left)
             entry->outcome = WriteOutcome::refused(WriteOutcome::notOpenText());

@@ -45,6 +45,8 @@ public:
     JsonHold view(const QString& key) const;
     // How many trees were made of compact lists for get() and shared().
     static inline int treesMade = 0;
+    // How many whole copies of a list change() made for its rules.
+    static inline int listsCopied = 0;
     // Replaces the key's value at once and, when the section is open,
     // writes it; the outcome says whether it was stored. A read-only store
     // refuses the write and the value stays as it was.
@@ -59,6 +61,15 @@ public:
     // on an old value. Nothing when the rule changed nothing; refused when
     // other books were opened before it ran.
     QCoro::Task<std::optional<WriteOutcome>> change(QString key, std::function<bool(Json&)> rule);
+    // The same for a rule that changes only records `select` picks, neither
+    // adding nor removing any: on a compact list, the pool reads the list
+    // for them and copies them alone; the rule runs here on those copies
+    // (an array, in the list's order) and they go back in their places, so
+    // one chunk each is made again. A rule queued with others that are not
+    // selective, or one that adds or removes records, gets the whole copy:
+    // like every rule it finds its records by their fields.
+    QCoro::Task<std::optional<WriteOutcome>> change(QString key, std::function<bool(JsonView record)> select,
+                                                    std::function<bool(Json& picked)> rule);
     // A record of a list saved: the one with the same "Tag" replaced in its
     // place, or the record added at the end. A compact list makes one chunk
     // again here; otherwise through change(), so a year of invoices is not
@@ -122,6 +133,14 @@ private:
         bool copying = false;
     };
     QCoro::Task<void> runChanges(QString key, std::shared_ptr<ChangeQueue> queue);
+    using QueuedEntries = std::vector<std::shared_ptr<QueuedChange>>;
+    // Runs the batch's rules on `value`; those that changed it go to
+    // `changed`, the others (and one that threw, with the rest put back in
+    // the queue) to `done`.
+    void applyBatch(ChangeQueue& queue, const QueuedEntries& batch, Json& value, QueuedEntries& changed,
+                    QueuedEntries& done) const;
+    // Writes a changed value; the entries hear its outcome.
+    void writeForEntries(QCoro::Task<WriteOutcome> writing, QueuedEntries entries);
     // A compact list no change waits for: what putRecord and removeRecord
     // change in place.
     const JsonTape* compactAtRest(const QString& key) const;

@@ -158,7 +158,8 @@ QCoro::Task<std::optional<StockCheckResult>> InvoiceController::syncStockExchang
     };
     // The change is queued now (the list itself is copied off this thread);
     // the check reads the one product as the queued changes leave it.
-    QCoro::Task<std::optional<WriteOutcome>> write = ProductRecord::changeProducts(std::move(change));
+    std::function<bool(JsonView)> picks = ProductRecord::productsTagged({productTag});
+    QCoro::Task<std::optional<WriteOutcome>> write = ProductRecord::changeProducts(std::move(picks), std::move(change));
     std::optional<StockCheckResult> result;
     if (tracks)
         if (std::optional<Json> edited = productOf(productTag)) result = _stockResult(rowCopy, *edited);
@@ -203,10 +204,13 @@ InvoiceController::syncStockExchanges(std::vector<QString> rowTags) {
         results[rowTag] = tracks ? _stockResult(row, product) : std::nullopt;
     }
     if (entries.empty()) co_return results;
+    std::vector<QString> changedTags;
+    for (const auto& [productTag, entry] : entries) changedTags.push_back(productTag);
+    std::function<bool(JsonView)> picks = ProductRecord::productsTagged(changedTags);
     std::function<bool(Json&)> change = [entries = std::move(entries), now](Json& products) {
         return ProductRecord::syncStockExchanges(products, entries, now);
     };
-    QCoro::Task<std::optional<WriteOutcome>> write = ProductRecord::changeProducts(std::move(change));
+    QCoro::Task<std::optional<WriteOutcome>> write = ProductRecord::changeProducts(std::move(picks), std::move(change));
     co_await std::move(write);
     co_return results;
 }
@@ -217,7 +221,8 @@ QCoro::Task<void> InvoiceController::cleanExchangeForItem(QString rowTag, QStrin
     std::function<bool(Json&)> change = [rowTag, productTag, now](Json& products) {
         return ProductRecord::cleanExchangeForItem(products, rowTag, productTag, now);
     };
-    co_await ProductRecord::changeProducts(std::move(change));
+    std::function<bool(JsonView)> picks = ProductRecord::productsTagged({productTag});
+    co_await ProductRecord::changeProducts(std::move(picks), std::move(change));
 }
 
 QCoro::Task<void> InvoiceController::syncBuyerToExchanges() {
@@ -225,15 +230,18 @@ QCoro::Task<void> InvoiceController::syncBuyerToExchanges() {
     std::function<bool(Json&)> change = [invoiceTag = tag, name = buyerNameText, person = buyerTag, now](Json& products) {
         return ProductRecord::syncBuyerToExchanges(products, invoiceTag, name, person, now);
     };
-    co_await ProductRecord::changeProducts(std::move(change));
+    std::function<bool(JsonView)> picks = ProductRecord::productsOfInvoice(Json(), tag);
+    co_await ProductRecord::changeProducts(std::move(picks), std::move(change));
 }
 
 QCoro::Task<void> InvoiceController::reconcileFactorExchanges(std::optional<Json> record, QString invoiceTag,
                                                               QString mode) {
     if (invoiceTag.isEmpty()) co_return;
     const std::int64_t now = Clock::current().nowMillis();
-    std::function<bool(Json&)> change = [record = record.value_or(Json()), invoiceTag, mode, now](Json& products) {
-        return ProductRecord::reconcileFactorExchanges(products, record, invoiceTag, mode, now);
+    const Json invoice = record.value_or(Json());
+    std::function<bool(JsonView)> picks = ProductRecord::productsOfInvoice(invoice, invoiceTag);
+    std::function<bool(Json&)> change = [invoice, invoiceTag, mode, now](Json& products) {
+        return ProductRecord::reconcileFactorExchanges(products, invoice, invoiceTag, mode, now);
     };
-    co_await ProductRecord::changeProducts(std::move(change));
+    co_await ProductRecord::changeProducts(std::move(picks), std::move(change));
 }

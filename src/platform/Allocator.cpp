@@ -12,4 +12,10 @@ void tune() {
     mallopt(M_MXFAST, 0);
 #endif
 }
+
+void releaseFree() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 } // namespace Allocator

@@ -8,4 +8,8 @@ namespace Allocator {
 // 100 ms and more after each save of a big list). Without fast bins each free
 // merges at once on the thread that frees. Does nothing elsewhere.
 void tune();
+// Hands memory freed inside the heap back to the system, so that what stays
+// resident is what is in use (benchmarks measure a session, not what was
+// freed before it). Does nothing elsewhere.
+void releaseFree();
 } // namespace Allocator

@@ -455,6 +455,52 @@ QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&
     co_return outcome;
 }
 
+QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(JsonView)> select,
+                                                        std::function<bool(Json&)> change) {
+    std::function<bool(Json&)> rule = [change = std::move(change)](Json& products) {
+        if (!products.is_array()) products = Json::array();
+        return change(products);
+    };
+    std::optional<WriteOutcome> outcome = co_await Database::productCTRL().change(
+        QStringLiteral("ProductsList"), std::move(select), std::move(rule));
+    co_return outcome;
+}
+
+namespace {
+using TagSet = std::set<std::string, std::less<>>;
+
+bool taggedIn(JsonView product, const TagSet& tags) {
+    const JsonView tag = product["Tag"];
+    return tag.is_string() && tags.count(tag.text()) > 0;
+}
+} // namespace
+
+std::function<bool(JsonView)> productsTagged(const std::vector<QString>& tags) {
+    TagSet wanted;
+    for (const QString& tag : tags)
+        if (!tag.isEmpty()) wanted.insert(tag.toStdString());
+    return [wanted = std::move(wanted)](JsonView product) { return taggedIn(product, wanted); };
+}
+
+std::function<bool(JsonView)> productsOfInvoice(const Json& invoice, const QString& invoiceTag) {
+    TagSet rows;
+    const Json& items = field(invoice, "Items");
+    if (items.is_array())
+        for (const Json& item : items)
+            if (const QString tag = textOrEmpty(field(item, "ProductTag")); !tag.isEmpty())
+                rows.insert(tag.toStdString());
+    return [rows = std::move(rows), invoice = invoiceTag.toStdString()](JsonView product) {
+        if (taggedIn(product, rows)) return true;
+        const JsonView exchange = product["Exchange"];
+        if (!exchange.is_array()) return false;
+        for (const JsonView entry : exchange) {
+            const JsonView of = entry["invoiceTag"];
+            if (of.is_string() && of.text() == invoice) return true;
+        }
+        return false;
+    };
+}
+
 Json currentProducts(const std::vector<QString>& tags) {
     Json part = Json::array();
     if (!ControllerRegistry::has<ProductsController>()) return part;

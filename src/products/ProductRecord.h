@@ -90,6 +90,15 @@ bool updateProductPurchasePrice(Json& products, const QString& currency, const Q
 // coroutine pass a named std::function (GCC 12 mishandles a temporary closure
 // there).
 QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&)> change);
+// The same for a rule that changes only the products `select` picks (and
+// neither adds nor removes any): on the compact list only those products are
+// copied, and the rule sees them alone, in the list's order.
+QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(JsonView product)> select,
+                                                        std::function<bool(Json&)> change);
+// Selections for it: the products of these tags; those of an invoice's rows
+// and those holding a movement of the invoice.
+std::function<bool(JsonView)> productsTagged(const std::vector<QString>& tags);
+std::function<bool(JsonView)> productsOfInvoice(const Json& invoice, const QString& invoiceTag);
 // A product as it will be once the changes still queued are in the list;
 // copies that one record only.
 std::optional<Json> currentProduct(const QString& tag);

@@ -146,8 +146,9 @@ Encoded encodeSlices(const EncodeJob& job) {
                 if (same) {
                     items->texts[i] = job.items->texts[i];
                 } else {
-                    std::string& text = items->texts[i];
+                    std::string text;
                     item.dumpTo(text);
+                    items->texts[i] = std::make_shared<const std::string>(std::move(text));
                 }
                 years[i] = BooksStore::yearOfRecord(item);
             }
@@ -164,7 +165,7 @@ Encoded encodeSlices(const EncodeJob& job) {
             if (!fresh) ++size; // the comma
             slot[i] = it->second;
             at[i] = size;
-            size += items->texts[i].size();
+            size += items->texts[i]->size();
         }
         std::vector<std::string> texts(sizes.size());
         for (std::size_t y = 0; y < sizes.size(); ++y) {
@@ -176,7 +177,8 @@ Encoded encodeSlices(const EncodeJob& job) {
             for (std::size_t i = from; i < to; ++i) {
                 char* place = texts[slot[i]].data() + at[i];
                 if (at[i] > 1) place[-1] = ','; // every record but a year's first
-                std::copy(items->texts[i].begin(), items->texts[i].end(), place);
+                const std::string& text = *items->texts[i];
+                std::copy(text.begin(), text.end(), place);
             }
         });
         std::vector<std::vector<std::size_t>> places(sizes.size());
@@ -648,7 +650,8 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
             if (itemTexts) {
                 records = freedInBackground(new SliceRecords);
                 records->list = itemTexts->value;
-                records->texts = std::shared_ptr<const std::vector<std::string>>(itemTexts, &itemTexts->texts);
+                records->texts =
+                    std::shared_ptr<const std::vector<std::shared_ptr<const std::string>>>(itemTexts, &itemTexts->texts);
                 records->items = std::move(slice.items);
             }
             changes.push_back(

@@ -223,7 +223,7 @@ private:
     // list it belongs to: the next write re-encodes only what changed.
     struct ItemTexts {
         JsonHold value;
-        std::vector<std::string> texts;
+        std::vector<std::shared_ptr<const std::string>> texts;
     };
 
   private:

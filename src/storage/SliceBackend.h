@@ -31,7 +31,9 @@ struct SliceKey {
 // of parsing and encoding the year again. Shared, never copied.
 struct SliceRecords {
     JsonHold list; // a tree or a compact list
-    std::shared_ptr<const std::vector<std::string>> texts; // one per item of list
+    // One per item of list, shared with the next save's texts while the
+    // record stays the same.
+    std::shared_ptr<const std::vector<std::shared_ptr<const std::string>>> texts;
     std::vector<std::size_t> items; // the slice's records, in order
 };
 

@@ -308,6 +308,89 @@ TEST_F(DatabaseTest, ALongListStaysCompactThroughItsWritesAndReadsAsItsTree) {
     EXPECT_TRUE(Database::personCTRL().view(key).dump() == list.dump());
 }
 
+TEST_F(DatabaseTest, ASelectiveChangeCopiesOnlyThePickedRecordsOfACompactList) {
+    await(Database::databaseInit(kPhone));
+    const QString key = QStringLiteral("PersonsList");
+    auto person = [](int i, const std::string& name) {
+        return Json::object({{"Tag", "p" + std::to_string(i)}, {"Name", name}, {"Note", std::string(600, 'n')}});
+    };
+    Json list = Json::array();
+    for (int i = 0; i < 2000; ++i) list.push_back(person(i, "x"));
+    ASSERT_TRUE(await(Database::personCTRL().write(key, list)).isStored());
+    await(StorageService::flush());
+    await(Database::databaseInit(kPhone));
+    DataController& persons = Database::personCTRL();
+    ASSERT_TRUE(persons.view(key).tape());
+    const auto tagged = [](std::set<std::string> tags) {
+        return [tags](JsonView record) { return tags.count(std::string(record["Tag"].text())) > 0; };
+    };
+    // Rules find their records by their fields: queued behind a change of
+    // the whole list, they are given the whole list.
+    const auto rename = [](std::set<std::string> tags, const std::string& name) {
+        return [tags, name](Json& records) {
+            bool changed = false;
+            for (Json& record : records)
+                if (tags.count(record["Tag"].get<std::string>())) {
+                    record["Name"] = name;
+                    changed = true;
+                }
+            return changed;
+        };
+    };
+    const int copies = DataController::listsCopied;
+    const int made = DataController::treesMade;
+
+    // The rule sees the picked records alone, in the list's order.
+    std::vector<std::string> seen;
+    const std::optional<WriteOutcome> renamed =
+        await(persons.change(key, tagged({"p1500", "p5"}), [&](Json& picked) {
+            for (const Json& record : picked) seen.push_back(record["Tag"].get<std::string>());
+            return rename({"p1500", "p5"}, "s")(picked);
+        }));
+    ASSERT_TRUE(renamed && renamed->isStored());
+    EXPECT_EQ(seen, (std::vector<std::string>{"p5", "p1500"}));
+    list[5]["Name"] = "s";
+    list[1500]["Name"] = "s";
+    ASSERT_TRUE(persons.view(key).tape());
+    EXPECT_TRUE(persons.view(key).dump() == list.dump());
+    // Nothing picked, nothing changed: nothing written.
+    EXPECT_FALSE(await(persons.change(key, tagged({"nobody"}), rename({"nobody"}, "t"))));
+    EXPECT_EQ(DataController::listsCopied, copies);
+    EXPECT_EQ(DataController::treesMade, made);
+
+    // Queued behind a change of the whole list, it keeps its turn, and the
+    // parts read meanwhile show it.
+    QCoro::Task<std::optional<WriteOutcome>> whole = persons.change(key, [](Json& value) {
+        value[3]["Name"] = "w";
+        return true;
+    });
+    QCoro::Task<std::optional<WriteOutcome>> picked = persons.change(key, tagged({"p3"}), rename({"p3"}, "after"));
+    Json part = Json::array({list[3]});
+    persons.applyQueued(key, part);
+    EXPECT_EQ(part[0]["Name"], "after");
+    EXPECT_TRUE(await(std::move(whole))->isStored());
+    EXPECT_TRUE(await(std::move(picked))->isStored());
+    list[3]["Name"] = "after";
+    EXPECT_TRUE(persons.view(key).dump() == list.dump());
+
+    // A rule that adds a record among the picked ones runs again on the
+    // whole list.
+    ASSERT_TRUE(waitUntil([&] { return persons.view(key).tape() != nullptr; }, 30000));
+    const int before = DataController::listsCopied;
+    const std::optional<WriteOutcome> added = await(persons.change(key, tagged({"p9"}), [&](Json& records) {
+        records.push_back(person(2000, "n"));
+        return true;
+    }));
+    ASSERT_TRUE(added && added->isStored());
+    EXPECT_EQ(DataController::listsCopied, before + 1);
+    list.push_back(person(2000, "n"));
+    EXPECT_TRUE(persons.view(key).dump() == list.dump());
+
+    // On disk exactly what writing the whole list gives.
+    await(StorageService::flush());
+    EXPECT_TRUE(persons.store()->sliceText({key, 0}) == list.dump());
+}
+
 TEST_F(DatabaseTest, AFailedOpeningKeepsThePreviousBooksWhole) {
     useServer();
     putOnServer("PersonsDB", "PersonsList", record("A"));

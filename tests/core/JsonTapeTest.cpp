@@ -133,6 +133,36 @@ TEST(JsonTapeTest, AChangedRecordSharesEveryOtherChunkAndWritesAsAPlainRewrite) 
     EXPECT_TRUE(next[middle + 1] == Json::parse(invoices[middle + 1].dump()));
 }
 
+TEST(JsonTapeTest, LargeRecordsEndTheirChunksSoonerSoAChangeRemakesLittle) {
+    // Forty products, each with years of movements (about 8,000 nodes): by
+    // their count alone they would share one chunk.
+    Json products = Json::array();
+    for (int p = 0; p < 40; ++p) {
+        Json exchange = Json::array();
+        for (int m = 0; m < 2000; ++m)
+            exchange.push_back({{"invoiceTag", "sf_" + std::to_string(m)}, {"quantity", m % 5}, {"price", 1.25}});
+        products.push_back({{"Tag", "pr_" + std::to_string(p)}, {"Exchange", std::move(exchange)}});
+    }
+    const JsonTape list = JsonTape::fromJson(products);
+    EXPECT_GT(list.chunkCount(), 3u);
+    Json changed = list[20].toJson();
+    changed["Exchange"][7]["quantity"] = 9;
+    const JsonTape next = list.replaced(20, changed);
+    std::size_t shared = 0;
+    for (std::size_t c = 0; c < list.chunkCount(); ++c) shared += next.sharesChunk(list, c) ? 1 : 0;
+    EXPECT_EQ(shared, list.chunkCount() - 1);
+    products[20] = changed;
+    EXPECT_EQ(next.dump(), products.dump());
+    // Added at the end, past the last chunk's room: new chunks.
+    JsonTape grown = next;
+    for (int i = 0; i < 12; ++i) {
+        grown = grown.appended(changed);
+        products.push_back(changed);
+    }
+    EXPECT_EQ(grown.dump(), products.dump());
+    EXPECT_GT(grown.chunkCount(), next.chunkCount());
+}
+
 TEST(JsonTapeTest, AddingAndRemovingKeepOrderAcrossChunks) {
     Json list = Json::array();
     for (int i = 0; i < 600; ++i) list.push_back({{"ID", i}, {"Rows", Json::array({i, i + 0.5})}});
