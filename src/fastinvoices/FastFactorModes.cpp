@@ -79,11 +79,4 @@ QString narrowSortLabel(SortField field, const QString& mode) {
     return {};
 }
 
-int tabOfRecord(const std::vector<OpenTabTags>& tabs, const QString& recordTag) {
-    if (recordTag.isEmpty()) return -1;
-    for (std::size_t i = 0; i < tabs.size(); ++i)
-        if (tabs[i].dataTag == recordTag || tabs[i].recordTag == recordTag) return static_cast<int>(i);
-    return -1;
-}
-
 } // namespace FastInvoices

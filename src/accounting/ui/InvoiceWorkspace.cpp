@@ -8,6 +8,7 @@
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
+#include "invoice/InvoiceController.h"
 #include "narrow/FactorListPhoneLayout.h"
 #include "narrow/PhoneLayout.h"
 #include "widgets/AppTheme.h"
@@ -159,9 +160,15 @@ int InvoiceWorkspace::positionOf(const Tab* tab) const {
 }
 
 int InvoiceWorkspace::positionOfRecord(const QString& recordTag) const {
-    for (std::size_t i = 0; i < m_tabs.size(); ++i)
-        if (JsonFields::anyTextOf(*m_tabs[i]->data, "Tag") == recordTag) return int(i);
-    return -1;
+    // A new invoice's tab keeps its tab tag in data; the record it saves
+    // carries the tag its controller was given.
+    std::vector<TabMotion::OpenTabTags> tags;
+    tags.reserve(m_tabs.size());
+    for (const auto& tab : m_tabs) {
+        const InvoiceController* controller = tab->editor ? controllerOf(tab->editor) : nullptr;
+        tags.push_back({JsonFields::anyTextOf(*tab->data, "Tag"), controller ? controller->tag : QString()});
+    }
+    return TabMotion::tabOfRecord(tags, recordTag);
 }
 
 void InvoiceWorkspace::_openEditTab(JsonView record) {

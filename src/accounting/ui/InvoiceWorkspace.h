@@ -172,8 +172,7 @@ class InvoiceWorkspace : public QWidget, public PhoneListHost {
     virtual QString newTabTitle() const = 0;
     // A new invoice's tag.
     virtual QString newTag() const = 0;
-    // The tab holding the saved invoice with the tag, or -1.
-    virtual int positionOfRecord(const QString& recordTag) const;
+
     // The app bar's title and "new" button while no tab is open.
     virtual void fillEmptyBar(QHBoxLayout* bar) = 0;
     // The strip's "new" button; `current` while the new invoice's tab shows.
@@ -191,6 +190,9 @@ class InvoiceWorkspace : public QWidget, public PhoneListHost {
     // its own releaseEditor still answers.
     void discardEditors();
     QWidget* editorOf(int position) const;
+    // The tab holding the saved invoice with the tag (its tab's or its
+    // record's), or -1.
+    int positionOfRecord(const QString& recordTag) const;
     QColor accent() const;
     void redraw();
     void buildAppBar();

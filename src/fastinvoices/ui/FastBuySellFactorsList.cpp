@@ -12,7 +12,6 @@
 #include "fastinvoices/FastFactorModes.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
 #include "fastinvoices/ui/FastInvoiceList.h"
-#include "invoice/InvoiceController.h"
 #include "platform/Clock.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
@@ -111,18 +110,6 @@ void _FastBuySellFactorsListState::releaseEditor(QWidget* editor) {
         fast->deleteLater();
     else
         connect(fast, &FastBuySellTableState::opened, fast, &QObject::deleteLater);
-}
-
-int _FastBuySellFactorsListState::positionOfRecord(const QString& recordTag) const {
-    // A new invoice's tab keeps its tab tag in data; the record it saves
-    // carries the tag its controller was given.
-    std::vector<OpenTabTags> tags;
-    tags.reserve(std::size_t(tabCount()));
-    for (int i = 0; i < tabCount(); ++i) {
-        const InvoiceController* controller = editorAt(i) ? editorAt(i)->controller() : nullptr;
-        tags.push_back({JsonFields::anyTextOf(tabData(i), "Tag"), controller ? controller->tag : QString()});
-    }
-    return tabOfRecord(tags, recordTag);
 }
 
 // --- List ----------------------------------------------------------------------

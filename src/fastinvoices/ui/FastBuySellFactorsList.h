@@ -62,8 +62,6 @@ class _FastBuySellFactorsListState final : public InvoiceWorkspace {
     void releaseEditor(QWidget* editor) override;
     QString newTabTitle() const override;
     QString newTag() const override;
-    // By the "Tag" of a tab's data or of the record its editor saves.
-    int positionOfRecord(const QString& recordTag) const override;
     void fillEmptyBar(QHBoxLayout* bar) override;
     QPushButton* newTabButton(bool current) override;
     void dressChip(WorkspaceParts::TabChip& chip, const Tab* tab) const override;
