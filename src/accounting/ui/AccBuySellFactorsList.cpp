@@ -35,7 +35,9 @@ QString _BuySellFactorsListState::permissionKey(const QString& mode) {
     return {};
 }
 
-QString _BuySellFactorsListState::listTitle(const QString& mode) { return AccountingModes::docTitle(mode); }
+QString _BuySellFactorsListState::listTitle(const QString& mode) {
+    return AccountingModes::docTitle(mode);
+}
 
 QString _BuySellFactorsListState::newFactorTitle(const QString& mode) {
     const bool isReturn = mode.endsWith(QLatin1String("Return"));
@@ -68,14 +70,18 @@ _BuySellFactorsListState::_BuySellFactorsListState(AccBuySellFactorsList inputs,
     });
 }
 
-_BuySellFactorsListState::~_BuySellFactorsListState() { discardEditors(); }
+_BuySellFactorsListState::~_BuySellFactorsListState() {
+    discardEditors();
+}
 
 bool _BuySellFactorsListState::allowed() const {
     const QString key = permissionKey(m_in.mode);
     return !key.isEmpty() && UserService::can(key);
 }
 
-QString _BuySellFactorsListState::newTag() const { return Database::generateTag(tagPrefixForMode(m_in.mode), 4); }
+QString _BuySellFactorsListState::newTag() const {
+    return Database::generateTag(tagPrefixForMode(m_in.mode), 4);
+}
 
 // --- Editors -------------------------------------------------------------------
 
@@ -129,7 +135,8 @@ QCoro::Task<void> _BuySellFactorsListState::deleteFactor(QString invoiceTag) {
     if (!invoice) co_return;
     const int open = positionOfRecord(invoiceTag);
     const bool openWithChanges = open >= 0 && tabUnsaved(open);
-    const std::optional<bool> decision = co_await _showDeleteFactorDialog(this, m_in.mode, *invoice, openWithChanges);
+    const std::optional<bool> decision =
+        co_await _showDeleteFactorDialog(this, m_in.mode, *invoice, openWithChanges);
     if (!self) co_return;
     if (!decision || !allowed()) {
         Q_EMIT deleteSettled();

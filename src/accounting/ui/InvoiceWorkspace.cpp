@@ -62,7 +62,8 @@ namespace {
 class NoExportFlow final : public InvoiceExportFlow {
   public:
     void exportInvoice(QWidget* context, const InvoiceExport&) override {
-        GlassToast::showGlassToast(QStringLiteral("ساخت PDF در این صفحه در دسترس نیست."), {.context = context});
+        GlassToast::showGlassToast(QStringLiteral("ساخت PDF در این صفحه در دسترس نیست."),
+                                   {.context = context});
     }
 };
 
@@ -82,7 +83,9 @@ bool anyUnsaved(const std::vector<std::unique_ptr<InvoiceWorkspace::Tab>>& tabs)
 
 } // namespace
 
-InvoiceExportFlow& InvoiceExportFlow::current() { return *exportFlow(); }
+InvoiceExportFlow& InvoiceExportFlow::current() {
+    return *exportFlow();
+}
 
 void InvoiceWorkspace::setExportFlow(InvoiceExportFlow* flow) {
     exportFlow() = flow ? flow : &noExportFlow();
@@ -142,16 +145,30 @@ void InvoiceWorkspace::setListPage(QWidget* page, AccInvoiceList* invoices) {
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
 }
 
-QColor InvoiceWorkspace::accent() const { return WorkspaceParts::tones(m_mode).accent(); }
+QColor InvoiceWorkspace::accent() const {
+    return WorkspaceParts::tones(m_mode).accent();
+}
 
 // --- Tabs --------------------------------------------------------------------
 
-QString InvoiceWorkspace::tabTitle(int position) const { return m_tabs.at(std::size_t(position))->title; }
-bool InvoiceWorkspace::tabUnsaved(int position) const { return m_tabs.at(std::size_t(position))->hasUnsaved; }
-bool InvoiceWorkspace::tabIsNew(int position) const { return m_tabs.at(std::size_t(position))->isNew; }
-const Json& InvoiceWorkspace::tabData(int position) const { return *m_tabs.at(std::size_t(position))->data; }
-QString InvoiceWorkspace::tabTag(int position) const { return JsonFields::anyTextOf(tabData(position), "Tag"); }
-QWidget* InvoiceWorkspace::editorOf(int position) const { return m_tabs.at(std::size_t(position))->editor; }
+QString InvoiceWorkspace::tabTitle(int position) const {
+    return m_tabs.at(std::size_t(position))->title;
+}
+bool InvoiceWorkspace::tabUnsaved(int position) const {
+    return m_tabs.at(std::size_t(position))->hasUnsaved;
+}
+bool InvoiceWorkspace::tabIsNew(int position) const {
+    return m_tabs.at(std::size_t(position))->isNew;
+}
+const Json& InvoiceWorkspace::tabData(int position) const {
+    return *m_tabs.at(std::size_t(position))->data;
+}
+QString InvoiceWorkspace::tabTag(int position) const {
+    return JsonFields::anyTextOf(tabData(position), "Tag");
+}
+QWidget* InvoiceWorkspace::editorOf(int position) const {
+    return m_tabs.at(std::size_t(position))->editor;
+}
 
 int InvoiceWorkspace::positionOf(const Tab* tab) const {
     for (std::size_t i = 0; i < m_tabs.size(); ++i)
@@ -205,7 +222,9 @@ void InvoiceWorkspace::addTab(std::unique_ptr<Tab> tab) {
     jumpToTab(int(m_tabs.size()));
 }
 
-void InvoiceWorkspace::releaseEditor(QWidget* editor) { editor->deleteLater(); }
+void InvoiceWorkspace::releaseEditor(QWidget* editor) {
+    editor->deleteLater();
+}
 
 void InvoiceWorkspace::discardEditor(Tab& tab) {
     if (!tab.host) return; // discarded already
@@ -350,7 +369,9 @@ QCoro::Task<void> InvoiceWorkspace::_handleListBack() {
     Q_EMIT leaveSettled();
 }
 
-void InvoiceWorkspace::closePage() { WorkspaceParts::popPage(this, m_closing); }
+void InvoiceWorkspace::closePage() {
+    WorkspaceParts::popPage(this, m_closing);
+}
 
 void InvoiceWorkspace::closeEvent(QCloseEvent* event) {
     // Escape and every other way out take the same check; the page pops
@@ -365,7 +386,8 @@ void InvoiceWorkspace::onTitleChanged(Tab* tab, const QString& name) {
         tab->title = newTabTitle();
     } else {
         const QString number = JsonFields::anyTextOf(*tab->data, "ID");
-        tab->title = (number.isEmpty() ? QString() : QStringLiteral("#") + number) + QStringLiteral("  ") + name;
+        tab->title =
+            (number.isEmpty() ? QString() : QStringLiteral("#") + number) + QStringLiteral("  ") + name;
     }
     redraw();
 }
@@ -410,7 +432,8 @@ void InvoiceWorkspace::buildAppBar() {
     auto* strip = new QHBoxLayout(m_strip);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(buildTabChip(0));
-    QWidget* chips = WorkspaceParts::buildChipsRow(int(m_tabs.size()), [this](int i) { return buildTabChip(i); });
+    QWidget* chips =
+        WorkspaceParts::buildChipsRow(int(m_tabs.size()), [this](int i) { return buildTabChip(i); });
     auto* scroll = new WorkspaceParts::TabStripScroll;
     scroll->setObjectName(m_look.stripScrollName);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -507,14 +530,16 @@ PhoneRecordList InvoiceWorkspace::phoneFilteredList() const {
 }
 
 std::vector<SortField> InvoiceWorkspace::narrowSortFields() const {
-    const SortField paid = m_invoices->query().isReceiveSide() ? SortField::sellReceiveValue : SortField::buyPayValue;
-    return {SortField::createDate, SortField::remainingValue, paid,
-            SortField::finalValue, SortField::id,             SortField::buyerName};
+    const SortField paid =
+        m_invoices->query().isReceiveSide() ? SortField::sellReceiveValue : SortField::buyPayValue;
+    return {SortField::createDate, SortField::remainingValue, paid, SortField::finalValue,
+            SortField::id,         SortField::buyerName};
 }
 
 QString InvoiceWorkspace::narrowSortLabel(SortField field) const {
-    return field == SortField::buyerName && !Database::isSellSideMode(m_mode) ? QStringLiteral("فروشنده")
-                                                                               : AccInvoiceList::sortCaption(field);
+    return field == SortField::buyerName && !Database::isSellSideMode(m_mode)
+               ? QStringLiteral("فروشنده")
+               : AccInvoiceList::sortCaption(field);
 }
 
 std::vector<PhoneChoice> InvoiceWorkspace::phoneSortChoices() {
@@ -526,7 +551,8 @@ std::vector<PhoneChoice> InvoiceWorkspace::phoneSortChoices() {
         choice.label = narrowSortLabel(field);
         choice.selected = field == query.sortField();
         if (choice.selected)
-            choice.icon = query.sortDirection() == SortDirection::asc ? Glyphs::arrowUpward : Glyphs::arrowDownward;
+            choice.icon =
+                query.sortDirection() == SortDirection::asc ? Glyphs::arrowUpward : Glyphs::arrowDownward;
         choice.onTap = [list = QPointer<AccInvoiceList>(m_invoices), field] {
             if (list) list->onSortFieldTap(field);
         };
@@ -551,7 +577,9 @@ std::vector<PhoneChoice> InvoiceWorkspace::phoneRangeChoices() {
     return choices;
 }
 
-QLineEdit* InvoiceWorkspace::phoneSearchCtrl() const { return m_invoices ? m_invoices->searchField() : nullptr; }
+QLineEdit* InvoiceWorkspace::phoneSearchCtrl() const {
+    return m_invoices ? m_invoices->searchField() : nullptr;
+}
 QString InvoiceWorkspace::phoneSearchQuery() const {
     return m_invoices ? m_invoices->query().searchText() : QString();
 }

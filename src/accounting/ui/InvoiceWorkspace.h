@@ -55,10 +55,11 @@ class InvoiceExportFlow {
 
 class InvoiceWorkspace : public QWidget, public PhoneListHost {
     Q_OBJECT
+    class TabHost;
+
   public:
     ~InvoiceWorkspace() override;
 
-    class TabHost;
     // One open invoice: its record (the editor's own copy) and its editor.
     struct Tab {
         QString title;
@@ -172,7 +173,6 @@ class InvoiceWorkspace : public QWidget, public PhoneListHost {
     virtual QString newTabTitle() const = 0;
     // A new invoice's tag.
     virtual QString newTag() const = 0;
-
     // The app bar's title and "new" button while no tab is open.
     virtual void fillEmptyBar(QHBoxLayout* bar) = 0;
     // The strip's "new" button; `current` while the new invoice's tab shows.

@@ -45,13 +45,27 @@ QLabel* glyphLabel(char32_t glyph, int pixels, const QColor& colour) {
 
 // --- Per mode ----------------------------------------------------------------
 
-QString _FastBuySellFactorsListState::_pageTitle() const { return fastFactorMode(mode()).pageTitle; }
-QString _FastBuySellFactorsListState::_listTabTitle() const { return fastFactorMode(mode()).listTabTitle; }
-QString _FastBuySellFactorsListState::newTabTitle() const { return fastFactorMode(mode()).newTabTitle; }
-QString _FastBuySellFactorsListState::phoneListName() const { return fastFactorMode(mode()).phoneListName; }
-bool _FastBuySellFactorsListState::_isSell() const { return isSell(mode()); }
-bool _FastBuySellFactorsListState::_isBuy() const { return isBuy(mode()); }
-bool _FastBuySellFactorsListState::_isPre() const { return isPre(mode()); }
+QString _FastBuySellFactorsListState::_pageTitle() const {
+    return fastFactorMode(mode()).pageTitle;
+}
+QString _FastBuySellFactorsListState::_listTabTitle() const {
+    return fastFactorMode(mode()).listTabTitle;
+}
+QString _FastBuySellFactorsListState::newTabTitle() const {
+    return fastFactorMode(mode()).newTabTitle;
+}
+QString _FastBuySellFactorsListState::phoneListName() const {
+    return fastFactorMode(mode()).phoneListName;
+}
+bool _FastBuySellFactorsListState::_isSell() const {
+    return isSell(mode());
+}
+bool _FastBuySellFactorsListState::_isBuy() const {
+    return isBuy(mode());
+}
+bool _FastBuySellFactorsListState::_isPre() const {
+    return isPre(mode());
+}
 
 QString _FastBuySellFactorsListState::newTag() const {
     return Database::generateTag(fastFactorMode(mode()).tagPrefix, 4);
@@ -60,8 +74,10 @@ QString _FastBuySellFactorsListState::newTag() const {
 // --- Building ------------------------------------------------------------------
 
 _FastBuySellFactorsListState::_FastBuySellFactorsListState(FastBuySellFactorsList inputs, QWidget* parent)
-    : InvoiceWorkspace(inputs.mode, {.backInAccent = true, .fillCloseSave = true, .stripScrollName = QStringLiteral("tabScroll")},
-                       parent) {
+    : InvoiceWorkspace(
+          inputs.mode,
+          {.backInAccent = true, .fillCloseSave = true, .stripScrollName = QStringLiteral("tabScroll")},
+          parent) {
     setLayoutDirection(Qt::RightToLeft);
     auto* content = new QWidget;
     buildColumn(content);
@@ -80,7 +96,9 @@ _FastBuySellFactorsListState::_FastBuySellFactorsListState(FastBuySellFactorsLis
     buildAppBar();
 }
 
-_FastBuySellFactorsListState::~_FastBuySellFactorsListState() { discardEditors(); }
+_FastBuySellFactorsListState::~_FastBuySellFactorsListState() {
+    discardEditors();
+}
 
 // --- Editors -------------------------------------------------------------------
 
