@@ -70,6 +70,26 @@ qint64 windowOf(DateFilter filter) {
     return 0;
 }
 
+QString narrowDateLabel(DateFilter filter) {
+    switch (filter) {
+    case DateFilter::all:
+        return QStringLiteral("همه");
+    case DateFilter::past24h:
+        // A leading right-to-left mark keeps the number on the right of its
+        // words wherever the text is laid out left to right.
+        return QStringLiteral("\u200F۲۴ ساعت گذشته");
+    case DateFilter::past3days:
+        return QStringLiteral("\u200F۳ روز اخیر");
+    case DateFilter::pastWeek:
+        return QStringLiteral("هفته گذشته");
+    case DateFilter::pastMonth:
+        return QStringLiteral("ماه گذشته");
+    case DateFilter::pastYear:
+        return QStringLiteral("سال گذشته");
+    }
+    return {};
+}
+
 InvoiceListQuery::InvoiceListQuery(QString mode)
     : m_mode(std::move(mode)), m_receiveSide(Database::transferModeForFactor(m_mode) == QLatin1String("Receipt")) {}
 

@@ -22,6 +22,8 @@ enum class DateFilter { all, past24h, past3days, pastWeek, pastMonth, pastYear }
 
 // The window of age a filter keeps, in ms; 0 for `all` (no test).
 qint64 windowOf(DateFilter filter);
+// A filter's name in the narrow list; it differs from the wide chip's for the week.
+QString narrowDateLabel(DateFilter filter);
 
 struct UnitTotal {
     QString moneyUnit; // normalised code: "IRT", "IRR", "USD" …

@@ -18,4 +18,11 @@ Move moveTo(double viewPosition, int target, int openTabs) {
     return move;
 }
 
+int tabOfRecord(const std::vector<OpenTabTags>& tabs, const QString& recordTag) {
+    if (recordTag.isEmpty()) return -1;
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].dataTag == recordTag || tabs[i].recordTag == recordTag) return static_cast<int>(i);
+    return -1;
+}
+
 } // namespace TabMotion

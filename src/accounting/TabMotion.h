@@ -3,6 +3,9 @@
 // open tabs, n + 1 the "new" placeholder.
 #pragma once
 
+#include <QString>
+#include <vector>
+
 namespace TabMotion {
 
 struct Move {
@@ -22,5 +25,14 @@ inline constexpr int kEndMs = 700;
 // tabs. More than one page away, the view first jumps to the target's
 // neighbour on its own side, so one slide of one page remains.
 Move moveTo(double viewPosition, int target, int openTabs);
+
+// A tab holds its data's "Tag" (the tab tag of a new invoice) and, once its
+// editor is open, the tag of the record it saves.
+struct OpenTabTags {
+    QString dataTag;
+    QString recordTag;
+};
+// Where the record with the tag is open, matched by either tag; -1 if nowhere.
+int tabOfRecord(const std::vector<OpenTabTags>& tabs, const QString& recordTag);
 
 } // namespace TabMotion

@@ -4,7 +4,6 @@
 
 namespace FastInvoices {
 
-using Accounting::DateFilter;
 using Accounting::SortField;
 
 FastFactorMode fastFactorMode(const QString& mode) {
@@ -78,33 +77,6 @@ QString narrowSortLabel(SortField field, const QString& mode) {
         return isBuy(mode) ? QStringLiteral("فروشنده") : QStringLiteral("خریدار");
     }
     return {};
-}
-
-QString narrowDateLabel(DateFilter filter) {
-    switch (filter) {
-    case DateFilter::all:
-        return QStringLiteral("همه");
-    case DateFilter::past24h:
-        // A leading right-to-left mark keeps the number on the right of its
-        // words wherever the text is laid out left to right.
-        return QStringLiteral("\u200F۲۴ ساعت گذشته");
-    case DateFilter::past3days:
-        return QStringLiteral("\u200F۳ روز اخیر");
-    case DateFilter::pastWeek:
-        return QStringLiteral("هفته گذشته");
-    case DateFilter::pastMonth:
-        return QStringLiteral("ماه گذشته");
-    case DateFilter::pastYear:
-        return QStringLiteral("سال گذشته");
-    }
-    return {};
-}
-
-int tabOfRecord(const std::vector<OpenTabTags>& tabs, const QString& recordTag) {
-    if (recordTag.isEmpty()) return -1;
-    for (std::size_t i = 0; i < tabs.size(); ++i)
-        if (tabs[i].dataTag == recordTag || tabs[i].recordTag == recordTag) return static_cast<int>(i);
-    return -1;
 }
 
 } // namespace FastInvoices

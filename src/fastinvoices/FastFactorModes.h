@@ -34,16 +34,5 @@ std::vector<Accounting::SortField> wideSortFields(const QString& mode);
 std::vector<Accounting::SortField> narrowSortFields(const QString& mode);
 // The narrow choice names the seller on the buy side.
 QString narrowSortLabel(Accounting::SortField field, const QString& mode);
-// The narrow date label differs from the wide one for the week.
-QString narrowDateLabel(Accounting::DateFilter filter);
-
-// Where a deleted invoice's tab sits, in a tab list, matched by record tag.
-// A tab holds its data's "Tag" (the tab tag of a new invoice) and, once its
-// editor is open, the tag of the record it saves.
-struct OpenTabTags {
-    QString dataTag;
-    QString recordTag;
-};
-int tabOfRecord(const std::vector<OpenTabTags>& tabs, const QString& recordTag);
 
 } // namespace FastInvoices

@@ -71,6 +71,8 @@ class AccBuySellFactorsListTest : public QObject {
     void aRefusedSaveAndCloseKeepsTheTab();
     void everyWayOutAsksWhileATabIsDirty();
     void saveAllStaysOnARefusedTab();
+    void saveAllTriesEveryTab();
+    void aSavedNewInvoiceKeepsToItsTab();
     void pdfGoesToTheExportFlow();
     void tabMovesSlideOnTheAnimationClock();
     void aDirtyTabStripInPictures();
@@ -277,6 +279,56 @@ void AccBuySellFactorsListTest::saveAllStaysOnARefusedTab() {
     QPointer<_BuySellFactorsListState> gone(page);
     await(page->_handleListBack());
     QVERIFY(books.nav->top() != gone.data());
+}
+
+// "Save all" stores every tab it can, then stays on the first it could not.
+void AccBuySellFactorsListTest::saveAllTriesEveryTab() {
+    _BuySellFactorsListState* page = open();
+    page->_openNewFactorTab();
+    page->_openNewFactorTab();
+    makeUnsavable(ready(page, 0));
+    fillRow(ready(page, 1), 0, "P1", QStringLiteral("2"), QStringLiteral("1000"));
+    QVERIFY(page->tabUnsaved(1));
+    page->phoneBack();
+    QCoreApplication::processEvents();
+    answer(page, "leaveSaveAll", &_BuySellFactorsListState::leaveSettled);
+    QVERIFY(books.nav->top() == page);
+    QCOMPARE(page->currentIndex(), 1);
+    QVERIFY(page->tabUnsaved(0));
+    QVERIFY(!page->tabUnsaved(1));
+    QCOMPARE(int(saved().size()), 1);
+}
+
+// A new invoice is stored under its reservation's tag, not its tab's: the
+// list still finds its tab, to show it and to close it when it is deleted.
+void AccBuySellFactorsListTest::aSavedNewInvoiceKeepsToItsTab() {
+    _BuySellFactorsListState* page = open();
+    page->_openNewFactorTab();
+    AccBuySellTableState* editor = ready(page, 0);
+    fillRow(editor, 0, "P1", QStringLiteral("2"), QStringLiteral("1000"));
+    QVERIFY(await(editor->_save()));
+    const QString recordTag = editor->controller()->tag;
+    QVERIFY(recordTag != page->tabTag(0));
+    QCOMPARE(int(saved().size()), 1);
+
+    // Opened again from the list, wide or narrow: the same tab.
+    page->_animateToTab(0);
+    Q_EMIT page->list()->openRequested(recordTag);
+    QCOMPARE(page->tabCount(), 1);
+    QCOMPARE(page->currentIndex(), 1);
+    page->_animateToTab(0);
+    page->phoneOpenFactor(saved()[0]);
+    QCOMPARE(page->tabCount(), 1);
+    QCOMPARE(page->currentIndex(), 1);
+
+    // Deleted from the list: its tab closes, so nothing stores it again.
+    QCoro::Task<void> deleting = page->deleteFactor(recordTag);
+    QCoreApplication::processEvents();
+    answer(page, "delete", &_BuySellFactorsListState::deleteSettled);
+    QCOMPARE(int(saved().size()), 0);
+    QCOMPARE(page->tabCount(), 0);
+    settleClosings();
+    QCOMPARE(int(saved().size()), 0);
 }
 
 void AccBuySellFactorsListTest::pdfGoesToTheExportFlow() {

@@ -231,3 +231,19 @@ TEST(TabMotion, JumpsToTheNeighbourThenSlidesForTheTabOrTheEnds) {
         EXPECT_EQ(move.durationMs, c.durationMs) << c.name;
     }
 }
+
+TEST(TabMotion, OpenTabMatchesDataOrRecordTag) {
+    // A new invoice's tab keeps its tab tag in data; its record tag comes
+    // from the editor once saved.
+    const std::vector<TabMotion::OpenTabTags> tabs = {
+        {"FSL_tab1", "FSL_rec1"}, {"FSL_rec2", "FSL_rec2"}, {"FSL_tab3", ""}};
+    const struct {
+        const char* tag;
+        int position;
+    } cases[] = {{"FSL_rec1", 0}, {"FSL_tab1", 0},   {"FSL_rec2", 1},
+                 {"FSL_tab3", 2}, {"FSL_other", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(TabMotion::tabOfRecord(tabs, QString::fromLatin1(c.tag)), c.position);
+    }
+}

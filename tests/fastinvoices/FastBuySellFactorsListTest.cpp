@@ -114,6 +114,7 @@ class FastBuySellFactorsListTest : public QObject {
     void listCardsTotalsAndNarrowMembers();
     void homeTilesOpenTheirMode();
     void keysWheelAndLongPress();
+    void theStripKeepsWhereItWasScrolled();
     void picturesOfTheFourPages();
     void pdfGoesToTheExportFlow();
     void aNewInvoiceByTheKeyboardAlone();
@@ -438,6 +439,30 @@ void FastBuySellFactorsListTest::listCardsTotalsAndNarrowMembers() {
     // The narrow list shows the note first.
     std::unique_ptr<QWidget> note(sell->phoneListNote());
     QVERIFY(note && qobject_cast<QLabel*>(note.get())->text().startsWith(QStringLiteral("فروش بی‌سند")));
+}
+
+// A redraw keeps the tab strip where the user scrolled it; a new tab takes
+// it to its far end, where the newest chips are.
+void FastBuySellFactorsListTest::theStripKeepsWhereItWasScrolled() {
+    books.window->resize(900, 600);
+    _FastBuySellFactorsListState* page = open();
+    for (int i = 0; i < 12; ++i) {
+        page->_openNewFactorTab();
+        ready(page, i);
+    }
+    QScrollBar* bar = page->tabScrollArea()->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 200);
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(120);
+    page->_animateToTab(3);
+    QCoreApplication::processEvents();
+    bar = page->tabScrollArea()->horizontalScrollBar();
+    QCOMPARE(bar->value(), 120);
+    page->_openNewFactorTab();
+    QCoreApplication::processEvents();
+    bar = page->tabScrollArea()->horizontalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    ready(page, 12);
 }
 
 void FastBuySellFactorsListTest::keysWheelAndLongPress() {

@@ -117,22 +117,6 @@ TEST(FastFactorModesTest, NarrowChoicesLeaveMoneyOutOnPreInvoices) {
     EXPECT_EQ(narrowDateLabel(DateFilter::pastWeek), QStringLiteral("هفته گذشته"));
 }
 
-TEST(FastFactorModesTest, OpenTabMatchesDataOrRecordTag) {
-    // A new invoice's tab keeps its tab tag in data; its record tag comes
-    // from the editor once saved.
-    const std::vector<OpenTabTags> tabs = {
-        {"FSL_tab1", "FSL_rec1"}, {"FSL_rec2", "FSL_rec2"}, {"FSL_tab3", ""}};
-    const struct {
-        const char* tag;
-        int position;
-    } cases[] = {{"FSL_rec1", 0}, {"FSL_tab1", 0},   {"FSL_rec2", 1},
-                 {"FSL_tab3", 2}, {"FSL_other", -1}, {"", -1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tag);
-        EXPECT_EQ(tabOfRecord(tabs, QString::fromLatin1(c.tag)), c.position);
-    }
-}
-
 TEST(FastInvoiceListQueryTest, DateWindowsAndSearchTable) {
     Json list = Json::array({invoice("HOURS_25", 1, "Reza Karimi", kNow - 25 * kHour, 100, 100),
                              invoice("FUTURE", 2, "مینا", kNow + 2 * kDay, 100, 0),
