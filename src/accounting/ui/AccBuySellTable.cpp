@@ -1,7 +1,8 @@
-// The accounting invoice editor's frame: its inputs and shortcuts, the
-// opening and closing of its controller, the leave, the page with its app
-// bar, header and person row, its text style and its keys. Its rows,
-// totals, expenses, vouchers, returns and save are in the AccEditor files.
+// The accounting invoice editor's frame: its shortcuts, what its opening
+// adds (the seed, the stock checks), the page with its app bar, header,
+// warehouse and person row. The frame both editors share is
+// InvoiceEditorPage; its rows, totals, expenses, vouchers, returns and save
+// are in the AccEditor files.
 #include "accounting/ui/AccBuySellTable.h"
 
 #include "accounting/AccountingModes.h"
@@ -84,73 +85,39 @@ QCoro::Task<void> AccBuySellTable::showShortcutsHelp(QWidget* context, QString m
 // --- Opening ---------------------------------------------------------------
 
 AccBuySellTableState::AccBuySellTableState(AccBuySellTable inputs, AccInvoiceHost* host, QWidget* parent)
-    : QWidget(parent), m_in(std::move(inputs)), m_host(host) {
-    setLayoutDirection(Qt::RightToLeft);
+    : InvoiceEditorPage(inputs, host, EditorBody::Look::accounting, parent), m_seed(std::move(inputs.seed)) {
     const Json& data = *m_in.data;
-    _ctrl = takeEditorController(data, m_in.mode, controllerTag);
-    m_body =
-        std::make_unique<EditorBody>(this, _ctrl, m_in.data, m_in.mode, accent(), EditorBody::Look::accounting, static_cast<EditorRowKinds&>(*this));
     // Tags only: the record holds the person's phones and bank numbers.
     if (m_in.isEdit)
         Database::logWhite(QStringLiteral("Opening invoice ") + text(data, "Tag") + QStringLiteral(" #") +
                            text(data, "ID") + QStringLiteral(" ") + m_in.mode);
     if (m_in.isEdit) m_opened.remember(storedInvoiceOf(m_in.mode, text(data, "Tag")));
-    m_opening = std::make_shared<EditorOpenGate>();
     openInvoice();
 }
 
-QCoro::Task<void> AccBuySellTableState::openInvoice() {
-    QPointer<AccBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    std::shared_ptr<EditorOpenGate> gate = m_opening;
-    const bool isEdit = m_in.isEdit;
-    const QString tag = controllerTag;
-    // The task first: GCC 12 mishandles temporaries inside a co_await.
-    QCoro::Task<bool> filling = fillEditorController(ctrl, m_in.data, isEdit, m_in.mode, true, tag);
-    const bool filled = co_await std::move(filling);
-    // The editor went meanwhile: its closing waits for this end.
-    if (!self) {
-        gate->finish();
-        co_return;
-    }
-    if (!filled) {
-        Database::logWarning(QStringLiteral("Invoice not opened: ") + tag);
-        m_openFailed = true;
-        setEnabled(false);
-        emit openFailed();
-        gate->finish();
-        co_return;
-    }
-    if (m_in.seed && !isEdit) ctrl->applySeed(*m_in.seed);
-    for (int i = 0; i < int(ctrl->items.size()); ++i)
-        if (std::optional<StockCheckResult> result = ctrl->stockCheck(i))
-            ctrl->stockResults[ctrl->items[std::size_t(i)].tag] = result;
-    m_body->follow(m_host, [this] { refreshFigures(); }, [this] { refreshTotals(); });
-    connect(ctrl, &InvoiceController::expencesChanged, this, [this] { refreshTotals(); });
-    build();
-    m_open = true;
-    if (m_in.seed && !isEdit)
+void AccBuySellTableState::notFilled() {
+    Database::logWarning(QStringLiteral("Invoice not opened: ") + controllerTag);
+    m_openFailed = true;
+    setEnabled(false);
+    emit openFailed();
+}
+
+void AccBuySellTableState::filled() {
+    if (m_seed && !m_in.isEdit) _ctrl->applySeed(*m_seed);
+    for (int i = 0; i < int(_ctrl->items.size()); ++i)
+        if (std::optional<StockCheckResult> result = _ctrl->stockCheck(i))
+            _ctrl->stockResults[_ctrl->items[std::size_t(i)].tag] = result;
+    connect(_ctrl, &InvoiceController::expencesChanged, this, [this] { refreshTotals(); });
+}
+
+void AccBuySellTableState::pageOpened() {
+    if (m_seed && !m_in.isEdit)
         QTimer::singleShot(0, this, [this] {
             if (m_host && m_body->person()) m_host->titleChanged(_ctrl ? _ctrl->buyerNameText : QString());
         });
-    emit opened();
-    gate->finish();
 }
-
-QCoro::Task<void> AccBuySellTableState::whenOpen() {
-    std::shared_ptr<EditorOpenGate> gate = m_opening;
-    if (!gate->done) co_await qCoro(gate.get(), &EditorOpenGate::finished);
-}
-
-InvoiceController* AccBuySellTableState::controller() const { return _ctrl.data(); }
-
-QColor AccBuySellTableState::accent() const { return QColor::fromRgba(Database::modeFactorColor(m_in.mode)); }
 
 QString AccBuySellTableState::recordListKey() const { return AccountingModes::listKey(m_in.mode); }
-
-void AccBuySellTableState::markDirty() {
-    if (_ctrl) _ctrl->markDirty();
-}
 
 // --- Closing ---------------------------------------------------------------
 
@@ -159,70 +126,24 @@ AccEditorClosings& AccEditorClosings::instance() {
     return state;
 }
 
-AccBuySellTableState::~AccBuySellTableState() {
-    m_body->leavePage();
-    closeEditorController({.ctrl = _ctrl,
-                           .controllerTag = controllerTag,
-                           .mode = m_in.mode,
-                           .isEdit = m_in.isEdit,
-                           .opening = m_opening,
-                           .reconcilesStock = true});
-}
-
-// --- Leaving ---------------------------------------------------------------
-
-QCoro::Task<void> AccBuySellTableState::_handleBack() {
-    return leaveEditor(this, _ctrl,
-                       {.accent = accent(),
-                        .question = leaveQuestion(),
-                        .yesTint = std::nullopt,
-                        .save = [this] { return _save(); },
-                        .leave = [this](AccInvoiceHost::Leave why) {
-                            if (m_host) m_host->requestLeave(why);
-                        }});
-}
-
-void AccBuySellTableState::_exportPdf() {
-    if (m_host) m_host->exportPdf();
-}
+AccBuySellTableState::~AccBuySellTableState() { closeEditor(); }
 
 // --- Page ------------------------------------------------------------------
 
-void AccBuySellTableState::build() {
-    // The two faces: the wide table, and the narrow layout below 600 pixels.
-    QVBoxLayout* faces = EditorParts::buildWideFace(
-        this, &m_wide, [this] { return buildAppBar(); },
-        [this](QVBoxLayout* column) {
-            m_bodyLayout = column;
-            column->addWidget(_buildInvoiceHeader());
-            column->addWidget(buildBusinessCard());
-            column->addWidget(buildPersonRow());
-            column->addWidget(buildColumnHeader());
-            column->addSpacing(4);
-            column->addWidget(_buildItemsTable());
-            column->addWidget(buildDescriptionRow());
-            column->addWidget(_buildTotalsSection());
-            column->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
-            column->addSpacing(48);
-            column->addStretch(1);
-        });
-    QPushButton* help =
-        EditorParts::addHelpButton(this, [this] { AccBuySellTable::showShortcutsHelp(this, m_in.mode); });
-    help->raise();
-    m_narrow = new FactorPhoneLayout(*this, this);
-    faces->addWidget(m_narrow->phoneView());
-    EditorParts::redrawOncePerBatch(_ctrl, this, &m_phoneShown, &m_phoneRedrawQueued, [this] { phoneRedraw(); });
-    applyPhoneLayout();
-    help->raise();
-    watchButtons();
-    refreshFigures();
-}
+QCoro::Task<void> AccBuySellTableState::showShortcutsHelp() { return AccBuySellTable::showShortcutsHelp(this, m_in.mode); }
 
-void AccBuySellTableState::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    applyPhoneLayout();
-    EditorParts::placeHelpButton(this);
-    m_body->fitTotals();
+void AccBuySellTableState::fillColumn(QVBoxLayout* column) {
+    column->addWidget(_buildInvoiceHeader());
+    column->addWidget(buildBusinessLine(QStringLiteral("businessCard")));
+    column->addWidget(buildPersonRow());
+    column->addWidget(buildColumnHeader());
+    column->addSpacing(4);
+    column->addWidget(_buildItemsTable());
+    column->addWidget(buildDescriptionRow());
+    column->addWidget(_buildTotalsSection());
+    column->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
+    column->addSpacing(48);
+    column->addStretch(1);
 }
 
 QWidget* AccBuySellTableState::buildAppBar() {
@@ -244,18 +165,6 @@ QWidget* AccBuySellTableState::buildAppBar() {
 }
 
 // --- Header ----------------------------------------------------------------
-
-qint64 AccBuySellTableState::moment() const { return m_body->moment(); }
-void AccBuySellTableState::setMoment(qint64 millis) { m_body->setMoment(millis); }
-QString AccBuySellTableState::dateText() const { return m_body->dateText(); }
-QString AccBuySellTableState::timeText() const { return m_body->timeText(); }
-void AccBuySellTableState::_setInvoiceDate(const QString& value) { m_body->setInvoiceDate(value); }
-void AccBuySellTableState::_setInvoiceTime(int hour, int minute, int second) {
-    m_body->setInvoiceTime(hour, minute, second);
-}
-QCoro::Task<void> AccBuySellTableState::_pickTime() { return m_body->pickTime(); }
-JalaliDateField* AccBuySellTableState::dateField() const { return m_body->dateField(); }
-QLineEdit* AccBuySellTableState::referenceField() const { return m_body->referenceField(); }
 
 QWidget* AccBuySellTableState::_buildInvoiceHeader() {
     EditorBody::Header parts;
@@ -291,8 +200,6 @@ QWidget* AccBuySellTableState::buildWarehouseLine() {
     return m_warehouseLine;
 }
 
-void AccBuySellTableState::refreshHeader() { m_body->refreshHeader(); }
-
 // --- Person row --------------------------------------------------------------
 
 std::optional<Json> AccBuySellTableState::_linkedBuyer() const {
@@ -305,10 +212,6 @@ QWidget* AccBuySellTableState::buildPersonRow() {
         m_body->personField({}, !m_in.isEdit, [this](const Json& chosen) { _onBuyerSelected(chosen); });
     return m_body->counterpartyRow(person, {}, _linkedBuyer());
 }
-
-PersonSearchField* AccBuySellTableState::personField() const { return m_body->person(); }
-QLineEdit* AccBuySellTableState::phoneField() const { return m_body->phoneField(); }
-QLineEdit* AccBuySellTableState::addressField() const { return m_body->addressField(); }
 
 void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     if (!_ctrl) return;
@@ -328,52 +231,4 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     _ctrl->refreshPriceSuggestions();
     scheduleRebuildRows();
     if (auto* card = findChild<AccountStatusCard*>()) card->refresh();
-}
-
-// --- Text -------------------------------------------------------------------
-
-QFont AccBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
-    return EditorBody::factorStyle(pixelSize, weight);
-}
-
-QWidget* AccBuySellTableState::buildBusinessCard() {
-    return EditorParts::buildBusinessLine(QStringLiteral("businessCard"), _factorStyle(13, 400));
-}
-
-// --- Keys --------------------------------------------------------------------
-
-bool AccBuySellTableState::event(QEvent* event) {
-    // Its own keys before the page's shortcuts: keyPressEvent answers them.
-    return EditorParts::claimEditorCommand(event) || QWidget::event(event);
-}
-
-bool AccBuySellTableState::focusNextPrevChild(bool next) {
-    return RtlTraversalPolicy::move(this, QApplication::focusWidget(), next) || QWidget::focusNextPrevChild(next);
-}
-
-void AccBuySellTableState::keyPressEvent(QKeyEvent* event) {
-    const EditorParts::EditorCommands commands{.addRow = [this] { _addItem(); },
-                                               .voucher = [this] { _showVoucherDialog(); },
-                                               .save =
-                                                   [this] {
-                                                       if (_ctrl && _ctrl->dirty()) _save();
-                                                   },
-                                               .exportPdf = [this] { _exportPdf(); },
-                                               .leave = [this] { _handleBack(); }};
-    if (EditorParts::answerEditorCommand(event, commands)) return;
-    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        QWidget* focused = QApplication::focusWidget();
-        switch (event->key()) {
-        case Qt::Key_Right:
-        case Qt::Key_Left:
-            if (RtlTraversalPolicy::move(this, focused, event->key() == Qt::Key_Right)) return;
-            break;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (RtlTraversalPolicy::moveVertically(this, focused, event->key() == Qt::Key_Down)) return;
-            break;
-        default: break;
-        }
-    }
-    QWidget::keyPressEvent(event);
 }

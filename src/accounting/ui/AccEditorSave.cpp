@@ -33,11 +33,6 @@ std::optional<Json> AccBuySellTableState::storedInvoiceOf(const QString& mode, c
 
 // --- Saving ----------------------------------------------------------------
 
-QCoro::Task<bool> AccBuySellTableState::_save() {
-    return EditorSaveGate::saveOneAtATime(
-        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
-}
-
 QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     QPointer<AccBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;

@@ -24,16 +24,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// --- Description and totals ---------------------------------------------------
+// --- Totals ---------------------------------------------------
 
-QWidget* AccBuySellTableState::buildDescriptionRow() { return m_body->descriptionRow(); }
-
-int AccBuySellTableState::_totalsFlex() const { return m_body->totalsFlex(); }
-SaveActionButton* AccBuySellTableState::saveButton() const { return m_body->saveButton(); }
-QWidget* AccBuySellTableState::totalsPart() const { return m_body->totalsPart(); }
 QWidget* AccBuySellTableState::paymentsPart() const { return m_body->paymentsPart(); }
 QLabel* AccBuySellTableState::wordsLabel() const { return m_body->wordsLabel(); }
-QPushButton* AccBuySellTableState::voucherButton() const { return m_body->voucherButton(); }
 
 QWidget* AccBuySellTableState::_buildTotalsSection() {
     EditorBody::Totals parts;
@@ -83,14 +77,6 @@ void AccBuySellTableState::refreshTotals() {
             m_expenceLines->addWidget(line);
         }
     }
-}
-
-QCoro::Task<void> AccBuySellTableState::_showLastTimeDiscountDialog() {
-    return m_body->editDiscount([this] { refreshFigures(); });
-}
-
-QCoro::Task<void> AccBuySellTableState::_editVat() {
-    return m_body->editVat([this] { refreshFigures(); });
 }
 
 // --- Expenses of the invoice -----------------------------------------------------

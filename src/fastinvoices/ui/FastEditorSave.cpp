@@ -13,11 +13,6 @@
 
 bool FastBuySellTableState::_guardMoneyUnit() const { return _ctrl && !_ctrl->hasMixedRowMoneyUnits(); }
 
-QCoro::Task<bool> FastBuySellTableState::_save() {
-    return EditorSaveGate::saveOneAtATime(
-        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
-}
-
 QCoro::Task<bool> FastBuySellTableState::saveOnce() {
     QPointer<FastBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;

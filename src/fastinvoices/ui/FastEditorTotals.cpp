@@ -17,13 +17,7 @@
 #include <QPushButton>
 #include <utility>
 
-QWidget* FastBuySellTableState::buildDescriptionRow() { return m_body->descriptionRow(); }
-
-int FastBuySellTableState::_totalsFlex() const { return m_body->totalsFlex(); }
-SaveActionButton* FastBuySellTableState::saveButton() const { return m_body->saveButton(); }
-QWidget* FastBuySellTableState::totalsPart() const { return m_body->totalsPart(); }
 QGridLayout* FastBuySellTableState::totalsGrid() const { return m_body->totalsGrid(); }
-QPushButton* FastBuySellTableState::voucherButton() const { return m_body->voucherButton(); }
 
 QWidget* FastBuySellTableState::_buildTotalsSection() {
     EditorBody::Totals parts;
@@ -72,12 +66,4 @@ QCoro::Task<void> FastBuySellTableState::_showVoucherDialog(std::optional<int> e
         else ctrl->addVoucher(made);
     }
     refreshTotals();
-}
-
-QCoro::Task<void> FastBuySellTableState::_showLastTimeDiscountDialog() {
-    return m_body->editDiscount([this] { refreshFigures(); });
-}
-
-QCoro::Task<void> FastBuySellTableState::_editVat() {
-    return m_body->editVat([this] { refreshFigures(); });
 }
