@@ -132,19 +132,7 @@ AccBuySellTableState::~AccBuySellTableState() { closeEditor(); }
 
 QCoro::Task<void> AccBuySellTableState::showShortcutsHelp() { return AccBuySellTable::showShortcutsHelp(this, m_in.mode); }
 
-void AccBuySellTableState::fillColumn(QVBoxLayout* column) {
-    column->addWidget(_buildInvoiceHeader());
-    column->addWidget(buildBusinessLine(QStringLiteral("businessCard")));
-    column->addWidget(buildPersonRow());
-    column->addWidget(buildColumnHeader());
-    column->addSpacing(4);
-    column->addWidget(_buildItemsTable());
-    column->addWidget(buildDescriptionRow());
-    column->addWidget(_buildTotalsSection());
-    column->addWidget(_buildAccountStatusCard(_ctrl, m_in.data, m_in.mode));
-    column->addSpacing(48);
-    column->addStretch(1);
-}
+QWidget* AccBuySellTableState::buildBelowTotals() { return _buildAccountStatusCard(_ctrl, m_in.data, m_in.mode); }
 
 QWidget* AccBuySellTableState::buildAppBar() {
     QHBoxLayout* row = nullptr;
@@ -207,7 +195,7 @@ std::optional<Json> AccBuySellTableState::_linkedBuyer() const {
     return PersonsService::personByTag(_ctrl->buyerTag);
 }
 
-QWidget* AccBuySellTableState::buildPersonRow() {
+QWidget* AccBuySellTableState::buildCounterparty() {
     PersonSearchField* person =
         m_body->personField({}, !m_in.isEdit, [this](const Json& chosen) { _onBuyerSelected(chosen); });
     return m_body->counterpartyRow(person, {}, _linkedBuyer());

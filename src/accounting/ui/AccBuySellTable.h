@@ -7,31 +7,16 @@
 
 #include "core/OpenedRecord.h"
 
-#include "accounting/ui/AccInvoiceHost.h"
-#include "accounting/ui/EditorBody.h"
 #include "accounting/ui/InvoiceEditorPage.h"
 #include "accounting/ui/RowWarehouseButton.h"
-#include "container/Json.h"
 #include "invoice/StockCheckResult.h"
 
-#include <QColor>
-#include <QPointer>
 #include <QPushButton>
-#include <QWidget>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
-#include <qcoro/qcorotask.h>
 #include <vector>
 
-// The cells' and the body's classes come with EditorBody.h.
+// The page's, the cells' and the body's classes come with InvoiceEditorPage.h.
 class DataController;
-class EditorOpenGate;
-class EditorSaveGate;
-class FactorPhoneLayout;
 class QComboBox;
-class QMenu;
 class QTimer;
 struct FactorVoucherAnswer;
 struct InvoiceItem;
@@ -82,9 +67,9 @@ class AccBuySellTableState final : public InvoiceEditorPage {
     const std::optional<StockCheckResult>& lastStockToast() const { return m_lastStockToast; }
 
     // --- Header and person ---
+    QComboBox* warehouseCombo() const { return m_warehouse; }
     void _onBuyerSelected(const Json& person) override;
     std::optional<Json> _linkedBuyer() const override;
-    QComboBox* warehouseCombo() const { return m_warehouse; }
 
     // --- Totals ---
     QWidget* paymentsPart() const;
@@ -143,18 +128,18 @@ class AccBuySellTableState final : public InvoiceEditorPage {
     void notFilled() override;
     void pageOpened() override;
     QWidget* buildAppBar() override;
-    void fillColumn(QVBoxLayout* column) override;
+    QWidget* buildBelowTotals() override;
     QCoro::Task<void> showShortcutsHelp() override;
     void facesBuilt() override { watchButtons(); }
     void refreshOwnFields() override;
     // The mode's section of the books, and the invoice stored there now.
     static DataController& sectionOf(const QString& mode);
     static std::optional<Json> storedInvoiceOf(const QString& mode, const QString& tag);
-    QWidget* _buildInvoiceHeader();
+    QWidget* _buildInvoiceHeader() override;
     QWidget* buildWarehouseLine();
-    QWidget* buildPersonRow();
-    QWidget* _buildItemsTable();
-    QWidget* _buildTotalsSection();
+    QWidget* buildCounterparty() override;
+    QWidget* _buildItemsTable() override;
+    QWidget* _buildTotalsSection() override;
     void watchButtons();
     // The rows of this editor: catalogue goods with their note, stock and
     // warehouse, and prices with suggestions.

@@ -39,14 +39,10 @@ QWidget* AccBuySellTableState::_buildTotalsSection() {
         m_expenceLines = new QVBoxLayout(expenceHolder);
         payments->addWidget(expenceHolder);
     };
-    parts.moneyUnitChanged = [this] { refreshFigures(); };
-    parts.showVoucher = [this](std::optional<int> editIndex) { _showVoucherDialog(editIndex); };
     parts.control = [this](InvoiceTotalsTable::Control control) {
-        if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
-        if (control == InvoiceTotalsTable::Control::vat) _editVat();
         if (control == InvoiceTotalsTable::Control::expences) _showExpenceManager();
     };
-    return m_body->totals(std::move(parts));
+    return buildTotals(std::move(parts));
 }
 
 void AccBuySellTableState::refreshTotals() {

@@ -8,9 +8,11 @@
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "core/Database.h"
 #include "invoice/InvoiceController.h"
+#include "invoice/MoneyUnits.h"
 #include "invoice/ui/EditorParts.h"
 #include "invoice/ui/EditorSaveGate.h"
 #include "narrow/FactorPhoneLayout.h"
+#include "widgets/GlassToast.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -146,12 +148,19 @@ QWidget* InvoiceEditorPage::buildColumnHeader() {
     return EditorParts::buildColumnHeader(accent(), [this](const QString& key) { return columnFlex(key); });
 }
 
-QWidget* InvoiceEditorPage::buildDescriptionRow() {
-    return m_body->descriptionRow();
-}
-
-QWidget* InvoiceEditorPage::buildBusinessLine(const QString& objectName) {
-    return EditorParts::buildBusinessLine(objectName, _factorStyle(13, 400));
+void InvoiceEditorPage::fillColumn(QVBoxLayout* column) {
+    column->addWidget(_buildInvoiceHeader());
+    column->addWidget(EditorParts::buildBusinessLine(
+        accounting() ? QStringLiteral("businessCard") : QStringLiteral("businessStrip"), _factorStyle(13, 400)));
+    column->addWidget(buildCounterparty());
+    column->addWidget(buildColumnHeader());
+    column->addSpacing(4);
+    column->addWidget(_buildItemsTable());
+    column->addWidget(m_body->descriptionRow());
+    column->addWidget(_buildTotalsSection());
+    if (QWidget* below = buildBelowTotals()) column->addWidget(below);
+    column->addSpacing(48);
+    column->addStretch(1);
 }
 
 QFont InvoiceEditorPage::_factorStyle(qreal pixelSize, int weight) {
@@ -255,6 +264,29 @@ QWidget* InvoiceEditorPage::totalsPart() const {
 }
 QPushButton* InvoiceEditorPage::voucherButton() const {
     return m_body->voucherButton();
+}
+
+QWidget* InvoiceEditorPage::buildTotals(EditorBody::Totals parts) {
+    parts.moneyUnitChanged = [this] { refreshFigures(); };
+    parts.showVoucher = [this](std::optional<int> editIndex) { _showVoucherDialog(editIndex); };
+    parts.control = [this, more = std::move(parts.control)](InvoiceTotalsTable::Control control) {
+        if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
+        if (control == InvoiceTotalsTable::Control::vat) _editVat();
+        if (more) more(control);
+    };
+    return m_body->totals(std::move(parts));
+}
+
+void InvoiceEditorPage::toastUnknownMode() {
+    GlassToast::showGlassToast(QStringLiteral("Unknown mode: ") + m_in.mode,
+                               {.caption = QStringLiteral("Error"), .context = this, .kind = GlassToastKind::error});
+}
+
+void InvoiceEditorPage::toastMixedUnits(const InvoiceController& ctrl) {
+    GlassToast::showGlassToast(mixedMoneyUnitMessage(ctrl), {.caption = mixedMoneyUnitCaption(),
+                                                             .context = this,
+                                                             .duration = std::chrono::seconds(6),
+                                                             .kind = GlassToastKind::error});
 }
 
 QCoro::Task<void> InvoiceEditorPage::_showLastTimeDiscountDialog() {

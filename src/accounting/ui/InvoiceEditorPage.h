@@ -147,8 +147,13 @@ class InvoiceEditorPage : public QWidget, public AccInvoicePhoneMembers, private
     // The page is built and open.
     virtual void pageOpened() {}
     virtual QWidget* buildAppBar() = 0;
-    // The wide face's column, under the app bar.
-    virtual void fillColumn(QVBoxLayout* column) = 0;
+    // The wide face's column under the app bar: these, with the business
+    // line, the columns' header and the description between them.
+    virtual QWidget* _buildInvoiceHeader() = 0;
+    virtual QWidget* buildCounterparty() = 0;
+    virtual QWidget* _buildItemsTable() = 0;
+    virtual QWidget* _buildTotalsSection() = 0;
+    virtual QWidget* buildBelowTotals() { return nullptr; }
     virtual QCoro::Task<void> showShortcutsHelp() = 0;
     // Both faces are built; the figures are drawn next.
     virtual void facesBuilt() {}
@@ -171,8 +176,13 @@ class InvoiceEditorPage : public QWidget, public AccInvoicePhoneMembers, private
     void scheduleRebuildRows();
     int indexOfRow(const QString& rowTag) const;
     QWidget* buildColumnHeader();
-    QWidget* buildDescriptionRow();
-    QWidget* buildBusinessLine(const QString& objectName);
+    // The totals with what both editors do on them: a change of money unit
+    // redraws, the vouchers' lines and the discount and VAT open their
+    // dialogs; `parts.control` answers the editor's other lines.
+    QWidget* buildTotals(EditorBody::Totals parts);
+    // The toasts of a save refused before anything is written.
+    void toastUnknownMode();
+    void toastMixedUnits(const InvoiceController& ctrl);
 
     EditorInputs m_in;
     AccInvoiceHost* m_host;
@@ -186,6 +196,7 @@ class InvoiceEditorPage : public QWidget, public AccInvoicePhoneMembers, private
 
   private:
     void build();
+    void fillColumn(QVBoxLayout* column);
     void applyPhoneLayout();
     void refreshWide();
     bool accounting() const { return m_look == EditorBody::Look::accounting; }

@@ -101,19 +101,6 @@ FastBuySellTableState::~FastBuySellTableState() { closeEditor(); }
 
 QCoro::Task<void> FastBuySellTableState::showShortcutsHelp() { return FastBuySellTable::showShortcutsHelp(this, m_in.mode); }
 
-void FastBuySellTableState::fillColumn(QVBoxLayout* column) {
-    column->addWidget(_buildInvoiceHeader());
-    column->addWidget(buildBusinessLine(QStringLiteral("businessStrip")));
-    column->addWidget(buildCounterpartyCard());
-    column->addWidget(buildColumnHeader());
-    column->addSpacing(4);
-    column->addWidget(_buildItemsTable());
-    column->addWidget(buildDescriptionRow());
-    column->addWidget(_buildTotalsSection());
-    column->addSpacing(48);
-    column->addStretch(1);
-}
-
 void FastBuySellTableState::facesBuilt() {
     // The counterparty field asks for the focus once the page is shown.
     QTimer::singleShot(0, this, [this] {
@@ -208,7 +195,7 @@ QWidget* FastBuySellTableState::_buyerNameField() {
     return holder;
 }
 
-QWidget* FastBuySellTableState::buildCounterpartyCard() {
+QWidget* FastBuySellTableState::buildCounterparty() {
     return m_body->counterpartyRow(_buyerNameField(), QStringLiteral("counterparty"), _linkedBuyer());
 }
 

@@ -5,24 +5,12 @@
 // its life, and talks to the page that holds it through AccInvoiceHost.
 #pragma once
 
-#include "accounting/ui/AccInvoiceHost.h"
-#include "accounting/ui/EditorBody.h"
 #include "accounting/ui/FastInvoicePhoneMembers.h"
 #include "accounting/ui/InvoiceEditorPage.h"
-#include "container/Json.h"
 
-#include <QPointer>
-#include <QWidget>
-#include <memory>
-#include <optional>
-#include <qcoro/qcorotask.h>
 #include <vector>
 
-// The cells' and the body's classes come with EditorBody.h.
-class EditorOpenGate;
-class EditorSaveGate;
-class FactorPhoneLayout;
-class QMenu;
+// The page's, the cells' and the body's classes come with InvoiceEditorPage.h.
 class QPlainTextEdit;
 
 // The editor's inputs.
@@ -122,15 +110,14 @@ class FastBuySellTableState final : public InvoiceEditorPage, public FastInvoice
     QCoro::Task<bool> convertOnce();
     void notFilled() override;
     QWidget* buildAppBar() override;
-    void fillColumn(QVBoxLayout* column) override;
     QCoro::Task<void> showShortcutsHelp() override;
     void facesBuilt() override;
     void refreshOwnFields() override;
-    QWidget* _buildInvoiceHeader();
-    QWidget* buildCounterpartyCard();
+    QWidget* _buildInvoiceHeader() override;
+    QWidget* buildCounterparty() override;
     QWidget* _buyerNameField();
-    QWidget* _buildItemsTable();
-    QWidget* _buildTotalsSection();
+    QWidget* _buildItemsTable() override;
+    QWidget* _buildTotalsSection() override;
     void refreshTotals() override;
     QWidget* _buildProductCell(int index, FastEditorRow* view);
     // The rows of this editor: goods typed as free text, or from the

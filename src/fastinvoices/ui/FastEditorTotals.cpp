@@ -25,13 +25,7 @@ QWidget* FastBuySellTableState::_buildTotalsSection() {
                            (_isSell() ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت")) +
                            (_isPre() ? QString() : QStringLiteral(" (Ctrl+T)"));
     if (_isPre()) parts.noVouchers = QStringLiteral("پیش‌فاکتور مبلغی دریافت یا پرداخت نمی‌کند");
-    parts.moneyUnitChanged = [this] { refreshFigures(); };
-    parts.showVoucher = [this](std::optional<int> editIndex) { _showVoucherDialog(editIndex); };
-    parts.control = [this](InvoiceTotalsTable::Control control) {
-        if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
-        if (control == InvoiceTotalsTable::Control::vat) _editVat();
-    };
-    return m_body->totals(std::move(parts));
+    return buildTotals(std::move(parts));
 }
 
 void FastBuySellTableState::refreshTotals() {
