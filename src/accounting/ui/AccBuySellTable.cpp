@@ -62,24 +62,9 @@ std::vector<std::pair<QString, QString>> AccBuySellTable::shortcutRows(const QSt
 }
 
 QCoro::Task<void> AccBuySellTable::showShortcutsHelp(QWidget* context, QString mode) {
-    auto* body = new QWidget;
-    auto* grid = new QGridLayout(body);
-    int line = 0;
-    for (const auto& [key, what] : shortcutRows(mode)) {
-        grid->addWidget(new _ShortcutChip(key), line, 0, Qt::AlignVCenter);
-        grid->addWidget(new _ShortcutDesc(what), line, 1, Qt::AlignVCenter);
-        ++line;
-    }
     auto* note = new QLabel(QStringLiteral("برای حذف یک ردیف، هر جای آن ردیف کلیک چپ یا راست را نگه دارید تا دکمه حذف ظاهر شود"));
     note->setWordWrap(true);
-    grid->addWidget(note, line, 0, 1, 2);
-    auto* close = new QPushButton(QStringLiteral("بستن"));
-    QObject::connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
-    AppDialogShellOptions options;
-    options.actions = {close};
-    options.maxWidth = 350;
-    co_await AppDialog::showAppDialog(context, QColor::fromRgba(0xFFCA7558), Glyphs::help,
-                                      QStringLiteral("کلیدهای میانبر"), body, options);
+    return showShortcutsHelpDialog(context, shortcutRows(mode), note, Glyphs::help);
 }
 
 // --- Opening ---------------------------------------------------------------
@@ -143,12 +128,7 @@ QWidget* AccBuySellTableState::buildAppBar() {
     });
     row->addWidget(pdf);
     row->addWidget(save);
-    row->addStretch(1);
-    auto* title = new QLabel(AccountingModes::docTitle(m_in.mode));
-    title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(accent().name()));
-    row->addWidget(title);
-    row->addStretch(1);
+    m_body->addTitle(row, AccountingModes::docTitle(m_in.mode));
     return bar;
 }
 

@@ -123,9 +123,9 @@ class AccBuySellTableState final : public InvoiceEditorPage {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QCoro::Task<bool> saveOnce() override;
     void filled() override;
     void notFilled() override;
+    QCoro::Task<bool> saveOnce() override;
     void pageOpened() override;
     QWidget* buildAppBar() override;
     QWidget* buildBelowTotals() override;

@@ -129,6 +129,15 @@ QWidget* EditorBody::appBar(int height, QHBoxLayout*& row) {
     return bar;
 }
 
+void EditorBody::addTitle(QHBoxLayout* row, const QString& text) {
+    row->addStretch(1);
+    auto* title = new QLabel(text);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(m_accent.name()));
+    row->addWidget(title);
+    row->addStretch(1);
+}
+
 QPushButton* EditorBody::pdfButton(std::function<void()> exportPdf) {
     auto* pdf = new QPushButton(QStringLiteral("خروجی PDF"));
     pdf->setObjectName(QStringLiteral("pdf"));

@@ -39,23 +39,11 @@ namespace {
 
 QString text(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
 
-constexpr QRgb helpAccent = 0xFFCA7558;
-
 } // namespace
 
 // --- Help --------------------------------------------------------------------
 
 QCoro::Task<void> FastBuySellTable::showShortcutsHelp(QWidget* context, QString mode) {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("shortcutsHelp"));
-    auto* grid = new QGridLayout(body);
-    int line = 0;
-    for (const auto& [key, what] : FastInvoices::shortcutRows(mode)) {
-        grid->addWidget(new _ShortcutChip(key), line, 0, Qt::AlignVCenter);
-        grid->addWidget(new _ShortcutDesc(what), line, 1, Qt::AlignVCenter);
-        ++line;
-    }
-    grid->setColumnStretch(1, 1);
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("deleteNote"));
     card->setStyleSheet(QStringLiteral("#deleteNote{border:1px solid #CA7558;border-radius:8px;}"));
@@ -67,15 +55,7 @@ QCoro::Task<void> FastBuySellTable::showShortcutsHelp(QWidget* context, QString 
     cardLine->addWidget(note, 1);
     const QColor red(0xE5, 0x39, 0x35);
     cardLine->addWidget(new GlyphButton(Glyphs::deleteIcon, 20, [red] { return red; }));
-    grid->addWidget(card, line, 0, 1, 2);
-    auto* close = new QPushButton(QStringLiteral("بستن"));
-    close->setObjectName(QStringLiteral("helpClose"));
-    QObject::connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
-    AppDialogShellOptions options;
-    options.actions = {close};
-    options.maxWidth = 350;
-    co_await AppDialog::showAppDialog(context, QColor::fromRgba(helpAccent), Glyphs::key, QStringLiteral("کلیدهای میانبر"),
-                                      body, options);
+    return showShortcutsHelpDialog(context, FastInvoices::shortcutRows(mode), card, Glyphs::key);
 }
 
 // --- Opening -----------------------------------------------------------------
@@ -134,12 +114,7 @@ QWidget* FastBuySellTableState::buildAppBar() {
         leadingRow->addWidget(m_convert);
     }
     row->addWidget(leading);
-    row->addStretch(1);
-    auto* title = new QLabel(FastInvoices::docTitle(m_in.mode));
-    title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(accent().name()));
-    row->addWidget(title);
-    row->addStretch(1);
+    m_body->addTitle(row, FastInvoices::docTitle(m_in.mode));
     row->addWidget(m_body->makeSaveButton([this] { _save(); }));
     row->addWidget(m_body->pdfButton([this] { _exportPdf(); }));
     return bar;
