@@ -7,6 +7,7 @@
 #include "accounting/ui/EditorFaces.h"
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "core/Database.h"
+#include "core/InvoiceModes.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/EditorParts.h"

@@ -11,6 +11,7 @@
 #include "invoice/ui/RowCells.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
