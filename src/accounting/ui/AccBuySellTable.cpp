@@ -8,8 +8,6 @@
 #include "accounting/AccountingModes.h"
 #include "accounting/ui/AccountStatusCard.h"
 #include "accounting/ui/EditorBody.h"
-#include "accounting/ui/EditorClosing.h"
-#include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
@@ -19,25 +17,17 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/EditorParts.h"
 #include "invoice/ui/PersonSearchField.h"
-#include "narrow/FactorPhoneLayout.h"
 #include "persons/PersonsService.h"
-#include "widgets/AppDialog.h"
 #include "widgets/AppShortcuts.h"
 #include "widgets/Glyphs.h"
-#include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 namespace {
 

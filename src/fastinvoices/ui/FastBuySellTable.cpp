@@ -5,34 +5,23 @@
 #include "fastinvoices/ui/FastBuySellTable.h"
 
 #include "accounting/ui/EditorBody.h"
-#include "accounting/ui/EditorClosing.h"
-#include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
-#include "core/Database.h"
-#include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "fastinvoices/FastInvoices.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/EditorParts.h"
 #include "invoice/ui/PersonSearchField.h"
-#include "narrow/FactorPhoneLayout.h"
 #include "persons/PersonsService.h"
-#include "widgets/AppDialog.h"
 #include "widgets/GlyphButton.h"
 #include "widgets/Glyphs.h"
-#include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
-#include <QApplication>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 #include <utility>
 
 namespace {
