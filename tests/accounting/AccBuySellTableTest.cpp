@@ -943,6 +943,27 @@ void AccBuySellTableTest::rowMenuRemovesTheRow() {
     QPointer<QMenu> again = editor->_showContextMenu(QPoint(10, 10), 0);
     again->close();
     QCOMPARE(int(editor->controller()->items.size()), 1);
+    // A menu left open while an earlier row goes still removes its own row,
+    // not the one that moved to its place.
+    fillRow(editor, 1, "P3", QStringLiteral("3"), QStringLiteral("10"));
+    const QString first = editor->controller()->items[0].tag;
+    QMenu* open = editor->_showContextMenu(QPoint(10, 10), 1);
+    editor->_removeItemAndCleanStock(0);
+    settleStock(editor->controller());
+    QCOMPARE(int(editor->controller()->items.size()), 1);
+    QVERIFY(editor->controller()->items[0].tag != first);
+    open->actions()[0]->trigger();
+    QCOMPARE(int(editor->controller()->items.size()), 0);
+    settleStock(editor->controller());
+    // A menu whose row went first removes nothing.
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("10"));
+    fillRow(editor, 1, "P2", QStringLiteral("2"), QStringLiteral("10"));
+    QMenu* stale = editor->_showContextMenu(QPoint(10, 10), 1);
+    editor->_removeItemAndCleanStock(1);
+    settleStock(editor->controller());
+    stale->actions()[0]->trigger();
+    QCOMPARE(int(editor->controller()->items.size()), 1);
+    settleStock(editor->controller());
 }
 
 void AccBuySellTableTest::factorStyleTakesTheNearestFace() {

@@ -1,5 +1,6 @@
 // The accounting editor as the host of the narrow layout: the members the
-// layout reads, and the switch between the wide and the narrow faces.
+// layout reads beyond InvoiceEditorPage's, and its warehouse shown again on
+// the wide face.
 #include "accounting/AccountStatus.h"
 #include "accounting/AccountingModes.h"
 #include "accounting/ui/AccBuySellTable.h"
@@ -23,8 +24,6 @@ namespace {
 bool isReturn(const QString& mode) { return mode.endsWith(QLatin1String("Return")); }
 } // namespace
 
-InvoiceController* AccBuySellTableState::phoneCtrl() const { return _ctrl.data(); }
-
 QString AccBuySellTableState::phoneTitle() const {
     const QString title = AccountingModes::docTitle(m_in.mode);
     return isReturn(m_in.mode) ? title : QStringLiteral("فاکتور ") + title;
@@ -34,8 +33,6 @@ char32_t AccBuySellTableState::phoneIcon() const {
     if (isReturn(m_in.mode)) return 0xE166;                   // undo
     return m_in.mode == QLatin1String("AccSell") ? 0xF05B : 0xE8CC; // sell, shopping_cart
 }
-
-QDateTime AccBuySellTableState::phoneDate() const { return QDateTime::fromMSecsSinceEpoch(moment()); }
 
 bool AccBuySellTableState::phoneReceiveSide() const { return AccountingModes::isReceiveSide(m_in.mode); }
 
@@ -80,39 +77,6 @@ QWidget* AccBuySellTableState::phoneRowWarehousePicker(int index) {
     return _rowWarehousePicker(index, true);
 }
 
-QCoro::Task<bool> AccBuySellTableState::phoneSave() {
-    const bool stored = co_await _save();
-    co_return stored;
-}
-
-void AccBuySellTableState::phoneVoucherDialog(std::optional<int> editIndex) {
-    _showVoucherDialog(editIndex);
-}
-
-void AccBuySellTableState::phoneEditVat() {
-    QPointer<AccBuySellTableState> self(this);
-    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
-        co_await self->_editVat();
-        if (self) self->phoneRedraw();
-    }(self);
-}
-
-void AccBuySellTableState::phoneShowDiscountDialog() {
-    QPointer<AccBuySellTableState> self(this);
-    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
-        co_await self->_showLastTimeDiscountDialog();
-        if (self) self->phoneRedraw();
-    }(self);
-}
-
-void AccBuySellTableState::phonePickTime() {
-    QPointer<AccBuySellTableState> self(this);
-    [](QPointer<AccBuySellTableState> self) -> QCoro::Task<void> {
-        co_await self->_pickTime();
-        if (self) self->phoneRedraw();
-    }(self);
-}
-
 std::optional<PhoneFactorAction> AccBuySellTableState::phoneItemsExtraAction() const {
     if (!isReturn(m_in.mode)) return std::nullopt;
     QPointer<AccBuySellTableState> self(const_cast<AccBuySellTableState*>(this));
@@ -129,25 +93,6 @@ void AccBuySellTableState::phoneShowExpenceManager() {
     }(self);
 }
 
-void AccBuySellTableState::phoneRedraw() {
-    if (!m_narrow || !m_phoneShown) return;
-    m_narrow->redraw();
-}
-
-void AccBuySellTableState::applyPhoneLayout() {
-    if (!m_narrow || !m_wide) return;
-    if (!EditorFaces::showFaceForWidth(this, *m_narrow, *m_wide, &m_phoneShown)) return;
-    // The face that comes back shows what the other one changed.
-    if (m_phoneShown) m_narrow->redraw();
-    else refreshWide();
-}
-
-void AccBuySellTableState::refreshWide() {
-    if (!_ctrl) return;
-    refreshHeader();
-    m_body->refreshWide();
+void AccBuySellTableState::refreshOwnFields() {
     if (m_warehouse) m_warehouse->setCurrentIndex(std::max(0, m_warehouse->findData(_ctrl->warehouse)));
-    scheduleRebuildRows();
-    refreshFigures();
-    refreshTotals();
 }

@@ -14,6 +14,7 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/PersonSearchField.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 

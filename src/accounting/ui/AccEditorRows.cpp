@@ -33,18 +33,12 @@
 
 // --- Rows table --------------------------------------------------------------
 
-const QStringList& AccBuySellTableState::columnKeys() { return EditorParts::columnKeys(); }
-
 int AccBuySellTableState::_flexForColumn(const QString& key) {
     if (key == QLatin1String("Product")) return 14;
     if (key == QLatin1String("Quantity") || key == QLatin1String("Unit")) return 3;
     if (key == QLatin1String("Index")) return 2;
     if (key == QLatin1String("Discount")) return 6;
     return 5;
-}
-
-QWidget* AccBuySellTableState::buildColumnHeader() {
-    return EditorParts::buildColumnHeader(accent(), [](const QString& key) { return _flexForColumn(key); });
 }
 
 QWidget* AccBuySellTableState::_buildItemsTable() {
@@ -54,15 +48,9 @@ QWidget* AccBuySellTableState::_buildItemsTable() {
     });
 }
 
-void AccBuySellTableState::_addItem() { m_body->addItem(); }
-
-int AccBuySellTableState::rowCount() const { return m_body->rowCount(); }
-
 AccEditorRow* AccBuySellTableState::rowView(int index) const {
     return static_cast<AccEditorRow*>(m_body->row(index));
 }
-
-QPushButton* AccBuySellTableState::addButton() const { return m_body->addButton(); }
 
 void AccBuySellTableState::scheduleRebuildRows(int focusNoteOf) {
     if (focusNoteOf >= 0) m_focusNoteAfterRebuild = focusNoteOf;
@@ -73,8 +61,6 @@ void AccBuySellTableState::rebuildSettled() {
     const int note = std::exchange(m_focusNoteAfterRebuild, -1);
     if (AccEditorRow* row = rowView(note)) row->note->setFocus(Qt::OtherFocusReason);
 }
-
-void AccBuySellTableState::rebuildRows() { m_body->rebuildRows(); }
 
 void AccBuySellTableState::rowsRebuilt() {
     watchButtons();
@@ -205,16 +191,6 @@ QWidget* AccBuySellTableState::priceCell(int index, EditorRow* view) {
     return cell;
 }
 
-QWidget* AccBuySellTableState::phoneQuantityCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->quantityCell(i, view); });
-}
-QWidget* AccBuySellTableState::phoneUnitCell(int index) { return m_body->narrowUnitCell(index); }
-QWidget* AccBuySellTableState::phonePriceCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->priceCell(i, view); });
-}
-QWidget* AccBuySellTableState::phoneDiscountCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->discountCell(i, view); });
-}
 QWidget* AccBuySellTableState::phoneProductCell(int index) {
     return m_body->narrowCell(
         index, [this](int i, EditorRow* view) { return buildProductCell(i, static_cast<AccEditorRow*>(view), false); });
@@ -230,21 +206,8 @@ void AccBuySellTableState::watchButtons() {
 bool AccBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
     if (rowPressEvent(watched, event)) return true;
     if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
         auto* button = static_cast<QWidget*>(watched);
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isAncestorOf(button)) {
-            switch (key->key()) {
-            case Qt::Key_Right:
-            case Qt::Key_Left:
-                if (RtlTraversalPolicy::move(this, button, key->key() == Qt::Key_Right)) return true;
-                break;
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-                if (RtlTraversalPolicy::moveVertically(this, button, key->key() == Qt::Key_Down)) return true;
-                break;
-            default: break;
-            }
-        }
+        if (isAncestorOf(button) && moveByArrow(button, static_cast<QKeyEvent*>(event))) return true;
     }
     for (EditorRow* shown : m_body->rows()) {
         auto* row = static_cast<AccEditorRow*>(shown);
@@ -316,13 +279,6 @@ void AccBuySellTableState::_maybeShowStockToast(int index) {
     }
 }
 
-void AccBuySellTableState::refreshFigures() {
-    if (!_ctrl) return;
-    m_body->refreshRows();
-    refreshTotals();
-    emit redrawn();
-}
-
 void AccBuySellTableState::rowRefreshed(int i, EditorRow* shown) {
     auto* view = static_cast<AccEditorRow*>(shown);
     const InvoiceItem& row = _ctrl->items[std::size_t(i)];
@@ -353,13 +309,6 @@ void AccBuySellTableState::rowRefreshed(int i, EditorRow* shown) {
                                                       "padding:1px 6px;font-weight:bold;")
                                            .arg(tone));
     }
-}
-
-QMenu* AccBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
-    QPointer<AccBuySellTableState> self(this);
-    return EditorParts::popRowMenu(this, globalPos, [self, index] {
-        if (self) self->_removeItemAndCleanStock(index);
-    });
 }
 
 // --- Long press on a row --------------------------------------------------------

@@ -33,27 +33,18 @@ std::optional<Json> AccBuySellTableState::storedInvoiceOf(const QString& mode, c
 
 // --- Saving ----------------------------------------------------------------
 
-QCoro::Task<bool> AccBuySellTableState::_save() {
-    return EditorSaveGate::saveOneAtATime(
-        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
-}
-
 QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     QPointer<AccBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
     const QString mode = m_in.mode;
     std::shared_ptr<Json> data = m_in.data;
     if (!AccountingModes::isAccountingMode(mode)) {
-        GlassToast::showGlassToast(QStringLiteral("Unknown mode: ") + mode,
-                                   {.caption = QStringLiteral("Error"), .context = this, .kind = GlassToastKind::error});
+        toastUnknownMode();
         co_return false;
     }
     if (!ctrl) co_return false;
     if (ctrl->hasMixedRowMoneyUnits()) {
-        GlassToast::showGlassToast(mixedMoneyUnitMessage(*ctrl), {.caption = mixedMoneyUnitCaption(),
-                                                                  .context = this,
-                                                                  .duration = std::chrono::seconds(6),
-                                                                  .kind = GlassToastKind::error});
+        toastMixedUnits(*ctrl);
         co_return false;
     }
     // A reference row returned beyond its quantity (this invoice with the

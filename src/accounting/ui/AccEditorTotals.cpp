@@ -24,16 +24,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// --- Description and totals ---------------------------------------------------
+// --- Totals ---------------------------------------------------
 
-QWidget* AccBuySellTableState::buildDescriptionRow() { return m_body->descriptionRow(); }
-
-int AccBuySellTableState::_totalsFlex() const { return m_body->totalsFlex(); }
-SaveActionButton* AccBuySellTableState::saveButton() const { return m_body->saveButton(); }
-QWidget* AccBuySellTableState::totalsPart() const { return m_body->totalsPart(); }
 QWidget* AccBuySellTableState::paymentsPart() const { return m_body->paymentsPart(); }
 QLabel* AccBuySellTableState::wordsLabel() const { return m_body->wordsLabel(); }
-QPushButton* AccBuySellTableState::voucherButton() const { return m_body->voucherButton(); }
 
 QWidget* AccBuySellTableState::_buildTotalsSection() {
     EditorBody::Totals parts;
@@ -45,14 +39,10 @@ QWidget* AccBuySellTableState::_buildTotalsSection() {
         m_expenceLines = new QVBoxLayout(expenceHolder);
         payments->addWidget(expenceHolder);
     };
-    parts.moneyUnitChanged = [this] { refreshFigures(); };
-    parts.showVoucher = [this](std::optional<int> editIndex) { _showVoucherDialog(editIndex); };
     parts.control = [this](InvoiceTotalsTable::Control control) {
-        if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
-        if (control == InvoiceTotalsTable::Control::vat) _editVat();
         if (control == InvoiceTotalsTable::Control::expences) _showExpenceManager();
     };
-    return m_body->totals(std::move(parts));
+    return buildTotals(std::move(parts));
 }
 
 void AccBuySellTableState::refreshTotals() {
@@ -83,14 +73,6 @@ void AccBuySellTableState::refreshTotals() {
             m_expenceLines->addWidget(line);
         }
     }
-}
-
-QCoro::Task<void> AccBuySellTableState::_showLastTimeDiscountDialog() {
-    return m_body->editDiscount([this] { refreshFigures(); });
-}
-
-QCoro::Task<void> AccBuySellTableState::_editVat() {
-    return m_body->editVat([this] { refreshFigures(); });
 }
 
 // --- Expenses of the invoice -----------------------------------------------------

@@ -116,6 +116,8 @@ class EditorBody final {
     // --- App bar ---
     // The bar tinted with the accent, `height` high, and its row.
     QWidget* appBar(int height, QHBoxLayout*& row);
+    // The page's title on the bar's row, centred between two stretches.
+    void addTitle(QHBoxLayout* row, const QString& title);
     QPushButton* pdfButton(std::function<void()> exportPdf);
     SaveActionButton* makeSaveButton(std::function<void()> save);
     SaveActionButton* saveButton() const { return m_saveButton; }

@@ -1,8 +1,16 @@
-// The two cells of a line of an invoice editor's shortcuts help: the key chip
-// and its description.
+// An invoice editor's shortcuts help: the dialog, and the two cells of its
+// lines, the key chip and its description.
 #pragma once
 
 #include <QLabel>
+#include <qcoro/qcorotask.h>
+#include <utility>
+#include <vector>
+
+// The help dialog ("shortcutsHelp"): each key of `rows` beside what it
+// does, then `note`, and the close button "helpClose".
+QCoro::Task<void> showShortcutsHelpDialog(QWidget* context, std::vector<std::pair<QString, QString>> rows,
+                                          QWidget* note, char32_t glyph);
 
 // A compact chip in a fixed-width face on the help colour.
 class _ShortcutChip final : public QLabel {

@@ -1,61 +1,38 @@
-// The fast invoice editor's frame: its shortcuts' help, the opening and
-// closing of its controller, the leave, the page with its app bar,
-// header and counterparty, and its keys. Its rows, totals, save and
+// The fast invoice editor's frame: its shortcuts' help, the page with its
+// app bar, header and counterparty, and its keys on the quantity. The frame
+// both editors share is InvoiceEditorPage; its rows, totals, save and
 // conversion are in the FastEditor files.
 #include "fastinvoices/ui/FastBuySellTable.h"
 
 #include "accounting/ui/EditorBody.h"
-#include "accounting/ui/EditorClosing.h"
-#include "accounting/ui/RtlTraversalPolicy.h"
 #include "accounting/ui/ShortcutHelpCells.h"
-#include "core/Database.h"
-#include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "fastinvoices/FastInvoices.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/EditorParts.h"
 #include "invoice/ui/PersonSearchField.h"
-#include "narrow/FactorPhoneLayout.h"
 #include "persons/PersonsService.h"
-#include "widgets/AppDialog.h"
 #include "widgets/GlyphButton.h"
 #include "widgets/Glyphs.h"
-#include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
 
-#include <QApplication>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 #include <utility>
 
 namespace {
 
 QString text(const Json& record, const char* key) { return JsonFields::anyTextOf(record, key); }
 
-constexpr QRgb helpAccent = 0xFFCA7558;
-
 } // namespace
 
 // --- Help --------------------------------------------------------------------
 
 QCoro::Task<void> FastBuySellTable::showShortcutsHelp(QWidget* context, QString mode) {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("shortcutsHelp"));
-    auto* grid = new QGridLayout(body);
-    int line = 0;
-    for (const auto& [key, what] : FastInvoices::shortcutRows(mode)) {
-        grid->addWidget(new _ShortcutChip(key), line, 0, Qt::AlignVCenter);
-        grid->addWidget(new _ShortcutDesc(what), line, 1, Qt::AlignVCenter);
-        ++line;
-    }
-    grid->setColumnStretch(1, 1);
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("deleteNote"));
     card->setStyleSheet(QStringLiteral("#deleteNote{border:1px solid #CA7558;border-radius:8px;}"));
@@ -67,141 +44,44 @@ QCoro::Task<void> FastBuySellTable::showShortcutsHelp(QWidget* context, QString 
     cardLine->addWidget(note, 1);
     const QColor red(0xE5, 0x39, 0x35);
     cardLine->addWidget(new GlyphButton(Glyphs::deleteIcon, 20, [red] { return red; }));
-    grid->addWidget(card, line, 0, 1, 2);
-    auto* close = new QPushButton(QStringLiteral("بستن"));
-    close->setObjectName(QStringLiteral("helpClose"));
-    QObject::connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
-    AppDialogShellOptions options;
-    options.actions = {close};
-    options.maxWidth = 350;
-    co_await AppDialog::showAppDialog(context, QColor::fromRgba(helpAccent), Glyphs::key, QStringLiteral("کلیدهای میانبر"),
-                                      body, options);
+    return showShortcutsHelpDialog(context, FastInvoices::shortcutRows(mode), card, Glyphs::key);
 }
 
 // --- Opening -----------------------------------------------------------------
 
 FastBuySellTableState::FastBuySellTableState(FastBuySellTable inputs, AccInvoiceHost* host, QWidget* parent)
-    : QWidget(parent), m_in(std::move(inputs)), m_host(host) {
-    setLayoutDirection(Qt::RightToLeft);
-    const Json& data = *m_in.data;
-    _ctrl = takeEditorController(data, m_in.mode, controllerTag);
-    m_body = std::make_unique<EditorBody>(this, _ctrl, m_in.data, m_in.mode, accent(), EditorBody::Look::fast, static_cast<EditorRowKinds&>(*this));
-    m_opening = std::make_shared<EditorOpenGate>();
+    : InvoiceEditorPage(std::move(inputs), host, EditorBody::Look::fast, parent) {
     [](QPointer<FastBuySellTableState> self) -> QCoro::Task<void> { co_await self->openInvoice(); }(this);
 }
 
-QCoro::Task<void> FastBuySellTableState::openInvoice() {
-    QPointer<FastBuySellTableState> self(this);
-    QPointer<InvoiceController> ctrl = _ctrl;
-    std::shared_ptr<EditorOpenGate> gate = m_opening;
-    const bool isEdit = m_in.isEdit;
-    const QString tag = controllerTag;
-    // The task first: GCC 12 mishandles temporaries inside a co_await.
-    QCoro::Task<bool> filling = fillEditorController(ctrl, m_in.data, isEdit, m_in.mode, false, tag);
-    const bool filled = co_await std::move(filling);
-    // The editor went meanwhile: its closing waits for this end.
-    if (!self) {
-        gate->finish();
-        co_return;
-    }
-    if (!filled) {
-        setEnabled(false);
-        m_open = true;
-        emit opened();
-        gate->finish();
-        co_return;
-    }
-    m_body->follow(m_host, [this] { refreshFigures(); }, [this] { refreshTotals(); });
-    build();
+void FastBuySellTableState::notFilled() {
+    setEnabled(false);
     m_open = true;
     emit opened();
-    gate->finish();
 }
 
-QCoro::Task<void> FastBuySellTableState::whenOpen() {
-    if (m_open) co_return;
-    co_await qCoro(this, &FastBuySellTableState::opened);
-}
-
-InvoiceController* FastBuySellTableState::controller() const { return _ctrl.data(); }
 bool FastBuySellTableState::_isSell() const { return FastInvoices::isSell(m_in.mode); }
 bool FastBuySellTableState::_isBuy() const { return FastInvoices::isBuy(m_in.mode); }
 bool FastBuySellTableState::_isPre() const { return FastInvoices::isPre(m_in.mode); }
-QColor FastBuySellTableState::accent() const { return QColor::fromRgba(Database::modeFactorColor(m_in.mode)); }
 
-void FastBuySellTableState::markDirty() {
-    if (_ctrl) _ctrl->markDirty();
-}
-
-FastBuySellTableState::~FastBuySellTableState() {
-    m_body->leavePage();
-    // Still opening: the closing waits for the opening, with the number it
-    // reserved meanwhile.
-    closeEditorController(
-        {.ctrl = _ctrl, .controllerTag = controllerTag, .mode = m_in.mode, .isEdit = m_in.isEdit, .opening = m_opening});
-}
-
-// --- Leaving -----------------------------------------------------------------
-
-QCoro::Task<void> FastBuySellTableState::_handleBack() {
-    return leaveEditor(this, _ctrl,
-                       {.accent = accent(),
-                        .question = leaveQuestion(),
-                        .yesTint = accent(),
-                        .save = [this] { return _save(); },
-                        .leave = [this](AccInvoiceHost::Leave why) {
-                            if (m_host) m_host->requestLeave(why);
-                        }});
-}
-
-void FastBuySellTableState::_exportPdf() {
-    if (m_host) m_host->exportPdf();
-}
+FastBuySellTableState::~FastBuySellTableState() { closeEditor(); }
 
 // --- Page --------------------------------------------------------------------
 
-void FastBuySellTableState::build() {
-    // The two faces: the wide table, and the narrow layout below 600 pixels.
-    QVBoxLayout* faces = EditorParts::buildWideFace(
-        this, &m_wide, [this] { return _buildAppBar(); },
-        [this](QVBoxLayout* column) {
-            column->addWidget(_buildInvoiceHeader());
-            column->addWidget(buildBusinessStrip());
-            column->addWidget(buildCounterpartyCard());
-            column->addWidget(buildColumnHeader());
-            column->addSpacing(4);
-            column->addWidget(_buildItemsTable());
-            column->addWidget(buildDescriptionRow());
-            column->addWidget(_buildTotalsSection());
-            column->addSpacing(48);
-            column->addStretch(1);
-        });
-    QPushButton* help =
-        EditorParts::addHelpButton(this, [this] { FastBuySellTable::showShortcutsHelp(this, m_in.mode); });
-    m_narrow = new FactorPhoneLayout(*this, this);
-    faces->addWidget(m_narrow->phoneView());
-    EditorParts::redrawOncePerBatch(_ctrl, this, &m_phoneShown, &m_phoneRedrawQueued, [this] { phoneRedraw(); });
-    applyPhoneLayout();
-    help->raise();
-    refreshFigures();
+QCoro::Task<void> FastBuySellTableState::showShortcutsHelp() { return FastBuySellTable::showShortcutsHelp(this, m_in.mode); }
+
+void FastBuySellTableState::facesBuilt() {
     // The counterparty field asks for the focus once the page is shown.
     QTimer::singleShot(0, this, [this] {
         if (m_name) m_name->setFocus(Qt::OtherFocusReason);
     });
 }
 
-void FastBuySellTableState::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    applyPhoneLayout();
-    EditorParts::placeHelpButton(this);
-    m_body->fitTotals();
-}
-
 QString FastBuySellTableState::phoneTitle() const { return FastInvoices::docTitle(m_in.mode); }
 QString FastBuySellTableState::phonePersonRole() const { return FastInvoices::personRole(m_in.mode); }
 char32_t FastBuySellTableState::phoneIcon() const { return _isPre() ? char32_t(0xF238) : char32_t(0xEB9B); }
 
-QWidget* FastBuySellTableState::_buildAppBar() {
+QWidget* FastBuySellTableState::buildAppBar() {
     QHBoxLayout* row = nullptr;
     QWidget* bar = m_body->appBar(44, row);
     bar->setObjectName(QStringLiteral("appBar"));
@@ -223,12 +103,7 @@ QWidget* FastBuySellTableState::_buildAppBar() {
         leadingRow->addWidget(m_convert);
     }
     row->addWidget(leading);
-    row->addStretch(1);
-    auto* title = new QLabel(FastInvoices::docTitle(m_in.mode));
-    title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(accent().name()));
-    row->addWidget(title);
-    row->addStretch(1);
+    m_body->addTitle(row, FastInvoices::docTitle(m_in.mode));
     row->addWidget(m_body->makeSaveButton([this] { _save(); }));
     row->addWidget(m_body->pdfButton([this] { _exportPdf(); }));
     return bar;
@@ -236,17 +111,6 @@ QWidget* FastBuySellTableState::_buildAppBar() {
 
 // --- Header ------------------------------------------------------------------
 
-qint64 FastBuySellTableState::moment() const { return m_body->moment(); }
-void FastBuySellTableState::setMoment(qint64 millis) { m_body->setMoment(millis); }
-QString FastBuySellTableState::dateText() const { return m_body->dateText(); }
-QString FastBuySellTableState::timeText() const { return m_body->timeText(); }
-void FastBuySellTableState::_setInvoiceDate(const QString& value) { m_body->setInvoiceDate(value); }
-void FastBuySellTableState::_setInvoiceTime(int hour, int minute, int second) {
-    m_body->setInvoiceTime(hour, minute, second);
-}
-QCoro::Task<void> FastBuySellTableState::_pickTime() { return m_body->pickTime(); }
-JalaliDateField* FastBuySellTableState::dateField() const { return m_body->dateField(); }
-QLineEdit* FastBuySellTableState::referenceField() const { return m_body->referenceField(); }
 QLabel* FastBuySellTableState::logo() const { return m_body->logo(); }
 
 QWidget* FastBuySellTableState::_buildInvoiceHeader() {
@@ -256,12 +120,6 @@ QWidget* FastBuySellTableState::_buildInvoiceHeader() {
     parts.withReference = _isBuy();
     parts.dateName = QStringLiteral("invoice-date");
     return m_body->header(std::move(parts));
-}
-
-void FastBuySellTableState::refreshHeader() { m_body->refreshHeader(); }
-
-QWidget* FastBuySellTableState::buildBusinessStrip() {
-    return EditorParts::buildBusinessLine(QStringLiteral("businessStrip"), _factorStyle(13, 400));
 }
 
 // --- Counterparty ------------------------------------------------------------
@@ -301,13 +159,10 @@ QWidget* FastBuySellTableState::_buyerNameField() {
     return holder;
 }
 
-QWidget* FastBuySellTableState::buildCounterpartyCard() {
+QWidget* FastBuySellTableState::buildCounterparty() {
     return m_body->counterpartyRow(_buyerNameField(), QStringLiteral("counterparty"), _linkedBuyer());
 }
 
-PersonSearchField* FastBuySellTableState::personField() const { return m_body->person(); }
-QLineEdit* FastBuySellTableState::phoneField() const { return m_body->phoneField(); }
-QLineEdit* FastBuySellTableState::addressField() const { return m_body->addressField(); }
 QWidget* FastBuySellTableState::phoneChips() const { return m_body->phoneChips(); }
 QWidget* FastBuySellTableState::addressChips() const { return m_body->addressChips(); }
 
@@ -349,29 +204,4 @@ bool FastBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
             });
         }
     return QWidget::eventFilter(watched, event);
-}
-
-bool FastBuySellTableState::event(QEvent* event) {
-    // Its own keys before the page's shortcuts: keyPressEvent answers them.
-    return EditorParts::claimEditorCommand(event) || QWidget::event(event);
-}
-
-bool FastBuySellTableState::focusNextPrevChild(bool next) {
-    return RtlTraversalPolicy::move(this, QApplication::focusWidget(), next) || QWidget::focusNextPrevChild(next);
-}
-
-void FastBuySellTableState::keyPressEvent(QKeyEvent* event) {
-    // A pre-invoice takes no vouchers: Ctrl+T does nothing there.
-    const EditorParts::EditorCommands commands{.addRow = [this] { _addItem(); },
-                                               .voucher =
-                                                   [this] {
-                                                       if (!_isPre()) _showVoucherDialog();
-                                                   },
-                                               .save =
-                                                   [this] {
-                                                       if (_ctrl && _ctrl->dirty()) _save();
-                                                   },
-                                               .exportPdf = [this] { _exportPdf(); },
-                                               .leave = [this] { _handleBack(); }};
-    if (!EditorParts::answerEditorCommand(event, commands)) QWidget::keyPressEvent(event);
 }

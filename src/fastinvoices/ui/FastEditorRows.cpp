@@ -11,6 +11,7 @@
 #include "invoice/ui/RowCells.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -71,17 +72,11 @@ bool FastEditorRow::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Rows table --------------------------------------------------------------
 
-const QStringList& FastBuySellTableState::columnKeys() { return EditorParts::columnKeys(); }
-
 int FastBuySellTableState::_flexForColumn(const QString& key) {
     if (key == QLatin1String("Product")) return 14;
     if (key == QLatin1String("Quantity") || key == QLatin1String("Unit")) return 3;
     if (key == QLatin1String("Index")) return 2;
     return 5;
-}
-
-QWidget* FastBuySellTableState::buildColumnHeader() {
-    return EditorParts::buildColumnHeader(accent(), [](const QString& key) { return _flexForColumn(key); });
 }
 
 QWidget* FastBuySellTableState::_buildItemsTable() {
@@ -90,21 +85,9 @@ QWidget* FastBuySellTableState::_buildItemsTable() {
     return table;
 }
 
-void FastBuySellTableState::_addItem() { m_body->addItem(); }
-
-int FastBuySellTableState::rowCount() const { return m_body->rowCount(); }
-
 FastEditorRow* FastBuySellTableState::rowView(int index) const {
     return static_cast<FastEditorRow*>(m_body->row(index));
 }
-
-QPushButton* FastBuySellTableState::addButton() const { return m_body->addButton(); }
-
-int FastBuySellTableState::indexOfRow(const QString& rowTag) const { return m_body->indexOfRow(rowTag); }
-
-void FastBuySellTableState::scheduleRebuildRows() { m_body->scheduleRebuildRows(); }
-
-void FastBuySellTableState::rebuildRows() { m_body->rebuildRows(); }
 
 void FastBuySellTableState::rowsRebuilt() { refreshFigures(); }
 
@@ -201,45 +184,12 @@ QString FastBuySellTableState::unitOf(const std::optional<QString>& chosen, cons
     return options.empty() ? QStringLiteral("PCS") : options.front().first;
 }
 
-QWidget* FastBuySellTableState::phoneQuantityCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->quantityCell(i, view); });
-}
-QWidget* FastBuySellTableState::phonePriceCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->priceCell(i, view); });
-}
-QWidget* FastBuySellTableState::phoneDiscountCell(int index) {
-    return m_body->narrowCell(index, [this](int i, EditorRow* view) { return m_body->discountCell(i, view); });
-}
 QWidget* FastBuySellTableState::phoneProductCell(int index) {
     return m_body->narrowCell(index, [this](int i, EditorRow* view) { return productCell(i, view); });
 }
-QWidget* FastBuySellTableState::phoneUnitCell(int index) { return m_body->narrowUnitCell(index); }
 
 void FastBuySellTableState::phoneRemoveItem(int index) {
     if (!_ctrl || index < 0 || index >= int(_ctrl->items.size())) return;
     _ctrl->removeItem(index);
     rebuildRows();
-}
-
-QMenu* FastBuySellTableState::_showContextMenu(const QPoint& globalPos, int index) {
-    // The row's tag, so a menu left open while rows move removes its own row.
-    const QString rowTag = _ctrl && index >= 0 && index < int(_ctrl->items.size()) ? _ctrl->items[std::size_t(index)].tag : QString();
-    QPointer<FastBuySellTableState> self(this);
-    return EditorParts::popRowMenu(this, globalPos, [self, rowTag] {
-        if (!self) return;
-        if (const int i = self->indexOfRow(rowTag); i >= 0) self->phoneRemoveItem(i);
-    });
-}
-
-QFont FastBuySellTableState::_factorStyle(qreal pixelSize, int weight) {
-    // The variable face's axes and stylistic set are beyond Qt 6.4: the
-    // bundled static weights stand in.
-    return EditorBody::factorStyle(pixelSize, weight);
-}
-
-void FastBuySellTableState::refreshFigures() {
-    if (!_ctrl) return;
-    m_body->refreshRows();
-    refreshTotals();
-    emit redrawn();
 }

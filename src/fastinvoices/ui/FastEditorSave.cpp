@@ -13,11 +13,6 @@
 
 bool FastBuySellTableState::_guardMoneyUnit() const { return _ctrl && !_ctrl->hasMixedRowMoneyUnits(); }
 
-QCoro::Task<bool> FastBuySellTableState::_save() {
-    return EditorSaveGate::saveOneAtATime(
-        this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
-}
-
 QCoro::Task<bool> FastBuySellTableState::saveOnce() {
     QPointer<FastBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
@@ -26,16 +21,9 @@ QCoro::Task<bool> FastBuySellTableState::saveOnce() {
     using Status = FastInvoices::SaveOutcome::Status;
     if (!self) co_return outcome.stored();
     switch (outcome.status) {
-    case Status::unknownMode:
-        GlassToast::showGlassToast(QStringLiteral("Unknown mode: ") + mode,
-                                   {.caption = QStringLiteral("Error"), .context = this, .kind = GlassToastKind::error});
-        break;
+    case Status::unknownMode: toastUnknownMode(); break;
     case Status::mixedUnits:
-        if (ctrl)
-            GlassToast::showGlassToast(mixedMoneyUnitMessage(*ctrl), {.caption = mixedMoneyUnitCaption(),
-                                                                      .context = this,
-                                                                      .duration = std::chrono::seconds(6),
-                                                                      .kind = GlassToastKind::error});
+        if (ctrl) toastMixedUnits(*ctrl);
         break;
     case Status::refused:
         if (!outcome.reason.isEmpty())

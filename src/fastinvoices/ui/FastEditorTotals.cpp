@@ -17,13 +17,7 @@
 #include <QPushButton>
 #include <utility>
 
-QWidget* FastBuySellTableState::buildDescriptionRow() { return m_body->descriptionRow(); }
-
-int FastBuySellTableState::_totalsFlex() const { return m_body->totalsFlex(); }
-SaveActionButton* FastBuySellTableState::saveButton() const { return m_body->saveButton(); }
-QWidget* FastBuySellTableState::totalsPart() const { return m_body->totalsPart(); }
 QGridLayout* FastBuySellTableState::totalsGrid() const { return m_body->totalsGrid(); }
-QPushButton* FastBuySellTableState::voucherButton() const { return m_body->voucherButton(); }
 
 QWidget* FastBuySellTableState::_buildTotalsSection() {
     EditorBody::Totals parts;
@@ -31,13 +25,7 @@ QWidget* FastBuySellTableState::_buildTotalsSection() {
                            (_isSell() ? QStringLiteral("نحوه دریافت") : QStringLiteral("نحوه پرداخت")) +
                            (_isPre() ? QString() : QStringLiteral(" (Ctrl+T)"));
     if (_isPre()) parts.noVouchers = QStringLiteral("پیش‌فاکتور مبلغی دریافت یا پرداخت نمی‌کند");
-    parts.moneyUnitChanged = [this] { refreshFigures(); };
-    parts.showVoucher = [this](std::optional<int> editIndex) { _showVoucherDialog(editIndex); };
-    parts.control = [this](InvoiceTotalsTable::Control control) {
-        if (control == InvoiceTotalsTable::Control::discount) _showLastTimeDiscountDialog();
-        if (control == InvoiceTotalsTable::Control::vat) _editVat();
-    };
-    return m_body->totals(std::move(parts));
+    return buildTotals(std::move(parts));
 }
 
 void FastBuySellTableState::refreshTotals() {
@@ -72,12 +60,4 @@ QCoro::Task<void> FastBuySellTableState::_showVoucherDialog(std::optional<int> e
         else ctrl->addVoucher(made);
     }
     refreshTotals();
-}
-
-QCoro::Task<void> FastBuySellTableState::_showLastTimeDiscountDialog() {
-    return m_body->editDiscount([this] { refreshFigures(); });
-}
-
-QCoro::Task<void> FastBuySellTableState::_editVat() {
-    return m_body->editVat([this] { refreshFigures(); });
 }
