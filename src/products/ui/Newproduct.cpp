@@ -6,6 +6,8 @@
 
 #include "core/AmountText.h"
 #include "core/Database.h"
+#include "core/ProductHelpers.h"
+#include "core/Units.h"
 #include "products/ProductList.h"
 #include "products/ui/NewproductParts.h"
 #include "products/ui/ProductTones.h"

@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "products/ui/ProductTones.h"
+#include "widgets/ThemeRules.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -11,6 +11,7 @@
 #include "products/ui/ProductTones.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
+#include "widgets/ThemeRules.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -6,6 +6,7 @@
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/Log.h"
+#include "core/ProductHelpers.h"
 #include "core/Tags.h"
 #include "platform/Clock.h"
 #include "products/ProductRecord.h"

@@ -5,6 +5,7 @@
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/ProductHelpers.h"
+#include "core/Units.h"
 #include "products/ProductList.h"
 #include "products/ui/ProductTones.h"
 #include "products/ui/ProductsList.h"
@@ -13,6 +14,7 @@
 #include "widgets/LedgerTones.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/ThemeRules.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -14,6 +14,7 @@
 #include "widgets/LedgerTones.h"
 #include "widgets/LedgerUi.h"
 #include "widgets/PageKit.h"
+#include "widgets/ThemeRules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -24,6 +24,7 @@
 #include "widgets/PageKit.h"
 #include "widgets/PageShortcuts.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
 
 #include <QHBoxLayout>
