@@ -7,14 +7,12 @@
 #include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LedgerTones.h"
-#include "widgets/TextBlock.h"
-#include "widgets/TextBuilders.h"
+#include "widgets/PageKit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace NewpersonUi {
 
@@ -35,13 +33,10 @@ QLineEdit* lineField(const QString& name, const QString& placeholder, char32_t i
 }
 
 QWidget* labelled(const QString& caption, QWidget* field) {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    column->addWidget(TextBuilders::mutedText(caption, 11.5));
-    column->addWidget(field);
-    return box;
+    PageKit::Labelled sizes;
+    sizes.captionSize = 11.5;
+    sizes.spacing = 3;
+    return PageKit::labelled(caption, field, sizes);
 }
 
 QAbstractButton* removeButton(const QString& name) {
