@@ -43,8 +43,6 @@ QString productInitials(const QString& name);
 
 // --- The catalogue's filters -------------------------------------------------
 
-} // namespace ProductList
-
 // The filters and order the catalogue shows the products in.
 struct ProductFilters {
     QString type = QStringLiteral("all");
@@ -53,9 +51,6 @@ struct ProductFilters {
     QString sortKey = QStringLiteral("id");
     bool ascending = true;
 };
-
-namespace ProductList {
-
 // The products that pass the filters, in their order: the query is matched
 // against name, code and barcode with digits of every script alike. Views
 // into the list: they live no longer than it.

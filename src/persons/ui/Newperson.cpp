@@ -39,7 +39,9 @@
 using JsonFields::textOf;
 using PersonRecord::IdStatus;
 using namespace PersonsUi;
-using namespace NewpersonUi;
+namespace {
+using NewpersonUi::listKey;
+} // namespace
 
 const std::array<const char*, 4> Newperson::kBankKeys = {"BankName", "AccountNumber", "CardNumber", "Sheba"};
 

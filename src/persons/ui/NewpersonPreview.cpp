@@ -2,7 +2,6 @@
 // avatar, the name's error after a save was tried, the identifier's status
 // and the opening balance in words.
 #include "persons/ui/Newperson.h"
-#include "persons/ui/NewpersonParts.h"
 
 #include "core/AmountText.h"
 #include "core/Database.h"
@@ -30,7 +29,6 @@
 using JsonFields::textOf;
 using PersonRecord::IdStatus;
 using namespace PersonsUi;
-using namespace NewpersonUi;
 
 namespace {
 

@@ -26,7 +26,10 @@
 using JsonFields::textOf;
 using PersonRecord::IdStatus;
 using namespace PersonsUi;
-using namespace NewpersonUi;
+namespace {
+using NewpersonUi::labelled;
+using NewpersonUi::listKey;
+} // namespace
 
 Json Newperson::formValues() const {
     Json form = Json::object();

@@ -30,7 +30,13 @@
 using JsonFields::textOf;
 using PersonRecord::IdStatus;
 using namespace PersonsUi;
-using namespace NewpersonUi;
+namespace {
+using NewpersonUi::kNewGroupItem;
+using NewpersonUi::lineField;
+using NewpersonUi::labelled;
+using NewpersonUi::removeButton;
+using NewpersonUi::forgetNames;
+} // namespace
 
 // ---- identity ----
 

@@ -27,6 +27,8 @@ class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 
+using ProductFilters = ProductList::ProductFilters;
+
 class ProductsList final : public QWidget {
     Q_OBJECT
 public:
