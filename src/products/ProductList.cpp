@@ -1,8 +1,10 @@
 #include "products/ProductList.h"
 
+#include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "core/SortKeys.h"
 #include "core/Tags.h"
 #include "core/Units.h"
 #include "products/ProductRecord.h"
@@ -19,6 +21,14 @@ using JsonFields::textOrEmpty;
 const QString kAll = QStringLiteral("All");
 
 } // namespace
+
+long long integerOf(JsonView record, const char* key) {
+    if (!record.is_object() || !record.contains(key)) return 0;
+    const JsonView v = record[key];
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number()) return static_cast<long long>(v.get<double>());
+    return 0;
+}
 
 bool _isService(JsonView product) {
     return field(product, "Type") == "service";
@@ -82,6 +92,45 @@ QString productInitials(const QString& name) {
     const QStringList words = trimmed.split(blanks, Qt::SkipEmptyParts);
     if (words.size() == 1) return words.front().left(2);
     return words.front().left(1) + words.back().left(1);
+}
+
+std::vector<JsonView> filteredProducts(JsonView products, const ProductFilters& filters) {
+    std::vector<JsonView> result;
+    if (!products.is_array()) return result;
+    const QString query = AmountText::searchKey(filters.query.trimmed());
+    for (JsonView p : products) {
+        if (!p.is_object()) continue;
+        const QString type = JsonFields::textOf(p, "Type").isEmpty() ? QStringLiteral("product") : JsonFields::textOf(p, "Type");
+        if (filters.type != QStringLiteral("all") && type != filters.type) continue;
+        if (filters.category != kAll && JsonFields::textOf(p, "CategoryTag") != filters.category) continue;
+        if (!query.isEmpty() && !AmountText::searchKey(JsonFields::textOf(p, "Name")).contains(query) &&
+            !AmountText::searchKey(JsonFields::textOf(p, "Code")).contains(query) &&
+            !AmountText::searchKey(JsonFields::textOf(p, "Barcode")).contains(query))
+            continue;
+        result.push_back(p);
+    }
+    const QString key = filters.sortKey;
+    const bool ascending = filters.ascending;
+    // Each key made once per product (a price is read from its list), not at
+    // every comparison.
+    const auto sortBy = [&result, ascending](auto keyOf) {
+        SortKeys::stableSortBy(result, keyOf, [ascending](const auto& a, const auto& b) { return ascending ? a < b : b < a; });
+    };
+    if (key == QStringLiteral("id")) {
+        sortBy([](JsonView p) { return integerOf(p, "ID"); });
+    } else if (key == QStringLiteral("price")) {
+        sortBy([](JsonView p) {
+            const auto price = _defaultSalePrice(p);
+            return price ? price->amount : 0.0;
+        });
+    } else if (key == QStringLiteral("stock")) {
+        sortBy([](JsonView p) { return _stock(p); });
+    } else if (key == QStringLiteral("recent")) {
+        sortBy([](JsonView p) { return p.contains("UpdatedAt") ? integerOf(p, "UpdatedAt") : integerOf(p, "CreatedAt"); });
+    } else {
+        sortBy([](JsonView p) { return JsonFields::textOf(p, "Name").toLower(); });
+    }
+    return result;
 }
 
 const std::array<std::uint32_t, 16>& avatarPalette() {

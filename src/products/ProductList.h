@@ -19,6 +19,10 @@ namespace ProductList {
 
 // --- One product -----------------------------------------------------------
 
+// A whole figure of the record (its ID, its times); a real one is cut to its
+// whole part, anything else is 0.
+long long integerOf(JsonView record, const char* key);
+
 bool _isService(JsonView product);
 double _stock(JsonView product);
 bool _isLowStock(JsonView product);
@@ -36,6 +40,21 @@ QString productCategoryName(JsonView product);
 // "?" for a blank name; the first two UTF-16 code units of a single word;
 // else the first unit of the first and of the last word.
 QString productInitials(const QString& name);
+
+// --- The catalogue's filters -------------------------------------------------
+
+// The filters and order the catalogue shows the products in.
+struct ProductFilters {
+    QString type = QStringLiteral("all");
+    QString category = QStringLiteral("All");
+    QString query;
+    QString sortKey = QStringLiteral("id");
+    bool ascending = true;
+};
+// The products that pass the filters, in their order: the query is matched
+// against name, code and barcode with digits of every script alike. Views
+// into the list: they live no longer than it.
+std::vector<JsonView> filteredProducts(JsonView products, const ProductFilters& filters);
 
 // --- Colours (0xAARRGGBB) ----------------------------------------------------
 

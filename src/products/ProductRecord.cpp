@@ -72,6 +72,28 @@ Json formValue(const char* key, const Json& fields) {
 
 } // namespace
 
+long long firstFreeId(JsonView products) {
+    std::set<long long> used;
+    if (products.is_array())
+        for (JsonView p : products)
+            if (p.is_object()) used.insert(ProductList::integerOf(p, "ID"));
+    long long candidate = 1;
+    while (used.count(candidate)) ++candidate;
+    return candidate;
+}
+
+long long nextProductId(JsonView products) {
+    if (!products.is_array() || products.empty()) return 1;
+    long long largest = 0;
+    bool first = true;
+    for (JsonView p : products) {
+        const long long id = ProductList::integerOf(p, "ID");
+        if (first || id > largest) largest = id;
+        first = false;
+    }
+    return largest + 1;
+}
+
 void storeStock(Json& product, const Decimal& base, bool writeBase) {
     if (writeBase) product["BaseStock"] = base.toDouble();
     product["Stock"] = (base + Database::exchangeNetDec(JsonFields::field(product, "Exchange"))).toDouble();

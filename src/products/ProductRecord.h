@@ -35,6 +35,11 @@ const std::vector<const char*>& formKeys();
 // opening stock is left out: untouched, the edit keeps the live base.
 const FieldNames& formFieldNames();
 
+// The smallest identifier from 1 up that no product holds; the largest held
+// plus 1 (1 for no products).
+long long firstFreeId(JsonView products);
+long long nextProductId(JsonView products);
+
 // A new record: "Tag", "CreatedAt", the form's keys (defaults for those not
 // given), "Stock" = "BaseStock" and an empty "Exchange".
 Json newProduct(const QString& tag, std::int64_t now, const Json& fields);

@@ -112,3 +112,50 @@ TEST(ProductHelpers, AvatarColoursAndTones) {
     EXPECT_EQ(purchaseTone.of(true), 0xFF8CC4F0u);
     EXPECT_EQ(saleTone.of(false), 0xFFB23A48u);
 }
+
+namespace {
+QStringList tagsOf(const std::vector<JsonView>& products) {
+    QStringList tags;
+    for (JsonView p : products)
+        tags << QString::fromStdString(p["Tag"].get<std::string>());
+    return tags;
+}
+} // namespace
+
+// The catalogue's filters over odd records: the rules the page relies on
+// without a window.
+TEST(ProductFilters, OddRecordsAndTies) {
+    Json list = Json::array();
+    list.push_back(product({{"Tag", "T1"}, {"ID", 2.9}, {"Name", "Pen"}, {"Code", "۴۵X"}, {"CreatedAt", 7}}));
+    list.push_back(5);
+    list.push_back(product({{"Tag", "T2"}, {"ID", "1"}, {"Name", "pen"}, {"Type", "service"}, {"UpdatedAt", 1}, {"CreatedAt", 9}}));
+    list.push_back(product({{"Tag", "T3"}, {"ID", 2}, {"Name", "Ink"}, {"Barcode", "٤٥"}, {"CategoryTag", "C"}}));
+    const struct {
+        const char* name;
+        QString type, category, query, sortKey;
+        bool ascending;
+        QStringList tags;
+    } cases[] = {
+        // A real ID is cut to its whole part, a text one counts 0; equal
+        // keys keep the list's order.
+        {"ids, ties kept in order", "all", "All", "", "id", true, {"T2", "T1", "T3"}},
+        {"ids descending, ties kept in order", "all", "All", "", "id", false, {"T1", "T3", "T2"}},
+        {"names, case ignored, ties kept", "all", "All", "", "name", true, {"T3", "T1", "T2"}},
+        {"no type counts as a product", "product", "All", "", "id", true, {"T1", "T3"}},
+        {"a category keeps its own", "all", "C", "", "id", true, {"T3"}},
+        // A stored code or barcode in other digits is found by any digits.
+        {"ascii digits find persian and arabic ones", "all", "All", " 45 ", "id", true, {"T1", "T3"}},
+        {"the query is matched in part, lower case", "all", "All", "x", "id", true, {"T1"}},
+        {"recent: an update counts, not a later creation", "all", "All", "", "recent", true, {"T3", "T2", "T1"}},
+    };
+    for (const auto& c : cases) {
+        ProductFilters filters;
+        filters.type = c.type;
+        filters.category = c.category;
+        filters.query = c.query;
+        filters.sortKey = c.sortKey;
+        filters.ascending = c.ascending;
+        EXPECT_EQ(tagsOf(filteredProducts(list, filters)), c.tags) << c.name;
+    }
+    EXPECT_TRUE(filteredProducts(Json::object(), {}).empty());
+}

@@ -505,3 +505,37 @@ TEST_F(ProductWrites, AChangeWaitingWhileBooksOpenGoesOnlyToItsBooks) {
         EXPECT_EQ(hasEntry(list()), same);
     }
 }
+
+// The form's automatic identifier and the free one offered for a taken one.
+TEST(ProductRecord, NextAndFirstFreeIdentifiers) {
+    const auto withIds = [](std::initializer_list<Json> ids) {
+        Json list = Json::array();
+        for (const Json& id : ids) {
+            Json p = Json::object();
+            if (!id.is_null()) p["ID"] = id;
+            list.push_back(std::move(p));
+        }
+        return list;
+    };
+    Json withOddEntry = withIds({1, 3});
+    withOddEntry.push_back("not a record");
+    const struct {
+        const char* name;
+        Json products;
+        long long next;
+        long long firstFree;
+    } cases[] = {
+        {"none", Json::array(), 1, 1},
+        {"not a list", Json::object(), 1, 1},
+        {"1, 2, 5", withIds({1, 2, 5}), 6, 3},
+        {"out of order", withIds({7, 1, 2}), 8, 3},
+        {"no ID counts 0", withIds({Json()}), 1, 1},
+        {"a real ID is cut to its whole part", withIds({1.9, 2}), 3, 3},
+        {"negative IDs leave 1 free", withIds({-4, -2}), -1, 1},
+        {"an entry that is no record is passed over", withOddEntry, 4, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nextProductId(c.products), c.next) << c.name;
+        EXPECT_EQ(firstFreeId(c.products), c.firstFree) << c.name;
+    }
+}

@@ -374,7 +374,7 @@ void InventoryPage::drawWarehouses() {
                            1);
         figures->addWidget(figure(QStringLiteral("ارزش تقریبی (") + Database::moneyUnitName(converter.target()) +
                                       QStringLiteral(")"),
-                                  Inventory::persian(wholeNumber(value)), tone.inflow(),
+                                  Inventory::persian(AmountText::formatWhole(value)), tone.inflow(),
                                   QStringLiteral("warehouse-value-") + tag),
                            1);
         body->addLayout(figures);

@@ -65,9 +65,7 @@ namespace {
 const QString kListKeys[] = {QStringLiteral("ProductsList"), QStringLiteral("Warehouses"),
                              QStringLiteral("WarehouseTransfers")};
 
-inline LedgerTones tones() {
-    return LedgerTones::of(QColor::fromRgba(Inventory::kAccentLight), QColor::fromRgba(Inventory::kAccentDark));
-}
+using Inventory::tones;
 
 inline QColor buttonBrown() {
     return QColor::fromRgba(Inventory::kAccentLight);
@@ -88,10 +86,6 @@ inline std::vector<JsonView> recordsOf(JsonView list) {
         for (JsonView item : list)
             if (item.is_object()) out.push_back(item);
     return out;
-}
-
-inline QString wholeNumber(const Decimal& value) {
-    return AmountText::formatWhole(value);
 }
 
 // Says so when a write was not stored; true when it was.

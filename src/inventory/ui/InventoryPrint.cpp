@@ -27,10 +27,6 @@ InventoryPdfCell qtyCell(const Decimal& quantity, bool bold = false) {
     return {formatQuantity(quantity), bold, tone, false};
 }
 
-QString wholeNumber(const Decimal& value) {
-    return AmountText::formatWhole(value);
-}
-
 // Views into the list: they live no longer than it.
 std::vector<JsonView> records(JsonView list) {
     std::vector<JsonView> out;
@@ -89,7 +85,7 @@ InventoryPrintTable stockTable(const QString& warehouse, const QString& query) {
         if (total) cells.append(qtyCell(sum, true));
         grand = grand + sum;
         grandValue = grandValue + value;
-        cells.append({value == Decimal() ? QStringLiteral("-") : wholeNumber(value), false, Tone::accent, false});
+        cells.append({value == Decimal() ? QStringLiteral("-") : AmountText::formatWhole(value), false, Tone::accent, false});
         table.rows.append(cells);
     }
 
@@ -111,7 +107,7 @@ InventoryPrintTable stockTable(const QString& warehouse, const QString& query) {
                      InventoryPdfCell::empty()};
     for (const Decimal& t : columnTotals) table.summary.append(qtyCell(t, true));
     if (total) table.summary.append(qtyCell(grand, true));
-    table.summary.append({wholeNumber(grandValue), true, Tone::accent, false});
+    table.summary.append({AmountText::formatWhole(grandValue), true, Tone::accent, false});
     return table;
 }
 
@@ -158,7 +154,7 @@ InventoryPrintTable warehousesTable() {
                            negative == 0 ? InventoryPdfCell{QStringLiteral("-"), false, Tone::muted, false}
                                          : InventoryPdfCell{formatQuantity(Decimal::fromInt(negative)), false,
                                                             Tone::danger, false},
-                           {wholeNumber(value), false, Tone::accent, false}});
+                           {AmountText::formatWhole(value), false, Tone::accent, false}});
     }
     table.columns = {{QStringLiteral("انبار"), 3.4},         {QStringLiteral("وضعیت"), 1.6},
                      {QStringLiteral("انباردار"), 2.4},      {QStringLiteral("تلفن"), 2.2},
@@ -168,7 +164,7 @@ InventoryPrintTable warehousesTable() {
                           QStringLiteral(" انبار"),
                       true, Tone::normal, true}};
     for (int i = 0; i < 6; ++i) table.summary.append(InventoryPdfCell::empty());
-    table.summary.append({wholeNumber(grandValue), true, Tone::accent, false});
+    table.summary.append({AmountText::formatWhole(grandValue), true, Tone::accent, false});
     return table;
 }
 

@@ -20,8 +20,12 @@
 
 namespace Inventory {
 
+LedgerTones tones() {
+    return LedgerTones::of(QColor::fromRgba(kAccentLight), QColor::fromRgba(kAccentDark));
+}
+
 QColor accent() {
-    return QColor::fromRgba(AppTheme::current().isDark() ? kAccentDark : kAccentLight);
+    return tones().accent();
 }
 
 std::vector<Json> stockColumns(const Json& warehouses, const WarehouseService::StockIndex& index) {

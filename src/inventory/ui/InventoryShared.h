@@ -8,6 +8,7 @@
 #include "container/JsonTape.h"
 #include "core/DecimalMath.h"
 #include "inventory/WarehouseService.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
 
 #include <QColor>
@@ -23,6 +24,8 @@ namespace Inventory {
 
 inline constexpr QRgb kAccentLight = 0xFF5C483C;
 inline constexpr QRgb kAccentDark = 0xFFD2B9A5;
+// The ledger tones around the inventory accent, in the current theme.
+LedgerTones tones();
 // The accent of the current theme.
 QColor accent();
 

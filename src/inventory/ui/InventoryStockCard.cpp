@@ -120,7 +120,6 @@ void drawKardex(const std::shared_ptr<KardexState>& state) {
     PageKit::clearLayout(state->layout);
     const LedgerTones tone = tones();
     const AppTheme& theme = AppTheme::current();
-    const bool dark = theme.isDark();
 
     if (state->chipWarehouses.size() >= 2) {
         auto* holder = new QWidget;
@@ -203,8 +202,8 @@ void drawKardex(const std::shared_ptr<KardexState>& state) {
     headCells.append({{head(QStringLiteral("ورود")), 2}, {head(QStringLiteral("خروج")), 2}, {head(QStringLiteral("مانده")), 2}});
     addCells(header, headCells);
     table->addWidget(hline(header));
-    const QColor green = QColor::fromRgba(dark ? 0xFF81C784 : 0xFF388E3C);
-    const QColor red = QColor::fromRgba(dark ? 0xFFE57373 : 0xFFD32F2F);
+    const QColor green = tone.inflow();
+    const QColor red = tone.outflow();
     int position = 0;
     for (const Line& line : lines) {
         auto* row = new ListRow(position % 2 == 1);

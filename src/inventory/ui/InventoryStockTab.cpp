@@ -116,11 +116,11 @@ void InventoryPage::drawStock() {
     availableStat->setObjectName(QStringLiteral("inventory-stat-available"));
     availableStat->setProperty("figure", QString::number(available));
     stats->addWidget(availableStat);
-    auto* valueStat = new LedgerStat(QStringLiteral("ارزش تقریبی"), Inventory::persian(wholeNumber(value)),
+    auto* valueStat = new LedgerStat(QStringLiteral("ارزش تقریبی"), Inventory::persian(AmountText::formatWhole(value)),
                                      Database::moneyUnitName(converter.target()), Glyphs::accountBalanceWallet,
                                      tone.inflow());
     valueStat->setObjectName(QStringLiteral("inventory-stat-value"));
-    valueStat->setProperty("figure", wholeNumber(value));
+    valueStat->setProperty("figure", AmountText::formatWhole(value));
     stats->addWidget(valueStat);
     if (negative > 0) {
         auto* negativeStat = new LedgerStat(QStringLiteral("موجودی منفی"),

@@ -42,10 +42,6 @@ using WarehouseService::formatQuantity;
 
 namespace {
 
-LedgerTones transferTones() {
-    return LedgerTones::of(QColor::fromRgba(Inventory::kAccentLight), QColor::fromRgba(Inventory::kAccentDark));
-}
-
 QString productTagOf(JsonView p) {
     return JsonFields::anyTextOf(p, "Tag");
 }
@@ -159,7 +155,7 @@ WarehouseTransferForm::WarehouseTransferForm(std::optional<Json> transfer, QWidg
     // Problems.
     m_problemsPanel = new QFrame;
     m_problemsPanel->setObjectName(QStringLiteral("transfer-problems"));
-    const QColor outflow = transferTones().outflow();
+    const QColor outflow = Inventory::tones().outflow();
     m_problemsPanel->setStyleSheet(QStringLiteral("QFrame#transfer-problems{border:1px solid %1;border-radius:14px;}")
                                        .arg(outflow.name()));
     auto* problems = new QVBoxLayout(m_problemsPanel);
@@ -182,7 +178,7 @@ WarehouseTransferForm::WarehouseTransferForm(std::optional<Json> transfer, QWidg
     const bool phone = LedgerUi::isPhoneWidth(this);
     QPointer<WarehouseTransferForm> self(this);
     auto* cancel = new HoldToCancelButton(
-        QStringLiteral("transfer-cancel"), transferTones().outflow(),
+        QStringLiteral("transfer-cancel"), Inventory::tones().outflow(),
         phone ? QStringLiteral("انصراف") : QStringLiteral("انصراف (نگه دارید)"),
         QStringLiteral("برای انصراف، دکمه را نگه دارید — با ماوس یا کلید Enter"),
         [self] {
@@ -280,7 +276,7 @@ WarehouseTransferForm::Line* WarehouseTransferForm::makeLine(const QString& line
     line->quantity->setValidator(priceInputFormatters());
     rowLayout->addWidget(line->quantity, 1, Qt::AlignTop);
     line->remove = ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف ردیف"),
-                                              [] { return transferTones().outflow(); });
+                                              [] { return Inventory::tones().outflow(); });
     line->remove->setObjectName(QStringLiteral("transfer-remove-line"));
     rowLayout->addWidget(line->remove, 0, Qt::AlignTop);
 
@@ -447,7 +443,7 @@ void WarehouseTransferForm::refreshMarks() {
     for (const Line* line : m_lines)
         if (!line->productTag.isEmpty()) totals[line->productTag] = totals[line->productTag] + quantityOf(*line);
     const bool allowNegative = Database::mainCTRL().allowNegativeStock();
-    const LedgerTones tone = transferTones();
+    const LedgerTones tone = Inventory::tones();
     const QString source = WarehouseService::warehouseName(Json(m_fromTag.toStdString()));
     for (Line* line : m_lines) {
         const Json* product = nullptr;

@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVariant;
 class QVBoxLayout;
 class RoundedDropdownField;
 
@@ -68,9 +69,6 @@ public:
     QWidget* priceList(PriceKind kind) const;
     QLabel* nameError() const { return m_nameError; }
 
-    // The smallest free identifier from 1 up; the largest plus 1.
-    static long long _firstFreeId(JsonView products);
-    static long long _nextProductId(JsonView products);
     // Trimmed, digits normalised, commas removed; 0 when unreadable.
     static double _parseNumber(const QString& text);
 
@@ -97,6 +95,12 @@ protected:
 
 private:
     void build();
+    void buildIdentity(QVBoxLayout* into);
+    void buildPricing(QVBoxLayout* into);
+    void buildStock(QVBoxLayout* into);
+    void buildEntryLists(QVBoxLayout* into);
+    QWidget* buildBottomBar();
+    void chooseCategory(const QVariant& value);
     void _populateFromEditData(const Json& record);
     void rebuildPrices(PriceKind kind);
     void rebuildEntries(bool image);

@@ -1,0 +1,49 @@
+// The catalogue's shared pieces: labels, round actions, the list and toasts.
+#include "products/ui/ProductsUiParts.h"
+
+#include "core/Database.h"
+#include "core/JsonFields.h"
+#include "widgets/ElementStyle.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace ProductsUi {
+
+QString listFieldText(JsonView record, const char* key) {
+    return JsonFields::textOf(record, key);
+}
+JsonHold listedProducts() {
+    return Database::productCTRL().view(kListSection);
+}
+QLabel* label(const QString& text, int size, bool bold, const QColor& colour) {
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    QString css = QStringLiteral("font-size: %1px;").arg(size);
+    if (bold) css += QStringLiteral(" font-weight: bold;");
+    if (colour.isValid()) css += QStringLiteral(" color: %1;").arg(colour.name());
+    l->setStyleSheet(css);
+    return l;
+}
+
+QAbstractButton* roundAction(const QString& symbol, const QString& tooltip, const QColor& colour, const QString& name) {
+    auto* b = new QToolButton;
+    b->setText(symbol);
+    b->setToolTip(tooltip);
+    b->setObjectName(name);
+    b->setFixedSize(30, 30);
+    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border-radius: 15px; border: none; font-size: 14px; }")
+                         .arg(colour.name(), ElementStyle::hexWithAlpha(colour, 36)));
+    return b;
+}
+
+void toast(QWidget* context, const QString& caption, const QString& text, GlassToastKind kind) {
+    GlassToast::showGlassToast(text, {.caption = caption, .context = context, .icon = std::nullopt, .kind = kind});
+}
+
+void toastCategoryNotStored(QWidget* context, const std::optional<WriteOutcome>& outcome) {
+    if (!context || !outcome || outcome->isStored()) return;
+    toast(context, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::error);
+}
+
+} // namespace ProductsUi
