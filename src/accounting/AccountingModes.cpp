@@ -30,4 +30,18 @@ bool warnsOnStock(const QString& mode) {
     return isReceiveSide(mode);
 }
 
+
+std::vector<std::pair<QString, QString>> editorShortcutRows(const QString& paymentText) {
+    std::vector<std::pair<QString, QString>> rows{{QStringLiteral("Ctrl+N"), QStringLiteral("افزودن ردیف جدید")}};
+    if (!paymentText.isEmpty()) rows.emplace_back(QStringLiteral("Ctrl+T"), paymentText);
+    rows.insert(rows.end(), {
+                                {QStringLiteral("Ctrl+S"), QStringLiteral("ذخیره فاکتور")},
+                                {QStringLiteral("Ctrl+P"), QStringLiteral("خروجی PDF / چاپ")},
+                                {QStringLiteral("Ctrl+W"), QStringLiteral("بستن / بازگشت")},
+                                {QStringLiteral("Escape"), QStringLiteral("بستن / بازگشت")},
+                                {QStringLiteral("Tab"), QStringLiteral("ستون بعدی (راست ← چپ)")},
+                                {QStringLiteral("Shift+Tab"), QStringLiteral("ستون قبلی (چپ ← راست)")},
+                            });
+    return rows;
+}
 } // namespace AccountingModes

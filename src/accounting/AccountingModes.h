@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace AccountingModes {
 // "AccSell", "AccBuy", "AccSellReturn" and "AccBuyReturn", compared exactly.
@@ -16,4 +18,7 @@ QString listKey(const QString& mode);
 bool isReceiveSide(const QString& mode);
 // Rows of these modes take goods out of stock and get stock warnings.
 bool warnsOnStock(const QString& mode);
+// Every invoice editor's keys and what they do, for its help dialog; the
+// payment row only for an editor that takes payments (its text not empty).
+std::vector<std::pair<QString, QString>> editorShortcutRows(const QString& paymentText);
 } // namespace AccountingModes

@@ -1,5 +1,6 @@
 #include "fastinvoices/FastInvoices.h"
 
+#include "accounting/AccountingModes.h"
 #include "core/Database.h"
 #include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
@@ -73,18 +74,10 @@ double steppedQuantity(double quantity, int by) {
 QString quantityText(double quantity) { return plainQuantityText(quantity); }
 
 std::vector<std::pair<QString, QString>> shortcutRows(const QString& mode) {
-    std::vector<std::pair<QString, QString>> rows{{QStringLiteral("Ctrl+N"), QStringLiteral("افزودن ردیف جدید")}};
-    if (mode == QLatin1String("Sell")) rows.emplace_back(QStringLiteral("Ctrl+T"), QStringLiteral("افزودن نحوه دریافت"));
-    if (mode == QLatin1String("Buy")) rows.emplace_back(QStringLiteral("Ctrl+T"), QStringLiteral("افزودن نحوه پرداخت"));
-    rows.insert(rows.end(), {
-                                {QStringLiteral("Ctrl+S"), QStringLiteral("ذخیره فاکتور")},
-                                {QStringLiteral("Ctrl+P"), QStringLiteral("خروجی PDF / چاپ")},
-                                {QStringLiteral("Ctrl+W"), QStringLiteral("بستن / بازگشت")},
-                                {QStringLiteral("Escape"), QStringLiteral("بستن / بازگشت")},
-                                {QStringLiteral("Tab"), QStringLiteral("ستون بعدی (راست ← چپ)")},
-                                {QStringLiteral("Shift+Tab"), QStringLiteral("ستون قبلی (چپ ← راست)")},
-                            });
-    return rows;
+    QString payment;
+    if (mode == QLatin1String("Sell")) payment = QStringLiteral("افزودن نحوه دریافت");
+    if (mode == QLatin1String("Buy")) payment = QStringLiteral("افزودن نحوه پرداخت");
+    return AccountingModes::editorShortcutRows(payment);
 }
 
 std::vector<InvoiceTotalsTable::Line> totalsLines(const InvoiceController& controller, const QString& mode) {

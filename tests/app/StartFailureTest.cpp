@@ -70,7 +70,12 @@ class StartFailureTest : public QObject {
     void closingEndsTheStartAndForgetsNothing();
 
   private:
-    QStringList files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    // The books' files; a ".tmp" is an atomic write on its way to its name.
+    QStringList files() const {
+        QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".tmp")); });
+        return names;
+    }
 
     std::unique_ptr<SignInBooks> books;
     std::unique_ptr<MainWindow> window;

@@ -39,16 +39,8 @@ QString text(JsonView record, const char* key) { return JsonFields::anyTextOf(re
 
 std::vector<std::pair<QString, QString>> AccBuySellTable::shortcutRows(const QString& mode) {
     const bool receive = Database::transferModeForFactor(mode) == QLatin1String("Receipt");
-    return {
-        {QStringLiteral("Ctrl+N"), QStringLiteral("افزودن ردیف جدید")},
-        {QStringLiteral("Ctrl+T"), receive ? QStringLiteral("افزودن نحوه دریافت") : QStringLiteral("افزودن نحوه پرداخت")},
-        {QStringLiteral("Ctrl+S"), QStringLiteral("ذخیره فاکتور")},
-        {QStringLiteral("Ctrl+P"), QStringLiteral("خروجی PDF / چاپ")},
-        {QStringLiteral("Ctrl+W"), QStringLiteral("بستن / بازگشت")},
-        {QStringLiteral("Escape"), QStringLiteral("بستن / بازگشت")},
-        {QStringLiteral("Tab"), QStringLiteral("ستون بعدی (راست ← چپ)")},
-        {QStringLiteral("Shift+Tab"), QStringLiteral("ستون قبلی (چپ ← راست)")},
-    };
+    return AccountingModes::editorShortcutRows(receive ? QStringLiteral("افزودن نحوه دریافت")
+                                                       : QStringLiteral("افزودن نحوه پرداخت"));
 }
 
 QCoro::Task<void> AccBuySellTable::showShortcutsHelp(QWidget* context, QString mode) {
