@@ -56,6 +56,22 @@ protected:
             co_await Completion::wait(waitGate);
         };
     }
+    // A person whose record is long enough for 2,000 of them to make a
+    // compact list.
+    static Json longPerson(int i, const std::string& name) {
+        return Json::object({{"Tag", "p" + std::to_string(i)}, {"Name", name}, {"Note", std::string(600, 'n')}});
+    }
+    // 2,000 such persons stored and the books opened again: the list is
+    // compact, as a session holds it.
+    Json storeLongPersons() {
+        await(Database::databaseInit(kPhone));
+        Json list = Json::array();
+        for (int i = 0; i < 2000; ++i) list.push_back(longPerson(i, "x"));
+        EXPECT_TRUE(await(Database::personCTRL().write(QStringLiteral("PersonsList"), list)).isStored());
+        await(StorageService::flush());
+        await(Database::databaseInit(kPhone));
+        return list;
+    }
     void TearDown() override {
         // A run still waiting must end before its state goes.
         if (waitGate) waitGate->finish();
@@ -242,16 +258,9 @@ TEST_F(DatabaseTest, PutRecordReplacesItsTagInPlaceOrAddsItAndStoresWhatAWholeWr
 }
 
 TEST_F(DatabaseTest, ALongListStaysCompactThroughItsWritesAndReadsAsItsTree) {
-    await(Database::databaseInit(kPhone));
     const QString key = QStringLiteral("PersonsList");
-    auto person = [](int i, const std::string& name) {
-        return Json::object({{"Tag", "p" + std::to_string(i)}, {"Name", name}, {"Note", std::string(600, 'n')}});
-    };
-    Json list = Json::array();
-    for (int i = 0; i < 2000; ++i) list.push_back(person(i, "x"));
-    ASSERT_TRUE(await(Database::personCTRL().write(key, list)).isStored());
-    await(StorageService::flush());
-    await(Database::databaseInit(kPhone));
+    const auto person = longPerson;
+    Json list = storeLongPersons();
     DataController& persons = Database::personCTRL();
     ASSERT_TRUE(persons.view(key).tape());
 
@@ -309,16 +318,9 @@ TEST_F(DatabaseTest, ALongListStaysCompactThroughItsWritesAndReadsAsItsTree) {
 }
 
 TEST_F(DatabaseTest, ASelectiveChangeCopiesOnlyThePickedRecordsOfACompactList) {
-    await(Database::databaseInit(kPhone));
     const QString key = QStringLiteral("PersonsList");
-    auto person = [](int i, const std::string& name) {
-        return Json::object({{"Tag", "p" + std::to_string(i)}, {"Name", name}, {"Note", std::string(600, 'n')}});
-    };
-    Json list = Json::array();
-    for (int i = 0; i < 2000; ++i) list.push_back(person(i, "x"));
-    ASSERT_TRUE(await(Database::personCTRL().write(key, list)).isStored());
-    await(StorageService::flush());
-    await(Database::databaseInit(kPhone));
+    const auto person = longPerson;
+    Json list = storeLongPersons();
     DataController& persons = Database::personCTRL();
     ASSERT_TRUE(persons.view(key).tape());
     const auto tagged = [](std::set<std::string> tags) {

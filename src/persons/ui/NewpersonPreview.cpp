@@ -30,41 +30,6 @@ using JsonFields::textOf;
 using PersonRecord::IdStatus;
 using namespace PersonsUi;
 
-namespace {
-
-// The avatar circle with the initials.
-class Avatar final : public QWidget {
-  public:
-    Avatar() { setFixedSize(60, 60); }
-    void set(QColor colour, QString initials) {
-        m_colour = colour;
-        m_initials = std::move(initials);
-        update();
-    }
-    QString initials() const { return m_initials; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(rect());
-        QFont font = this->font();
-        font.setBold(true);
-        font.setPixelSize(20);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter, m_initials);
-    }
-
-  private:
-    QColor m_colour;
-    QString m_initials;
-};
-
-} // namespace
-
 // ---- preview ----
 
 QWidget* Newperson::_preview() {
@@ -72,7 +37,7 @@ QWidget* Newperson::_preview() {
     card->setObjectName(QStringLiteral("preview"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    auto* avatar = new Avatar;
+    auto* avatar = new PersonsUi::Avatar(60, 20);
     avatar->setObjectName(QStringLiteral("avatar"));
     m_avatar = avatar;
     row->addWidget(avatar, 0, Qt::AlignTop);
@@ -153,7 +118,7 @@ void Newperson::_refresh() {
     // The preview.
     Json typed = Json::object({{"Name", m_name->text().toStdString()}, {"Family", m_family->text().toStdString()}});
     const QColor avatar = QColor::fromRgba(PersonRecord::avatarColor(typed));
-    static_cast<Avatar*>(m_avatar)->set(avatar, PersonRecord::initials(typed));
+    static_cast<PersonsUi::Avatar*>(m_avatar)->set(avatar, PersonRecord::initials(typed));
     const QString full = PersonRecord::fullName(typed);
     m_previewName->setText(full.isEmpty() ? QStringLiteral("نام شخص") : full);
     if (full.isEmpty())

@@ -63,33 +63,6 @@ QWidget* groupBadge(const Json& person) {
     return badge;
 }
 
-class Avatar final : public QWidget {
-  public:
-    Avatar(QColor colour, QString initials, int diameter, qreal textSize)
-        : m_colour(colour), m_initials(std::move(initials)), m_textSize(textSize) {
-        setFixedSize(diameter, diameter);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(rect());
-        QFont font = this->font();
-        font.setBold(true);
-        font.setPixelSize(int(m_textSize));
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter, m_initials);
-    }
-
-  private:
-    QColor m_colour;
-    QString m_initials;
-    qreal m_textSize;
-};
 
 } // namespace
 
@@ -205,8 +178,8 @@ _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, b
         check->setAttribute(Qt::WA_TransparentForMouseEvents);
         head->addWidget(check);
     } else {
-        head->addWidget(new Avatar(QColor::fromRgba(PersonRecord::avatarColor(m_person)),
-                                   PersonRecord::initials(m_person), avatar, initials));
+        head->addWidget(new PersonsUi::Avatar(avatar, initials, QColor::fromRgba(PersonRecord::avatarColor(m_person)),
+                                              PersonRecord::initials(m_person)));
     }
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
@@ -336,8 +309,8 @@ QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::fun
     auto* header = new RoundedCard;
     auto* headRow = new QHBoxLayout;
     headRow->setSpacing(12);
-    headRow->addWidget(new Avatar(QColor::fromRgba(PersonRecord::avatarColor(person)), PersonRecord::initials(person),
-                                  60, 19));
+    headRow->addWidget(new PersonsUi::Avatar(60, 19, QColor::fromRgba(PersonRecord::avatarColor(person)),
+                                             PersonRecord::initials(person)));
     auto* names = new QVBoxLayout;
     TextBlock* name = TextBuilders::text(nameOrNone(person), 19, QFont::Bold, 1);
     name->setObjectName(QStringLiteral("name"));

@@ -8,6 +8,7 @@
 #include "widgets/TextBuilders.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace PersonsUi {
@@ -35,6 +36,31 @@ RoundedCard* section(char32_t icon, const QString& title, const QString& subtitl
     card->body()->addLayout(head);
     card->body()->addSpacing(4);
     return card;
+}
+
+Avatar::Avatar(int diameter, qreal textSize, QColor colour, QString initials)
+    : m_colour(colour), m_initials(std::move(initials)), m_textSize(textSize) {
+    setFixedSize(diameter, diameter);
+}
+
+void Avatar::set(QColor colour, QString initials) {
+    m_colour = colour;
+    m_initials = std::move(initials);
+    update();
+}
+
+void Avatar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_colour);
+    painter.drawEllipse(rect());
+    QFont font = this->font();
+    font.setBold(true);
+    font.setPixelSize(int(m_textSize));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, m_initials);
 }
 
 } // namespace PersonsUi

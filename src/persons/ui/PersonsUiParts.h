@@ -23,4 +23,20 @@ LedgerTones personsTones();
 // A card with the head of a form section above its content.
 RoundedCard* section(char32_t icon, const QString& title, const QString& subtitle);
 
+// A person's avatar: a filled circle with the initials in white.
+class Avatar final : public QWidget {
+  public:
+    Avatar(int diameter, qreal textSize, QColor colour = {}, QString initials = {});
+    void set(QColor colour, QString initials);
+    QString initials() const { return m_initials; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QColor m_colour;
+    QString m_initials;
+    qreal m_textSize;
+};
+
 } // namespace PersonsUi
