@@ -467,18 +467,15 @@ bool updateProductPurchasePrice(Json& products, const QString& currency, const Q
 }
 
 QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(Json&)> change) {
-    // The list is copied off this thread; a list of another kind is replaced.
-    std::function<bool(Json&)> rule = [change = std::move(change)](Json& products) {
-        if (!products.is_array()) products = Json::array();
-        return change(products);
-    };
-    std::optional<WriteOutcome> outcome =
-        co_await Database::productCTRL().change(QStringLiteral("ProductsList"), std::move(rule));
+    // No selection: the whole list is copied, off this thread.
+    std::function<bool(JsonView)> wholeList;
+    std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(wholeList), std::move(change));
     co_return outcome;
 }
 
 QCoro::Task<std::optional<WriteOutcome>> changeProducts(std::function<bool(JsonView)> select,
                                                         std::function<bool(Json&)> change) {
+    // A list of another kind is replaced.
     std::function<bool(Json&)> rule = [change = std::move(change)](Json& products) {
         if (!products.is_array()) products = Json::array();
         return change(products);
