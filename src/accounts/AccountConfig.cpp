@@ -150,16 +150,18 @@ AccountConfig AccountConfig::sandogh() {
     return c;
 }
 
-QCoro::Task<WriteOutcome> AccountConfig::persist() const {
-    WriteOutcome outcome = co_await persist(list());
-    co_return outcome;
-}
-
 QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
     DataController& controller = isBank ? static_cast<DataController&>(Database::bankCTRL())
                                         : static_cast<DataController&>(Database::sandoghCTRL());
     // A new value even when nothing changed, so every reader redraws.
     WriteOutcome outcome = co_await controller.write(listKey, AccountRecords::plainAccounts(std::move(accounts)));
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> AccountConfig::removeAccount(QString tag) const {
+    DataController& controller = isBank ? static_cast<DataController&>(Database::bankCTRL())
+                                        : static_cast<DataController&>(Database::sandoghCTRL());
+    std::optional<WriteOutcome> outcome = co_await controller.removeRecord(listKey, std::move(tag));
     co_return outcome;
 }
 

@@ -51,11 +51,12 @@ class AccountConfig {
     // The list to read, kept alive by the hold.
     JsonHold view() const { return viewAccessor(); }
     BooksStore* db() const { return storeAccessor(); }
-    // Writes the whole list (when the books are open) and redraws its readers.
-    QCoro::Task<WriteOutcome> persist() const;
     // Replaces the kind's list with `accounts` and persists it; keys that
     // start with "_" never reach it.
     QCoro::Task<WriteOutcome> persist(Json accounts) const;
+    // The account with this tag taken out of the kind's list, in its place:
+    // nothing when the list does not hold it.
+    QCoro::Task<std::optional<WriteOutcome>> removeAccount(QString tag) const;
     // The account with this tag (bank or cash box) changed by `edit` (false:
     // nothing to change) and written in its place, without copying the list;
     // keys that start with "_" never reach it. Nothing when the account is

@@ -247,7 +247,10 @@ QCoro::Task<WriteOutcome> DataController::putRecord(QString key, Json record, co
     if (const JsonTape* tape = compactAtRest(key)) {
         // A compact list: one chunk is made again, here, without a copy.
         const std::optional<std::size_t> at = placeOf(key, tag, tagField);
-        if (at && (*tape)[*at] == record) co_return WriteOutcome::stored();
+        if (at && (*tape)[*at] == record) {
+            WriteOutcome outcome = co_await unchangedOutcome(std::move(key));
+            co_return outcome;
+        }
         std::optional<JsonTape> next;
         try {
             next = at ? tape->replaced(*at, record) : tape->appended(record);
@@ -271,10 +274,19 @@ QCoro::Task<WriteOutcome> DataController::putRecord(QString key, Json record, co
         list.push_back(record);
         return true;
     };
-    QCoro::Task<std::optional<WriteOutcome>> changing = change(std::move(key), std::move(rule));
-    const std::optional<WriteOutcome> outcome = co_await std::move(changing);
-    // Nothing to change: what is stored already holds the record.
-    co_return outcome.value_or(WriteOutcome::stored());
+    QCoro::Task<std::optional<WriteOutcome>> changing = change(key, std::move(rule));
+    std::optional<WriteOutcome> outcome = co_await std::move(changing);
+    if (!outcome) outcome = co_await unchangedOutcome(std::move(key));
+    co_return *outcome;
+}
+
+QCoro::Task<WriteOutcome> DataController::unchangedOutcome(QString key) {
+    // The list holds the record already, but an earlier send of it may have
+    // failed: then "stored" would be a lie, so the value goes out again and
+    // its real outcome answers.
+    if (!m_store || !m_store->keyUnsaved(key)) co_return WriteOutcome::stored();
+    WriteOutcome outcome = co_await writeHold(key, view(key));
+    co_return outcome;
 }
 
 void DataController::applyBatch(ChangeQueue& queue, const QueuedEntries& batch, Json& value, QueuedEntries& changed,

@@ -139,6 +139,9 @@ private:
     // the queue) to `done`.
     void applyBatch(ChangeQueue& queue, const QueuedEntries& batch, Json& value, QueuedEntries& changed,
                     QueuedEntries& done) const;
+    // What a write that changed nothing answers: stored, or when the key
+    // still has a slice not stored, the outcome of sending it again.
+    QCoro::Task<WriteOutcome> unchangedOutcome(QString key);
     // Writes a changed value; the entries hear its outcome.
     void writeForEntries(QCoro::Task<WriteOutcome> writing, QueuedEntries entries);
     // A compact list no change waits for: what putRecord and removeRecord

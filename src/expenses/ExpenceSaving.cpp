@@ -146,19 +146,9 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
             co_return writes;
         }
         writes.outcomes.push_back(*posted);
-        // The whole list is written even when it holds the record already: a
-        // save after a failed one sends again what is still on its way.
-        Json list = expences().get(ExpenceRecords::kListKey);
-        if (!list.is_array()) list = Json::array();
-        bool replaced = false;
-        for (Json& existing : list)
-            if (JsonFields::anyTextOf(existing, "Tag") == tag) {
-                existing = record;
-                replaced = true;
-                break;
-            }
-        if (!replaced) list.push_back(record);
-        WriteOutcome written = co_await expences().write(ExpenceRecords::kListKey, std::move(list));
+        // A record the list holds already (a save after a failed one) still
+        // answers the real outcome: what is not stored yet is sent again.
+        WriteOutcome written = co_await expences().putRecord(ExpenceRecords::kListKey, record);
         writes.outcomes.push_back(written);
         co_return writes;
     };

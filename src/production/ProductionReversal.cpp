@@ -87,18 +87,10 @@ QCoro::Task<void> reversalTakeBack(std::shared_ptr<ReversalTrace> trace) {
         if (!ProductionWrites::took(outcome)) Database::logWarning(QStringLiteral("Reversal take-back of stock not stored"));
     }
     for (const auto& [account, moves] : trace->removedMoves) co_await ProductionWrites::restoreMovements(account, moves);
-    if (!trace->removedExpences.empty()) {
-        ExpencesController& expences = Database::expenceCTRL();
-        const Json& list = expences.get(ProductionWrites::kExpences);
-        const Json restored = ProductionWrites::listWith(list, trace->removedExpences);
-        if (restored != list) co_await expences.write(ProductionWrites::kExpences, restored);
-    }
-    if (!trace->removedRun.empty()) {
-        ProductionController& production = Database::productionCTRL();
-        const Json& list = production.get(ProductionWrites::kProductions);
-        const Json restored = ProductionWrites::listWith(list, trace->removedRun);
-        if (restored != list) co_await production.write(ProductionWrites::kProductions, restored);
-    }
+    co_await ProductionWrites::restoreRecords(Database::expenceCTRL(), ProductionWrites::kExpences,
+                                              trace->removedExpences);
+    co_await ProductionWrites::restoreRecords(Database::productionCTRL(), ProductionWrites::kProductions,
+                                              trace->removedRun);
 }
 
 std::optional<Json> reversalRunOf(const QString& runTag) {
@@ -176,14 +168,13 @@ QCoro::Task<WriteOutcome> reverseProductionRun(QString runTag) {
         trace->removedExpences = ProductionWrites::recordsWithTags(expenceList, dropped);
         const JsonHold runList = production.view(ProductionWrites::kProductions);
         trace->removedRun = ProductionWrites::recordsWithTags(runList, reversalTags(runTag));
-        std::optional<QCoro::Task<WriteOutcome>> expencesWrite;
+        std::optional<QCoro::Task<std::optional<WriteOutcome>>> expencesWrite;
         if (!trace->removedExpences.empty())
-            expencesWrite.emplace(
-                expences.write(ProductionWrites::kExpences, ProductionWrites::listWithout(expenceList, dropped)));
-        std::optional<QCoro::Task<WriteOutcome>> runsWrite;
+            expencesWrite.emplace(ProductionWrites::dropRecords(expences, ProductionWrites::kExpences, dropped));
+        std::optional<QCoro::Task<std::optional<WriteOutcome>>> runsWrite;
         if (!trace->removedRun.empty())
             runsWrite.emplace(
-                production.write(ProductionWrites::kProductions, ProductionWrites::listWithout(runList, reversalTags(runTag))));
+                ProductionWrites::dropRecords(production, ProductionWrites::kProductions, reversalTags(runTag)));
         std::optional<WriteOutcome> expencesOutcome;
         if (expencesWrite) expencesOutcome = co_await std::move(*expencesWrite);
         std::optional<WriteOutcome> runsOutcome;

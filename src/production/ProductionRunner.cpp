@@ -554,8 +554,10 @@ QCoro::Task<ProduceResult> ProductionRunner::write(const Snapshot& snap) {
         // The records and both lists in one turn, numbered from the lists as they are now.
         ExpencesController& expencesCtrl = Database::expenceCTRL();
         ProductionController& productionCtrl = Database::productionCTRL();
-        Json expenceList = expencesCtrl.get(ProductionWrites::kExpences);
-        if (!expenceList.is_array()) expenceList = Json::array();
+        // Numbered here and appended record by record: a long list is never
+        // copied on this thread.
+        const long long firstExpenceId =
+            ExpenceRecords::nextExpenceId(expencesCtrl.view(ProductionWrites::kExpences));
         Json written = Json::array();
         for (std::size_t i = 0; i < copy.expences.size(); ++i) {
             const Json& expence = copy.expences[i];
@@ -569,7 +571,7 @@ QCoro::Task<ProduceResult> ProductionRunner::write(const Snapshot& snap) {
             source["Name"] = textOf(expence, "SourceName").toStdString();
             source["_kind"] = textOf(expence, "SourceKind").toStdString();
             Json record = ExpenceRecords::buildRecord(form, Json::object(), source, expenceTags[i],
-                                                      ExpenceRecords::nextExpenceId(expenceList), now);
+                                                      firstExpenceId + static_cast<long long>(i), now);
             record["CategoryName"] = textOf(expence, "CategoryName").toStdString();
             record["ItemName"] = textOf(expence, "ItemName").toStdString();
             record["Amount"] = Database::quantityDec(field(expence, "Amount")).toDouble();
@@ -580,7 +582,6 @@ QCoro::Task<ProduceResult> ProductionRunner::write(const Snapshot& snap) {
             record["ProductionTag"] = runTag.toStdString();
             record["CreatedAt"] = now;
             record["EditDate"] = now;
-            expenceList.push_back(record);
             written.push_back(std::move(record));
         }
         Json components = Json::array();
@@ -590,12 +591,12 @@ QCoro::Task<ProduceResult> ProductionRunner::write(const Snapshot& snap) {
             components.push_back(std::move(component));
         }
         long long nextId = 1;
-        const Json& runs = productionCtrl.get(ProductionWrites::kProductions);
-        Json runList = runs.is_array() ? runs : Json::array();
-        for (const Json& run : runList) {
-            const Json& id = field(run, "ID");
-            if (id.is_number()) nextId = std::max(nextId, static_cast<long long>(id.get<double>()) + 1);
-        }
+        const JsonHold runs = productionCtrl.view(ProductionWrites::kProductions);
+        if (runs.is_array())
+            for (const JsonView run : runs) {
+                const JsonView id = JsonFields::field(run, "ID");
+                if (id.is_number()) nextId = std::max(nextId, static_cast<long long>(id.get<double>()) + 1);
+            }
         Json run = Json::object();
         run["Tag"] = runTag.toStdString();
         run["ID"] = nextId;
@@ -615,13 +616,15 @@ QCoro::Task<ProduceResult> ProductionRunner::write(const Snapshot& snap) {
         run["CostCurrency"] = copy.costCurrency.toStdString();
         run["Date"] = copy.date.toStdString();
         run["CreatedAt"] = now;
-        runList.push_back(std::move(run));
 
-        std::optional<QCoro::Task<WriteOutcome>> expencesWrite;
-        if (!written.empty()) expencesWrite.emplace(expencesCtrl.write(ProductionWrites::kExpences, std::move(expenceList)));
-        QCoro::Task<WriteOutcome> runsWrite = productionCtrl.write(ProductionWrites::kProductions, std::move(runList));
+        std::vector<QCoro::Task<WriteOutcome>> expencesWrites;
+        for (const Json& record : written) expencesWrites.push_back(expencesCtrl.putRecord(ProductionWrites::kExpences, record));
+        QCoro::Task<WriteOutcome> runsWrite = productionCtrl.putRecord(ProductionWrites::kProductions, std::move(run));
         std::optional<WriteOutcome> expencesOutcome;
-        if (expencesWrite) expencesOutcome = co_await std::move(*expencesWrite);
+        for (QCoro::Task<WriteOutcome>& writing : expencesWrites) {
+            WriteOutcome outcome = co_await std::move(writing);
+            if (ProductionWrites::took(expencesOutcome)) expencesOutcome = std::move(outcome);
+        }
         const WriteOutcome runsOutcome = co_await std::move(runsWrite);
         if (!ProductionWrites::took(expencesOutcome) || !ProductionWrites::took(runsOutcome)) {
             co_await runnerTakeBack(trace);

@@ -51,25 +51,28 @@ Placed recordsWithTags(JsonView list, const QStringList& tags) {
     return found;
 }
 
-Json listWithout(JsonView list, const QStringList& tags) {
-    Json kept = Json::array();
-    if (!list.is_array()) return kept;
-    for (JsonView record : list) {
+bool dropTagged(Json& list, const QStringList& tags) {
+    if (!list.is_array()) return false;
+    const auto gone = std::remove_if(list.begin(), list.end(), [&tags](const Json& record) {
         const QString tag = JsonFields::textOf(record, "Tag");
-        if (tag.isEmpty() || !tags.contains(tag)) kept.push_back(record.toJson());
-    }
-    return kept;
+        return !tag.isEmpty() && tags.contains(tag);
+    });
+    if (gone == list.end()) return false;
+    list.erase(gone, list.end());
+    return true;
 }
 
-Json listWith(const Json& list, const Placed& records) {
-    Json out = list.is_array() ? list : Json::array();
+bool putBack(Json& list, const Placed& records) {
+    if (!list.is_array()) list = Json::array();
+    bool changed = false;
     for (const auto& [place, record] : records) {
         const QString tag = JsonFields::textOf(record, "Tag");
-        if (!recordsWithTags(out, QStringList{tag}).empty()) continue;
-        const std::size_t at = std::min(place, out.size());
-        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), record);
+        if (!recordsWithTags(list, QStringList{tag}).empty()) continue;
+        const std::size_t at = std::min(place, list.size());
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), record);
+        changed = true;
     }
-    return out;
+    return changed;
 }
 
 Json movementsWithRef(const QString& accountTag, const QString& refTag) {
@@ -116,9 +119,18 @@ QCoro::Task<std::optional<WriteOutcome>> restoreMovements(QString accountTag, Js
 }
 
 QCoro::Task<std::optional<WriteOutcome>> dropRecords(DataController& controller, QString key, QStringList tags) {
-    const JsonHold list = controller.view(key);
-    if (recordsWithTags(list, tags).empty()) co_return std::nullopt;
-    std::optional<WriteOutcome> outcome = co_await controller.write(key, listWithout(list, tags));
+    if (recordsWithTags(controller.view(key), tags).empty()) co_return std::nullopt;
+    // Dropped from the list as it is when the change runs, never from a copy
+    // made here: a year of records is not copied on this thread.
+    std::function<bool(Json&)> rule = [tags](Json& list) { return dropTagged(list, tags); };
+    std::optional<WriteOutcome> outcome = co_await controller.change(std::move(key), std::move(rule));
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> restoreRecords(DataController& controller, QString key, Placed records) {
+    if (records.empty()) co_return std::nullopt;
+    std::function<bool(Json&)> rule = [records = std::move(records)](Json& list) { return putBack(list, records); };
+    std::optional<WriteOutcome> outcome = co_await controller.change(std::move(key), std::move(rule));
     co_return outcome;
 }
 

@@ -31,9 +31,11 @@ QString reasonOf(const WriteOutcome& outcome);
 // The list's records whose "Tag" is one of the tags, with their places.
 using Placed = std::vector<std::pair<std::size_t, Json>>;
 Placed recordsWithTags(JsonView list, const QStringList& tags);
-Json listWithout(JsonView list, const QStringList& tags);
-// Puts records back at their places, those not there already.
-Json listWith(const Json& list, const Placed& records);
+// Removes the tagged records; false when the list held none.
+bool dropTagged(Json& list, const QStringList& tags);
+// Puts records back at their places, those not there already; false when
+// all were there.
+bool putBack(Json& list, const Placed& records);
 
 // The movements of the account (bank or cash box) with this reference.
 Json movementsWithRef(const QString& accountTag, const QString& refTag);
@@ -45,5 +47,8 @@ QCoro::Task<std::optional<WriteOutcome>> dropMovements(QString accountTag, QStri
 QCoro::Task<std::optional<WriteOutcome>> restoreMovements(QString accountTag, Json movements);
 // Writes the controller's list without the tagged records, when it holds any.
 QCoro::Task<std::optional<WriteOutcome>> dropRecords(DataController& controller, QString key, QStringList tags);
+// Puts the records back in the controller's list at their places, those it
+// lacks.
+QCoro::Task<std::optional<WriteOutcome>> restoreRecords(DataController& controller, QString key, Placed records);
 
 } // namespace ProductionWrites

@@ -78,6 +78,8 @@ class BooksStore final : public QObject {
     // or will be sent again. A slice the server refused as a conflict is not:
     // it waits for the user.
     bool waitingToStore() const;
+    // Some slice of this key is not stored yet (a refused or failed send).
+    bool keyUnsaved(const QString& key) const;
 
     // While the same books are opened again: sends stop, and every write from
     // now on is kept in memory for the successor (or for resume()).
@@ -223,7 +225,7 @@ private:
     // list it belongs to: the next write re-encodes only what changed.
     struct ItemTexts {
         JsonHold value;
-        std::vector<std::shared_ptr<const std::string>> texts;
+        RecordTexts texts;
     };
 
   private:

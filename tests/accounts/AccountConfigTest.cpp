@@ -309,7 +309,7 @@ TEST_F(AccountsWithoutBooksTest, PersistRedrawsAndWritesNothing) {
     const WriteOutcome outcome = await(boxes.persist(Json::array({account("C1", "صندوق", 5)})));
     EXPECT_EQ(outcome.status, WriteOutcome::Status::refused);
     EXPECT_EQ(boxes.list().size(), 1u);
-    EXPECT_EQ(await(boxes.persist()).status, WriteOutcome::Status::refused);
+    EXPECT_EQ(await(boxes.persist(boxes.list())).status, WriteOutcome::Status::refused);
     EXPECT_EQ(redraws, 2);
     const auto posted = await(AccountConfig::postAccountMovement("1405/01/01", "", "C1", "deposit", 5));
     ASSERT_TRUE(posted);

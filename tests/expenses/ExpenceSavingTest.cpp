@@ -250,6 +250,27 @@ TEST_F(ExpenceSavingTest, AFailedCommitIsNotSavedAndTheNextSaveEditsTheSameRecor
     EXPECT_EQ(balanceOf(banks()), 980.0);
 }
 
+TEST_F(ExpenceSavingTest, SavingAgainWhileTheServerStillRefusesIsNotCalledSaved) {
+    useServer();
+    seed();
+    await(StorageService::flush());
+    server->failNextCommit = std::make_exception_ptr(std::runtime_error("server said no"));
+    const auto failed = save(form("20", "B1"));
+    ASSERT_EQ(failed.status, Status::notStored);
+    ASSERT_TRUE(failed.pending);
+    // The list holds the record already; the second save must still learn
+    // that the server refuses it, not answer "saved" from memory.
+    server->failNextCommit = std::make_exception_ptr(std::runtime_error("server said no"));
+    const auto again = save(form("20", "B1", failed.record));
+    EXPECT_EQ(again.status, Status::notStored);
+    EXPECT_TRUE(again.pending);
+    const auto third = save(form("20", "B1", failed.record));
+    ASSERT_EQ(third.status, Status::saved);
+    await(StorageService::flush());
+    ASSERT_EQ(expenses().size(), 1u);
+    EXPECT_EQ(balanceOf(banks()), 980.0);
+}
+
 TEST_F(ExpenceSavingTest, ReadOnlyBooksTakeNoSave) {
     useServer();
     seed();

@@ -437,15 +437,11 @@ QCoro::Task<void> AccountsList::deleteAccount(Json account) {
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
     const QString tag = JsonFields::textOf(account, "Tag");
-    Json kept = Json::array();
-    {
-        const JsonHold list = m_config.view();
-        if (list.is_array())
-            for (const JsonView record : list)
-                if (JsonFields::textOf(record, "Tag") != tag) kept.push_back(record.toJson());
-    }
     const AccountConfig config = m_config;
-    const WriteOutcome outcome = co_await config.persist(std::move(kept));
+    const std::optional<WriteOutcome> removed = co_await config.removeAccount(tag);
+    // Gone already (another computer, another window): nothing to say.
+    if (!removed) co_return;
+    const WriteOutcome& outcome = *removed;
     if (!outcome.isStored() && self)
         GlassToast::showGlassToast(outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason,
                                    {.caption = QStringLiteral("حذف نشد"), .context = this,
