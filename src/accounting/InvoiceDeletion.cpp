@@ -140,11 +140,12 @@ JsonHold invoicesOf(const QString& mode) {
 
 std::optional<Json> findInvoice(const QString& mode, const QString& invoiceTag) {
     if (invoiceTag.isEmpty()) return std::nullopt;
-    const JsonHold list = invoicesOf(mode);
-    if (!list.is_array()) return std::nullopt;
-    for (const JsonView record : list)
-        if (textOf(record, "Tag") == invoiceTag) return record.toJson();
-    return std::nullopt;
+    const InvoiceListPlace place = invoiceListOf(mode);
+    DataController& section = controllerOf(place);
+    // Found by the tag's bytes: a year is searched without a text per record.
+    const std::optional<std::size_t> at = section.placeOf(place.key, invoiceTag);
+    if (!at) return std::nullopt;
+    return section.view(place.key)[*at].toJson();
 }
 
 QCoro::Task<Vouchers::Result> _executeFactorDelete(bool deleteVouchers, QString mode, QString invoiceTag) {

@@ -50,6 +50,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
             return a.m_text == b.m_text || *a.m_text == *b.m_text;
         }
         friend bool operator==(const SharedText& a, const std::string& b) { return *a.m_text == b; }
+        friend bool operator==(const SharedText& a, std::string_view b) { return *a.m_text == b; }
 
       private:
         static const std::shared_ptr<const std::string>& none() {

@@ -254,7 +254,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         const SliceRecords* handed = job.change.records.get();
         if (!handed || !handed->list.holdsValue() || !handed->texts) return false;
         const JsonView list = handed->list;
-        const std::vector<std::shared_ptr<const std::string>>& texts = *handed->texts;
+        const std::vector<std::string_view>& texts = handed->texts->views;
         const std::size_t count = handed->items.size();
         std::vector<QString> ids;
         ids.reserve(count);
@@ -273,7 +273,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         std::vector<Json> toSeal(cipher ? count : 0);
         splitOverThreads(count, partsForCount(count, 4096), [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
-                const std::string& text = *texts[handed->items[i]];
+                const std::string_view text = texts[handed->items[i]];
                 const double pos = positions.at(ids[i]);
                 // Members of distinct records only are changed here.
                 const auto known = job.known.find(ids[i]);
@@ -284,7 +284,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     if (cipher)
                         toSeal[i] = Json::parse(text);
                     else
-                        o.stored = QString::fromStdString(text);
+                        o.stored = QString::fromUtf8(text.data(), qsizetype(text.size()));
                     made[i] = std::move(o);
                     continue;
                 }
@@ -299,7 +299,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 if (cipher)
                     toSeal[i] = std::move(value);
                 else
-                    o.stored = QString::fromStdString(text);
+                    o.stored = QString::fromUtf8(text.data(), qsizetype(text.size()));
                 made[i] = std::move(o);
             }
         });

@@ -123,7 +123,6 @@ Encoded encodeSlices(const EncodeJob& job) {
     if (job.yearly && value.is_array()) {
         auto items = std::make_shared<BooksStore::ItemTexts>();
         items->value = job.value;
-        items->texts.reserve(value.size());
         // A record equal to the one in the same place last time keeps its
         // text: comparing is several times cheaper than encoding. A compact
         // list's record is the same when it is the very same node; writing
@@ -133,7 +132,10 @@ Encoded encodeSlices(const EncodeJob& job) {
         // Comparing, encoding and copying into place are independent per
         // record: split across a few threads for a long year.
         const std::size_t count = value.size();
-        items->texts.resize(count);
+        std::vector<std::string_view>& views = items->texts.views;
+        views.resize(count);
+        // Records encoded now, only until the year texts hold them.
+        std::vector<std::string> encodedNow(count);
         std::vector<int> years(count);
         const std::size_t parts = partsForCount(count, 4096);
         // A failure (text that is not UTF-8) passes on from whichever part met it.
@@ -141,14 +143,13 @@ Encoded encodeSlices(const EncodeJob& job) {
         inParts([&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 const JsonView item = value[i];
-                const bool known = before.is_array() && i < before.size() && i < job.items->texts.size();
+                const bool known = before.is_array() && i < before.size() && i < job.items->texts.views.size();
                 const bool same = known && (compact ? before[i].sameNode(item) : before[i] == item);
                 if (same) {
-                    items->texts[i] = job.items->texts[i];
+                    views[i] = job.items->texts.views[i];
                 } else {
-                    std::string text;
-                    item.dumpTo(text);
-                    items->texts[i] = std::make_shared<const std::string>(std::move(text));
+                    item.dumpTo(encodedNow[i]);
+                    views[i] = encodedNow[i];
                 }
                 years[i] = BooksStore::yearOfRecord(item);
             }
@@ -165,32 +166,44 @@ Encoded encodeSlices(const EncodeJob& job) {
             if (!fresh) ++size; // the comma
             slot[i] = it->second;
             at[i] = size;
-            size += items->texts[i]->size();
+            size += views[i].size();
         }
-        std::vector<std::string> texts(sizes.size());
+        std::vector<std::shared_ptr<std::string>> texts(sizes.size());
         for (std::size_t y = 0; y < sizes.size(); ++y) {
-            texts[y].resize(sizes[y].second + 1);
-            texts[y].front() = '[';
-            texts[y].back() = ']';
+            texts[y] = std::make_shared<std::string>(sizes[y].second + 1, '\0');
+            texts[y]->front() = '[';
+            texts[y]->back() = ']';
         }
         inParts([&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
-                char* place = texts[slot[i]].data() + at[i];
+                char* place = texts[slot[i]]->data() + at[i];
                 if (at[i] > 1) place[-1] = ','; // every record but a year's first
-                const std::string& text = *items->texts[i];
-                std::copy(text.begin(), text.end(), place);
+                std::copy(views[i].begin(), views[i].end(), place);
             }
         });
+        // An unchanged year keeps the text stored already (the same bytes, so
+        // the same places), and the new one goes at once.
+        std::vector<std::shared_ptr<const std::string>> finals(sizes.size());
+        std::vector<bool> changed(sizes.size(), true);
+        for (std::size_t y = 0; y < sizes.size(); ++y) {
+            const auto previous = job.previous.find(sizes[y].first);
+            changed[y] = previous == job.previous.end() || !previous->second || *previous->second != *texts[y];
+            finals[y] = changed[y] ? std::shared_ptr<const std::string>(std::move(texts[y])) : previous->second;
+        }
+        // Every record's text now points into its year's text, so the texts
+        // encoded here (and the last save's year texts) can go.
+        for (std::size_t i = 0; i < count; ++i)
+            views[i] = std::string_view(finals[slot[i]]->data() + at[i], views[i].size());
+        items->texts.owners = finals;
         std::vector<std::vector<std::size_t>> places(sizes.size());
         for (std::size_t i = 0; i < count; ++i)
             places[slot[i]].push_back(i);
         result.items = std::move(items);
         for (std::size_t y = 0; y < sizes.size(); ++y)
-            out.push_back({sizes[y].first, std::make_shared<const std::string>(std::move(texts[y])),
-                           std::move(places[y])});
-    } else {
-        out.push_back({0, std::make_shared<const std::string>(value.dump())});
+            out.push_back({sizes[y].first, std::move(finals[y]), std::move(places[y]), changed[y]});
+        return result;
     }
+    out.push_back({0, std::make_shared<const std::string>(value.dump())});
     for (EncodedSlice& slice : out) {
         auto before = job.previous.find(slice.year);
         slice.changed = before == job.previous.end() || !before->second || *before->second != *slice.text;
@@ -445,6 +458,14 @@ bool BooksStore::waitingToStore() const {
     });
 }
 
+bool BooksStore::keyUnsaved(const QString& key) const {
+    const std::string k = utf8(key);
+    for (auto it = m_sliceTexts.lower_bound({k, INT_MIN});
+         it != m_sliceTexts.end() && it->first.first == k; ++it)
+        if (*it->second == unsavedMarker) return true;
+    return false;
+}
+
 void BooksStore::markUnsaved(const std::vector<SliceKey>& slices) {
     for (const SliceKey& slice : slices)
         m_sliceTexts[{utf8(slice.key), slice.year}] = unsavedText;
@@ -650,8 +671,7 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
             if (itemTexts) {
                 records = freedInBackground(new SliceRecords);
                 records->list = itemTexts->value;
-                records->texts =
-                    std::shared_ptr<const std::vector<std::shared_ptr<const std::string>>>(itemTexts, &itemTexts->texts);
+                records->texts = std::shared_ptr<const RecordTexts>(itemTexts, &itemTexts->texts);
                 records->items = std::move(slice.items);
             }
             changes.push_back(

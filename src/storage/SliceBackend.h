@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
@@ -25,15 +26,21 @@ struct SliceKey {
     friend bool operator==(const SliceKey&, const SliceKey&) = default;
 };
 
+// The text of every item of a list as last encoded. Each is a view into
+// one of the year texts it was written into, which the store and the
+// backend keep anyway: the texts cost no memory of their own.
+struct RecordTexts {
+    std::vector<std::string_view> views;               // one per item of the list
+    std::vector<std::shared_ptr<const std::string>> owners; // what the views point into
+};
+
 // A yearly slice's records as the store encoded them: places in the key's
 // whole list, and each list item's text, the same bytes as in the slice's
 // text. A backend that keeps records apart compares them one by one instead
 // of parsing and encoding the year again. Shared, never copied.
 struct SliceRecords {
     JsonHold list; // a tree or a compact list
-    // One per item of list, shared with the next save's texts while the
-    // record stays the same.
-    std::shared_ptr<const std::vector<std::shared_ptr<const std::string>>> texts;
+    std::shared_ptr<const RecordTexts> texts;
     std::vector<std::size_t> items; // the slice's records, in order
 };
 

@@ -24,11 +24,12 @@ DataController& AccBuySellTableState::sectionOf(const QString& mode) {
 
 std::optional<Json> AccBuySellTableState::storedInvoiceOf(const QString& mode, const QString& tag) {
     if (tag.isEmpty()) return std::nullopt;
-    const JsonHold list = sectionOf(mode).view(AccountingModes::listKey(mode));
-    if (list.is_array())
-        for (const JsonView entry : list)
-            if (JsonFields::textOf(entry, "Tag") == tag) return entry.toJson();
-    return std::nullopt;
+    DataController& section = sectionOf(mode);
+    const QString key = AccountingModes::listKey(mode);
+    // Found by the tag's bytes: a year is searched without a text per record.
+    const std::optional<std::size_t> at = section.placeOf(key, tag);
+    if (!at) return std::nullopt;
+    return section.view(key)[*at].toJson();
 }
 
 // --- Saving ----------------------------------------------------------------
