@@ -269,6 +269,39 @@ JsonView JsonTape::record(std::size_t index) const noexcept {
     return JsonView(&c, c.records[index - m_starts[chunk]]);
 }
 
+std::optional<std::size_t> JsonTape::findText(std::string_view key, std::string_view text,
+                                              std::size_t from) const noexcept {
+    if (from >= m_count) return std::nullopt;
+    const Keys* keys = nullptr;
+    std::uint32_t id = kNoKey;
+    const std::size_t first =
+        std::size_t(std::upper_bound(m_starts.begin(), m_starts.end(), from) - m_starts.begin()) - 1;
+    for (std::size_t c = first; c < m_chunks.size(); ++c) {
+        const Chunk& chunk = *m_chunks[c];
+        if (chunk.keys.get() != keys) {
+            keys = chunk.keys.get();
+            id = keys->find(key);
+        }
+        if (id == kNoKey) continue;
+        for (std::size_t r = c == first ? from - m_starts[c] : 0; r < chunk.records.size(); ++r) {
+            const Node& object = chunk.nodes[chunk.records[r]];
+            if (object.kind() != kObject) continue;
+            std::uint32_t at = chunk.records[r] + 1;
+            for (std::uint32_t n = 0; n < object.length(); ++n) {
+                const Node& child = chunk.nodes[at];
+                if (child.key == id) {
+                    if (child.kind() != kString ||
+                        std::string_view(chunk.text.data() + child.body, child.length()) == text)
+                        return m_starts[c] + r;
+                    break;
+                }
+                at += 1 + child.under();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 JsonView JsonTape::operator[](std::size_t index) const noexcept {
     return index < m_count ? record(index) : JsonView();
 }

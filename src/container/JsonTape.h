@@ -266,6 +266,12 @@ public:
     std::string dump() const;
     void dumpTo(std::string& out) const;
 
+    // The first record from `from` on whose member `key` is the string
+    // `text`, or is there but is no string (the caller reads it its own
+    // way). The key is looked up once per chunk, not once per record.
+    std::optional<std::size_t> findText(std::string_view key, std::string_view text,
+                                        std::size_t from = 0) const noexcept;
+
     // Some text or key holds U+0000; chunks shared with `checked` are not
     // looked at again.
     bool holdsNulCharacter(const JsonTape* checked = nullptr) const noexcept;

@@ -180,6 +180,14 @@ std::optional<std::size_t> DataController::placeOf(const QString& key, const QSt
     const JsonHold list = view(key);
     if (!list.is_array()) return std::nullopt;
     const std::string tagUtf8 = tag.toStdString();
+    if (const JsonTape* tape = list.tape()) {
+        // The tape names candidates fast; a tag that is no string is read
+        // as the slow way reads it.
+        for (std::optional<std::size_t> at = tape->findText(tagField, tagUtf8); at;
+             at = tape->findText(tagField, tagUtf8, *at + 1))
+            if (tagIs((*tape)[*at], tagField, tagUtf8, tag)) return at;
+        return std::nullopt;
+    }
     std::size_t i = 0;
     for (const JsonView record : list) {
         if (tagIs(record, tagField, tagUtf8, tag)) return i;

@@ -364,7 +364,7 @@ const QString kGroupLastKey = QStringLiteral("Last");
 
 // Tells whether the last container holds the group's new value: its size
 // and a 64-bit hash, cheap over tens of megabytes.
-QString fingerprintOf(const std::string& text) {
+QString fingerprintOf(std::string_view text) {
     return QString::number(qulonglong(text.size())) + u'-' +
            QString::number(qulonglong(std::hash<std::string_view>{}(text)), 16);
 }
@@ -577,13 +577,28 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
                 }
                 plan.push_back(std::move(item));
             }
+        // The prints of the last container's new values are made on a pool
+        // thread: a year's text is tens of megabytes.
+        std::vector<std::shared_ptr<const std::string>> printed;
+        for (const SliceChange& change : steps.back().changes)
+            printed.push_back(change.removes() ? nullptr
+                              : change.text   ? change.text
+                                              : std::make_shared<const std::string>(change.value->dump()));
+        std::function<std::vector<std::string>()> printing = [printed] {
+            std::vector<std::string> prints;
+            for (const std::shared_ptr<const std::string>& text : printed)
+                prints.push_back(text ? fingerprintOf(*text).toStdString() : std::string());
+            return prints;
+        };
+        const std::vector<std::string> prints = co_await runInBackground<std::vector<std::string>>(std::move(printing));
         Json last = Json::array();
-        for (const SliceChange& change : steps.back().changes) {
+        for (std::size_t i = 0; i < steps.back().changes.size(); ++i) {
+            const SliceChange& change = steps.back().changes[i];
             Json item = Json::object();
             item["Section"] = steps.back().section.toStdString();
             item["Year"] = steps.back().year;
             item["Key"] = change.slice.key.toStdString();
-            if (!change.removes()) item["Print"] = fingerprintOf(change.jsonText()).toStdString();
+            if (!change.removes()) item["Print"] = prints[i];
             last.push_back(std::move(item));
         }
         live(undo)->write(kGroupLastKey, std::move(last));

@@ -56,7 +56,6 @@ struct SliceChange {
 
     bool removes() const { return !value && !text; }
     Json json() const { return value ? *value : Json::parse(*text); }
-    std::string jsonText() const { return text ? *text : value->dump(); }
 };
 using SliceMap = std::vector<SliceChange>;
 

@@ -221,6 +221,38 @@ TEST(JsonTapeTest, JoinedListsKeepEachListsKeysThroughChanges) {
     EXPECT_TRUE(next.appended(Json{{std::string("k\0", 2), 1}}).holdsNulCharacter(&next));
 }
 
+TEST(JsonTapeTest, FindingARecordByATextMemberAcrossKeyTables) {
+    // Two years with their own key tables (one has no "Tag" at all), records
+    // whose tag is missing, not a string, or only in a nested object.
+    Json first = Json::array(), second = Json::array(), third = Json::array();
+    for (int i = 0; i < 300; ++i) first.push_back({{"Note", "x"}, {"Tag", "a" + std::to_string(i)}});
+    for (int i = 0; i < 10; ++i) second.push_back({{"ID", i}});
+    for (int i = 0; i < 300; ++i) third.push_back({{"ID", i}, {"Tag", "b" + std::to_string(i)}});
+    first[7] = Json{{"Inner", {{"Tag", "a7"}}}};
+    third[20]["Tag"] = 5;
+    third.push_back({{"Tag", "a3"}});
+    const JsonTape tape =
+        JsonTape::joined({JsonTape::fromJson(first), JsonTape::fromJson(second), JsonTape::fromJson(third)});
+    const struct {
+        const char* text;
+        std::size_t from;
+        std::optional<std::size_t> found;
+    } cases[] = {
+        // The record whose tag is a number (330) is named to every search
+        // that passes it: the caller reads such a tag its own way.
+        {"a0", 0, 0},     {"a299", 0, 299},    {"b0", 0, 310},  {"b299", 0, 330}, {"b299", 331, 609},
+        {"a7", 0, 330},   {"a7", 331, {}},     {"b21", 0, 330}, {"b21", 331, 331},
+        {"a3", 0, 3},     {"a3", 4, 330},      {"a3", 331, 610}, {"a3", 611, {}}, {"a299", 300, 330},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::size_t> found = tape.findText("Tag", c.text, c.from);
+        EXPECT_EQ(found, c.found) << c.text << " from " << c.from;
+    }
+    EXPECT_EQ(tape.findText("Missing", "a0"), std::nullopt);
+    // A changed record is found in its new chunk.
+    EXPECT_EQ(tape.replaced(100, Json{{"Tag", "moved"}}).findText("Tag", "moved"), std::optional<std::size_t>(100));
+}
+
 TEST(JsonTapeTest, TreesMadeOfATapeAreTheParsersTrees) {
     const char* texts[] = {
         R"([{"a":1,"b":[2.5,-0.0,1e5,18446744073709551615,-9223372036854775808],"a":{"c":null}}])",
