@@ -73,7 +73,9 @@ public:
     // A record of a list saved: the one with the same "Tag" replaced in its
     // place, or the record added at the end. A compact list makes one chunk
     // again here; otherwise through change(), so a year of invoices is not
-    // copied on this thread.
+    // copied on this thread. A record the list holds already writes nothing
+    // and answers stored, unless a slice of the key is not stored yet: then
+    // the key is sent again and its outcome answers.
     // Lists whose records are found by another field name it.
     QCoro::Task<WriteOutcome> putRecord(QString key, Json record, const char* tagField = "Tag");
     // The record of a list with this "Tag" removed, the same way; nothing
