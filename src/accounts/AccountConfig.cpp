@@ -151,16 +151,14 @@ AccountConfig AccountConfig::sandogh() {
 }
 
 QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
-    DataController& controller = isBank ? static_cast<DataController&>(Database::bankCTRL())
-                                        : static_cast<DataController&>(Database::sandoghCTRL());
+    DataController& controller = AccountRecords::controllerOf(*this);
     // A new value even when nothing changed, so every reader redraws.
     WriteOutcome outcome = co_await controller.write(listKey, AccountRecords::plainAccounts(std::move(accounts)));
     co_return outcome;
 }
 
 QCoro::Task<std::optional<WriteOutcome>> AccountConfig::removeAccount(QString tag) const {
-    DataController& controller = isBank ? static_cast<DataController&>(Database::bankCTRL())
-                                        : static_cast<DataController&>(Database::sandoghCTRL());
+    DataController& controller = AccountRecords::controllerOf(*this);
     std::optional<WriteOutcome> outcome = co_await controller.removeRecord(listKey, std::move(tag));
     co_return outcome;
 }

@@ -37,12 +37,12 @@ void putFields(Json& record, bool isBank, const AccountFields& fields, std::int6
         }
 }
 
+} // namespace
+
 DataController& controllerOf(const AccountConfig& config) {
     return config.isBank ? static_cast<DataController&>(Database::bankCTRL())
                          : static_cast<DataController&>(Database::sandoghCTRL());
 }
-
-} // namespace
 
 int nextAccountId(JsonView accounts) {
     long long largest = 0;

@@ -17,6 +17,8 @@
 #include <qcoro/qcorotask.h>
 #include <string>
 
+class DataController;
+
 namespace AccountRecords {
 
 // The largest whole "ID" among the kind's accounts plus one; numbers of
@@ -55,6 +57,8 @@ struct SavedAccount {
     QString tag;
     WriteOutcome outcome;
 };
+// The controller that holds the kind's list (banks or cash boxes).
+DataController& controllerOf(const AccountConfig& config);
 QCoro::Task<SavedAccount> saveAccount(AccountConfig config, std::optional<Json> opened, AccountFields fields);
 // Nothing when the account is gone; else the outcome of the write.
 QCoro::Task<std::optional<WriteOutcome>> deleteMovement(AccountConfig config, QString accountTag,

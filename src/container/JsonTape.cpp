@@ -55,6 +55,17 @@ struct Chunk {
     }
 };
 
+// The node of the member with key `id` of the object at `object`, if any:
+// siblings are one jump apart.
+static std::optional<std::uint32_t> memberNode(const Chunk& chunk, std::uint32_t object, std::uint32_t id) noexcept {
+    std::uint32_t at = object + 1;
+    for (std::uint32_t n = 0; n < chunk.nodes[object].length(); ++n) {
+        const Node& child = chunk.nodes[at];
+        if (child.key == id) return at;
+        at += 1 + child.under();
+    }
+    return std::nullopt;
+}
 
 } // namespace JsonTapeDetail
 
@@ -284,19 +295,12 @@ std::optional<std::size_t> JsonTape::findText(std::string_view key, std::string_
         }
         if (id == kNoKey) continue;
         for (std::size_t r = c == first ? from - m_starts[c] : 0; r < chunk.records.size(); ++r) {
-            const Node& object = chunk.nodes[chunk.records[r]];
-            if (object.kind() != kObject) continue;
-            std::uint32_t at = chunk.records[r] + 1;
-            for (std::uint32_t n = 0; n < object.length(); ++n) {
-                const Node& child = chunk.nodes[at];
-                if (child.key == id) {
-                    if (child.kind() != kString ||
-                        std::string_view(chunk.text.data() + child.body, child.length()) == text)
-                        return m_starts[c] + r;
-                    break;
-                }
-                at += 1 + child.under();
-            }
+            if (chunk.nodes[chunk.records[r]].kind() != kObject) continue;
+            const std::optional<std::uint32_t> at = memberNode(chunk, chunk.records[r], id);
+            if (!at) continue;
+            const Node& member = chunk.nodes[*at];
+            if (member.kind() != kString || std::string_view(chunk.text.data() + member.body, member.length()) == text)
+                return m_starts[c] + r;
         }
     }
     return std::nullopt;
@@ -492,13 +496,8 @@ JsonView JsonView::tapeMember(std::string_view key) const noexcept {
     if (object.kind() != kObject) return {};
     const std::uint32_t id = m_chunk->keys->find(key);
     if (id == kNoKey) return {};
-    std::uint32_t at = m_node + 1;
-    for (std::uint32_t n = 0; n < object.length(); ++n) {
-        const Node& child = m_chunk->nodes[at];
-        if (child.key == id) return JsonView(m_chunk, at);
-        at += 1 + child.under();
-    }
-    return {};
+    const std::optional<std::uint32_t> at = memberNode(*m_chunk, m_node, id);
+    return at ? JsonView(m_chunk, *at) : JsonView();
 }
 
 JsonView JsonView::tapeElement(std::size_t index) const noexcept {

@@ -11,6 +11,15 @@ using Status = ExpenceSaving::SaveAnswer::Status;
 class ExpenceSavingTest : public ExpensesBooks {
   protected:
     ExpenceSaving::SaveAnswer save(const ExpenceRecords::Form& f) { return await(ExpenceSaving::saveExpence(f)); }
+    void refuseNextCommit() { server->failNextCommit = std::make_exception_ptr(std::runtime_error("server said no")); }
+    // Books on the server and a first save of 20 from "B1" whose commit it refuses.
+    ExpenceSaving::SaveAnswer firstSaveRefused() {
+        useServer();
+        seed();
+        await(StorageService::flush());
+        refuseNextCommit();
+        return save(form("20", "B1"));
+    }
     Json savedRecord(const char* amount, const char* source) {
         const auto answer = save(form(amount, source));
         EXPECT_EQ(answer.status, Status::saved);
@@ -232,11 +241,7 @@ TEST_F(ExpenceSavingTest, OnTheServerASaveAndADeleteAreEachOneCommit) {
 }
 
 TEST_F(ExpenceSavingTest, AFailedCommitIsNotSavedAndTheNextSaveEditsTheSameRecord) {
-    useServer();
-    seed();
-    await(StorageService::flush());
-    server->failNextCommit = std::make_exception_ptr(std::runtime_error("server said no"));
-    const auto failed = save(form("20", "B1"));
+    const auto failed = firstSaveRefused();
     EXPECT_EQ(failed.status, Status::notStored);
     EXPECT_FALSE(failed.reason.isEmpty());
     // Kept and sent again by the stores: saving once more edits that record.
@@ -251,16 +256,12 @@ TEST_F(ExpenceSavingTest, AFailedCommitIsNotSavedAndTheNextSaveEditsTheSameRecor
 }
 
 TEST_F(ExpenceSavingTest, SavingAgainWhileTheServerStillRefusesIsNotCalledSaved) {
-    useServer();
-    seed();
-    await(StorageService::flush());
-    server->failNextCommit = std::make_exception_ptr(std::runtime_error("server said no"));
-    const auto failed = save(form("20", "B1"));
+    const auto failed = firstSaveRefused();
     ASSERT_EQ(failed.status, Status::notStored);
     ASSERT_TRUE(failed.pending);
     // The list holds the record already; the second save must still learn
     // that the server refuses it, not answer "saved" from memory.
-    server->failNextCommit = std::make_exception_ptr(std::runtime_error("server said no"));
+    refuseNextCommit();
     const auto again = save(form("20", "B1", failed.record));
     EXPECT_EQ(again.status, Status::notStored);
     EXPECT_TRUE(again.pending);
