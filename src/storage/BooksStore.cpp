@@ -116,6 +116,24 @@ struct Encoded {
     std::shared_ptr<const BooksStore::ItemTexts> items;
 };
 
+// Each record's text in the year texts a list was read from, or none when
+// a year does not split into as many records as were read from it.
+std::vector<std::string_view> splitAsRead(const BooksStore::ItemTexts& read) {
+    std::vector<std::string_view> views;
+    const auto& owners = read.texts.owners;
+    if (owners.size() != read.unsplit.size()) return {};
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> records(owners.size());
+    runInParts(owners.size(), [&](std::size_t y) {
+        if (owners[y]) records[y] = JsonParsing::arrayRecords(*owners[y]);
+    });
+    for (std::size_t y = 0; y < owners.size(); ++y) {
+        if (records[y].size() != read.unsplit[y]) return {};
+        for (const auto& [from, to] : records[y])
+            views.emplace_back(owners[y]->data() + from, to - from);
+    }
+    return views;
+}
+
 Encoded encodeSlices(const EncodeJob& job) {
     Encoded result;
     std::vector<EncodedSlice>& out = result.slices;
@@ -128,6 +146,14 @@ Encoded encodeSlices(const EncodeJob& job) {
         // list's record is the same when it is the very same node; writing
         // one out copies its texts, so the others are simply written.
         const JsonView before = job.items ? JsonView(job.items->value) : JsonView();
+        std::vector<std::string_view> split;
+        if (job.items && !job.items->unsplit.empty()) split = splitAsRead(*job.items);
+        const std::vector<std::string_view>& beforeTexts =
+            job.items && job.items->unsplit.empty() ? job.items->texts.views : split;
+        // Texts as read are kept only where they are what an encode writes
+        // (a file written elsewhere may have blanks or other escapes): each
+        // record is encoded once more, but nothing is kept of it when equal.
+        const bool verify = !split.empty();
         const bool compact = value.tape() != nullptr;
         // Comparing, encoding and copying into place are independent per
         // record: split across a few threads for a long year.
@@ -141,18 +167,32 @@ Encoded encodeSlices(const EncodeJob& job) {
         // A failure (text that is not UTF-8) passes on from whichever part met it.
         const auto inParts = [&](const auto& range) { splitOverThreads(count, parts, range); };
         inParts([&](std::size_t from, std::size_t to) {
+            std::string scratch;
+            int apart = 0;
             for (std::size_t i = from; i < to; ++i) {
                 const JsonView item = value[i];
-                const bool known = before.is_array() && i < before.size() && i < job.items->texts.views.size();
-                const bool same = known && (compact ? before[i].sameNode(item) : before[i] == item);
+                const bool known = before.is_array() && i < before.size() && i < beforeTexts.size();
+                bool same = known && (compact ? before[i].sameNode(item) : before[i] == item);
+                bool encoded = false;
+                if (same && verify) {
+                    scratch.clear();
+                    item.dumpTo(scratch);
+                    encoded = true;
+                    same = scratch == beforeTexts[i];
+                }
                 if (same) {
-                    views[i] = job.items->texts.views[i];
+                    views[i] = beforeTexts[i];
                 } else {
-                    item.dumpTo(encodedNow[i]);
+                    if (encoded)
+                        encodedNow[i] = std::move(scratch);
+                    else
+                        item.dumpTo(encodedNow[i]);
                     views[i] = encodedNow[i];
+                    ++apart;
                 }
                 years[i] = BooksStore::yearOfRecord(item);
             }
+            BooksStore::recordsEncodedApart += apart;
         });
         // Each year's text is "[" + its records joined by "," + "]", years in
         // the order of their first record: sized first, then filled in place.
@@ -1002,11 +1042,18 @@ BooksStore::Adopted BooksStore::prepare(const QString& section, SectionSlices bo
                                                    [](JsonView item) { return yearOfRecord(item) != 0; }))
                     adopted.unsliced.push_back(key);
             }
-            if (compact)
-                if (std::optional<JsonTape> merged = mergeCompact(years)) {
-                    adopted.values.set(key, JsonHold(std::make_shared<const JsonTape>(std::move(*merged))));
+            if (compact) {
+                std::shared_ptr<ItemTexts> read;
+                if (std::optional<JsonTape> merged = mergeCompact(years, &read)) {
+                    JsonHold list(std::make_shared<const JsonTape>(std::move(*merged)));
+                    if (read) {
+                        read->value = list;
+                        adopted.itemTexts[key] = std::move(read);
+                    }
+                    adopted.values.set(key, std::move(list));
                     continue;
                 }
+            }
             for (auto& [year, slice] : years)
                 if (slice.tape) slice.value = std::exchange(slice.tape, nullptr)->toJson();
             adopted.values.set(key, JsonHold(std::make_shared<const Json>(merge(years))));
@@ -1045,6 +1092,11 @@ QCoro::Task<std::vector<std::string>> BooksStore::adopt(SectionSlices books) {
     m_values = std::move(adopted.values);
     m_trees.clear();
     m_sliceTexts = std::move(adopted.texts);
+    for (auto& [key, texts] : adopted.itemTexts) {
+        if (auto cached = m_itemTexts.find(key); cached != m_itemTexts.end())
+            releaseInBackground(std::move(cached->second));
+        m_itemTexts[key] = std::move(texts);
+    }
     std::vector<std::string> unsliced = std::move(adopted.unsliced);
     co_return unsliced;
 }
@@ -1058,14 +1110,22 @@ const std::string* tagOf(const Json& item) {
 }
 } // namespace
 
-std::optional<JsonTape> BooksStore::mergeCompact(std::map<int, StoredSlice>& slices) {
+std::optional<JsonTape> BooksStore::mergeCompact(std::map<int, StoredSlice>& slices,
+                                                 std::shared_ptr<ItemTexts>* read) {
     // Year 0 first, then ascending, as merge().
     std::vector<JsonTape> years;
+    auto texts = std::make_shared<ItemTexts>();
+    bool everyText = true;
     for (auto& [year, slice] : slices) {
         if (slice.tape)
             years.push_back(*slice.tape);
         else if (slice.value.is_array())
             years.push_back(slice.text ? JsonParsing::parseTape(*slice.text) : JsonTape::fromJson(slice.value));
+        else
+            continue;
+        everyText = everyText && slice.text;
+        texts->texts.owners.push_back(slice.text);
+        texts->unsplit.push_back(years.back().size());
     }
     JsonTape all = JsonTape::joined(years);
     std::unordered_set<std::string_view> tags;
@@ -1078,6 +1138,7 @@ std::optional<JsonTape> BooksStore::mergeCompact(std::map<int, StoredSlice>& sli
         slice.tape.reset();
         slice.value = Json();
     }
+    if (read && everyText) *read = std::move(texts);
     return all;
 }
 

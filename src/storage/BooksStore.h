@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <map>
@@ -103,6 +104,10 @@ class BooksStore final : public QObject {
     // How many compact lists were made trees for read() or value(); tests
     // and benchmarks check that the usual paths never need one.
     static inline int treesMade = 0;
+    // How many records of yearly lists a write encoded into texts of their
+    // own, not found among the texts read or written last: tests check that
+    // one changed record in a list just opened costs one.
+    static inline std::atomic<int> recordsEncodedApart = 0;
 
     // Failed write (with its failure) or, with nullptr, a successful one.
     static std::function<void(std::exception_ptr)> onSaveResult;
@@ -171,6 +176,19 @@ private:
 
     QCoro::Task<WriteOutcome> persist(std::vector<std::string> keys);
     void markUnsaved(const std::vector<SliceKey>& slices);
+  public:
+    // The text of every record of a yearly list as last encoded, with the
+    // list it belongs to: the next write re-encodes only what changed.
+    struct ItemTexts {
+        JsonHold value;
+        RecordTexts texts;
+        // A list as read has no views yet, only its year texts (the owners)
+        // and how many records each holds: the first write finds each
+        // record's text in them instead of encoding them all.
+        std::vector<std::size_t> unsplit;
+    };
+
+  private:
     // The values and slice texts of loaded books; pure, so a large section is
     // prepared on a worker while the window stays responsive. The slices'
     // values move into the store's; their stored texts are kept as they are.
@@ -179,14 +197,19 @@ private:
         SliceTexts texts;
         // Yearly lists that older books kept in one slice.
         std::vector<std::string> unsliced;
+        // Compact yearly lists with the year texts they were read from.
+        std::map<std::string, std::shared_ptr<const ItemTexts>> itemTexts;
     };
     static Adopted prepare(const QString& section, SectionSlices books, bool onCallingThread);
     // The yearly lists that older books kept in one slice.
     QCoro::Task<std::vector<std::string>> adopt(SectionSlices books);
     static Json merge(std::map<int, StoredSlice>& slices);
     // The same for years kept compact; nothing when two years hold the
-    // same record, which only the tree merge settles.
-    static std::optional<JsonTape> mergeCompact(std::map<int, StoredSlice>& slices);
+    // same record, which only the tree merge settles. With read, also the
+    // year texts it was read from and the records of each, when every year
+    // had its text.
+    static std::optional<JsonTape> mergeCompact(std::map<int, StoredSlice>& slices,
+                                                std::shared_ptr<ItemTexts>* read = nullptr);
     std::optional<Json> patchList(const Json& list, const std::string& key, int year,
                                   const RowPatch& patch) const;
     void scheduleRetry();
@@ -220,15 +243,6 @@ private:
     std::map<std::string, int> m_inFlight;
     std::set<std::string> m_handOver;
 
-  public:
-    // The text of every record of a yearly list as last encoded, with the
-    // list it belongs to: the next write re-encodes only what changed.
-    struct ItemTexts {
-        JsonHold value;
-        RecordTexts texts;
-    };
-
-  private:
     std::map<std::string, std::shared_ptr<const ItemTexts>> m_itemTexts;
     // Persists take turns: each one's texts are settled before the next compares.
     std::shared_ptr<Completion> m_persistTail;

@@ -19,6 +19,8 @@ public:
     std::vector<std::function<void()>> failures; // consumed one per write
     std::vector<SliceMap> writes;
     std::map<std::pair<QString, int>, Json> slices; // of the one section under test
+    // A slice's stored text, where it is not the value's own encoding.
+    std::map<std::pair<QString, int>, std::string> texts;
     // When set, the next write waits for it and fails with its error text.
     std::shared_ptr<Completion> gate;
 
@@ -27,7 +29,9 @@ public:
         for (const auto& [slice, value] : slices) {
             auto* years = out.find(slice.first.toStdString());
             if (!years) years = &out.set(slice.first.toStdString(), {});
-            (*years)[slice.second] = value;
+            const auto text = texts.find(slice);
+            (*years)[slice.second] =
+                StoredSlice(value, text == texts.end() ? nullptr : std::make_shared<const std::string>(text->second));
         }
         co_return out;
     }
@@ -354,6 +358,12 @@ TEST_F(BooksStoreTest, LongListsAreKeptCompactAndWrittenAsTheirTrees) {
     EXPECT_TRUE(held.dump() == joined().dump());
     EXPECT_TRUE(backend->writes.empty());
 
+    // Written as read: every record keeps the text it was read from, and nothing is sent.
+    const int apart = BooksStore::recordsEncodedApart;
+    EXPECT_TRUE(await(s.writeHold(key, held)).isStored());
+    EXPECT_EQ(BooksStore::recordsEncodedApart - apart, 0);
+    EXPECT_TRUE(backend->writes.empty());
+
     // One record changed and one added: only their years are sent, as a tree's write would send them.
     Json changed = y1402[5];
     changed["Note"] = "paid";
@@ -384,6 +394,44 @@ TEST_F(BooksStoreTest, LongListsAreKeptCompactAndWrittenAsTheirTrees) {
     ASSERT_TRUE(again.hold(key).tree());
     EXPECT_TRUE((*again.read(key))[0] == y1402[3]);
     EXPECT_EQ(again.read(key)->size(), 1801u);
+}
+
+TEST_F(BooksStoreTest, ARecordReadInAnotherSpellingIsWrittenAsAnEncodeWritesIt) {
+    // A long year stored elsewhere: blanks around and inside some records, escapes an encode does not use.
+    const QString key = "AccSellFactorsList";
+    const std::string note(700, 'x');
+    Json year = Json::array();
+    std::string text = "[ ";
+    for (int i = 0; i < 1600; ++i) {
+        Json record = invoice("a" + std::to_string(i), "1401/03/05", note);
+        std::string spelled = record.dump();
+        if (i == 10) spelled = R"({"Tag": "a10", "date":"1401/03/05","Note":")" + note + "\"}";
+        if (i == 11) spelled = R"({"Tag":"\u0061\u0031\u0031","date":"1401\/03\/05","Note":")" + note + "\"}";
+        if (i > 0) text += i == 12 ? " ,\n" : ",";
+        text += spelled;
+        year.push_back(std::move(record));
+    }
+    text += " ]";
+    ASSERT_TRUE(Json::parse(text) == year);
+    backend->slices[{key, 1401}] = year;
+    backend->texts[{key, 1401}] = text;
+    BooksStore& s = openSell();
+    ASSERT_TRUE(s.hold(key).tape());
+
+    // Written as read, the year is written out as a plain rewrite gives it. Encoded apart: the
+    // two spelled otherwise, and the first, the last and the thirteenth, which have blanks around them.
+    const int apart = BooksStore::recordsEncodedApart;
+    EXPECT_TRUE(await(s.writeHold(key, s.hold(key))).isStored());
+    EXPECT_EQ(BooksStore::recordsEncodedApart - apart, 5);
+    EXPECT_TRUE(*s.sliceText({key, 1401}) == year.dump());
+    EXPECT_TRUE(backend->slice(key, 1401) == year);
+
+    // A record changed afterwards: the same.
+    year[700]["Note"] = "paid";
+    const JsonTape next = s.hold(key).tape()->replaced(700, year[700]);
+    EXPECT_TRUE(await(s.writeHold(key, JsonHold(std::make_shared<const JsonTape>(next)))).isStored());
+    EXPECT_TRUE(*s.sliceText({key, 1401}) == year.dump());
+    EXPECT_TRUE(backend->slice(key, 1401) == year);
 }
 
 TEST_F(BooksStoreTest, ApplyPatchIsAllOrNothing) {
