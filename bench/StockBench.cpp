@@ -6,6 +6,7 @@
 // product. Appends the figures (medians of a few repetitions) to the file
 // named first.
 #include "StockBooks.h"
+#include "container/JsonTape.h"
 #include "inventory/KeptStockIndex.h"
 #include "inventory/WarehouseService.h"
 #include "platform/Allocator.h"
@@ -73,6 +74,24 @@ int main(int argc, char** argv) {
     // After an odd number of updates the kept index shows the changed list.
     const bool updatedEqual = kept.index() == WarehouseService::stockIndex(changedProducts, transfers);
 
+    // (b) again on the compact list the program keeps a long product list
+    // in: the changed products' records made again, the others shared.
+    const JsonTape compactProducts = JsonTape::fromJson(products);
+    JsonTape compactChanged = compactProducts;
+    for (std::size_t i = 0; i < products.size(); ++i)
+        if (products[i] != changedProducts[i]) compactChanged = compactChanged.replaced(i, changedProducts[i]);
+    KeptStockIndex keptCompact;
+    keptCompact.rebuild(compactProducts.view(), transfers);
+    const bool compactStartsEqual = keptCompact.index() == fresh;
+    step = 0;
+    const double compactUpdateMs = medianMs(5, [&] {
+        const JsonTape& next = step++ % 2 == 0 ? compactChanged : compactProducts;
+        const std::vector<QString> changed = keptCompact.update(next.view(), transfers);
+        for (const QString& product : rowProducts)
+            foundAll = foundAll && std::find(changed.begin(), changed.end(), product) != changed.end();
+    });
+    const bool compactEqual = compactStartsEqual && keptCompact.index() == kept.index();
+
     // (c) one product by warehouse; (d) the busiest product's moves.
     const Json& one = products[products.size() / 3];
     const double byWarehouseMs =
@@ -94,13 +113,16 @@ int main(int argc, char** argv) {
          << " products): " << updateMs << " ms (" << (updateMs / freshMs * 100) << "% of fresh; found "
          << (foundAll ? "all" : "NOT all") << "; equal to fresh "
          << (startsEqual && updatedEqual ? "yes" : "NO") << ")\n";
+    file << "stock: the same on the compact product list: " << compactUpdateMs << " ms (equal to the tree's "
+         << (compactEqual ? "yes" : "NO") << ")\n";
     file << "stock: stockByWarehouse of one product: " << byWarehouseMs << " ms\n";
     file << "stock: productStockMoves of the busiest product (" << moveCount << " moves): " << movesMs
          << " ms\n";
     std::printf(
-        "fresh %.2f ms, kept update %.3f ms (%.2f%%, found %s, equal %s), byWarehouse %.3f ms, moves %.3f ms "
-        "(%zu)\n",
+        "fresh %.2f ms, kept update %.3f ms (%.2f%%, found %s, equal %s), on the compact list %.3f ms (equal %s), "
+        "byWarehouse %.3f ms, moves %.3f ms (%zu)\n",
         freshMs, updateMs, updateMs / freshMs * 100, foundAll ? "all" : "NOT all",
-        startsEqual && updatedEqual ? "yes" : "NO", byWarehouseMs, movesMs, moveCount);
-    return foundAll && startsEqual && updatedEqual ? 0 : 1;
+        startsEqual && updatedEqual ? "yes" : "NO", compactUpdateMs, compactEqual ? "yes" : "NO", byWarehouseMs,
+        movesMs, moveCount);
+    return foundAll && startsEqual && updatedEqual && compactEqual ? 0 : 1;
 }
