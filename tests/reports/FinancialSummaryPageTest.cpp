@@ -380,9 +380,13 @@ void FinancialSummaryPageTest::equalInAndOutShowNoSign() {
     // A payment beyond the receipts: a decrease, with its minus mark.
     put(Database::bankCTRL(), "BanksList",
         Json::array({bank("BNK_1", "ملت", 1000, Json::array({movement("payment", -300, "1404/05/04")}))}));
-    QTRY_COMPARE(page->recomputeCount(), 2);
+    // Waited for by its figure: a change of the rates may recompute the page in between.
+    const auto shownChange = [page] {
+        const LedgerStat* stat = statOf(page, "statCashChange");
+        return stat ? stat->value() : QString();
+    };
+    QTRY_COMPARE(shownChange(), QStringLiteral("۳۰۰"));
     change = statOf(page, "statCashChange");
-    QCOMPARE(change->value(), QStringLiteral("۳۰۰"));
     QCOMPARE(change->sign(), -1);
     QCOMPARE(change->colour(), LedgerTones::of().outflow());
     QCOMPARE(page->findChild<ReportLine*>(QStringLiteral("cashChange"))->labelText()->text(),
