@@ -106,7 +106,7 @@ class BooksStore final : public QObject {
     static inline int treesMade = 0;
     // How many records of yearly lists a write encoded into texts of their
     // own, not found among the texts read or written last: tests check that
-    // one changed record in a list just opened costs one.
+    // a list just opened and written as it was read costs none.
     static inline std::atomic<int> recordsEncodedApart = 0;
 
     // Failed write (with its failure) or, with nullptr, a successful one.
