@@ -60,17 +60,22 @@ int main(int argc, char** argv) {
     const QString mode = QString::fromStdString(invoice["Mode"].get<std::string>());
     ProductRecord::reconcileFactorExchanges(changedProducts, changedInvoice, tag, mode, 1);
 
+    // Updates alternate between the changed list and the unchanged one; each
+    // must name every product of the invoice's rows.
+    bool foundAll = true;
+    const auto timeUpdates = [&](KeptStockIndex& index, JsonView changedList, JsonView unchangedList) {
+        int step = 0;
+        return medianMs(5, [&] {
+            const std::vector<QString> changed =
+                index.update(step++ % 2 == 0 ? changedList : unchangedList, transfers);
+            for (const QString& product : rowProducts)
+                foundAll = foundAll && std::find(changed.begin(), changed.end(), product) != changed.end();
+        });
+    };
     KeptStockIndex kept;
     kept.rebuild(products, transfers);
     const bool startsEqual = kept.index() == fresh;
-    bool foundAll = true;
-    int step = 0;
-    const double updateMs = medianMs(5, [&] {
-        const Json& next = step++ % 2 == 0 ? changedProducts : products;
-        const std::vector<QString> changed = kept.update(next, transfers);
-        for (const QString& product : rowProducts)
-            foundAll = foundAll && std::find(changed.begin(), changed.end(), product) != changed.end();
-    });
+    const double updateMs = timeUpdates(kept, changedProducts, products);
     // After an odd number of updates the kept index shows the changed list.
     const bool updatedEqual = kept.index() == WarehouseService::stockIndex(changedProducts, transfers);
 
@@ -83,13 +88,7 @@ int main(int argc, char** argv) {
     KeptStockIndex keptCompact;
     keptCompact.rebuild(compactProducts.view(), transfers);
     const bool compactStartsEqual = keptCompact.index() == fresh;
-    step = 0;
-    const double compactUpdateMs = medianMs(5, [&] {
-        const JsonTape& next = step++ % 2 == 0 ? compactChanged : compactProducts;
-        const std::vector<QString> changed = keptCompact.update(next.view(), transfers);
-        for (const QString& product : rowProducts)
-            foundAll = foundAll && std::find(changed.begin(), changed.end(), product) != changed.end();
-    });
+    const double compactUpdateMs = timeUpdates(keptCompact, compactChanged.view(), compactProducts.view());
     const bool compactEqual = compactStartsEqual && keptCompact.index() == kept.index();
 
     // (c) one product by warehouse; (d) the busiest product's moves.
