@@ -1,6 +1,7 @@
 #include "payroll/EmployeeProfile.h"
 
 #include "payroll/PayrollRecordFields.h"
+#include "persons/PersonRecord.h"
 
 namespace ProfileFields = PayrollRecordFields;
 
@@ -51,4 +52,9 @@ Json EmployeeProfile::toJson() const {
     j["JobTitle"] = jobTitle.toStdString();
     j["Active"] = active;
     return j;
+}
+
+QString EmployeeProfile::displayName(JsonView person, const QString& kept) {
+    const QString full = PersonRecord::fullName(person);
+    return full.isEmpty() ? kept.trimmed() : full;
 }

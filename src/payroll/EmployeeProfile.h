@@ -32,5 +32,8 @@ struct EmployeeProfile {
 
     // Nothing when a key holds a value of the wrong kind.
     static std::optional<EmployeeProfile> fromJson(JsonView stored);
+    // The name an employee is shown and printed under: the person's first
+    // and family names; the name the profile keeps when the person has none.
+    static QString displayName(JsonView person, const QString& kept = QString());
     Json toJson() const;
 };

@@ -407,10 +407,7 @@ std::vector<EmployeeProfile> PayrollService::payrollEmployees(JsonView persons, 
         }
         if (activeOnly && !profile->active) continue;
         profile->personTag = viewText(person, "Tag");
-        try {
-            profile->personName = PayrollRecordFields::text(person, "Name", profile->personName);
-        } catch (const PayrollRecordFields::Malformed&) {
-        }
+        profile->personName = EmployeeProfile::displayName(person, profile->personName);
         employees.push_back(std::move(*profile));
     }
     // Character codes, not the locale's collation.

@@ -3,13 +3,17 @@
 // amounts, the grid's columns, the person picker's search, a new employee's
 // dialog with its estimate, the mode switch, an unchanged save keeping a
 // stored fraction, a refused save that keeps the dialog open, a dialog whose
-// person is gone, and removal after the question.
+// person is gone, removal after the question, and the person's full name
+// through the dialog, the tile, the month's run and the printed payslip.
 #include "PayrollPagesHarness.h"
 
 #include "core/AmountText.h"
 #include "payroll/ui/EmployeeDialog.h"
 #include "payroll/ui/PayrollEmployeesPage.h"
 #include "payroll/ui/PayrollFields.h"
+#include "payroll/ui/PayrollRunPage.h"
+#include "payroll/ui/PayrollRunRows.h"
+#include "payroll/ui/PayslipExport.h"
 #include "support/TypeText.h"
 #include "widgets/AppTheme.h"
 #include "widgets/EmptyStateCard.h"
@@ -57,6 +61,16 @@ bool staffSwitchOn(const QWidget* dialog, const QString& title) {
     return false;
 }
 
+// Keeps what the run page would print; writes nothing.
+class StaffSlipRecorder final : public PayslipPdfExport {
+  public:
+    QList<PayslipExportRequest> calls;
+    QCoro::Task<void> exportPayslips(QWidget*, PayslipExportRequest request) override {
+        calls.append(request);
+        co_return;
+    }
+};
+
 } // namespace PayrollStaffTesting
 
 using namespace PayrollStaffTesting;
@@ -76,6 +90,8 @@ class PayrollEmployeesPageTest : public QObject {
     void refusedSaveKeepsTheDialog();
     void personGoneSaysNothingWasStored();
     void removeAsksFirst();
+    void fullNameEverywhere_data();
+    void fullNameEverywhere();
     void screens();
 };
 
@@ -185,7 +201,7 @@ void PayrollEmployeesPageTest::newEmployeeDialogAndEstimate() {
     QTRY_VERIFY(staffDialog());
     _EmployeeDialog* dialog = staffDialog();
     QVERIFY(dialog->isNew());
-    QVERIFY(h.texts(dialog).contains(QStringLiteral("کارمند جدید — Sara")));
+    QVERIFY(h.texts(dialog).contains(QStringLiteral("کارمند جدید — Sara Karimi")));
     QVERIFY(!h.shown(dialog, "employee-remove"));
     QVERIFY(staffSwitchOn(dialog, QStringLiteral("کسر بیمه تأمین اجتماعی")));
     QVERIFY(staffSwitchOn(dialog, QStringLiteral("کسر مالیات حقوق")));
@@ -306,6 +322,58 @@ void PayrollEmployeesPageTest::removeAsksFirst() {
     QVERIFY(!PayrollService::employeeProfile(QStringLiteral("P1")));
     QCOMPARE(h.persons().size(), std::size_t(1));
     QTRY_VERIFY(h.shown(page, "payroll-employees-empty"));
+}
+
+void PayrollEmployeesPageTest::fullNameEverywhere_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first name only") << QStringLiteral("رضا") << QString() << QStringLiteral("رضا");
+    QTest::newRow("family name only") << QString() << QStringLiteral("کریمی") << QStringLiteral("کریمی");
+    QTest::newRow("both") << QStringLiteral("رضا") << QStringLiteral("کریمی") << QStringLiteral("رضا کریمی");
+}
+
+void PayrollEmployeesPageTest::fullNameEverywhere() {
+    QFETCH(QString, name);
+    QFETCH(QString, family);
+    QFETCH(QString, shown);
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    Json person = Json::object();
+    person["Tag"] = "P1";
+    person["Name"] = name.toStdString();
+    person["Family"] = family.toStdString();
+    h.setPersons(Json::array({person}));
+
+    auto* page = h.open(new PayrollEmployeesPage);
+    h.shown<QAbstractButton>(page, "payroll-add-employee")->click();
+    QTRY_VERIFY(h.topDialog());
+    h.allShown<QAbstractButton>(h.topDialog(), "pickerRow").first()->click();
+    QTRY_VERIFY(staffDialog());
+    QVERIFY2(h.texts(staffDialog()).contains(QStringLiteral("کارمند جدید — ") + shown),
+             qPrintable(h.texts(staffDialog()).join(QLatin1Char('|'))));
+    QVERIFY((staffPress(QStringLiteral("employee-save")), true));
+    QTRY_VERIFY(!h.topDialog());
+
+    QTRY_VERIFY(h.shown(page, "payroll-employee-P1"));
+    QWidget* tile = h.shown(page, "payroll-employee-P1");
+    QCOMPARE(tile->findChild<TextBlock*>(QStringLiteral("employeeName"))->text(), shown);
+    QCOMPARE(tile->findChild<QWidget*>(QStringLiteral("staffAvatar"))->property("letter").toString(),
+             QString(shown.at(0)));
+
+    StaffSlipRecorder recorder;
+    PayslipPdfExport::install(&recorder);
+    auto* run = h.open(new PayrollRunPage(1403, 7));
+    PayrollEmployeeRow* row = run->rows()->row(QStringLiteral("P1"));
+    QVERIFY(row);
+    QCOMPARE(row->nameText()->text(), shown);
+    run->rows()->toggleRow(QStringLiteral("P1"));
+    h.settle();
+    run->rows()->row(QStringLiteral("P1"))->payslipButton()->click();
+    QTRY_COMPARE(recorder.calls.size(), 1);
+    PayslipPdfExport::install(nullptr);
+    QVERIFY(recorder.calls[0].only);
+    QCOMPARE(recorder.calls[0].only->personName, shown);
 }
 
 // The employees page and the employee dialog with its estimate, both themes.

@@ -58,9 +58,7 @@ QString staffText(JsonView record, const char* key) {
     return QString::fromStdString(found.dump());
 }
 
-QString staffDisplayName(JsonView person) {
-    return (staffText(person, "Name") + QLatin1Char(' ') + staffText(person, "Family")).trimmed();
-}
+QString staffDisplayName(JsonView person) { return EmployeeProfile::displayName(person); }
 
 QString staffCount(std::size_t n) {
     return PayrollUi::fa(AmountText::formatNumber(static_cast<long long>(n)));
@@ -72,6 +70,8 @@ class StaffAvatar final : public QWidget {
     StaffAvatar(const QString& name, QColor colour, int side) : m_colour(std::move(colour)) {
         const QString trimmed = name.trimmed();
         m_letter = trimmed.isEmpty() ? QStringLiteral("?") : QString(trimmed.at(0));
+        setObjectName(QStringLiteral("staffAvatar"));
+        setProperty("letter", m_letter);
         setFixedSize(side, side);
     }
 
@@ -335,7 +335,7 @@ QCoro::Task<void> PayrollEmployeesPage::_addEmployee() {
     if (!self || !chosen) co_return;
     EmployeeProfile profile;
     profile.personTag = staffText(*chosen, "Tag");
-    profile.personName = staffText(*chosen, "Name");
+    profile.personName = EmployeeProfile::displayName(*chosen);
     profile.mode = PayrollMode::formula;
     co_await self->_editEmployee(profile, true);
 }
