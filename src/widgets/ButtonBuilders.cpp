@@ -79,8 +79,11 @@ QPushButton* filledShortcutButton(const QString& label, const QString& key, cons
     button->setAutoDefault(false);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                          " border-radius: 12px; padding: 6px 14px; }"
-                                         "QPushButton:hover, QPushButton:focus { background: %3; }")
-                              .arg(css(colour), css(Database::onColor(colour)), css(colour.lighter(112))));
+                                         "QPushButton:hover, QPushButton:focus { background: %3; }"
+                                         "QPushButton:disabled { background: %4; color: %5; }")
+                              .arg(css(colour), css(Database::onColor(colour)), css(colour.lighter(112)),
+                                   css(ElementStyle::withAlpha(colour, kDisabledAlpha)),
+                                   css(ElementStyle::withAlpha(Database::onColor(colour), 160))));
     auto* inside = new QHBoxLayout(button);
     inside->setContentsMargins(18, 8, 18, 8);
     inside->addWidget(new ShortcutLabel(label, key, {}, true));

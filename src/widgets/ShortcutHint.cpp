@@ -58,6 +58,8 @@ QSize ShortcutHint::sizeHint() const {
 void ShortcutHint::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The chip fades with a disabled button, as its label does.
+    if (!isEnabled()) painter.setOpacity(0.6);
     const QColor base = baseColour();
     const Alphas alphas = alphasFor(onFilled_);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

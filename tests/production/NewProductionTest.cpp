@@ -27,6 +27,7 @@
 #include "widgets/JalaliDateField.h"
 #include "widgets/Navigator.h"
 #include "widgets/RoundedDropdownField.h"
+#include "widgets/ShortcutLabel.h"
 #include "widgets/TextBlock.h"
 
 #include <QApplication>
@@ -204,6 +205,12 @@ class NewProductionTest : public QObject {
         return page->findChild<QWidget*>(QString::fromLatin1(name));
     }
     static QString message(const NewProduction* page) { return page->whatMessage().value_or(QString()); }
+    // The produce button's fill beside its label, and its label's colour, as drawn.
+    static QColor produceFillShown(QPushButton* button) {
+        const QImage shot = button->grab().toImage();
+        return shot.pixelColor(6, shot.height() / 2);
+    }
+    static QColor produceLabelShown(QPushButton* button) { return button->findChild<ShortcutLabel*>()->textColour(); }
     static QString textOf(const QWidget* in, const char* name) {
         settle();
         const auto* block = in->findChild<TextBlock*>(QString::fromLatin1(name));
@@ -363,6 +370,12 @@ void NewProductionTest::aShortageBlocksTheRunUnlessNegativeStockIsAllowed() {
     QVERIFY(!page->produceButton()->isEnabled());
     QVERIFY(part(page, "blockedLine")->isVisibleTo(page));
     QVERIFY(part(page, "previewShortage"));
+    // It looks and reads disabled, and says why.
+    QVERIFY(produceFillShown(page->produceButton()) != NewProduction::produceFill());
+    QVERIFY(produceLabelShown(page->produceButton()).alpha() < 255);
+    QCOMPARE(page->produceButton()->toolTip(), NewProduction::blockedReason());
+    QCOMPARE(page->produceButton()->accessibleDescription(), NewProduction::blockedReason());
+    QCOMPARE(textOf(page, "blocked"), NewProduction::blockedReason());
     // The shortcut still reaches the run, which says why.
     QTest::keyClick(page->multiplierField(), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(GlassToast::current());
@@ -375,6 +388,9 @@ void NewProductionTest::aShortageBlocksTheRunUnlessNegativeStockIsAllowed() {
     QVERIFY(!page->blocked());
     QVERIFY(page->produceButton()->isEnabled());
     QVERIFY(!part(page, "blockedLine")->isVisibleTo(page));
+    QCOMPARE(produceFillShown(page->produceButton()), NewProduction::produceFill());
+    QCOMPARE(produceLabelShown(page->produceButton()).alpha(), 255);
+    QVERIFY(page->produceButton()->toolTip().isEmpty());
     page->produceButton()->click();
     QTRY_VERIFY(NpScreens::topDialog());
     QVERIFY(!page->produceButton()->isEnabled());

@@ -481,8 +481,7 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     auto* blockedRow = new QHBoxLayout(m_blockedLine);
     blockedRow->setContentsMargins(0, 0, 0, 0);
     blockedRow->addWidget(new IconBox(kNpWarning, npRed(), {.box = 18, .glyphSize = 16}));
-    TextBlock* blockedText =
-        npText(QStringLiteral("کمبود موجودی — «اجازه موجودی منفی» در تنظیمات خاموش است"), 12, QFont::DemiBold, "blocked", 2);
+    TextBlock* blockedText = npText(blockedReason(), 12, QFont::DemiBold, "blocked", 2);
     blockedText->setColor(npRed());
     blockedRow->addWidget(blockedText, 1);
     m_bottomSpace = new QWidget;
@@ -982,6 +981,15 @@ void NewProduction::refreshBottom() {
     m_blockedLine->setVisible(isBlocked);
     if (!LedgerUi::isPhoneWidth(window())) m_bottomSpace->setVisible(!isBlocked);
     m_produce->setEnabled(!isBlocked && !m_runner.busy());
+    // A blocked button says why, to the pointer and to a screen reader.
+    const QString reason = isBlocked ? blockedReason() : QString();
+    m_produce->setToolTip(reason);
+    m_produce->setAccessibleDescription(reason);
+    m_produce->setCursor(m_produce->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+QString NewProduction::blockedReason() {
+    return QStringLiteral("کمبود موجودی — «اجازه موجودی منفی» در تنظیمات خاموش است");
 }
 
 void NewProduction::close() {

@@ -51,6 +51,8 @@ class NewProduction final : public QWidget, public ShortageQuestion {
 
     // The run cannot go: a shortage while negative stock is not allowed.
     bool blocked() const;
+    // Why the produce button is disabled during a shortage.
+    static QString blockedReason();
     // Section 1's message; none before the first attempt.
     std::optional<QString> whatMessage() const;
 
