@@ -195,6 +195,12 @@ void AccountsListTest::deletingLeavesTheOtherHalves() {
     QCoro::Task<void> deleting = page->deleteAccount(AccountScreens::banks()[0]);
     QList<AppDialogWindow*> open = AccountScreens::dialogs();
     QCOMPARE(open.size(), qsizetype(1));
+    // The question names what refers to the account: its two movements.
+    QStringList paragraphs;
+    for (const TextBlock* block : open[0]->findChildren<TextBlock*>()) paragraphs << block->text();
+    QVERIFY2(paragraphs.contains(QStringLiteral("«ملت» و تمام گردش آن حذف شود؟ این حساب در ۲ گردش به کار رفته است. "
+                                                "این کار قابل بازگشت نیست.")),
+             qPrintable(paragraphs.join(QLatin1Char('|'))));
     QTest::mouseClick(open[0]->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
     await(std::move(deleting));
     QCOMPARE(AccountScreens::banks().size(), std::size_t(1));

@@ -43,6 +43,14 @@ QStringList shownTags(const PersonsList* page) {
     return tags;
 }
 
+// The texts of the dialog's paragraphs.
+QStringList paragraphsOf(const QWidget* dialog) {
+    QStringList texts;
+    if (dialog)
+        for (const TextBlock* block : dialog->findChildren<TextBlock*>()) texts << block->text();
+    return texts;
+}
+
 // Answers the confirm dialog now open with its confirm button.
 void confirm(QWidget* dialog, const QString& label) {
     QVERIFY(dialog);
@@ -73,6 +81,7 @@ class PersonsListTest : public QObject {
     void theGroupManager();
     void aHeldChipMovesItsGroup();
     void aRefusedDeleteClaimsNoSuccess();
+    void theDeleteQuestionNamesWhatRefersToThePerson();
     void aRefusedChipMoveSaysWhyAndKeepsTheOrder();
     void balanceFigures_data();
     void balanceFigures();
@@ -332,6 +341,43 @@ void PersonsListTest::aHeldChipMovesItsGroup() {
     settleList();
     QCOMPARE(keys(), moved);
     QCOMPARE(page->selectedGroup(), QStringLiteral("All"));
+}
+
+void PersonsListTest::theDeleteQuestionNamesWhatRefersToThePerson() {
+    Json ali = PersonsPages::person("P1", 1, "Ali");
+    ali["Payroll"] = Json::object({{"PersonTag", "P1"}});
+    PersonsPages::setPersons(Json::array({ali, PersonsPages::person("P2", 2, "Sara")}));
+    const Json sale = Json::object({{"Tag", "S1"}, {"BuyerTag", "P1"}, {"Items", Json::array()}});
+    QVERIFY(await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), Json::array({sale, sale}))).isStored());
+    PersonsList* page = openList();
+
+    // Declined: the question named the invoices and the employee, and nothing went.
+    QCoro::Task<void> asking = page->_deletePerson(PersonsPages::byTag("P1"));
+    settleList();
+    QVERIFY(paragraphsOf(books.dialog()).contains(
+        QStringLiteral("«Ali» حذف شود؟ این شخص در ۲ فاکتور و ۱ کارمند به کار رفته است. این کار قابل بازگشت نیست.")));
+    confirm(books.dialog(), QStringLiteral("انصراف"));
+    await(std::move(asking));
+    QCOMPARE(PersonsPages::persons().size(), std::size_t(2));
+
+    // A person nothing refers to is asked about plainly.
+    QCoro::Task<void> plain = page->_deletePerson(PersonsPages::byTag("P2"));
+    settleList();
+    QVERIFY(paragraphsOf(books.dialog()).contains(QStringLiteral("«Sara» حذف شود؟ این کار قابل بازگشت نیست.")));
+    confirm(books.dialog(), QStringLiteral("حذف"));
+    await(std::move(plain));
+    QCOMPARE(PersonsPages::persons().size(), std::size_t(1));
+
+    // The bulk delete adds up what refers to the selection.
+    longPress(card(page, "P1"));
+    QCOMPARE(page->selection(), QSet<QString>{"P1"});
+    QCoro::Task<void> bulk = page->_deleteSelected();
+    settleList();
+    QVERIFY(paragraphsOf(books.dialog()).contains(
+        QStringLiteral("1 نفر حذف شوند؟ این اشخاص در ۲ فاکتور و ۱ کارمند به کار رفته‌اند. این کار قابل بازگشت نیست.")));
+    confirm(books.dialog(), QStringLiteral("انصراف"));
+    await(std::move(bulk));
+    QCOMPARE(PersonsPages::persons().size(), std::size_t(1));
 }
 
 void PersonsListTest::aRefusedDeleteClaimsNoSuccess() {

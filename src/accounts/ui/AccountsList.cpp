@@ -1,5 +1,7 @@
 #include "accounts/ui/AccountsList.h"
 
+#include "accounts/RecordReferences.h"
+
 #include "accounts/ui/AccountLedger.h"
 #include "accounts/ui/AccountMovementDialog.h"
 #include "accounts/ui/AccountsUi.h"
@@ -429,10 +431,13 @@ QCoro::Task<void> AccountsList::deleteAccount(Json account) {
     QPointer<AccountsList> self(this);
     ConfirmDialogOptions options;
     options.danger = true;
+    // What refers to the account is named before it is left pointing at nothing.
+    const QString uses = RecordReferences::sentence(QStringLiteral("این حساب"),
+                                                    RecordReferences::ofAccount(JsonFields::textOf(account, "Tag")));
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, AccountsUi::tone(m_config), 0xE92E, QStringLiteral("حذف ") + m_config.singular,
-        QStringLiteral("«") + JsonFields::textOf(account, "Name") +
-            QStringLiteral("» و تمام گردش آن حذف شود؟ این کار قابل بازگشت نیست."),
+        QStringLiteral("«") + JsonFields::textOf(account, "Name") + QStringLiteral("» و تمام گردش آن حذف شود؟ ") +
+            (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) + QStringLiteral("این کار قابل بازگشت نیست."),
         QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;

@@ -2,6 +2,8 @@
 // identifier checks, the question over a record changed elsewhere, the
 // toasts of each outcome, and the group added from the form.
 #include "persons/ui/Newperson.h"
+
+#include "accounts/RecordReferences.h"
 #include "persons/ui/NewpersonParts.h"
 
 #include "core/AmountText.h"
@@ -161,10 +163,13 @@ QCoro::Task<void> Newperson::_deletePerson() {
     const QPointer<Newperson> self(this);
     const QString full =
         PersonRecord::fullName(Json::object({{"Name", m_name->text().toStdString()}, {"Family", m_family->text().toStdString()}}));
+    // What refers to the person is named before it is left pointing at nothing.
+    const QString uses = RecordReferences::sentence(QStringLiteral("این شخص"),
+                                                    RecordReferences::ofPerson(textOf(*editData, "Tag")));
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف شخص"),
-        QStringLiteral("«") + (full.isEmpty() ? QStringLiteral("این شخص") : full) +
-            QStringLiteral("» حذف شود؟ این کار قابل بازگشت نیست."),
+        QStringLiteral("«") + (full.isEmpty() ? QStringLiteral("این شخص") : full) + QStringLiteral("» حذف شود؟ ") +
+            (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) + QStringLiteral("این کار قابل بازگشت نیست."),
         QStringLiteral("حذف"), {.danger = true});
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;

@@ -1,5 +1,6 @@
 #include "persons/ui/PersonsList.h"
 
+#include "accounts/RecordReferences.h"
 #include "widgets/SortMenuButton.h"
 
 #include "core/AmountText.h"
@@ -522,10 +523,14 @@ QCoro::Task<void> PersonsList::_openPersonForm(std::optional<Json> editData) {
 QCoro::Task<void> PersonsList::_deletePerson(Json person) {
     const QPointer<PersonsList> self(this);
     const QString full = PersonRecord::fullName(person);
+    // What refers to the person is named before it is left pointing at nothing.
+    const QString uses = RecordReferences::sentence(QStringLiteral("این شخص"),
+                                                    RecordReferences::ofPerson(textOf(person, "Tag")));
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف شخص"),
-        QStringLiteral("«") + full + QStringLiteral("» حذف شود؟ این کار قابل بازگشت نیست."), QStringLiteral("حذف"),
-        {.danger = true});
+        QStringLiteral("«") + full + QStringLiteral("» حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
+            QStringLiteral("این کار قابل بازگشت نیست."),
+        QStringLiteral("حذف"), {.danger = true});
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
     QCoro::Task<WriteOutcome> writing = PersonsService::deletePerson(textOf(person, "Tag"));
@@ -545,10 +550,14 @@ QCoro::Task<void> PersonsList::_deleteSelected() {
     const int count = int(m_selection.size());
     if (count == 0) co_return;
     const QPointer<PersonsList> self(this);
+    RecordReferences::Uses referred;
+    for (const QString& tag : m_selection) referred += RecordReferences::ofPerson(tag);
+    const QString uses = RecordReferences::sentence(QStringLiteral("این اشخاص"), referred, true);
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف اشخاص"),
-        QString::number(count) + QStringLiteral(" نفر حذف شوند؟ این کار قابل بازگشت نیست."), QStringLiteral("حذف"),
-        {.danger = true});
+        QString::number(count) + QStringLiteral(" نفر حذف شوند؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
+            QStringLiteral("این کار قابل بازگشت نیست."),
+        QStringLiteral("حذف"), {.danger = true});
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
     QCoro::Task<std::vector<PersonsService::PersonDeleted>> deleting =

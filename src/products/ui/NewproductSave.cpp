@@ -3,6 +3,8 @@
 // elsewhere, and the toasts of each outcome.
 #include "products/ui/Newproduct.h"
 
+#include "accounts/RecordReferences.h"
+
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/Log.h"
@@ -179,9 +181,13 @@ QCoro::Task<void> Newproduct::_deleteProduct() {
     const QString name = m_nameField->text().trimmed();
     ConfirmDialogOptions options;
     options.danger = true;
+    // What refers to the product is named before it is left pointing at nothing.
+    const QString uses = RecordReferences::sentence(QStringLiteral("این کالا"),
+                                                    RecordReferences::ofProduct(textOf(*m_edit, "Tag")));
     QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
         this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
-        QStringLiteral("«") + (name.isEmpty() ? QStringLiteral("این مورد") : name) + QStringLiteral("» حذف شود؟ این کار قابل بازگشت نیست."),
+        QStringLiteral("«") + (name.isEmpty() ? QStringLiteral("این مورد") : name) + QStringLiteral("» حذف شود؟ ") +
+            (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) + QStringLiteral("این کار قابل بازگشت نیست."),
         QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;

@@ -3,6 +3,8 @@
 // product's form, history and delete.
 #include "products/ui/ProductsList.h"
 
+#include "accounts/RecordReferences.h"
+
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "products/ProductList.h"
@@ -137,9 +139,14 @@ QCoro::Task<void> ProductsList::_deleteProduct(Json product) {
     const QString name = listFieldText(product, "Name");
     ConfirmDialogOptions options;
     options.danger = true;
+    // What refers to the product is named before it is left pointing at nothing.
+    const QString uses = RecordReferences::sentence(QStringLiteral("این کالا"),
+                                                    RecordReferences::ofProduct(listFieldText(product, "Tag")));
     QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
         this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
-        QStringLiteral("«") + name + QStringLiteral("» حذف شود؟ این کار قابل بازگشت نیست."), QStringLiteral("حذف"), options);
+        QStringLiteral("«") + name + QStringLiteral("» حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
+            QStringLiteral("این کار قابل بازگشت نیست."),
+        QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
     QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::deleteProduct(listFieldText(product, "Tag"));

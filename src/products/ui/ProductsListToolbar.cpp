@@ -3,6 +3,8 @@
 // and the bulk move and delete.
 #include "products/ui/ProductsList.h"
 
+#include "accounts/RecordReferences.h"
+
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "products/ProductList.h"
@@ -132,9 +134,14 @@ QCoro::Task<void> ProductsList::_deleteSelected() {
     const QString count = AmountText::formatNumber(int(m_selected.size()));
     ConfirmDialogOptions options;
     options.danger = true;
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالاها"),
-                                                           count + QStringLiteral(" مورد حذف شود؟ این کار قابل بازگشت نیست."),
-                                                           QStringLiteral("حذف"), options);
+    RecordReferences::Uses referred;
+    for (const QString& tag : m_selected) referred += RecordReferences::ofProduct(tag);
+    const QString uses = RecordReferences::sentence(QStringLiteral("این موارد"), referred, true);
+    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
+        this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالاها"),
+        count + QStringLiteral(" مورد حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
+            QStringLiteral("این کار قابل بازگشت نیست."),
+        QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
     const QStringList tags(m_selected.begin(), m_selected.end());

@@ -123,6 +123,12 @@ class ProductsListTest : public QObject {
         return page;
     }
     AppDialogWindow* dialog() const { return run->window->findChild<AppDialogWindow*>(); }
+    QStringList dialogParagraphs() const {
+        QStringList texts;
+        if (AppDialogWindow* open = dialog())
+            for (const TextBlock* block : open->findChildren<TextBlock*>()) texts << block->text();
+        return texts;
+    }
     void answer(const char* button) {
         QTRY_VERIFY(dialog());
         auto* b = dialog()->findChild<QAbstractButton*>(QString::fromLatin1(button));
@@ -273,8 +279,22 @@ void ProductsListTest::bulkMoveThroughItsDialog() {
 
 void ProductsListTest::deletingOneAndSeveral() {
     setProducts(catalogue());
+    // Bolt is in a recipe and an invoice, Nut in the same invoice.
+    const Json rowOf = Json::object({{"Tag", "I"}, {"ProductTag", "P1"}});
+    QVERIFY(await(Database::productionCTRL().write(
+                      QStringLiteral("MasterList"),
+                      Json::array({Json::object({{"Tag", "M"}, {"Name", "میز"}, {"Items", Json::array({rowOf})}})})))
+                .isStored());
+    const Json nutRow = Json::object({{"Tag", "J"}, {"ProductTag", "P2"}});
+    QVERIFY(await(Database::buyCTRL().write(
+                      QStringLiteral("AccBuyFactorsList"),
+                      Json::array({Json::object({{"Tag", "B"}, {"Items", Json::array({rowOf, nutRow})}})})))
+                .isStored());
     ProductsList* page = open();
     card(page, "P1")->findChild<QAbstractButton*>("deleteAction")->click();
+    QTRY_VERIFY(dialog());
+    QVERIFY(dialogParagraphs().contains(QStringLiteral(
+        "«Bolt» حذف شود؟ این کالا در ۱ فاکتور و ۱ الگوی محاسبه تولید به کار رفته است. این کار قابل بازگشت نیست.")));
     answer("cancel");
     QCOMPARE(products().size(), 4u);
     card(page, "P1")->findChild<QAbstractButton*>("deleteAction")->click();
@@ -287,6 +307,9 @@ void ProductsListTest::deletingOneAndSeveral() {
     QTest::mouseClick(card(page, "P3"), Qt::LeftButton);
     settleList();
     page->findChild<QAbstractButton*>("bulkDelete")->click();
+    QTRY_VERIFY(dialog());
+    QVERIFY(dialogParagraphs().contains(
+        QStringLiteral("2 مورد حذف شود؟ این موارد در ۱ فاکتور به کار رفته‌اند. این کار قابل بازگشت نیست.")));
     answer("confirm");
     QTRY_COMPARE(products().size(), 1u);
     QTRY_COMPARE(toastText(), QStringLiteral("2 مورد حذف شد"));
