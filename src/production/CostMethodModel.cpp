@@ -8,7 +8,9 @@
 #include "core/ProductHelpers.h"
 #include "core/Tags.h"
 #include "core/Translations.h"
+#include "core/Units.h"
 #include "platform/Clock.h"
+#include "rates/ExchangeRates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,15 +116,6 @@ bool CostMethodModel::setName(const QString& typed) {
 
 void CostMethodModel::setFinalCurrency(std::optional<QString> code) {
     m_finalCurrency = std::move(code);
-    m_unsaved = true;
-}
-
-void CostMethodModel::setRateText(const QString& code, const QString& typed) {
-    const std::optional<Decimal> rate = costParse(typed, true);
-    if (rate && *rate > Decimal())
-        m_rates[code.toStdString()] = rate->toDouble();
-    else
-        m_rates.erase(code.toStdString());
     m_unsaved = true;
 }
 
@@ -334,9 +327,28 @@ CostMethodModel::FinalTotal CostMethodModel::finalTotal(const CurrencyTotals& ad
     return result;
 }
 
+std::optional<double> CostMethodModel::bookRate(const QString& finalCurrency, const QString& code) {
+    const CurrencyConverter converter = ExchangeRates::converterTo(finalCurrency);
+    const std::optional<Decimal> finalToman = converter.tomanRate(Database::normalizeMoneyUnit(finalCurrency));
+    const std::optional<Decimal> codeToman = converter.tomanRate(Database::normalizeMoneyUnit(code));
+    if (!finalToman || !codeToman) return std::nullopt;
+    return DecimalMath::decDiv(*finalToman, *codeToman).toDouble();
+}
+
+Json CostMethodModel::bookRates(const QString& finalCurrency, const QStringList& codes) {
+    Json rates = Json::object();
+    for (const QString& code : codes)
+        if (code != finalCurrency)
+            if (const std::optional<double> rate = bookRate(finalCurrency, code)) rates[code.toStdString()] = *rate;
+    return rates;
+}
+
 std::optional<CostMethodModel::FinalTotal> CostMethodModel::_finalTotal() const {
     if (!m_finalCurrency) return std::nullopt;
-    return finalTotal(_adjustedTotals(), *m_finalCurrency, m_rates);
+    const CurrencyTotals adjusted = _adjustedTotals();
+    QStringList codes;
+    for (const auto& [code, amount] : adjusted) codes << code;
+    return finalTotal(adjusted, *m_finalCurrency, bookRates(*m_finalCurrency, codes));
 }
 
 Json CostMethodModel::_buildSaveMap(JsonView masterList, std::int64_t now) const {

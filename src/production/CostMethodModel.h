@@ -14,6 +14,7 @@
 #include "storage/WriteOutcome.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -40,10 +41,9 @@ class CostMethodModel {
     const Json& rows() const { return m_rows; }
     const std::optional<QString>& finalCurrency() const { return m_finalCurrency; }
     void setFinalCurrency(std::optional<QString> code);
-    // Code -> rate, only positive values.
+    // The rates stored with the record (code -> rate, only positive values),
+    // carried over on save. Totals and runs take the books' rates instead.
     const Json& finalRates() const { return m_rates; }
-    // A typed rate that is not a positive number removes the currency's rate.
-    void setRateText(const QString& code, const QString& typed);
     double adjustPercent() const { return m_adjustPercent; }
     void setAdjustPercentText(const QString& typed);
     // Something changed since opening or the last save.
@@ -80,10 +80,17 @@ class CostMethodModel {
         bool complete = true;
     };
     static FinalTotal finalTotal(const CurrencyTotals& adjusted, const QString& finalCurrency, const Json& rates);
+    // The rates a production run uses, from the books' exchange rates, in the
+    // form finalTotal takes: code -> units of that currency in one unit of the
+    // final currency. Currencies without a rate (or a final currency without
+    // one) are left out.
+    static Json bookRates(const QString& finalCurrency, const QStringList& codes);
+    // One currency's entry of bookRates; nothing without a rate.
+    static std::optional<double> bookRate(const QString& finalCurrency, const QString& code);
 
     CurrencyTotals _totalsPerCurrency() const { return totalsPerCurrency(m_rows); }
     CurrencyTotals _adjustedTotals() const { return adjustedTotals(_totalsPerCurrency(), m_adjustPercent); }
-    // Nothing while no final currency is set.
+    // Nothing while no final currency is set; with the books' rates.
     std::optional<FinalTotal> _finalTotal() const;
 
     // The record to store; "CreateDate" from the record of the same tag in

@@ -85,43 +85,30 @@ QString runnerOwnUnitName(const Json& row, const std::optional<Json>& product) {
     return textOf(row, "Unit");
 }
 
-// Turns amounts into the cost currency and remembers the first currency
+// Turns amounts into the cost currency with the books' exchange rates (the
+// rates the cost method's editor shows) and remembers the first currency
 // that had no rate.
 class RunnerCosting {
   public:
-    RunnerCosting(QString cost, const Json& method)
-        : m_cost(std::move(cost)), m_converter(ExchangeRates::converterTo(m_cost)) {
-        m_methodRates = Database::normalizeMoneyUnit(field(method, "FinalCurrency")) == m_cost &&
-                        field(method, "FinalCurrency").is_string();
-        m_rates = field(method, "FinalRates");
-    }
-    Decimal fromRecipe(const Decimal& amount, const QString& unit) { return convert(amount, unit, m_methodRates); }
-    Decimal fromExpence(const Decimal& amount, const QString& unit) { return convert(amount, unit, false); }
-    const std::optional<QString>& missing() const { return m_missing; }
-
-  private:
-    Decimal convert(const Decimal& amount, const QString& given, bool withMethodRates) {
+    explicit RunnerCosting(QString cost) : m_cost(std::move(cost)), m_converter(ExchangeRates::converterTo(m_cost)) {}
+    // Nothing when the amount's currency (or the cost currency) has no rate.
+    std::optional<Decimal> convert(const Decimal& amount, const QString& given) {
         const QString unit = Database::normalizeMoneyUnit(given);
         if (amount == Decimal() || unit == m_cost) return amount;
-        if (withMethodRates) {
-            const Json& rate = field(m_rates, unit.toStdString().c_str());
-            if (rate.is_number() && rate.get<double>() > 0)
-                return DecimalMath::decDiv(amount, DecimalMath::decOf(rate.get<double>()));
-            return lacking(unit);
-        }
         if (!m_converter.tomanRate(unit)) return lacking(unit);
         if (!m_converter.tomanRate(m_cost)) return lacking(m_cost);
         return m_converter.dec(amount, unit);
     }
-    Decimal lacking(const QString& unit) {
+    const std::optional<QString>& missing() const { return m_missing; }
+
+  private:
+    std::optional<Decimal> lacking(const QString& unit) {
         if (!m_missing) m_missing = unit;
-        return Decimal();
+        return std::nullopt;
     }
 
     QString m_cost;
     CurrencyConverter m_converter;
-    bool m_methodRates = false;
-    Json m_rates;
     std::optional<QString> m_missing;
 };
 
@@ -162,7 +149,13 @@ QString ProductionRunner::shortageQuestionText() {
 
 QString ProductionRunner::missingRateText(const QString& currency) {
     return QStringLiteral("برای «") + Database::moneyUnitName(currency) +
-           QStringLiteral("» نرخ تبدیلی ثبت نشده است؛ تولید ثبت نشد.");
+           QStringLiteral("» نرخ تبدیلی ثبت نشده است؛ تولید ثبت نشد. نرخ را در صفحه «نرخ ارز» ثبت کنید.");
+}
+
+QString ProductionRunner::missingMaterialText(const QString& material) {
+    return QStringLiteral("کالای «") + material +
+           QStringLiteral("» از این الگوی محاسبه دیگر وجود ندارد؛ تولید ثبت نشد. ردیف آن را در الگوی محاسبه به کالای "
+                          "دیگری وصل یا حذف کنید.");
 }
 
 QString ProductionRunner::missingAccountText(const QString& name) {
@@ -236,7 +229,7 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
     snap.date = date.trimmed();
 
     const Json method = snap.method.value_or(Json::object());
-    RunnerCosting costing(snap.costCurrency, method);
+    RunnerCosting costing(snap.costCurrency);
     const Decimal factor =
         Decimal::fromInt(1) + DecimalMath::decDiv(Database::quantityDec(field(method, "AdjustPercent")), Decimal::fromInt(100));
     // Stock by warehouse only when there is more than one to choose from.
@@ -253,13 +246,16 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
             if (textOf(item, "Name").trimmed().isEmpty()) continue;
             const std::optional<QString> tag = ProductionEngine::resolveComponentProductTag(products, item);
             const std::optional<Json> product = tag ? ProductRecord::currentProduct(*tag) : std::nullopt;
+            // Linked to a product that is no longer in the books (not a cost-only row).
+            const bool gone = !tag && !textOf(item, "ProductTag").isEmpty();
+            if (gone && !snap.costs.missingMaterial) snap.costs.missingMaterial = textOf(item, "Name").trimmed();
             const std::optional<Decimal> measure = runnerMeasure(item, product);
             const Decimal quantity = Database::quantityDec(field(item, "Quantity"));
             const Decimal perUnit = measure ? quantity * *measure : quantity;
             const Decimal needed = perUnit * snap.multiplier;
-            const Decimal lineCost = costing.fromRecipe(CostMethodModel::rowTotal(item) * factor * snap.multiplier,
-                                                        textOf(item, "Currency"));
-            components = components + lineCost;
+            const std::optional<Decimal> lineCost = costing.convert(
+                CostMethodModel::rowTotal(item) * factor * snap.multiplier, textOf(item, "Currency"));
+            if (lineCost) components = components + *lineCost;
             const bool tracks = product && Database::productTracksStock(*product);
             std::optional<Decimal> stock;
             if (tracks)
@@ -271,12 +267,14 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
             row["RecipeQty"] = perUnit.toDouble();
             row["Needed"] = needed.toDouble();
             row["Price"] = Database::quantityDec(field(item, "Price")).toDouble();
-            row["LineCost"] = lineCost.toDouble();
+            // No figure for a line without a rate: the run refuses and names the currency.
+            row["LineCost"] = lineCost ? Json(lineCost->toDouble()) : Json();
             row["ProductTag"] = tag ? Json(tag->toStdString()) : Json();
             row["Stock"] = stock ? Json(stock->toDouble()) : Json();
             row["Shortage"] = false;
             row["Linked"] = tag.has_value();
             row["Tracked"] = tracks;
+            row["Missing"] = gone;
             snap.rows.push_back(std::move(row));
             snap.needed.push_back(needed);
             stocks.push_back(stock);
@@ -295,8 +293,10 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
 
     Decimal expences;
     for (const Json& expence : snap.expences)
-        expences = expences + costing.fromExpence(Database::quantityDec(field(expence, "Amount")),
-                                                  textOf(expence, "Currency", QStringLiteral("IRT")));
+        expences = expences + costing
+                                  .convert(Database::quantityDec(field(expence, "Amount")),
+                                           textOf(expence, "Currency", QStringLiteral("IRT")))
+                                  .value_or(Decimal());
     snap.costs.components = components;
     snap.costs.expences = expences;
     snap.costs.total = components + expences;
@@ -331,6 +331,7 @@ CurrencyTotals ProductionRunner::_expencesByCurrency() const {
 namespace {
 
 std::optional<QString> runnerRefusal(const ProductionCosts& costs, const Json& expences) {
+    if (costs.missingMaterial) return ProductionRunner::missingMaterialText(*costs.missingMaterial);
     if (costs.missingRate) return ProductionRunner::missingRateText(*costs.missingRate);
     for (const Json& expence : expences)
         if (!AccountConfig::findAccountByTag(textOf(expence, "SourceTag")))

@@ -64,6 +64,9 @@ struct ProductionCosts {
     Decimal unit;
     // A currency with an amount and no rate to the cost currency.
     std::optional<QString> missingRate;
+    // The first recipe row whose product was deleted: its material cannot be
+    // taken from stock, so its cost would be charged for nothing.
+    std::optional<QString> missingMaterial;
 };
 
 class ProductionRunner {
@@ -117,6 +120,7 @@ class ProductionRunner {
     static QString shortageQuestionText();
     static QString producedCaption() { return QStringLiteral("تولید شد"); }
     static QString missingRateText(const QString& currency);
+    static QString missingMaterialText(const QString& material);
     static QString missingAccountText(const QString& name);
 
     struct Snapshot;

@@ -9,6 +9,8 @@
 #include "core/Database.h"
 #include "platform/Folders.h"
 #include "platform/testing/FakeClock.h"
+#include "rates/ExchangeRates.h"
+#include "rates/ui/ExchangeRatesPage.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 #include "storage/testing/FakeServer.h"
@@ -163,7 +165,7 @@ class CostMethodEditorTest : public QObject {
     void priceTexts();
     void tabAndEnterMoveThroughTheRows();
     void theSummaryFollowsThePercentAndSaysNegativesInWords();
-    void theConversionNeedsARateForEveryOtherCurrency();
+    void theConversionShowsTheBooksRateForEveryOtherCurrency();
     void theNameDialogTakesThreeCharactersTrimmed();
     void savingTwiceKeepsOneRecordInPlace();
     void leavingAsksFromTheBackButtonAndFromEscape_data();
@@ -402,7 +404,7 @@ void CostMethodEditorTest::theSummaryFollowsThePercentAndSaysNegativesInWords() 
     QCOMPARE(figures(page), QStringList{"۱,۲۱۰.۸|تومان ایران|یک هزار و دویست و ده تومان ایران"});
 }
 
-void CostMethodEditorTest::theConversionNeedsARateForEveryOtherCurrency() {
+void CostMethodEditorTest::theConversionShowsTheBooksRateForEveryOtherCurrency() {
     CostMethod* page = open(true, cmeStoredMethod(Json::array({cmeRow("R1", "پیچ", "IRT", 2, 50000),
                                                               cmeRow("R2", "پیچ", "USD", 1, 3)}),
                                                  {{"FinalRates", {{"EUR", 2.0}, {"IRT", -1.0}}}}));
@@ -417,33 +419,46 @@ void CostMethodEditorTest::theConversionNeedsARateForEveryOtherCurrency() {
     finalCurrency->setCurrentIndex(usd);
     Q_EMIT finalCurrency->activated(usd);
     cmeSettle();
-    // One rate, for the toman.
+    // One rate, for the toman: the books have none yet, so there is no total
+    // and the page says where a rate is set. A rate kept in the record is not used.
     QWidget* rates = page->findChild<QWidget*>(QStringLiteral("rates"));
     QList<QLineEdit*> fields = rates->findChildren<QLineEdit*>();
     QCOMPARE(fields.size(), 1);
     QCOMPARE(fields[0]->objectName(), QStringLiteral("rate-IRT"));
+    QVERIFY(fields[0]->isReadOnly());
+    QCOMPARE(fields[0]->text(), QString());
     QCOMPARE(cmeText(rates->findChild<QWidget*>(QStringLiteral("rateBox-IRT")), "caption"),
              QStringLiteral("۱ دلار آمریکا = ؟ تومان ایران"));
+    QCOMPARE(cmeText(rates, "ratesSource"), CostMethod::ratesSourceText());
     QVERIFY(page->findChild<TextBlock*>(QStringLiteral("finalWarning")));
-    type(fields[0], QStringLiteral("۵۰,۰۰۰"));
+    QVERIFY(page->findChild<TextBlock*>(QStringLiteral("finalWarning"))->text().contains(QStringLiteral("«نرخ ارز»")));
+    QVERIFY(!page->findChild<QWidget*>(QStringLiteral("finalTotal")));
+
+    // A rate set on the exchange-rates page shows at once, with the total it gives.
+    QVERIFY(await(ExchangeRates::_rateCtrl()->setRate(QStringLiteral("USD"), 50'000)).isStored());
+    cmeSettle();
+    fields = rates->findChildren<QLineEdit*>();
+    QCOMPARE(fields.size(), 1);
+    QCOMPARE(fields[0]->text(), QStringLiteral("۵۰,۰۰۰"));
     QVERIFY(!page->findChild<TextBlock*>(QStringLiteral("finalWarning")));
     QCOMPARE(cmeText(page->findChild<QWidget*>(QStringLiteral("finalTotal")), "amount"), QStringLiteral("۵"));
-    QVERIFY(page->model().finalRates() == (Json{{"EUR", 2.0}, {"IRT", 50000.0}}));
-    // Typing keeps the field and its focus.
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fields[0]));
-    type(fields[0], QString());
-    QVERIFY(page->findChild<TextBlock*>(QStringLiteral("finalWarning")));
-    type(fields[0], QStringLiteral("50000"));
-    // No conversion: the rates and the total go, the section and the rates stay.
+
+    // The button beside the rates opens the page where they are set.
+    press(rates, "openRates");
+    QTRY_VERIFY(qobject_cast<ExchangeRatesPage*>(screens->nav->top()));
+    screens->nav->pop();
+    cmeSettle();
+    QCOMPARE(screens->nav->top(), static_cast<QWidget*>(page));
+
+    // No conversion: the rates and the total go, the section stays.
     finalCurrency->setCurrentIndex(0);
     Q_EMIT finalCurrency->activated(0);
     cmeSettle();
     QVERIFY(page->conversionOpen());
     QVERIFY(rates->findChildren<QLineEdit*>().isEmpty());
     QVERIFY(!page->findChild<QWidget*>(QStringLiteral("finalTotal")));
-    QVERIFY(page->model().finalRates()["IRT"] == 50000.0);
 
-    // Saved with the final currency, it opens with the section open.
+    // Saved with the final currency, it opens with the section open and the books' rate.
     finalCurrency->setCurrentIndex(usd);
     Q_EMIT finalCurrency->activated(usd);
     QVERIFY(await(page->save()));
@@ -451,7 +466,7 @@ void CostMethodEditorTest::theConversionNeedsARateForEveryOtherCurrency() {
     cmeSettle();
     CostMethod* again = open(true, cmeMethods()[0]);
     QVERIFY(again->conversionOpen());
-    QCOMPARE(again->findChild<QLineEdit*>(QStringLiteral("rate-IRT"))->text(), QStringLiteral("50,000"));
+    QCOMPARE(again->findChild<QLineEdit*>(QStringLiteral("rate-IRT"))->text(), QStringLiteral("۵۰,۰۰۰"));
 }
 
 void CostMethodEditorTest::theNameDialogTakesThreeCharactersTrimmed() {

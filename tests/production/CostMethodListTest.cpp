@@ -6,6 +6,7 @@
 #include "production/ui/CostMethodList.h"
 
 #include "core/Database.h"
+#include "rates/ExchangeRates.h"
 #include "core/MainController.h"
 #include "platform/Folders.h"
 #include "platform/testing/FakeClock.h"
@@ -216,39 +217,44 @@ void CostMethodListTest::cardsShowTheirFigures_data() {
     QTest::addColumn<QStringList>("lines"); // the several-currency column otherwise
     QTest::addColumn<bool>("warning");
     QTest::addColumn<QString>("pill");
+    QTest::addColumn<double>("dollar"); // the books' toman for one dollar, 0 for none
 
     const Json toman = Json::array({cmlItem("الف", "IRT", 400), cmlItem("ب", "IRT", 600)});
     const Json mixed = Json::array({cmlItem("الف", "IRT", 1000000), cmlItem("ب", "USD", 2)});
     QTest::newRow("one currency, 10 % on top")
         << cmlMethod("M", "م", toman, {{"AdjustPercent", 10.0}}) << "۱,۱۰۰" << "تومان ایران" << QStringList() << false
-        << "افزوده کلی|+۱۰٪";
+        << "افزوده کلی|+۱۰٪" << 0.0;
     QTest::newRow("two currencies, no conversion")
         << cmlMethod("M", "م", mixed) << "" << "" << QStringList{"۱,۰۰۰,۰۰۰ تومان ایران", "۲ دلار آمریکا"} << false
-        << "درصد کلی|بدون تعدیل";
+        << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("converted into dollars")
-        << cmlMethod("M", "م", mixed, {{"FinalCurrency", "USD"}, {"FinalRates", {{"IRT", 50000.0}}}}) << "۲۲"
-        << "دلار آمریکا" << QStringList() << false << "درصد کلی|بدون تعدیل";
+        << cmlMethod("M", "م", mixed, {{"FinalCurrency", "USD"}}) << "۲۲" << "دلار آمریکا" << QStringList() << false
+        << "درصد کلی|بدون تعدیل" << 50'000.0;
+    // A rate kept in the method is not the run's: no total from it.
+    QTest::newRow("a rate only in the method")
+        << cmlMethod("M", "م", mixed, {{"FinalCurrency", "USD"}, {"FinalRates", {{"IRT", 50000.0}}}}) << "" << ""
+        << QStringList{"۱,۰۰۰,۰۰۰ تومان ایران", "۲ دلار آمریکا"} << true << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("a rate missing")
         << cmlMethod("M", "م", mixed, {{"FinalCurrency", "USD"}, {"AdjustPercent", -2.5}}) << ""
-        << "" << QStringList{"۹۷۵,۰۰۰ تومان ایران", "۱.۹۵ دلار آمریکا"} << true << "کاهش کلی|−۲.۵٪";
+        << "" << QStringList{"۹۷۵,۰۰۰ تومان ایران", "۱.۹۵ دلار آمریکا"} << true << "کاهش کلی|−۲.۵٪" << 0.0;
     QTest::newRow("final toman, items only in euro")
         << cmlMethod("M", "م", Json::array({cmlItem("الف", "EUR", 30)}), {{"FinalCurrency", "IRT"}}) << "۳۰"
-        << "یورو" << QStringList() << false << "درصد کلی|بدون تعدیل";
+        << "یورو" << QStringList() << false << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("final currency, nothing totalled")
         << cmlMethod("M", "م", Json::array(), {{"FinalCurrency", "IRT"}}) << "۰" << "تومان ایران" << QStringList()
-        << false << "درصد کلی|بدون تعدیل";
+        << false << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("nothing totalled") << cmlMethod("M", "م", Json::array({cmlItem("الف", "", 5)})) << "" << ""
-                                      << QStringList{"—"} << false << "درصد کلی|بدون تعدیل";
+                                      << QStringList{"—"} << false << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("a half rounds up in the figure")
         << cmlMethod("M", "م", Json::array({cmlItem("الف", "IRT", 12.5)})) << "۱۳" << "تومان ایران" << QStringList()
-        << false << "درصد کلی|بدون تعدیل";
+        << false << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("a half stays in the column")
         << cmlMethod("M", "م", Json::array({cmlItem("الف", "IRT", 12.5), cmlItem("ب", "USD", 1)})) << "" << ""
-        << QStringList{"۱۲.۵ تومان ایران", "۱ دلار آمریکا"} << false << "درصد کلی|بدون تعدیل";
+        << QStringList{"۱۲.۵ تومان ایران", "۱ دلار آمریکا"} << false << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("a disabled and a blank item add nothing")
         << cmlMethod("M", "م",
                      Json::array({cmlItem("الف", "IRT", 100), cmlItem("ب", "IRT", 900, false), cmlItem("  ", "IRT", 50)}))
-        << "۱۰۰" << "تومان ایران" << QStringList() << false << "درصد کلی|بدون تعدیل";
+        << "۱۰۰" << "تومان ایران" << QStringList() << false << "درصد کلی|بدون تعدیل" << 0.0;
 }
 
 void CostMethodListTest::cardsShowTheirFigures() {
@@ -258,6 +264,8 @@ void CostMethodListTest::cardsShowTheirFigures() {
     QFETCH(QStringList, lines);
     QFETCH(bool, warning);
     QFETCH(QString, pill);
+    QFETCH(double, dollar);
+    if (dollar > 0) QVERIFY(await(ExchangeRates::_rateCtrl()->setRate(QStringLiteral("USD"), dollar)).isStored());
     cmlSetMethods(Json::array({method}));
     CostMethodList* page = open();
     QWidget* shown = card(page, "M");

@@ -183,9 +183,6 @@ TEST(CostMethodModelTest, OpeningCopiesAndSavingKeepsPlaceAndFirstCreateDate) {
     EXPECT_EQ(list[1]["Items"][0].contains("Quantity"), false);
     EXPECT_FALSE(model.setName(QStringLiteral("  ab ")));
     EXPECT_TRUE(model.setName(QStringLiteral("  میز تحریر ")));
-    model.setRateText(QStringLiteral("EUR"), QStringLiteral("0"));
-    model.setRateText(QStringLiteral("AED"), QStringLiteral("۱۲٬۵"));
-    model.setRateText(QStringLiteral("AED"), QStringLiteral("12.5"));
 
     const Json record = model._buildSaveMap(list, 500);
     EXPECT_EQ(keysOf(record), (std::vector<std::string>{"Name", "Tag", "Lock", "CreateDate", "EditDate", "Items",
@@ -193,7 +190,8 @@ TEST(CostMethodModelTest, OpeningCopiesAndSavingKeepsPlaceAndFirstCreateDate) {
     EXPECT_EQ(record["Name"], "میز تحریر");
     EXPECT_EQ(record["CreateDate"], 100);
     EXPECT_EQ(record["EditDate"], 500);
-    EXPECT_EQ(record["FinalRates"], Json::object({{"IRT", 50000.0}, {"AED", 12.5}}));
+    // The stored rates are carried over as they were opened.
+    EXPECT_EQ(record["FinalRates"], Json::object({{"IRT", 50000.0}}));
     const Json saved = CostMethodModel::withRecord(list, record);
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1], record);

@@ -3,6 +3,7 @@
 #include "ProductionBooks.h"
 
 #include "expenses/ExpenceRecords.h"
+#include "production/CostMethodModel.h"
 #include "storage/StorageService.h"
 
 #include <set>
@@ -22,7 +23,8 @@ TEST_F(ProductionRunTest, ARunTakesMaterialsAddsTheOutputPaysItsExpencesAndStore
     const Json rows = r._componentRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(keysOf(rows[0]), (std::vector<std::string>{"Name", "Unit", "RecipeQty", "Needed", "Price", "LineCost",
-                                                         "ProductTag", "Stock", "Shortage", "Linked", "Tracked"}));
+                                                         "ProductTag", "Stock", "Shortage", "Linked", "Tracked",
+                                                         "Missing"}));
     EXPECT_EQ(rows[0]["RecipeQty"], 3.0);
     EXPECT_EQ(rows[0]["Needed"], 6.0);
     EXPECT_EQ(rows[0]["Unit"], "متر");
@@ -116,29 +118,78 @@ TEST_F(ProductionRunTest, CurrenciesConvertIntoTheCostCurrencyOrTheRunIsRefused)
     EXPECT_EQ(movesOf("B2")[0]["Amount"], -100.0);
 }
 
-TEST_F(ProductionRunTest, RecipeAmountsUseTheMethodsRatesWhenItsFinalCurrencyIsTheCostCurrency) {
+// The editor's final total and the run take one set of rates: the books'.
+// A rate kept in the recipe itself is not one of them.
+TEST_F(ProductionRunTest, RecipeAndRunTakeTheBooksRatesOnly) {
     Json m = method();
     m["Items"][1]["Currency"] = "USD";
-    m["FinalCurrency"] = "IRT";
-    // One toman is 0.00002 dollars.
-    m["FinalRates"] = Json::object({{"USD", 0.00002}});
+    m["FinalCurrency"] = "USD";
+    m["FinalRates"] = Json::object({{"IRT", 60'000.0}});
     ASSERT_TRUE(await(Database::productionCTRL().write(QStringLiteral("MasterList"), Json::array({m}))).isStored());
+    // The recipe as its editor shows it, every row's total worked out.
+    CostMethodModel recipe = CostMethodModel::opened(m);
+    for (std::size_t row = 0; row < recipe.rows().size(); ++row) recipe.totalRowCalculation(row);
     ProductionRunner r = runner("1");
-    // 4 × 50 USD × 1.1 = 220 USD at 50,000.
+
+    // No rate on the exchange-rates page: the recipe shows no total, the
+    // dollar line no figure, and the run refuses saying where a rate belongs.
+    EXPECT_FALSE(recipe._finalTotal()->complete);
+    EXPECT_FALSE(CostMethodModel::bookRate(QStringLiteral("USD"), QStringLiteral("IRT")));
+    EXPECT_EQ(r._componentRows()[0]["LineCost"], 3300.0);
+    EXPECT_TRUE(r._componentRows()[1]["LineCost"].is_null());
+    const Lists before = memory();
+    const ProduceResult refused = produce(r);
+    EXPECT_EQ(refused.happened, Happened::refused);
+    EXPECT_EQ(refused.message, ProductionRunner::missingRateText(QStringLiteral("USD")));
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("صفحه «نرخ ارز»"))) << refused.message.toStdString();
+    EXPECT_EQ(memory(), before);
+
+    // Once the page has the dollar at 50,000, both use it: 4 × 50 USD × 1.1 = 220 USD.
+    ASSERT_TRUE(await(ExchangeRates::_rateCtrl()->setRate(QStringLiteral("USD"), 50'000)).isStored());
+    EXPECT_EQ(CostMethodModel::bookRate(QStringLiteral("USD"), QStringLiteral("IRT")), 50'000.0);
     EXPECT_EQ(r._componentRows()[1]["LineCost"], 11'000'000.0);
-    // A product priced in dollars costs in dollars: the method's rates no longer apply.
+    const std::optional<CostMethodModel::FinalTotal> total = recipe._finalTotal();
+    ASSERT_TRUE(total && total->complete);
+    EXPECT_DOUBLE_EQ(total->amount, 220.066);
+    EXPECT_DOUBLE_EQ(total->amount * 50'000, r._componentsCost());
+
+    // A product priced in dollars costs in dollars, with the same rate.
     Json out = productOf("OUT");
     out["PurchasePrices"][0]["Currency"] = "USD";
     Json list = products();
     list[3] = out;
     ASSERT_TRUE(await(Database::productCTRL().write(QStringLiteral("ProductsList"), list)).isStored());
     EXPECT_EQ(r._outputCurrency(), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(r._componentsCost(), total->amount);
+    EXPECT_TRUE(produce(r).succeeded());
+}
+
+// A recipe row whose product was deleted is not charged for nothing: the run
+// refuses and names the material; a row never linked to a product still runs.
+TEST_F(ProductionRunTest, ARowWhoseProductIsGoneRefusesTheRunAndNamesIt) {
+    Json list = products();
+    list.erase(list.begin() + 1); // the screws
+    ASSERT_TRUE(await(Database::productCTRL().write(QStringLiteral("ProductsList"), list)).isStored());
+    ProductionRunner r = runner("1");
+    const Json rows = r._componentRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0]["Missing"].get<bool>());
+    EXPECT_TRUE(rows[1]["Missing"].get<bool>());
+    EXPECT_EQ(r.costs().missingMaterial, QStringLiteral("پیچ"));
+
+    const Lists before = memory();
     const ProduceResult refused = produce(r);
     EXPECT_EQ(refused.happened, Happened::refused);
-    EXPECT_EQ(refused.message, ProductionRunner::missingRateText(QStringLiteral("USD")));
-    ASSERT_TRUE(await(ExchangeRates::_rateCtrl()->setRate(QStringLiteral("USD"), 50'000)).isStored());
-    // 3,300 toman of fabric is 0.066 dollars.
-    EXPECT_DOUBLE_EQ(r._componentsCost(), 220.066);
+    EXPECT_EQ(refused.message, ProductionRunner::missingMaterialText(QStringLiteral("پیچ")));
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("«پیچ»")));
+    EXPECT_EQ(memory(), before);
+
+    // The same row as a cost line of its own, linked to nothing: the run goes on.
+    Json m = method();
+    m["Items"][1]["ProductTag"] = "";
+    ASSERT_TRUE(await(Database::productionCTRL().write(QStringLiteral("MasterList"), Json::array({m}))).isStored());
+    EXPECT_FALSE(r.costs().missingMaterial);
+    EXPECT_TRUE(produce(r).succeeded());
 }
 
 TEST_F(ProductionRunTest, RowsOfOneProductAreJudgedTogetherAgainstItsStock) {

@@ -9,6 +9,8 @@
 #include "core/ProductHelpers.h"
 #include "core/Translations.h"
 #include "core/Units.h"
+#include "rates/ExchangeRates.h"
+#include "rates/ui/ExchangeRatesPage.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppFonts.h"
@@ -190,6 +192,14 @@ CostMethod::CostMethod(bool edit, const Json& record, QWidget* parent)
         for (RowFields& row : m_rows)
             if (row.picker) row.picker->setItems(choices);
     });
+    // A rate set on the exchange-rates page shows here at once.
+    if (ExchangeRateController* rates = ExchangeRates::_rateCtrl())
+        connect(rates, &ExchangeRateController::changed, this, [this] {
+            if (m_conversionOpen) {
+                refreshRates();
+                refreshFinal();
+            }
+        });
     rebuildRows();
 }
 
@@ -747,39 +757,43 @@ void CostMethod::refreshRates() {
     if (finalCode)
         for (const auto& [code, value] : m_model._adjustedTotals())
             if (code != *finalCode) needed << code;
-    const QString key = (finalCode ? *finalCode : QString()) + QLatin1Char('|') + needed.join(QLatin1Char(',')) +
-                        (m_ratesOnOneLine ? QStringLiteral("|line") : QStringLiteral("|wrap"));
+    // The rates a run will use, from the books; the key follows them too.
+    std::map<QString, std::optional<double>> rates;
+    QString key = (finalCode ? *finalCode : QString()) + QLatin1Char('|');
+    for (const QString& code : needed) {
+        rates[code] = CostMethodModel::bookRate(*finalCode, code);
+        key += code + QLatin1Char('=') + (rates[code] ? QString::number(*rates[code], 'g', 17) : QString()) +
+               QLatin1Char(',');
+    }
+    key += m_ratesOnOneLine ? QStringLiteral("|line") : QStringLiteral("|wrap");
     if (key == m_ratesKey) return;
     m_ratesKey = key;
-    // The fields outlive the redraw, so a rate being typed keeps its focus.
-    for (auto& [code, field] : m_rateFields)
-        if (field) {
-            field->hide();
-            field->setParent(this);
-        }
     delete m_rates->layout();
     for (QWidget* child : m_rates->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
+    auto* column = new QVBoxLayout(m_rates);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (!finalCode || needed.isEmpty()) return;
     QLayout* layout = nullptr;
     if (m_ratesOnOneLine) {
-        auto* line = new QHBoxLayout(m_rates);
+        auto* line = new QHBoxLayout;
         line->setSpacing(10);
+        column->addLayout(line);
         layout = line;
     } else {
-        layout = new WrapLayout(m_rates, 10, 8);
+        auto* holder = new QWidget;
+        layout = new WrapLayout(holder, 10, 8);
+        column->addWidget(holder);
     }
     layout->setContentsMargins(0, 0, 0, 0);
-    if (!finalCode) return;
     for (const QString& code : needed) {
-        QPointer<QLineEdit>& field = m_rateFields[code];
-        if (!field) {
-            const Json& rate = JsonFields::field(m_model.finalRates(), code.toStdString().c_str());
-            field = cmeField(QStringLiteral("rate-") + code, rate.is_number() ? AmountText::formatNumber(rate) : QString(), 165);
-            field->setValidator(priceInputFormatters());
-            connect(field.data(), &QLineEdit::textEdited, this, [this, code](const QString& text) {
-                m_model.setRateText(code, text);
-                markChanged();
-            });
-        }
+        const std::optional<double> rate = rates[code];
+        // Shown, not typed: the exchange-rates page is where a rate is set.
+        QLineEdit* field = cmeField(QStringLiteral("rate-") + code,
+                                    rate ? cmeShown(AmountText::formatNumber(*rate)) : QString(), 165);
+        field->setReadOnly(true);
+        field->setFocusPolicy(Qt::NoFocus);
+        field->setPlaceholderText(QStringLiteral("ثبت نشده"));
         field->setMinimumWidth(m_ratesOnOneLine ? 0 : 165);
         field->setMaximumWidth(m_ratesOnOneLine ? QWIDGETSIZE_MAX : 165);
         QWidget* box = cmeLabelled(cmeShown(QStringLiteral("1 ")) + currencyName(*finalCode) + QStringLiteral(" = ؟ ") +
@@ -790,9 +804,21 @@ void CostMethod::refreshRates() {
             line->addWidget(box, 1);
         else
             layout->addWidget(box);
-        // Shown only once inside the page, never as a window of its own.
-        field->show();
     }
+    auto* sourceLine = new QHBoxLayout;
+    sourceLine->setSpacing(8);
+    TextBlock* source = TextBuilders::mutedText(ratesSourceText(), 12, 2);
+    source->setObjectName(QStringLiteral("ratesSource"));
+    sourceLine->addWidget(source, 1);
+    QPushButton* open = ButtonBuilders::textButton(QStringLiteral("نرخ ارز"), accent());
+    open->setObjectName(QStringLiteral("openRates"));
+    connect(open, &QPushButton::clicked, this, [this] { PageKit::openPage(this, new ExchangeRatesPage); });
+    sourceLine->addWidget(open, 0, Qt::AlignVCenter);
+    column->addLayout(sourceLine);
+}
+
+QString CostMethod::ratesSourceText() {
+    return QStringLiteral("نرخ‌ها از صفحه «نرخ ارز» خوانده می‌شوند و تولید با همین نرخ‌ها حساب می‌شود.");
 }
 
 void CostMethod::refreshFinal() {
@@ -801,7 +827,8 @@ void CostMethod::refreshFinal() {
     if (!total) return;
     if (!total->complete) {
         TextBlock* warning =
-            TextBuilders::text(QStringLiteral("برای محاسبه جمع نهایی، نرخ تبدیل ارزها را وارد کنید"), 12, QFont::DemiBold);
+            TextBuilders::text(QStringLiteral("برای محاسبه جمع نهایی، نرخ ارزها را در صفحه «نرخ ارز» ثبت کنید"), 12,
+                               QFont::DemiBold);
         warning->setObjectName(QStringLiteral("finalWarning"));
         warning->setColor(LedgerTones::of().warning());
         m_final->layout()->addWidget(warning);

@@ -45,6 +45,8 @@ class CostMethod final : public QWidget {
     // Only a stored save clears it.
     bool unsaved() const;
     bool conversionOpen() const { return m_conversionOpen; }
+    // Where the rates of the conversion come from.
+    static QString ratesSourceText();
     SaveActionButton* saveButton() const { return m_saveButton; }
 
     // Stores the method; true only when the books stored it. Otherwise the
@@ -118,7 +120,6 @@ class CostMethod final : public QWidget {
     QComboBox* m_finalCurrency = nullptr;
     QWidget* m_rates = nullptr;
     QString m_ratesKey;
-    std::map<QString, QPointer<QLineEdit>> m_rateFields;
     QWidget* m_final = nullptr;
     QWidget* m_convertToggle = nullptr;
 };

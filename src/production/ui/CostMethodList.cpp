@@ -198,13 +198,11 @@ CostMethodList::Summary CostMethodList::_summary(const Json& method) {
     const Json& finalCurrency = JsonFields::field(method, "FinalCurrency");
     if (finalCurrency.is_string()) summary.finalCurrency = QString::fromStdString(finalCurrency.get<std::string>());
     if (summary.finalCurrency) {
-        Json rates = Json::object();
-        const Json& stored = JsonFields::field(method, "FinalRates");
-        if (stored.is_object())
-            for (const auto& [code, rate] : stored.items())
-                if (rate.is_number()) rates[code] = rate.get<double>();
-        const CostMethodModel::FinalTotal total =
-            CostMethodModel::finalTotal(summary.adjusted, *summary.finalCurrency, rates);
+        // The books' rates, as the editor and a run take them.
+        QStringList codes;
+        for (const auto& [code, amount] : summary.adjusted) codes << code;
+        const CostMethodModel::FinalTotal total = CostMethodModel::finalTotal(
+            summary.adjusted, *summary.finalCurrency, CostMethodModel::bookRates(*summary.finalCurrency, codes));
         summary.finalTotal = total.amount;
         summary.complete = total.complete;
     }

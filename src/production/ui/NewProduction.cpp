@@ -846,7 +846,11 @@ void NewProduction::refreshComponents() {
         QString status;
         char32_t icon = kNpCheck;
         QColor statusColour = npMuted();
-        if (tracked && short_) {
+        if (row["Missing"] == true) {
+            status = QStringLiteral("کالای این ردیف حذف شده است");
+            icon = kNpWarning;
+            statusColour = npRed();
+        } else if (tracked && short_) {
             status = QStringLiteral("کمبود موجودی");
             icon = kNpWarning;
             statusColour = npRed();
@@ -875,7 +879,10 @@ void NewProduction::refreshComponents() {
                                      {.font = std::nullopt,
                                       .colour = short_ ? npRed() : tracked ? npOrange() : npMuted()});
         use->setObjectName(QStringLiteral("use"));
-        TextBlock* cost = npText(npWhole(Database::quantityDec(row["LineCost"])), 13, QFont::DemiBold, "cost");
+        // A line whose currency has no rate has no figure (not a zero).
+        TextBlock* cost = npText(row["LineCost"].is_number() ? npWhole(Database::quantityDec(row["LineCost"]))
+                                                             : QStringLiteral("—"),
+                                 13, QFont::DemiBold, "cost");
         cells(line, nameBox, stockText, use, cost);
         body->addWidget(tile);
     }
@@ -951,6 +958,13 @@ void NewProduction::refreshCosts() {
                                   .colour = text});
     total->setObjectName(QStringLiteral("totalCost"));
     body->addWidget(total);
+    if (costs.missingMaterial) {
+        // A material the run cannot take from stock: named, and the run refuses.
+        TextBlock* gone =
+            npText(ProductionRunner::missingMaterialText(*costs.missingMaterial), 12, QFont::DemiBold, "missingMaterial", 0);
+        gone->setColor(npRed());
+        body->addWidget(gone);
+    }
     if (costs.missingRate) {
         // An amount the run cannot turn into the cost currency: named, and the run refuses.
         TextBlock* missing = npText(ProductionRunner::missingRateText(*costs.missingRate), 12, QFont::DemiBold, "missingRate", 0);
@@ -967,7 +981,9 @@ void NewProduction::refreshCosts() {
     column->setSpacing(4);
     auto* figureLine = new QHBoxLayout;
     figureLine->addWidget(npText(QStringLiteral("بهای هر واحد"), 13, QFont::Bold), 1);
-    TextBlock* unit = npText(npWhole(costs.unit), 24, QFont::Bold, "unitCost");
+    // Without every rate or material the figure would be short of the lines left out.
+    TextBlock* unit = npText(costs.missingRate || costs.missingMaterial ? QStringLiteral("—") : npWhole(costs.unit), 24,
+                             QFont::Bold, "unitCost");
     unit->setColor(tone);
     figureLine->addWidget(unit);
     figureLine->addWidget(npMutedText(currency, 12, "unitCurrency", 1));
