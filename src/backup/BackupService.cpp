@@ -436,6 +436,7 @@ std::optional<QString> verifyBackup(const QString& file) {
         for (const BackupArchive::Entry& e : archive.entries())
             if (e.name != kInfoEntry) inZip.emplace_back(e.name, e.size);
     } catch (const BackupArchiveError& e) {
+        if (e.message() == BackupArchive::unreadableText()) return e.message();
         return QStringLiteral("فایل پشتیبان قابل خواندن نیست: ") + e.message();
     }
     if (inZip.empty()) return QStringLiteral("فایل پشتیبان هیچ اطلاعاتی در خود ندارد.");
