@@ -3,11 +3,15 @@
 // to the input's size) with plain names only; anything else stops the fuzzer.
 #include "FuzzSupport.h"
 #include "backup/BackupArchive.h"
+#include "platform/DevLog.h"
 
 #include <QSet>
 #include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The library's words for each refusal would flood the fuzzer's output.
+    static const bool quiet = (DevLog::installSink([](const QString&) {}), true);
+    (void)quiet;
     BackupArchive::Limits limits;
     limits.maxEntries = 64;
     limits.maxBytes = 4 << 20;
