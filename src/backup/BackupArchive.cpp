@@ -1,20 +1,31 @@
 #include "backup/BackupArchive.h"
 
 #include "container/StorageCodec.h"
+#include "platform/DevLog.h"
+#include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
+#include <limits>
 #include <sys/stat.h>
 #include <zip.h>
 
 namespace {
 
 const QString kArchiveUnreadable = QStringLiteral("فایل پشتیبان قابل خواندن نیست.");
+const QString kArchiveTooLarge = QStringLiteral("حجم بازشده فایل پشتیبان بیش از اندازه است.");
 
 [[noreturn]] void refuseArchive(const QString& message) {
     throw BackupArchiveError(message);
+}
+
+// The library's own words go to the developer log; the user reads Persian.
+[[noreturn]] void refuseUnreadable(const QString& libraryText) {
+    DevLog::write(QStringLiteral("Backup archive unreadable: ") + libraryText);
+    refuseArchive(kArchiveUnreadable);
 }
 
 QString zipErrorText(int code) {
@@ -54,13 +65,21 @@ QString BackupArchive::unreadableText() {
     return kArchiveUnreadable;
 }
 
+BackupArchive::Limits& BackupArchive::defaultLimits() {
+    static Limits limits;
+    return limits;
+}
+
+QString BackupArchive::shownName(const QString& name) {
+    return QChar(0x2066) + name + QChar(0x2069);
+}
+
 BackupArchive BackupArchive::open(const QString& path, Limits limits) {
     BackupArchive archive;
     int code = 0;
     archive.m_zip->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!archive.m_zip->archive)
-        refuseArchive(QStringLiteral("فایل پشتیبان قابل خواندن نیست: ") + zipErrorText(code));
-    archive.load(limits);
+    if (!archive.m_zip->archive) refuseUnreadable(zipErrorText(code));
+    archive.load(limits, FileSystem::current().size(path).value_or(0));
     return archive;
 }
 
@@ -78,21 +97,27 @@ BackupArchive BackupArchive::fromBytes(QByteArray bytes, Limits limits) {
     if (!archive.m_zip->archive) {
         const QString text = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        refuseArchive(QStringLiteral("فایل پشتیبان قابل خواندن نیست: ") + text);
+        refuseUnreadable(text);
     }
     zip_error_fini(&error);
-    archive.load(limits);
+    archive.load(limits, archive.m_zip->bytes.size());
     return archive;
 }
 
-void BackupArchive::load(Limits limits) {
+void BackupArchive::load(Limits limits, std::int64_t archiveBytes) {
     m_limits = limits;
+    // The cap: the total, and the ratio to what was handed over (above a
+    // floor), whichever is less.
+    const std::int64_t ratio = std::max<std::int64_t>(m_limits.maxRatio, 1);
+    const std::int64_t byRatio = archiveBytes > std::numeric_limits<std::int64_t>::max() / ratio
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : archiveBytes * ratio;
+    m_cap = std::min(m_limits.maxBytes, std::max(byRatio, m_limits.ratioFloor));
     zip_t* za = m_zip->archive;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0) refuseArchive(kArchiveUnreadable);
     if (count > m_limits.maxEntries) refuseArchive(QStringLiteral("فایل پشتیبان بیش از اندازه فایل دارد."));
     QSet<QString> seen;
-    std::int64_t declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -104,11 +129,11 @@ void BackupArchive::load(Limits limits) {
         if (!isPlainEntryName(entry.name))
             refuseArchive(QStringLiteral("نام یکی از فایل‌های درون پشتیبان پذیرفتنی "
                                          "نیست: ") +
-                          entry.name);
+                          shownName(entry.name));
         // Two names one folder cannot tell apart would overwrite each other.
         const QString folded = entry.name.toCaseFolded();
         if (seen.contains(folded))
-            refuseArchive(QStringLiteral("نام یک فایل در پشتیبان تکرار شده است: ") + entry.name);
+            refuseArchive(QStringLiteral("نام یک فایل در پشتیبان تکرار شده است: ") + shownName(entry.name));
         seen.insert(folded);
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
@@ -119,17 +144,16 @@ void BackupArchive::load(Limits limits) {
             if ((mode & S_IFMT) != 0 && (mode & S_IFMT) != S_IFREG)
                 refuseArchive(QStringLiteral("پشتیبان پیوند یا پوشه‌ای دارد که پذیرفته "
                                              "نمی‌شود: ") +
-                              entry.name);
+                              shownName(entry.name));
             entry.mode = mode & 07777;
         } else if (attributes & 0x10) { // the DOS folder bit
             refuseArchive(QStringLiteral("پشتیبان پیوند یا پوشه‌ای دارد که پذیرفته "
                                          "نمی‌شود: ") +
-                          entry.name);
+                          shownName(entry.name));
         }
         entry.size = static_cast<std::int64_t>(st.size);
-        if (entry.size < 0 || entry.size > m_limits.maxBytes - declared)
-            refuseArchive(QStringLiteral("حجم بازشده فایل پشتیبان بیش از اندازه است."));
-        declared += entry.size;
+        if (entry.size < 0 || entry.size > m_cap - m_declared) refuseArchive(kArchiveTooLarge);
+        m_declared += entry.size;
         if (st.valid & ZIP_STAT_MTIME) entry.modifiedSecs = static_cast<std::int64_t>(st.mtime);
         m_entries.push_back(std::move(entry));
     }
@@ -141,68 +165,79 @@ const BackupArchive::Entry* BackupArchive::find(const QString& name) const {
     return nullptr;
 }
 
-QByteArray BackupArchive::inflate(std::int64_t index, const Entry& entry) {
-    const QString broken = QStringLiteral("فایل پشتیبان خراب است: ") + entry.name;
+void BackupArchive::inflate(std::int64_t index, const Entry& entry,
+                            const std::function<void(const char*, qsizetype)>& sink) {
+    const QString broken = QStringLiteral("فایل پشتیبان خراب است: ") + shownName(entry.name);
     zip_file_t* file = zip_fopen_index(m_zip->archive, static_cast<zip_uint64_t>(index), 0);
     if (!file) refuseArchive(broken);
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(std::min<std::int64_t>(entry.size, 1 << 20)));
+    struct Closer {
+        zip_file_t* file;
+        ~Closer() { zip_fclose(file); }
+    } closer{file};
     char chunk[65536];
     std::int64_t total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
-        if (n < 0) {
-            zip_fclose(file);
-            refuseArchive(broken);
-        }
+        if (n < 0) refuseArchive(broken);
         if (n == 0) break;
         total += n;
-        m_inflated += n;
         // Counted as inflated, not as declared: a forged size must not let
-        // more through than it says.
-        if (total > entry.size || m_inflated > m_limits.maxBytes) {
-            zip_fclose(file);
-            refuseArchive(QStringLiteral("حجم بازشده فایل پشتیبان بیش از اندازه است."));
-        }
-        out.append(chunk, static_cast<qsizetype>(n));
+        // more through than it says, and the declared sizes are within the
+        // caps.
+        if (total > entry.size) refuseArchive(kArchiveTooLarge);
+        sink(chunk, static_cast<qsizetype>(n));
     }
-    zip_fclose(file);
     if (total != entry.size) refuseArchive(broken);
-    return out;
 }
 
 QByteArray BackupArchive::read(const QString& name) {
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].name == name) return inflate(static_cast<std::int64_t>(i), m_entries[i]);
-    refuseArchive(QStringLiteral("فایل پشتیبان خراب است: ") + name);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].name != name) continue;
+        QByteArray out;
+        out.reserve(static_cast<qsizetype>(std::min<std::int64_t>(m_entries[i].size, 1 << 20)));
+        inflate(static_cast<std::int64_t>(i), m_entries[i],
+                [&out](const char* bytes, qsizetype n) { out.append(bytes, n); });
+        return out;
+    }
+    refuseArchive(QStringLiteral("فایل پشتیبان خراب است: ") + shownName(name));
 }
 
-Json BackupArchive::readJson(const QString& name) {
-    const QByteArray bytes = read(name);
+Json BackupArchive::parseJson(const QString& name, const QByteArray& bytes) {
     try {
         return StorageCodec::parseJson(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const std::exception&) {
-        refuseArchive(QStringLiteral("اطلاعات درون پشتیبان قابل خواندن نیست: ") + name);
+    } catch (const std::exception& e) {
+        DevLog::write(QStringLiteral("Backup entry is no JSON: ") + name + QStringLiteral(": ") +
+                      QString::fromUtf8(e.what()));
+        refuseArchive(QStringLiteral("اطلاعات درون پشتیبان قابل خواندن نیست: ") + shownName(name));
     }
+}
+
+Json BackupArchive::readJson(const QString& name) {
+    return parseJson(name, read(name));
 }
 
 void BackupArchive::checkAll() {
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        inflate(static_cast<std::int64_t>(i), m_entries[i]);
+        inflate(static_cast<std::int64_t>(i), m_entries[i], [](const char*, qsizetype) {});
 }
 
 void BackupArchive::extractTo(const QString& folder) {
+    // The files inflated here and the books written from them both need room.
+    if (const std::optional<std::int64_t> free = DiskSpace::current().freeBytes(folder);
+        free && m_declared > *free / 2)
+        refuseArchive(QStringLiteral("فضای خالی دیسک برای باز کردن این پشتیبان کافی نیست."));
     FileSystem& fs = FileSystem::current();
     std::vector<QString> written;
     try {
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            const QByteArray bytes = inflate(static_cast<std::int64_t>(i), m_entries[i]);
             const QString path = QDir(folder).filePath(m_entries[i].name);
             written.push_back(path);
             std::unique_ptr<AppendableFile> file = fs.openAppendable(path);
-            file->append(bytes);
+            inflate(static_cast<std::int64_t>(i), m_entries[i],
+                    [&file](const char* bytes, qsizetype n) { file->append(QByteArray::fromRawData(bytes, n)); });
             file->sync();
+            file.reset();
             if (m_entries[i].modifiedSecs > 0) fs.setModifiedAt(path, m_entries[i].modifiedSecs * 1000);
         }
     } catch (...) {

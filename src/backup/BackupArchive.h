@@ -1,8 +1,11 @@
 // Reading a backup archive: one reader for restore, listing and
 // verification. An archive comes from outside (a download, another
 // computer), so the whole directory is checked before anything is read, and
-// inflating stops at the declared sizes and the caps: an unsafe archive is
-// refused whole with a Persian message, before any change.
+// inflating stops at the declared sizes and the caps (a total, a ratio to the
+// archive's own size, the free space of the disk it is inflated onto): an
+// unsafe archive is refused whole with a Persian message, before any change.
+// Entries are inflated in chunks, to a file or a running check, never whole
+// into memory unless a caller reads one.
 // Built on container and platform only, so a fuzz target links it alone.
 #pragma once
 
@@ -11,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -20,6 +24,9 @@
 #endif
 #ifndef TOVINEL_BACKUP_MAX_BYTES
 #define TOVINEL_BACKUP_MAX_BYTES (8LL * 1024 * 1024 * 1024)
+#endif
+#ifndef TOVINEL_BACKUP_MAX_RATIO
+#define TOVINEL_BACKUP_MAX_RATIO 100
 #endif
 
 // An archive that cannot be read or must not be: what() is the Persian text.
@@ -36,8 +43,14 @@ class BackupArchiveError : public std::runtime_error {
 // The caps of one archive (tests lower them).
 struct BackupArchiveLimits {
     std::int64_t maxEntries = TOVINEL_BACKUP_MAX_ENTRIES;
-    // Bytes actually inflated over all entries, whatever the sizes declare.
+    // Bytes inflated over all entries, as declared and as actually inflated.
     std::int64_t maxBytes = TOVINEL_BACKUP_MAX_BYTES;
+    // Bytes inflated per byte of the archive: the books' containers hardly
+    // compress and their JSON some tenfold, a bomb a thousandfold.
+    std::int64_t maxRatio = TOVINEL_BACKUP_MAX_RATIO;
+    // What any archive may inflate to whatever its ratio, so that a small
+    // backup of little books is never refused for it.
+    std::int64_t ratioFloor = 16LL * 1024 * 1024;
 };
 
 class BackupArchive {
@@ -50,11 +63,15 @@ class BackupArchive {
         std::int64_t modifiedSecs = 0; // since the epoch
     };
 
+    // The caps every reader uses unless given others; tests lower them.
+    static Limits& defaultLimits();
+
     // Opens the zip and checks its directory: plain names (no "/", "\",
     // "..", drive or root), regular files only, no duplicates, at most
-    // maxEntries entries and maxBytes declared. Throws BackupArchiveError.
-    static BackupArchive open(const QString& path, Limits limits = {});
-    static BackupArchive fromBytes(QByteArray bytes, Limits limits = {});
+    // maxEntries entries, and declared sizes within maxBytes and the ratio
+    // to the archive's size. Throws BackupArchiveError.
+    static BackupArchive open(const QString& path, Limits limits = defaultLimits());
+    static BackupArchive fromBytes(QByteArray bytes, Limits limits = defaultLimits());
 
     BackupArchive(BackupArchive&&) noexcept;
     BackupArchive& operator=(BackupArchive&&) noexcept;
@@ -65,18 +82,32 @@ class BackupArchive {
     const Entry* find(const QString& name) const;
     bool contains(const QString& name) const { return find(name) != nullptr; }
 
-    // One entry inflated and checked (its size and checksum); throws
-    // BackupArchiveError when it is absent, broken or over a cap.
+    // The sizes the directory declares, over all entries.
+    std::int64_t declaredBytes() const { return m_declared; }
+    // What inflating may reach, from the caps and the archive's size.
+    std::int64_t inflateCap() const { return m_cap; }
+
+    // One entry inflated into memory and checked (its size and checksum);
+    // throws BackupArchiveError when it is absent, broken or over a cap.
     QByteArray read(const QString& name);
     // The entry as JSON, nested at most StorageCodec::kMaxJsonDepth deep.
     Json readJson(const QString& name);
-    // Inflates every entry into memory and checks it; throws as read() does.
-    // A reader that must refuse an archive whole runs this first.
+    // Inflates every entry chunk by chunk, keeping nothing, and checks it;
+    // throws as read() does.
     void checkAll();
-    // Writes every entry into the folder (which must exist) under its own
-    // name, after all of them were read and checked: a broken archive
-    // leaves nothing in it.
+    // Inflates every entry, chunk by chunk, into a file of its own name in
+    // the folder (which must exist), checking each as it goes. Refused up
+    // front when the declared sizes would not leave as much free again on
+    // that disk (the books written from them need it). A broken archive
+    // leaves nothing in the folder: what was written is removed.
     void extractTo(const QString& folder);
+
+    // The entry's text read as JSON, as readJson() does; for an entry
+    // extracted to a file.
+    static Json parseJson(const QString& name, const QByteArray& bytes);
+    // A file name or path as it stands in a Persian message: a left-to-right
+    // run isolated from the text around it.
+    static QString shownName(const QString& name);
 
     // "postgres" when "backup.json" says so, else "files"; never throws.
     static QString storageOf(const QString& path);
@@ -86,12 +117,14 @@ class BackupArchive {
 
   private:
     BackupArchive();
-    void load(Limits limits);
-    QByteArray inflate(std::int64_t index, const Entry& entry);
+    void load(Limits limits, std::int64_t archiveBytes);
+    // Hands the entry's bytes to `sink` a chunk at a time.
+    void inflate(std::int64_t index, const Entry& entry, const std::function<void(const char*, qsizetype)>& sink);
 
     struct Zip;
     std::unique_ptr<Zip> m_zip;
     std::vector<Entry> m_entries;
     Limits m_limits;
-    std::int64_t m_inflated = 0;
+    std::int64_t m_declared = 0;
+    std::int64_t m_cap = 0;
 };

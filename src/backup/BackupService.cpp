@@ -158,16 +158,15 @@ std::optional<std::int64_t> lastBackupAt() {
     return value->get<std::int64_t>();
 }
 
+// The controller's field, not the store: it changes (and tells its readers)
+// before the write is stored, and a reader told of the change must see the
+// new time.
 int daysSinceLastBackup() {
-    const std::int64_t last =
-        Database::mainCTRL().store() ? lastBackupAt().value_or(0) : Database::mainCTRL().lastBackupAt();
-    return daysSinceLastBackup(last, Clock::current().nowMillis());
+    return daysSinceLastBackup(Database::mainCTRL().lastBackupAt(), Clock::current().nowMillis());
 }
 
 bool isBackupDue() {
-    const std::int64_t last =
-        Database::mainCTRL().store() ? lastBackupAt().value_or(0) : Database::mainCTRL().lastBackupAt();
-    return isBackupDue(last, Clock::current().nowMillis());
+    return isBackupDue(Database::mainCTRL().lastBackupAt(), Clock::current().nowMillis());
 }
 
 QCoro::Task<void> setLastBackupAt(std::int64_t millis) {
@@ -436,6 +435,7 @@ std::optional<QString> verifyBackup(const QString& file) {
         for (const BackupArchive::Entry& e : archive.entries())
             if (e.name != kInfoEntry) inZip.emplace_back(e.name, e.size);
     } catch (const BackupArchiveError& e) {
+        if (e.message() == BackupArchive::unreadableText()) return e.message();
         return QStringLiteral("فایل پشتیبان قابل خواندن نیست: ") + e.message();
     }
     if (inZip.empty()) return QStringLiteral("فایل پشتیبان هیچ اطلاعاتی در خود ندارد.");

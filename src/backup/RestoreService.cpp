@@ -8,6 +8,7 @@
 #include "core/Database.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
+#include "platform/DevLog.h"
 #include "platform/FileSystem.h"
 #include "storage/Background.h"
 #include "storage/BooksStore.h"
@@ -38,13 +39,20 @@ void checkDecodes(const QString& name, const QByteArray& bytes) {
         const DecodedDocument decoded = codec.decode(bytes);
         (void)StorageCodec::splitDocument(decoded.text);
     } catch (const std::exception& e) {
-        throw BackupArchiveError(BackupArchive::unreadableText() + QStringLiteral(" (") + name + u')');
+        // Runs on the worker: the developer log, not the books' log.
+        DevLog::write(QStringLiteral("Backup container does not decode: ") + name + QStringLiteral(": ") +
+                      QString::fromUtf8(e.what()));
+        throw BackupArchiveError(BackupArchive::unreadableText() + QStringLiteral(" (") +
+                                 BackupArchive::shownName(name) + u')');
     }
 }
 
-// The temporary folder goes however the restore ends.
+// The temporary folder the archive is inflated into, beside the books so
+// that the free space that counts is that disk's; it goes however the
+// restore ends.
 struct ScratchFolder {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/accounting_restore_XXXXXX")};
+    QTemporaryDir dir{FileSystem::folderOf(BackupService::databaseDir()) +
+                      QStringLiteral("/accounting_restore_XXXXXX")};
     ScratchFolder() { dir.setAutoRemove(false); }
     ~ScratchFolder() {
         if (!dir.isValid()) return;
@@ -59,7 +67,9 @@ struct ScratchFolder {
 
 } // namespace
 
-QString notFoundText(const QString& file) { return QStringLiteral("فایل پشتیبان پیدا نشد: ") + file; }
+QString notFoundText(const QString& file) {
+    return QStringLiteral("فایل پشتیبان پیدا نشد: ") + BackupArchive::shownName(file);
+}
 
 QString noBooksText() {
     return QStringLiteral("این فایل یک پشتیبان معتبر نیست — هیچ فایل دیتابیسی در آن نبود.");
@@ -79,9 +89,10 @@ std::optional<QString> refusal() {
 
 QCoro::Task<WholeBooks> booksFromArchive(QString file, QString phone, PasswordCallback askPassword) {
     ScratchFolder scratch;
-    if (!scratch.dir.isValid())
-        throw RestoreFailure(BackupArchive::unreadableText() + QStringLiteral(" (") + scratch.dir.errorString() +
-                             u')');
+    if (!scratch.dir.isValid()) {
+        Database::logWarning(QStringLiteral("Could not make restore scratch folder: ") + scratch.dir.errorString());
+        throw RestoreFailure(QStringLiteral("پوشه موقت بازیابی ساخته نشد."));
+    }
     // Reading, checking and decoding a whole archive takes seconds on large
     // books: a worker does it, the window stays responsive.
     struct Unpacked {
@@ -89,32 +100,39 @@ QCoro::Task<WholeBooks> booksFromArchive(QString file, QString phone, PasswordCa
         int counted = 0;               // container files of the books
     };
     std::function<Unpacked()> unpack = [file, phone, folder = scratch.dir.path()] {
-        // The whole archive is read and checked before anything is used of it.
+        // The whole archive is inflated and checked, entry by entry onto the
+        // disk, before anything is used of it.
         BackupArchive archive = BackupArchive::open(file);
-        archive.checkAll();
+        FileSystem& fs = FileSystem::current();
+        const QString raw = QDir(folder).filePath(QStringLiteral("archive"));
+        fs.makeFolders(raw);
+        archive.extractTo(raw);
+        const auto entryBytes = [&fs, &raw](const QString& name) {
+            return fs.readAll(QDir(raw).filePath(name)).value_or(QByteArray());
+        };
         Unpacked out;
         if (archive.contains(BackupService::kPgJsonEntry)) {
-            const Json rows = archive.readJson(BackupService::kPgJsonEntry);
+            const Json rows = BackupArchive::parseJson(BackupService::kPgJsonEntry, entryBytes(BackupService::kPgJsonEntry));
             if (!rows.is_object() || !rows.contains("rows") || !rows["rows"].is_array())
                 throw RestoreFailure(pgUnreadableText());
             out.pgRows = QString::fromStdString(rows.dump());
             return out;
         }
         // Files form: each container file under this phone's name, year kept.
-        FileSystem& fs = FileSystem::current();
         std::set<QString> written;
         for (const BackupArchive::Entry& entry : archive.entries()) {
             const std::optional<QString> target = BackupService::containerFileForPhone(entry.name, phone);
             if (!target) continue;
             // Two phones' files of one container: the first stands.
             if (!written.insert(*target).second) continue;
-            const QByteArray bytes = archive.read(entry.name);
+            const QString path = QDir(folder).filePath(*target);
+            fs.rename(QDir(raw).filePath(entry.name), path);
             if (countsAsBooks(*target)) {
-                checkDecodes(entry.name, bytes);
+                checkDecodes(entry.name, fs.readAll(path).value_or(QByteArray()));
                 ++out.counted;
             }
-            fs.writeAtomic(QDir(folder).filePath(*target), bytes);
         }
+        fs.removeFolder(raw);
         return out;
     };
     const Unpacked unpacked = co_await runInBackground<Unpacked>(std::move(unpack));
@@ -171,7 +189,8 @@ QCoro::Task<QString> restoreFromZip(QString file, PasswordCallback askPassword) 
     if (!FileSystem::current().exists(file)) throw RestoreFailure(notFoundText(file));
     const QString phone = Database::mainCTRL().phone();
 
-    const QString restorePoint = co_await BackupService::createBackup(BackupKind::restorePoint, {}, nullptr, &turn);
+    // The archive is read and checked whole first: one that is refused
+    // leaves no restore point and no new backup time behind.
     WholeBooks books;
     std::optional<QString> unreadable;
     try {
@@ -181,6 +200,9 @@ QCoro::Task<QString> restoreFromZip(QString file, PasswordCallback askPassword) 
     }
     // Pages show a UserFailure's own Persian text.
     if (unreadable) throw RestoreFailure(*unreadable);
+    if (const std::optional<QString> reason = refusal()) throw RestoreFailure(*reason);
+
+    const QString restorePoint = co_await BackupService::createBackup(BackupKind::restorePoint, {}, nullptr, &turn);
     if (const std::optional<QString> reason = refusal()) throw RestoreFailure(*reason);
 
     const bool signedIn = co_await replaceOpenBooks(std::move(books));

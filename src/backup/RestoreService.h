@@ -1,8 +1,9 @@
-// Restoring a backup archive into the open books: a restore point first, the
-// archive read and checked whole (files form or server form, another phone's
-// archive included), then the books replaced whole or not at all and every
-// section read again. Read-only books and closed books are refused before
-// anything is made.
+// Restoring a backup archive into the open books: the archive read and
+// checked whole (files form or server form, another phone's archive
+// included), then a restore point, then the books replaced whole or not at
+// all and every section read again. Read-only books, closed books and an
+// archive that is refused leave everything as it was: no restore point, no
+// new backup time.
 #pragma once
 
 #include "storage/StorageErrors.h"
@@ -42,8 +43,9 @@ QCoro::Task<WholeBooks> booksFromArchive(QString file, QString phone, PasswordCa
 
 // The whole restore; answers the restore-point file. Runs under the backups'
 // one-at-a-time guard. Refused up front (RestoreFailure) while refusal()
-// gives a reason; any failure before the replacement leaves the books as
-// they were, and the replacement itself is whole or nothing.
+// gives a reason; the archive is read and checked before the restore point
+// is made; any failure before the replacement leaves the books as they
+// were, and the replacement itself is whole or nothing.
 QCoro::Task<QString> restoreFromZip(QString file, PasswordCallback askPassword);
 
 // Replaces the open books with `books` (StorageService::replaceBooks) and

@@ -2,6 +2,7 @@
 
 #include "platform/DevLog.h"
 #include "widgets/AppFonts.h"
+#include "widgets/IsolatedRuns.h"
 #include "widgets/Glyphs.h"
 
 #include <QApplication>
@@ -180,6 +181,7 @@ qreal layOut(QTextLayout& layout, const QString& text, const QFont& font, Qt::La
         layout.clearLayout();
         layout.setText(shown);
         layout.setFont(font);
+        layout.setFormats(IsolatedRuns::latinDigitFormats(shown));
         layout.setTextOption(option);
         layout.beginLayout();
         qreal y = 0;

@@ -1,6 +1,7 @@
 #include "widgets/TextBlock.h"
 
 #include "widgets/ElementStyle.h"
+#include "widgets/IsolatedRuns.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -87,6 +88,7 @@ TextBlock::Laid TextBlock::layOut(qreal width, QTextLayout* out) const {
         layout.clearLayout();
         layout.setText(shown);
         layout.setFont(m_font);
+        layout.setFormats(IsolatedRuns::latinDigitFormats(shown));
         layout.setTextOption(textOption);
         layout.beginLayout();
         int index = 0;

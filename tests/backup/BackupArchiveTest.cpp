@@ -1,10 +1,15 @@
 // The archive reader against archives made by hand: a sound one reads back
-// whole; every unsafe or broken one is refused with a Persian message and
-// leaves nothing in the folder it was to be extracted into.
+// whole, a chunk at a time; every unsafe or broken one (a bomb over the ratio
+// or the free space included) is refused with a Persian message and leaves
+// nothing in the folder it was to be extracted into.
 #include "backup/BackupArchive.h"
 #include "backup/ArchiveCrafting.h"
+#include "platform/DevLog.h"
+#include "platform/testing/FakeDiskSpace.h"
+#include "platform/testing/ForwardingFileSystem.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -18,6 +23,57 @@ bool isPersian(const QString& text) {
         if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
     return false;
 }
+
+// A Latin letter outside the isolated runs of names: a library's English
+// text that slipped into a message.
+bool hasLatinOutsideNames(const QString& text) {
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c.unicode() == 0x2066) ++depth;
+        else if (c.unicode() == 0x2069) --depth;
+        else if (depth == 0 && c.isLetter() && c.unicode() < 0x0250) return true;
+    }
+    return false;
+}
+
+// Bytes that do not compress: a real container's.
+QByteArray noise(qsizetype size) {
+    QByteArray out(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (qsizetype i = 0; i < size; ++i) out[i] = static_cast<char>(generator.generate() & 0xff);
+    return out;
+}
+
+// Watches what reaches the disk: the largest single write and the total.
+class WatchedWrites final : public ForwardingFileSystem {
+  public:
+    WatchedWrites() { FileSystem::install(this); }
+    ~WatchedWrites() override { FileSystem::install(nullptr); }
+    std::unique_ptr<AppendableFile> openAppendable(const QString& path) override {
+        return std::make_unique<Watched>(m_real.openAppendable(path), *this);
+    }
+    qsizetype largest = 0;
+    qsizetype total = 0;
+
+  private:
+    class Watched final : public AppendableFile {
+      public:
+        Watched(std::unique_ptr<AppendableFile> file, WatchedWrites& owner)
+            : m_file(std::move(file)), m_owner(owner) {}
+        void append(const QByteArray& bytes) override {
+            m_owner.largest = std::max(m_owner.largest, bytes.size());
+            m_owner.total += bytes.size();
+            m_file->append(bytes);
+        }
+        void sync() override { m_file->sync(); }
+        std::int64_t size() const override { return m_file->size(); }
+        const QString& path() const override { return m_file->path(); }
+
+      private:
+        std::unique_ptr<AppendableFile> m_file;
+        WatchedWrites& m_owner;
+    };
+};
 
 TEST(BackupArchiveTest, ASoundArchiveReadsBackWhole) {
     const QByteArray zip = ArchiveCrafting::zip({
@@ -89,6 +145,12 @@ std::vector<Refusal> refusals() {
         many.push_back({"b.oss", "b", 0644, 0});
         many.push_back({"c.oss", "c", 0644, 0});
         out.push_back({"more entries than the cap", ArchiveCrafting::zip(many), few});
+        // Four megabytes of zeros in a few kilobytes: far over a ratio of 100.
+        BackupArchive::Limits ratio;
+        ratio.maxRatio = 100;
+        ratio.ratioFloor = 64 << 10;
+        out.push_back({"a bomb over the ratio", ArchiveCrafting::zip(one("big.oss", QByteArray(4 << 20, '\0'))),
+                       ratio});
     }
     {
         const QByteArray whole = ArchiveCrafting::zip(one("a.oss", QByteArray(50000, 'q')));
@@ -112,9 +174,101 @@ TEST(BackupArchiveTest, UnsafeOrBrokenArchivesAreRefusedWholeBeforeAnythingIsWri
             ADD_FAILURE() << "accepted";
         } catch (const BackupArchiveError& e) {
             EXPECT_TRUE(isPersian(e.message())) << e.message().toStdString();
+            EXPECT_FALSE(hasLatinOutsideNames(e.message())) << e.message().toStdString();
             if (qEnvironmentVariableIsSet("SHOW_REFUSALS")) std::cerr << r.name << ": " << e.what() << "\n";
         }
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    }
+}
+
+TEST(BackupArchiveTest, EntriesReachTheDiskAChunkAtATimeAndNoMoreThanTheyDeclare) {
+    const QByteArray big = noise(1 << 20);
+    const struct {
+        const char* name;
+        QByteArray zip;
+        bool sound;
+    } cases[] = {
+        {"a sound megabyte", ArchiveCrafting::zip({{"backup.json", "{}", 0644, 0}, {"a.oss", big, 0644, 0}}), true},
+        {"ten megabytes declared as 100 bytes",
+         ArchiveCrafting::withDeclaredSize(
+             ArchiveCrafting::zip({{"backup.json", "{}", 0644, 0}, {"b.oss", QByteArray(10 << 20, '\0'), 0644, 0}}),
+             "b.oss", 100),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        WatchedWrites writes;
+        try {
+            BackupArchive::fromBytes(c.zip).extractTo(dir.path());
+            EXPECT_TRUE(c.sound);
+        } catch (const BackupArchiveError& e) {
+            EXPECT_FALSE(c.sound) << e.what();
+        }
+        EXPECT_LE(writes.largest, 64 << 10);
+        if (c.sound) {
+            EXPECT_EQ(writes.total, big.size() + 2);
+            QFile file(QDir(dir.path()).filePath(QStringLiteral("a.oss")));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), big);
+        } else {
+            EXPECT_LE(writes.total, 100 + 2);
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        }
+    }
+}
+
+TEST(BackupArchiveTest, AnArchiveIsInflatedOnlyWhenTheDiskKeepsAsMuchFreeAgain) {
+    const QByteArray zip = ArchiveCrafting::zip({{"backup.json", "{}", 0644, 0}, {"a.oss", noise(1 << 20), 0644, 0}});
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> free;
+        bool accepted;
+    } cases[] = {
+        {"half a megabyte free", 512 << 10, false},
+        {"just under twice the archive", (2 << 20) + 2, false},
+        {"twice the archive", (2 << 20) + 4, true},
+        {"plenty", 1LL << 40, true},
+        {"the system cannot tell", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDiskSpace disk(c.free);
+        QTemporaryDir dir;
+        try {
+            BackupArchive::fromBytes(zip).extractTo(dir.path());
+            EXPECT_TRUE(c.accepted);
+        } catch (const BackupArchiveError& e) {
+            EXPECT_FALSE(c.accepted);
+            EXPECT_EQ(e.message(), QStringLiteral("فضای خالی دیسک برای باز کردن این پشتیبان کافی نیست."));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), c.accepted ? 2 : 0);
+        EXPECT_EQ(disk.asked, QStringList{dir.path()});
+    }
+}
+
+TEST(BackupArchiveTest, TheLibrarysOwnWordsGoToTheDeveloperLogOnly) {
+    QStringList logged;
+    const DevLog::Sink previous = DevLog::installSink([&logged](const QString& line) { logged << line; });
+    try {
+        BackupArchive::fromBytes(QByteArray("PK\x03\x04 but nothing else"));
+        ADD_FAILURE() << "accepted";
+    } catch (const BackupArchiveError& e) {
+        EXPECT_EQ(e.message(), BackupArchive::unreadableText());
+    }
+    DevLog::installSink(previous);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Backup archive unreadable: "))) << logged[0].toStdString();
+}
+
+TEST(BackupArchiveTest, ANameInAMessageIsALeftToRightRunOfItsOwn) {
+    std::vector<Crafted> link = {{"backup.json", "{}", 0644, 0}, {"SellDB+989121234567_1403.oss", "x", 0120777, 0}};
+    try {
+        BackupArchive::fromBytes(ArchiveCrafting::zip(link));
+        ADD_FAILURE() << "accepted";
+    } catch (const BackupArchiveError& e) {
+        EXPECT_TRUE(e.message().endsWith(QChar(0x2066) + QStringLiteral("SellDB+989121234567_1403.oss") + QChar(0x2069)))
+            << e.message().toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "auth/UserService.h"
 #include "backup/BackupService.h"
 #include "backup/FactoryResetService.h"
+#include "backup/RestoreService.h"
 #include "core/Database.h"
 #include "core/MainController.h"
 #include "platform/testing/FakeClock.h"
@@ -19,6 +20,7 @@
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/GlassToast.h"
 #include "widgets/LedgerPill.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <zip.h>
@@ -137,6 +140,10 @@ class BackupPagesTest : public QObject {
     void thePhraseStepWantsThePhraseExactly_data();
     void thePhraseStepWantsThePhraseExactly();
     void theAcknowledgementsStepWantsAllThree();
+    void aWaitingConfirmButtonLooksAndReadsDisabled();
+    void aRefusedRestoreChangesNothingAndTheListFollowsTheDisk();
+    void aRestoreThatSignsOutTellsItsSuccess();
+    void aFileNameInAMessageKeepsItsOwnDigits();
     void aResetWhoseBackupIsRefusedErasesNothing();
     void aResetEmptiesTheBooksAndSignsOut();
     void screens();
@@ -167,6 +174,18 @@ class BackupPagesTest : public QObject {
     }
     static QStringList backupFiles() {
         return QDir(BackupService::backupDir()).entryList(QDir::Files, QDir::Name);
+    }
+    static QStringList listed(const BackupPage* page) {
+        QStringList names;
+        for (const BackupEntry& entry : page->entries()) names << entry.name();
+        names.sort();
+        return names;
+    }
+    // Answers the restore question for `file` with its confirming button.
+    static void restoreThroughThePage(BackupPage* page, const QString& file) {
+        page->_confirmAndRestore(file);
+        QTRY_VERIFY(bpInDialog("restoreQuestion"));
+        QVERIFY(bpPress("confirm"));
     }
     // Something in two sections, so the books are not empty.
     static void seedBooks() {
@@ -443,6 +462,116 @@ void BackupPagesTest::theAcknowledgementsStepWantsAllThree() {
     boxes[1]->setChecked(true);
     QVERIFY(bpPress("confirm"));
     QVERIFY(await(std::move(step)));
+}
+
+void BackupPagesTest::aWaitingConfirmButtonLooksAndReadsDisabled() {
+    QCoro::Task<bool> step = FactoryResetDialog::_confirmStepTwo(window_.get());
+    QTRY_VERIFY(bpInDialog("resetStepTwo"));
+    auto* confirm = bpInDialog<QPushButton>("confirm");
+    settle();
+    // The top edge of the pill, above its words.
+    const auto fill = [confirm] { return confirm->grab().toImage().pixelColor(confirm->width() / 2, 3); };
+    QVERIFY(!confirm->isEnabled());
+    const QColor waiting = fill();
+    QCOMPARE(confirm->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!confirm->toolTip().isEmpty());
+    for (QCheckBox* box : bpTopDialog()->findChildren<QCheckBox*>()) box->setChecked(true);
+    QVERIFY(confirm->isEnabled());
+    const QColor ready = fill();
+    QVERIFY2(waiting != ready, qPrintable(waiting.name() + QLatin1Char(' ') + ready.name()));
+    // The deep orange is kept for the button that can be pressed.
+    QVERIFY2(ready.red() > ready.blue() + 80, qPrintable(ready.name()));
+    QVERIFY2(std::abs(waiting.red() - waiting.blue()) < 40, qPrintable(waiting.name()));
+    QCOMPARE(confirm->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(confirm->toolTip().isEmpty());
+    QVERIFY(bpPress("cancel"));
+    QVERIFY(!await(std::move(step)));
+}
+
+void BackupPagesTest::aRefusedRestoreChangesNothingAndTheListFollowsTheDisk() {
+    seedBooks();
+    // Signed in as someone the backup holds too: the restore keeps the page.
+    Json admin = Json::object();
+    admin["Tag"] = "USR_admin";
+    admin["Username"] = "admin";
+    admin["DisplayName"] = "Admin";
+    admin["IsAdmin"] = true;
+    admin["IsActive"] = true;
+    await(Database::usersCTRL().write(QStringLiteral("UsersList"), Json::array({admin})));
+    Database::usersCTRL().setCurrentUser(admin);
+    const QString good = await(BackupService::createBackup(BackupKind::manual));
+    const qint64 lastBackup = Database::mainCTRL().lastBackupAt();
+    clock_->advanceMillis(60'000);
+    QTemporaryDir drops;
+    const QString bad = drops.filePath(QStringLiteral("not-a-zip.zip"));
+    {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("just text");
+    }
+
+    BackupPage* page = open();
+    QTRY_VERIFY(!page->loading());
+    const QStringList before = backupFiles();
+    QCOMPARE(listed(page), before);
+
+    restoreThroughThePage(page, bad);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 20000);
+    QCOMPARE(errorToast(), QStringLiteral("خطا در بازیابی"));
+    QCOMPARE(GlassToast::current()->message(), QStringLiteral("فایل پشتیبان قابل خواندن نیست."));
+    QCOMPARE(backupFiles(), before);
+    QCOMPARE(listed(page), before);
+    QCOMPARE(Database::mainCTRL().lastBackupAt(), lastBackup);
+    QVERIFY(Database::mainCTRL().darkMode());
+
+    restoreThroughThePage(page, good);
+    QTRY_VERIFY_WITH_TIMEOUT(bpTopDialog(), 20000);
+    bpTopDialog()->finish(std::nullopt);
+    QTRY_VERIFY(!page->busy());
+    QCOMPARE(backupFiles().size(), before.size() + 1);
+    QCOMPARE(listed(page), backupFiles());
+    QVERIFY(std::any_of(page->entries().begin(), page->entries().end(),
+                        [](const BackupEntry& e) { return e.kind() == BackupKind::restorePoint; }));
+}
+
+void BackupPagesTest::aRestoreThatSignsOutTellsItsSuccess() {
+    // Nobody is signed in: after the restore the session ends.
+    seedBooks();
+    const QString good = await(BackupService::createBackup(BackupKind::manual));
+    BackupPage* page = open();
+    QTRY_VERIFY(!page->loading());
+    QCOMPARE(nav_->count(), 2);
+    restoreThroughThePage(page, good);
+    QTRY_VERIFY_WITH_TIMEOUT(nav_->count() == 1, 20000);
+    QTRY_VERIFY(GlassToast::current());
+    const GlassToast* toast = GlassToast::current();
+    QCOMPARE(toast->icon(), GlassToast::kindIcon(GlassToastKind::success));
+    QCOMPARE(toast->caption(), QStringLiteral("بازیابی با موفقیت انجام شد"));
+    QVERIFY(Database::mainCTRL().darkMode());
+}
+
+void BackupPagesTest::aFileNameInAMessageKeepsItsOwnDigits() {
+    // A message naming a file, as the restore's refusals do: the name is a
+    // left-to-right run drawn with Latin digits, the words around it in the
+    // pages' own type.
+    const QString name = QStringLiteral("backup_1404-12-01.zip");
+    const QString message = RestoreService::notFoundText(name);
+    QVERIFY(message.endsWith(QChar(0x2066) + name + QChar(0x2069)));
+    const auto drawn = [](const QString& text, std::optional<QStringList> families) {
+        TextBlock block(text);
+        block.setLayoutDirection(Qt::LeftToRight);
+        QFont font = ElementStyle::font(14);
+        if (families) font.setFamilies(*families);
+        block.setTextFont(font);
+        block.resize(400, 40);
+        return block.grab().toImage();
+    };
+    const QString digits = QStringLiteral("1404-12");
+    const QImage isolated = drawn(QChar(0x2066) + digits + QChar(0x2069), std::nullopt);
+    const QImage latin = drawn(QChar(0x2066) + digits + QChar(0x2069), QStringList{AppFonts::persian(), AppFonts::latin()});
+    const QImage persian = drawn(digits, std::nullopt);
+    QCOMPARE(isolated, latin);
+    QVERIFY(isolated != persian);
 }
 
 // Walks the three steps; true when the flow reached its work.

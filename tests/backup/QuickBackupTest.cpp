@@ -3,6 +3,8 @@
 // ask for installed with it.
 #include "auth/AccountService.h"
 #include "backup/BackupService.h"
+#include "core/Database.h"
+#include "core/MainController.h"
 #include "core/StorageSwitch.h"
 #include "home/HomeFiguresWiring.h"
 #include "platform/FileSystem.h"
@@ -11,6 +13,7 @@
 #include "support/BooksFixture.h"
 
 #include <QFileInfo>
+#include <QObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +28,17 @@ class QuickBackupTest : public BooksFixture {
 };
 
 TEST_F(QuickBackupTest, TheHomesQuickBackupMakesAManualOne) {
+    ASSERT_TRUE(await(Database::mainCTRL().writeSetting(QStringLiteral("lastBackupAt"),
+                                                        Json(clock.nowMillis() - 2 * BackupService::kDayMillis)))
+                    .isStored());
+    ASSERT_EQ(BackupService::daysSinceLastBackup(), 2);
+    // What the home banner reads when it is told of the new time.
+    std::vector<std::pair<int, bool>> told;
+    QObject listening;
+    QObject::connect(&Database::mainCTRL(), &DataController::changed, &listening, [&told](const QString& key) {
+        if (key == QLatin1String("lastBackupAt"))
+            told.emplace_back(BackupService::daysSinceLastBackup(), BackupService::isBackupDue());
+    });
     const HomeServices services = standardHomeServices();
     ASSERT_TRUE(services.createBackup);
     EXPECT_NE(BackupServices::current(), nullptr);
@@ -34,6 +48,8 @@ TEST_F(QuickBackupTest, TheHomesQuickBackupMakesAManualOne) {
     EXPECT_EQ(BackupService::fromFileName(QFileInfo(file).fileName()), BackupKind::manual);
     EXPECT_EQ(BackupService::listBackups().size(), 1u);
     EXPECT_EQ(BackupService::daysSinceLastBackup(), 0);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair(0, false));
 }
 
 } // namespace

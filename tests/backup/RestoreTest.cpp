@@ -11,6 +11,7 @@
 #include "core/Database.h"
 #include "platform/FileSystem.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeDiskSpace.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
@@ -84,6 +85,7 @@ class RestoreTest : public BooksFixture {
         await(Database::databaseInit(kPhone));
     }
     void TearDown() override {
+        BackupArchive::defaultLimits() = {};
         BackupService::setSessionHooks({});
         FileBackend::onReplaceStep = nullptr;
         BooksFixture::TearDown();
@@ -134,6 +136,12 @@ class RestoreTest : public BooksFixture {
     }
     static QString backupDir() { return BackupService::backupDir(); }
     static int backupCount() { return int(QDir(backupDir()).entryList({"*.zip"}, QDir::Files).size()); }
+    static QStringList backupFiles() { return QDir(backupDir()).entryList(QDir::Files, QDir::Name); }
+    // Scratch folders a restore left beside the books.
+    static QStringList leftScratch() {
+        return QDir(QFileInfo(BackupService::databaseDir()).path())
+            .entryList({"accounting_restore_*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 };
 
 TEST_F(RestoreTest, ARestoreBringsBackTheBackupAndItsRestorePointTheChange) {
@@ -150,6 +158,7 @@ TEST_F(RestoreTest, ARestoreBringsBackTheBackupAndItsRestorePointTheChange) {
 
         const QString restorePoint = await(RestoreService::restoreFromZip(backup, {}));
         EXPECT_EQ(BackupService::fromFileName(QFileInfo(restorePoint).fileName()), BackupKind::restorePoint);
+        EXPECT_TRUE(leftScratch().isEmpty());
         EXPECT_EQ(shown(), a);
         EXPECT_EQ(Database::mainCTRL().lastBackupAt(), clock.nowMicros() / 1000);
         EXPECT_GE(seeded, 1);
@@ -208,14 +217,57 @@ TEST_F(RestoreTest, AnArchiveThatIsUnsafeOrHoldsNoBooksIsRefusedBeforeAnyChange)
         {"only backup.json", {{"backup.json", info}}},
         {"bad server form", {{"backup.json", info}, {"tovinel_books.json", R"({"rows": 5})"}}},
     };
+    // Four megabytes of zeros deflate to a few kilobytes: far over the ratio
+    // once the floor that spares small archives is lowered.
+    const std::string sell = "SellDB" + kPhone.toStdString() + ".oss";
+    BackupArchive::defaultLimits().ratioFloor = 256 << 10;
+    const std::vector<Case> bombs = {
+        {"a bomb over the ratio", {{"backup.json", info}, {name, container}, {sell, QByteArray(4 << 20, '\0')}}},
+        {"a bomb that declares less",
+         {{"backup.json", info}, {name, container}, {sell, QByteArray(4 << 20, '\0')}}},
+    };
+    const QString tooLarge = QStringLiteral("حجم بازشده فایل پشتیبان بیش از اندازه است.");
+    // Refused before anything is written: no restore point, no new backup
+    // time, the books as they were, no scratch folder left.
+    const QStringList files = backupFiles();
+    const std::int64_t lastBackup = Database::mainCTRL().lastBackupAt();
+    clock.advanceMillis(60'000);
+    const auto refused = [&](const QString& path) {
+        const std::exception_ptr failure = failureOf(RestoreService::restoreFromZip(path, {}));
+        EXPECT_TRUE(failure);
+        EXPECT_EQ(shown(), b);
+        EXPECT_EQ(backupFiles(), files);
+        EXPECT_EQ(Database::mainCTRL().lastBackupAt(), lastBackup);
+        EXPECT_EQ(BackupService::lastBackupAt().value_or(0), lastBackup);
+        EXPECT_TRUE(leftScratch().isEmpty()) << leftScratch().join(' ').toStdString();
+        return failure ? userFailureText(failure) : QString();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = QDir(tmp.path()).filePath("crafted.zip");
         writeZip(path, c.entries);
-        const std::exception_ptr failure = failureOf(RestoreService::restoreFromZip(path, {}));
-        ASSERT_TRUE(failure);
-        EXPECT_FALSE(userFailureText(failure).isEmpty());
-        EXPECT_EQ(shown(), b);
+        EXPECT_FALSE(refused(path).isEmpty());
+    }
+    for (const Case& c : bombs) {
+        SCOPED_TRACE(c.what);
+        const QString path = QDir(tmp.path()).filePath("bomb.zip");
+        writeZip(path, c.entries);
+        if (c.what == std::string("a bomb that declares less")) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray forged = ArchiveCrafting::withDeclaredSize(file.readAll(), sell, 1000);
+            file.close();
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(forged);
+        }
+        EXPECT_EQ(refused(path), tooLarge);
+    }
+    BackupArchive::defaultLimits() = {};
+    {
+        // A sound backup that the disk has no room to inflate.
+        FakeDiskSpace disk(std::int64_t(1024));
+        EXPECT_EQ(refused(good), QStringLiteral("فضای خالی دیسک برای باز کردن این پشتیبان کافی نیست."));
+        EXPECT_FALSE(disk.asked.isEmpty());
     }
     // A zip cut short.
     QFile whole(good);

@@ -2,6 +2,7 @@
 
 #include "auth/UserService.h"
 #include "auth/ui/StorageStandIns.h"
+#include "backup/BackupArchive.h"
 #include "backup/RestoreService.h"
 #include "backup/ui/BackupRow.h"
 #include "core/AmountText.h"
@@ -649,14 +650,18 @@ QCoro::Task<void> BackupPage::_createBackup() {
         const QString size =
             AmountText::localizeDigits(QString::number(std::llround(double(length) / 1024.0))) + QStringLiteral(" کیلوبایت");
         QCoro::Task<void> told = RainbowSuccessDialog::showRainbowSuccessDialog(
-            this, QStringLiteral("پشتیبان با موفقیت ساخته شد"), QFileInfo(file).fileName(), size,
+            this, QStringLiteral("پشتیبان با موفقیت ساخته شد"), BackupArchive::shownName(QFileInfo(file).fileName()), size,
             {.extraActions = {folder}, .filePath = file});
         co_await std::move(told);
     } catch (...) {
         failure = failureText(std::current_exception());
     }
     if (!self) co_return;
-    if (!failure.isNull()) toast(QStringLiteral("خطا در ساخت پشتیبان"), failure);
+    if (!failure.isNull()) {
+        // The list shows what is on disk, whatever the failure left.
+        reload();
+        toast(QStringLiteral("خطا در ساخت پشتیبان"), failure);
+    }
     m_progress.reset();
     setBusy(false);
 }
@@ -703,6 +708,7 @@ QCoro::Task<void> BackupPage::_confirmAndRestore(QString file) {
 
     m_progress.reset();
     setBusy(true);
+    const QPointer<QWidget> window(this->window());
     QString failure;
     try {
         RestoreService::PasswordCallback askPassword = [self]() -> QCoro::Task<std::optional<QString>> {
@@ -719,19 +725,31 @@ QCoro::Task<void> BackupPage::_confirmAndRestore(QString file) {
         };
         QCoro::Task<QString> restoring = RestoreService::restoreFromZip(file, askPassword);
         const QString restorePoint = co_await std::move(restoring);
-        if (!self) co_return;
+        const QString done = QStringLiteral("بازیابی با موفقیت انجام شد");
+        const QString updated = QStringLiteral("همه بخش‌های برنامه با اطلاعات این نسخه به‌روز شدند.");
+        // A restore that signed the user out took the page away with it:
+        // the success is told over the window instead.
+        if (!self || isHidden()) {
+            if (window)
+                GlassToast::showGlassToast(
+                    updated, {.caption = done, .context = window, .kind = GlassToastKind::success});
+            co_return;
+        }
         reload();
         if (!self) co_return;
         QCoro::Task<void> told = RainbowSuccessDialog::showRainbowSuccessDialog(
-            this, QStringLiteral("بازیابی با موفقیت انجام شد"),
-            QStringLiteral("همه بخش‌های برنامه با اطلاعات این نسخه به‌روز شدند."),
-            QStringLiteral("نقطه بازگشت: ") + QFileInfo(restorePoint).fileName());
+            this, done, updated,
+            QStringLiteral("نقطه بازگشت: ") + BackupArchive::shownName(QFileInfo(restorePoint).fileName()));
         co_await std::move(told);
     } catch (...) {
         failure = failureText(std::current_exception());
     }
     if (!self) co_return;
-    if (!failure.isNull()) toast(QStringLiteral("خطا در بازیابی"), failure);
+    if (!failure.isNull()) {
+        // The list shows what is on disk, whatever the failure left.
+        reload();
+        toast(QStringLiteral("خطا در بازیابی"), failure);
+    }
     setBusy(false);
 }
 

@@ -8,6 +8,8 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppDialogWindow.h"
+#include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/FailureText.h"
@@ -17,6 +19,7 @@
 #include "widgets/TextBuilders.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,6 +61,38 @@ QWidget* frBody(const char* name) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     return body;
+}
+
+// Calls back whenever the watched widget is enabled or disabled.
+class FrEnabledWatch final : public QObject {
+  public:
+    FrEnabledWatch(QObject* parent, std::function<void()> changed) : QObject(parent), m_changed(std::move(changed)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) m_changed();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> m_changed;
+};
+
+// A confirming button that waits for the user: while disabled it is grey,
+// keeps the plain cursor and says what it waits for, instead of looking
+// ready in its colour.
+void frWaitingButton(QPushButton* button, const QString& waitsFor) {
+    const bool dark = AppTheme::current().isDark();
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral("QPushButton:disabled { color: %1; background: %2; }")
+                              .arg(dark ? QStringLiteral("#8A8A8A") : QStringLiteral("#9E9E9E"),
+                                   dark ? QStringLiteral("#3A3A3A") : QStringLiteral("#E4E4E4")));
+    const auto follow = [button, waitsFor] {
+        const bool on = button->isEnabled();
+        button->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        button->setToolTip(on ? QString() : waitsFor);
+        button->setAccessibleDescription(on ? QString() : waitsFor);
+    };
+    follow();
+    button->installEventFilter(new FrEnabledWatch(button, follow));
 }
 
 // A step: the red icon, title and caption, the content, "انصراف" and the
@@ -136,6 +172,7 @@ QCoro::Task<bool> FactoryResetDialog::_confirmStepTwo(QWidget* context) {
     QPushButton* confirm =
         AppDialogShell::filledButton(QStringLiteral("هر سه مورد را تأیید می‌کنم"), QColor::fromRgba(kFrDeepOrange));
     confirm->setEnabled(false);
+    frWaitingButton(confirm, QStringLiteral("هر سه مورد را تیک بزنید."));
     auto boxes = std::make_shared<QList<QCheckBox*>>();
     int index = 0;
     for (const QString& line : FactoryResetService::acknowledgements()) {
@@ -186,6 +223,7 @@ QCoro::Task<bool> FactoryResetDialog::_confirmStepThree(QWidget* context) {
     column->addWidget(field);
     QPushButton* confirm = AppDialogShell::filledButton(QStringLiteral("پاک کن"), frRed());
     confirm->setEnabled(false);
+    frWaitingButton(confirm, QStringLiteral("عبارت بالا را در کادر بنویسید."));
     QObject::connect(field, &QLineEdit::textChanged, confirm, [confirm](const QString& typed) {
         confirm->setEnabled(FactoryResetService::phraseMatches(typed));
     });
@@ -268,6 +306,10 @@ QCoro::Task<bool> FactoryResetDialog::_performReset(QWidget* context) {
         name->setLayoutDirection(Qt::LeftToRight);
         name->setWordWrap(true);
         name->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+        // A file name keeps its own Latin digits.
+        QFont nameFont = name->font();
+        nameFont.setFamilies({AppFonts::persian(), AppFonts::latin()});
+        name->setFont(nameFont);
         lines->addWidget(name);
         TextBlock* signIn =
             TextBuilders::text(QStringLiteral("برای ورود مجدد از نام کاربری و گذرواژه پیش‌فرض مدیر استفاده کنید."), 13);
