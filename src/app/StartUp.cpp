@@ -5,10 +5,14 @@
 #include "app/RoutePage.h"
 #include "app/StartFailureDialog.h"
 #include "auth/AccountService.h"
+#include "container/VeskSecureStorage.h"
+#include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "core/Log.h"
 #include "server/ui/ConnectionGuard.h"
+#include "storage/FileBackend.h"
 #include "storage/StorageErrors.h"
+#include "storage/StorageShutDown.h"
 #include "widgets/BooksOpeningView.h"
 #include "widgets/Navigator.h"
 
@@ -65,4 +69,15 @@ QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window) {
     if (family != AppTheme::textFamily()) AppTheme::setTextFamily(family);
     if (route) route->showGates();
     co_return true;
+}
+
+void shutDown(std::unique_ptr<MainWindow>& window) {
+    // Pages hold controllers' stores and keys: they go first.
+    window.reset();
+    Database::hooks() = {};
+    ControllerRegistry::clear();
+    shutDownStorage();
+    // Shut at the loop's end already; anything opened since goes now.
+    VeskSecureStorage::shutdownAll();
+    FileBackend::forgetOpenContainers();
 }

@@ -15,3 +15,8 @@
 // to close; false when the user closed (the window is gone then), and the
 // caller ends the program. The program never ends without saying why.
 QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window);
+
+// The end of the run, after the event loop: the window with its pages and
+// dialogs, then the controllers with their stores, the storage, the open
+// containers and the hooks into the window, in that order.
+void shutDown(std::unique_ptr<MainWindow>& window);

@@ -31,9 +31,11 @@ void computeRowTotals(InvoiceItem& row) {
     row.finalPrice = (total - dec(row.discount)).toDouble();
 }
 
+// Never destroyed: every controller leaves it in its destructor, whenever
+// that comes.
 std::set<const InvoiceController*>& liveControllers() {
-    static std::set<const InvoiceController*> all;
-    return all;
+    static auto* all = new std::set<const InvoiceController*>;
+    return *all;
 }
 } // namespace
 

@@ -297,9 +297,11 @@ std::function<void(const QString&, const QString&)> BooksStore::onReadOnlyWrite;
 std::function<bool(BooksStore&)> BooksStore::onClosedWrite;
 
 namespace {
+// Never destroyed: every store leaves it in its destructor, whenever that
+// comes.
 std::set<BooksStore*>& liveStores() {
-    static std::set<BooksStore*> stores;
-    return stores;
+    static auto* stores = new std::set<BooksStore*>;
+    return *stores;
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "storage/StorageService.h"
+#include "storage/StorageShutDown.h"
 
 #include "container/Completion.h"
 #include "container/VeskSecureStorage.h"
@@ -795,10 +796,14 @@ QCoro::Task<void> StorageService::decrypt() {
     }
 }
 
-void StorageService::resetForTests() {
+void shutDownStorage() {
     State& s = state();
     delete s.controller;
     s = State();
+}
+
+void StorageService::resetForTests() {
+    shutDownStorage();
     onRemoteChange = nullptr;
     BooksStore::onSaveResult = nullptr;
     BooksStore::onClosedWrite = nullptr;

@@ -2,7 +2,7 @@
 // a temporary folder and the quit replaced: no books, no prompt; the notes;
 // staying; leaving with or without a backup; a failed backup; a backup under
 // way; a disk slow to sync; one prompt at a time; and the whole percentage
-// the backup progress shows.
+// the backup progress shows; a question whose dialogs went under it.
 #include "backup/ui/ExitGuard.h"
 
 #include "../auth/SignInBooks.h"
@@ -151,6 +151,46 @@ class ExitGuardTest : public QObject {
         QCOMPARE(quits_, 0);
         QVERIFY(window_->isVisible());
         QVERIFY(BackupService::listBackups().empty());
+    }
+
+    // The question's dialogs go under it (the window's dialogs and pages
+    // rebuilt, as when a restore signs the user out) while its backup waits
+    // for a turn that work elsewhere holds: that flow never ends, and still
+    // the next close request gets its question. When the turn comes back
+    // late, the dropped flow makes its backup and changes nothing else.
+    void aQuestionWhoseDialogWentLetsTheNextRequestAsk() {
+        std::optional<BackupService::Turn> held;
+        auto hold = [](std::optional<BackupService::Turn>* out) -> QCoro::Task<void> {
+            out->emplace(co_await BackupService::takeTurn());
+        };
+        hold(&held);
+        QTRY_VERIFY(held.has_value());
+        guard_->closeRequested();
+        QTRY_VERIFY(egInDialog<QPushButton>("exitBackup"));
+        egInDialog<QPushButton>("exitBackup")->click();
+        QTRY_VERIFY(egInDialog("backupProgressDialog"));
+        for (AppDialogWindow* dialog : egDialogs()) delete dialog;
+        QCoreApplication::processEvents();
+        QVERIFY(egDialogs().isEmpty());
+        QVERIFY(!guard_->asking());
+
+        for (int request = 0; request < 2; ++request) {
+            guard_->closeRequested();
+            QTRY_VERIFY(egInDialog<QPushButton>("exitCancel"));
+            egInDialog<QPushButton>("exitCancel")->click();
+            QTRY_VERIFY(!guard_->asking());
+        }
+
+        held.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!BackupService::isBusy(), 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(quits_, 0);
+        QVERIFY(window_->isVisible());
+        QVERIFY(egDialogs().isEmpty());
+        guard_->closeRequested();
+        QTRY_VERIFY(egInDialog<QPushButton>("exitPlain"));
+        egInDialog<QPushButton>("exitPlain")->click();
+        QTRY_COMPARE(quits_, 1);
     }
 
     void leavingWithoutABackupQuits() {

@@ -151,6 +151,38 @@ QColor InvoiceWorkspace::accent() const {
 
 // --- Tabs --------------------------------------------------------------------
 
+QStringList InvoiceWorkspace::unsavedItems() const {
+    QStringList items;
+    for (const auto& tab : m_tabs) {
+        if (!tab->hasUnsaved) continue;
+        // The kind first: a tab's title alone is a number and a name.
+        const QString kind = tab->isNew ? newTabTitle() : QStringLiteral("فاکتور");
+        const QString title = tab->title.simplified();
+        items.append(title.isEmpty() || title == kind ? kind : kind + QLatin1Char(' ') + title);
+    }
+    return items;
+}
+
+QCoro::Task<bool> InvoiceWorkspace::saveUnsaved() {
+    QPointer<InvoiceWorkspace> self(this);
+    std::vector<Tab*> dirty;
+    for (auto& tab : m_tabs)
+        if (tab->hasUnsaved) dirty.push_back(tab.get());
+    Tab* firstRefused = nullptr;
+    for (Tab* tab : dirty) {
+        if (positionOf(tab) < 0 || !tab->editor) continue;
+        QPointer<QWidget> editor = tab->editor;
+        bool stored = false;
+        if (allowed()) stored = co_await saveEditor(editor);
+        if (!self) co_return false;
+        if (!stored && !firstRefused) firstRefused = tab;
+    }
+    // Every tab is tried; the page shows the first one refused.
+    if (!firstRefused) co_return true;
+    if (const int at = positionOf(firstRefused); at >= 0) _animateToTab(at + 1);
+    co_return false;
+}
+
 QString InvoiceWorkspace::tabTitle(int position) const {
     return m_tabs.at(std::size_t(position))->title;
 }
@@ -349,20 +381,9 @@ QCoro::Task<void> InvoiceWorkspace::_handleListBack() {
     if (!self) co_return;
     bool leave = answer == QLatin1String("discard");
     if (answer == QLatin1String("save")) {
-        leave = true;
-        Tab* firstRefused = nullptr;
-        for (Tab* tab : dirty) {
-            if (positionOf(tab) < 0 || !tab->editor) continue;
-            QPointer<QWidget> editor = tab->editor;
-            const bool stored = allowed() && co_await saveEditor(editor);
-            if (!self) co_return;
-            if (!stored && !firstRefused) firstRefused = tab;
-        }
-        // Every tab is tried; the page stays on the first one refused.
-        if (firstRefused) {
-            leave = false;
-            if (const int at = positionOf(firstRefused); at >= 0) _animateToTab(at + 1);
-        }
+        QCoro::Task<bool> saving = saveUnsaved();
+        leave = co_await std::move(saving);
+        if (!self) co_return;
     }
     m_leaving = false;
     if (leave) closePage();

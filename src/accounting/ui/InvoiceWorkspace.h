@@ -8,6 +8,7 @@
 #include "accounting/InvoiceListQuery.h"
 #include "container/Json.h"
 #include "narrow/PhoneListHost.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -53,7 +54,7 @@ class InvoiceExportFlow {
     static InvoiceExportFlow& current();
 };
 
-class InvoiceWorkspace : public QWidget, public PhoneListHost {
+class InvoiceWorkspace : public QWidget, public PhoneListHost, public UnsavedWork {
     Q_OBJECT
     class TabHost;
 
@@ -97,6 +98,13 @@ class InvoiceWorkspace : public QWidget, public PhoneListHost {
     void _animateToTab(int index);
     // Leaves the page, first asking when a tab holds unsaved changes.
     QCoro::Task<void> _handleListBack();
+
+    // --- Unsaved work, asked before the program ends ---
+    // The titles of the tabs with unsaved changes.
+    QStringList unsavedItems() const override;
+    // Saves every tab with unsaved changes; false, on the first one refused,
+    // when any was refused.
+    QCoro::Task<bool> saveUnsaved() override;
 
     // --- Drawn parts, for tests ---
     QToolButton* backButton() const { return m_back; }

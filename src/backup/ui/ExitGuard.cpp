@@ -6,6 +6,7 @@
 #include "backup/ui/BackupProgressDialog.h"
 #include "core/AmountText.h"
 #include "core/Log.h"
+#include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
@@ -17,6 +18,7 @@
 #include "widgets/IconBox.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -73,22 +75,112 @@ ExitGuard* ExitGuard::of(const QWidget* window) {
     return window ? window->findChild<ExitGuard*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void ExitGuard::closeRequested() {
-    if (m_asking) return;
-    m_asking = true;
-    handle();
+bool ExitGuard::asking() const {
+    if (m_leaving || m_saving) return true;
+    return m_asking && questionShown();
 }
 
-QCoro::Task<void> ExitGuard::handle() {
+bool ExitGuard::questionShown() const {
+    if (!m_window) return false;
+    for (AppDialogWindow* dialog : m_window->findChildren<AppDialogWindow*>(Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible()) return true;
+    return false;
+}
+
+void ExitGuard::closeRequested() {
+    if (asking()) return;
+    // A flow that never ended is dropped: what it answers later is ignored.
+    m_asking = true;
+    handle(++m_request);
+}
+
+QCoro::Task<void> ExitGuard::handle(int request) {
     QPointer<ExitGuard> self(this);
     QPointer<QWidget> window = m_window;
-    const bool leave = co_await showExitPrompt(window);
-    if (leave) {
-        // Stays "asking": the program is ending.
-        co_await quitDesktop(window);
+    bool leave = false;
+    try {
+        // Unsaved work first: the saves may still be refused, and then the
+        // program stays.
+        if (!UnsavedWork::holdersIn(window).isEmpty()) {
+            QCoro::Task<bool> settling = settleUnsavedWork(window);
+            leave = co_await std::move(settling);
+        } else {
+            leave = true;
+        }
+        if (leave) {
+            QCoro::Task<bool> prompt = showExitPrompt(window);
+            leave = co_await std::move(prompt);
+        }
+    } catch (...) {
+        Database::logError(QStringLiteral("Exit question failed: ") + describeFailure(std::current_exception()));
+        leave = false;
+    }
+    if (!self || self->m_request != request) co_return;
+    if (!leave) {
+        self->m_asking = false;
         co_return;
     }
-    if (self) self->m_asking = false;
+    // Stays leaving: the program is ending.
+    self->m_leaving = true;
+    co_await quitDesktop(window);
+}
+
+QString ExitGuard::unsavedNote(const QStringList& items) {
+    QString note = QStringLiteral("این موارد تغییرات ذخیره‌نشده دارند:");
+    for (const QString& item : items)
+        note += QStringLiteral("\n• ") + item;
+    return note;
+}
+
+QCoro::Task<bool> ExitGuard::settleUnsavedWork(QWidget* window) {
+    QPointer<QWidget> guarded(window);
+    const QList<QPointer<QWidget>> holders = UnsavedWork::holdersIn(window);
+    QStringList items;
+    for (const QPointer<QWidget>& holder : holders)
+        if (UnsavedWork* work = UnsavedWork::of(holder)) items += work->unsavedItems();
+    if (items.isEmpty()) co_return true;
+
+    TextBlock* body = TextBuilders::text(unsavedNote(items), 14);
+    body->setObjectName(QStringLiteral("exitUnsavedText"));
+    QPushButton* stay =
+        AppDialogShell::textButton(QStringLiteral("ماندن در برنامه"), AppTheme::current().onSurfaceVariant());
+    stay->setObjectName(QStringLiteral("exitUnsavedStay"));
+    QPushButton* discard =
+        AppDialogShell::textButton(QStringLiteral("خروج بدون ذخیره"), QColor::fromRgba(AppDialog::kDanger));
+    discard->setObjectName(QStringLiteral("exitUnsavedDiscard"));
+    discard->setProperty(AppDialogShell::kOwnColourProperty, true);
+    QPushButton* save = AppDialogShell::filledButton(QStringLiteral("ذخیره همه"), AppTheme::current().primary());
+    save->setObjectName(QStringLiteral("exitUnsavedSave"));
+    QObject::connect(stay, &QPushButton::clicked, stay, [stay] { AppDialog::close(stay, QStringLiteral("stay")); });
+    QObject::connect(discard, &QPushButton::clicked, discard,
+                     [discard] { AppDialog::close(discard, QStringLiteral("discard")); });
+    QObject::connect(save, &QPushButton::clicked, save, [save] { AppDialog::close(save, QStringLiteral("save")); });
+    AppDialogShellOptions options;
+    options.actions = {stay, discard, save};
+    options.maxWidth = kPromptWidth;
+    auto* shell = new AppDialogShell(Glyphs::save, QStringLiteral("تغییرات ذخیره نشده‌اند"),
+                                     AppTheme::current().primary(), body, options);
+    shell->setObjectName(QStringLiteral("exitUnsavedDialog"));
+    const std::optional<QVariant> answer = co_await AppDialogWindow::run(exitDialog(guarded, shell));
+    const QString word = answer ? answer->toString() : QStringLiteral("stay");
+    if (word == u"discard") co_return true;
+    if (word != u"save") co_return false;
+
+    // Every holder is tried; one refusal keeps the program open, on the
+    // refused page. A save counts as part of the question while its page is
+    // there.
+    QPointer<ExitGuard> guard(ExitGuard::of(guarded));
+    bool all = true;
+    for (const QPointer<QWidget>& holder : holders) {
+        UnsavedWork* work = UnsavedWork::of(holder);
+        if (!work) continue;
+        if (guard) guard->m_saving = holder;
+        QCoro::Task<bool> saving = work->saveUnsaved();
+        const bool stored = co_await std::move(saving);
+        if (!stored) all = false;
+    }
+    if (guard) guard->m_saving = nullptr;
+    co_return all;
 }
 
 QString ExitGuard::backupNote(int days) {
@@ -200,8 +292,13 @@ QCoro::Task<bool> ExitGuard::_backupBeforeExit(QWidget* context) {
 QCoro::Task<void> ExitGuard::quitDesktop(QWidget* window) {
     QPointer<QWidget> guarded(window);
     // The window stays until everything is saved: hiding it folds the
-    // journals, which must come after the last save.
-    co_await BackupService::flushForExit();
+    // journals, which must come after the last save. The program ends
+    // whatever the flush met.
+    try {
+        co_await BackupService::flushForExit();
+    } catch (...) {
+        Database::logError(QStringLiteral("Flush on exit failed: ") + describeFailure(std::current_exception()));
+    }
     if (guarded) guarded->hide();
     BackupService::quitProgram();
 }

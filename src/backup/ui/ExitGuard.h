@@ -23,10 +23,19 @@ class ExitGuard final : public QObject {
     static ExitGuard* of(const QWidget* window);
 
     // A close request: refused at once, then asked about. One at a time: a
-    // request while the prompt or the leaving is under way is ignored.
+    // request while a question of the guard is shown, unsaved work is being
+    // saved or the leaving is under way is ignored.
     void closeRequested();
-    bool asking() const { return m_asking; }
+    // A question stands only as long as its dialog: when the flow behind it
+    // never ends (the page or the books under it went), the next request
+    // asks again.
+    bool asking() const;
 
+    // Before the question about leaving: the open pages and forms with
+    // unsaved changes are named, and the user saves them, leaves them or
+    // stays. True: go on (all stored, or left as they are); false: stay,
+    // also when a save was refused.
+    static QCoro::Task<bool> settleUnsavedWork(QWidget* window);
     // True: leave now (after any backup); false: stay.
     static QCoro::Task<bool> showExitPrompt(QWidget* context);
     // True: leave.
@@ -38,10 +47,16 @@ class ExitGuard final : public QObject {
     static QString backupNote(int daysSinceLastBackup);
     static QString unsentNote(int unsent);
     static QString busyNote();
+    // The unsaved question's text: one line per item.
+    static QString unsavedNote(const QStringList& items);
 
   private:
-    QCoro::Task<void> handle();
+    QCoro::Task<void> handle(int request);
+    bool questionShown() const;
 
     QPointer<QWidget> m_window;
-    bool m_asking = false;
+    int m_request = 0;      // the close request being asked about
+    bool m_asking = false;  // its flow has not ended
+    QPointer<QWidget> m_saving; // the page whose unsaved work is being stored
+    bool m_leaving = false; // the program is ending
 };

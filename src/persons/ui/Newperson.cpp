@@ -133,6 +133,7 @@ Newperson::Newperson(std::optional<Json> record, QWidget* parent) : QWidget(pare
         _populateFromEditData();
     else
         _assignNextId();
+    m_baseline = comparableValues();
     connect(m_id, &QLineEdit::textChanged, this, [this] { _onIdChanged(); });
     for (QLineEdit* edit : {m_name, m_family, m_amount})
         connect(edit, &QLineEdit::textChanged, this, [this] { _refresh(); });
@@ -147,6 +148,27 @@ Newperson::Newperson(std::optional<Json> record, QWidget* parent) : QWidget(pare
 }
 
 Newperson::~Newperson() = default;
+
+Json Newperson::comparableValues() const {
+    Json values = formValues();
+    if (m_idStatus == PersonRecord::IdStatus::automatic) values.erase("ID");
+    return values;
+}
+
+QStringList Newperson::unsavedItems() const {
+    if (comparableValues() == m_baseline) return {};
+    const QString name = PersonRecord::fullName(
+        Json::object({{"Name", m_name->text().trimmed().toStdString()}, {"Family", m_family->text().trimmed().toStdString()}}));
+    return {name.isEmpty() ? QStringLiteral("شخص جدید") : QStringLiteral("شخص ") + name};
+}
+
+QCoro::Task<bool> Newperson::saveUnsaved() {
+    const QPointer<Newperson> self(this);
+    QCoro::Task<void> saving = _savePerson();
+    co_await std::move(saving);
+    // A stored form closes its page; one still open tells by its values.
+    co_return !self || self->unsavedItems().isEmpty();
+}
 
 // ---- bottom bar ----
 

@@ -9,6 +9,7 @@
 
 #include "container/Json.h"
 #include "persons/PersonRecord.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QColor>
 #include <QList>
@@ -26,7 +27,7 @@ class QPushButton;
 class QVBoxLayout;
 class TextBlock;
 
-class Newperson final : public QWidget {
+class Newperson final : public QWidget, public UnsavedWork {
     Q_OBJECT
   public:
     // Without a record the form makes a new person.
@@ -67,6 +68,11 @@ class Newperson final : public QWidget {
 
     // The form's thirteen keys as the save would store them.
     Json formValues() const;
+
+    // Asked before the program ends: the person while the form differs from
+    // what it opened with (or last stored).
+    QStringList unsavedItems() const override;
+    QCoro::Task<bool> saveUnsaved() override;
 
     static const std::array<const char*, 4> kBankKeys;
 
@@ -112,7 +118,13 @@ class Newperson final : public QWidget {
     bool stillShown() const;
     void close();
 
+    // The form's values that tell an edit, without a number given by the
+    // form itself (it follows the list).
+    Json comparableValues() const;
+
     std::optional<Json> editData;
+    // What the form held when it opened or last stored.
+    Json m_baseline;
     // The person as stored when the form opened or last saved.
     OpenedRecord m_opened;
     std::optional<long long> m_numberWhenOpened;

@@ -150,6 +150,7 @@ QCoro::Task<void> Newperson::_savePerson() {
                                                      .kind = GlassToastKind::warning});
         co_return;
     }
+    self->m_baseline = self->comparableValues();
     const QPointer<QWidget> where = self->window();
     if (self->stillShown()) self->close();
     GlassToast::showGlassToast(queued ? outcome->reason : QStringLiteral("شناسه: ") + number,

@@ -114,6 +114,18 @@ QString CostMethod::_priceText(double price) {
 
 bool CostMethod::unsaved() const { return m_saveButton->isDirty(); }
 
+QStringList CostMethod::unsavedItems() const {
+    if (!unsaved()) return {};
+    const QString name = m_model.name().simplified();
+    return {name.isEmpty() ? QStringLiteral("قیمت تمام شده") : QStringLiteral("قیمت تمام شده ") + name};
+}
+
+QCoro::Task<bool> CostMethod::saveUnsaved() {
+    QCoro::Task<bool> saving = save();
+    const bool stored = co_await std::move(saving);
+    co_return stored;
+}
+
 std::vector<QLineEdit*> CostMethod::RowFields::chain() const {
     std::vector<QLineEdit*> fields;
     for (QLineEdit* field : {component.data(), note.data(), quantity.data(), length.data(), width.data(),

@@ -7,6 +7,7 @@
 
 #include "container/Json.h"
 #include "production/CostMethodModel.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,7 +26,7 @@ class QVBoxLayout;
 class SaveActionButton;
 class TextBlock;
 
-class CostMethod final : public QWidget {
+class CostMethod final : public QWidget, public UnsavedWork {
     Q_OBJECT
   public:
     // `edit` false: a new cost method (the record is ignored); true: the
@@ -52,6 +53,9 @@ class CostMethod final : public QWidget {
     // Stores the method; true only when the books stored it. Otherwise the
     // changes stay unsaved and an error toast says why.
     QCoro::Task<bool> save();
+    // Asked before the program ends: the method's name while unsaved.
+    QStringList unsavedItems() const override;
+    QCoro::Task<bool> saveUnsaved() override;
     // The back button: asks while there are unsaved changes. Saving first
     // closes only after a stored save; a tap beside the question stays.
     QCoro::Task<void> requestLeave();

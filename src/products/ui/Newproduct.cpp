@@ -55,6 +55,27 @@ Newproduct::Newproduct(std::optional<Json> editData, QWidget* parent) : QWidget(
     });
     m_nameField->setFocus();
     setFocusProxy(m_nameField);
+    m_baseline = comparableFields();
+}
+
+Json Newproduct::comparableFields() const {
+    Json fields = formFields();
+    if (m_idStatus == IdStatus::automatic) fields.erase("ID");
+    return fields;
+}
+
+QStringList Newproduct::unsavedItems() const {
+    if (comparableFields() == m_baseline) return {};
+    const QString name = m_nameField->text().simplified();
+    return {name.isEmpty() ? QStringLiteral("کالا/خدمت جدید") : QStringLiteral("کالا/خدمت ") + name};
+}
+
+QCoro::Task<bool> Newproduct::saveUnsaved() {
+    const QPointer<Newproduct> self(this);
+    QCoro::Task<void> saving = _saveProduct();
+    co_await std::move(saving);
+    // A stored form closes its page; one still open tells by its fields.
+    co_return !self || self->unsavedItems().isEmpty();
 }
 
 void Newproduct::_populateFromEditData(const Json& record) {

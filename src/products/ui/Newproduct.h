@@ -9,6 +9,7 @@
 
 #include "container/Json.h"
 #include "container/JsonTape.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,7 +29,7 @@ class QVariant;
 class QVBoxLayout;
 class RoundedDropdownField;
 
-class Newproduct final : public QWidget {
+class Newproduct final : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     enum class IdStatus { automatic, valid, taken };
@@ -54,6 +55,11 @@ public:
     bool trackStock() const { return m_track; }
     QString categoryTag() const { return m_categoryTag; }
     bool isSaving() const { return m_saving; }
+
+    // Asked before the program ends: the product while the form differs from
+    // what it opened with (or last stored).
+    QStringList unsavedItems() const override;
+    QCoro::Task<bool> saveUnsaved() override;
     const std::vector<PriceEntry>& prices(PriceKind kind) const;
 
     QLineEdit* idField() const { return m_idField; }
@@ -111,6 +117,10 @@ private:
     void closePage();
     QCoro::Task<void> _addCategory();
     Json formFields() const;
+    // The form's fields that tell an edit, without a number given by the
+    // form itself (it follows the list).
+    Json comparableFields() const;
+    Json m_baseline;
     std::vector<PriceEntry>& pricesOf(PriceKind kind);
 
     std::optional<Json> m_edit;

@@ -171,6 +171,7 @@ QCoro::Task<void> Newproduct::_saveProduct() {
                   QStringLiteral("شناسه: ") + idText, GlassToastKind::success);
     else
         showToast(window, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);
+    m_baseline = comparableFields();
     emit saveEnded();
     closePage();
 }

@@ -330,6 +330,27 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     for (QLineEdit* edit : std::as_const(m_fields)) connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
     rebuildDetails();
     refresh();
+    m_baseline = comparableFields();
+}
+
+QStringList NewTransfer::comparableFields() const {
+    const Vouchers::VoucherFields f = collect();
+    return {f.voucherType, f.date,       f.price,     f.fromBank,    f.bank,        f.note,
+            f.personName,  f.personTag,  f.accountTag, f.accountName, f.accountKind, f.moneyUnit};
+}
+
+QStringList NewTransfer::unsavedItems() const {
+    if (comparableFields() == m_baseline) return {};
+    const QString kind = Vouchers::kindName(m_voucherType);
+    return {kind.isEmpty() ? QStringLiteral("سند") : QStringLiteral("سند ") + kind};
+}
+
+QCoro::Task<bool> NewTransfer::saveUnsaved() {
+    const QPointer<NewTransfer> self(this);
+    QCoro::Task<void> saving = _saveVoucher();
+    co_await std::move(saving);
+    // A stored form closes its page; one still open tells by its fields.
+    co_return !self || self->unsavedItems().isEmpty();
 }
 
 NewTransfer::~NewTransfer() = default;
@@ -629,6 +650,7 @@ QCoro::Task<void> NewTransfer::_saveVoucher() {
         VouchersUi::toast(this, result.message, true, caption);
         co_return;
     }
+    m_baseline = comparableFields();
     QWidget* host = parentWidget();
     close();
     VouchersUi::toast(host ? host : this, Vouchers::kindName(m_voucherType), false,

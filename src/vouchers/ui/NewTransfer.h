@@ -11,6 +11,7 @@
 #include "invoice/InvoiceManager.h"
 #include "vouchers/VoucherList.h"
 #include "vouchers/VoucherRecords.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QHash>
 #include <QPointer>
@@ -31,7 +32,7 @@ class QPushButton;
 class QVBoxLayout;
 class TextBlock;
 
-class NewTransfer final : public QWidget {
+class NewTransfer final : public QWidget, public UnsavedWork {
     Q_OBJECT
   public:
     NewTransfer(QString type, std::optional<_VoucherViewModel> editData = std::nullopt,
@@ -68,6 +69,10 @@ class NewTransfer final : public QWidget {
     bool twoColumns() const;
 
     QCoro::Task<void> _saveVoucher();
+    // Asked before the program ends: the voucher while the form differs from
+    // what it opened with.
+    QStringList unsavedItems() const override;
+    QCoro::Task<bool> saveUnsaved() override;
     QCoro::Task<void> _deleteReceipt();
 
     // Asks before the deletion; tests answer in its place.
@@ -84,6 +89,10 @@ class NewTransfer final : public QWidget {
     void close();
     QString permission() const;
     Vouchers::VoucherFields collect() const;
+    // What the form holds, in a form that compares; the number is left out
+    // (a new voucher's follows the list).
+    QStringList comparableFields() const;
+    QStringList m_baseline;
 
     QString m_type;
     std::optional<_VoucherViewModel> m_edit;

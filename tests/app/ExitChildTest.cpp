@@ -1,0 +1,90 @@
+// The program run as a child process under the sanitizers, from its own main
+// path to its end: over books made through the screens and over large
+// generated books, the user signs in, closes the window and answers the exit
+// question; the process ends with code 0 and no sanitizer report. The child
+// is the program's run with a driver that acts through the widgets
+// (ExitDriver.cpp), in a home folder of its own.
+#include "BooksGenerator.h"
+#include "platform/Folders.h"
+#include "support/Await.h"
+#include "support/BooksRun.h"
+#include "support/TestPhone.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Large books take a while to open under the sanitizers; the limit only keeps
+// a hung child from hanging the run.
+constexpr int kChildLimitMs = 280'000;
+
+// What a sanitizer writes when it finds a fault.
+const QStringList kSanitizerMarks = {
+    QStringLiteral("ERROR: AddressSanitizer"), QStringLiteral("ERROR: LeakSanitizer"),
+    QStringLiteral("runtime error:"),          QStringLiteral("SUMMARY: UndefinedBehaviorSanitizer"),
+    QStringLiteral("SUMMARY: AddressSanitizer"), QStringLiteral("double free"),
+    QStringLiteral("corrupted size"),
+};
+
+void makeGeneratedBooks(const QString& home, int invoices) {
+    // The child's documents folder: $HOME/Documents, as FixedFolders lays it.
+    FixedFolders folders(home);
+    Folders::install(&folders);
+    BooksRun::registerControllers();
+    await(BooksGenerator::write(kPhone, BooksGenerator::make(invoices)));
+    BooksRun::forget();
+    Folders::install(nullptr);
+}
+
+} // namespace
+
+class ExitChildTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void leavingEndsCleanly_data() {
+        QTest::addColumn<int>("generatedInvoices");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("books made through the screens, leave without a backup") << 0 << QStringLiteral("plain");
+        QTest::newRow("books made through the screens, leave after a backup") << 0 << QStringLiteral("backup");
+        QTest::newRow("1,000 generated invoices, leave without a backup") << 1'000 << QStringLiteral("plain");
+    }
+    void leavingEndsCleanly() {
+        QFETCH(int, generatedInvoices);
+        QFETCH(QString, choice);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        if (generatedInvoices > 0) makeGeneratedBooks(home.path(), generatedInvoices);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            environment.insert(QString::fromLatin1(name),
+                               home.filePath(QStringLiteral(".xdg/") + QString::fromLatin1(name)));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(home.path());
+        child.start(QStringLiteral(EXIT_DRIVER), {QStringLiteral("۰۹۱۲ ۱۲۳ ۴۵۶۷"), choice});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        const bool finished = child.waitForFinished(kChildLimitMs);
+        if (!finished) child.kill(), child.waitForFinished();
+        const QString steps = QString::fromUtf8(child.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(finished, qPrintable(QStringLiteral("the program did not end; its steps:\n") + steps));
+        QVERIFY2(steps.contains(QStringLiteral("step: answer")), qPrintable(steps + errors.right(4000)));
+        for (const QString& mark : kSanitizerMarks)
+            QVERIFY2(!errors.contains(mark), qPrintable(errors.right(8000)));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        // The books the user left are on disk: the phone's folder with its
+        // sections (and the backup, when one was chosen).
+        const QDir documents(home.filePath(QStringLiteral("Documents")));
+        QVERIFY(!documents.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+};
+
+QTEST_MAIN(ExitChildTest)
+#include "ExitChildTest.moc"
