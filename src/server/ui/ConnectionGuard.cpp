@@ -34,6 +34,8 @@ struct GuardState {
     bool dialogOpen = false;
     // The check running found the server answering.
     bool answered = false;
+    // The books' connection found the server gone since the last check.
+    bool lostTold = false;
     // The books' connection told of a lost server after the running check
     // found it answering: one more check follows that one.
     bool lostMeanwhile = false;
@@ -87,6 +89,22 @@ QCoro::Task<bool> guardReachable(QString host, int port) {
     socket->abort();
     socket->deleteLater();
     co_return reached;
+}
+
+// Whether the books' login is taken: a server shutting down or starting up
+// still opens TCP connections but refuses every login meanwhile.
+QCoro::Task<bool> guardLoginTaken() {
+    const auto pg = std::dynamic_pointer_cast<PgBackend>(StorageService::storageCTRL().backend);
+    if (!pg) co_return true;
+    const PgSettings login = pg->settings();
+    try {
+        std::unique_ptr<PgConnection> probe = co_await PgConnection::open(PgConnectOptions::of(login, login.database));
+        probe->close();
+    } catch (const ServerOutOfReach&) {
+        co_return false;
+    } catch (...) {
+    }
+    co_return true;
 }
 
 QString guardUnreachableText(const PgSettings& settings) {
@@ -183,6 +201,7 @@ void ConnectionGuard::start() {
     PgBackend::serverLost = [generation = s.generation] {
         GuardState& s = guardState();
         if (s.generation != generation) return;
+        s.lostTold = true;
         if (s.checking) {
             if (s.answered) s.lostMeanwhile = true;
             return;
@@ -205,7 +224,11 @@ QCoro::Task<void> ConnectionGuard::check() {
             c.setProblem(QString());
         } else {
             const PgSettings settings = c.settings();
-            const bool reached = co_await guardReachable(settings.host, settings.port);
+            bool reached = co_await guardReachable(settings.host, settings.port);
+            // Told by the books' connection that the server went: the TCP
+            // answer alone may come from a server that is shutting down.
+            if (reached && std::exchange(guardState().lostTold, false) && guardState().generation == generation)
+                reached = co_await guardLoginTaken();
             if (guardState().generation != generation) {
                 guardState().checking = false;
                 co_return;
@@ -316,6 +339,7 @@ void ConnectionGuard::stop() {
     s.started = false;
     s.lostMeanwhile = false;
     s.answered = false;
+    s.lostTold = false;
     PgBackend::serverLost = nullptr;
     ++s.generation;
     // The ticker wakes now, sees the new generation and ends.
