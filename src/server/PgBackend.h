@@ -195,6 +195,10 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     static inline int probeLimitMs = 5000;
     bool listening() const { return m_listenConn != nullptr; }
     PgConnection* listenConnection() const { return m_listenConn.get(); }
+    // Told when an open backend finds its server gone (its listening
+    // connection closed, a task failing out of reach): whoever watches the
+    // connection checks at once instead of at its next turn. Window thread.
+    static inline std::function<void()> serverLost;
     // One beat of the heartbeat (run by its timer; tests call it).
     QCoro::Task<void> heartbeat();
 
@@ -265,6 +269,8 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<void> checkCipher(PgTransaction& tx);
     QCoro::Task<void> listen();
     void lost();
+    // Tells serverLost (after this event) unless this backend is closed.
+    void tellServerLost();
     void notice(const QString& payload);
     qint64 expected(const QString& section) const;
     QCoro::Task<bool> probe(PgConnection* connection);

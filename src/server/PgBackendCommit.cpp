@@ -63,6 +63,9 @@ QCoro::Task<void> PgBackend::enqueue(std::function<QCoro::Task<void>()> task) {
         if (!m_conn || !m_conn->isOpen())
             throw ServerOutOfReach(ServerOutOfReach::Why::socket, "the books' connection is closed");
         co_await task();
+    } catch (const ServerOutOfReach&) {
+        failure = std::current_exception();
+        tellServerLost();
     } catch (...) {
         failure = std::current_exception();
     }

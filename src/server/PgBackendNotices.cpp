@@ -113,6 +113,14 @@ QCoro::Task<void> PgBackend::listen() {
     }
 }
 
+void PgBackend::tellServerLost() {
+    if (m_closed || !serverLost) return;
+    // Later, not inside the connection's signal or a task's failure.
+    QTimer::singleShot(0, &m_context, [] {
+        if (serverLost) serverLost();
+    });
+}
+
 void PgBackend::lost() {
     // Taken out first: closing may resume a statement waiting on it, whose
     // failure comes back here. Possibly inside the connection's own signal,
@@ -121,6 +129,12 @@ void PgBackend::lost() {
         gone->disconnect(&m_context);
         gone->close();
         gone->deleteLater();
+        // The server closed the connection that was listening: it stopped,
+        // or the way to it broke. Also the main connection is dead then.
+        if (!m_closed) {
+            if (m_conn) m_deadConn = m_conn.get();
+            tellServerLost();
+        }
     }
     if (m_closed || (m_listenRetry && m_listenRetry->isActive())) return;
     if (!m_listenRetry) {
@@ -204,14 +218,16 @@ QCoro::Task<void> PgBackend::heartbeat() {
         const bool alive = co_await probe(listening);
         if (!alive && m_listenConn.get() == listening) {
             lost();
-            if (m_conn) m_deadConn = m_conn.get();
             co_return;
         }
     }
     if (m_busy == 0 && m_conn && m_conn->isOpen() && m_conn.get() != m_deadConn) {
         PgConnection* main = m_conn.get();
         const bool alive = co_await probe(main);
-        if (!alive && m_conn.get() == main) m_deadConn = main;
+        if (!alive && m_conn.get() == main) {
+            m_deadConn = main;
+            tellServerLost();
+        }
     }
     if (tick % 3 == 0) {
         try {

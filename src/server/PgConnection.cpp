@@ -53,8 +53,25 @@ bool isNetworkFailure(const QString& text) {
     return false;
 }
 
+} // namespace
+
+bool pgNotReachableYet(const QString& sqlState) {
+    // Class 08 is the connection failing; 57P01..57P03 a server shutting
+    // down, crashed or still starting (or recovering); 53300 a server full
+    // for now. Each passes once the server is up again: a later try may work.
+    return sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("57P01") ||
+           sqlState == QLatin1String("57P02") || sqlState == QLatin1String("57P03") ||
+           sqlState == QLatin1String("53300");
+}
+
+namespace {
+
 [[noreturn]] void throwConnectFailure(const QString& text) {
-    if (std::optional<PgServerError> refusal = serverRefusal(text)) throw *refusal;
+    if (std::optional<PgServerError> refusal = serverRefusal(text)) {
+        if (pgNotReachableYet(refusal->sqlState()))
+            throw ServerOutOfReach(ServerOutOfReach::Why::socket, text.trimmed().toStdString());
+        throw *refusal;
+    }
     const QString lower = text.toLower();
     if (lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("ssl")) ||
         !isNetworkFailure(text))
@@ -567,7 +584,7 @@ QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitM
     stopDeadline();
     emitNotifications();
     if (error) {
-        if (error->sqlState().isEmpty()) throwLost(error->serverMessage());
+        if (error->sqlState().isEmpty() || pgNotReachableYet(error->sqlState())) throwLost(error->serverMessage());
         throw *error;
     }
     co_return out;

@@ -76,7 +76,13 @@ const QByteArray& _sslRequest() {
     return request;
 }
 
+PgProbeFence& pgProbeFence() {
+    static PgProbeFence fence;
+    return fence;
+}
+
 QCoro::Task<std::optional<FoundPgServer>> probePostgres(QString host, int port, bool local, int limitMs) {
+    if (const PgProbeFence& fence = pgProbeFence(); fence && !fence(host, port)) co_return std::nullopt;
     try {
         std::optional<FoundPgServer> found = co_await probeOnce(std::move(host), port, local, limitMs);
         co_return found;

@@ -35,9 +35,15 @@ inline constexpr int kPgDiscoveryPorts[] = {5432, 5433};
 // How many probes of one scan are in flight at most.
 inline constexpr int kPgDiscoveryBatch = 64;
 
+// Where a probe may connect: probePostgres asks it first and answers nothing,
+// without a connection, for a target it refuses. Empty: anywhere. The tests
+// keep every probe on loopback with it.
+using PgProbeFence = std::function<bool(const QString& host, int port)>;
+PgProbeFence& pgProbeFence();
+
 // The server at host:port, or nothing (refused, silent, closed, not
-// PostgreSQL). The limit applies to the connection and again to the answer.
-// Never throws.
+// PostgreSQL, fenced off). The limit applies to the connection and again to
+// the answer. Never throws.
 QCoro::Task<std::optional<FoundPgServer>> probePostgres(QString host, int port, bool local, int limitMs = 400);
 
 // This computer's private IPv4 addresses (10/8, 172.16/12, 192.168/16) in the

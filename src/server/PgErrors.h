@@ -26,3 +26,8 @@ class PgClientError : public std::runtime_error {
   public:
     explicit PgClientError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
+
+// A refusal that means the server cannot take us yet (starting up, shutting
+// down, the connection failing), not that it refuses us: callers treat it as
+// a server out of reach, which a later try overcomes.
+bool pgNotReachableYet(const QString& sqlState);

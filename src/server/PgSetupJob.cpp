@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DevLog.h"
 #include "platform/ElevatedRun.h"
+#include "platform/HostSystem.h"
 #include "platform/Waits.h"
 #include "server/PgErrorText.h"
 #include "server/PgRoles.h"
@@ -66,7 +67,17 @@ QString PgSetup::hostOsLabel(HostOs os) {
     case HostOs::linuxDesktop: return QStringLiteral("لینوکس");
     case HostOs::other: break;
     }
-    return QString();
+    return QStringLiteral("سیستم‌عامل دیگر");
+}
+
+HostOs PgSetup::hostOs() {
+    switch (HostSystem::current().kind()) {
+    case HostSystem::Kind::windows: return HostOs::windows;
+    case HostSystem::Kind::mac: return HostOs::mac;
+    case HostSystem::Kind::gnuLinux: return HostOs::linuxDesktop;
+    case HostSystem::Kind::other: break;
+    }
+    return HostOs::other;
 }
 
 QString PgSetup::megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); }
@@ -176,9 +187,14 @@ QCoro::Task<void> PgSetupJob::prepare() {
     try {
         const PgSetup::Limits limits = PgSetup::limits();
         _set(PgSetupStep::check, StepStatus::running, QStringLiteral("شناسایی سیستم‌عامل و پردازنده ..."));
-        arch = PgInstaller::detectArch();
+        os = PgSetup::hostOs();
+        // Windows tells an emulated x64 process its real processor only
+        // through its own variables and registry.
+        arch = os == HostOs::windows ? PgInstaller::detectArch()
+                                     : PgInstaller::parseArch(HostSystem::current().cpuArchitecture());
+        canInstall = psjElevationAvailable();
         QString checkText = PgSetup::hostOsLabel(os) + QStringLiteral(" — ") + PgInstaller::cpuArchLabel(arch);
-        if (arch == PgInstaller::CpuArch::arm64)
+        if (os == HostOs::windows && arch == PgInstaller::CpuArch::arm64)
             checkText += QStringLiteral("\nPostgreSQL برای ویندوز ARM نسخه بومی ندارد؛ نسخه x86-64 که ویندوز ۱۱ آن را "
                                         "اجرا می‌کند نصب می‌شود.");
         _log(QStringLiteral("System: ") + checkText);

@@ -38,6 +38,8 @@ inline constexpr std::array<PgSetupStep, 6> steps{PgSetupStep::check,   PgSetupS
                                                   PgSetupStep::start,   PgSetupStep::account};
 QString stepLabel(PgSetupStep step);
 QString hostOsLabel(HostOs os);
+// The system this program runs on (through the platform layer).
+HostOs hostOs();
 // Bytes as megabytes with one decimal ("12.3").
 QString megabytes(qint64 bytes);
 // The address of the release list site's Windows download page.
@@ -77,7 +79,14 @@ class PgSetupJob final : public QObject, public std::enable_shared_from_this<PgS
     QString errorDetail;
     bool finished = false;
     QString serverVersion;
-    HostOs os = HostOs::windows;
+    // What prepare() found of this computer.
+    HostOs os = HostOs::other;
+    // The installer can be run here (Windows, or a test's runner); offered
+    // until prepare() finds otherwise.
+    bool canInstall = true;
+    // The user may make books on a server (an administrator of the
+    // program); the wizard offers only what the user can do.
+    bool mayManage = true;
     PgInstaller::CpuArch arch = PgInstaller::CpuArch::other;
     int port = 5432;
     std::optional<PgInstaller::PgPackage> package;

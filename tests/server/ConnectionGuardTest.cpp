@@ -9,6 +9,7 @@
 #include "auth/AccountService.h"
 #include "container/Completion.h"
 #include "core/Database.h"
+#include "server/PgBackend.h"
 #include "server/PgServerAccess.h"
 #include "server/testing/PgTestServer.h"
 #include "server/ui/ConnectionGuard.h"
@@ -57,9 +58,30 @@ class GuardLink final : public QObject {
         if (!listening) qFatal("the link cannot listen");
         m_port = m_server.serverPort();
     }
+    // Logins are answered as a server still starting answers them: TCP
+    // opens, the login is refused with SQLSTATE 57P03.
+    void startingUp(bool on) { m_startingUp = on; }
 
   private:
     void accept() {
+        if (m_startingUp) {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    QByteArray fields;
+                    for (const char* field : {"SFATAL", "VFATAL", "C57P03", "Mthe database system is starting up"})
+                        fields.append(field).append('\0');
+                    fields.append('\0');
+                    QByteArray message("E");
+                    const quint32 length = quint32(fields.size() + 4);
+                    for (int shift : {24, 16, 8, 0}) message.append(char((length >> shift) & 0xFF));
+                    socket->write(message + fields);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+            return;
+        }
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             socket->setParent(nullptr);
             auto client = std::shared_ptr<QTcpSocket>(socket);
@@ -80,6 +102,7 @@ class GuardLink final : public QObject {
     QTcpServer m_server;
     int m_target;
     int m_port = 0;
+    bool m_startingUp = false;
     std::vector<std::pair<std::shared_ptr<QTcpSocket>, std::shared_ptr<QTcpSocket>>> m_pairs;
 };
 
@@ -354,6 +377,55 @@ class ConnectionGuardTest : public QObject {
         QTRY_VERIFY(!lostDialog());
         QVERIFY(c.conflict().isEmpty());
         QTRY_VERIFY(!ConnectionGuard::dialogOpen());
+    }
+
+    // A computer that only reads learns of a stopped server from its books'
+    // connection, not at the next turn of the countdown (the ticker is held
+    // here); a server that then answers logins with "starting up" is not yet
+    // reachable: the program stays read-only on the page it was on, checks
+    // again within the short period, and is back once the server takes it.
+    void aRestartingServerIsOutOfReachNotASignOut() {
+        GuardLink link(PgTestServer::shared().port());
+        const QString phone = serverPhone(link, "1000003");
+        SignInBooks::storePhone(phone);
+        await(AccountService::_openPhone(phone));
+        QVERIFY(onServer());
+        QVERIFY(await(Database::personCTRL().write("PersonsList", Json::array({guardPerson("R1")}))).isStored());
+        showWindow();
+        QWidget* page = nav_->top();
+        ConnectionGuard::start();
+        QTRY_VERIFY(!ConnectionGuard::checking());
+        const auto pg = std::dynamic_pointer_cast<PgBackend>(StorageService::storageCTRL().backend);
+        QVERIFY(pg);
+        QTRY_VERIFY(pg->listening());
+        const int held = steps_.waiting(1000);
+
+        StorageController& c = StorageService::storageCTRL();
+        link.down();
+        QTRY_VERIFY(c.viewer());
+        QCOMPARE(steps_.waiting(1000), held);
+        QTRY_VERIFY(!ConnectionGuard::checking());
+        QCOMPARE(ConnectionGuard::nextTry(), ConnectionGuard::kProblemSeconds);
+        closeEveryDialog();
+
+        link.startingUp(true);
+        link.up();
+        await(ConnectionGuard::check());
+        AccountController& account = AccountService::accountCTRL();
+        QVERIFY2(!account.locked(), qPrintable(account.lockReason()));
+        QCOMPARE(account.activePhone(), phone);
+        QVERIFY(c.viewer());
+        QVERIFY(c.openError().isEmpty());
+        QCOMPARE(ConnectionGuard::nextTry(), ConnectionGuard::kProblemSeconds);
+        QCOMPARE(nav_->top(), page);
+
+        link.startingUp(false);
+        await(ConnectionGuard::check());
+        QVERIFY(!c.viewer());
+        QVERIFY(onServer());
+        QVERIFY(!account.locked());
+        QCOMPARE(nav_->top(), page);
+        QCOMPARE(personsOnServer(phone), Json::array({"R1"}));
     }
 
     // Books whose server is away at the start and that have no copy: the

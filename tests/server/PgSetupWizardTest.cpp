@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/testing/FakeElevatedRun.h"
 #include "platform/testing/FakeFileChooser.h"
+#include "platform/testing/FakeHostSystem.h"
 #include "platform/testing/FakeNetworkInterfaces.h"
 #include "server/PgSetupJob.h"
 #include "server/ui/PgSetupWizard.h"
@@ -23,6 +24,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/EscapeToBack.h"
+#include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
@@ -333,6 +335,73 @@ class PgSetupWizardTest : public QObject {
         QCOMPARE(result->settings.host, QStringLiteral("127.0.0.1"));
         QCOMPARE(result->settings.port, standIn.port());
         QVERIFY(!result->settings.ssl);
+    }
+
+    // On a system where the installer cannot run, the check names that
+    // system and its processor, and nothing offers an installer file.
+    void theCheckNamesTheRealSystem_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("cpu");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("linux") << int(HostSystem::Kind::gnuLinux) << "x86_64" << "لینوکس — x86-64 (64-bit)";
+        QTest::newRow("mac arm") << int(HostSystem::Kind::mac) << "arm64" << "مک — ARM64";
+    }
+    void theCheckNamesTheRealSystem() {
+        QFETCH(int, kind);
+        QFETCH(QString, cpu);
+        QFETCH(QString, shown);
+        FakeHostSystem system(HostSystem::Kind(kind), cpu);
+        QCoro::Task<std::optional<PgSetupResult>> wizardShown =
+            showPgSetupWizard(window_, noLogin(), QStringLiteral("postgres"), kPhone);
+        QTRY_VERIFY(pswWizard());
+        PgSetupWizard* wizard = pswWizard();
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard->job().busy && !wizard->job().error.isEmpty(), 15000);
+        const QString logged = wizard->job().log.value(0);
+        QCOMPARE(logged, QStringLiteral("System: ") + shown);
+        QVERIFY(!wizard->job().log.join(QLatin1Char('\n')).contains(QStringLiteral("ویندوز")));
+        QCOMPARE(wizard->job().error, ElevatedRun::notAvailableText());
+        QCOMPARE(pswActions(wizard), (QStringList{QStringLiteral("انصراف"), QStringLiteral("تلاش دوباره")}));
+        QVERIFY(!wizard->findChild<QWidget*>(QStringLiteral("errorHint"))->isVisibleTo(wizard));
+        pswButton(wizard, QStringLiteral("انصراف"))->click();
+        QVERIFY(!await(std::move(wizardShown)));
+    }
+
+    // Someone who is not an administrator has no «ساختن دفتر روی سرور»: the
+    // found server's note does not send them there, and «استفاده از همین
+    // سرور» puts its address into the form and says what comes next.
+    void aFoundServerForSomeoneNotAnAdministrator() {
+        Json user = Json::object();
+        user["Tag"] = "USR_u";
+        user["Username"] = "u";
+        user["IsAdmin"] = false;
+        user["IsActive"] = true;
+        await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), true));
+        Database::usersCTRL().setCurrentUser(user);
+        QVERIFY(!UserService::isAdmin());
+        PswPgStandIn standIn;
+        PgSetup::limits().existingPorts = {standIn.port()};
+        FakeElevatedRun runner;
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        auto* panel = new StoragePanel(false);
+        column->addWidget(panel);
+        nav_->push(page);
+        QCoreApplication::processEvents();
+        auto* install = panel->findChild<QPushButton*>(QStringLiteral("installPostgres"));
+        QVERIFY(install);
+        install->click();
+        QTRY_VERIFY(pswWizard());
+        PgSetupWizard* wizard = pswWizard();
+        QTRY_VERIFY_WITH_TIMEOUT(wizard->job().existing.has_value(), 15000);
+        const QString note = wizard->findChild<TextBlock*>(QStringLiteral("existingText"))->text();
+        QVERIFY2(!note.contains(QStringLiteral("«ساختن دفتر روی سرور»")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("«اتصال»")), qPrintable(note));
+        pswButton(wizard, QStringLiteral("استفاده از همین سرور"))->click();
+        QTRY_VERIFY(!pswOpenDialog());
+        QTRY_COMPARE(panel->findChild<QLineEdit*>(QStringLiteral("serverPort"))->text(), QString::number(standIn.port()));
+        QTRY_VERIFY(GlassToast::current());
+        QCOMPARE(GlassToast::current()->caption(), QStringLiteral("نشانی سرور وارد شد"));
+        delete GlassToast::current();
     }
 
     // Closing while the release list is awaited: nothing is returned, and

@@ -19,6 +19,7 @@
 #include "support/Await.h"
 #include "support/BooksRun.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackProbes.h"
 #include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialogShell.h"
@@ -301,6 +302,23 @@ class StoragePanelTest : public QObject {
         QCOMPARE(ServerConnectionForm::ascii(QStringLiteral("۵۴۳۳")), QStringLiteral("5433"));
         QCOMPARE(ServerConnectionForm::ascii(QStringLiteral("١٩٢.a")), QStringLiteral("192.a"));
         QCOMPARE(ServerConnectionForm::ascii(QStringLiteral("x٫۸")), QStringLiteral("x٫8"));
+    }
+    // The panel's automatic search on a computer in a private network walks
+    // the network's 254 hosts; under the tests none of them is connected:
+    // only loopback is probed, everything else stops at the fence.
+    void theSearchConnectsNowhereButLoopback() {
+        LoopbackProbes probes({FakeNetworkInterfaces::with(QStringLiteral("lo"), {QStringLiteral("127.0.0.1")}),
+                               FakeNetworkInterfaces::with(QStringLiteral("eth0"), {QStringLiteral("192.168.7.20")})});
+        StoragePanel* panel = showPanel();
+        auto* search = panel->findChild<QPushButton*>(QStringLiteral("scanServers"));
+        QVERIFY(search && search->isVisible());
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(probes.beyond().size() == 254 * 2 && search->isEnabled(), 30000);
+        QVERIFY(probes.beyond().contains(QStringLiteral("192.168.7.1:5432")));
+        QCOMPARE(probes.probed(), (QStringList{QStringLiteral("127.0.0.1:5432"), QStringLiteral("127.0.0.1:5433")}));
+        // The address field ends its edit now, not while the window goes.
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        QCoreApplication::processEvents();
     }
     void remoteAddresses_data() {
         QTest::addColumn<QString>("address");

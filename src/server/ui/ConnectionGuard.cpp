@@ -4,6 +4,7 @@
 #include "container/Completion.h"
 #include "core/Database.h"
 #include "platform/DevLog.h"
+#include "server/PgBackend.h"
 #include "server/ui/ConnectionLostDialog.h"
 #include "server/ui/ViewerFrame.h"
 #include "server/ui/ViewerInputLock.h"
@@ -31,6 +32,13 @@ struct GuardState {
     bool checking = false;
     bool started = false;
     bool dialogOpen = false;
+    // The check running found the server answering.
+    bool answered = false;
+    // The books' connection found the server gone since the last check.
+    bool lostTold = false;
+    // The books' connection told of a lost server after the running check
+    // found it answering: one more check follows that one.
+    bool lostMeanwhile = false;
     // A new start (after resetForTests) ends the ticker of the old one.
     int generation = 0;
     QList<QMetaObject::Connection> watches;
@@ -81,6 +89,22 @@ QCoro::Task<bool> guardReachable(QString host, int port) {
     socket->abort();
     socket->deleteLater();
     co_return reached;
+}
+
+// Whether the books' login is taken: a server shutting down or starting up
+// still opens TCP connections but refuses every login meanwhile.
+QCoro::Task<bool> guardLoginTaken() {
+    const auto pg = std::dynamic_pointer_cast<PgBackend>(StorageService::storageCTRL().backend);
+    if (!pg) co_return true;
+    const PgSettings login = pg->settings();
+    try {
+        std::unique_ptr<PgConnection> probe = co_await PgConnection::open(PgConnectOptions::of(login, login.database));
+        probe->close();
+    } catch (const ServerOutOfReach&) {
+        co_return false;
+    } catch (...) {
+    }
+    co_return true;
 }
 
 QString guardUnreachableText(const PgSettings& settings) {
@@ -171,6 +195,19 @@ void ConnectionGuard::start() {
         if (field == QLatin1String("setAsidePath") && !c.setAsidePath().isEmpty())
             guardLater([path = c.setAsidePath()] { _tellSetAside(path); });
     });
+    // A server gone is checked at once, not at the next turn of the
+    // countdown: a computer that is only reading would otherwise learn of
+    // it up to a whole period late, and miss a short outage altogether.
+    PgBackend::serverLost = [generation = s.generation] {
+        GuardState& s = guardState();
+        if (s.generation != generation) return;
+        s.lostTold = true;
+        if (s.checking) {
+            if (s.answered) s.lostMeanwhile = true;
+            return;
+        }
+        check();
+    };
     guardTicker(s.generation);
     check();
 }
@@ -187,11 +224,16 @@ QCoro::Task<void> ConnectionGuard::check() {
             c.setProblem(QString());
         } else {
             const PgSettings settings = c.settings();
-            const bool reached = co_await guardReachable(settings.host, settings.port);
+            bool reached = co_await guardReachable(settings.host, settings.port);
+            // Told by the books' connection that the server went: the TCP
+            // answer alone may come from a server that is shutting down.
+            if (reached && std::exchange(guardState().lostTold, false) && guardState().generation == generation)
+                reached = co_await guardLoginTaken();
             if (guardState().generation != generation) {
                 guardState().checking = false;
                 co_return;
             }
+            guardState().answered = reached;
             if (!reached) {
                 const QString text = guardUnreachableText(settings);
                 c.setProblem(text);
@@ -215,9 +257,17 @@ QCoro::Task<void> ConnectionGuard::check() {
     } catch (...) {
         DevLog::write(QStringLiteral("Connection check failed: ") + describeFailure(std::current_exception()));
     }
+    guardState().answered = false;
     setChecking(false);
-    setNextTry(StorageService::storageCTRL().connectionProblem().isEmpty() ? kQuietSeconds : kProblemSeconds);
+    // Read-only mode is a problem too: it is left only by a check, which
+    // must come as soon as while any other problem stands.
+    const StorageController& after = StorageService::storageCTRL();
+    setNextTry(after.connectionProblem().isEmpty() && !after.viewer() ? kQuietSeconds : kProblemSeconds);
     _sync();
+    if (std::exchange(guardState().lostMeanwhile, false) && guardState().generation == generation)
+        guardLater([generation] {
+            if (guardState().generation == generation) check();
+        });
 }
 
 bool ConnectionGuard::_needsDialog() {
@@ -287,6 +337,10 @@ void ConnectionGuard::stop() {
         QObject::disconnect(watch);
     s.watches.clear();
     s.started = false;
+    s.lostMeanwhile = false;
+    s.answered = false;
+    s.lostTold = false;
+    PgBackend::serverLost = nullptr;
     ++s.generation;
     // The ticker wakes now, sees the new generation and ends.
     if (std::shared_ptr<Completion> wait = std::exchange(s.tickerWait, nullptr)) wait->finish();

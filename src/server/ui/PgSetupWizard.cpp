@@ -172,10 +172,9 @@ PgSetupWizard::PgSetupWizard(std::shared_ptr<PgSetupJob> job, QWidget* parent)
         QStringLiteral("QFrame#existingNote{background:%1;border-radius:12px;}").arg(ElementStyle::hexWithAlpha(theme.primary(), 28)));
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(14, 12, 14, 12);
-    noteColumn->addWidget(TextBuilders::text(
-        QStringLiteral("PostgreSQL از قبل روی این کامپیوتر نصب و روشن است و نیازی به نصب دوباره نیست. «استفاده از "
-                       "همین سرور» را بزنید؛ سپس با «ساختن دفتر روی سرور» دفتر این شماره روی آن ساخته می‌شود."),
-        13));
+    m_existingText = TextBuilders::text(QString(), 13);
+    m_existingText->setObjectName(QStringLiteral("existingText"));
+    noteColumn->addWidget(m_existingText);
     m_existingNote = note;
     column->addWidget(note);
 
@@ -283,9 +282,20 @@ void PgSetupWizard::refresh() {
     const AppTheme& theme = AppTheme::current();
     for (_StepTile* tile : std::as_const(m_tiles)) tile->setState(job.state(tile->step()));
     m_existingNote->setVisible(job.existing.has_value());
+    // Only an administrator has «ساختن دفتر روی سرور»; anyone else connects
+    // to books an administrator made.
+    m_existingText->setText(
+        job.mayManage
+            ? QStringLiteral("PostgreSQL از قبل روی این کامپیوتر نصب و روشن است و نیازی به نصب دوباره نیست. «استفاده "
+                             "از همین سرور» را بزنید؛ سپس با «ساختن دفتر روی سرور» دفتر این شماره روی آن ساخته می‌شود.")
+            : QStringLiteral("PostgreSQL از قبل روی این کامپیوتر نصب و روشن است و نیازی به نصب دوباره نیست. «استفاده "
+                             "از همین سرور» را بزنید تا نشانی آن در فرم بنشیند. ساختن دفتر روی سرور کار مدیر برنامه "
+                             "است؛ وقتی دفتر این شماره ساخته شد، «رمز اتصال» را وارد کنید و «اتصال» را بزنید."));
     m_errorBox->setVisible(!job.error.isEmpty());
     m_errorText->setText(job.error);
-    m_errorHint->setVisible(job.state(PgSetupStep::download).status != StepStatus::done && !job.localFile);
+    // A downloaded installer helps only where the installer can run.
+    m_errorHint->setVisible(job.canInstall && job.state(PgSetupStep::download).status != StepStatus::done &&
+                            !job.localFile);
 
     m_logSection->setVisible(!job.log.isEmpty());
     const QString logText = job.log.join(QLatin1Char('\n'));
@@ -298,7 +308,7 @@ void PgSetupWizard::refresh() {
     const bool locked = job.busy && !downloading &&
                         job.state(PgSetupStep::version).status != StepStatus::running &&
                         job.state(PgSetupStep::check).status != StepStatus::running;
-    m_pick->setVisible(!job.busy && !job.finished && !job.existing);
+    m_pick->setVisible(job.canInstall && !job.busy && !job.finished && !job.existing);
     m_cancelDownload->setVisible(downloading);
     m_cancelDownload->setEnabled(!job.cancelled);
     m_close->setVisible(!downloading);
@@ -377,8 +387,9 @@ void PgSetupWizard::finish(std::optional<PgSetupResult> result) {
 }
 
 QCoro::Task<std::optional<PgSetupResult>> showPgSetupWizard(QWidget* context, PgSetupJob::AskLogin askLogin,
-                                                            QString database, QString phone) {
+                                                            QString database, QString phone, bool mayManage) {
     auto job = std::make_shared<PgSetupJob>(std::move(askLogin), std::move(database), std::move(phone));
+    job->mayManage = mayManage;
     auto* wizard = new PgSetupWizard(job);
     AppDialogShellOptions options;
     options.actions = QList<QWidget*>{wizard->actionBox()};

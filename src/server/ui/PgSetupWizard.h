@@ -80,6 +80,7 @@ class PgSetupWizard final : public QWidget {
 
     std::shared_ptr<PgSetupJob> m_job;
     QList<_StepTile*> m_tiles;
+    TextBlock* m_existingText = nullptr;
     QWidget* m_existingNote;
     QWidget* m_errorBox;
     QLabel* m_errorIcon;
@@ -96,6 +97,7 @@ class PgSetupWizard final : public QWidget {
 };
 
 // Opens the wizard over the window of `context`; the result, or nothing when
-// it was closed without one. A click beside it does not close it.
+// it was closed without one. A click beside it does not close it. mayManage:
+// the user may make books on a server (an administrator).
 QCoro::Task<std::optional<PgSetupResult>> showPgSetupWizard(QWidget* context, PgSetupJob::AskLogin askLogin,
-                                                            QString database, QString phone);
+                                                            QString database, QString phone, bool mayManage = true);

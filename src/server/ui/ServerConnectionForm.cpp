@@ -416,7 +416,8 @@ QCoro::Task<void> StoragePanel::install() {
     QPointer<StoragePanel> self(this);
     PgSetupJob::AskLogin ask = [self] { return scfAskLogin(self); };
     const PgSettings typed = typedSettings();
-    const std::optional<PgSetupResult> result = co_await showPgSetupWizard(this, ask, typed.database, phone());
+    const std::optional<PgSetupResult> result =
+        co_await showPgSetupWizard(this, ask, typed.database, phone(), mayManage());
     if (!self || !result) co_return;
     m_host->setText(result->settings.host);
     m_port->setText(QString::number(result->settings.port));
@@ -429,8 +430,14 @@ QCoro::Task<void> StoragePanel::install() {
         if (!self) co_return;
         const std::optional<QString> saved = StorageService::savedLogin(result->settings, phone());
         if (saved) co_await offerSms(*saved, true);
-    } else {
+    } else if (mayManage()) {
         co_await createUser();
+    } else {
+        // The books on a server are made by an administrator; this user
+        // connects to them with the connection password.
+        toast(QStringLiteral("نشانی سرور وارد شد"),
+              QStringLiteral("ساختن دفتر روی سرور کار مدیر برنامه است؛ وقتی دفتر این شماره ساخته شد، «رمز اتصال» را "
+                             "وارد کنید و «اتصال» را بزنید."));
     }
 }
 
