@@ -2,8 +2,11 @@
 
 #include "accounting/InvoiceDeletion.h"
 #include "core/AmountText.h"
+#include "core/InvoiceModes.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "core/Units.h"
+#include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 
 #include <algorithm>
@@ -86,6 +89,116 @@ std::vector<OverReturn> overReturnedRows(const QString& returnMode, const QStrin
         if (limit < returned) over.push_back({textOf(found->second, "Product"), limit, returned});
     }
     return over;
+}
+
+namespace {
+
+Decimal numberDec(JsonView record, const char* key) {
+    return DecimalMath::decOf(JsonFields::numberOf(record, key, 0));
+}
+
+Decimal clampedAtZero(const Decimal& value) { return value < Decimal() ? Decimal() : value; }
+
+} // namespace
+
+ReturnCharge returnCharge(JsonView reference, const QString& returnMode, const QString& thisInvoiceTag,
+                          const std::vector<ReturnRow>& editorRows) {
+    ReturnCharge charge;
+    charge.rowDiscounts.resize(editorRows.size());
+    const JsonView referenceItems = reference.is_object() ? reference["Items"] : JsonView();
+    if (!referenceItems.is_array()) return charge;
+    const Decimal step = DecimalMath::moneyStep(Database::normalizeMoneyUnit(textOf(reference, "FactorMoneyUnit")));
+
+    // Each reference row: what it charged, and what earlier returns and this
+    // one take of it.
+    struct Charged {
+        Decimal quantity, total, discount;
+        Decimal earlierQuantity, earlierDiscount;
+        Decimal hereQuantity, hereDiscount;
+        std::size_t lastHere = 0;
+    };
+    std::unordered_map<QString, Charged> rows;
+    Decimal referenceValue;
+    for (const JsonView row : referenceItems) {
+        Charged c;
+        c.quantity = quantityOf(row);
+        const Decimal ref = row.contains("Ref") ? numberDec(row, "Ref") : Decimal::fromInt(1);
+        c.total = c.quantity * numberDec(row, "Price") * ref;
+        c.discount = numberDec(row, "Discount");
+        referenceValue = referenceValue + c.total - c.discount;
+        rows.emplace(textOf(row, "Tag"), c);
+    }
+    bool any = false;
+    for (std::size_t i = 0; i < editorRows.size(); ++i) {
+        const auto found = rows.find(editorRows[i].sourceItemTag);
+        if (editorRows[i].sourceItemTag.isEmpty() || found == rows.end()) continue;
+        found->second.hereQuantity = found->second.hereQuantity + editorRows[i].quantity;
+        found->second.lastHere = i;
+        any = true;
+    }
+    if (!any) return charge;
+
+    // The earlier saved returns of these rows (this return's saved copy aside).
+    Decimal earlierInvoiceDiscount, earlierVat;
+    const JsonHold returns = invoicesOf(returnMode);
+    if (returns.is_array())
+        for (const JsonView invoice : returns) {
+            if (!thisInvoiceTag.isEmpty() && textOf(invoice, "Tag") == thisInvoiceTag) continue;
+            const JsonView items = invoice["Items"];
+            if (!items.is_array()) continue;
+            bool ofThisReference = false;
+            for (const JsonView row : items) {
+                const auto found = rows.find(textOf(row, "SourceItemTag"));
+                if (found == rows.end()) continue;
+                found->second.earlierQuantity = found->second.earlierQuantity + quantityOf(row);
+                found->second.earlierDiscount = found->second.earlierDiscount + numberDec(row, "Discount");
+                ofThisReference = true;
+            }
+            if (!ofThisReference) continue;
+            earlierInvoiceDiscount = earlierInvoiceDiscount + numberDec(invoice, "LastTimeDiscount");
+            earlierVat = earlierVat + numberDec(invoice, "TaxValue");
+        }
+
+    // The rows' discounts, and the value this return takes back after them.
+    Decimal value;
+    for (std::size_t i = 0; i < editorRows.size(); ++i) {
+        const auto found = rows.find(editorRows[i].sourceItemTag);
+        if (editorRows[i].sourceItemTag.isEmpty() || found == rows.end()) continue;
+        Charged& c = found->second;
+        const Decimal quantity = editorRows[i].quantity;
+        Decimal share;
+        if (c.discount != Decimal()) {
+            const bool completes = i == c.lastHere && c.earlierQuantity + c.hereQuantity >= c.quantity;
+            share = completes ? clampedAtZero(c.discount - c.earlierDiscount - c.hereDiscount)
+                              : DecimalMath::decRoundTo(DecimalMath::decDiv(c.discount * quantity, c.quantity), step);
+            c.hereDiscount = c.hereDiscount + share;
+            charge.rowDiscounts[i] = share;
+        }
+        value = value + DecimalMath::decDiv(c.total * quantity, c.quantity) - share;
+    }
+    bool completesAll = true;
+    for (const auto& [tag, c] : rows) completesAll = completesAll && c.earlierQuantity + c.hereQuantity >= c.quantity;
+
+    const Decimal invoiceDiscount = numberDec(reference, "LastTimeDiscount");
+    if (invoiceDiscount != Decimal())
+        charge.invoiceDiscount =
+            completesAll ? clampedAtZero(invoiceDiscount - earlierInvoiceDiscount)
+                         : DecimalMath::decRoundTo(DecimalMath::decDiv(invoiceDiscount * value, referenceValue), step);
+    // A reference saved with its VAT: the last return takes what is left.
+    if (completesAll && reference["VatEnabled"].is_boolean() && reference["VatEnabled"].get<bool>() &&
+        reference.contains("TaxValue"))
+        charge.vat = clampedAtZero(numberDec(reference, "TaxValue") - earlierVat);
+    return charge;
+}
+
+bool settleReturnCharge(InvoiceController& controller, const QString& returnMode) {
+    if (!Database::isReturnMode(returnMode) || controller.originalInvoiceTag.isEmpty()) return false;
+    const std::optional<Json> reference = findInvoice(referenceModeOf(returnMode), controller.originalInvoiceTag);
+    if (!reference) return false;
+    std::vector<ReturnRow> rows;
+    for (const InvoiceItem& item : controller.items)
+        rows.push_back({item.sourceItemTag, DecimalMath::decOf(item.quantity)});
+    return controller.applyReturnCharge(returnCharge(*reference, returnMode, controller.tag, rows));
 }
 
 std::vector<std::size_t> referenceCandidates(const QString& returnMode, const QString& search) {

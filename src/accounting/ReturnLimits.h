@@ -8,11 +8,14 @@
 #include "container/Json.h"
 #include "container/JsonTape.h"
 #include "core/DecimalMath.h"
+#include "invoice/ReturnCharge.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <vector>
+
+class InvoiceController;
 
 namespace Accounting {
 
@@ -83,6 +86,21 @@ std::vector<ReturnChoice> returnChoices(JsonView reference, const QString& retur
 // What a ticked row adds: its typed quantity (Persian digits and separators
 // read), lowered to the returnable quantity; nothing when it is not above 0.
 std::optional<Decimal> pickedQuantity(const ReturnChoice& choice, const QString& typed);
+
+// What this return takes back of what the reference charged, for the
+// controller to apply (InvoiceController::applyReturnCharge). A row's
+// discount and the invoice's discount go with the value returned, each
+// rounded to the money's step; the return that completes a row takes what
+// is left of its discount, and the one that completes the whole reference
+// what is left of its invoice discount and VAT, so that the returns of every
+// row credit exactly the sale's total. Rows not of this reference are left
+// alone; an empty charge when no row is.
+ReturnCharge returnCharge(JsonView reference, const QString& returnMode, const QString& thisInvoiceTag,
+                          const std::vector<ReturnRow>& editorRows);
+
+// The return's charge against its reference ("OriginalInvoiceTag"), applied
+// to the controller; false when there is none or nothing changed.
+bool settleReturnCharge(InvoiceController& controller, const QString& returnMode);
 
 // Which invoices a return of the mode refers to: "AccSell" for a sell return,
 // "AccBuy" for a buy return.

@@ -89,6 +89,15 @@ std::vector<InvoiceTotalsTable::Line> totalsLines(const InvoiceController& contr
     return lines;
 }
 
+std::optional<Json> storedRecordOf(const QString& mode, const QString& tag) {
+    DataController* section = sectionOf(mode);
+    if (!section || tag.isEmpty()) return std::nullopt;
+    const QString key = listKeyOf(mode);
+    const std::optional<std::size_t> at = section->placeOf(key, tag);
+    if (!at) return std::nullopt;
+    return section->view(key)[*at].toJson();
+}
+
 QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<Json> data, QString mode) {
     if (!isFastMode(mode)) co_return SaveOutcome{.status = SaveOutcome::Status::unknownMode};
     if (!ctrl) co_return SaveOutcome{.status = SaveOutcome::Status::refused};

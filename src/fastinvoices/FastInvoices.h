@@ -53,6 +53,10 @@ std::vector<InvoiceTotalsTable::Line> totalsLines(const InvoiceController& contr
 
 // --- Saving ------------------------------------------------------------------
 
+// The mode's stored record under a tag, as the books hold it now (another
+// computer's save arrives through the reload); nothing when it is not there.
+std::optional<Json> storedRecordOf(const QString& mode, const QString& tag);
+
 struct SaveOutcome {
     enum class Status { stored, unknownMode, mixedUnits, refused };
     Status status = Status::stored;

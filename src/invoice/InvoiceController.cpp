@@ -127,6 +127,36 @@ void InvoiceController::addReturnItem(const QString& product, const QString& pro
     markDirty();
 }
 
+bool InvoiceController::applyReturnCharge(const ReturnCharge& charge) {
+    bool changed = false;
+    for (std::size_t i = 0; i < items.size() && i < charge.rowDiscounts.size(); ++i) {
+        const std::optional<Decimal>& share = charge.rowDiscounts[i];
+        if (!share) continue;
+        InvoiceItem& row = items[i];
+        if (row.discountMode == QLatin1String("=") && dec(row.discount) == *share) continue;
+        row.discountMode = QStringLiteral("=");
+        row.discount = share->toDouble();
+        row.discountPercent = 0;
+        row.discountText = AmountText::formatNumber(row.discount);
+        computeRowTotals(row);
+        changed = true;
+    }
+    if (charge.invoiceDiscount && dec(lastTimeDiscount) != *charge.invoiceDiscount) {
+        lastTimeDiscount = charge.invoiceDiscount->toDouble();
+        changed = true;
+    }
+    const std::optional<double> vat = charge.vat ? std::optional<double>(charge.vat->toDouble()) : std::nullopt;
+    if (vat != settledVat) {
+        settledVat = vat;
+        changed = true;
+    }
+    if (changed) {
+        emit itemsChanged();
+        markDirty();
+    }
+    return changed;
+}
+
 void InvoiceController::removeItem(int index) {
     if (index < 0 || index >= int(items.size())) return;
     items[index].dispose();
@@ -274,7 +304,9 @@ double InvoiceController::taxableAmount() const {
 }
 
 double InvoiceController::vatAmount() const {
-    return vatEnabled ? computeVat(taxableAmount(), factorMoneyUnit, vatRate) : 0.0;
+    if (!vatEnabled) return 0.0;
+    if (settledVat) return *settledVat;
+    return computeVat(taxableAmount(), factorMoneyUnit, vatRate);
 }
 
 double InvoiceController::factorFinalAmount() const {

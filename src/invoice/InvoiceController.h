@@ -12,6 +12,7 @@
 #include "invoice/InvoiceItem.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ReceiptEntry.h"
+#include "invoice/ReturnCharge.h"
 #include "invoice/StockCheckResult.h"
 
 #include <QString>
@@ -55,6 +56,9 @@ public:
     double lastTimeDiscount = 0;
     bool vatEnabled = false;
     double vatRate = 10;
+    // A return that completes its reference: its VAT is what the reference's
+    // VAT leaves, not the rate on its own base.
+    std::optional<double> settledVat;
     // Stock check per row, by row tag: a result that arrives after its row
     // moved lands on that row, and one whose row is gone is dropped.
     std::map<QString, std::optional<StockCheckResult>> stockResults;
@@ -94,6 +98,10 @@ public:
     void addReturnItem(const QString& product, const QString& productTag, const QString& sourceInvoiceTag,
                        const QString& sourceItemTag, const QString& unit, double price, double quantity,
                        const QString& warehouse);
+    // A return of reference rows takes their share of the reference's
+    // discounts and, completing it, the VAT left (ReturnCharge). True when a
+    // figure changed.
+    bool applyReturnCharge(const ReturnCharge& charge);
     // Drops the row and its stock result; its stock entry is the editor's to
     // remove (cleanExchangeForItem).
     void removeItem(int index);

@@ -96,10 +96,13 @@ QString PdfFileWriter::writeFileSteppingAside(const QByteArray& bytes, const QSt
     const QString extension = dot > 0 ? wantedName.mid(dot) : QString();
     FileSystem& fs = FileSystem::current();
     QString lastReason;
-    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+    int held = 0;
+    for (int number = 1; number <= kMaxNumber && held < kMaxAttempts; ++number) {
         const QString name =
-            attempt == 1 ? wantedName : base + QStringLiteral(" (") + QString::number(attempt) + QLatin1Char(')') + extension;
+            number == 1 ? wantedName : base + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')') + extension;
         const QString path = folder + QLatin1Char('/') + name;
+        // An earlier document keeps its name: the new one takes the next.
+        if (fs.exists(path)) continue;
         try {
             fs.writeAtomic(path, bytes);
             return path;
@@ -111,8 +114,14 @@ QString PdfFileWriter::writeFileSteppingAside(const QByteArray& bytes, const QSt
             }
             if (!error.heldByAnotherProgram()) throw;
             lastReason = error.reason();
+            ++held;
         }
     }
+    if (held == 0)
+        throw PlatformError(QStringLiteral("write"), folder + QLatin1Char('/') + wantedName,
+                            QStringLiteral("فایل قابل ذخیره نیست — همه‌ی نام‌های این سند تا «") + base +
+                                QStringLiteral(" (") + QString::number(kMaxNumber) + QStringLiteral(")» در این پوشه هست؛ ") +
+                                QStringLiteral("نسخه‌های قدیمی را به پوشه‌ی دیگری ببرید و دوباره تلاش کنید."));
     throw PlatformError(QStringLiteral("write"), folder + QLatin1Char('/') + wantedName,
                         QStringLiteral("فایل قابل ذخیره نیست — نسخه‌های باز این فاکتور را ببندید و دوباره تلاش کنید. (") +
                             lastReason + QLatin1Char(')'));

@@ -9,10 +9,12 @@
 
 class PdfFileWriter {
 public:
-    // Writes the bytes atomically as folder/wantedName; when another program
-    // holds that file, tries "name (2).ext" up to "name (50).ext". Returns the
-    // path written. Throws PlatformError; a failed attempt leaves no
-    // temporary file behind.
+    // Writes the bytes atomically as folder/wantedName. A file already there
+    // is never replaced: the new one steps aside to "name (2).ext", "name
+    // (3).ext" and on to "name (99).ext", as it does from a file another
+    // program holds (at most 50 of those). Returns the path written, which
+    // is what the user is shown. Throws PlatformError; a failed attempt
+    // leaves no temporary file behind.
     static QString writeFileSteppingAside(const QByteArray& bytes, const QString& folder, const QString& wantedName);
 
     // The text to show for a failed export.
@@ -34,5 +36,8 @@ public:
     static QString reportsFolder();
     static QString invoicesFolder();
 
+    // Held files tried before giving up, and the highest number a name takes
+    // (two digits: safeName leaves room for " (50)").
     static constexpr int kMaxAttempts = 50;
+    static constexpr int kMaxNumber = 99;
 };

@@ -49,6 +49,7 @@ class AccEditorFlowsTest : public QObject {
     void theAccountStatusCardFollowsEveryEdit();
     void moneyOfTheInvoiceReachesTheChosenAccount();
     void returnRowsComeFromTheReferenceInvoice();
+    void aReturnedUnitCreditsWhatItWasCharged();
     void aHeldPressOpensTheRowMenu();
     void rowWarehousePickerShowsTheStockOfEachWarehouse();
     void totalsAmountsShrinkToFitTheirCell();
@@ -563,6 +564,47 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     PersonsPages::click(AppDialogWindow::around(rows), QStringLiteral("cancel"));
     await(std::move(again));
     QCOMPARE(editor->rowCount(), 2);
+    close(editor);
+}
+
+// 3 x 1,250,000 + 500,000 sold with 250,000 off the invoice and 10 % VAT:
+// one unit returned from that invoice takes its share of the discount and
+// credits the 1,294,118 it was charged, not 1,375,000.
+void AccEditorFlowsTest::aReturnedUnitCreditsWhatItWasCharged() {
+    books.setPersons(Json::array({PersonsPages::person("PER1", 1, "علی", "رضایی")}));
+    const Json rows = Json::array(
+        {Json::object({{"Tag", "R1"}, {"Product", "پیچ"}, {"ProductTag", "P1"}, {"Price", 1250000}, {"Quantity", 3}}),
+         Json::object({{"Tag", "R2"}, {"Product", "مهره"}, {"ProductTag", "P2"}, {"Price", 500000}, {"Quantity", 1}})});
+    await(Database::sellCTRL().write(
+        QStringLiteral("AccSellFactorsList"),
+        Json::array({Json::object({{"Tag", "SEL_1"}, {"ID", 1}, {"BuyerTag", "PER1"}, {"BuyerName", "علی رضایی"},
+                                   {"LastTimeDiscount", 250000}, {"VatEnabled", true}, {"VatRate", 10},
+                                   {"TaxValue", 400000}, {"FinalValue", 4400000}, {"CreateDate", 5},
+                                   {"Items", rows}})})));
+    AccBuySellTableState* editor = open("AccSellReturn");
+    InvoiceController* c = editor->controller();
+    QCoro::Task<void> picking = editor->_pickReturnSource();
+    QCoreApplication::processEvents();
+    auto* references = openDialog<Accounting::SourceInvoiceBody>();
+    QVERIFY(references);
+    Q_EMIT references->entries()->itemClicked(references->entries()->item(0));
+    QCoreApplication::processEvents();
+    auto* picker = openDialog<Accounting::SourceItemsBody>();
+    QVERIFY(picker);
+    picker->tick(0)->setChecked(true);
+    picker->quantityField(0)->setText(QStringLiteral("1"));
+    PersonsPages::click(AppDialogWindow::around(picker), QStringLiteral("add"));
+    await(std::move(picking));
+    settleStock(c);
+    QCOMPARE(editor->rowCount(), 1);
+    QCOMPARE(c->lastTimeDiscount, 73529.0);
+    QCOMPARE(c->vatAmount(), 117647.0);
+    QCOMPARE(c->factorFinalAmount(), 1294118.0);
+    QVERIFY(answerAfter(editor, [&] { QTest::keyClick(editor->rowView(0)->quantity, Qt::Key_S, Qt::ControlModifier); }));
+    const Json stored = saved("AccSellReturnFactorsList");
+    QCOMPARE(int(stored.size()), 1);
+    QCOMPARE(JsonFields::numberOf(stored[0], "FinalValue"), 1294118.0);
+    QCOMPARE(JsonFields::numberOf(stored[0], "LastTimeDiscount"), 73529.0);
     close(editor);
 }
 

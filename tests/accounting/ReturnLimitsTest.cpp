@@ -1,5 +1,7 @@
 #include "accounting/ReturnLimits.h"
 
+#include "core/JsonFields.h"
+#include "invoice/InvoiceController.h"
 #include "vouchers/VoucherBooksFixture.h"
 
 using namespace Accounting;
@@ -204,6 +206,99 @@ TEST_F(ReturnLimitsTest, PickedQuantitiesTable) {
     ReturnChoice done = choices[0];
     done.returnable = Decimal();
     EXPECT_FALSE(pickedQuantity(done, QStringLiteral("1")));
+}
+
+// Returns of a reference invoice, one after another, each saved as its
+// editor saves it: each credits what the sale charged for its rows (the
+// invoice's and the rows' discounts go with the value returned, the VAT
+// follows), and returns of every row credit exactly the sale's total.
+TEST_F(ReturnLimitsTest, AReturnCreditsWhatTheSaleChargedForItsRows) {
+    const auto row = [](const char* tag, double quantity, double price, double discount = 0) {
+        return Json::object({{"Tag", tag}, {"Product", tag}, {"ProductTag", "P"}, {"Quantity", quantity},
+                             {"Price", price}, {"Discount", discount}});
+    };
+    const auto sale = [](Json rows, double discount, bool vat, double tax, double final) {
+        return Json::object({{"Tag", "SALE"}, {"ID", 9}, {"Items", std::move(rows)}, {"LastTimeDiscount", discount},
+                             {"VatEnabled", vat}, {"VatRate", 10}, {"TaxValue", tax}, {"FinalValue", final},
+                             {"FactorMoneyUnit", "IRT"}});
+    };
+    using Picks = std::vector<std::pair<const char*, long long>>;
+    struct Case {
+        const char* name;
+        Json reference;
+        std::vector<Picks> returns;    // one after another
+        std::vector<double> discounts; // the invoice discount each takes
+        std::vector<double> finals;    // what each credits
+        bool whole = true;             // every row returned in the end
+    };
+    // 3 x 1,250,000 + 500,000, less 250,000, with 10 % VAT: 4,400,000.
+    const Json shop = sale(Json::array({row("A", 3, 1250000), row("B", 1, 500000)}), 250000, true, 400000, 4400000);
+    const std::vector<Case> cases = {
+        {"one unit", shop, {{{"A", 1}}}, {73529}, {1294118}, false},
+        {"every row at once", shop, {{{"A", 3}, {"B", 1}}}, {250000}, {4400000}},
+        {"two partial returns that make the whole", shop, {{{"A", 1}}, {{"A", 2}, {"B", 1}}}, {73529, 176471},
+         {1294118, 3105882}},
+        // 10 over three units: 3, 3 and what is left, 4.
+        {"thirds, the last takes the rest", sale(Json::array({row("C", 3, 100)}), 10, false, 0, 290),
+         {{{"C", 1}}, {{"C", 1}}, {{"C", 1}}}, {3, 3, 4}, {97, 97, 96}},
+        // A row's own discount of 10 over four units: 7.5 rounds to 8, then 2;
+        // the VAT of 399 splits as 299 and what is left, 100.
+        {"a row discount goes with its units", sale(Json::array({row("D", 4, 1000, 10)}), 0, true, 399, 4389),
+         {{{"D", 3}}, {{"D", 1}}}, {0, 0}, {3291, 1098}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({c.reference}));
+        savedReturns(Json::array());
+        Decimal credited;
+        for (std::size_t n = 0; n < c.returns.size(); ++n) {
+            SCOPED_TRACE(n);
+            // A controller that writes no stock: its rows stand as the
+            // return's editor holds them.
+            InvoiceController editor;
+            editor.mode = QStringLiteral("Sell");
+            editor.tag = QStringLiteral("RET_%1").arg(n);
+            editor.originalInvoiceTag = QStringLiteral("SALE");
+            editor.vatEnabled = c.reference["VatEnabled"].get<bool>();
+            editor.vatRate = 10;
+            for (const auto& [source, quantity] : c.returns[n]) {
+                for (const Json& sold : c.reference["Items"])
+                    if (sold["Tag"] == source) {
+                        InvoiceItem& item = editor.addItem();
+                        item.sourceItemTag = QString::fromLatin1(source);
+                        item.quantity = double(quantity);
+                        item.price = sold["Price"].get<double>();
+                        editor.recalculate(int(editor.items.size()) - 1);
+                    }
+            }
+            std::vector<ReturnRow> rows;
+            for (const InvoiceItem& item : editor.items)
+                rows.push_back({item.sourceItemTag, DecimalMath::decOf(item.quantity)});
+            const Json reference = Database::sellCTRL().get("AccSellFactorsList")[0];
+            editor.applyReturnCharge(returnCharge(reference, sellReturn(), editor.tag, rows));
+            EXPECT_EQ(editor.lastTimeDiscount, c.discounts[n]);
+            EXPECT_EQ(editor.factorFinalAmount(), c.finals[n]);
+            Json saved = Database::sellCTRL().get("AccSellReturnFactorsList");
+            saved.push_back(editor.buildSavePayload(Json::object(), sellReturn()));
+            savedReturns(std::move(saved));
+            credited = credited + DecimalMath::decOf(editor.factorFinalAmount());
+        }
+        if (c.whole) {
+            EXPECT_EQ(credited, DecimalMath::decOf(c.reference["FinalValue"].get<double>()));
+        }
+    }
+}
+
+// Rows of no reference row, and a reference without discounts or its saved
+// VAT, take nothing: the editor's figures stand.
+TEST_F(ReturnLimitsTest, NothingToShareLeavesTheReturnAsItIs) {
+    const Json sold = Database::sellCTRL().get("AccSellFactorsList")[0];
+    const ReturnCharge free = returnCharge(sold, sellReturn(), QStringLiteral("R"), {{QString(), qty(1)}});
+    ASSERT_EQ(free.rowDiscounts.size(), 1u);
+    EXPECT_FALSE(free.rowDiscounts[0] || free.invoiceDiscount || free.vat);
+    const ReturnCharge all = returnCharge(sold, sellReturn(), QStringLiteral("R"),
+                                          {{QStringLiteral("A"), qty(5)}, {QStringLiteral("B"), *Decimal::parse("1.5")}});
+    EXPECT_FALSE(all.rowDiscounts[0] || all.rowDiscounts[1] || all.invoiceDiscount || all.vat);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The invoice's export road on real widgets, offscreen: cancelling, saving
-// with the progress dialog nobody can click away, the editor closing while
-// the file is written, and failures ending in the error dialog.
+// with the progress dialog nobody can click away, a second save beside the
+// first, the editor closing while the file is written, and failures ending
+// in the error dialog.
 #include "support/Await.h"
 #include "support/BooksRun.h"
 
@@ -21,6 +22,7 @@
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -62,6 +64,7 @@ private slots:
     void cleanup();
     void cancelledOptionsBuildNothing();
     void savedWhileTheProgressCannotBeClickedAway();
+    void aSecondSaveKeepsTheFirstAndTheDialogNamesIt();
     void anEditorClosedMeanwhileKeepsTheFileAndShowsNothing();
     void failuresEndInTheErrorDialog_data();
     void failuresEndInTheErrorDialog();
@@ -157,6 +160,39 @@ void InvoicePdfExportTest::savedWhileTheProgressCannotBeClickedAway() {
     QVERIFY(path);
     QCOMPARE(*path, PdfFileWriter::invoicesFolder() + QStringLiteral("/فاکتور_فروش بیسند_7_مشتری_1403-05-12.pdf"));
     QVERIFY(QFile::exists(*path));
+    QTRY_VERIFY(!openDialog());
+}
+
+void InvoicePdfExportTest::aSecondSaveKeepsTheFirstAndTheDialogNamesIt() {
+    // A5 in colour, then A4 in black and white: one name for both.
+    auto first = run();
+    click(QStringLiteral("action-save"));
+    click(QStringLiteral("close"));
+    const std::optional<QString> firstPath = await(std::move(first));
+    QVERIFY(firstPath);
+    QTRY_VERIFY(!openDialog());
+    QFile firstFile(*firstPath);
+    QVERIFY(firstFile.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = firstFile.readAll();
+    firstFile.close();
+
+    auto second = run();
+    click(QStringLiteral("tile-a4"));
+    click(QStringLiteral("tile-bw"));
+    click(QStringLiteral("action-save"));
+    const QString stepped =
+        PdfFileWriter::invoicesFolder() + QStringLiteral("/فاکتور_فروش بیسند_7_مشتری_1403-05-12 (2).pdf");
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<QLabel*>(QStringLiteral("path")));
+    QCOMPARE(openDialog()->findChild<QLabel*>(QStringLiteral("path"))->text(), stepped);
+    click(QStringLiteral("close"));
+    const std::optional<QString> secondPath = await(std::move(second));
+    QCOMPARE(secondPath, std::optional<QString>(stepped));
+    QCOMPARE(invoices().size(), 2);
+    QVERIFY(firstFile.open(QIODevice::ReadOnly));
+    QCOMPARE(firstFile.readAll(), firstBytes);
+    QFile secondFile(stepped);
+    QVERIFY(secondFile.open(QIODevice::ReadOnly));
+    QVERIFY(secondFile.readAll() != firstBytes);
     QTRY_VERIFY(!openDialog());
 }
 

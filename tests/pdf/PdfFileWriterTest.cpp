@@ -1,5 +1,6 @@
-// Saving documents: held copies make the writer step aside, everything else
-// overwrites or fails whole, and every name becomes a safe file name.
+// Saving documents: earlier files and held copies make the writer step
+// aside, a failure leaves the old file whole, and every name becomes a safe
+// file name.
 #include "pdf/PdfFileWriter.h"
 
 #include "platform/PlatformError.h"
@@ -68,14 +69,68 @@ TEST_F(WriterFixture, FiftyHeldNamesFailWithoutTryingAFiftyFirst) {
     EXPECT_TRUE(filesIn(folder()).isEmpty()) << filesIn(folder()).join(QLatin1Char(',')).toStdString();
 }
 
-TEST_F(WriterFixture, AnUnheldFileIsOverwritten) {
-    QFile old(at(QStringLiteral("report.pdf")));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old content");
-    old.close();
-    EXPECT_EQ(PdfFileWriter::writeFileSteppingAside("new", folder(), QStringLiteral("report.pdf")),
-              at(QStringLiteral("report.pdf")));
-    EXPECT_EQ(readFile(at(QStringLiteral("report.pdf"))), QByteArray("new"));
+TEST_F(WriterFixture, AnEarlierFileIsNeverReplacedTheNewOneTakesTheNextNumber) {
+    struct Case {
+        const char* what;
+        QStringList existing;
+        QStringList held;
+        QString written;
+    };
+    const Case cases[] = {
+        {"one earlier file", {QStringLiteral("report.pdf")}, {}, QStringLiteral("report (2).pdf")},
+        {"two earlier files", {QStringLiteral("report.pdf"), QStringLiteral("report (2).pdf")}, {},
+         QStringLiteral("report (3).pdf")},
+        {"a gap is filled", {QStringLiteral("report.pdf"), QStringLiteral("report (3).pdf")}, {},
+         QStringLiteral("report (2).pdf")},
+        {"earlier files and a held name", {QStringLiteral("report.pdf"), QStringLiteral("report (2).pdf")},
+         {QStringLiteral("report (3).pdf")}, QStringLiteral("report (4).pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir here;
+        const auto in = [&](const QString& name) { return here.path() + QLatin1Char('/') + name; };
+        for (const QString& name : c.existing) {
+            QFile old(in(name));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(name.toUtf8());
+        }
+        for (const QString& name : c.held) fs.holdByAnotherProgram(in(name));
+        EXPECT_EQ(PdfFileWriter::writeFileSteppingAside("new", here.path(), QStringLiteral("report.pdf")),
+                  in(c.written));
+        EXPECT_EQ(readFile(in(c.written)), QByteArray("new"));
+        for (const QString& name : c.existing) EXPECT_EQ(readFile(in(name)), name.toUtf8()) << name.toStdString();
+        QStringList expected = c.existing;
+        expected << c.written;
+        expected.sort();
+        EXPECT_EQ(filesIn(here.path()), expected);
+        for (const QString& name : c.held) fs.release(in(name));
+    }
+
+    // Two saves of one name: two files, the first as it was.
+    const QString first = PdfFileWriter::writeFileSteppingAside("A5 colour", folder(), QStringLiteral("فاکتور.pdf"));
+    const QString second = PdfFileWriter::writeFileSteppingAside("A4 grey", folder(), QStringLiteral("فاکتور.pdf"));
+    EXPECT_EQ(first, at(QStringLiteral("فاکتور.pdf")));
+    EXPECT_EQ(second, at(QStringLiteral("فاکتور (2).pdf")));
+    EXPECT_EQ(readFile(first), QByteArray("A5 colour"));
+    EXPECT_EQ(readFile(second), QByteArray("A4 grey"));
+}
+
+TEST_F(WriterFixture, EveryNumberTakenFailsAndSaysSoWithoutWriting) {
+    for (int n = 1; n <= PdfFileWriter::kMaxNumber; ++n) {
+        QFile old(at(n == 1 ? QStringLiteral("report.pdf") : QStringLiteral("report (%1).pdf").arg(n)));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    try {
+        PdfFileWriter::writeFileSteppingAside("x", folder(), QStringLiteral("report.pdf"));
+        FAIL() << "an earlier file was replaced";
+    } catch (const PlatformError& error) {
+        EXPECT_TRUE(error.reason().startsWith(QStringLiteral("فایل قابل ذخیره نیست"))) << error.reason().toStdString();
+        EXPECT_TRUE(error.reason().contains(QStringLiteral("report (99)")));
+    }
+    EXPECT_EQ(fs.calls(FaultyFileSystem::Op::WriteAtomic), 0);
+    EXPECT_EQ(filesIn(folder()).size(), PdfFileWriter::kMaxNumber);
+    EXPECT_EQ(readFile(at(QStringLiteral("report.pdf"))), QByteArray("old"));
 }
 
 TEST_F(WriterFixture, AFailedWriteKeepsTheOldFileWholeAndLeavesNoTemporary) {

@@ -471,7 +471,9 @@ TEST_F(PdfReportTablesFiles, SavedReadBackAndRendered) {
                 QFile::remove(target);
                 EXPECT_TRUE(QFile::copy(stem + QStringLiteral(".png"), target));
             }
-            EXPECT_EQ(out.fileName(), d.file);
+            // The second report of the day steps aside: the first stays.
+            EXPECT_EQ(out.fileName(), color ? d.file : d.file.chopped(4) + QStringLiteral(" (2).pdf"));
+            EXPECT_TRUE(QFileInfo::exists(QFileInfo(out.path).absolutePath() + QLatin1Char('/') + d.file));
         }
 }
 

@@ -10,6 +10,8 @@
 #include "expenses/ExpenceCatalogue.h"
 #include "expenses/ExpenceSaving.h"
 #include "expenses/ui/NewExpence.h"
+#include "fastinvoices/FastInvoices.h"
+#include "fastinvoices/ui/FastBuySellTable.h"
 #include "persons/PersonsService.h"
 #include "persons/ui/Newperson.h"
 #include "platform/Clock.h"
@@ -289,6 +291,58 @@ std::vector<StaleFormKind> staleFormKinds() {
         }};
     invoice.reopens = false;
     kinds.push_back(std::move(invoice));
+    // The invoices that post nothing and the pre-invoices: the other computer
+    // typed a phone or an address, this one the counterparty.
+    struct FastKind {
+        const char* name;
+        const char* mode;
+        const char* listKey;
+        const char* theirKey;
+        const char* theirValue;
+        QString theirName;
+        const char* typedField;
+    };
+    const FastKind fastKinds[] = {
+        {"fast invoice", "Sell", "FastSellFactorsList", "BuyerPhone", "09121234567", QStringLiteral("تلفن"),
+         "buyerName"},
+        {"pre-invoice", "PreSell", "PreSellFactorsList", "BuyerAddress", "تهران، خیابان آزادی",
+         QStringLiteral("آدرس"), ""},
+    };
+    for (const FastKind& fast : fastKinds) {
+        const QString mode = QString::fromLatin1(fast.mode);
+        EXPECT_EQ(FastInvoices::listKeyOf(mode), QLatin1String(fast.listKey));
+        StaleFormKind kind{
+            fast.name, "SellDB", fast.listKey, "Tag", fast.theirKey, Json(fast.theirValue), fast.theirName,
+            fast.typedField, QStringLiteral("مشتری تازه"),
+            [mode, key = QString::fromLatin1(fast.listKey)] {
+                Json list = Json::array();
+                QStringList tags;
+                const std::int64_t now = Clock::current().nowMillis();
+                for (int i = 1; i <= 3; ++i) {
+                    const QString tag = mode + QStringLiteral("F%1").arg(i);
+                    list.push_back(Json::object({{"Tag", tag.toStdString()}, {"ID", i}, {"Mode", mode.toStdString()},
+                                                 {"CreateDate", now}, {"EditDate", now}, {"BuyerName", "رضا"},
+                                                 {"BuyerPhone", ""}, {"BuyerAddress", ""},
+                                                 {"Items", Json::array()}, {"Vouchers", Json::array()},
+                                                 {"FactorMoneyUnit", "IRT"}}));
+                    tags << tag;
+                }
+                EXPECT_TRUE(await(Database::sellCTRL().write(key, list)).isStored());
+                return tags;
+            },
+            [mode](const Json& record) -> QWidget* {
+                FastBuySellTable in;
+                in.mode = mode;
+                in.isEdit = true;
+                in.data = std::make_shared<Json>(record);
+                auto* editor = new FastBuySellTableState(in, &staleInvoiceHost());
+                await(editor->whenOpen());
+                return editor;
+            },
+            [](QWidget* page) -> QCoro::Task<void> { co_await static_cast<FastBuySellTableState*>(page)->_save(); }};
+        kind.reopens = false;
+        kinds.push_back(std::move(kind));
+    }
     return kinds;
 }
 

@@ -1,5 +1,6 @@
 // A return invoice's reference: its person, VAT and warehouse come along,
-// then the rows to return, each linked to the row it returns.
+// then the rows to return, each linked to the row it returns and carrying
+// its share of the reference's discounts.
 #include "accounting/ui/AccBuySellTable.h"
 
 #include "accounting/InvoiceDeletion.h"
@@ -74,5 +75,8 @@ QCoro::Task<void> AccBuySellTableState::_pickReturnSource() {
                             unit.isEmpty() ? QStringLiteral("عدد") : unit, JsonFields::numberOf(row, "Price"),
                             quantity.toDouble(), JsonFields::anyTextOf(row, "Warehouse"));
     }
+    // The rows take their share of what the reference charged.
+    Accounting::settleReturnCharge(*ctrl, mode);
     rebuildRows();
+    refreshFigures();
 }

@@ -114,6 +114,9 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         if (!self || !ctrl) co_return false;
         if (moved) showNumberMovedToast(this, ctrl->number, *moved);
     }
+    // A return credits what its reference charged for the rows, as they
+    // stand now.
+    if (Accounting::settleReturnCharge(*ctrl, mode)) refreshFigures();
     const quint64 editsSaved = ctrl->editCount();
     const Json record = ctrl->buildSavePayload(*data, mode);
     const QString recordTag = ctrl->tag;

@@ -51,6 +51,7 @@ QCoro::Task<void> FastBuySellTable::showShortcutsHelp(QWidget* context, QString 
 
 FastBuySellTableState::FastBuySellTableState(FastBuySellTable inputs, AccInvoiceHost* host, QWidget* parent)
     : InvoiceEditorPage(std::move(inputs), host, EditorBody::Look::fast, parent) {
+    if (m_in.isEdit) m_opened.remember(FastInvoices::storedRecordOf(m_in.mode, text(*m_in.data, "Tag")));
     [](QPointer<FastBuySellTableState> self) -> QCoro::Task<void> { co_await self->openInvoice(); }(this);
 }
 

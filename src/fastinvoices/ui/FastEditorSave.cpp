@@ -1,5 +1,6 @@
-// The fast editor's save: the record alone into its mode's list, and what
-// the page shows of the outcome.
+// The fast editor's save: the record alone into its mode's list, asking
+// first over a record changed elsewhere, and what the page shows of the
+// outcome.
 #include "fastinvoices/ui/FastBuySellTable.h"
 
 #include "fastinvoices/FastInvoices.h"
@@ -8,6 +9,7 @@
 #include "invoice/ui/EditorSaveGate.h"
 #include "invoice/ui/InvoiceUi.h"
 #include "widgets/GlassToast.h"
+#include "widgets/StaleRecordDialog.h"
 
 #include <utility>
 
@@ -17,9 +19,31 @@ QCoro::Task<bool> FastBuySellTableState::saveOnce() {
     QPointer<FastBuySellTableState> self(this);
     QPointer<InvoiceController> ctrl = _ctrl;
     const QString mode = m_in.mode;
-    const FastInvoices::SaveOutcome outcome = co_await FastInvoices::save(ctrl, m_in.data, mode);
+    std::shared_ptr<Json> data = m_in.data;
+    // Changed or removed on another computer since it was opened: ask. Kept,
+    // the editor's invoice goes over the live one (a removed one is stored
+    // again); taken, nothing is written and the editor leaves.
+    if (m_opened.stored() && ctrl) {
+        const std::optional<Json> live = FastInvoices::storedRecordOf(mode, ctrl->tag);
+        QCoro::Task<OpenedRecord::Step> settling =
+            m_opened.settle(live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()));
+        const OpenedRecord::Step step = co_await std::move(settling);
+        if (!self || !ctrl) co_return false;
+        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
+            if (step != OpenedRecord::Step::cancel) {
+                ctrl->markClean();
+                if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
+            }
+            co_return false;
+        }
+        if (const std::optional<Json> now = FastInvoices::storedRecordOf(mode, ctrl->tag)) *data = *now;
+    }
+    const FastInvoices::SaveOutcome outcome = co_await FastInvoices::save(ctrl, data, mode);
     using Status = FastInvoices::SaveOutcome::Status;
     if (!self) co_return outcome.stored();
+    // The stored invoice is this editor's now: saving again asks only when
+    // it changes again elsewhere.
+    if (outcome.stored() && ctrl) m_opened.remember(FastInvoices::storedRecordOf(mode, ctrl->tag));
     switch (outcome.status) {
     case Status::unknownMode: toastUnknownMode(); break;
     case Status::mixedUnits:
