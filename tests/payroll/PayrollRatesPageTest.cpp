@@ -69,6 +69,8 @@ void PayrollRatesPageTest::aYearWithNothingBeforeShowsTheDefaults() {
     QCOMPARE(h.shown<ReportLine>(page, "rates-insurance-total")->valueText()->text(), ratesFa("30.0") + "٪");
     QCOMPARE(h.shown<QComboBox>(page, "rates-multiple")->currentData().toInt(), 7);
     QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ به بالا|۱۰٪")}));
+    // The rate badges draw a glyph the icon font has, never an empty box.
+    QCOMPARE(h.badgesWithoutGlyph(page), QStringList());
     QVERIFY(h.shown<SwitchToggle>(page, "rates-reduces-tax")->isOn());
     QVERIFY(!h.shown(page, "ratesWarning"));
     QVERIFY(!h.shown(page, "rates-ceiling-warning"));

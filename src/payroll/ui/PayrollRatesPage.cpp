@@ -46,6 +46,7 @@ constexpr char32_t kRatesTaxIcon = 0xE8B0;       // account_balance_wallet-like 
 constexpr char32_t kRatesOptionsIcon = 0xE429;   // tune
 constexpr char32_t kRatesTickIcon = 0xE5CA;      // check
 constexpr char32_t kRatesGuideIcon = 0xE8F4;     // visibility
+constexpr char32_t kRatesPercentIcon = 0xEB58;   // percent
 
 QString ratesPercent(double fraction) {
     return PayrollUi::fa(QString::number(fraction * 100, 'f', 1)) + QStringLiteral("٪");
@@ -460,7 +461,7 @@ QWidget* PayrollRatesPage::_bracketRow(int step, const EditedBracket& edited, do
                              ? new LedgerBadge(QStringLiteral("معاف"), kRatesTickIcon, tones.inflow())
                              : new LedgerBadge(PayrollUi::fa(QString::number(std::lround(edited.bracket.rate * 100))) +
                                                    QStringLiteral("٪"),
-                                               0, PayrollUi::kPayrollAccent());
+                                               kRatesPercentIcon, PayrollUi::kPayrollAccent());
     badge->setObjectName(QStringLiteral("bracketRate"));
     line->addWidget(badge);
     auto* edit = ButtonBuilders::textButton(QStringLiteral("ویرایش"), PayrollUi::kPayrollAccent());
