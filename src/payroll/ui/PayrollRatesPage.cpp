@@ -126,6 +126,9 @@ void PayrollRatesPage::buildFrame() {
     m_column = column.column;
     m_columnLayout = column.layout;
     frame->addWidget(m_scroll, 1);
+    // The columns follow the viewport's own width: the page's resize comes
+    // before the viewport's, and on first show the viewport has none yet.
+    m_scroll->viewport()->installEventFilter(this);
 }
 
 void PayrollRatesPage::setYear(int year) {
@@ -271,9 +274,11 @@ void PayrollRatesPage::placeCards() {
     }
 }
 
-void PayrollRatesPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if ((m_scroll->viewport()->width() >= kTwoColumnsFrom) != m_twoColumns) placeCards();
+bool PayrollRatesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize &&
+        (m_scroll->viewport()->width() >= kTwoColumnsFrom) != m_twoColumns)
+        placeCards();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* PayrollRatesPage::_yearBar() {
