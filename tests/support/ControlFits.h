@@ -67,6 +67,11 @@ inline QStringList squeezed(QWidget* root) {
     return out;
 }
 
+// The faults one to a line, for a failure message.
+inline QByteArray listed(const QStringList& faults) {
+    return faults.join(QLatin1Char('\n')).toUtf8();
+}
+
 // All of it at once.
 inline QStringList faults(QWidget* root) {
     return wideScrolls(root) + squeezed(root);
