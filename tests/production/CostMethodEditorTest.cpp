@@ -32,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -452,6 +453,14 @@ void CostMethodEditorTest::theConversionNeedsARateForEveryOtherCurrency() {
     CostMethod* again = open(true, cmeMethods()[0]);
     QVERIFY(again->conversionOpen());
     QCOMPARE(again->findChild<QLineEdit*>(QStringLiteral("rate-IRT"))->text(), QStringLiteral("50,000"));
+    // The opened list of currencies reads right to left, as the page does,
+    // whatever the program's own direction.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    auto* shownList = again->findChild<QComboBox*>(QStringLiteral("finalCurrency"));
+    shownList->showPopup();
+    QTRY_VERIFY(shownList->view()->isVisible());
+    QCOMPARE(shownList->view()->layoutDirection(), Qt::RightToLeft);
+    shownList->hidePopup();
 }
 
 void CostMethodEditorTest::theNameDialogTakesThreeCharactersTrimmed() {
