@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void dragBoxIsInertWithoutItsFile();
     void dragBoxTextsFollowItsForm_data();
     void dragBoxTextsFollowItsForm();
+    void aLineShownLaterMakesTheCardTaller();
     void actionsKeepTheirWholeLabels_data();
     void actionsKeepTheirWholeLabels();
 
@@ -427,6 +430,32 @@ void AppDialogTest::actionsKeepTheirWholeLabels() {
                  qPrintable(static_cast<QPushButton*>(action)->text()));
         QVERIFY(action->width() >= action->sizeHint().width());
     }
+    AppDialog::close(body);
+    QVERIFY(!await(std::move(shown)).has_value());
+}
+
+// A refusal shown under the fields once the dialog stands: the card grows to
+// show it, the body does not start to scroll.
+void AppDialogTest::aLineShownLaterMakesTheCardTaller() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLineEdit);
+    auto* refusal = new TextBlock(QStringLiteral("رمز و تکرار آن یکی نیستند."));
+    refusal->hide();
+    column->addWidget(refusal);
+    QCoro::Task<std::optional<bool>> shown =
+        AppDialog::showAppDialog<bool>(nav_->top(), kAccent, 0xE8B8, QStringLiteral("رمز دفتر"), body);
+    QVERIFY(QTest::qWaitForWindowActive(openDialog()));
+    QWidget* card = openDialog()->card();
+    const int before = card->height();
+    refusal->show();
+    QTRY_VERIFY(card->height() > before);
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = card->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    QVERIFY(scroll->viewport()->rect().contains(QRect(refusal->mapTo(scroll->viewport(), QPoint()), refusal->size())));
     AppDialog::close(body);
     QVERIFY(!await(std::move(shown)).has_value());
 }
