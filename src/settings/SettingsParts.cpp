@@ -278,10 +278,13 @@ void LogoArea::paintEvent(QPaintEvent*) {
     const QColor ink = m_dragging ? primary : theme.onSurfaceVariant();
     ElementStyle::drawGlyph(painter, QRectF(box.center().x() - 18, box.top() + 22, 36, 36), Glyphs::upload,
                             36, ink);
+    // Persian lines whatever the direction around the area, with the Latin
+    // word isolated as a left-to-right run.
+    painter.setLayoutDirection(Qt::RightToLeft);
     painter.setPen(theme.text());
     painter.setFont(ElementStyle::font(14, QFont::Medium));
     painter.drawText(QRectF(box.left(), box.top() + 66, box.width(), 24), Qt::AlignCenter,
-                     QStringLiteral("فایل SVG را اینجا رها کنید"));
+                     QStringLiteral("فایل \u2066SVG\u2069 را اینجا رها کنید"));
     painter.setPen(theme.onSurfaceVariant());
     painter.setFont(ElementStyle::font(12));
     painter.drawText(QRectF(box.left(), box.top() + 92, box.width(), 22), Qt::AlignCenter,

@@ -8,6 +8,7 @@
 #include "widgets/ThemeRules.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -56,6 +57,93 @@ public:
         return {content->sizeHint().width(), height};
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+// The actions on one line at the end side when they fit the card's width;
+// otherwise one over another, each as wide as the card, so that no label is
+// cut. The last action (the main one) stands on top then.
+class ActionRow final : public QWidget {
+public:
+    explicit ActionRow(const QList<QWidget*>& actions) : m_actions(actions) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        for (QWidget* action : actions) action->setParent(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        int height = 0;
+        if (fitsOnOneLine(width)) {
+            for (const QWidget* action : shown()) height = std::max(height, action->sizeHint().height());
+        } else {
+            for (const QWidget* action : shown()) height += action->sizeHint().height();
+            height += kActionGap * int(std::max<qsizetype>(shown().size() - 1, 0));
+        }
+        return height + kActionsPadBottom;
+    }
+    QSize sizeHint() const override { return {lineWidth(), heightForWidth(lineWidth())}; }
+    QSize minimumSizeHint() const override {
+        int widest = 0;
+        for (const QWidget* action : shown()) widest = std::max(widest, action->sizeHint().width());
+        return {widest + 2 * kActionsPadX, heightForWidth(widest + 2 * kActionsPadX)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    int lineWidth() const {
+        int width = 2 * kActionsPadX + kActionGap * int(std::max<qsizetype>(shown().size() - 1, 0));
+        for (const QWidget* action : shown()) width += action->sizeHint().width();
+        return width;
+    }
+    bool fitsOnOneLine(int width) const { return lineWidth() <= width; }
+    void place() {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        if (fitsOnOneLine(width())) {
+            int lineHeight = 0;
+            for (const QWidget* action : shown())
+                lineHeight = std::max(lineHeight, action->sizeHint().height());
+            // From the end side inwards: the last action stands at the end.
+            int end = kActionsPadX;
+            const QList<QWidget*> actions = shown();
+            for (auto it = actions.crbegin(); it != actions.crend(); ++it) {
+                const QSize size = (*it)->sizeHint();
+                const int x = rtl ? end : width() - end - size.width();
+                (*it)->setGeometry(x, (lineHeight - size.height()) / 2, size.width(), size.height());
+                end += size.width() + kActionGap;
+            }
+            return;
+        }
+        int y = 0;
+        const QList<QWidget*> actions = shown();
+        for (auto it = actions.crbegin(); it != actions.crend(); ++it) {
+            const int height = (*it)->sizeHint().height();
+            (*it)->setGeometry(kActionsPadX, y, width() - 2 * kActionsPadX, height);
+            y += height + kActionGap;
+        }
+    }
+
+    // The actions not hidden by their dialog (before the card shows, every
+    // child is hidden without being hidden on purpose).
+    QList<QWidget*> shown() const {
+        QList<QWidget*> out;
+        for (QWidget* action : m_actions)
+            if (!(action->isHidden() && action->testAttribute(Qt::WA_WState_ExplicitShowHide))) out << action;
+        return out;
+    }
+
+    QList<QWidget*> m_actions;
 };
 
 int heightAt(const QWidget* widget, int width) {
@@ -144,14 +232,13 @@ AppDialogShell::AppDialogShell(char32_t icon, const QString& title, const QColor
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     padded->setAutoFillBackground(false);
+    // A line the body shows later (a refusal under the fields) makes the card
+    // taller, not the body scroll: the scroll area keeps its content's
+    // requests to itself.
+    padded->installEventFilter(this);
     column->addWidget(m_scroll, 1);
 
     if (!m_actions.isEmpty()) {
-        m_actionRow = new QWidget;
-        auto* row = new QHBoxLayout(m_actionRow);
-        row->setContentsMargins(kActionsPadX, 0, kActionsPadX, kActionsPadBottom);
-        row->setSpacing(kActionGap);
-        row->addStretch(1); // the actions stand at the end side
         for (QWidget* action : std::as_const(m_actions)) {
             // Text buttons take the accent.
             if (auto* button = qobject_cast<QPushButton*>(action);
@@ -159,8 +246,8 @@ AppDialogShell::AppDialogShell(char32_t icon, const QString& title, const QColor
                 button->setStyleSheet(textButtonStyle(accent));
                 button->ensurePolished();
             }
-            row->addWidget(action);
         }
+        m_actionRow = new ActionRow(m_actions);
         column->addWidget(m_actionRow);
     }
 }
@@ -190,6 +277,14 @@ bool AppDialogShell::event(QEvent* event) {
     // The content changed its needs: so do the card's.
     if (event->type() == QEvent::LayoutRequest) updateGeometry();
     return QWidget::event(event);
+}
+
+bool AppDialogShell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest) {
+        m_scroll->updateGeometry();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppDialogShell::paintEvent(QPaintEvent*) {

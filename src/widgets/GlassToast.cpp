@@ -39,7 +39,6 @@ constexpr qreal kDisc = 40;
 constexpr qreal kDiscGap = 12;
 constexpr qreal kCaptionGap = 2;
 constexpr qreal kBarHeight = 3;
-constexpr int kMaxLines = 3;
 constexpr qreal kLift = 90;
 constexpr qreal kMinScale = 0.94;
 
@@ -447,7 +446,7 @@ void GlassToast::relayout() {
                                                     layoutDirection(), textWidth, 0)
                                            : 0;
     const qreal messageHeight = layOut(m_messageText, m_message, toastFont(700, 15.5, this),
-                                       directionOf(m_message), textWidth, kMaxLines);
+                                       directionOf(m_message), textWidth, GlassToast::maxLines);
     const qreal gap = hasCaption ? kCaptionGap : 0;
     const qreal textsHeight = captionHeight + gap + messageHeight;
     const qreal row = std::max(kDisc, textsHeight);

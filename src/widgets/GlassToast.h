@@ -52,6 +52,10 @@ public:
     static constexpr Duration exitDuration{280};
     // Upward speed, in pixels per second, above which a vertical drag dismisses.
     static constexpr double flingSpeed = 100.0;
+    // A message longer than this many lines ends in an ellipsis; the
+    // program's own messages (an explanation with a field's name in it) fit
+    // whole on a phone-wide window.
+    static constexpr int maxLines = 5;
 
     // Shows the card in the window of options.context, or without a context in
     // the program's visible main window. With neither, writes a developer-log

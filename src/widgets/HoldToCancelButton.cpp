@@ -139,6 +139,13 @@ void HoldToCancelButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !isEnabled() && holding_) reset();
 }
 
+void HoldToCancelButton::setLabel(const QString& label) {
+    if (label == label_) return;
+    label_ = label;
+    updateGeometry();
+    update();
+}
+
 QSize HoldToCancelButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont());
     // Rounded up: eliding measures in fractions and must find the room.

@@ -32,6 +32,8 @@ public:
     qreal progress() const { return progress_; }
     bool isHolding() const { return holding_; }
     static bool isHoldKey(int key);
+    QString label() const { return label_; }
+    void setLabel(const QString& label);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

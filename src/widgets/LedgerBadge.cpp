@@ -16,6 +16,11 @@ QFont textFont() {
 }
 } // namespace
 
+// The room the icon takes beside the text.
+static qreal badgeIconRoom(char32_t icon) {
+    return icon == 0 ? 0 : kIcon + kGap;
+}
+
 LedgerBadge::LedgerBadge(const QString& text, char32_t icon, const QColor& colour, bool emphasised,
                          QWidget* parent)
     : QWidget(parent), m_text(text), m_icon(icon), m_colour(colour), m_emphasised(emphasised) {
@@ -25,19 +30,19 @@ LedgerBadge::LedgerBadge(const QString& text, char32_t icon, const QColor& colou
 
 QSize LedgerBadge::sizeHint() const {
     const QFontMetricsF metrics(textFont());
-    const qreal width = 2 * kBadgePadX + kIcon + kGap + metrics.horizontalAdvance(m_text);
+    const qreal width = 2 * kBadgePadX + badgeIconRoom(m_icon) + metrics.horizontalAdvance(m_text);
     const qreal height = std::max(kIcon, metrics.height()) + 2 * kBadgePadY;
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
 QSize LedgerBadge::minimumSizeHint() const {
     const QFontMetricsF metrics(textFont());
-    const qreal width = 2 * kBadgePadX + kIcon + kGap + metrics.horizontalAdvance(QChar(0x2026));
+    const qreal width = 2 * kBadgePadX + badgeIconRoom(m_icon) + metrics.horizontalAdvance(QChar(0x2026));
     return {int(std::ceil(width)), sizeHint().height()};
 }
 
 QString LedgerBadge::shownText() const {
-    const qreal room = width() - 2 * kBadgePadX - kIcon - kGap;
+    const qreal room = width() - 2 * kBadgePadX - badgeIconRoom(m_icon);
     return QFontMetricsF(textFont()).elidedText(m_text, Qt::ElideRight, std::max<qreal>(room, 0));
 }
 
@@ -51,15 +56,17 @@ void LedgerBadge::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(frame, radius, radius);
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal room = badgeIconRoom(m_icon);
     const QRectF icon(rtl ? frame.right() - kBadgePadX - kIcon : frame.left() + kBadgePadX,
                       frame.center().y() - kIcon / 2, kIcon, kIcon);
-    ElementStyle::drawGlyph(painter, icon, m_icon, kIcon, m_colour);
+    if (m_icon != 0) ElementStyle::drawGlyph(painter, icon, m_icon, kIcon, m_colour);
 
     const QFont font = textFont();
     const QFontMetricsF metrics(font);
     const QString text = shownText();
     const qreal textWidth = metrics.horizontalAdvance(text);
-    const qreal left = rtl ? icon.left() - kGap - textWidth : icon.right() + kGap;
+    const qreal start = rtl ? frame.right() - kBadgePadX - room : frame.left() + kBadgePadX + room;
+    const qreal left = rtl ? start - textWidth : start;
     const qreal baseline = frame.center().y() + (metrics.ascent() - metrics.descent()) / 2;
     ElementStyle::drawRun(painter, left, baseline, text, font, m_colour, layoutDirection());
 }

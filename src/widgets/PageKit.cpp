@@ -53,7 +53,12 @@ Column centredColumn(int maxWidth) {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    centre->addWidget(column, 0, Qt::AlignTop | Qt::AlignHCenter);
+    // Centred by the stretches beside it, not by an alignment: an aligned
+    // item counts as unbounded in width, so its layout would take its height
+    // for the whole window's width and squeeze the column's wrapped texts.
+    centre->addStretch(1);
+    centre->addWidget(column, 1000, Qt::AlignTop);
+    centre->addStretch(1);
     scroll->setWidget(holder);
     return {scroll, column, layout};
 }

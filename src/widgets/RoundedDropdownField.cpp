@@ -39,21 +39,27 @@ public:
         setLayoutDirection(Qt::RightToLeft);
         setFrameShape(QFrame::StyledPanel);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 1, 1, 1);
         layout->addWidget(list);
         list->setFrameShape(QFrame::NoFrame);
         list->setTextElideMode(Qt::ElideRight);
         list->setUniformItemSizes(true);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setFont(ElementStyle::font(kTextSize));
+        // The frame's width comes from the style; the frame already keeps the
+        // list inside it.
+        const int frame = frameWidth();
+        layout->setContentsMargins(0, 0, 0, 0);
         for (const auto& choice : choices) {
             auto* item = new QListWidgetItem(choice.first, list);
             item->setTextAlignment(Qt::AlignCenter);
-            item->setSizeHint(QSize(width - 2, kMenuItemHeight));
+            item->setSizeHint(QSize(width - 2 * frame, kMenuItemHeight));
         }
         list->setCurrentRow(current >= 0 ? current : 0);
         const int rows = std::clamp(int(choices.size()), 1, kMenuMaxRows);
-        setFixedSize(width, rows * kMenuItemHeight + 2);
+        // Up to the most rows the menu shows, every entry stands in it: no
+        // scroll bar.
+        if (choices.size() <= kMenuMaxRows) list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFixedSize(width, rows * kMenuItemHeight + 2 * frame);
     }
 
     QListWidget* list;

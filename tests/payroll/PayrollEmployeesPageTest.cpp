@@ -24,6 +24,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QtTest>
 
 namespace PayrollStaffTesting {
@@ -80,11 +82,14 @@ class PayrollEmployeesPageTest : public QObject {
   private slots:
     void withoutPersonsTheEmptyStateAndTheMessage();
     void inactiveEmployeesAndTheFigures();
+    void badgesDrawTheirIcons();
     void gridColumns_data();
     void gridColumns();
     void pickerSearch_data();
     void pickerSearch();
     void newEmployeeDialogAndEstimate();
+    void thePickerScrollsItsListOnly_data();
+    void thePickerScrollsItsListOnly();
     void modeSwitchTogglesInsuranceAndTax();
     void unchangedSaveKeepsTheStoredAmount();
     void refusedSaveKeepsTheDialog();
@@ -146,6 +151,24 @@ void PayrollEmployeesPageTest::inactiveEmployeesAndTheFigures() {
     QCOMPARE(staffStat(page, QStringLiteral("غیرفعال")), QStringLiteral("۱"));
 }
 
+// Every badge of a tile (mode, inactive, children, uninsured, untaxed)
+// draws a glyph the icon font has, never the missing-glyph box.
+void PayrollEmployeesPageTest::badgesDrawTheirIcons() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    EmployeeProfile family = h.employee("P1", "Ali", 0);
+    family.children = 2;
+    family.insured = false;
+    family.taxable = false;
+    h.setPersons(Json::array({h.person("P1", "Ali", family),
+                              h.person("P2", "Bita", h.employee("P2", "Bita", 5'000'000, PayrollMode::fixed, false))}));
+    auto* page = h.open(new PayrollEmployeesPage);
+    h.shown<QAbstractButton>(page, "payroll-show-inactive")->click();
+    h.settle();
+    QVERIFY(h.allShown<LedgerBadge>(page).size() >= 6);
+    QCOMPARE(h.badgesWithoutGlyph(page), QStringList());
+}
+
 void PayrollEmployeesPageTest::gridColumns_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("columns");
@@ -182,6 +205,46 @@ void PayrollEmployeesPageTest::pickerSearch() {
     for (const Json& person : PayrollEmployeesPage::matchingPersons(candidates, query))
         tags << QString::fromStdString(person["Tag"].get<std::string>());
     QCOMPARE(tags, found);
+}
+
+void PayrollEmployeesPageTest::thePickerScrollsItsListOnly_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("1280") << 1280 << 800;
+    QTest::newRow("1024") << 1024 << 768;
+    QTest::newRow("420") << 420 << 800;
+    QTest::newRow("low") << 1024 << 520;
+}
+
+// Many persons to pick from: the list scrolls, the dialog's body never does
+// (no scroll bar inside a scroll bar), and the list keeps room for rows.
+void PayrollEmployeesPageTest::thePickerScrollsItsListOnly() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    Json persons = Json::array();
+    for (int i = 0; i < 30; ++i) {
+        const std::string tag = "P" + std::to_string(i);
+        const std::string name = "Person " + std::to_string(i);
+        persons.push_back(h.person(tag.c_str(), name.c_str(), std::nullopt));
+    }
+    h.setPersons(std::move(persons));
+    auto* page = h.open(new PayrollEmployeesPage, width);
+    h.window->resize(width, height);
+    h.settle();
+    h.shown<QAbstractButton>(page, "payroll-add-employee")->click();
+    h.settle();
+    QTRY_VERIFY(h.topDialog());
+    h.settle();
+    QWidget* picker = h.topDialog()->findChild<QWidget*>(QStringLiteral("personPicker"));
+    QVERIFY(picker);
+    QStringList scrolling;
+    for (QAbstractScrollArea* area : h.topDialog()->findChildren<QAbstractScrollArea*>())
+        if (area->verticalScrollBar()->isVisible()) scrolling << area->objectName();
+    QCOMPARE(scrolling, QStringList{QStringLiteral("pickerList")});
+    QVERIFY(picker->findChild<QWidget*>(QStringLiteral("pickerList"))->height() >= 140);
+    h.pressInDialog(QStringLiteral("pickerCancel"));
 }
 
 void PayrollEmployeesPageTest::newEmployeeDialogAndEstimate() {

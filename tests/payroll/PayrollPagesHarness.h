@@ -16,7 +16,9 @@
 #include "support/Await.h"
 #include "support/BooksRun.h"
 #include "widgets/AppDialogWindow.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
+#include "widgets/LedgerBadge.h"
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
 
@@ -26,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QtTest>
 #include <memory>
@@ -160,6 +163,15 @@ class PayrollPagesHarness {
         return out;
     }
     static bool showsText(const QWidget* root, const QString& text) { return texts(root).contains(text); }
+    // The shown badges whose icon the icon font has no glyph for (drawn as
+    // an empty box), by their text.
+    static QStringList badgesWithoutGlyph(const QWidget* root) {
+        const QFontMetrics icons(ElementStyle::iconFont(14));
+        QStringList out;
+        for (const LedgerBadge* badge : allShown<LedgerBadge>(root))
+            if (!icons.inFontUcs4(uint(badge->icon()))) out << badge->shownText();
+        return out;
+    }
 
     // The window's picture (or that of `shown`, a dialog's own window) as
     // "<name>-light.png" or "-dark.png" in the test

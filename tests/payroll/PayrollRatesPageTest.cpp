@@ -54,6 +54,8 @@ class PayrollRatesPageTest : public QObject {
     void bracketsAddRemoveAndEdit();
     void saveNeedsAMinimumWage();
     void aRefusedSaveKeepsThePageAndItsEdits();
+    void theColumnsFollowTheWidthFromTheStart_data();
+    void theColumnsFollowTheWidthFromTheStart();
     void screens();
 };
 
@@ -69,6 +71,8 @@ void PayrollRatesPageTest::aYearWithNothingBeforeShowsTheDefaults() {
     QCOMPARE(h.shown<ReportLine>(page, "rates-insurance-total")->valueText()->text(), ratesFa("30.0") + "٪");
     QCOMPARE(h.shown<QComboBox>(page, "rates-multiple")->currentData().toInt(), 7);
     QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ به بالا|۱۰٪")}));
+    // The rate badges draw a glyph the icon font has, never an empty box.
+    QCOMPARE(h.badgesWithoutGlyph(page), QStringList());
     QVERIFY(h.shown<SwitchToggle>(page, "rates-reduces-tax")->isOn());
     QVERIFY(!h.shown(page, "ratesWarning"));
     QVERIFY(!h.shown(page, "rates-ceiling-warning"));
@@ -186,6 +190,38 @@ void PayrollRatesPageTest::aRefusedSaveKeepsThePageAndItsEdits() {
 }
 
 // The rates page of a year with a minimum wage, both themes.
+void PayrollRatesPageTest::theColumnsFollowTheWidthFromTheStart_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("twoColumns");
+    QTest::newRow("1280") << 1280 << true;
+    QTest::newRow("1024") << 1024 << true;
+    QTest::newRow("800") << 800 << false;
+    QTest::newRow("420") << 420 << false;
+}
+
+// The wage card and the insurance card stand side by side on a wide window
+// as soon as the page shows, and stay so once a value is typed.
+void PayrollRatesPageTest::theColumnsFollowTheWidthFromTheStart() {
+    QFETCH(int, width);
+    QFETCH(bool, twoColumns);
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    h.window->resize(width, 800);
+    h.settle();
+    auto* page = h.open(new PayrollRatesPage(1403), width);
+    const auto sideBySide = [&] {
+        QWidget* wage = page->minimumWageField();
+        QWidget* share = h.shown(page, QStringLiteral("rates-share-0"));
+        const QRect a(wage->mapTo(page, QPoint()), wage->size());
+        const QRect b(share->mapTo(page, QPoint()), share->size());
+        return a.right() < b.left() || b.right() < a.left();
+    };
+    QCOMPARE(sideBySide(), twoColumns);
+    typeText(page->minimumWageField()->lineEdit(), QStringLiteral("12000000"));
+    h.settle();
+    QCOMPARE(sideBySide(), twoColumns);
+}
+
 void PayrollRatesPageTest::screens() {
     PayrollPagesHarness h;
     h.setRates(1403, 10'000'000);

@@ -11,6 +11,7 @@
 #include "payroll/ui/PayrollRunPage.h"
 #include "payroll/ui/PayrollRunRows.h"
 #include "payroll/ui/PayslipExport.h"
+#include "support/ControlFits.h"
 #include "support/TypeText.h"
 #include "widgets/AppTheme.h"
 #include "widgets/LedgerBadge.h"
@@ -99,6 +100,8 @@ class PayrollRunPageTest : public QObject {
     void refusedDeleteKeepsThePage();
     void exportThroughTheDouble();
     void cardsStandSideBySideWhenWide();
+    void fitsEveryWidth_data();
+    void fitsEveryWidth();
     void screens();
 };
 
@@ -414,6 +417,46 @@ void PayrollRunPageTest::cardsStandSideBySideWhenWide() {
     h.settle();
     QVERIFY(!page->isWide());
     QVERIFY(page->sideColumn()->geometry().top() > page->rows()->geometry().bottom());
+}
+
+void PayrollRunPageTest::fitsEveryWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (const int width : {1280, 1024, 420})
+        for (const bool dark : {false, true})
+            QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+}
+
+// Totals, figures, the status badge and the pay buttons stay inside the
+// window at every width: no content wider than the page's scroll.
+void PayrollRunPageTest::fitsEveryWidth() {
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    PayrollPagesHarness h;
+    seedRunBooks();
+    // A stored run with one salary paid: the payments card offers the rest.
+    AccountConfig::outflowPrompt() = [](std::vector<AccountConfig::OutflowWarning>) -> QCoro::Task<bool> { co_return true; };
+    const PayrollRun run = storedRun();
+    const Payslip& first = run.payslips[0];
+    QVERIFY(await(PayrollService::postPayrollPayment(QStringLiteral("1403/07/30"), PayrollPaymentKind::salary, run,
+                                                     QStringLiteral("B1"), first.netPay(), first.personTag,
+                                                     first.personName))
+                .isDone());
+    AccountConfig::outflowPrompt() = nullptr;
+    AppTheme::setDarkMode(dark);
+    auto* page = h.open(new PayrollRunPage(1403, 7), width);
+    page->rows()->toggleRow(first.personTag);
+    h.settle();
+    QStringList faults = ControlFits::faults(page);
+    // The page itself no wider than the window: nothing asks for more room.
+    if (static_cast<QWidget*>(page)->minimumSizeHint().width() > width || page->width() > width)
+        faults << QStringLiteral("the page %1 wide (asks for %2) in a window %3 wide")
+                      .arg(page->width())
+                      .arg(static_cast<QWidget*>(page)->minimumSizeHint().width())
+                      .arg(h.window->width());
+    AppTheme::setDarkMode(false);
+    faults << TextFits::cutTexts(page);
+    QVERIFY2(faults.isEmpty(), ControlFits::listed(faults).constData());
 }
 
 // The run page with an open row and a part-paid payments card, both themes.

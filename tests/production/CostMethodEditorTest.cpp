@@ -34,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -467,6 +468,14 @@ void CostMethodEditorTest::theConversionShowsTheBooksRateForEveryOtherCurrency()
     CostMethod* again = open(true, cmeMethods()[0]);
     QVERIFY(again->conversionOpen());
     QCOMPARE(again->findChild<QLineEdit*>(QStringLiteral("rate-IRT"))->text(), QStringLiteral("۵۰,۰۰۰"));
+    // The opened list of currencies reads right to left, as the page does,
+    // whatever the program's own direction.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    auto* shownList = again->findChild<QComboBox*>(QStringLiteral("finalCurrency"));
+    shownList->showPopup();
+    QTRY_VERIFY(shownList->view()->isVisible());
+    QCOMPARE(shownList->view()->layoutDirection(), Qt::RightToLeft);
+    shownList->hidePopup();
 }
 
 void CostMethodEditorTest::theNameDialogTakesThreeCharactersTrimmed() {

@@ -18,12 +18,14 @@
 #include "storage/testing/FakeServer.h"
 #include "support/Await.h"
 #include "support/BooksRun.h"
+#include "support/ControlFits.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
+#include "widgets/HoldToCancelButton.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/Navigator.h"
 #include "widgets/RoundedDropdownField.h"
@@ -181,6 +183,8 @@ class NewProductionTest : public QObject {
     void aRemovedPendingExpenseIsNotRecorded();
     void aRunEndToEndClosesThePageAndShowsItsCard();
     void aRefusedRunKeepsThePageAndItsExpences();
+    void aShortageFitsEveryWidth_data();
+    void aShortageFitsEveryWidth();
     void picturesForTheDocs();
 
   private:
@@ -517,6 +521,41 @@ void NewProductionTest::aRefusedRunKeepsThePageAndItsExpences() {
     QVERIFY(page->produceButton()->isEnabled());
     QVERIFY(NpScreens::runs().empty());
     QVERIFY(NpScreens::expences().empty());
+}
+
+void NewProductionTest::aShortageFitsEveryWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (const int width : {1280, 1024, 420})
+        for (const bool dark : {false, true})
+            QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+}
+
+// A blocked run at every width: no horizontal scroll, the cancel button's
+// whole label, the shortage line whole, each amount used with its unit.
+void NewProductionTest::aShortageFitsEveryWidth() {
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    screens = std::make_unique<NpScreens>();
+    AppTheme::setDarkMode(dark);
+    screens->window->resize(width, 800);
+    NewProduction* page = open();
+    page->chooseMethod(QStringLiteral("PRO_M"));
+    page->chooseProduct(QStringLiteral("OUT"));
+    page->multiplierField()->setText(QStringLiteral("40"));
+    settle();
+    QVERIFY(page->blocked());
+    QCOMPARE(ControlFits::faults(page), QStringList());
+    QCOMPARE(TextFits::cutTexts(page), QStringList());
+    QCOMPARE(page->cancelButton()->label(),
+             width < 600 ? QStringLiteral("انصراف") : QStringLiteral("انصراف (نگه دارید)"));
+    QVERIFY(page->cancelButton()->width() >= page->cancelButton()->sizeHint().width());
+    QStringList units;
+    for (QWidget* cell : page->findChildren<QWidget*>(QStringLiteral("useCell"))) {
+        auto* unit = cell->findChild<TextBlock*>(QStringLiteral("useUnit"));
+        units << (unit && unit->isVisibleTo(page) ? unit->text() : QStringLiteral("<none>"));
+    }
+    QCOMPARE(units, (QStringList{QStringLiteral("عدد"), QStringLiteral("عدد")}));
 }
 
 void NewProductionTest::picturesForTheDocs() {

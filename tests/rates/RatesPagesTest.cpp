@@ -40,6 +40,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -80,6 +82,8 @@ class RatesPagesTest : public QObject {
     void choosingAForeignMainCurrencyWithoutARateOpensTheDialog();
     void theRateDialogReadsPersianDigitsAndRefusesZero();
     void aCancelledAddedUnitStaysListed();
+    void theCurrencyListIsTheDialogsOnlyScroller_data();
+    void theCurrencyListIsTheDialogsOnlyScroller();
     void rowsTellUseAndSourceAndOfferDeletionOnlyWhenUnused();
     void theAddressIsStoredWhenTypingPausesOrThePanelCloses();
     void nothingIsCalledSavedThatWasNotStored();
@@ -278,6 +282,41 @@ void RatesPagesTest::theRateDialogReadsPersianDigitsAndRefusesZero() {
     QTRY_VERIFY(openDialog());
     QCOMPARE(openDialog()->findChild<QLineEdit*>("rate")->text(), QStringLiteral("286,000"));
     cancelDialog();
+}
+
+void RatesPagesTest::theCurrencyListIsTheDialogsOnlyScroller_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("1280") << 1280 << 800;
+    QTest::newRow("1024") << 1024 << 768;
+    QTest::newRow("420") << 420 << 800;
+    QTest::newRow("low") << 1024 << 480;
+}
+
+// The units to add scroll in their list; the dialog around them does not,
+// and the list is as wide as the dialog.
+void RatesPagesTest::theCurrencyListIsTheDialogsOnlyScroller() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    nav_->window()->resize(width, height);
+    ExchangeRatesPanel* panel = openPanel();
+    click(panel, "addCurrency");
+    QTRY_VERIFY(openDialog());
+    QCoreApplication::processEvents();
+    auto* list = openDialog()->findChild<QListWidget*>("currencyChoices");
+    QVERIFY(list);
+    QStringList scrolling;
+    for (QAbstractScrollArea* area : openDialog()->findChildren<QAbstractScrollArea*>())
+        if (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible())
+            scrolling << area->objectName();
+    // The list scrolls when it has to; nothing around it ever does.
+    scrolling.removeAll(QStringLiteral("currencyChoices"));
+    QCOMPARE(scrolling, QStringList());
+    QVERIFY(list->height() >= 150);
+    QWidget* card = openDialog()->card();
+    QVERIFY(QRect(QPoint(), card->size()).contains(QRect(list->mapTo(card, QPoint()), list->size())));
+    QTest::keyClick(openDialog(), Qt::Key_Escape);
+    QTRY_VERIFY(!openDialog());
 }
 
 void RatesPagesTest::aCancelledAddedUnitStaysListed() {

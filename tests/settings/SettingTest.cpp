@@ -13,10 +13,12 @@
 #include "rates/ui/ExchangeRatesPanel.h"
 #include "settings/SettingsParts.h"
 #include "storage/testing/FakeServer.h"
+#include "support/ControlFits.h"
 #include "support/Gallery.h"
 #include "support/TestPhone.h"
 #include "support/TypeText.h"
 #include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/SwitchToggle.h"
@@ -116,6 +118,8 @@ class SettingTest : public QObject {
     void choicesAndTheSwitchWriteTheirKeys();
     void choosingAndRemovingTheLogo();
     void aThemeSwitchKeepsTheEdits();
+    void theStorageTabFitsEveryWidth_data();
+    void theStorageTabFitsEveryWidth();
     void shootsEveryTab();
 
   private:
@@ -496,6 +500,35 @@ void SettingTest::aThemeSwitchKeepsTheEdits() {
     QCOMPARE(page.themeButton()->toolTip(), QStringLiteral("پوسته روشن"));
     // The typed text is still unsaved.
     QCOMPARE(storedSetting("jobSpec"), std::nullopt);
+}
+
+void SettingTest::theStorageTabFitsEveryWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (const int width : {1280, 1200, 1024, 420})
+        for (const bool dark : {false, true})
+            QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+}
+
+// The server card with no connection password saved: the login block, the
+// SSL row, the address and every button whole, nothing squeezed flat.
+void SettingTest::theStorageTabFitsEveryWidth() {
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    openBooks();
+    await(UserService::setRequireLogin(false));
+    AppTheme::setDarkMode(dark);
+    Setting page;
+    page.resize(width, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.selectTab(QStringLiteral("دیتابیس"));
+    QCoreApplication::processEvents();
+    QWidget* tab = page.tabBody(QStringLiteral("دیتابیس"));
+    const QStringList faults = ControlFits::faults(tab) + TextFits::cutTexts(tab);
+    AppTheme::setDarkMode(false);
+    QVERIFY(tab->findChild<QWidget*>(QStringLiteral("serverPassword"))->isVisibleTo(tab));
+    QVERIFY2(faults.isEmpty(), ControlFits::listed(faults).constData());
 }
 
 void SettingTest::shootsEveryTab() {

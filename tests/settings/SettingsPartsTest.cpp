@@ -52,6 +52,19 @@ class SettingsPartsTest : public QObject {
         area.grab();
         QCOMPARE(area.logoRenders(), 3);
     }
+
+    // Without a logo the area asks for an SVG file in Persian word order
+    // («فایل SVG را …» read from the right), whatever the direction around it.
+    void theDropTextReadsRightToLeftInAnyDirection() {
+        QImage drawn[2];
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            LogoArea area;
+            area.setLayoutDirection(direction);
+            area.resize(400, 140);
+            drawn[direction == Qt::RightToLeft] = area.grab().toImage();
+        }
+        QCOMPARE(drawn[0], drawn[1]);
+    }
 };
 
 QTEST_MAIN(SettingsPartsTest)

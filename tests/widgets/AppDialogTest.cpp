@@ -1,6 +1,8 @@
 #include "widgets/AppDialog.h"
 #include "platform/testing/ForwardingFileSystem.h"
 #include "support/Await.h"
+#include "support/ControlFits.h"
+#include "widgets/AppDialogShell.h"
 #include "widgets/AppFonts.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/FileDragBox.h"
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -61,6 +65,9 @@ private Q_SLOTS:
     void dragBoxIsInertWithoutItsFile();
     void dragBoxTextsFollowItsForm_data();
     void dragBoxTextsFollowItsForm();
+    void aLineShownLaterMakesTheCardTaller();
+    void actionsKeepTheirWholeLabels_data();
+    void actionsKeepTheirWholeLabels();
 
 private:
     AppDialogWindow* openDialog() const { return window_->findChild<AppDialogWindow*>(); }
@@ -389,6 +396,68 @@ void AppDialogTest::dragBoxTextsFollowItsForm() {
     box.setAttribute(Qt::WA_DontShowOnScreen);
     box.show();
     QCOMPARE(box.shownTexts(), shown);
+}
+
+
+void AppDialogTest::actionsKeepTheirWholeLabels_data() {
+    QTest::addColumn<int>("width");
+    for (const int width : {1280, 1024, 420}) QTest::addRow("%d", width) << width;
+}
+
+// Three long actions in a narrow card: each keeps its whole label inside the
+// card, one over another when a line cannot hold them.
+void AppDialogTest::actionsKeepTheirWholeLabels() {
+    QFETCH(int, width);
+    window_->resize(width, 800);
+    QList<QWidget*> actions{AppDialogShell::textButton(QStringLiteral("انصراف"), kAccent),
+                            AppDialogShell::textButton(QStringLiteral("جایگزینی با اطلاعات فعلی"), kAccent),
+                            AppDialogShell::filledButton(QStringLiteral("استفاده از اطلاعات موجود"), kAccent)};
+    auto* body = new TextBlock(QStringLiteral("این سرور از قبل اطلاعاتی برای این شماره دارد."));
+    AppDialogShellOptions shell;
+    shell.actions = actions;
+    shell.maxWidth = 460;
+    QCoro::Task<std::optional<int>> shown =
+        AppDialog::showAppDialog<int>(nav_->top(), kAccent, 0xE8B8, QStringLiteral("استفاده از سرور"), body, shell);
+    QVERIFY(QTest::qWaitForWindowActive(openDialog()));
+    QCoreApplication::processEvents();
+    AppDialogShell* card = openDialog()->findChild<AppDialogShell*>();
+    QVERIFY(card);
+    QCOMPARE(ControlFits::squeezed(card), QStringList());
+    const QRect inside = card->rect();
+    for (QWidget* action : actions) {
+        QVERIFY(action->isVisible());
+        QVERIFY2(inside.contains(QRect(action->mapTo(card, QPoint()), action->size())),
+                 qPrintable(static_cast<QPushButton*>(action)->text()));
+        QVERIFY(action->width() >= action->sizeHint().width());
+    }
+    AppDialog::close(body);
+    QVERIFY(!await(std::move(shown)).has_value());
+}
+
+// A refusal shown under the fields once the dialog stands: the card grows to
+// show it, the body does not start to scroll.
+void AppDialogTest::aLineShownLaterMakesTheCardTaller() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLineEdit);
+    auto* refusal = new TextBlock(QStringLiteral("رمز و تکرار آن یکی نیستند."));
+    refusal->hide();
+    column->addWidget(refusal);
+    QCoro::Task<std::optional<bool>> shown =
+        AppDialog::showAppDialog<bool>(nav_->top(), kAccent, 0xE8B8, QStringLiteral("رمز دفتر"), body);
+    QVERIFY(QTest::qWaitForWindowActive(openDialog()));
+    QWidget* card = openDialog()->card();
+    const int before = card->height();
+    refusal->show();
+    QTRY_VERIFY(card->height() > before);
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = card->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    QVERIFY(scroll->viewport()->rect().contains(QRect(refusal->mapTo(scroll->viewport(), QPoint()), refusal->size())));
+    AppDialog::close(body);
+    QVERIFY(!await(std::move(shown)).has_value());
 }
 
 QTEST_MAIN(AppDialogTest)

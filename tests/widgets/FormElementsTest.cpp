@@ -38,6 +38,8 @@ private Q_SLOTS:
     void dropdownMenuIsAsWideAsTheFieldUpTo360_data();
     void dropdownMenuIsAsWideAsTheFieldUpTo360();
     void dropdownChoiceRunsTheActionAndShowsTheLabel();
+    void aShortMenuShowsEveryEntryWithoutScrolling_data();
+    void aShortMenuShowsEveryEntryWithoutScrolling();
     void backButtonClosesItsPageUnlessGivenAnAction_data();
     void backButtonClosesItsPageUnlessGivenAnAction();
     void accentFormTintsSelectionAndFocusedFields();
@@ -125,6 +127,41 @@ void FormElementsTest::dropdownMenuIsAsWideAsTheFieldUpTo360() {
     QListWidget* menu = field->menuList();
     QVERIFY(menu);
     QCOMPARE(menu->window()->width(), menuWidth);
+    menu->window()->close();
+}
+
+void FormElementsTest::aShortMenuShowsEveryEntryWithoutScrolling_data() {
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("two") << 2 << false;
+    QTest::newRow("eight") << 8 << false;
+    QTest::newRow("twelve") << 12 << true;
+}
+
+// A menu of a few entries shows them all, each whole, with no scroll bar or
+// arrows; a long one scrolls.
+void FormElementsTest::aShortMenuShowsEveryEntryWithoutScrolling() {
+    QFETCH(int, entries);
+    QFETCH(bool, scrolls);
+    QList<RoundedDropdownField::Choice> choices;
+    for (int i = 0; i < entries; ++i) choices.append({QStringLiteral("گزینه %1").arg(i + 1), i});
+    QWidget window;
+    auto* field = new RoundedDropdownField(
+        {.choices = choices, .onChanged = [](const QVariant&) {}, .label = QStringLiteral("الگوی محاسبه")});
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.resize(400, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field->openMenu();
+    QListWidget* menu = field->menuList();
+    QVERIFY(menu);
+    QCoreApplication::processEvents();
+    QCOMPARE(menu->verticalScrollBar()->isVisible(), scrolls);
+    if (!scrolls)
+        for (int row = 0; row < entries; ++row)
+            QVERIFY2(menu->viewport()->rect().contains(menu->visualItemRect(menu->item(row))),
+                     qPrintable(QStringLiteral("%1 in %2x%3").arg(QString::number(menu->visualItemRect(menu->item(row)).bottom()), QString::number(menu->viewport()->width()), QString::number(menu->viewport()->height()))));
     menu->window()->close();
 }
 

@@ -140,6 +140,8 @@ private Q_SLOTS:
     void captionLine_data();
     void captionLine();
     void longMessageEndsInAnEllipsis();
+    void anExplanationShowsWhole_data();
+    void anExplanationShowsWhole();
     void textColourFollowsTheTheme_data();
     void textColourFollowsTheTheme();
     void placementFollowsTheWindow_data();
@@ -457,16 +459,36 @@ void GlassToastTest::longMessageEndsInAnEllipsis() {
     QWidget* window = showWindow();
     QVERIFY(window);
     for (const QString& message :
-         {QString::fromUtf8("اتصال به سرور برقرار نیست؛ این تغییر ذخیره نشد. ").repeated(6),
-          QStringLiteral("The server cannot be reached; nothing was saved. ").repeated(6)}) {
+         {QString::fromUtf8("اتصال به سرور برقرار نیست؛ این تغییر ذخیره نشد. ").repeated(10),
+          QStringLiteral("The server cannot be reached; nothing was saved. ").repeated(10)}) {
         GlassToast::showGlassToast(message, {.context = window});
         const QStringList lines = GlassToast::current()->messageLines();
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), GlassToast::maxLines);
         QVERIFY2(lines.last().trimmed().endsWith(QChar(0x2026)), qPrintable(lines.last()));
         QVERIFY(message.startsWith(lines[0] + lines[1]));
     }
     GlassToast::showGlassToast(QStringLiteral("Short"), {.context = window});
     QCOMPARE(GlassToast::current()->messageLines(), QStringList{QStringLiteral("Short")});
+}
+
+void GlassToastTest::anExplanationShowsWhole_data() {
+    QTest::addColumn<int>("width");
+    for (const int width : {1280, 1024, 420}) QTest::addRow("%d", width) << width;
+}
+
+// The program's longest explanations (the wrong connection password, with
+// the field's name near their end) show whole, with no ellipsis.
+void GlassToastTest::anExplanationShowsWhole() {
+    QFETCH(int, width);
+    QWidget* window = showWindow(width);
+    QVERIFY(window);
+    const QString message = QString::fromUtf8(
+        "رمز اتصال این دستگاه به سرور درست نیست. اگر در دستگاه دیگری رمز تازه‌ای ساخته "
+        "شده، آن را از همان دستگاه یا از پیامک آن بردارید و در «رمز اتصال» وارد کنید.");
+    GlassToast::showGlassToast(message, {.caption = QStringLiteral("اتصال انجام نشد"), .context = window,
+                                         .kind = GlassToastKind::error});
+    const QStringList lines = GlassToast::current()->messageLines();
+    QCOMPARE(lines.join(QString()).remove(QLatin1Char(' ')), QString(message).remove(QLatin1Char(' ')));
 }
 
 void GlassToastTest::textColourFollowsTheTheme_data() {

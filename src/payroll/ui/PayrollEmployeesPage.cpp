@@ -39,6 +39,19 @@ namespace {
 constexpr char32_t kStaffInsuredIcon = 0xE32A; // verified_user
 constexpr char32_t kStaffInactiveIcon = 0xE7FD;
 constexpr char32_t kStaffChevronIcon = 0xE5CB;
+// The person picker's body: the list's own scroll takes whatever height
+// the dialog gives beyond the search field, up to a comfortable list, so that
+// the dialog's body never scrolls around it.
+class StaffPickerBody final : public QWidget {
+  public:
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), 420}; }
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 200}; }
+};
+
+constexpr char32_t kStaffCalculateIcon = 0xEA5F; // calculate
+constexpr char32_t kStaffFixedIcon = 0xE8E8;     // verified
+constexpr char32_t kStaffChildIcon = 0xEB41;     // child_care
+constexpr char32_t kStaffWarningIcon = 0xE002;   // warning
 
 QColor staffBlue() {
     return LedgerTones::of().purchases();
@@ -277,12 +290,12 @@ QWidget* PayrollEmployeesPage::_employeeTile(const EmployeeProfile& profile, dou
     badges->setObjectName(QStringLiteral("employeeBadges"));
     auto* wrap = new WrapLayout(badges, 6, 6);
     const bool fixed = profile.mode == PayrollMode::fixed;
-    wrap->addWidget(new LedgerBadge(payrollModeLabel(profile.mode), 0, fixed ? staffBlue() : PayrollUi::kPayrollAccent()));
-    if (!profile.active) wrap->addWidget(new LedgerBadge(QStringLiteral("غیرفعال"), 0, Database::mutedText()));
+    wrap->addWidget(new LedgerBadge(payrollModeLabel(profile.mode), fixed ? kStaffFixedIcon : kStaffCalculateIcon, fixed ? staffBlue() : PayrollUi::kPayrollAccent()));
+    if (!profile.active) wrap->addWidget(new LedgerBadge(QStringLiteral("غیرفعال"), kStaffInactiveIcon, Database::mutedText()));
     if (profile.children > 0)
-        wrap->addWidget(new LedgerBadge(staffCount(std::size_t(profile.children)) + QStringLiteral(" فرزند"), 0, staffTeal()));
-    if (!profile.insured) wrap->addWidget(new LedgerBadge(QStringLiteral("بدون بیمه"), 0, tones.warning()));
-    if (!profile.taxable) wrap->addWidget(new LedgerBadge(QStringLiteral("بدون مالیات"), 0, tones.warning()));
+        wrap->addWidget(new LedgerBadge(staffCount(std::size_t(profile.children)) + QStringLiteral(" فرزند"), kStaffChildIcon, staffTeal()));
+    if (!profile.insured) wrap->addWidget(new LedgerBadge(QStringLiteral("بدون بیمه"), kStaffWarningIcon, tones.warning()));
+    if (!profile.taxable) wrap->addWidget(new LedgerBadge(QStringLiteral("بدون مالیات"), kStaffWarningIcon, tones.warning()));
     column->addWidget(badges);
     const QString caption = fixed                     ? QStringLiteral("مبلغ ثابت ماهانه")
                             : profile.baseSalary > 0 ? QStringLiteral("حقوق پایه ماهانه")
@@ -353,9 +366,8 @@ Json PayrollEmployeesPage::matchingPersons(const Json& candidates, const QString
 
 QCoro::Task<std::optional<Json>> PayrollEmployeesPage::_pickPerson(Json candidates) {
     const QColor accent = PayrollUi::kPayrollAccent();
-    auto* body = new QWidget;
+    auto* body = new StaffPickerBody;
     body->setObjectName(QStringLiteral("personPicker"));
-    body->setFixedHeight(420);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -364,8 +376,10 @@ QCoro::Task<std::optional<Json>> PayrollEmployeesPage::_pickPerson(Json candidat
     search->setProperty("viewerAllowed", true);
     column->addWidget(PayrollUi::payrollDecoration(search, staffSearchDecoration()));
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("pickerList"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -46,6 +46,7 @@ constexpr char32_t kRatesTaxIcon = 0xE8B0;       // account_balance_wallet-like 
 constexpr char32_t kRatesOptionsIcon = 0xE429;   // tune
 constexpr char32_t kRatesTickIcon = 0xE5CA;      // check
 constexpr char32_t kRatesGuideIcon = 0xE8F4;     // visibility
+constexpr char32_t kRatesPercentIcon = 0xEB58;   // percent
 
 QString ratesPercent(double fraction) {
     return PayrollUi::fa(QString::number(fraction * 100, 'f', 1)) + QStringLiteral("٪");
@@ -125,6 +126,9 @@ void PayrollRatesPage::buildFrame() {
     m_column = column.column;
     m_columnLayout = column.layout;
     frame->addWidget(m_scroll, 1);
+    // The columns follow the viewport's own width: the page's resize comes
+    // before the viewport's, and on first show the viewport has none yet.
+    m_scroll->viewport()->installEventFilter(this);
 }
 
 void PayrollRatesPage::setYear(int year) {
@@ -270,9 +274,11 @@ void PayrollRatesPage::placeCards() {
     }
 }
 
-void PayrollRatesPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if ((m_scroll->viewport()->width() >= kTwoColumnsFrom) != m_twoColumns) placeCards();
+bool PayrollRatesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize &&
+        (m_scroll->viewport()->width() >= kTwoColumnsFrom) != m_twoColumns)
+        placeCards();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* PayrollRatesPage::_yearBar() {
@@ -460,7 +466,7 @@ QWidget* PayrollRatesPage::_bracketRow(int step, const EditedBracket& edited, do
                              ? new LedgerBadge(QStringLiteral("معاف"), kRatesTickIcon, tones.inflow())
                              : new LedgerBadge(PayrollUi::fa(QString::number(std::lround(edited.bracket.rate * 100))) +
                                                    QStringLiteral("٪"),
-                                               0, PayrollUi::kPayrollAccent());
+                                               kRatesPercentIcon, PayrollUi::kPayrollAccent());
     badge->setObjectName(QStringLiteral("bracketRate"));
     line->addWidget(badge);
     auto* edit = ButtonBuilders::textButton(QStringLiteral("ویرایش"), PayrollUi::kPayrollAccent());

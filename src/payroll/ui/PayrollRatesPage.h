@@ -56,7 +56,7 @@ class PayrollRatesPage final : public QWidget {
     void setCeilingMultiple(double multiple);
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void _load();

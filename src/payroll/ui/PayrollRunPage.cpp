@@ -363,6 +363,12 @@ void PayrollRunPage::updateActions() {
     save->setToolTip(m_phone ? QStringLiteral("ذخیره") : QString());
 }
 
+QSize PayrollRunPage::minimumSizeHint() const {
+    QSize hint = QWidget::minimumSizeHint();
+    hint.setWidth(std::min(hint.width(), kPhoneLayoutWidth));
+    return hint;
+}
+
 void PayrollRunPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool wide = width() >= kWideFrom;

@@ -35,6 +35,8 @@ class PayrollRunPage final : public QWidget {
     static constexpr int kWideFrom = 1050;
     static constexpr int kWideMaxWidth = 1200;
     static constexpr int kNarrowMaxWidth = 760;
+    // The most the phone layout asks for.
+    static constexpr int kPhoneLayoutWidth = 360;
 
     // The run of that Jalali year and month (1 to 12); computed before the
     // page is first shown, nothing stored until saved.
@@ -87,6 +89,9 @@ class PayrollRunPage final : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Never more than a phone's width: the window must be able to narrow to
+    // one before the page lays itself out for it.
+    QSize minimumSizeHint() const override;
 
   private:
     void _load();

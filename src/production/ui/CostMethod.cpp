@@ -36,6 +36,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -327,6 +328,9 @@ void CostMethod::buildSummary() {
     m_finalCurrency = new QComboBox;
     m_finalCurrency->setObjectName(QStringLiteral("finalCurrency"));
     m_finalCurrency->setFocusPolicy(Qt::ClickFocus);
+    // The opened list is a window of its own: without this it takes the
+    // program's left-to-right direction.
+    m_finalCurrency->view()->setLayoutDirection(Qt::RightToLeft);
     m_finalCurrency->addItem(QStringLiteral("بدون تبدیل"), QString());
     for (const auto& [code, unit] : Database::theMoniesUnit().items())
         m_finalCurrency->addItem(currencyName(QString::fromStdString(code)), QString::fromStdString(code));

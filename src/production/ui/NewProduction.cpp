@@ -378,6 +378,8 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_form = scroll;
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->installEventFilter(this);
     auto* body = new QWidget;
     auto* centring = new QHBoxLayout(body);
     centring->setContentsMargins(16, 16, 16, 16);
@@ -475,49 +477,32 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     bottom->setAttribute(Qt::WA_StyledBackground);
     bottom->setStyleSheet(QStringLiteral("#bottomBar { border-top: 1px solid %1; }")
                               .arg(LedgerTones::line(AppTheme::current()).name(QColor::HexArgb)));
-    const bool phone = LedgerUi::isPhoneWidth(window());
-    m_blockedLine = new QWidget;
+    m_bottom = bottom;
+    m_blockedLine = new QWidget(bottom);
     m_blockedLine->setObjectName(QStringLiteral("blockedLine"));
     auto* blockedRow = new QHBoxLayout(m_blockedLine);
     blockedRow->setContentsMargins(0, 0, 0, 0);
     blockedRow->addWidget(new IconBox(kNpWarning, npRed(), {.box = 18, .glyphSize = 16}));
-    TextBlock* blockedText = npText(blockedReason(), 12, QFont::DemiBold, "blocked", 2);
+    // Wrapped whole on a narrow window, never cut.
+    TextBlock* blockedText = npText(blockedReason(), 12, QFont::DemiBold, "blocked", 0);
     blockedText->setColor(npRed());
     blockedRow->addWidget(blockedText, 1);
-    m_bottomSpace = new QWidget;
+    m_bottomSpace = new QWidget(bottom);
     m_cancel = new HoldToCancelButton(
-        QStringLiteral("production-cancel"), tone,
-        phone ? QStringLiteral("انصراف") : QStringLiteral("انصراف (نگه دارید)"),
+        QStringLiteral("production-cancel"), tone, QStringLiteral("انصراف (نگه دارید)"),
         QStringLiteral("برای انصراف، دکمه را نگه دارید — با ماوس یا کلید Enter"), [this] { close(); }, [this] {
             GlassToast::showGlassToast(
                 QStringLiteral("برای انصراف و بستن فرم، دکمه را نگه دارید — با ماوس یا کلید Enter"),
                 {.caption = QStringLiteral("انصراف"), .context = this, .kind = GlassToastKind::info});
         });
-    m_produce = phone ? ButtonBuilders::filledButton(QStringLiteral("تولید کن"), produceFill())
-                      : ButtonBuilders::filledShortcutButton(QStringLiteral("تولید کن"), QStringLiteral("S"), produceFill());
+    m_cancel->setParent(bottom);
+    // The shortcut chip hides itself on a narrow window.
+    m_produce = ButtonBuilders::filledShortcutButton(QStringLiteral("تولید کن"), QStringLiteral("S"), produceFill());
+    m_produce->setParent(bottom);
     m_produce->setObjectName(QStringLiteral("production-produce"));
     if (m_produce->layout()) m_produce->layout()->activate();
     connect(m_produce, &QPushButton::clicked, this, [this] { produce(); });
-    if (phone) {
-        auto* stack = new QVBoxLayout(bottom);
-        stack->setContentsMargins(16, 10, 16, 12);
-        stack->setSpacing(8);
-        stack->addWidget(m_blockedLine);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(12);
-        buttons->addWidget(m_cancel);
-        buttons->addWidget(m_produce, 1);
-        stack->addLayout(buttons);
-        m_bottomSpace->hide();
-    } else {
-        auto* row = new QHBoxLayout(bottom);
-        row->setContentsMargins(16, 10, 16, 12);
-        row->setSpacing(12);
-        row->addWidget(m_blockedLine, 1);
-        row->addWidget(m_bottomSpace, 1);
-        row->addWidget(m_cancel);
-        row->addWidget(m_produce);
-    }
+    placeBottomBar(false);
     page->addWidget(bottom);
 
     auto* themed = new AccentFormTheme(tone, content);
@@ -585,6 +570,35 @@ void NewProduction::layOut() {
     m_columns->setSpacing(m_twoColumns ? 18 : 0);
 }
 
+// A phone-wide window stacks the shortage line over the buttons, and the
+// cancel button says only «انصراف».
+void NewProduction::placeBottomBar(bool phone) {
+    m_phone = phone;
+    delete m_bottom->layout();
+    m_cancel->setLabel(phone ? QStringLiteral("انصراف") : QStringLiteral("انصراف (نگه دارید)"));
+    if (phone) {
+        auto* stack = new QVBoxLayout(m_bottom);
+        stack->setContentsMargins(16, 10, 16, 12);
+        stack->setSpacing(8);
+        stack->addWidget(m_blockedLine);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
+        buttons->addWidget(m_cancel);
+        buttons->addWidget(m_produce, 1);
+        stack->addLayout(buttons);
+        m_bottomSpace->hide();
+    } else {
+        auto* row = new QHBoxLayout(m_bottom);
+        row->setContentsMargins(16, 10, 16, 12);
+        row->setSpacing(12);
+        row->addWidget(m_blockedLine, 1);
+        row->addWidget(m_bottomSpace, 1);
+        row->addWidget(m_cancel);
+        row->addWidget(m_produce);
+        m_bottomSpace->setVisible(!m_blockedLine->isVisibleTo(m_bottom));
+    }
+}
+
 void NewProduction::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool two = width() >= kTwoColumnsFrom;
@@ -592,7 +606,21 @@ void NewProduction::resizeEvent(QResizeEvent* event) {
         m_twoColumns = two;
         layOut();
     }
-    m_columns->parentWidget()->setFixedWidth(std::max(0, std::min(width() - 32, m_twoColumns ? 1240 : 720)));
+    if (const bool phone = LedgerUi::isPhoneWidth(this); phone != m_phone) placeBottomBar(phone);
+    fitColumns();
+}
+
+// The columns take the viewport's width, which leaves out a vertical scroll
+// bar; the page's own width would run under it.
+void NewProduction::fitColumns() {
+    const int room = static_cast<QScrollArea*>(m_form)->viewport()->width();
+    m_columns->parentWidget()->setFixedWidth(std::max(0, std::min(room - 32, m_twoColumns ? 1240 : 720)));
+}
+
+bool NewProduction::eventFilter(QObject* watched, QEvent* event) {
+    if (m_form && watched == static_cast<QScrollArea*>(m_form)->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool NewProduction::showsEmptyState() const { return !m_empty->isHidden(); }
@@ -879,11 +907,20 @@ void NewProduction::refreshComponents() {
                                      {.font = std::nullopt,
                                       .colour = short_ ? npRed() : tracked ? npOrange() : npMuted()});
         use->setObjectName(QStringLiteral("use"));
+        // The amount used with its unit, wrapped under it when the column is narrow.
+        auto* useBox = new QWidget;
+        useBox->setObjectName(QStringLiteral("useCell"));
+        auto* useColumn = new QVBoxLayout(useBox);
+        useColumn->setContentsMargins(0, 0, 0, 0);
+        useColumn->setSpacing(0);
+        useColumn->addWidget(use);
+        const QString unit = JsonFields::anyTextOf(row, "Unit");
+        if (!unit.isEmpty()) useColumn->addWidget(npMutedText(unit, 11, "useUnit", 1));
         // A line whose currency has no rate has no figure (not a zero).
         TextBlock* cost = npText(row["LineCost"].is_number() ? npWhole(Database::quantityDec(row["LineCost"]))
                                                              : QStringLiteral("—"),
                                  13, QFont::DemiBold, "cost");
-        cells(line, nameBox, stockText, use, cost);
+        cells(line, nameBox, stockText, useBox, cost);
         body->addWidget(tile);
     }
 }
@@ -995,7 +1032,7 @@ void NewProduction::refreshCosts() {
 void NewProduction::refreshBottom() {
     const bool isBlocked = blocked();
     m_blockedLine->setVisible(isBlocked);
-    if (!LedgerUi::isPhoneWidth(window())) m_bottomSpace->setVisible(!isBlocked);
+    if (!m_phone) m_bottomSpace->setVisible(!isBlocked);
     m_produce->setEnabled(!isBlocked && !m_runner.busy());
     // A blocked button says why, to the pointer and to a screen reader.
     const QString reason = isBlocked ? blockedReason() : QString();

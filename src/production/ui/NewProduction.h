@@ -76,6 +76,7 @@ class NewProduction final : public QWidget, public ShortageQuestion {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* section(const QString& number, char32_t icon, const QString& title, const QString& subtitle,
@@ -88,10 +89,13 @@ class NewProduction final : public QWidget, public ShortageQuestion {
     void refreshExpences();
     void refreshCosts();
     void refreshBottom();
+    void placeBottomBar(bool phone);
+    void fitColumns();
     void close();
 
     ProductionRunner m_runner;
     bool m_twoColumns = false;
+    bool m_phone = false;
     QString m_menusKey;
 
     QWidget* m_form = nullptr;
@@ -121,6 +125,7 @@ class NewProduction final : public QWidget, public ShortageQuestion {
     JalaliDateField* m_date = nullptr;
     QPushButton* m_addExpence = nullptr;
 
+    QWidget* m_bottom = nullptr;
     QWidget* m_blockedLine = nullptr;
     QWidget* m_bottomSpace = nullptr;
     HoldToCancelButton* m_cancel = nullptr;

@@ -376,8 +376,12 @@ QCoro::Task<void> ExchangeRatesPanel::addCurrency() {
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("currencyChoices"));
     list->setLayoutDirection(Qt::RightToLeft);
-    list->setFixedSize(320, 380);
+    // The list is the dialog's only scroller: as tall as its entries up to
+    // the room the dialog has, never taller than that.
     list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    list->setMinimumSize(0, 160);
     for (const auto& [code, unit] : Database::theMoniesUnit().items()) {
         const QString id = QString::fromStdString(code);
         if (ExchangeRates::isIranianUnit(id) || relevant.contains(id) || m_added.contains(id)) continue;
