@@ -42,7 +42,7 @@ const QString kPlpDash = QStringLiteral("—");
 const QString kPlpFigureFamily = QStringLiteral("IRANSansXBoldFaNum");
 
 QString plpWhole(double value) {
-    return AmountText::localizeDigits(AmountText::formatWhole(value));
+    return AmountText::localizeFigure(AmountText::formatWhole(value));
 }
 
 QColor plpSignColour(double value) {
@@ -269,7 +269,7 @@ QWidget* ProfitLossPage::_headline() const {
     QWidget* pill = nullptr;
     if (report.netMargin()) {
         pill = new LedgerPill(QStringLiteral("حاشیه سود خالص"),
-                              AmountText::localizeDigits(ReportPdfBlocks::_percent(report.netMargin())),
+                              AmountText::localizeFigure(ReportPdfBlocks::_percent(report.netMargin())),
                               QString(), colour);
         pill->setObjectName(QStringLiteral("marginPill"));
     }
