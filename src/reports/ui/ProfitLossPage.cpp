@@ -118,12 +118,10 @@ TextBlock* plpCell(const QString& text, Qt::Alignment alignment, qreal size = 12
     return cell;
 }
 
-// A product's margin as a whole percentage, or the dash without one.
+// A product's margin as its document prints it, or the dash without one.
 QString plpMargin(std::optional<double> margin) {
     if (!margin) return kPlpDash;
-    return AmountText::localizeDigits(
-               AmountText::formatWhole(DecimalMath::decOf(*margin) * Decimal::fromInt(100))) +
-           QStringLiteral("٪");
+    return AmountText::localizeFigure(ReportPdfBlocks::_wholePercent(margin));
 }
 
 } // namespace
