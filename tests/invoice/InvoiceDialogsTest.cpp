@@ -4,6 +4,7 @@
 #include "InvoiceElements.h"
 #include "core/AmountText.h"
 #include "invoice/ui/FactorDialogs.h"
+#include "support/ShownWords.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SwitchToggle.h"
@@ -389,6 +390,8 @@ void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
     // A fraction shows with the Persian decimal separator.
     retype(d->amountField(), QStringLiteral("72.56"));
     QCOMPARE(d->percentField()->text(), QStringLiteral("۵٫۸۸"));
+    for (const QString& text : ShownWords::textsOf(d) << d->percentField()->text() << d->amountField()->text())
+        QCOMPARE(ShownWords::pointedDecimalsIn(text, true), QStringList());
     // Clearing either field clears the other.
     retype(d->amountField(), QString());
     QCOMPARE(d->percentField()->text(), QString());

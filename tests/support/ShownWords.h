@@ -61,6 +61,22 @@ inline QStringList misspellingsIn(const QString& text) {
     return found;
 }
 
+// The decimal figures of `text` written with a point where the Persian
+// decimal separator "٫" is due: a figure in Persian digits, or one drawn in a
+// font that shows Latin digits as Persian (`persianFigures`). Texts with more
+// than one point (versions, addresses) are identifiers, not figures.
+inline QStringList pointedDecimalsIn(const QString& text, bool persianFigures) {
+    static const QRegularExpression persian(
+        QStringLiteral("(?<![0-9\\x{06F0}-\\x{06F9}.])[\\x{06F0}-\\x{06F9},]+\\.[\\x{06F0}-\\x{06F9}]+(?![0-9\\x{06F0}-\\x{06F9}.])"));
+    static const QRegularExpression latin(
+        QStringLiteral("(?<![0-9\\x{06F0}-\\x{06F9}.])[0-9,]+\\.[0-9]+(?![0-9\\x{06F0}-\\x{06F9}.])"));
+    QStringList found;
+    for (auto match = persian.globalMatch(text); match.hasNext();) found << match.next().captured();
+    if (persianFigures)
+        for (auto match = latin.globalMatch(text); match.hasNext();) found << match.next().captured();
+    return found;
+}
+
 // `text` without the identifiers that keep Latin digits: IPv4 addresses (with
 // a port), the server's login names.
 inline QString withoutIdentifiers(QString text) {
