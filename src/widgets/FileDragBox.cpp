@@ -92,7 +92,8 @@ FileDragBox::FileDragBox(const QString& path, const QString& fileName, const QCo
             text(options.hint.isEmpty() ? defaultHint() : options.hint, 12.5, QFont::DemiBold, colour, 0);
         hint->setHorizontalAlignment(Qt::AlignHCenter);
         column->addWidget(hint);
-        TextBlock* name = text(options.shownName.isEmpty() ? fileName : options.shownName, 10.5, std::nullopt, QColor::fromRgba(kFileNameGrey), 2);
+        TextBlock* name = text(options.shownName.isEmpty() ? fileName : options.shownName, 10.5, std::nullopt,
+                               QColor::fromRgba(kFileNameGrey), 2);
         name->setHorizontalAlignment(Qt::AlignHCenter);
         column->addWidget(name);
         if (options.extra) options.extra->deleteLater(); // the full form has no room for it

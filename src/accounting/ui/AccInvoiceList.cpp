@@ -140,7 +140,8 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
             QColor colour;
         };
         const Cell cells[] = {
-            {QStringLiteral("نام ") + invoiceListPersonRole(m_mode) + QStringLiteral(": "), JsonFields::textOf(record, "BuyerName"), theme.text()},
+            {QStringLiteral("نام ") + invoiceListPersonRole(m_mode) + QStringLiteral(": "),
+             JsonFields::textOf(record, "BuyerName"), theme.text()},
             {QStringLiteral("شماره فاکتور: "), AmountText::localizeDigits(JsonFields::anyTextOf(record, "ID")), theme.text()},
             {QStringLiteral("جمع فاکتور: "), amountOf(record, "FinalValue") + QLatin1Char(' ') + unit, theme.text()},
             {m_receiveSide ? QStringLiteral("دریافتی: ") : QStringLiteral("پرداختی: "),
@@ -256,7 +257,8 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     auto* column = new QVBoxLayout(this);
 
     m_search = viewerAllowed(new QLineEdit(this));
-    m_search->setPlaceholderText(QStringLiteral("جستجو: ") + invoiceListPersonRole(m_mode) + QStringLiteral("، شماره، محصول..."));
+    m_search->setPlaceholderText(QStringLiteral("جستجو: ") + invoiceListPersonRole(m_mode) +
+                                 QStringLiteral("، شماره، محصول..."));
     m_search->setClearButtonEnabled(true);
     column->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {

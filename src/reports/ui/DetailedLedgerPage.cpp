@@ -950,7 +950,8 @@ void DetailedLedgerPage::refilter() {
     for (size_t i = 0; i < m_ledger.size(); ++i) {
         if (!key.isEmpty()) {
             const std::array<QString, 5>& keys = m_keys[i];
-            if (!std::any_of(keys.begin(), keys.end() - 1, [&key](const QString& text) { return text.contains(key); }) &&
+            const auto holds = [&key](const QString& text) { return text.contains(key); };
+            if (!std::any_of(keys.begin(), keys.end() - 1, holds) &&
                 (amountKey.isEmpty() || !keys.back().contains(amountKey)))
                 continue;
         }
