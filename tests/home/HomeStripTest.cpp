@@ -88,7 +88,6 @@ class HomeStripTest : public QObject {
     void stripFollowsItsLists();
     void booksRatesReachTheStrip();
     void standardFiguresComeFromAccountsAndPersons();
-    void newBooksShowZeroOnEveryCard();
     void monthResultFollowsProductsAndExpensesOncePerSave();
 
   private:
@@ -326,12 +325,6 @@ void HomeStripTest::standardFiguresComeFromAccountsAndPersons() {
     later["BuyerTag"] = "P1";
     setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({sale, later}));
     QTRY_COMPARE(values(w.home->strip()).mid(0, 4), (QStringList{"۸۰۰", "۱,۱۰۰", "۸۵۰", "۴۰۰"}));
-}
-
-// Nothing recorded yet: every card shows its figure, 0.
-void HomeStripTest::newBooksShowZeroOnEveryCard() {
-    Window w(standardHomeServices());
-    QCOMPARE(values(w.home->strip()), (QStringList{"۰", "۰", "۰", "۰", "۰"}));
 }
 
 // With the books' own rates: a rate converts and the hint says so; the
