@@ -22,11 +22,13 @@
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
