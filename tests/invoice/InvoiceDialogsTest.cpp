@@ -276,7 +276,7 @@ void InvoiceDialogsTest::vatStartsSwitchedOnWithTheRate() {
         QVERIFY(d.enabled());
         QVERIFY(d.switchToggle()->isOn());
         QCOMPARE(d.rate(), c.shown);
-        QCOMPARE(d.rateField()->text(), AmountText::formatShown(c.shown));
+        QCOMPARE(d.rateField()->text(), AmountText::formatNumber(c.shown));
     }
     // "ثبت" at once turns VAT on at the business's rate.
     auto inv = invoice("Sell", {{1, 1000}});
@@ -320,7 +320,7 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
         if (c.rateText) retype(d->rateField(), QString::fromLatin1(c.rateText));
         if (c.chip >= 0) {
             QTest::mouseClick(d->rateChips().at(c.chip), Qt::LeftButton);
-            QCOMPARE(d->rateField()->text(), QStringLiteral("۹"));
+            QCOMPARE(d->rateField()->text(), QStringLiteral("9"));
         }
         QCOMPARE(d->taxableText(), QStringLiteral("۱,۰۰۰"));
         QCOMPARE(d->vatLabelText(), QString::fromUtf8(c.vatLabel));
@@ -379,30 +379,30 @@ void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
     QVERIFY(!d->removeButton());
     // 7 % of 1,234: exact, not rounded to the money step; the percent field keeps its text.
     typeText(d->percentField(), QStringLiteral("7"));
-    QCOMPARE(d->amountField()->text(), QStringLiteral("۸۶٫۳۸"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("86.38"));
     QCOMPARE(d->percentField()->text(), QStringLiteral("7"));
     QCOMPARE(d->afterText(), QStringLiteral("۱,۱۴۷٫۶۲"));
     // Typing an amount: the percent follows; the amount field keeps its text and caret.
     retype(d->amountField(), QStringLiteral("617"));
-    QCOMPARE(d->percentField()->text(), QStringLiteral("۵۰"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("50"));
     QCOMPARE(d->amountField()->text(), QStringLiteral("617"));
     QCOMPARE(d->amountField()->cursorPosition(), 3);
-    // A fraction shows with the Persian decimal separator.
+    // The figures the dialog writes show the Persian decimal separator.
     retype(d->amountField(), QStringLiteral("72.56"));
-    QCOMPARE(d->percentField()->text(), QStringLiteral("۵٫۸۸"));
-    for (const QString& text : ShownWords::textsOf(d) << d->percentField()->text() << d->amountField()->text())
+    QCOMPARE(d->afterText(), QStringLiteral("۱,۱۶۱٫۴۴"));
+    for (const QString& text : ShownWords::textsOf(d))
         QCOMPARE(ShownWords::pointedDecimalsIn(text, true), QStringList());
     // Clearing either field clears the other.
     retype(d->amountField(), QString());
     QCOMPARE(d->percentField()->text(), QString());
     typeText(d->percentField(), QStringLiteral("10"));
-    QCOMPARE(d->amountField()->text(), QStringLiteral("۱۲۳٫۴"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("123.4"));
     retype(d->percentField(), QString());
     QCOMPARE(d->amountField()->text(), QString());
     // A quick chip sets both.
     QTest::mouseClick(d->percentChips().at(0), Qt::LeftButton);
-    QCOMPARE(d->percentField()->text(), QStringLiteral("۵"));
-    QCOMPARE(d->amountField()->text(), QStringLiteral("۶۱٫۷"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("5"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("61.7"));
     retype(d->percentField(), QStringLiteral("7"));
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
     QVERIFY(await(std::move(shown)));
@@ -413,7 +413,7 @@ void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
     auto empty = invoice("Sell", {});
     FactorDiscountDialog none(*empty, kDialogsAccent);
     typeText(none.amountField(), QStringLiteral("5"));
-    QCOMPARE(none.percentField()->text(), QStringLiteral("۰"));
+    QCOMPARE(none.percentField()->text(), QStringLiteral("0"));
     retype(none.percentField(), QStringLiteral("5"));
     QCOMPARE(none.amountField()->text(), QString());
 }
@@ -481,8 +481,8 @@ void InvoiceDialogsTest::discountAboveTheGoodsIsRefused() {
     auto inv = invoice("Sell", {{2, 500}});
     inv->lastTimeDiscount = 1500;
     FactorDiscountDialog d(*inv, kDialogsAccent);
-    QCOMPARE(d.amountField()->text(), QStringLiteral("۱,۵۰۰"));
-    QCOMPARE(d.percentField()->text(), QStringLiteral("۱۵۰"));
+    QCOMPARE(d.amountField()->text(), QStringLiteral("1,500"));
+    QCOMPARE(d.percentField()->text(), QStringLiteral("150"));
     QCOMPARE(d.afterText(), QStringLiteral("-۵۰۰"));
     QVERIFY(!d.refusal().isEmpty());
     QVERIFY(d.removeButton()->isEnabled()); // taking it away stays possible
@@ -493,8 +493,8 @@ void InvoiceDialogsTest::discountRemoveAndReopen() {
     inv->lastTimeDiscount = 100;
     QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kDialogsAccent);
     FactorDiscountDialog* d = openDialog<FactorDiscountDialog>();
-    QCOMPARE(d->amountField()->text(), QStringLiteral("۱۰۰"));
-    QCOMPARE(d->percentField()->text(), QStringLiteral("۱۰"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("100"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("10"));
     QVERIFY(d->removeButton());
     QTest::mouseClick(d->removeButton(), Qt::LeftButton);
     QVERIFY(await(std::move(shown)));
