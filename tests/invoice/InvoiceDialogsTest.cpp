@@ -276,7 +276,7 @@ void InvoiceDialogsTest::vatStartsSwitchedOnWithTheRate() {
         QVERIFY(d.enabled());
         QVERIFY(d.switchToggle()->isOn());
         QCOMPARE(d.rate(), c.shown);
-        QCOMPARE(d.rateField()->text(), AmountText::formatNumber(c.shown));
+        QCOMPARE(d.rateField()->text(), AmountText::formatShown(c.shown));
     }
     // "ثبت" at once turns VAT on at the business's rate.
     auto inv = invoice("Sell", {{1, 1000}});
@@ -481,8 +481,8 @@ void InvoiceDialogsTest::discountAboveTheGoodsIsRefused() {
     auto inv = invoice("Sell", {{2, 500}});
     inv->lastTimeDiscount = 1500;
     FactorDiscountDialog d(*inv, kDialogsAccent);
-    QCOMPARE(d.amountField()->text(), QStringLiteral("1,500"));
-    QCOMPARE(d.percentField()->text(), QStringLiteral("150"));
+    QCOMPARE(d.amountField()->text(), QStringLiteral("۱,۵۰۰"));
+    QCOMPARE(d.percentField()->text(), QStringLiteral("۱۵۰"));
     QCOMPARE(d.afterText(), QStringLiteral("-۵۰۰"));
     QVERIFY(!d.refusal().isEmpty());
     QVERIFY(d.removeButton()->isEnabled()); // taking it away stays possible
@@ -493,8 +493,8 @@ void InvoiceDialogsTest::discountRemoveAndReopen() {
     inv->lastTimeDiscount = 100;
     QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kDialogsAccent);
     FactorDiscountDialog* d = openDialog<FactorDiscountDialog>();
-    QCOMPARE(d->amountField()->text(), QStringLiteral("100"));
-    QCOMPARE(d->percentField()->text(), QStringLiteral("10"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("۱۰۰"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("۱۰"));
     QVERIFY(d->removeButton());
     QTest::mouseClick(d->removeButton(), Qt::LeftButton);
     QVERIFY(await(std::move(shown)));
