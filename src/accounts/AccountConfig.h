@@ -110,7 +110,7 @@ class AccountConfig {
     static QString outflowTitle() { return QStringLiteral("موجودی صندوق کافی نیست"); }
     static QString currentBalanceLabel() { return QStringLiteral("موجودی فعلی:"); }
     static QString afterBalanceLabel() { return QStringLiteral("موجودی پس از ثبت:"); }
-    static QString outflowQuestion() { return QStringLiteral("موجودی صندوق منفی خواهد شد. ادامه میدهید؟"); }
+    static QString outflowQuestion() { return QStringLiteral("موجودی صندوق منفی خواهد شد. ادامه می‌دهید؟"); }
     using Outflows = std::vector<std::pair<QString, double>>;
     static std::vector<OutflowWarning> sandoghOutflowWarnings(const Outflows& outflows,
                                                               const QString& replacingRefTag = QString());

@@ -73,7 +73,7 @@ AuthApi::AuthApi(QString baseUrl, std::chrono::milliseconds timeout)
 std::optional<QString> AuthApi::messageForCode(const QString& code) {
     if (code == u"invalid_phone") return QStringLiteral("شماره همراه معتبر نیست");
     if (code == u"too_many_requests")
-        return QStringLiteral("تعداد درخواستها زیاد است، کمی بعد دوباره تلاش کنید");
+        return QStringLiteral("تعداد درخواست‌ها زیاد است، کمی بعد دوباره تلاش کنید");
     if (code == u"unauthorized")
         return QStringLiteral("اعتبار ورود شما به پایان رسیده است، دوباره وارد شوید");
     if (code == u"network") return QStringLiteral("اتصال به سرور برقرار نشد، اینترنت را بررسی کنید");

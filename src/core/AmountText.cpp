@@ -82,6 +82,17 @@ QString AmountText::localizeDigits(const QString& text, const QString& language)
     return out;
 }
 
+QString AmountText::localizeFigure(const QString& text, const QString& language) {
+    if (language != QLatin1String("Persian")) return text;
+    QString out = localizeDigits(text, language);
+    const auto isDigit = [&out](qsizetype i) {
+        return i >= 0 && i < out.size() && out[i].unicode() >= persianZero && out[i].unicode() <= persianZero + 9;
+    };
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (out[i] == QLatin1Char('.') && isDigit(i - 1) && isDigit(i + 1)) out[i] = QChar(arabicDecimalSeparator);
+    return out;
+}
+
 QString AmountText::stripCommas(const QString& text) {
     QString out = text;
     out.remove(QLatin1Char(','));

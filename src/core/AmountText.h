@@ -21,6 +21,10 @@ public:
     // ASCII digits to Persian ones when the interface language is "Persian".
     static QString localizeDigits(const QString& text, const QString& language = QStringLiteral("Persian"));
     static QString stripCommas(const QString& text);
+    // A figure's text as the screens show it in Persian: Persian digits, and
+    // "٫" for a point between digits (a decimal point, never a separator of
+    // an identifier, which is not a figure and is never localised).
+    static QString localizeFigure(const QString& text, const QString& language = QStringLiteral("Persian"));
 
     // Display form: integers as they are, other numbers with two decimals less
     // their trailing zeros, thousands separated by commas.
@@ -35,7 +39,7 @@ public:
     }
 
     // The display form in Persian digits, as the screens show figures.
-    template <typename T> static QString formatShown(const T& value) { return localizeDigits(formatNumber(value)); }
+    template <typename T> static QString formatShown(const T& value) { return localizeFigure(formatNumber(value)); }
 
     // Rounded to a whole number, halves away from zero, from the exact decimal
     // (a double as the decimal its shortest text shows); separated, never "-0".

@@ -20,7 +20,6 @@ namespace {
 
 using Database::StaleEntry;
 
-const QString kReadOnlyCaption = QStringLiteral("حالت فقط نمایش");
 const QString kReadOnlyText =
     QStringLiteral("اتصال به سرور برقرار نیست؛ این تغییر ذخیره نشد. پس از وصل شدن دوباره، می‌توانید آن را ثبت کنید.");
 constexpr int kReloadDelayMs = 300;
@@ -360,7 +359,7 @@ void _onReadOnlyChange(const QString& section, const QString& key) {
     State& s = state();
     const std::int64_t now = Clock::current().nowMicros();
     if (!s.hooks.warningToast || now - s.lastReadOnlyNotice < kReadOnlyNoticeMicros) return;
-    if (s.hooks.warningToast(kReadOnlyCaption, kReadOnlyText, 5000)) s.lastReadOnlyNotice = now;
+    if (s.hooks.warningToast(Database::readOnlyCaption(), kReadOnlyText, 5000)) s.lastReadOnlyNotice = now;
 }
 
 void _redrawAll() {
@@ -376,6 +375,8 @@ std::vector<std::pair<QString, StaleEntry>> pendingSections() {
 bool reloading() { return state().reloading; }
 
 bool opening() { return state().opening > 0; }
+
+QString readOnlyCaption() { return QStringLiteral("حالت فقط‌نمایش"); }
 
 MainController& mainCTRL() { return ControllerRegistry::get<MainController>(); }
 SellController& sellCTRL() { return ControllerRegistry::get<SellController>(); }

@@ -78,6 +78,8 @@ bool reloading();
 // True while books open: from the first section read until the books-opened
 // hook has run. Their sections change one after another meanwhile.
 bool opening();
+// The name of the read-only mode, on its banner and on every notice of it.
+QString readOnlyCaption();
 
 MainController& mainCTRL();
 SellController& sellCTRL();

@@ -239,8 +239,8 @@ qreal HomePage::homeTileWidth(qreal maxWidth, qreal spacing) {
 }
 
 QString HomePage::todayJalali(const QDate& today) {
-    static const char* const weekdays[] = {"شنبه",      "یک شنبه",  "دو شنبه", "سه شنبه",
-                                           "چهار شنبه", "پنج شنبه", "جمعه"};
+    static const char* const weekdays[] = {"شنبه",      "یکشنبه",  "دوشنبه", "سه‌شنبه",
+                                           "چهارشنبه", "پنج‌شنبه", "جمعه"};
     const JalaliDate date = Jalali::fromGregorian(today);
     const int weekday = Jalali::weekday(date);
     if (weekday < 1 || date.month < 1 || date.month > 12) return QString();
@@ -498,7 +498,7 @@ QWidget* HomePage::buildStorageBanner() {
     if (failure.isEmpty()) return nullptr;
     auto* card =
         new BannerCard(0xFFD32F2F, 0xE2C1,
-                       QStringLiteral("تغییرات روی سرور ذخیره نمیشود؛ هر چند ثانیه دوباره تلاش می‌شود. تا وصل "
+                       QStringLiteral("تغییرات روی سرور ذخیره نمی‌شود؛ هر چند ثانیه دوباره تلاش می‌شود. تا وصل "
                                       "شدن سرور برنامه را نبندید.\n") +
                            failure);
     card->setObjectName(QStringLiteral("storageBanner"));
@@ -570,7 +570,7 @@ QCoro::Task<void> HomePage::_confirmLogout() {
     QPointer<HomePage> self(this);
     const bool yes = co_await AppDialog::showConfirmDialog(
         this, QColor::fromRgba(AppDialog::kDanger), 0xE9BA, QStringLiteral("خروج از حساب"),
-        QStringLiteral("از حساب کاربری خود خارج میشوید؟"), QStringLiteral("خروج"), {.danger = true});
+        QStringLiteral("از حساب کاربری خود خارج می‌شوید؟"), QStringLiteral("خروج"), {.danger = true});
     if (!self || !yes) co_return;
     UserService::endSession();
 }

@@ -101,7 +101,8 @@ Figures compute(const HomeFigures& services) {
 
 QString valueText(std::optional<double> figure) {
     if (!figure) return QStringLiteral("---");
-    return AmountText::localizeDigits(AmountText::formatNumber(*figure), Database::mainCTRL().language());
+    // Whole toman, as the reports show them.
+    return AmountText::localizeFigure(AmountText::formatWhole(*figure), Database::mainCTRL().language());
 }
 
 QString unitLabel(const QString& target) {

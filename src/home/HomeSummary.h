@@ -95,7 +95,7 @@ Figures compute(const HomeFigures& services);
 // across home pages made and dropped by the sign-in gate.
 int computations();
 
-// The value text of a card: "---" for a figure not computed.
+// The value text of a card, in whole units: "---" for a figure not computed.
 QString valueText(std::optional<double> figure);
 // The unit label of a target code.
 QString unitLabel(const QString& target);

@@ -78,16 +78,16 @@ Payslip PayrollEngine::computePayslip(const EmployeeProfile& employee, const Pay
         const Decimal overtimeFactor = engineDec("1.4");
         lines.add("overtime", QStringLiteral("اضافهکاری"), hourly * overtimeFactor * decOf(inputs.overtimeHours),
                   true, true);
-        lines.add("holiday", QStringLiteral("جمعهکاری و تعطیلکاری"),
+        lines.add("holiday", QStringLiteral("جمعه‌کاری و تعطیل‌کاری"),
                   hourly * overtimeFactor * decOf(inputs.holidayHours), true, true);
-        lines.add("night", QStringLiteral("فوقالعاده شبکاری"),
+        lines.add("night", QStringLiteral("فوق‌العاده شب‌کاری"),
                   hourly * engineDec("0.35") * decOf(inputs.nightHours), true, true);
-        lines.add("mission", QStringLiteral("فوقالعاده مأموریت"), daily * decOf(inputs.missionDays), false, false);
+        lines.add("mission", QStringLiteral("فوق‌العاده مأموریت"), daily * decOf(inputs.missionDays), false, false);
     }
     lines.add("eidi", QStringLiteral("عیدی و پاداش سال"), decOf(inputs.eidi), false, true);
     lines.add("bonus", QStringLiteral("پاداش"), decOf(inputs.bonus), false, true);
     lines.add("leave", QStringLiteral("بازخرید مرخصی"), decOf(inputs.leaveEncashment), false, true);
-    lines.add("other", QStringLiteral("سایر پرداختها"), decOf(inputs.otherEarning), false, true);
+    lines.add("other", QStringLiteral("سایر پرداخت‌ها"), decOf(inputs.otherEarning), false, true);
 
     Decimal insuranceBase;
     if (employee.insured) {

@@ -1,11 +1,13 @@
 #include "pdf/PdfFileWriter.h"
 
+#include "core/AmountText.h"
 #include "core/JalaliDates.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/PlatformError.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -84,6 +86,20 @@ QString PdfFileWriter::dateSuffix() {
         .arg(today.year, 4, 10, QLatin1Char('0'))
         .arg(today.month, 2, 10, QLatin1Char('0'))
         .arg(today.day, 2, 10, QLatin1Char('0'));
+}
+
+QString PdfFileWriter::shownName(const QString& fileName) {
+    static const QRegularExpression dated(
+        QStringLiteral("^(.*)_([0-9]{4})-([0-9]{2})-([0-9]{2})( \\([0-9]+\\))?\\.pdf$"));
+    const QRegularExpressionMatch match = dated.match(fileName);
+    if (!match.hasMatch()) {
+        QString name = fileName;
+        if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) name.chop(4);
+        return name;
+    }
+    const JalaliDate date{match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt()};
+    return match.captured(1) + QLatin1Char(' ') +
+           AmountText::localizeDigits(JalaliDates::formatJalali(date) + match.captured(5));
 }
 
 QString PdfFileWriter::reportsFolder() { return folderUnderAccounting(QStringLiteral("Reports")); }

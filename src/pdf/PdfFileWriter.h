@@ -31,6 +31,10 @@ public:
     static QString documentFileName(const QString& name, const QString& suffix = QString());
     // "_" and today's Jalali date as yyyy-mm-dd, from the clock.
     static QString dateSuffix();
+    // A saved document's file name as the program shows it: without ".pdf",
+    // its date suffix as the Jalali date in Persian digits ("۱۴۰۵/۰۹/۲۶").
+    // A name without that suffix is shown as it is, less the extension.
+    static QString shownName(const QString& fileName);
 
     // Documents/Accounting/Reports (or PDF for invoices), created on demand.
     static QString reportsFolder();

@@ -283,7 +283,7 @@ private:
         const PdfTextStyle s = st(PdfWeight::Regular, 9);
         auto detail = [this](const char* key) { return JsonFields::textOf(m_in.business, key); };
         boxRow({{{{QStringLiteral("آدرس فروشگاه: ") + detail("Address"), s}}, 3},
-                {{{QStringLiteral("تلفن های تماس: ") + detail("Phones"), s}}, 3},
+                {{{QStringLiteral("تلفن‌های تماس: ") + detail("Phones"), s}}, 3},
                 {{{QStringLiteral("همراه: ") + detail("Mobiles"), s}}, 2},
                 {{{detail("Manager"), s}}, 1}},
                kBusinessFill, 10, 2);

@@ -483,7 +483,7 @@ std::vector<LedgerRow> tableRows(const PersonLedger::Ledger& ledger, bool showIt
                                      balanceColors.text, balanceColors.fill);
     totals.cells[creditCol] = dCell(S::_fmt(figures.creditTotal), true, creditColors.text, creditColors.fill);
     totals.cells[debitCol] = dCell(S::_fmt(figures.debitTotal), true, debitColors.text, debitColors.fill);
-    totals.cells[descCol] = dCell(QStringLiteral("جمع ستونها"), true, colorMode ? kWhite : kDarkGrey);
+    totals.cells[descCol] = dCell(QStringLiteral("جمع ستون‌ها"), true, colorMode ? kWhite : kDarkGrey);
     totals.cells[dateCol] = dCell(QStringLiteral("---"), true, colorMode ? kWhite : kDash);
     totals.cells[numberCol] = dCell(QString(), true);
     rows.push_back(std::move(totals));

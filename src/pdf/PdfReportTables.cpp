@@ -225,11 +225,14 @@ int signOf(const Decimal& value) {
 
 PdfTableLayout personsTable(const std::vector<Json>& rows, bool colorMode, bool showSummary, JsonView groups) {
     using S = PdfPersonsReportService;
-    PdfTableLayout table = tableFrame(kPersonsLook, colorMode, {2.2, 2.8, 2.6, 2.6, 2.6, 2.6, 2.2, 4.0, 0.9},
-                                      {QStringLiteral("وضعیت"), QStringLiteral("مانده"), QStringLiteral("پرداختی"),
-                                       QStringLiteral("دریافتی"), QStringLiteral("خرید"), QStringLiteral("فروش"),
-                                       QStringLiteral("گروه"), QStringLiteral("نام و نام خانوادگی"),
-                                       QStringLiteral("ردیف")});
+    // The opening balance as the screen counts it: with the movements it
+    // makes up each person's balance.
+    PdfTableLayout table =
+        tableFrame(kPersonsLook, colorMode, {2.0, 2.6, 2.4, 2.4, 2.4, 2.4, 2.6, 2.0, 3.8, 0.9},
+                   {QStringLiteral("وضعیت"), QStringLiteral("مانده"), QStringLiteral("پرداختی"),
+                    QStringLiteral("دریافتی"), QStringLiteral("خرید"), QStringLiteral("فروش"),
+                    QStringLiteral("مانده اول دوره"), QStringLiteral("گروه"), QStringLiteral("نام و نام خانوادگی"),
+                    QStringLiteral("ردیف")});
     const QString dash = QStringLiteral("-");
     const QColor red = inColour(colorMode, 0xFFC62828);
     const QColor green = inColour(colorMode, 0xFF388E3C);
@@ -243,16 +246,24 @@ PdfTableLayout personsTable(const std::vector<Json>& rows, bool colorMode, bool 
     auto movement = [&](double amount, const QColor& colour) {
         return amount != 0 ? dCell(S::_fmt(amount), PdfAlign::Center, false, colour, true) : dCell(dash);
     };
+    // A balance's size in the colour of its side, as the screen shows it.
+    auto sided = [&](double amount, bool bold) {
+        const int sign = amount > 0 ? 1 : amount < 0 ? -1 : 0;
+        return sign != 0 ? dCell(S::_fmt(std::abs(amount)), PdfAlign::Center, bold, sign > 0 ? red : green, true)
+                         : dCell(dash, PdfAlign::Center, false, green);
+    };
 
     // Exact sums: a settled book must read settled, whatever the doubles say.
-    Decimal sell, buy, receipt, payment, debtors, creditors;
+    Decimal start, sell, buy, receipt, payment, debtors, creditors;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Json& row = rows[i];
         const double balance = tablesNumber(row, "_balance");
+        const double rowStart = tablesNumber(row, "_start");
         const double rowSell = tablesNumber(row, "_sell");
         const double rowBuy = tablesNumber(row, "_buy");
         const double rowReceipt = tablesNumber(row, "_receipt");
         const double rowPayment = tablesNumber(row, "_payment");
+        start = start + DecimalMath::decOf(rowStart);
         sell = sell + DecimalMath::decOf(rowSell);
         buy = buy + DecimalMath::decOf(rowBuy);
         receipt = receipt + DecimalMath::decOf(rowReceipt);
@@ -268,12 +279,12 @@ PdfTableLayout personsTable(const std::vector<Json>& rows, bool colorMode, bool 
         line.fill = stripeOf(kPersonsLook, colorMode, i);
         line.cells = {
             status(sign, kTablesMidGrey),
-            sign != 0 ? dCell(S::_fmt(std::abs(balance)), PdfAlign::Center, true, sign > 0 ? red : green, true)
-                      : dCell(dash, PdfAlign::Center, false, green),
+            sided(balance, true),
             movement(rowPayment, red),
             movement(rowReceipt, green),
             movement(rowBuy, black),
             movement(rowSell, black),
+            sided(rowStart, false),
             dCell(group.isEmpty() ? dash : group),
             dCell(name.isEmpty() ? dash : name, PdfAlign::Right, true),
             dCell(QString::number(i + 1)),
@@ -296,6 +307,7 @@ PdfTableLayout personsTable(const std::vector<Json>& rows, bool colorMode, bool 
             total(receipt, green),
             total(buy, black),
             total(sell, black),
+            sided(start.toDouble(), true),
             dCell(QString()),
             dCell(QStringLiteral("جمع کل"), PdfAlign::Right, true),
             dCell(QString()),

@@ -38,9 +38,23 @@ public:
     QColor tone(PdfTone t) const { return PdfStatementReportService::toneColor(t, m_color, m_accent); }
     QColor tint(const QColor& c, double share) const { return PdfStatementReportService::tint(c, share, m_color); }
 
+    static bool isHeading(const PdfBlock& b) {
+        return dynamic_cast<const PdfSectionTitle*>(&b) || dynamic_cast<const PdfSubhead*>(&b);
+    }
+
+    // Draws blocks[i]. A heading starts a new page unless it fits together
+    // with what follows it up to the first rows of its block: a heading never
+    // stands alone at the foot of a page.
+    void block(const PdfBlocks& blocks, std::size_t i) {
+        const PdfBlock& b = *blocks[i];
+        if (auto* x = dynamic_cast<const PdfSectionTitle*>(&b)) return sectionTitle(*x, leadOf(blocks, i + 1));
+        if (auto* x = dynamic_cast<const PdfSubhead*>(&b)) return subhead(*x, leadOf(blocks, i + 1));
+        block(b);
+    }
+
     void block(const PdfBlock& b) {
-        if (auto* x = dynamic_cast<const PdfSectionTitle*>(&b)) return sectionTitle(*x);
-        if (auto* x = dynamic_cast<const PdfSubhead*>(&b)) return subhead(*x);
+        if (auto* x = dynamic_cast<const PdfSectionTitle*>(&b)) return sectionTitle(*x, 0);
+        if (auto* x = dynamic_cast<const PdfSubhead*>(&b)) return subhead(*x, 0);
         if (auto* x = dynamic_cast<const PdfLine*>(&b)) return line(*x);
         if (dynamic_cast<const PdfRule*>(&b)) return rule();
         if (auto* x = dynamic_cast<const PdfNote*>(&b)) return note(*x);
@@ -51,18 +65,44 @@ public:
     }
 
 private:
+    // The least height the blocks from `from` on need under a heading: the
+    // headings that follow it, then two rows of what they head (two lines,
+    // or a table's header and its first two rows). Measured by drawing them
+    // on a page of their own; 0 when they would not fit one.
+    double leadOf(const PdfBlocks& blocks, std::size_t from) const {
+        if (m_leadOnly || from >= blocks.size()) return 0;
+        const PdfPageFormat& format = m_doc.format();
+        PdfDocument scratch(format);
+        PdfFlow flow(scratch, m_flow.top() - format.top, format.height - format.bottom - m_flow.bottom());
+        StatementPainter trial(flow, m_accent, m_color);
+        trial.m_leadOnly = true;
+        int rows = 0;
+        for (std::size_t i = from; i < blocks.size() && rows < kLeadRows; ++i) {
+            if (!blocks[i]) break;
+            if (isHeading(*blocks[i]) && rows > 0) break;
+            const bool table = dynamic_cast<const PdfTable*>(blocks[i].get()) != nullptr;
+            trial.block(*blocks[i]);
+            if (table) break;
+            if (!isHeading(*blocks[i])) ++rows;
+        }
+        if (scratch.pageCount() > 1) return 0;
+        return flow.y() - flow.top();
+    }
+
+    static constexpr int kLeadRows = 2;
+
     double left() const { return m_flow.left(); }
     double width() const { return m_flow.width(); }
     double right() const { return m_flow.left() + m_flow.width(); }
 
-    void sectionTitle(const PdfSectionTitle& b) {
+    void sectionTitle(const PdfSectionTitle& b, double keep) {
         const QColor titleColor = m_color ? m_accent : QColor(Qt::black);
         const bool hasSub = b.subtitle && !b.subtitle->isEmpty();
         auto sub = hasSub ? m_doc.shape(*b.subtitle, style(8, kGrey, false, PdfAlign::Left), width() / 2 - 8) : nullptr;
         auto title = m_doc.shape(b.title, style(11, titleColor, true), width() - 16 - (sub ? sub->naturalWidth + 8 : 0));
         const double inner = std::max(title->height, sub ? sub->height : 0.0);
         const double band = inner + 10;
-        m_flow.ensure(8 + band + 4);
+        m_flow.ensure(8 + band + 4 + keep);
         if (!m_flow.atPageTop()) m_flow.advance(8);
         const double top = m_flow.y();
         m_doc.addBox(m_flow.page(), QRectF(left(), top, width(), band), tint(m_accent, 0.12), QColor(), 0, 5);
@@ -74,10 +114,10 @@ private:
         m_flow.advance(band + 4);
     }
 
-    void subhead(const PdfSubhead& b) {
+    void subhead(const PdfSubhead& b, double keep) {
         const PdfTextStyle s = style(9.5, tone(b.tone), true);
         auto text = m_doc.shape(b.text, s, width() - 4);
-        m_flow.ensure(5 + text->height + 2);
+        m_flow.ensure(5 + text->height + 2 + keep);
         m_flow.advance(5);
         m_doc.addShaped(m_flow.page(), QPointF(left(), m_flow.y()), text, s);
         m_flow.advance(text->height + 2);
@@ -205,13 +245,15 @@ private:
             s.maxLines = 2;
             return s;
         };
-        for (std::size_t r = 0; r < b.rows.size(); ++r) {
+        // Measuring what a heading keeps with: the header and two rows.
+        const std::size_t rowCount = m_leadOnly ? std::min<std::size_t>(b.rows.size(), kLeadRows) : b.rows.size();
+        for (std::size_t r = 0; r < rowCount; ++r) {
             PdfTableRow row;
             if (m_color && r % 2 == 1) row.fill = tint(m_accent, 0.06);
             for (const PdfCell& cell : b.rows[r]) row.cells.push_back({cell.text, cellStyle(cell, false), {}});
             t.rows.push_back(std::move(row));
         }
-        if (b.total) {
+        if (b.total && !m_leadOnly) {
             PdfTableRow row;
             row.fill = tint(m_accent, 0.18);
             for (const PdfCell& cell : *b.total) row.cells.push_back({cell.text, cellStyle(cell, true), {}});
@@ -229,6 +271,7 @@ private:
     PdfDocument& m_doc;
     QColor m_accent;
     bool m_color;
+    bool m_leadOnly = false;
 };
 } // namespace
 
@@ -290,9 +333,9 @@ PdfDocument PdfStatementReportService::build(const QColor& accent, const PdfBloc
 
     PdfFlow flow(doc, headerHeight, footerHeight);
     StatementPainter painter(flow, accent, colorMode);
-    for (const auto& block : blocks) {
-        if (!block) throw std::runtime_error("empty statement block");
-        painter.block(*block);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (!blocks[i]) throw std::runtime_error("empty statement block");
+        painter.block(blocks, i);
     }
     const QColor ruleColor = colorMode ? accent : kMidGrey;
     flow.finish([&](PdfDocument& d, int page, int count) {

@@ -144,7 +144,7 @@ QString ProductionRunner::shortageText() {
 }
 
 QString ProductionRunner::shortageQuestionText() {
-    return QStringLiteral("موجودی برخی اجزا کافی نیست و منفی خواهد شد. ادامه میدهید؟");
+    return QStringLiteral("موجودی برخی اجزا کافی نیست و منفی خواهد شد. ادامه می‌دهید؟");
 }
 
 QString ProductionRunner::missingRateText(const QString& currency) {

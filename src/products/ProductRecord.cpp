@@ -111,20 +111,26 @@ const FieldNames& formFieldNames() {
     static const FieldNames names = {
         {"ID", QStringLiteral("شناسه")},
         {"Type", QStringLiteral("نوع")},
-        {"Name", QStringLiteral("نام")},
-        {"Code", QStringLiteral("کد")},
+        {"Name", QStringLiteral("نام کالا / خدمت")},
+        {"Code", QStringLiteral("کد کالا")},
         {"Barcode", QStringLiteral("بارکد")},
         {"Description", QStringLiteral("توضیحات")},
         {"SalePrices", QStringLiteral("قیمت فروش")},
         {"PurchasePrices", QStringLiteral("قیمت خرید")},
         {"MinStock", QStringLiteral("حداقل موجودی")},
-        {"Unit", QStringLiteral("واحد")},
-        {"TrackStock", QStringLiteral("کنترل موجودی")},
+        {"Unit", QStringLiteral("واحد اندازه‌گیری")},
+        {"TrackStock", QStringLiteral("ردیابی موجودی")},
         {"CategoryTag", QStringLiteral("دسته‌بندی")},
         {"ImageUrls", QStringLiteral("تصاویر")},
-        {"CustomFields", QStringLiteral("ویژگی‌های دیگر")},
+        {"CustomFields", QStringLiteral("مشخصات فنی")},
     };
     return names;
+}
+
+QString formCaption(std::string_view key) {
+    for (const auto& [name, caption] : formFieldNames())
+        if (name == key) return caption;
+    return {};
 }
 
 Json newProduct(const QString& tag, std::int64_t now, const Json& fields) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <qcoro/qcorotask.h>
 #include <utility>
 #include <vector>
@@ -33,7 +34,10 @@ const std::vector<const char*>& formKeys();
 // The keys an edit writes over the live record, with their names, for the
 // question a save over a product changed on another computer asks. The
 // opening stock is left out: untouched, the edit keeps the live base.
+// Named by the form's own captions.
 const FieldNames& formFieldNames();
+// The form's caption of a key of formFieldNames.
+QString formCaption(std::string_view key);
 
 // The smallest identifier from 1 up that no product holds; the largest held
 // plus 1 (1 for no products).

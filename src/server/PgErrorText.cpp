@@ -92,7 +92,7 @@ QString describePgError(std::exception_ptr error, const std::optional<PgSettings
         if (message.contains(QLatin1String("does not exist")))
             return QStringLiteral("کاربر «") + u + QStringLiteral("» روی این سرور وجود ندارد.");
         if (message.contains(QLatin1String("pg_hba")))
-            return QStringLiteral("سرور اجازه اتصال از این دستگاه را نمیدهد. در فایل pg_hba.conf سرور، نشانی "
+            return QStringLiteral("سرور اجازه اتصال از این دستگاه را نمی‌دهد. در فایل pg_hba.conf سرور، نشانی "
                                   "این دستگاه را اضافه کنید.");
         return QStringLiteral("ورود به PostgreSQL پذیرفته نشد: ") + message;
     }
@@ -108,7 +108,7 @@ QString describePgError(std::exception_ptr error, const std::optional<PgSettings
                QStringLiteral(").");
     if (ownText) return text;
     if (text.contains(QLatin1String("does not support SSL")))
-        return QStringLiteral("این سرور اتصال رمزگذاریشده (SSL) را پشتیبانی نمیکند. اگر سرور در شبکهی داخلی "
+        return QStringLiteral("این سرور اتصال رمزگذاری‌شده (SSL) را پشتیبانی نمی‌کند. اگر سرور در شبکهی داخلی "
                               "است، SSL را خاموش کنید؛ سرور اینترنتی را بدون SSL به کار نبرید.");
     if (noPassword && text.toLower().contains(QLatin1String("password"))) return askPassword;
     if (outOfReach)

@@ -288,12 +288,12 @@ QWidget* Setting::_businessTab() {
                        "می‌شود."));
     const std::pair<const char*, const char*> fields[] = {
         {"عنوان شغل/فروشگاه", "Title"},    {"توضیح شغل/فروشگاه", "Description"},
-        {"آدرس خدمات/فروشگاه", "Address"}, {"تلفن های تماس", "Phones"},
-        {"شماره های همراه", "Mobiles"},    {"نام مسئول", "Manager"},
+        {"آدرس خدمات/فروشگاه", "Address"}, {"تلفن‌های تماس", "Phones"},
+        {"شماره‌های همراه", "Mobiles"},    {"نام مسئول", "Manager"},
     };
     for (const auto& [caption, key] : fields)
         details->body()->addWidget(_field(QString::fromUtf8(caption), QString::fromLatin1(key)));
-    m_save = ButtonBuilders::filledButton(QStringLiteral("ذخیره سازی"), accent());
+    m_save = ButtonBuilders::filledButton(QStringLiteral("ذخیره‌سازی"), accent());
     m_save->setObjectName(QStringLiteral("saveJobSpec"));
     connect(m_save, &QPushButton::clicked, this, [this] { _saveJobSpec(); });
     details->body()->addWidget(m_save);

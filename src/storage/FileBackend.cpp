@@ -94,7 +94,7 @@ bool FileBackend::isValidPhone(const QString& phone) {
            std::all_of(phone.begin() + 1, phone.end(), isAsciiDigit);
 }
 
-QString FileBackend::label() const { return QStringLiteral("فایلهای محلی"); }
+QString FileBackend::label() const { return QStringLiteral("فایل‌های محلی"); }
 
 QByteArray FileBackend::containerKey() {
     static const QByteArray key =

@@ -5,7 +5,7 @@ QString StorageKinds::slug(StorageKind kind) {
 }
 
 QString StorageKinds::label(StorageKind kind) {
-    return kind == StorageKind::postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("فایلهای محلی");
+    return kind == StorageKind::postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("فایل‌های محلی");
 }
 
 QString StorageKinds::text(StorageKind kind) {

@@ -28,6 +28,13 @@ QFont ElementStyle::font(qreal pixelSize, std::optional<int> weight) {
     return font;
 }
 
+QFont ElementStyle::identifierFont(const QFont& base) {
+    AppFonts::load();
+    QFont font = base;
+    font.setFamilies({AppFonts::persian(), AppFonts::latin()});
+    return font;
+}
+
 QFont ElementStyle::designFont(const QString& designFamily, qreal pixelSize, std::optional<int> weight) {
     AppFonts::load();
     QFont font = AppFonts::textFont(designFamily);

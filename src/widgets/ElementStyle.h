@@ -21,6 +21,13 @@ public:
     // A named design family ("IRANSansXBoldFaNum") at a size in logical pixels.
     static QFont designFont(const QString& designFamily, qreal pixelSize,
                             std::optional<int> weight = std::nullopt);
+    // `base` for identifiers (addresses, ports, login names, file paths):
+    // the same size and weight in a family that draws Latin digits as such.
+    static QFont identifierFont(const QFont& base);
+    // An identifier as one left-to-right run inside right-to-left text.
+    static QString isolatedLtr(const QString& identifier) {
+        return QChar(0x2066) + identifier + QChar(0x2069);
+    }
     // The icon font; its glyphs fill a square of `pixelSize`.
     static QFont iconFont(qreal pixelSize, int weight = 400);
     static QString glyph(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }

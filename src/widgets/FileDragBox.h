@@ -57,6 +57,7 @@ private:
 struct FileDragBoxOptions {
     std::optional<FileFormat> format{};
     QString hint{};           // empty: the default hint (full form) or the file name (dense form)
+    QString shownName{};      // the file's name as shown; empty: the file name itself
     QWidget* extra = nullptr; // shown under the text, dense form only; taken
     bool dense = false;
 };

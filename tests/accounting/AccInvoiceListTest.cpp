@@ -26,6 +26,7 @@ class AccInvoiceListTest : public QObject {
 
     void chipsSearchAndEmptyTexts();
     void followsTheModesList();
+    void thePersonIsTheBuyerOfASaleAndTheSellerOfAPurchase();
     void onlyAHeldPressOnTheMarkAsksToDelete();
     void summaryPerUnit();
     void theChipsTakeTwoRowsWhenNarrow();
@@ -100,6 +101,25 @@ void AccInvoiceListTest::followsTheModesList() {
     setSells(Json::array());
     QVERIFY(shownTags(list).isEmpty());
     QVERIFY(list->emptyLabel()->isVisible());
+}
+
+void AccInvoiceListTest::thePersonIsTheBuyerOfASaleAndTheSellerOfAPurchase() {
+    const struct {
+        const char* mode;
+        const char* person;
+    } cases[] = {{"AccSell", "خریدار"},
+                 {"AccSellReturn", "خریدار"},
+                 {"AccBuy", "فروشنده"},
+                 {"AccBuyReturn", "فروشنده"}};
+    for (const auto& c : cases) {
+        AccInvoiceList* list = open(c.mode);
+        const QString person = QString::fromUtf8(c.person);
+        QCOMPARE(list->sortChip(SortField::buyerName)->text(), person);
+        QVERIFY2(list->searchField()->placeholderText().startsWith(QStringLiteral("جستجو: ") + person),
+                 qPrintable(list->searchField()->placeholderText()));
+        screens->nav->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void AccInvoiceListTest::onlyAHeldPressOnTheMarkAsksToDelete() {

@@ -13,6 +13,7 @@
 #include "widgets/TextBlock.h"
 
 #include "AccountScreens.h"
+#include "support/ShownWords.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -265,8 +266,11 @@ void AccountsListTest::emptyListOffersTheForm() {
     QWidget* empty = page->findChild<QWidget*>(QStringLiteral("emptyState"));
     QVERIFY(empty);
     QVERIFY(!page->findChild<QWidget*>(QStringLiteral("figures")));
+    QCOMPARE(ShownWords::misspellingsShownBy(empty), QStringList());
     QTest::mouseClick(empty->findChild<QPushButton*>(), Qt::LeftButton);
-    QVERIFY(qobject_cast<NewAccount*>(screens->nav->top()));
+    auto* form = qobject_cast<NewAccount*>(screens->nav->top());
+    QVERIFY(form);
+    QCOMPARE(ShownWords::misspellingsShownBy(form), QStringList());
 }
 
 QTEST_MAIN(AccountsListTest)

@@ -162,7 +162,7 @@ TEST_F(AuthApiTest, EnvelopeGivesDataOrTheFailure) {
         {400, R"({"ok": false, "error": {"code": "invalid_phone", "message": " "}})", nullptr,
          "invalid_phone", QStringLiteral("شماره همراه معتبر نیست")},
         {429, R"({"ok": false, "error": {"code": "too_many_requests"}})", nullptr, "too_many_requests",
-         QStringLiteral("تعداد درخواستها زیاد است، کمی بعد دوباره تلاش کنید")},
+         QStringLiteral("تعداد درخواست‌ها زیاد است، کمی بعد دوباره تلاش کنید")},
         {401, R"({"ok": false, "error": {"code": "unauthorized"}})", nullptr, "unauthorized",
          QStringLiteral("اعتبار ورود شما به پایان رسیده است، دوباره وارد شوید")},
         {400, R"({"ok": false, "error": {"code": "invalid_request"}})", nullptr, "invalid_request",

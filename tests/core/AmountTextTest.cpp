@@ -55,6 +55,21 @@ TEST(AmountText, DigitsAndCommas) {
     EXPECT_EQ(AmountText::parseAmount("not a number"), 0);
 }
 
+// Figures on screens: Persian digits and the Persian decimal separator; what
+// is read back from them is the same number.
+TEST(AmountText, ShownFiguresUseTheDecimalSeparator) {
+    const std::pair<double, const char*> cases[] = {
+        {5.88, "۵٫۸۸"}, {-24.8, "-۲۴٫۸"}, {683333.33, "۶۸۳,۳۳۳٫۳۳"}, {1200, "۱,۲۰۰"}, {0.5, "۰٫۵"}};
+    for (const auto& [value, shown] : cases) {
+        EXPECT_EQ(AmountText::formatShown(value), QString::fromUtf8(shown)) << value;
+        EXPECT_EQ(AmountText::parseAmount(AmountText::formatShown(value)), value) << value;
+    }
+    EXPECT_EQ(AmountText::localizeFigure("24.8٪"), "۲۴٫۸٪");
+    // Only a point between digits is a decimal point.
+    EXPECT_EQ(AmountText::localizeFigure("نسخه 2. و .5"), "نسخه ۲. و .۵");
+    EXPECT_EQ(AmountText::localizeFigure("24.8", "English"), "24.8");
+}
+
 TEST(AmountText, AmountFieldReformatsAsTyped) {
     // What the field holds after the whole text below was typed or pasted.
     const std::pair<const char*, const char*> cases[] = {

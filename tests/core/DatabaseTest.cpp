@@ -573,7 +573,7 @@ TEST_F(DatabaseTest, ARefusedWriteIsUndoneAndToldAtMostEveryThreeSeconds) {
     await(Database::sellCTRL().write("AccSellFactorsList", record("typed")));
     EXPECT_TRUE(waitUntil([&] { return server->loads["SellDB"] == 1; }));
     EXPECT_EQ(Database::sellCTRL().get("AccSellFactorsList"), record("stored"));
-    EXPECT_EQ(toasts, std::vector<QString>{"حالت فقط نمایش"});
+    EXPECT_EQ(toasts, std::vector<QString>{"حالت فقط‌نمایش"});
 
     clock.advanceMillis(1000);
     await(Database::buyCTRL().write("AccBuyFactorsList", record("typed")));

@@ -109,7 +109,7 @@ TEST_F(StorageSwitchTest, BooksTravelToTheServerAndBackWithABackupBeforeEachMove
     EXPECT_FALSE(backups->sources[1]);
     EXPECT_EQ(backups->sources[2], SliceBackend::Kind::files);
     EXPECT_EQ(backups->seenMain.back(), Json(1)) << "the target's own books, before the copy";
-    EXPECT_EQ(steps[1], "پشتیبان از اطلاعات قبلی فایلهای محلی");
+    EXPECT_EQ(steps[1], "پشتیبان از اطلاعات قبلی فایل‌های محلی");
     EXPECT_EQ(openKind(), StorageKind::files);
     EXPECT_EQ(openMain(), Json(2));
 }

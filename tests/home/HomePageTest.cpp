@@ -28,6 +28,7 @@
 #include "vouchers/ui/CheckbookList.h"
 #include "vouchers/ui/TransfersList.h"
 #include "support/AnimationClock.h"
+#include "support/ShownWords.h"
 #include "widgets/ComingLaterPage.h"
 #include "widgets/GlassToast.h"
 #include "widgets/TextBlock.h"
@@ -106,6 +107,7 @@ class HomePageTest : public QObject {
     void anInvoiceBeginsFromItsTileByTheKeyboard_data();
     void anInvoiceBeginsFromItsTileByTheKeyboard();
     void midnightRenewsTheDateAndTheStrip();
+    void theDateNamesTheWeekdayAsItIsWritten();
     void signOutAsksFirst();
     void quickBackupRunsOneAtATime();
     void quickBackupFailureIsTold();
@@ -521,6 +523,16 @@ void HomePageTest::midnightRenewsTheDateAndTheStrip() {
     QVERIFY(home->midnightTimer()->isActive());
     QCOMPARE(home->midnightTimer()->interval(),
              int(QDateTime(QDate(2026, 3, 21), QTime(0, 0, 1)).msecsTo(QDate(2026, 3, 22).startOfDay())));
+}
+
+void HomePageTest::theDateNamesTheWeekdayAsItIsWritten() {
+    // 1 Farvardin 1405 is a Saturday.
+    const char* const names[] = {"شنبه", "یکشنبه", "دوشنبه", "سه‌شنبه", "چهارشنبه", "پنج‌شنبه", "جمعه"};
+    for (int day = 0; day < 7; ++day) {
+        const QString text = HomePage::todayJalali(QDate(2026, 3, 21).addDays(day));
+        QVERIFY2(text.startsWith(QString::fromUtf8(names[day]) + QStringLiteral("  ")), qPrintable(text));
+        QCOMPARE(ShownWords::misspellingsIn(text), QStringList());
+    }
 }
 
 void HomePageTest::signOutAsksFirst() {

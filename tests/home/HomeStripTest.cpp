@@ -173,7 +173,7 @@ void HomeStripTest::figuresFromTheServices_data() {
     QTest::newRow("minus zero is no loss") << -0.0 << "سود این ماه"
                                            << "۰" << QColor::fromRgba(0xFF74A854);
     QTest::newRow("a profit") << 1234.5 << "سود این ماه"
-                              << "۱,۲۳۴.۵" << QColor::fromRgba(0xFF74A854);
+                              << "۱,۲۳۵" << QColor::fromRgba(0xFF74A854);
 }
 
 void HomeStripTest::figuresFromTheServices() {
@@ -201,7 +201,7 @@ void HomeStripTest::figuresFromTheServices() {
     };
     Window w(services);
     HomeStrip* strip = w.home->strip();
-    QCOMPARE(values(strip).mid(1, 3), (QStringList{"۳,۳۰۰", "۵۰۰.۱", "۲۰۰"}));
+    QCOMPARE(values(strip).mid(1, 3), (QStringList{"۳,۳۰۰", "۵۰۰", "۲۰۰"}));
     QCOMPARE(strip->cards()[4]->title(), profitTitle);
     QCOMPARE(strip->cards()[4]->value(), profitValue);
     QCOMPARE(strip->cards()[4]->colour(), profitColour);

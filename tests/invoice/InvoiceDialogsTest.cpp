@@ -4,6 +4,7 @@
 #include "InvoiceElements.h"
 #include "core/AmountText.h"
 #include "invoice/ui/FactorDialogs.h"
+#include "support/ShownWords.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SwitchToggle.h"
@@ -275,7 +276,7 @@ void InvoiceDialogsTest::vatStartsSwitchedOnWithTheRate() {
         QVERIFY(d.enabled());
         QVERIFY(d.switchToggle()->isOn());
         QCOMPARE(d.rate(), c.shown);
-        QCOMPARE(d.rateField()->text(), AmountText::formatNumber(c.shown));
+        QCOMPARE(d.rateField()->text(), AmountText::formatShown(c.shown));
     }
     // "ثبت" at once turns VAT on at the business's rate.
     auto inv = invoice("Sell", {{1, 1000}});
@@ -321,10 +322,10 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
             QTest::mouseClick(d->rateChips().at(c.chip), Qt::LeftButton);
             QCOMPARE(d->rateField()->text(), QStringLiteral("9"));
         }
-        QCOMPARE(d->taxableText(), QStringLiteral("1,000"));
+        QCOMPARE(d->taxableText(), QStringLiteral("۱,۰۰۰"));
         QCOMPARE(d->vatLabelText(), QString::fromUtf8(c.vatLabel));
-        QCOMPARE(d->vatText(), QString::fromLatin1(c.vat));
-        QCOMPARE(d->totalText(), QString::fromLatin1(c.total));
+        QCOMPARE(d->vatText(), AmountText::localizeFigure(QString::fromLatin1(c.vat)));
+        QCOMPARE(d->totalText(), AmountText::localizeFigure(QString::fromLatin1(c.total)));
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QVERIFY2(await(std::move(shown)), c.name);
         QCOMPARE(inv->vatEnabled, c.storedOn);
@@ -343,8 +344,8 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
     // A discount beyond the rows: nothing taxable.
     inv->lastTimeDiscount = 500;
     FactorVatDialog over(*inv, kDialogsAccent);
-    QCOMPARE(over.taxableText(), QStringLiteral("0"));
-    QCOMPARE(over.vatText(), QStringLiteral("0"));
+    QCOMPARE(over.taxableText(), QStringLiteral("۰"));
+    QCOMPARE(over.vatText(), QStringLiteral("۰"));
 }
 
 void InvoiceDialogsTest::vatCancelLeavesTheInvoiceClean() {
@@ -380,12 +381,17 @@ void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
     typeText(d->percentField(), QStringLiteral("7"));
     QCOMPARE(d->amountField()->text(), QStringLiteral("86.38"));
     QCOMPARE(d->percentField()->text(), QStringLiteral("7"));
-    QCOMPARE(d->afterText(), QStringLiteral("1,147.62"));
+    QCOMPARE(d->afterText(), QStringLiteral("۱,۱۴۷٫۶۲"));
     // Typing an amount: the percent follows; the amount field keeps its text and caret.
     retype(d->amountField(), QStringLiteral("617"));
     QCOMPARE(d->percentField()->text(), QStringLiteral("50"));
     QCOMPARE(d->amountField()->text(), QStringLiteral("617"));
     QCOMPARE(d->amountField()->cursorPosition(), 3);
+    // The figures the dialog writes show the Persian decimal separator.
+    retype(d->amountField(), QStringLiteral("72.56"));
+    QCOMPARE(d->afterText(), QStringLiteral("۱,۱۶۱٫۴۴"));
+    for (const QString& text : ShownWords::textsOf(d))
+        QCOMPARE(ShownWords::pointedDecimalsIn(text, true), QStringList());
     // Clearing either field clears the other.
     retype(d->amountField(), QString());
     QCOMPARE(d->percentField()->text(), QString());
@@ -475,9 +481,9 @@ void InvoiceDialogsTest::discountAboveTheGoodsIsRefused() {
     auto inv = invoice("Sell", {{2, 500}});
     inv->lastTimeDiscount = 1500;
     FactorDiscountDialog d(*inv, kDialogsAccent);
-    QCOMPARE(d.amountField()->text(), QStringLiteral("1,500"));
-    QCOMPARE(d.percentField()->text(), QStringLiteral("150"));
-    QCOMPARE(d.afterText(), QStringLiteral("-500"));
+    QCOMPARE(d.amountField()->text(), QStringLiteral("۱,۵۰۰"));
+    QCOMPARE(d.percentField()->text(), QStringLiteral("۱۵۰"));
+    QCOMPARE(d.afterText(), QStringLiteral("-۵۰۰"));
     QVERIFY(!d.refusal().isEmpty());
     QVERIFY(d.removeButton()->isEnabled()); // taking it away stays possible
 }
@@ -487,8 +493,8 @@ void InvoiceDialogsTest::discountRemoveAndReopen() {
     inv->lastTimeDiscount = 100;
     QCoro::Task<bool> shown = showFactorDiscountDialog(books.window, *inv, kDialogsAccent);
     FactorDiscountDialog* d = openDialog<FactorDiscountDialog>();
-    QCOMPARE(d->amountField()->text(), QStringLiteral("100"));
-    QCOMPARE(d->percentField()->text(), QStringLiteral("10"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("۱۰۰"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("۱۰"));
     QVERIFY(d->removeButton());
     QTest::mouseClick(d->removeButton(), Qt::LeftButton);
     QVERIFY(await(std::move(shown)));

@@ -6,6 +6,7 @@
 #include "support/Await.h"
 #include "support/Gallery.h"
 
+#include "pdf/PdfFileWriter.h"
 #include "pdf/PdfStatement.h"
 #include "pdf/ui/PdfExportUi.h"
 #include "pdf/ui/PdfViewerPage.h"
@@ -19,11 +20,15 @@
 #include "widgets/AppTheme.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/Navigator.h"
+#include "widgets/TextBlock.h"
 
+#include <QFontInfo>
+#include <QLabel>
 #include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -75,6 +80,7 @@ private slots:
     void eachActionThenTheSuccessDialog_data();
     void eachActionThenTheSuccessDialog();
     void printingFromTheSuccessDialogKeepsItOpen();
+    void theSuccessDialogShowsThePathWholeAndTheDateAsDated();
     void viewerShowsEveryPageOrTheError();
     void aPageClosedWhileTheSheetIsOpenBuildsNothing();
     void statementExportSavesAndReportsFailures();
@@ -362,6 +368,31 @@ void PdfExportUiTest::reportPdfButtonTakesTheWindowsForm() {
     QTest::mouseClick(button->button(), Qt::LeftButton);
     QCOMPARE(pressed, 1);
     if (phone) QCOMPARE(button->button()->toolTip(), QStringLiteral("چاپ / PDF"));
+}
+
+// The path in a proportional font as one left-to-right run; the document's
+// name with its date as the program writes dates.
+void PdfExportUiTest::theSuccessDialogShowsThePathWholeAndTheDateAsDated() {
+    const std::pair<const char*, const char*> names[] = {
+        {"گزارش_1405-09-26.pdf", "گزارش ۱۴۰۵/۰۹/۲۶"},
+        {"گزارش_1405-09-26 (2).pdf", "گزارش ۱۴۰۵/۰۹/۲۶ (۲)"},
+        {"فاکتور.pdf", "فاکتور"},
+    };
+    for (const auto& [file, shown] : names)
+        QCOMPARE(PdfFileWriter::shownName(QString::fromUtf8(file)), QString::fromUtf8(shown));
+
+    const PdfOutput output = savedOutput(3);
+    std::unique_ptr<QWidget> shell(PdfExportUi::successShell(kAccent, false, output, [] {}));
+    auto* path = shell->findChild<QLabel*>(QStringLiteral("path"));
+    QVERIFY(path);
+    QCOMPARE(path->text(), QChar(0x2066) + output.path + QChar(0x2069));
+    const QString family = QFontInfo(path->font()).family();
+    QVERIFY2(family != AppFonts::mono() && family != AppFonts::persianFaNum(), qPrintable(family));
+    QStringList texts;
+    for (const TextBlock* block : shell->findChildren<TextBlock*>()) texts << block->text();
+    QVERIFY2(texts.contains(PdfFileWriter::shownName(output.fileName())), qPrintable(texts.join(u'|')));
+    QVERIFY2(!texts.join(u'|').contains(QRegularExpression(QStringLiteral("[0-9]{2}-[0-9]{2}"))),
+             qPrintable(texts.join(u'|')));
 }
 
 void PdfExportUiTest::screens() {

@@ -180,7 +180,7 @@ TEST_F(PdfPersonLedgerTest, OpeningBalancesAndAnEmptyLedger) {
     };
     const QString dash = QStringLiteral("---");
     const QString opening = QStringLiteral("مانده اول دوره");
-    const QString sum = QStringLiteral("جمع ستونها");
+    const QString sum = QStringLiteral("جمع ستون‌ها");
     const Case cases[] = {
         {0, {kTitles, {QStringLiteral("تسویه"), "0", "0", sum, dash, ""}}, 0xFF00838F, QStringLiteral("تسویه")},
         {1000,
@@ -233,7 +233,7 @@ class PdfPersonLedgerBooks : public PdfPersonLedgerTest {
 TEST_F(PdfPersonLedgerBooks, EntriesInDateOrderWithTheirRunningBalance) {
     const Json person = ledgerPerson();
     const PersonLedger::Ledger ledger = ledgerOf(person);
-    const QString sum = QStringLiteral("جمع ستونها");
+    const QString sum = QStringLiteral("جمع ستون‌ها");
     const Cells r0 = {QStringLiteral("300 (بس)"), "300", "", QStringLiteral("دریافت نقدی"), "---", "1"};
     const Cells r1 = {QStringLiteral("2,300 (بس)"), "2,000", "", QStringLiteral("دریافت نقدی"), "1403/05/10", "2"};
     const Cells s1 = {QStringLiteral("300 (بس)"), "", "2,000", QStringLiteral("فاکتور فروش  #12"), "1403/05/10", "3"};

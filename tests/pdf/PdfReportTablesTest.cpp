@@ -30,11 +30,11 @@ constexpr QRgb kGrey = 0xFF616161;
 constexpr QRgb kOrange = 0xFFEF6C00;
 constexpr QRgb kTeal = 0xFF00796B;
 
-const std::array<double, 9> kPersonsWidths = {2.2, 2.8, 2.6, 2.6, 2.6, 2.6, 2.2, 4.0, 0.9};
-const std::array<double, 9> kProductsWidths = {2.6, 2.6, 2.2, 2.2, 2.2, 1.8, 1.4, 4.2, 0.9};
+const std::vector<double> kPersonsWidths = {2.0, 2.6, 2.4, 2.4, 2.4, 2.4, 2.6, 2.0, 3.8, 0.9};
+const std::vector<double> kProductsWidths = {2.6, 2.6, 2.2, 2.2, 2.2, 1.8, 1.4, 4.2, 0.9};
 
 // Columns from the left.
-enum PersonsCol { pStatus, pBalance, pPayment, pReceipt, pBuy, pSell, pGroup, pName, pNumber };
+enum PersonsCol { pStatus, pBalance, pPayment, pReceipt, pBuy, pSell, pStart, pGroup, pName, pNumber };
 enum ProductsCol { qPurchase, qSale, qMin, qUsage, qStock, qUnit, qKind, qName, qNumber };
 
 struct Cell {
@@ -45,23 +45,24 @@ struct Cell {
 
 struct Row {
     int page = 0;
-    std::array<Cell, 9> cells;
+    std::array<Cell, 10> cells;
     QRgb fill = 0xFFFFFFFF; // the row's full-width fill, white when none
 };
 
 // The table as drawn: rows from the column titles down, over every page,
 // each text put in the column its middle falls in.
-std::vector<Row> drawnRows(const PdfDocument& doc, const std::array<double, 9>& widths) {
+std::vector<Row> drawnRows(const PdfDocument& doc, const std::vector<double>& widths) {
     const double left = doc.format().left;
     const double width = doc.format().width - doc.format().left - doc.format().right;
     const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
     auto columnAt = [&](double x) {
         double edge = left;
-        for (int c = 0; c < 9; ++c) {
-            edge += width * widths[c] / total;
+        const int columns = int(widths.size());
+        for (int c = 0; c < columns; ++c) {
+            edge += width * widths[std::size_t(c)] / total;
             if (x < edge) return c;
         }
-        return 8;
+        return columns - 1;
     };
     const PdfItem* head = nullptr;
     for (const PdfItem& item : doc.items())
@@ -119,9 +120,9 @@ void expectGreysOnly(const PdfDocument& doc) {
 }
 
 Json person(const char* name, double balance, double sell = 0, double buy = 0, double receipt = 0,
-            double payment = 0, const char* family = "", const char* group = "") {
+            double payment = 0, const char* family = "", const char* group = "", double start = 0) {
     return Json{{"Tag", name},       {"Name", name},      {"Family", family},     {"GroupTag", group},
-                {"_start", 0},       {"_sell", sell},     {"_buy", buy},          {"_receipt", receipt},
+                {"_start", start},   {"_sell", sell},     {"_buy", buy},          {"_receipt", receipt},
                 {"_payment", payment}, {"_balance", balance}};
 }
 
@@ -156,9 +157,11 @@ struct ClockAndFolders {
 TEST(PdfPersonsReport, EachColumnFromTheLeftInBothModes) {
     ClockAndFolders env;
     const std::vector<Json> rows = {
-        person("Ali", -1500, -200, 300, 1000, 400, "Rezaei", "G1"),
+        // -300 at the start - 200 sold - 300 bought - 1,000 received + 400 paid.
+        person("Ali", -1400, -200, 300, 1000, 400, "Rezaei", "G1", -300),
         person("Bahram", 0, 0, 0, 0, 0),
-        person("Sara", 2500.5, 2500.5, 0, 0, 0, "", "gone"),
+        // 1,000 owed at the start and 1,500.5 sold.
+        person("Sara", 2500.5, 1500.5, 0, 0, 0, "", "gone", 1000),
     };
     for (const bool color : {true, false}) {
         SCOPED_TRACE(color);
@@ -166,15 +169,16 @@ TEST(PdfPersonsReport, EachColumnFromTheLeftInBothModes) {
         const std::vector<Row> drawn = drawnRows(persons(rows, color, false), kPersonsWidths);
         ASSERT_EQ(drawn.size(), 4u);
         // The header, left to right.
-        const std::vector<QString> header = {"وضعیت", "مانده", "پرداختی", "دریافتی", "خرید",
-                                             "فروش", "گروه", "نام و نام خانوادگی", "ردیف"};
-        for (int c = 0; c < 9; ++c) EXPECT_EQ(drawn[0].cells[c].text, header[std::size_t(c)]);
+        const std::vector<QString> header = {"وضعیت", "مانده",          "پرداختی", "دریافتی",
+                                             "خرید",  "فروش",           "مانده اول دوره", "گروه",
+                                             "نام و نام خانوادگی", "ردیف"};
+        for (int c = 0; c < 10; ++c) EXPECT_EQ(drawn[0].cells[c].text, header[std::size_t(c)]);
 
         const Row& ali = drawn[1];
         EXPECT_EQ(ali.cells[pStatus].text, QStringLiteral("بستانکار"));
         EXPECT_EQ(ali.cells[pStatus].color, green);
         EXPECT_EQ(ali.cells[pStatus].weight, PdfWeight::Bold);
-        EXPECT_EQ(ali.cells[pBalance].text, QStringLiteral("1,500"));
+        EXPECT_EQ(ali.cells[pBalance].text, QStringLiteral("1,400"));
         EXPECT_EQ(ali.cells[pBalance].color, green);
         EXPECT_EQ(ali.cells[pBalance].weight, PdfWeight::Bold);
         EXPECT_EQ(ali.cells[pPayment].text, QStringLiteral("400"));
@@ -185,6 +189,8 @@ TEST(PdfPersonsReport, EachColumnFromTheLeftInBothModes) {
         // More returns than sales: the minus stays.
         EXPECT_EQ(ali.cells[pSell].text, QStringLiteral("-200"));
         EXPECT_EQ(ali.cells[pSell].color, kBlack);
+        EXPECT_EQ(ali.cells[pStart].text, QStringLiteral("300"));
+        EXPECT_EQ(ali.cells[pStart].color, green);
         EXPECT_EQ(ali.cells[pGroup].text, QStringLiteral("همکاران"));
         EXPECT_EQ(ali.cells[pName].text, QStringLiteral("Ali Rezaei"));
         EXPECT_EQ(ali.cells[pName].weight, PdfWeight::Bold);
@@ -195,13 +201,17 @@ TEST(PdfPersonsReport, EachColumnFromTheLeftInBothModes) {
         EXPECT_EQ(bahram.cells[pStatus].color, kMidGrey);
         EXPECT_EQ(bahram.cells[pBalance].text, QStringLiteral("-"));
         EXPECT_EQ(bahram.cells[pBalance].weight, PdfWeight::Regular);
-        for (int c : {pPayment, pReceipt, pBuy, pSell, pGroup}) EXPECT_EQ(bahram.cells[c].text, QStringLiteral("-"));
+        for (int c : {pPayment, pReceipt, pBuy, pSell, pStart, pGroup})
+            EXPECT_EQ(bahram.cells[c].text, QStringLiteral("-"));
 
         const Row& sara = drawn[3];
         EXPECT_EQ(sara.cells[pStatus].text, QStringLiteral("بدهکار"));
         EXPECT_EQ(sara.cells[pStatus].color, red);
         EXPECT_EQ(sara.cells[pBalance].text, QStringLiteral("2,500.5"));
         EXPECT_EQ(sara.cells[pBalance].color, red);
+        EXPECT_EQ(sara.cells[pSell].text, QStringLiteral("1,500.5"));
+        EXPECT_EQ(sara.cells[pStart].text, QStringLiteral("1,000"));
+        EXPECT_EQ(sara.cells[pStart].color, red);
         // A group the map no longer holds reads as none.
         EXPECT_EQ(sara.cells[pGroup].text, QStringLiteral("-"));
         EXPECT_EQ(sara.cells[pNumber].text, QStringLiteral("3"));

@@ -157,6 +157,33 @@ TEST(PdfStatement, AThreePageTableRepeatsItsHeaderAndNumbersItsPages) {
     EXPECT_EQ(total->color, QColor(0xC6, 0x28, 0x28));
 }
 
+// However full the page above them, a section title and a subhead stand on
+// the page of the first two rows they head, never alone at its foot.
+TEST(PdfStatement, AHeadingKeepsWithTheFirstRowsOfItsBlock) {
+    const auto pageOf = [](const PdfDocument& doc, const QString& text) {
+        for (const PdfItem& item : doc.items())
+            if (item.kind == PdfItemKind::Text && item.text == text) return item.page;
+        return -1;
+    };
+    for (int filled = 20; filled <= 70; ++filled) {
+        SCOPED_TRACE(filled);
+        PdfBlocks blocks;
+        for (int i = 0; i < filled; ++i) blocks.push_back(line(QStringLiteral("پر %1").arg(i), 1000));
+        blocks.push_back(block<PdfSectionTitle>(QStringLiteral("بخش دوم")));
+        for (const char* label : {"الف", "ب", "پ"}) blocks.push_back(line(QString::fromUtf8(label), 10));
+        blocks.push_back(block<PdfSectionTitle>(QStringLiteral("بخش سوم")));
+        blocks.push_back(block<PdfSubhead>(QStringLiteral("زیربخش")));
+        blocks.push_back(table(5));
+        const PdfDocument doc = build(blocks);
+        const int second = pageOf(doc, QStringLiteral("بخش دوم"));
+        EXPECT_EQ(pageOf(doc, QStringLiteral("الف")), second);
+        EXPECT_EQ(pageOf(doc, QStringLiteral("ب")), second);
+        const int third = pageOf(doc, QStringLiteral("بخش سوم"));
+        for (const char* text : {"زیربخش", "شرح", "ردیف 1", "ردیف 2"})
+            EXPECT_EQ(pageOf(doc, QString::fromUtf8(text)), third) << text;
+    }
+}
+
 TEST(PdfStatement, TonesInColourAndInBlackAndWhite) {
     const auto stats = block<PdfStats>(std::vector<PdfStatItem>{{QStringLiteral("سود"), PdfTone::positive, QStringLiteral("1,000")},
                                                               {QStringLiteral("یادداشت"), PdfTone::muted, QStringLiteral("7")}});

@@ -226,7 +226,7 @@ void RatesPagesTest::aFreshBookShowsTheFirstDescriptionAndNoRates() {
     await(Database::expenceCTRL().write("ExpencesList", withCurrency("Currency", "USD")));
     QCoreApplication::processEvents();
     QVERIFY(shows(
-        panel, QStringLiteral("در اسناد این کسبوکار ارز غیر ریالی هست (دلار آمریکا)؛ سود و زیان، وضعیت مالی، "
+        panel, QStringLiteral("در اسناد این کسب‌وکار ارز غیر ریالی هست (دلار آمریکا)؛ سود و زیان، وضعیت مالی، "
                               "گزارش ریز و مانده اشخاص به این واحد تبدیل می‌شوند.")));
     QCOMPARE(panel->listedUnits(), QStringList{"USD"});
 }
@@ -456,7 +456,7 @@ void RatesPagesTest::fetchToastsTellWhatCameAndNeverTheQuery() {
     server.answer(200, R"({"USD": 1050000, "AED": 286000})");
     click(panel, "fetchRates");
     QTRY_VERIFY(GlassToast::current() && GlassToast::current()->caption() == QStringLiteral("نرخ ارز"));
-    QCOMPARE(GlassToast::current()->message(), QStringLiteral("نرخ 2 ارز بهروز شد — در دسترس نبود: یورو"));
+    QCOMPARE(GlassToast::current()->message(), QStringLiteral("نرخ 2 ارز به‌روز شد — در دسترس نبود: یورو"));
     QCOMPARE(rates().rateOf("EUR"), 1.0);
     QTRY_VERIFY(panel->findChild<TextBlock*>("lastFetch"));
     GlassToast::current()->dismiss();

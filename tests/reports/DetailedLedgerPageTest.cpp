@@ -357,12 +357,15 @@ void DetailedLedgerPageTest::keystrokesAndPillsOnlyFilterTheBuiltLedger() {
     QCOMPARE(page->kindPill(LedgerKind::receipt)->property("count").toInt(), 2);
     QCOMPARE(page->kindPill(LedgerKind::sellInvoice)->property("count").toInt(), 0);
 
-    // Digits of either script find both; blanks around the text do not count.
+    // Digits of either script find both; blanks around the text do not count;
+    // an amount is found typed with its separators or without.
     struct Case {
         const char* typed;
         QStringList ids;
     };
-    const Case cases[] = {{"۱۲", {"7", "12"}}, {"12", {"7", "12"}}, {"  سارا ", {"6"}}, {"2,500", {}}};
+    const Case cases[] = {{"۱۲", {"7", "12"}}, {"12", {"7", "12"}},   {"  سارا ", {"6"}},
+                          {"2,500", {"5"}},    {"2500", {"5"}},       {"۲۵۰۰", {"5"}},
+                          {"۲,۵۰۰", {"5"}},    {"5000", {"7"}}};
     for (const Case& c : cases) {
         search->selectAll();
         QTest::keyClick(search, Qt::Key_Backspace);

@@ -309,7 +309,7 @@ void FinancialSummaryPageTest::aZeroProfitIsAProfitWithoutMargin() {
     QTRY_COMPARE(page->results()->profitLoss.netProfit(), 1000.0);
     result = page->findChild<ReportLine*>(QStringLiteral("netResult"));
     QVERIFY(result->detailText());
-    QCOMPARE(result->detailText()->text(), QStringLiteral("حاشیه سود ۳۳.۳٪"));
+    QCOMPARE(result->detailText()->text(), QStringLiteral("حاشیه سود ۳۳٫۳٪"));
 }
 
 void FinancialSummaryPageTest::aLossCarriesItsSignOnPageAndDocument() {

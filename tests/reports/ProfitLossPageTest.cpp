@@ -3,6 +3,7 @@
 #include "StatementBlocks.h"
 
 #include "container/VeskSecureStorage.h"
+#include "core/AmountText.h"
 #include "core/ControllerRegistry.h"
 #include "core/DataController.h"
 #include "core/Database.h"
@@ -282,7 +283,14 @@ void ProfitLossPageTest::twelveProductsShowEightUntilAskedForAll() {
     QVERIFY(blocks.contains(QStringLiteral("title: سود ناخالص به تفکیک کالا | 12 کالا")));
     QVERIFY(blocks.contains(
         QStringLiteral("row: 1 [normal] | کالا 12 [normal b] | 1 [normal n] | 1,200 [normal n] | "
-                       "10 [normal n] | 1,190 [positive b n] | 99.2٪ [normal n]")));
+                       "10 [normal n] | 1,190 [positive b n] | 99٪ [normal n]")));
+    // The screen and the document round each margin alike.
+    const QStringList shownMargins = plTexts(card, QStringLiteral("productMargin"));
+    const QStringList printedRows = StatementBlocks::starting(blocks, QStringLiteral("row: "));
+    QCOMPARE(shownMargins.size(), printedRows.size());
+    for (qsizetype i = 0; i < printedRows.size(); ++i)
+        QCOMPARE(AmountText::localizeFigure(printedRows[i].section(QStringLiteral(" | "), -1).section(u' ', 0, 0)),
+                 shownMargins[i]);
 
     // A new period keeps the card open.
     QTest::mouseClick(page->rangeBar()->presetButton(QStringLiteral("year")), Qt::LeftButton);
@@ -358,7 +366,7 @@ void ProfitLossPageTest::theDocumentsBlocks() {
                        "(0.8,4,1.4,2.4,2.4,2.4,1.4)"),
         QStringLiteral(
             "row: 1 [normal] | پیچ [normal b] | 2.5 [normal n] | 6,000 [normal n] | 2,500 [normal n] | 3,500 "
-            "[positive b n] | 58.3٪ [normal n]"),
+            "[positive b n] | 58٪ [normal n]"),
         QStringLiteral(
             "row: 2 [normal] | هدیه [normal b] | 1 [normal n] | 0 [normal n] | 1,500 [normal n] | -1,500 "
             "[negative b n] | — [normal n]"),

@@ -54,7 +54,7 @@ TEST(PgErrorText, EachFailureFindsItsRuleInOrder) {
          QStringLiteral("کاربر «bob» روی این سرور وجود ندارد.")},
         {"pg_hba refuses, even a phone's user", server("28000", "no pg_hba.conf entry for host"),
          as("TovinelAcc_1", "x"),
-         QStringLiteral("سرور اجازه اتصال از این دستگاه را نمیدهد. در فایل pg_hba.conf سرور، نشانی این "
+         QStringLiteral("سرور اجازه اتصال از این دستگاه را نمی‌دهد. در فایل pg_hba.conf سرور، نشانی این "
                         "دستگاه را اضافه کنید.")},
         {"another refusal of the login", server("28000", "denied"), std::nullopt,
          QStringLiteral("ورود به PostgreSQL پذیرفته نشد: denied")},
@@ -71,7 +71,7 @@ TEST(PgErrorText, EachFailureFindsItsRuleInOrder) {
              PgClientError(QStringLiteral("server does not support SSL, but SSL was required"))),
          std::nullopt,
          QStringLiteral(
-             "این سرور اتصال رمزگذاریشده (SSL) را پشتیبانی نمیکند. اگر سرور در شبکهی داخلی است، SSL را خاموش "
+             "این سرور اتصال رمزگذاری‌شده (SSL) را پشتیبانی نمی‌کند. اگر سرور در شبکهی داخلی است، SSL را خاموش "
              "کنید؛ سرور اینترنتی را بدون SSL به کار نبرید.")},
         {"the client wants a password", noPassword, as("postgres", ""), askPostgres},
         {"out of reach", refused, as("postgres", "x"),

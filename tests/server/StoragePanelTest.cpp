@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -377,6 +378,18 @@ class StoragePanelTest : public QObject {
         QVERIFY(panel_->ssl());
         host->setText(QStringLiteral("LOCALHOST"));
         QVERIFY(!panel_->ssl());
+    }
+
+    // The address, the port and the login name are identifiers: shown in
+    // Latin digits, left to right.
+    void identifiersKeepTheirLatinDigits() {
+        showPanel();
+        for (const char* name : {"serverHost", "serverPort", "serverUser"}) {
+            auto* field = panel_->findChild<QLineEdit*>(QString::fromLatin1(name));
+            QVERIFY2(field, name);
+            QVERIFY2(QFontInfo(field->font()).family() != AppFonts::persianFaNum(), name);
+            QCOMPARE(field->layoutDirection(), Qt::LeftToRight);
+        }
     }
 
     // A wrong connection password stores nothing; the right one is saved,

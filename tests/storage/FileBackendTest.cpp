@@ -603,7 +603,7 @@ TEST_F(FileBackendTest, OpenContainerUsesTheBuiltInKey) {
 TEST_F(FileBackendTest, DescribesItselfAsLocalFiles) {
     const FileBackend backend(tmp.path(), kPhone);
     EXPECT_EQ(backend.kind(), SliceBackend::Kind::files);
-    EXPECT_EQ(backend.label(), "فایلهای محلی");
+    EXPECT_EQ(backend.label(), "فایل‌های محلی");
     EXPECT_FALSE(backend.readOnly());
     EXPECT_EQ(backend.unsentCount(), std::nullopt);
 }

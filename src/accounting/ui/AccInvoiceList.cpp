@@ -59,6 +59,11 @@ QString invoiceListUnitLabel(JsonView value) {
     return Database::moneyUnitName(Database::normalizeMoneyUnit(value.is_null() ? QString() : JsonFields::asText(value)));
 }
 
+// Who the list's person is: the buyer of a sale, the seller of a purchase.
+QString invoiceListPersonRole(const QString& mode) {
+    return Database::isSellSideMode(mode) ? QStringLiteral("خریدار") : QStringLiteral("فروشنده");
+}
+
 } // namespace
 
 // The shown invoices: positions into the query's records, never copies.
@@ -135,7 +140,8 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
             QColor colour;
         };
         const Cell cells[] = {
-            {QStringLiteral("نام خریدار: "), JsonFields::textOf(record, "BuyerName"), theme.text()},
+            {QStringLiteral("نام ") + invoiceListPersonRole(m_mode) + QStringLiteral(": "),
+             JsonFields::textOf(record, "BuyerName"), theme.text()},
             {QStringLiteral("شماره فاکتور: "), AmountText::localizeDigits(JsonFields::anyTextOf(record, "ID")), theme.text()},
             {QStringLiteral("جمع فاکتور: "), amountOf(record, "FinalValue") + QLatin1Char(' ') + unit, theme.text()},
             {m_receiveSide ? QStringLiteral("دریافتی: ") : QStringLiteral("پرداختی: "),
@@ -212,7 +218,7 @@ QPushButton* chip(const QString& text, QWidget* parent) {
 
 } // namespace
 
-QString AccInvoiceList::sortCaption(SortField field) {
+QString AccInvoiceList::sortCaption(SortField field, const QString& mode) {
     switch (field) {
     case SortField::createDate: return QStringLiteral("تاریخ");
     case SortField::finalValue: return QStringLiteral("جمع فاکتور");
@@ -220,7 +226,7 @@ QString AccInvoiceList::sortCaption(SortField field) {
     case SortField::buyPayValue: return QStringLiteral("پرداختی");
     case SortField::remainingValue: return QStringLiteral("باقیمانده");
     case SortField::id: return QStringLiteral("شماره");
-    case SortField::buyerName: return QStringLiteral("خریدار");
+    case SortField::buyerName: return invoiceListPersonRole(mode);
     }
     return {};
 }
@@ -251,7 +257,8 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     auto* column = new QVBoxLayout(this);
 
     m_search = viewerAllowed(new QLineEdit(this));
-    m_search->setPlaceholderText(QStringLiteral("جستجو: خریدار، شماره، محصول..."));
+    m_search->setPlaceholderText(QStringLiteral("جستجو: ") + invoiceListPersonRole(m_mode) +
+                                 QStringLiteral("، شماره، محصول..."));
     m_search->setClearButtonEnabled(true);
     column->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -263,7 +270,7 @@ AccInvoiceList::AccInvoiceList(QString mode, QWidget* parent)
     // page is too narrow for both (see resizeEvent).
     m_sortRow = new QHBoxLayout;
     for (SortField field : sortFields()) {
-        QPushButton* button = chip(sortCaption(field), this);
+        QPushButton* button = chip(sortCaption(field, m_mode), this);
         connect(button, &QPushButton::clicked, this, [this, field] { onSortFieldTap(field); });
         m_sortRow->addWidget(button);
         m_sortChips.emplace_back(field, button);
@@ -382,7 +389,7 @@ void AccInvoiceList::updateChips() {
     for (const auto& [field, button] : m_sortChips) {
         const bool current = field == m_query.sortField();
         button->setChecked(current);
-        button->setText(sortCaption(field) + (current ? arrow : QString()));
+        button->setText(sortCaption(field, m_mode) + (current ? arrow : QString()));
     }
     for (const auto& [filter, button] : m_dateChips) button->setChecked(filter == m_query.dateFilter());
 }

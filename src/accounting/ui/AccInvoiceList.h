@@ -51,7 +51,9 @@ class AccInvoiceList final : public QWidget {
     bool narrowCards() const { return m_narrowCards; }
 
     // Texts of the chips, in the order they are shown.
-    static QString sortCaption(SortField field);
+    // The person's column names the buyer on the sell side, the seller on
+    // the buy side.
+    static QString sortCaption(SortField field, const QString& mode = QStringLiteral("Sell"));
     static QString dateCaption(DateFilter filter);
 
   Q_SIGNALS:

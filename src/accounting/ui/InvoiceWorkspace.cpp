@@ -558,9 +558,7 @@ std::vector<SortField> InvoiceWorkspace::narrowSortFields() const {
 }
 
 QString InvoiceWorkspace::narrowSortLabel(SortField field) const {
-    return field == SortField::buyerName && !Database::isSellSideMode(m_mode)
-               ? QStringLiteral("فروشنده")
-               : AccInvoiceList::sortCaption(field);
+    return AccInvoiceList::sortCaption(field, m_mode);
 }
 
 std::vector<PhoneChoice> InvoiceWorkspace::phoneSortChoices() {

@@ -225,7 +225,7 @@ void AccountsList::rebuild() {
     if (!list.is_array() || list.empty()) {
         auto* empty = new EmptyStateCard(
             m_config.icon, QStringLiteral("هنوز ") + m_config.singular + QStringLiteral("ی تعریف نشده"),
-            m_config.isBank ? QStringLiteral("حساب‌های بانکی کسبوکار را اینجا تعریف کنید تا دریافتها، پرداخت‌ها و "
+            m_config.isBank ? QStringLiteral("حساب‌های بانکی کسب‌وکار را اینجا تعریف کنید تا دریافت‌ها، پرداخت‌ها و "
                                              "هزینه‌ها روی موجودی آنها ثبت شود.")
                             : QStringLiteral("صندوق‌های نقدی را اینجا تعریف کنید تا پول نقد دریافتی و پرداختی روی "
                                              "آنها ثبت شود."),

@@ -118,7 +118,7 @@ NewAccount::NewAccount(AccountConfig config, std::optional<Json> record, QWidget
         details.fields << m_boxes.value(QStringLiteral("BankName")) << m_boxes.value(QStringLiteral("Branch"));
     }
     column.layout->addWidget(section(m_config.icon, QStringLiteral("مشخصات"),
-                                     bank ? QStringLiteral("نامی که حساب با آن در برنامه دیده میشود، و بانک آن")
+                                     bank ? QStringLiteral("نامی که حساب با آن در برنامه دیده می‌شود، و بانک آن")
                                           : QStringLiteral("نامی که صندوق با آن در برنامه دیده می‌شود"),
                                      details));
     if (bank) {

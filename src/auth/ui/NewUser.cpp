@@ -137,7 +137,7 @@ NewUser::NewUser(std::optional<Json> record, QWidget* parent)
     errorLine->addWidget(m_errorLabel, 1);
     column.layout->addWidget(m_errorRow);
 
-    QPushButton* saveButton = filledShortcutButton(QStringLiteral("ذخیره سازی"), QStringLiteral("S"),
+    QPushButton* saveButton = filledShortcutButton(QStringLiteral("ذخیره‌سازی"), QStringLiteral("S"),
                                                    AppTheme::current().primary());
     saveButton->setObjectName(QStringLiteral("save"));
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });

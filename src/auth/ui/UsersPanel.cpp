@@ -152,7 +152,7 @@ QCoro::Task<void> LoginSwitchCard::confirmToggle(bool on) {
             const bool yes = co_await AppDialog::showConfirmDialog(
                 where, AppTheme::current().primary(), Glyphs::lock, QStringLiteral("غیرفعال کردن ورود"),
                 QStringLiteral("با این کار همه محدودیت‌های دسترسی برداشته می‌شود و برنامه بدون پرسیدن نام "
-                               "کاربری باز خواهد شد. ادامه میدهید؟"),
+                               "کاربری باز خواهد شد. ادامه می‌دهید؟"),
                 QStringLiteral("غیرفعال کن"), {.cancelLabel = QStringLiteral("انصراف"), .danger = true});
             if (!yes) co_return;
             const WriteOutcome outcome = co_await UserService::setRequireLogin(false);

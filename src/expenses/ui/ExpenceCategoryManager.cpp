@@ -38,7 +38,7 @@ ExpenceCategoryManager::ExpenceCategoryManager(QWidget* parent) : QWidget(parent
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     const QColor titleColour = ExpencesUi::dark() ? QColor::fromRgba(0xFFF0D28C) : accent();
-    page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("مدیریت دسته‌ها و آیتمها"), ExpencesUi::kCategory,
+    page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("مدیریت دسته‌ها و آیتم‌ها"), ExpencesUi::kCategory,
                                          titleColour, 40));
     auto* holder = new QWidget;
     m_body = new QVBoxLayout(holder);

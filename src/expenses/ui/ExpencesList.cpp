@@ -347,7 +347,7 @@ void ExpencesList::rebuild() {
                 [this] { PageKit::openPage(this, new ExpenceCategoryManager); });
         auto* empty = new EmptyStateCard(
             ExpencesUi::kExpense, QStringLiteral("هنوز هزینه‌ای ثبت نشده"),
-            QStringLiteral("خرج‌های جاری کسبوکار — کرایه، حمل، قبضها، دستمزد — را اینجا ثبت کنید. مبلغ هر هزینه از "
+            QStringLiteral("خرج‌های جاری کسب‌وکار — کرایه، حمل، قبض‌ها، دستمزد — را اینجا ثبت کنید. مبلغ هر هزینه از "
                            "بانک یا صندوقی که انتخاب می‌کنید کم می‌شود."),
             QStringLiteral("ثبت هزینه"), ExpencesUi::kAdd, [this] { _openForm(); }, ExpencesUi::actionFill(), manage);
         empty->setObjectName(QStringLiteral("emptyState"));

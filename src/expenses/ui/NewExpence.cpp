@@ -164,7 +164,7 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     // Money.
     QBoxLayout* moneyControls = nullptr;
     m_moneySection = section(QStringLiteral("money"), 0xE850, QStringLiteral("مبلغ و منبع پرداخت"),
-                             QStringLiteral("مبلغ از بانک یا صندوق انتخاب‌شده کم میشود؛ واحد پول از همان حساب است"),
+                             QStringLiteral("مبلغ از بانک یا صندوق انتخاب‌شده کم می‌شود؛ واحد پول از همان حساب است"),
                              moneyControls);
     m_accountMenu = new AccountSearchMenu(sources(), m_sourceTag,
                                           {.hint = QStringLiteral("پرداخت از (بانک یا صندوق)"),

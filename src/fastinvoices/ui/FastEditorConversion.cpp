@@ -78,7 +78,7 @@ QCoro::Task<bool> FastBuySellTableState::convertOnce() {
     what->setWordWrap(true);
     what->setAlignment(Qt::AlignCenter);
     column->addWidget(what);
-    auto* note = new QLabel(QStringLiteral("ⓘ فاکتور رسمی موجودی انبار و حساب شخص را تغییر میدهد، بنابراین پس از بررسی باید "
+    auto* note = new QLabel(QStringLiteral("ⓘ فاکتور رسمی موجودی انبار و حساب شخص را تغییر می‌دهد، بنابراین پس از بررسی باید "
                                            "خودتان آن را ذخیره کنید. این پیش‌فاکتور دست‌نخورده باقی می‌ماند."));
     note->setWordWrap(true);
     note->setLayoutDirection(Qt::RightToLeft);

@@ -532,7 +532,7 @@ QCoro::Task<void> InventoryPage::showWarehouseDialog(QWidget* context, std::opti
         QObject::connect(active, &QCheckBox::toggled, body, [state](bool on) { state->active = on; });
         column->addWidget(active);
         column->addWidget(TextBuilders::mutedText(
-            QStringLiteral("انبار غیرفعال در فاکتورها و حواله‌های جدید پیشنهاد نمیشود؛ موجودی و سابقهاش باقی می‌ماند."),
+            QStringLiteral("انبار غیرفعال در فاکتورها و حواله‌های جدید پیشنهاد نمی‌شود؛ موجودی و سابقه‌اش باقی می‌ماند."),
             12));
     }
     state->error = TextBuilders::text(QString(), 13, QFont::Medium);
@@ -571,7 +571,7 @@ void InventoryPage::drawTransfers() {
         const bool several = WarehouseService::allWarehouses(true).size() > 1;
         auto* empty = new EmptyStateCard(
             Glyphs::currencyExchange, QStringLiteral("هنوز حواله‌ای ثبت نشده"),
-            several ? QStringLiteral("هر بار کالا را از یک انبار به انبار دیگر میبرید، یک حواله انتقال ثبت کنید تا "
+            several ? QStringLiteral("هر بار کالا را از یک انبار به انبار دیگر می‌برید، یک حواله انتقال ثبت کنید تا "
                                      "موجودی هر انبار درست بماند.")
                     : QStringLiteral("حواله انتقال کالا را میان دو انبار جابه‌جا می‌کند. ابتدا در زبانه «انبارها» انبار "
                                      "دوم را بسازید."),
@@ -706,7 +706,7 @@ void InventoryPage::showHelp() {
     AppDialog::showHelpDialog(
         this, Inventory::accent(), QStringLiteral("انبارداری"),
         QStringLiteral("انبارداری می‌گوید هر واحد از موجودی کالاها کجاست. جمع موجودی هر کالا همان است که در «کالا و "
-                       "خدمات» میبینید؛ اینجا فقط تقسیم آن میان انبارها نشان داده می‌شود."),
+                       "خدمات» می‌بینید؛ اینجا فقط تقسیم آن میان انبارها نشان داده می‌شود."),
         {{Glyphs::dns, QStringLiteral("انبار مرکزی"),
           QStringLiteral("همیشه وجود دارد و حذف نمی‌شود. خرید، تولید و موجودی اول دوره، اگر انبار دیگری انتخاب نشود، به "
                          "همین انبار وارد می‌شوند.")},
@@ -716,7 +716,7 @@ void InventoryPage::showHelp() {
           QStringLiteral("کالا را از یک انبار به انبار دیگر می‌برد. جمع موجودی تغییر نمی‌کند و هیچ اثر مالی ندارد.")},
          {Glyphs::viewList, QStringLiteral("کاردکس"),
           QStringLiteral("روی هر کالا بزنید تا همه ورود و خروجهایش، با مانده پس از هر کدام، نمایش داده شود.")}},
-        QStringLiteral("خدمات و کالاهایی که «پیگیری موجودی» آنها خاموش است موجودی ندارند و در انبار نمیآیند."));
+        QStringLiteral("خدمات و کالاهایی که «پیگیری موجودی» آنها خاموش است موجودی ندارند و در انبار نمی‌آیند."));
 }
 
 void InventoryPage::exportPdf() {

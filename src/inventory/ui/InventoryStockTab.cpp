@@ -70,7 +70,7 @@ void InventoryPage::drawStock() {
         PageKit::clearLayout(m_stockTable);
         m_stockTop->addWidget(Inventory::emptyNote(
             Glyphs::storefront, QStringLiteral("کالای دارای موجودی ندارید"),
-            QStringLiteral("کالاهایی که در «کالا و خدمات» با پیگیری موجودی تعریف شوند اینجا میآیند. خدمات موجودی "
+            QStringLiteral("کالاهایی که در «کالا و خدمات» با پیگیری موجودی تعریف شوند اینجا می‌آیند. خدمات موجودی "
                            "ندارند.")));
         return;
     }

@@ -162,7 +162,7 @@ QWidget* buildBusinessLine(const QString& objectName, const QFont& font) {
         const char* label;
         const char* key;
         int share;
-    } parts[] = {{"آدرس فروشگاه: ", "Address", 3}, {"تلفن های تماس: ", "Phones", 3}, {"همراه: ", "Mobiles", 2}, {"", "Manager", 1}};
+    } parts[] = {{"آدرس فروشگاه: ", "Address", 3}, {"تلفن‌های تماس: ", "Phones", 3}, {"همراه: ", "Mobiles", 2}, {"", "Manager", 1}};
     for (const auto& part : parts) {
         auto* text = new QLabel(QString::fromUtf8(part.label) + JsonFields::anyTextOf(job, part.key));
         text->setTextFormat(Qt::PlainText);

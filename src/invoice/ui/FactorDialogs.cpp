@@ -507,7 +507,7 @@ FactorVatDialog::FactorVatDialog(InvoiceController& controller, QColor accent, Q
     m_rateRow = new QWidget;
     auto* rateRow = new QHBoxLayout(m_rateRow);
     rateRow->setContentsMargins(0, 0, 0, 0);
-    m_rateField = amountInput(AmountText::formatNumber(m_rate), 16);
+    m_rateField = amountInput(AmountText::formatShown(m_rate), 16);
     m_rateField->setObjectName(QStringLiteral("vat-rate"));
     m_rateField->setFixedWidth(130);
     connect(m_rateField, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -516,7 +516,7 @@ FactorVatDialog::FactorVatDialog(InvoiceController& controller, QColor accent, Q
     });
     rateRow->addWidget(labelled(QStringLiteral("نرخ ٪"), m_rateField));
     for (const double quick : kQuickRates) {
-        auto* chip = new ToneChip(AmountText::formatNumber(quick) + QStringLiteral("٪"), 0, accent);
+        auto* chip = new ToneChip(AmountText::formatShown(quick) + QStringLiteral("٪"), 0, accent);
         connect(chip, &QPushButton::clicked, this, [this, quick] { chooseRate(quick); });
         rateRow->addWidget(chip, 0, Qt::AlignBottom);
         m_chips << chip;
@@ -581,7 +581,7 @@ void FactorVatDialog::setEnabledSwitch(bool on) {
 
 void FactorVatDialog::chooseRate(double rate) {
     m_rate = rate;
-    m_rateField->setText(AmountText::formatNumber(rate));
+    m_rateField->setText(AmountText::formatShown(rate));
     refresh();
 }
 
@@ -605,11 +605,11 @@ void FactorVatDialog::refresh() {
     }
     const double taxable = m_controller.taxableAmount();
     const double vat = m_enabled ? InvoiceController::computeVat(taxable, m_controller.factorMoneyUnit, m_rate) : 0;
-    m_taxable->setText(AmountText::formatNumber(taxable));
+    m_taxable->setText(AmountText::formatShown(taxable));
     m_vatLabel->setText(
         (QStringLiteral("مالیات ") + (m_enabled ? InvoiceController::vatRateLabel(m_rate) : QString())).trimmed());
-    m_vat->setText(AmountText::formatNumber(vat));
-    m_total->setText(AmountText::formatNumber(DecimalMath::decAdd(taxable, vat)));
+    m_vat->setText(AmountText::formatShown(vat));
+    m_total->setText(AmountText::formatShown(DecimalMath::decAdd(taxable, vat)));
 }
 
 QWidget* factorVatShell(FactorVatDialog* content) {
@@ -641,9 +641,9 @@ FactorDiscountDialog::FactorDiscountDialog(InvoiceController& controller, QColor
     column->setSpacing(12);
 
     const QString unit = moneyLabel(controller.factorMoneyUnit);
-    m_percent = amountInput(m_amount != 0 ? AmountText::formatNumber(percentOf(m_amount)) : QString(), 17);
+    m_percent = amountInput(m_amount != 0 ? AmountText::formatShown(percentOf(m_amount)) : QString(), 17);
     m_percent->setObjectName(QStringLiteral("discount-percent"));
-    m_amountField = amountInput(m_amount != 0 ? AmountText::formatNumber(m_amount) : QString(), 17);
+    m_amountField = amountInput(m_amount != 0 ? AmountText::formatShown(m_amount) : QString(), 17);
     m_amountField->setObjectName(QStringLiteral("discount-amount"));
     auto* fields = new QHBoxLayout;
     fields->addWidget(labelled(QStringLiteral("درصد ٪"), m_percent), 2, Qt::AlignTop);
@@ -656,16 +656,16 @@ FactorDiscountDialog::FactorDiscountDialog(InvoiceController& controller, QColor
     });
     connect(m_amountField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_amount = AmountText::parseAmount(text);
-        m_percent->setText(m_amount != 0 ? AmountText::formatNumber(percentOf(m_amount)) : QString());
+        m_percent->setText(m_amount != 0 ? AmountText::formatShown(percentOf(m_amount)) : QString());
         refresh();
     });
 
     auto* chips = new QHBoxLayout;
     for (const double quick : kQuickPercents) {
-        auto* chip = new ToneChip(AmountText::formatNumber(quick) + QStringLiteral("٪"), 0, accent);
+        auto* chip = new ToneChip(AmountText::formatShown(quick) + QStringLiteral("٪"), 0, accent);
         chip->setCheckable(false);
         connect(chip, &QPushButton::clicked, this, [this, quick] {
-            m_percent->setText(AmountText::formatNumber(quick));
+            m_percent->setText(AmountText::formatShown(quick));
             setPercent(quick);
         });
         chips->addWidget(chip);
@@ -734,7 +734,7 @@ void FactorDiscountDialog::setPercent(double p) {
     m_typedPercent = p;
     // Exact, not rounded to the money step.
     m_amount = DecimalMath::decQuotient(DecimalMath::decMul(p, m_base), 100);
-    m_amountField->setText(m_amount != 0 ? AmountText::formatNumber(m_amount) : QString());
+    m_amountField->setText(m_amount != 0 ? AmountText::formatShown(m_amount) : QString());
     refresh();
 }
 
@@ -753,8 +753,8 @@ QString FactorDiscountDialog::refusal() const {
 }
 
 void FactorDiscountDialog::refresh() {
-    m_baseLabel->setText(AmountText::formatNumber(m_base));
-    m_after->setText(AmountText::formatNumber(DecimalMath::decSubtract(m_base, m_amount)));
+    m_baseLabel->setText(AmountText::formatShown(m_base));
+    m_after->setText(AmountText::formatShown(DecimalMath::decSubtract(m_base, m_amount)));
     const QString why = refusal();
     m_refusal->setText(why);
     m_refusal->setVisible(!why.isEmpty());

@@ -482,7 +482,7 @@ QWidget* PayrollRunPage::_hero(const PayrollRun& run) const {
                                   run.status == PayrollRunStatus::paid ? kRunCheckIcon : kRunStatusIcon, tone,
                                   tones.isDark());
     badge->setObjectName(QStringLiteral("payroll-run-status"));
-    const QString note = AmountText::localizeDigits(AmountText::formatNumber(double(run.payslips.size()))) +
+    const QString note = AmountText::localizeFigure(AmountText::formatNumber(double(run.payslips.size()))) +
                          QStringLiteral(" کارمند  •  ناخالص + سهم کارفرما از بیمه");
     auto* hero = new ReportHero(kRunTitleIcon,
                                 AmountText::localizeDigits(QStringLiteral("هزینه کارفرما — ") + run.periodLabel()),

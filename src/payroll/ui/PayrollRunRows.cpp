@@ -51,7 +51,7 @@ QColor rowPositive() {
 // A count or amount as a row shows it: its fraction kept (at most two
 // places), Persian digits.
 QString rowCount(double value) {
-    return AmountText::localizeDigits(AmountText::formatNumber(value));
+    return AmountText::localizeFigure(AmountText::formatNumber(value));
 }
 
 QString rowMoney(double value) {

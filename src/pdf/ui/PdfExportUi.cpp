@@ -10,6 +10,7 @@
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/FileDragBox.h"
 #include "widgets/Glyphs.h"
 #include "widgets/WrapLayout.h"
@@ -248,16 +249,16 @@ QWidget* PdfExportUi::successShell(const QColor& accent, bool alreadyOpened, con
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(new FileDragBox(output.path, output.fileName(), accent, Glyphs::pictureAsPdf,
-                                      {.format = FileFormat::pdf()}));
-    auto* path = new QLabel(output.path);
+                                      {.format = FileFormat::pdf(),
+                                       .shownName = PdfFileWriter::shownName(output.fileName())}));
+    // The path as it is on disk: one left-to-right run, its letters joined.
+    auto* path = new QLabel(ElementStyle::isolatedLtr(output.path));
     path->setTextFormat(Qt::PlainText);
     path->setObjectName(QStringLiteral("path"));
     path->setAlignment(Qt::AlignCenter);
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont mono(AppFonts::mono());
-    mono.setPointSizeF(11);
-    path->setFont(mono);
+    path->setFont(ElementStyle::identifierFont(ElementStyle::font(14)));
     column->addWidget(path);
 
     QList<QWidget*> actions;

@@ -319,7 +319,7 @@ QWidget* Newperson::_contactSection() {
 }
 
 QWidget* Newperson::_addressSection() {
-    RoundedCard* card = section(Glyphs::storefront, QStringLiteral("آدرس"), QStringLiteral("آدرسها روی فاکتور و گزارش چاپ می‌شوند"));
+    RoundedCard* card = section(Glyphs::storefront, QStringLiteral("آدرس"), QStringLiteral("آدرس‌ها روی فاکتور و گزارش چاپ می‌شوند"));
     card->body()->addWidget(_entryList(addresses));
     return card;
 }

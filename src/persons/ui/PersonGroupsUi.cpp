@@ -224,7 +224,7 @@ class GroupManager final : public QWidget {
             members == 0 ? QStringLiteral("گروه «") + name + QStringLiteral("» حذف شود؟")
                          : QStringLiteral("گروه «") + name + QStringLiteral("» حذف شود؟ ") +
                                AmountText::formatNumber(members) +
-                               QStringLiteral(" نفر عضو این گروهاند و بدون گروه میشوند؛ خودِ اشخاص حذف نمی‌شوند.");
+                               QStringLiteral(" نفر عضو این گروه‌اند و بدون گروه می‌شوند؛ خودِ اشخاص حذف نمی‌شوند.");
         QCoro::Task<bool> asking =
             AppDialog::showConfirmDialog(this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف گروه"), message,
                                          QStringLiteral("حذف گروه"), {.danger = true});

@@ -227,7 +227,7 @@ void PersonsList::redraw() {
     if (!persons.is_array() || persons.empty()) {
         auto* empty = new EmptyStateCard(
             Glyphs::group, QStringLiteral("هنوز شخصی ثبت نشده"),
-            QStringLiteral("مشتریها، تأمین‌کننده‌ها و هر کسی که با او حساب دارید را اینجا ثبت کنید تا فاکتورها، "
+            QStringLiteral("مشتری‌ها، تأمین‌کننده‌ها و هر کسی که با او حساب دارید را اینجا ثبت کنید تا فاکتورها، "
                            "دریافت‌ها و پرداخت‌ها به نامشان ثبت شود."),
             QStringLiteral("افزودن شخص"), Glyphs::personAdd, [this] { _openPersonForm(); }, QColor::fromRgba(kFilled));
         empty->setObjectName(QStringLiteral("emptyState"));

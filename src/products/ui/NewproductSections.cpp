@@ -60,21 +60,21 @@ void Newproduct::buildIdentity(QVBoxLayout* into) {
     connect(m_serviceType, &QPushButton::clicked, this, [this] { _setType(QStringLiteral("service")); });
     identity->addLayout(types);
 
-    m_nameField = lineField(QStringLiteral("نام کالا / خدمت"), QStringLiteral("nameField"));
+    m_nameField = lineField(ProductRecord::formCaption("Name"), QStringLiteral("nameField"));
     m_nameField->setText(m_edit ? textOf(*m_edit, "Name") : QString());
     m_nameError = noteLabel(QStringLiteral("نام کالا/خدمت را وارد کنید"));
     colourLabel(m_nameError, LedgerTones::of().danger());
     m_nameError->hide();
-    identity->addWidget(labelled(QStringLiteral("نام کالا / خدمت"), m_nameField, m_nameError));
+    identity->addWidget(labelled(ProductRecord::formCaption("Name"), m_nameField, m_nameError));
     connect(m_nameField, &QLineEdit::textChanged, this, [this] { _refresh(); });
 
     auto* idRow = new QHBoxLayout;
     m_category = new RoundedDropdownField({.onChanged = [this](const QVariant& value) { chooseCategory(value); },
-                                           .label = QStringLiteral("دسته‌بندی"),
+                                           .label = ProductRecord::formCaption("CategoryTag"),
                                            .colour = ProductTones::products()});
     m_category->setObjectName(QStringLiteral("categoryField"));
     rebuildCategories();
-    m_idField = lineField(QStringLiteral("شناسه"), QStringLiteral("idField"), true);
+    m_idField = lineField(ProductRecord::formCaption("ID"), QStringLiteral("idField"), true);
     m_idField->setAlignment(Qt::AlignCenter);
     m_idField->setText(m_edit && m_edit->contains("ID") ? QString::number(ProductList::integerOf(*m_edit, "ID")) : QString());
     m_idNote = noteLabel();
@@ -92,25 +92,25 @@ void Newproduct::buildIdentity(QVBoxLayout* into) {
     });
     idLine->addWidget(m_idButton);
     idRow->addWidget(m_category, 3, Qt::AlignTop);
-    idRow->addWidget(labelled(QStringLiteral("شناسه"), idBox, m_idNote), 2);
+    idRow->addWidget(labelled(ProductRecord::formCaption("ID"), idBox, m_idNote), 2);
     identity->addLayout(idRow);
 
     auto* codeRow = new QHBoxLayout;
-    m_codeField = lineField(QStringLiteral("کد کالا"), QStringLiteral("codeField"), true);
-    m_barcodeField = lineField(QStringLiteral("بارکد"), QStringLiteral("barcodeField"), true);
+    m_codeField = lineField(ProductRecord::formCaption("Code"), QStringLiteral("codeField"), true);
+    m_barcodeField = lineField(ProductRecord::formCaption("Barcode"), QStringLiteral("barcodeField"), true);
     if (m_edit) {
         m_codeField->setText(textOf(*m_edit, "Code"));
         m_barcodeField->setText(textOf(*m_edit, "Barcode"));
     }
-    codeRow->addWidget(labelled(QStringLiteral("کد کالا"), m_codeField));
-    codeRow->addWidget(labelled(QStringLiteral("بارکد"), m_barcodeField));
+    codeRow->addWidget(labelled(ProductRecord::formCaption("Code"), m_codeField));
+    codeRow->addWidget(labelled(ProductRecord::formCaption("Barcode"), m_barcodeField));
     identity->addLayout(codeRow);
     m_description = new QPlainTextEdit;
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setTabChangesFocus(true);
     m_description->setFixedHeight(72);
     if (m_edit) m_description->setPlainText(textOf(*m_edit, "Description"));
-    identity->addWidget(labelled(QStringLiteral("توضیحات"), m_description));
+    identity->addWidget(labelled(ProductRecord::formCaption("Description"), m_description));
 }
 
 // "Add a category" opens its dialog and leaves the choice as it was.
@@ -141,7 +141,7 @@ void Newproduct::rebuildCategories() {
         auto* fresh = new RoundedDropdownField({.value = m_categoryTag,
                                                 .choices = choices,
                                                 .onChanged = [this](const QVariant& value) { chooseCategory(value); },
-                                                .label = QStringLiteral("دسته‌بندی"),
+                                                .label = ProductRecord::formCaption("CategoryTag"),
                                                 .colour = ProductTones::products()});
         fresh->setObjectName(QStringLiteral("categoryField"));
         if (QWidget* holder = old->parentWidget(); holder && holder->layout()) {
@@ -372,7 +372,7 @@ void Newproduct::_setDefault(PriceKind kind, int index) {
 
 void Newproduct::buildStock(QVBoxLayout* into) {
     QVBoxLayout* stock = section(into, QStringLiteral("موجودی"), QStringLiteral("واحد اندازه‌گیری، موجودی اول دوره و هشدار کمبود"));
-    m_trackSwitch = new QCheckBox(QStringLiteral("ردیابی موجودی"));
+    m_trackSwitch = new QCheckBox(ProductRecord::formCaption("TrackStock"));
     m_trackSwitch->setObjectName(QStringLiteral("trackSwitch"));
     m_trackSwitch->setFocusPolicy(Qt::NoFocus);
     connect(m_trackSwitch, &QCheckBox::toggled, this, [this](bool on) {
@@ -394,7 +394,7 @@ void Newproduct::buildStock(QVBoxLayout* into) {
                                                 m_unit = value.toString();
                                                 _refresh();
                                             },
-                                            .label = QStringLiteral("واحد اندازه‌گیری"),
+                                            .label = ProductRecord::formCaption("Unit"),
                                             .colour = ProductTones::products()});
     m_unitField->setObjectName(QStringLiteral("unitField"));
     stock->addWidget(m_unitField);
@@ -412,7 +412,7 @@ void Newproduct::buildStock(QVBoxLayout* into) {
     auto* minNote = noteLabel(QStringLiteral("زیر این مقدار هشدار داده می‌شود"));
     colourLabel(minNote, LedgerTones::of().warning());
     stockRow->addWidget(labelled(QStringLiteral("موجودی اول دوره"), m_openingField, m_openingNote));
-    stockRow->addWidget(labelled(QStringLiteral("حداقل موجودی"), m_minField, minNote));
+    stockRow->addWidget(labelled(ProductRecord::formCaption("MinStock"), m_minField, minNote));
     stock->addWidget(m_stockRow);
     connect(m_openingField, &QLineEdit::textChanged, this, [this] { _preview(); });
     connect(m_minField, &QLineEdit::textChanged, this, [this] { _preview(); });
@@ -422,8 +422,8 @@ void Newproduct::buildStock(QVBoxLayout* into) {
 
 void Newproduct::buildEntryLists(QVBoxLayout* into) {
     for (bool image : {true, false}) {
-        QVBoxLayout* box = image ? section(into, QStringLiteral("تصاویر"), QStringLiteral("آدرس تصویرهای کالا"))
-                                 : section(into, QStringLiteral("مشخصات فنی"),
+        QVBoxLayout* box = image ? section(into, ProductRecord::formCaption("ImageUrls"), QStringLiteral("آدرس تصویرهای کالا"))
+                                 : section(into, ProductRecord::formCaption("CustomFields"),
                                            QStringLiteral("ویژگی‌های دلخواه، مثل رنگ، سایز یا جنس"));
         auto* list = new QWidget;
         list->setObjectName(image ? QStringLiteral("imageList") : QStringLiteral("customList"));

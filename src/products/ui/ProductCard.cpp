@@ -133,7 +133,7 @@ _ProductCard::_ProductCard(JsonView product, bool compact, bool phone, bool sele
     main->addLayout(stockRow);
     if (const std::optional<ProductList::SalePrice> price = ProductList::_defaultSalePrice(product)) {
         auto* priceRow = new QHBoxLayout;
-        auto* amount = label(AmountText::localizeDigits(AmountText::formatWhole(price->amount)), 13, true,
+        auto* amount = label(AmountText::localizeFigure(AmountText::formatWhole(price->amount)), 13, true,
                              ProductTones::sale());
         amount->setObjectName(QStringLiteral("cardPrice"));
         priceRow->addWidget(amount);

@@ -64,7 +64,7 @@ QWidget* priceRows(const Json& list, const QColor& colour) {
         const QString name = textOf(entry, "Name");
         line->addWidget(label(name.isEmpty() ? QStringLiteral("قیمت") : name, 13), 1);
         const double amount = entry.contains("Amount") ? Database::quantityDec(entry["Amount"]).toDouble() : 0;
-        auto* figure = label(AmountText::localizeDigits(AmountText::formatWhole(amount)), 15, true, colour);
+        auto* figure = label(AmountText::localizeFigure(AmountText::formatWhole(amount)), 15, true, colour);
         figure->setObjectName(QStringLiteral("priceAmount"));
         line->addWidget(figure);
         const QString code = entry.contains("Currency") ? textOf(entry, "Currency") : QStringLiteral("IRT");

@@ -225,7 +225,7 @@ QWidget* ExchangeRatesPanel::mainSection() {
         for (const QString& code : inUse)
             names.push_back(unitName(code));
         description =
-            QStringLiteral("در اسناد این کسبوکار ارز غیر ریالی هست (") + names.join(QStringLiteral("، ")) +
+            QStringLiteral("در اسناد این کسب‌وکار ارز غیر ریالی هست (") + names.join(QStringLiteral("، ")) +
             QStringLiteral(")؛ سود و زیان، وضعیت مالی، گزارش ریز و مانده اشخاص به این واحد تبدیل می‌شوند.");
     }
     auto* card =
@@ -407,7 +407,7 @@ QWidget* ExchangeRatesPanel::serviceSection() {
     auto* card =
         new SectionCard(Glyphs::cloudDownload, QStringLiteral("دریافت نرخ از API"),
                         QStringLiteral("اگر فعال باشد، دکمه دریافت نرخ در همین صفحه و روی گزارش‌ها نمایش داده "
-                                       "می‌شود. نرخ‌ها فقط با زدن دکمه بهروز میشوند، نه خودکار."));
+                                       "می‌شود. نرخ‌ها فقط با زدن دکمه به‌روز می‌شوند، نه خودکار."));
     card->setObjectName(QStringLiteral("serviceSection"));
     QPointer<ExchangeRatesPanel> self(this);
 

@@ -151,7 +151,7 @@ QCoro::Task<bool> fetchRatesInteractive(QWidget* context) {
     }
     const QString count = QString::number(result.updated.size());
     if (result.outcome.isStored() || result.outcome.status == WriteOutcome::Status::queued)
-        toast(where, QStringLiteral("نرخ ") + count + QStringLiteral(" ارز بهروز شد") + missing,
+        toast(where, QStringLiteral("نرخ ") + count + QStringLiteral(" ارز به‌روز شد") + missing,
               GlassToastKind::success);
     else
         toast(where,

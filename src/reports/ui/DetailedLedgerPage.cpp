@@ -115,6 +115,10 @@ TextBlock* dlText(const QString& text, const QFont& font, const QColor& colour, 
     return block;
 }
 
+QString dlWithoutSeparators(QString text) {
+    return text.remove(QLatin1Char(',')).remove(QChar(0x066C));
+}
+
 QString dlShown(const QString& ascii) {
     return AmountText::localizeDigits(ascii);
 }
@@ -923,17 +927,21 @@ void DetailedLedgerPage::recompute() {
     ++m_builds;
     m_keys.clear();
     m_keys.reserve(m_ledger.size());
+    // The amount as shown, without its separators: an amount is typed
+    // with them or without.
     for (const LedgerEntry& entry : m_ledger)
         m_keys.push_back({AmountText::searchKey(entry.title), AmountText::searchKey(entry.party),
-                          AmountText::searchKey(entry.source), AmountText::searchKey(entry.id)});
+                          AmountText::searchKey(entry.source), AmountText::searchKey(entry.id),
+                          dlWithoutSeparators(ReportUi::moneyBare(entry.amount))});
     drawBanner();
     refilter();
 }
 
 void DetailedLedgerPage::refilter() {
-    // As the ledger itself matches: the trimmed text in the title, party,
-    // source or number, digits of every script alike.
+    // The trimmed text in the title, party, source or number, digits of
+    // every script alike, or in the amount, separators left out.
     const QString key = AmountText::searchKey(m_search.trimmed());
+    const QString amountKey = dlWithoutSeparators(key);
     unsigned picked = 0;
     for (const LedgerKind kind : m_kinds)
         picked |= 1u << unsigned(kind);
@@ -941,9 +949,10 @@ void DetailedLedgerPage::refilter() {
     m_entries.clear();
     for (size_t i = 0; i < m_ledger.size(); ++i) {
         if (!key.isEmpty()) {
-            const std::array<QString, 4>& keys = m_keys[i];
-            if (!std::any_of(keys.begin(), keys.end(),
-                             [&key](const QString& text) { return text.contains(key); }))
+            const std::array<QString, 5>& keys = m_keys[i];
+            const auto holds = [&key](const QString& text) { return text.contains(key); };
+            if (!std::any_of(keys.begin(), keys.end() - 1, holds) &&
+                (amountKey.isEmpty() || !keys.back().contains(amountKey)))
                 continue;
         }
         const LedgerEntry& entry = m_ledger[i];

@@ -108,8 +108,8 @@ class DetailedLedgerPage final : public QWidget {
     QString m_search;
     std::vector<LedgerKind> m_kinds;
     std::vector<LedgerEntry> m_ledger;
-    // Search keys of each ledger entry: title, party, source, number.
-    std::vector<std::array<QString, 4>> m_keys;
+    // Search keys of each ledger entry: title, party, source, number, amount.
+    std::vector<std::array<QString, 5>> m_keys;
     std::vector<LedgerEntry> m_entries;
     std::array<int, 9> m_counts{};
     CurrencyConverter m_converter;

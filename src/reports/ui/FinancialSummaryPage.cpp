@@ -47,7 +47,7 @@ constexpr int kFspInset = 10;
 
 // A whole amount as the screens write it, in Persian digits.
 QString fspWhole(double value) {
-    return AmountText::localizeDigits(AmountText::formatWhole(value));
+    return AmountText::localizeFigure(AmountText::formatWhole(value));
 }
 
 QString fspCount(qsizetype count) {
@@ -516,7 +516,7 @@ QWidget* FinancialSummaryPage::_performanceCard() const {
     rows->addWidget(new StatementParts::RuleLine);
     const QString margin = report.netMargin()
                                ? QStringLiteral("حاشیه سود ") +
-                                     AmountText::localizeDigits(ReportPdfBlocks::_percent(report.netMargin()))
+                                     AmountText::localizeFigure(ReportPdfBlocks::_percent(report.netMargin()))
                                : QString();
     ReportLine* result = fspLine(
         profit ? QStringLiteral("سود خالص دوره") : QStringLiteral("زیان خالص دوره"), std::fabs(netProfit),

@@ -42,7 +42,7 @@ const QString kPlpDash = QStringLiteral("—");
 const QString kPlpFigureFamily = QStringLiteral("IRANSansXBoldFaNum");
 
 QString plpWhole(double value) {
-    return AmountText::localizeDigits(AmountText::formatWhole(value));
+    return AmountText::localizeFigure(AmountText::formatWhole(value));
 }
 
 QColor plpSignColour(double value) {
@@ -118,12 +118,10 @@ TextBlock* plpCell(const QString& text, Qt::Alignment alignment, qreal size = 12
     return cell;
 }
 
-// A product's margin as a whole percentage, or the dash without one.
+// A product's margin as its document prints it, or the dash without one.
 QString plpMargin(std::optional<double> margin) {
     if (!margin) return kPlpDash;
-    return AmountText::localizeDigits(
-               AmountText::formatWhole(DecimalMath::decOf(*margin) * Decimal::fromInt(100))) +
-           QStringLiteral("٪");
+    return AmountText::localizeFigure(ReportPdfBlocks::_wholePercent(margin));
 }
 
 } // namespace
@@ -269,7 +267,7 @@ QWidget* ProfitLossPage::_headline() const {
     QWidget* pill = nullptr;
     if (report.netMargin()) {
         pill = new LedgerPill(QStringLiteral("حاشیه سود خالص"),
-                              AmountText::localizeDigits(ReportPdfBlocks::_percent(report.netMargin())),
+                              AmountText::localizeFigure(ReportPdfBlocks::_percent(report.netMargin())),
                               QString(), colour);
         pill->setObjectName(QStringLiteral("marginPill"));
     }

@@ -1,5 +1,6 @@
 #include "reports/ui/ReportPdfBlocks.h"
 
+#include "core/AmountText.h"
 #include "core/DecimalMath.h"
 #include "core/JsonFields.h"
 #include "core/Units.h"
@@ -118,6 +119,11 @@ QString _percent(std::optional<double> ratio) {
     QString text = QString::fromStdString(percent.toString());
     if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
     return text + QStringLiteral("٪");
+}
+
+QString _wholePercent(std::optional<double> ratio) {
+    if (!ratio || !std::isfinite(*ratio)) return kStatementDash;
+    return AmountText::formatWhole(DecimalMath::decOf(*ratio) * Decimal::fromInt(100)) + QStringLiteral("٪");
 }
 
 PdfBlocks financialSummaryPdfBlocks(const FinancialPosition& position, const ProfitLossReport& profitLoss,
@@ -336,7 +342,7 @@ PdfBlocks profitLossPdfBlocks(const ProfitLossReport& report) {
                 PdfCell{_fig(product.revenue()), PdfTone::normal, false, true},
                 PdfCell{_fig(product.cogs()), PdfTone::normal, false, true},
                 PdfCell{_fig(gain), rpbSignTone(gain), true, true},
-                PdfCell{_percent(product.margin()), PdfTone::normal, false, true},
+                PdfCell{_wholePercent(product.margin()), PdfTone::normal, false, true},
             });
         }
         blocks.push_back(table);

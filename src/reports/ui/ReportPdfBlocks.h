@@ -22,6 +22,9 @@ QString _fig(double value, bool showPlus = false);
 QString _unit(const QString& currencyCode);
 // A ratio as a percentage with one decimal and "٪"; "—" without a ratio.
 QString _percent(std::optional<double> ratio);
+// A product's margin as a whole percentage and "٪"; "—" without one. The
+// screen shows the same text in Persian digits.
+QString _wholePercent(std::optional<double> ratio);
 
 // The overall financial report: today's position, the period's result and
 // cash flow, and why the two differ.

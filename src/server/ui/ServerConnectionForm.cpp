@@ -34,12 +34,15 @@ namespace {
 
 LedgerTones scfTones() { return LedgerTones::of(QColor(0xFF00695C), QColor(0xFF80CBC4)); }
 
+// Every field of the form holds an identifier (an address, a port, a login
+// name): shown in Latin digits.
 QLineEdit* scfLabelled(QVBoxLayout* column, const QString& label, const char* name) {
     column->addWidget(TextBuilders::themedText(label, 12, QFont::Medium, &SignInStyle::muted));
     auto* field = new QLineEdit;
     field->setObjectName(QString::fromLatin1(name));
     field->setAccessibleName(label);
     SignInStyle::styleField(field, scfTones().accent());
+    field->setFont(ElementStyle::identifierFont(field->font()));
     column->addWidget(field);
     return field;
 }
@@ -53,7 +56,7 @@ QFrame* scfDivider() {
 
 // A found server's chip text: "host:port" kept left to right.
 QString scfChipLabel(const FoundPgServer& server) {
-    const QString address = QChar(0x2066) + server.toString() + QChar(0x2069);
+    const QString address = ElementStyle::isolatedLtr(server.toString());
     return server.host == QLatin1String("127.0.0.1") ? QStringLiteral("همین دستگاه (") + address + QLatin1Char(')')
                                                      : address;
 }
@@ -351,7 +354,7 @@ void StoragePanel::refreshScan() {
         chip->setCheckable(true);
         chip->setChecked(selected);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setFont(ElementStyle::font(12, QFont::Medium));
+        chip->setFont(ElementStyle::identifierFont(ElementStyle::font(12, QFont::Medium)));
         const QColor ink = selected ? tones.accent() : TextBuilders::themeText();
         chip->setIcon(ElementStyle::glyphIcon(here ? Glyphs::database : Glyphs::dns, ink, 18));
         chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;"

@@ -240,6 +240,7 @@ QCoro::Task<std::optional<PgSettings>> ServerLoginDialogs::adminDialog(QWidget* 
     intro->setLineHeight(1.7);
     column->addWidget(intro);
     QLineEdit* user = sldField(column, QStringLiteral("نام کاربری مدیر"), "adminUser", false);
+    user->setFont(ElementStyle::identifierFont(user->font()));
     user->setText(QStringLiteral("postgres"));
     const QString osUser = PgRoles::osUserName();
     if (!osUser.isEmpty()) {

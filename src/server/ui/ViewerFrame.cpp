@@ -2,6 +2,7 @@
 
 #include "auth/PhoneNumbers.h"
 #include "auth/ui/StorageStandIns.h"
+#include "core/Database.h"
 #include "server/ui/ConnectionGuard.h"
 #include "storage/Jalali.h"
 #include "storage/StorageService.h"
@@ -102,7 +103,7 @@ ViewerBanner::ViewerBanner(QWidget* parent) : QWidget(parent) {
     row->setSpacing(10);
     m_icon = new IconBox(Glyphs::cloudOff, viewerTone(this), {.box = 22, .glyphSize = 20});
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    m_label = TextBuilders::text(QStringLiteral("حالت فقط‌نمایش"), 13, QFont::Bold, 1);
+    m_label = TextBuilders::text(Database::readOnlyCaption(), 13, QFont::Bold, 1);
     m_label->setObjectName(QStringLiteral("viewerLabel"));
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     m_message = TextBuilders::text(QString(), 12, QFont::Normal, 1);

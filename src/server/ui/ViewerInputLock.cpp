@@ -1,5 +1,6 @@
 #include "server/ui/ViewerInputLock.h"
 
+#include "core/Database.h"
 #include "server/ui/ConnectionGuard.h"
 #include "storage/StorageService.h"
 #include "widgets/GlassToast.h"
@@ -122,7 +123,7 @@ void ViewerInputLock::notice() {
     if (!nav) return;
     s.noticeBlocked = true;
     GlassToast::showGlassToast(QStringLiteral("تا وصل شدن دوباره به سرور، چیزی وارد یا ویرایش نمی‌شود."),
-                               {.caption = QStringLiteral("حالت فقط‌نمایش"),
+                               {.caption = Database::readOnlyCaption(),
                                 .context = nav,
                                 .duration = std::chrono::seconds(4),
                                 .icon = Glyphs::visibility,

@@ -121,7 +121,7 @@ VatPaymentDialog::VatPaymentDialog(VatPaymentInputs inputs, QWidget* parent)
     auto* figureRow = new QHBoxLayout;
     figureRow->setSpacing(6);
     figureRow->addStretch(1);
-    m_balanceFigure = new TextBlock(AmountText::localizeDigits(AmountText::formatWhole(std::fabs(owed))));
+    m_balanceFigure = new TextBlock(AmountText::localizeFigure(AmountText::formatWhole(std::fabs(owed))));
     m_balanceFigure->setObjectName(QStringLiteral("vat-pay-balance-figure"));
     m_balanceFigure->setTextFont(
         ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), 24, QFont::Bold));

@@ -180,7 +180,7 @@ NewTransfer::NewTransfer(QString type, std::optional<_VoucherViewModel> editData
     // Kind.
     QVBoxLayout* kindBody = nullptr;
     body->addWidget(section(Glyphs::viewList, rc ? QStringLiteral("نوع دریافت") : QStringLiteral("نوع پرداخت"),
-                            QStringLiteral("نقدی و پوز و حواله روی بانک یا صندوق ثبت میشوند؛ چک در دفتر چک می‌ماند"),
+                            QStringLiteral("نقدی و پوز و حواله روی بانک یا صندوق ثبت می‌شوند؛ چک در دفتر چک می‌ماند"),
                             QStringLiteral("kind"), kindBody));
     auto* kinds = new QHBoxLayout;
     for (const char* kind : Vouchers::kinds) {
@@ -437,7 +437,7 @@ void NewTransfer::rebuildDetails() {
         add(QStringLiteral("بانک صادرکننده"), "bank");
         add(QStringLiteral("شماره چک"), "number");
         TextBlock* notice = TextBuilders::text(
-            QStringLiteral("این چک در «دفتر چک» نگهداری میشود؛ هنگام وصول، از آنجا به بانک منتقل می‌شود."), 12);
+            QStringLiteral("این چک در «دفتر چک» نگهداری می‌شود؛ هنگام وصول، از آنجا به بانک منتقل می‌شود."), 12);
         notice->setObjectName(QStringLiteral("chequeNotice"));
         notice->setColor(VouchersUi::typeTone(kind));
         layout->addWidget(notice);

@@ -61,6 +61,7 @@ class NewproductTest : public QObject {
     void aRecordWithoutABaseShowsTheStockBeforeItsInvoices();
     void anEditWhoseRecordVanishedAsksAndTakingTheirsStoresNothing();
     void withoutBooksNoSuccessIsClaimed();
+    void theChangedOnAnotherComputerQuestionNamesFieldsAsTheFormDoes();
     void theFormShowsItsTextsWhole_data();
     void theFormShowsItsTextsWhole();
 
@@ -347,6 +348,21 @@ void NewproductTest::withoutBooksNoSuccessIsClaimed() {
     await(page->_saveProduct());
     QCOMPARE(toastCaption(), QStringLiteral("ذخیره نشد"));
     QCOMPARE(toastText(), WriteOutcome::notOpenText());
+}
+
+// The question a save over a changed record asks names the fields it lists
+// by the captions the form shows them under.
+void NewproductTest::theChangedOnAnotherComputerQuestionNamesFieldsAsTheFormDoes() {
+    Newproduct* page = open();
+    QStringList shown;
+    for (const QLabel* label : page->findChildren<QLabel*>()) shown << label->text();
+    for (const QAbstractButton* button : page->findChildren<QAbstractButton*>()) shown << button->text();
+    // Chosen from a list or named by each price row, not by a caption.
+    const QStringList uncaptioned = {"Type", "SalePrices", "PurchasePrices", "Unit", "CategoryTag"};
+    for (const auto& [key, name] : ProductRecord::formFieldNames()) {
+        if (uncaptioned.contains(QString::fromStdString(key))) continue;
+        QVERIFY2(shown.contains(name), qPrintable(QString::fromStdString(key) + QStringLiteral(": ") + name));
+    }
 }
 
 void NewproductTest::theFormShowsItsTextsWhole_data() {
