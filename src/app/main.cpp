@@ -7,6 +7,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/SystemFileChooser.h"
 #include "widgets/TextEntryFilter.h"
+#include "widgets/WheelGuard.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(TOVINEL_VERSION));
     AppFonts::load();
     TextEntryFilter::install();
+    WheelGuard::install();
     SystemDesktopShell desktop;
     DesktopShell::install(&desktop);
     SystemFileChooser fileChooser;
