@@ -292,6 +292,17 @@ inline QList<Fault> faultsOf(QWidget* root, bool phoneWidth) {
                 }
             }
         }
+        // A scroll area's content larger than its view, where the view does
+        // not scroll that way: the rest is cut off.
+        if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->widget() && area->widget()->isVisible()) {
+            const QSize content = area->widget()->size();
+            const QSize view = area->viewport()->size();
+            if ((content.width() > view.width() + 1 && !scrolls(area, Qt::Horizontal)) ||
+                (content.height() > view.height() + 1 && !scrolls(area, Qt::Vertical)))
+                faults.append({nameOf(widget), QStringLiteral("content cut off with no scroll"),
+                               QStringLiteral("content %1×%2 in a view of %3×%4").arg(content.width())
+                                   .arg(content.height()).arg(view.width()).arg(view.height())});
+        }
         if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
             // A sideways scroll bar on a page at phone width.
             if (phoneWidth && !sidewaysStrip(area) && !qobject_cast<QAbstractItemView*>(area) &&

@@ -234,6 +234,8 @@ class Sweeper {
                 if (m_nav->count() != level) QFAIL(qPrintable(where + QStringLiteral(": the page did not open again")));
             }
             if (inspect) inspect(where, page);
+            // A look at other sizes may have taken the page away.
+            if (!page || m_nav->top() != page) continue;
             typeKeysOnce(where, page, keyed, depth);
             if (!page || m_nav->top() != page) continue;
             QAbstractButton* next = nextButton(page, done, revealed, round);
@@ -794,8 +796,10 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
         w.nav->popToFirst();
         QCoreApplication::processEvents();
         if (QTest::currentTestFailed()) return;
-        qInfo("%s: %lld ms, %d presses, %lld ms of layout looks", qPrintable(key), spent.elapsed(),
-              sweeper.presses - pressed, layout.spentMs - auditing);
+        // Where the walk's time goes, page by page (the parts are cut by it).
+        std::fprintf(stderr, "walked %s: %lld ms, %d presses, %lld ms of layout looks\n", qPrintable(key),
+                     static_cast<long long>(spent.elapsed()), sweeper.presses - pressed,
+                     static_cast<long long>(layout.spentMs - auditing));
     }
 
     // The fast workspaces' editors took their PDF button and Ctrl+P (the
@@ -808,7 +812,8 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
         QVERIFY2(exports.from.count(from) >= 2, qPrintable(from + QStringLiteral(": ") + exports.from.join(u',')));
     }
     QVERIFY2(sweeper.pressedPdf.size() >= fastPages, qPrintable(sweeper.pressedPdf.join(u',')));
-    qInfo("%d presses, %d layout looks in %lld ms", sweeper.presses, layout.looks, layout.spentMs);
+    std::fprintf(stderr, "%d presses, %d layout looks in %lld ms\n", sweeper.presses, layout.looks,
+                 static_cast<long long>(layout.spentMs));
     QVERIFY2(warnings.seen.isEmpty(), qPrintable(warnings.seen.join(u'\n')));
     QVERIFY2(texts.faults.isEmpty(), qPrintable(QString::number(texts.faults.size()) + QStringLiteral(" faults:\n") +
                                                 texts.faults.join(u'\n')));
