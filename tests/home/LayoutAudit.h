@@ -14,6 +14,8 @@
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
 
+#include <QAbstractAnimation>
+#include <QAnimationGroup>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -292,13 +294,16 @@ inline QList<Fault> faultsOf(QWidget* root, bool phoneWidth) {
                 }
             }
         }
-        // A scroll area's content larger than its view, where the view does
-        // not scroll that way: the rest is cut off.
+        // A scroll area's content larger than its view by more than its
+        // scroll reaches (a strip that scrolls by its own arrows keeps its
+        // bars hidden but their range set): the rest is cut off.
         if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->widget() && area->widget()->isVisible()) {
             const QSize content = area->widget()->size();
             const QSize view = area->viewport()->size();
-            if ((content.width() > view.width() + 1 && !scrolls(area, Qt::Horizontal)) ||
-                (content.height() > view.height() + 1 && !scrolls(area, Qt::Vertical)))
+            const QScrollBar* across = area->horizontalScrollBar();
+            const QScrollBar* down = area->verticalScrollBar();
+            if (content.width() > view.width() + across->maximum() - across->minimum() + 1 ||
+                content.height() > view.height() + down->maximum() - down->minimum() + 1)
                 faults.append({nameOf(widget), QStringLiteral("content cut off with no scroll"),
                                QStringLiteral("content %1×%2 in a view of %3×%4").arg(content.width())
                                    .arg(content.height()).arg(view.width()).arg(view.height())});
@@ -439,10 +444,24 @@ class LayoutAudit {
   private:
     static constexpr int kStatesPerKind = 12;
 
-    static void settle() {
+    // Laid out, and each running animation (a card growing to its new size)
+    // at its end: the look is at what the user sees once it stops.
+    void settle() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
+            bool moved = false;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible()) continue;
+                for (QAbstractAnimation* animation : top->findChildren<QAbstractAnimation*>()) {
+                    if (animation->state() != QAbstractAnimation::Running || animation->totalDuration() < 0 ||
+                        animation->group())
+                        continue;
+                    animation->setCurrentTime(animation->totalDuration());
+                    moved = true;
+                }
+            }
+            if (!moved && i > 0) break;
         }
     }
 
