@@ -8,6 +8,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/SystemFileChooser.h"
 #include "widgets/TextEntryFilter.h"
+#include "widgets/WheelGuard.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,6 +28,7 @@ int runProgram(int argc, char* argv[], const std::function<void(QApplication&)>&
     QApplication::setApplicationVersion(QStringLiteral(TOVINEL_VERSION));
     AppFonts::load();
     TextEntryFilter::install();
+    WheelGuard::install();
     SystemDesktopShell desktop;
     DesktopShell::install(&desktop);
     SystemFileChooser fileChooser;

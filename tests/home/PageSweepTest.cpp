@@ -5,17 +5,25 @@
 // warn. A press that does not return in time aborts, naming the page and the
 // button.
 //
-// A second walk reads every text the pages, dialogs and menus show on the way
-// and fails on a Latin digit where a Persian one is due, on a stored code
-// shown where its Persian name is due, and on a word written without the
-// zero-width non-joiner its spelling needs.
+// On the way, every page, dialog and menu the walk comes to is read:
+// - every text it shows, for a Latin digit where a Persian one is due, a
+//   stored code shown where its Persian name is due, and a word written
+//   without the zero-width non-joiner its spelling needs;
+// - a turn of the mouse wheel over each slider, spin box and combo box that
+//   does not hold the focus, which must change no value;
+// - its layout at three widths in both themes (LayoutAudit.h).
+//
+// The pages are walked in parts, each a test of its own, so that the parts
+// run side by side; every page belongs to exactly one part.
 //
 // Left unpressed: signing out and the settings' danger zone (they end the
 // session or delete the books), choosing a logo (a blocking system file
 // dialog), and everything that reaches the network (the rates' fetch, the
 // account panel's sign-in steps, the storage server's connection).
 #include "HomeTestSupport.h"
+#include "LayoutAudit.h"
 #include "SweepBooks.h"
+#include "WheelCheck.h"
 
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/AccBuySellTable.h"
@@ -40,12 +48,14 @@
 #include "widgets/AppTheme.h"
 #include "widgets/GlassToast.h"
 #include "widgets/TextBlock.h"
+#include "widgets/WheelGuard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,10 +173,13 @@ struct SweepExportFlow final : InvoiceExportFlow {
 QString signatureOf(const QWidget* widget, const QWidget* root) {
     // Compiled once: the walk asks this for every button of every page.
     static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    // A record's tag in a name: each new record (a copy made by a press)
+    // would otherwise make its buttons a new kind, pressed again and again.
+    static const QRegularExpression tag(QStringLiteral("[A-Z]{3}_[0-9A-Z]+_(?:[A-Z][0-9][a-z])+"));
     QString path;
     for (const QWidget* w = widget; w && w != root; w = w->parentWidget())
         path.prepend(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') +
-                     QString(w->objectName()).remove(digits) + QLatin1Char('/'));
+                     QString(w->objectName()).remove(tag).remove(digits) + QLatin1Char('/'));
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
         path += QLatin1Char('#') + button->objectName() + QLatin1Char('|') + button->text() + QLatin1Char('|') +
                 button->toolTip();
@@ -221,6 +234,8 @@ class Sweeper {
                 if (m_nav->count() != level) QFAIL(qPrintable(where + QStringLiteral(": the page did not open again")));
             }
             if (inspect) inspect(where, page);
+            // A look at other sizes may have taken the page away.
+            if (!page || m_nav->top() != page) continue;
             typeKeysOnce(where, page, keyed, depth);
             if (!page || m_nav->top() != page) continue;
             QAbstractButton* next = nextButton(page, done, revealed, round);
@@ -589,12 +604,11 @@ class PageSweepTest : public QObject {
   private Q_SLOTS:
     void init();
     void cleanup();
-    void everyPageOfTheHomeScreenTakesEveryPress();
-    void everyPageShowsPersianDigitsAndSpelling();
+    void everyPageTakesEveryPressAndShowsItRight_data();
+    void everyPageTakesEveryPressAndShowsItRight();
 
   private:
     void seed();
-    void walkEveryPage(Window& w, Sweeper& sweeper);
 
     std::unique_ptr<QTemporaryDir> tmp_;
     std::unique_ptr<FixedFolders> folders_;
@@ -652,73 +666,160 @@ void PageSweepTest::cleanup() {
 
 void PageSweepTest::seed() { seedSweepBooks(); }
 
-// The tiles, each opened as a user opens it, then the pages of the header and
-// the strip, each swept.
-void PageSweepTest::walkEveryPage(Window& w, Sweeper& sweeper) {
+namespace {
+
+// The parts of the walk: tiles by their keys, then the pages of the header
+// and the strip. Each page stands in exactly one part.
+struct WalkPart {
+    const char* name;
+    QStringList pages;
+};
+const QList<WalkPart>& sweepWalkParts() {
+    static const QList<WalkPart> parts = {
+        {"invoices",
+         {"sell.factor", "sell.return", "sell.pre", "sell.fast", "buy.factor", "buy.return", "buy.pre", "buy.fast"}},
+        {"money",
+         {"finance.receipt", "finance.payment", "finance.checkbook", "payroll.manage", "finance.expense", "report.tax",
+          "people.persons", "people.report", "people.banks", "people.sandogh"}},
+        {"goods",
+         {"product.products", "product.report", "product.inventory", "product.costMethod", "product.production",
+          "report.profitLoss", "report.ledger", "report.financial", HomePages::settingsPage, HomePages::ratesPage,
+          "page.users", HomePages::backupPage, HomePages::storagePage}},
+    };
+    return parts;
+}
+
+const QStringList& sweepHeaderPages() {
+    static const QStringList pages = {QString::fromLatin1(HomePages::settingsPage),
+                                      QString::fromLatin1(HomePages::ratesPage), QStringLiteral("page.users"),
+                                      QString::fromLatin1(HomePages::backupPage),
+                                      QString::fromLatin1(HomePages::storagePage)};
+    return pages;
+}
+
+// The fast workspaces, whose editors take the PDF button and Ctrl+P.
+const QHash<QString, QString>& sweepFastModes() {
+    static const QHash<QString, QString> modes = {{QStringLiteral("sell.fast"), QStringLiteral("Sell")},
+                                                  {QStringLiteral("buy.fast"), QStringLiteral("Buy")},
+                                                  {QStringLiteral("sell.pre"), QStringLiteral("PreSell")},
+                                                  {QStringLiteral("buy.pre"), QStringLiteral("PreBuy")}};
+    return modes;
+}
+
+// What the audits call one kind of place: a page by where the walk opened
+// it, a dialog by its card, a menu by its first actions.
+QString sweepKindOf(const QString& where, QWidget* shown) {
+    if (auto* dialog = qobject_cast<AppDialogWindow*>(shown))
+        return QStringLiteral("dialog ") + QString::fromLatin1(dialog->card()->metaObject()->className()) +
+               QLatin1Char('#') + dialog->card()->objectName();
+    if (auto* menu = qobject_cast<QMenu*>(shown)) {
+        QStringList first;
+        for (const QAction* action : menu->actions())
+            if (first.size() < 3 && !action->isSeparator()) first << action->text();
+        return QStringLiteral("menu ") + first.join(u',');
+    }
+    return where.section(QStringLiteral(" > "), 0, 0) + QLatin1Char(' ') +
+           QString::fromLatin1(shown->metaObject()->className());
+}
+
+} // namespace
+
+void PageSweepTest::everyPageTakesEveryPressAndShowsItRight_data() {
+    QTest::addColumn<QStringList>("pages");
+    for (const WalkPart& part : sweepWalkParts())
+        QTest::newRow(part.name) << part.pages;
+}
+
+// The pages of one part, each opened as a user opens it (a tile from the
+// home page, a header page by its key) and swept.
+void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
+    QFETCH(QStringList, pages);
+    // As the program starts: the wheel guarded, the theme and text family
+    // in force.
+    WheelGuard::install();
+    AppTheme::setDarkMode(false);
+    AppTheme::setTextFamily(AppTheme::defaultTextFamily());
+    SweepExportFlow exports;
+    _BuySellFactorsListState::setExportFlow(&exports);
+    SweepWarnings warnings;
+    Window w({}, {1200, 800});
+    Sweeper sweeper(w.nav, warnings);
+
+    // The parts together hold every tile and header page once.
     QStringList tileKeys;
     for (const HomeTileCard* card : w.home->arrangement()->findChildren<HomeTileCard*>())
         tileKeys << card->tile().permissionKey;
     QCOMPARE(tileKeys.size(), 26);
-    for (const QString& key : tileKeys) {
-        const auto openTile = [&w, key] {
-            for (HomeTileCard* card : w.home->arrangement()->findChildren<HomeTileCard*>())
-                if (card->tile().permissionKey == key) {
-                    QTest::mouseClick(card, Qt::LeftButton);
-                    return;
-                }
-        };
-        openTile();
-        QCOMPARE(w.nav->count(), 2);
-        sweeper.sweepPage(QStringLiteral("tile ") + key, 0, openTile);
+    QStringList inParts;
+    for (const WalkPart& part : sweepWalkParts())
+        inParts << part.pages;
+    QStringList everyPage = tileKeys + sweepHeaderPages();
+    std::sort(inParts.begin(), inParts.end());
+    std::sort(everyPage.begin(), everyPage.end());
+    QCOMPARE(inParts, everyPage);
+
+    ShownTextAudit texts;
+    WheelCheck wheels;
+    LayoutAudit layout(w.window.get());
+    layout.found = [](const QString& fault) { std::fprintf(stderr, "layout fault: %s\n", qPrintable(fault)); };
+    sweeper.inspect = [&](const QString& where, QWidget* shown) {
+        if (!shown) return;
+        texts.read(where, shown);
+        const QString kind = sweepKindOf(where, shown);
+        wheels.turnOver(where, kind, shown);
+        layout.look(where, kind, shown);
+    };
+    if (pages.contains(tileKeys.first())) sweeper.inspect(QStringLiteral("home"), w.home);
+
+    for (const QString& key : pages) {
+        QElapsedTimer spent;
+        spent.start();
+        const int pressed = sweeper.presses;
+        const qint64 auditing = layout.spentMs;
+        std::function<void()> open;
+        if (tileKeys.contains(key)) {
+            open = [&w, key] {
+                for (HomeTileCard* card : w.home->arrangement()->findChildren<HomeTileCard*>())
+                    if (card->tile().permissionKey == key) {
+                        QTest::mouseClick(card, Qt::LeftButton);
+                        return;
+                    }
+            };
+            open();
+            QCOMPARE(w.nav->count(), 2);
+            sweeper.sweepPage(QStringLiteral("tile ") + key, 0, open);
+        } else {
+            open = [&w, key] { HomePages::open(w.home, key, QStringLiteral("صفحه")); };
+            open();
+            sweeper.sweepPage(key, 0, open);
+        }
         w.nav->popToFirst();
         QCoreApplication::processEvents();
+        if (QTest::currentTestFailed()) return;
+        // Where the walk's time goes, page by page (the parts are cut by it).
+        std::fprintf(stderr, "walked %s: %lld ms, %d presses, %lld ms of layout looks\n", qPrintable(key),
+                     static_cast<long long>(spent.elapsed()), sweeper.presses - pressed,
+                     static_cast<long long>(layout.spentMs - auditing));
     }
-    const char* headerPages[] = {HomePages::settingsPage, HomePages::ratesPage, "page.users", HomePages::backupPage,
-                                 HomePages::storagePage};
-    for (const char* key : headerPages) {
-        const auto openPage = [&w, key] { HomePages::open(w.home, QString::fromLatin1(key), QStringLiteral("صفحه")); };
-        openPage();
-        sweeper.sweepPage(QString::fromLatin1(key), 0, openPage);
-        w.nav->popToFirst();
-        QCoreApplication::processEvents();
-    }
-}
 
-void PageSweepTest::everyPageOfTheHomeScreenTakesEveryPress() {
-    SweepExportFlow exports;
-    _BuySellFactorsListState::setExportFlow(&exports);
-    SweepWarnings warnings;
-    Window w({}, {1200, 800});
-    Sweeper sweeper(w.nav, warnings);
-    walkEveryPage(w, sweeper);
-    if (QTest::currentTestFailed()) return;
-
-    // The four fast workspaces' editors took their PDF button and Ctrl+P
-    // (the editor is the page that asks).
-    for (const char* mode : {"Sell", "Buy", "PreSell", "PreBuy"}) {
-        const QString from = QStringLiteral("FastBuySellTableState/") + QString::fromLatin1(mode);
+    // The fast workspaces' editors took their PDF button and Ctrl+P (the
+    // editor is the page that asks).
+    int fastPages = 0;
+    for (const QString& key : pages) {
+        if (!sweepFastModes().contains(key)) continue;
+        ++fastPages;
+        const QString from = QStringLiteral("FastBuySellTableState/") + sweepFastModes().value(key);
         QVERIFY2(exports.from.count(from) >= 2, qPrintable(from + QStringLiteral(": ") + exports.from.join(u',')));
     }
-    QVERIFY2(sweeper.pressedPdf.size() >= 4, qPrintable(sweeper.pressedPdf.join(u',')));
+    QVERIFY2(sweeper.pressedPdf.size() >= fastPages, qPrintable(sweeper.pressedPdf.join(u',')));
+    std::fprintf(stderr, "%d presses, %d layout looks in %lld ms\n", sweeper.presses, layout.looks,
+                 static_cast<long long>(layout.spentMs));
     QVERIFY2(warnings.seen.isEmpty(), qPrintable(warnings.seen.join(u'\n')));
-    qInfo("%d presses", sweeper.presses);
-}
-
-void PageSweepTest::everyPageShowsPersianDigitsAndSpelling() {
-    SweepExportFlow exports;
-    _BuySellFactorsListState::setExportFlow(&exports);
-    SweepWarnings warnings;
-    Window w({}, {1200, 800});
-    Sweeper sweeper(w.nav, warnings);
-    // The program's text family, as the window sets it at start.
-    AppTheme::setTextFamily(AppTheme::defaultTextFamily());
-    ShownTextAudit audit;
-    sweeper.inspect = [&audit](const QString& where, QWidget* shown) { audit.read(where, shown); };
-    audit.read(QStringLiteral("home"), w.home);
-    walkEveryPage(w, sweeper);
-    if (QTest::currentTestFailed()) return;
-    QVERIFY2(audit.faults.isEmpty(), qPrintable(QString::number(audit.faults.size()) + QStringLiteral(" faults:\n") +
-                                                audit.faults.join(u'\n')));
+    QVERIFY2(texts.faults.isEmpty(), qPrintable(QString::number(texts.faults.size()) + QStringLiteral(" faults:\n") +
+                                                texts.faults.join(u'\n')));
+    QVERIFY2(wheels.faults.isEmpty(), qPrintable(wheels.faults.join(u'\n')));
+    QVERIFY2(layout.faults.isEmpty(), qPrintable(QString::number(layout.faults.size()) +
+                                                 QStringLiteral(" layout faults:\n") + layout.faults.join(u'\n')));
 }
 
 QTEST_MAIN(PageSweepTest)
