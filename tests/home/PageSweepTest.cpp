@@ -21,6 +21,8 @@
 // dialog), and everything that reaches the network (the rates' fetch, the
 // account panel's sign-in steps, the storage server's connection).
 #include "HomeTestSupport.h"
+#include "support/LoopbackProbes.h"
+#include "support/ShownWords.h"
 #include "LayoutAudit.h"
 #include "SweepBooks.h"
 #include "WheelCheck.h"
@@ -577,12 +579,15 @@ class ShownTextAudit {
         static const QRegularExpression code(QStringLiteral("\\b(IRT|IRR|PCS|SKU)\\b"));
         for (const auto& [text, persianFigures, by] : sweepShownTextsOf(shown)) {
             const bool path = by.endsWith(QStringLiteral("#path"));
-            if (!persianFigures && !path && sweepWithoutAllowedLatin(text).contains(latinDigit))
+            if (!persianFigures && !path &&
+                sweepWithoutAllowedLatin(ShownWords::withoutIdentifiers(text)).contains(latinDigit))
                 note(where + QStringLiteral(" in ") + by, QStringLiteral("Latin digits"), text);
             if (text.contains(code)) note(where, QStringLiteral("a stored code"), text);
             for (auto match = word.globalMatch(text); match.hasNext();)
                 if (sweepWronglyJoinedWords().contains(match.next().captured()))
                     note(where, QStringLiteral("a word without its non-joiner"), text);
+            for (const QString& wrong : ShownWords::misspellingsIn(text))
+                note(where, QStringLiteral("a misspelling «") + wrong + u'»', text);
         }
     }
     QStringList faults;
@@ -614,6 +619,8 @@ class PageSweepTest : public QObject {
     std::unique_ptr<FixedFolders> folders_;
     std::unique_ptr<FakeClock> clock_;
     std::unique_ptr<RecordingDesktopShell> desktop_;
+    // The storage page's search is pressed: it probes loopback only.
+    std::unique_ptr<LoopbackProbes> probes_;
 };
 
 namespace {
@@ -628,6 +635,7 @@ CancellingPrintDialog sweepPrintDialog;
 } // namespace
 
 void PageSweepTest::init() {
+    probes_ = std::make_unique<LoopbackProbes>();
     PdfPrintDialog::install(&sweepPrintDialog);
     tmp_ = std::make_unique<QTemporaryDir>();
     folders_ = std::make_unique<FixedFolders>(tmp_->path());
@@ -662,6 +670,8 @@ void PageSweepTest::cleanup() {
     clock_.reset();
     folders_.reset();
     tmp_.reset();
+    QVERIFY2(probes_->beyond().isEmpty(), qPrintable(probes_->beyond().join(u',')));
+    probes_.reset();
 }
 
 void PageSweepTest::seed() { seedSweepBooks(); }
