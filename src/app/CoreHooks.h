@@ -2,6 +2,8 @@
 // and returns to the first page land in the main window.
 #pragma once
 
+#include <QStringList>
+
 class MainWindow;
 
 // Registers the long-lived data controllers in their fixed order.
@@ -9,3 +11,6 @@ void registerControllers();
 // Lets the hub show toasts in the window, redraw its pages, switch the theme
 // and pop the pages back to the first one; each hook has one owner.
 void installCoreHooks(MainWindow& window);
+// The names of the pages' hooks that nothing installed; the pages' defaults
+// do nothing, so the program does not start while one is missing.
+QStringList missingHooks();

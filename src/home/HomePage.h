@@ -103,7 +103,7 @@ class HomePage final : public QWidget {
     QWidget* buildStacked(const QList<HomeSectionData>& sections);
     QWidget* buildStorageBanner();
     QWidget* buildBackupBanner();
-    void openPage(const QString& key, const QString& title);
+    void openPage(const QString& key);
 
     HomeServices services_;
     QScrollArea* scroll_;

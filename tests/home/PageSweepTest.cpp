@@ -676,7 +676,7 @@ void PageSweepTest::walkEveryPage(Window& w, Sweeper& sweeper) {
     const char* headerPages[] = {HomePages::settingsPage, HomePages::ratesPage, "page.users", HomePages::backupPage,
                                  HomePages::storagePage};
     for (const char* key : headerPages) {
-        const auto openPage = [&w, key] { HomePages::open(w.home, QString::fromLatin1(key), QStringLiteral("صفحه")); };
+        const auto openPage = [&w, key] { HomePages::open(w.home, QString::fromLatin1(key)); };
         openPage();
         sweeper.sweepPage(QString::fromLatin1(key), 0, openPage);
         w.nav->popToFirst();

@@ -656,6 +656,8 @@ QCoro::Task<void> PayrollRunPage::_export(std::optional<Payslip> only) {
     }
     PayslipExportRequest request = PayslipExportRequest::of(kind, *m_run, std::move(only));
     PayslipPdfExport* exporter = PayslipPdfExport::installed();
+    // The program installs it at start; a page shown alone may have none.
+    if (!exporter) co_return;
     QCoro::Task<void> exporting = exporter->exportPayslips(this, std::move(request));
     co_await std::move(exporting);
 }
