@@ -46,7 +46,7 @@ private:
     QPointer<VeskSecureStorage> m_accountStore;
 };
 
-// What the account phone needs of the backups, which come later.
+// What the account phone needs of the backups; the backup area installs it.
 class BackupServices {
 public:
     virtual ~BackupServices() = default;
