@@ -4,7 +4,7 @@
 // explanation and the phone page).
 #pragma once
 
-#include "auth/ui/StorageStandIns.h"
+#include "auth/ui/ServerDialogSeams.h"
 
 #include <QWidget>
 #include <functional>
