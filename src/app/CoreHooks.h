@@ -1,3 +1,9 @@
+// src/app/ holds main.cpp, the start-up sequence (StartUp: the window at once
+// with the route showing the books opening (OpeningPage), the controllers, the
+// account service, then the route's gates), the main window, and CoreHooks,
+// which lets the books' hub toast, redraw, switch the theme and pop to the
+// first page in the window.
+//
 // Connects the books' hub to the window: its toasts, redraws, theme switches
 // and returns to the first page land in the main window.
 #pragma once
