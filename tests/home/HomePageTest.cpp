@@ -263,10 +263,10 @@ void HomePageTest::everyTileHasItsPageAndEscapeReturns() {
     QCOMPARE(w.nav->count(), 1);
     HomePages::open(w.home, QStringLiteral("people.persons"));
     QCOMPARE(w.nav->count(), 2);
-    QWidget* page = w.nav->top();
     QList<HomeTileCard*> cards;
     QCoreApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
+    // Escape left unhandled by the page closes it.
+    QTest::keyClick(w.nav->top(), Qt::Key_Escape);
     QCOMPARE(w.nav->count(), 1);
     QCOMPARE(w.nav->top(), w.home);
 
