@@ -1,3 +1,15 @@
+// src/accounting/ holds what the accounting invoice editor decides without a
+// window: the modes' lists and titles, the keyboard order read right to left
+// (RtlTraversal: lines first, then right to left, so Shift+Tab walks Tab's
+// order back), the totals lines, the expense picker's state and the price
+// list's keys, the invoice list's query (InvoiceListQuery: filter, sort, search
+// keys made after the first paint, totals per money unit, the narrow list's
+// date names), the tab motion rule both workspaces share and the tab that holds
+// a record, by its tab's tag or its saved record's (TabMotion), the account
+// balances of an invoice (AccountStatus), deletion in one group
+// (InvoiceDeletion), the vouchers of an invoice (InvoiceVouchers) and the
+// return limits.
+//
 // What the four accounting invoice modes decide for their editor: where the
 // records live, the document title and which way money goes.
 #pragma once

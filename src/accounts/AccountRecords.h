@@ -1,3 +1,8 @@
+// src/accounts/ holds bank accounts and cash boxes (AccountConfig: the two
+// kinds, persist, the posting interface, transfers in one batch, the cash-box
+// warning asked through a hook; AccountRecords: the account form's record and
+// numbering, saveAccount, and the ledger's deleteMovement).
+//
 // The account form's and the account ledger's writes: an account made or
 // edited from the form's fields, with its number, and a movement removed.
 // Each rule works on the kind's list in place, finding the account by "Tag",

@@ -16,7 +16,15 @@
 #include "home/HomeFiguresWiring.h"
 #include "home/HomePages.h"
 #include "inventory/ui/InventoryPage.h"
+#include "accounting/ui/InvoiceWorkspace.h"
+#include "inventory/ui/InventoryPrint.h"
+#include "payroll/ui/PayslipExport.h"
+#include "persons/ui/PersonLedgerDialog.h"
+#include "products/ui/ExchangeHistoryDialog.h"
 #include "products/ui/Newproduct.h"
+#include "reports/ui/ReportTablePrint.h"
+#include "server/ui/BooksPasswordDialog.h"
+#include "server/ui/StoragePanel.h"
 #include "invoice/StockRepair.h"
 #include "rates/ExchangeRates.h"
 #include "server/ui/StoragePage.h"
@@ -35,6 +43,25 @@ void registerControllers() {
     ControllerRegistry::make<AccountController>();
 }
 
+QStringList missingHooks() {
+    const std::pair<const char*, bool> hooks[] = {
+        {"InventoryPage::productFormFactory", bool(InventoryPage::productFormFactory())},
+        {"PersonLedgerDialog::pdfOutput", PersonLedgerDialog::pdfOutput() != nullptr},
+        {"ExchangeReportPrinter", ExchangeReportPrinter::installed() != nullptr},
+        {"InventoryPdfExport", InventoryPdfExport::installed() != nullptr},
+        {"PayslipPdfExport", PayslipPdfExport::installed() != nullptr},
+        {"ReportTablePdfExport", ReportTablePdfExport::installed() != nullptr},
+        {"InvoiceExportFlow", InvoiceExportFlow::installed() != nullptr},
+        {"BooksPasswordDialog", bool(BooksPasswordDialog::implementation())},
+        {"StoragePage", bool(StoragePage::implementation())},
+        {"StoragePanel::backupPage", bool(StoragePanel::backupPage())},
+    };
+    QStringList missing;
+    for (const auto& [name, installed] : hooks)
+        if (!installed) missing.push_back(QString::fromLatin1(name));
+    return missing;
+}
+
 void installCoreHooks(MainWindow& window) {
     // The transfer form's picker offers "new product" through the products area.
     InventoryPage::productFormFactory() = [] { return new Newproduct; };
@@ -51,7 +78,7 @@ void installCoreHooks(MainWindow& window) {
     // storage switch is refused without them.
     installBackupServices();
     // The sign-in pages' storage dialogs, and the storage panel's way to backups.
-    StoragePage::install([] { return HomePages::makePage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبان‌گیری")); });
+    StoragePage::install([] { return HomePages::makePage(QString::fromLatin1(HomePages::backupPage)); });
     QPointer<MainWindow> target(&window);
     Database::hooks().warningToast = [target](const QString& caption, const QString& text, int durationMs) {
         if (!target) return false;

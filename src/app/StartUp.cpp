@@ -16,6 +16,7 @@
 #include "widgets/BooksOpeningView.h"
 #include "widgets/Navigator.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <exception>
 
@@ -25,6 +26,15 @@ QCoro::Task<bool> startUp(std::unique_ptr<MainWindow>& window) {
     // follow once the books (which hold them) are open.
     window = std::make_unique<MainWindow>();
     installCoreHooks(*window);
+    // A page whose hook is missing would answer its buttons with nothing.
+    if (const QStringList missing = missingHooks(); !missing.isEmpty()) {
+        Database::logError(QStringLiteral("Hooks not installed: ") + missing.join(QStringLiteral(", ")));
+        window.reset();
+        QMessageBox::critical(nullptr, QStringLiteral("توینل"),
+                              QStringLiteral("برنامه ناقص ساخته شده است و باز نمی‌شود. بخش‌های نصب‌نشده: ") +
+                                  missing.join(QStringLiteral("، ")));
+        co_return false;
+    }
     QPointer<RoutePage> route = new RoutePage;
     window->navigator()->push(route);
     window->show();

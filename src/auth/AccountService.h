@@ -1,3 +1,9 @@
+// src/auth/ holds the account phone (AccountService, AccountController: opening
+// the remembered books, the lock, signing out, moving older books), the
+// program's users (UserService, Permissions), the account service client
+// (AuthApi) and phone numbers with their country table (PhoneNumbers, generated
+// by scripts/gen-countries.sh).
+//
 // The account phone: whose books open at start-up, opening them, the lock
 // that tells why they could not be opened, reopening when the storage asks,
 // signing the number out, and moving the books of older versions (kept under
@@ -46,7 +52,7 @@ private:
     QPointer<VeskSecureStorage> m_accountStore;
 };
 
-// What the account phone needs of the backups, which come later.
+// What the account phone needs of the backups; the backup area installs it.
 class BackupServices {
 public:
     virtual ~BackupServices() = default;

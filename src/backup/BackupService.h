@@ -1,3 +1,16 @@
+// src/backup/ holds backups of the books: names and kinds (BackupKind), the one
+// archive reader (BackupArchive, its own library on container and platform so
+// the fuzz target links it: plain names, regular files, no duplicates, capped
+// entries and inflated bytes, refused whole), making
+// (BackupService::createBackup: files or server form packed on a worker into
+// "<name>.part", renamed without replacing), listing, verifying, pruning, the
+// daily backup, one operation at a time (takeTurn), restore (RestoreService: a
+// restore point, then the whole books replaced through
+// StorageService::replaceBooks), the factory reset (FactoryResetService) and
+// the exit flush (ExitFlush); pages in src/backup/ui/ (BackupPage, BackupRow,
+// FactoryResetDialog, ExitGuard behind MainWindow::closeEvent,
+// BackupProgressDialog).
+//
 // Backups of the books: making the zip archives (by hand, once a day, before
 // risky operations), listing, verifying, deleting and pruning them, the time
 // of the last backup, and the one turn that backup, restore, reset and a

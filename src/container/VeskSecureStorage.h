@@ -1,3 +1,15 @@
+// src/container/ holds the encrypted key-value container (VeskSecureStorage):
+// the byte formats (StorageCodec: the envelope in StorageCodec.cpp, compression
+// in StorageCodecCompression.cpp, the journal in StorageCodecJournal.cpp,
+// splitting the document text in StorageCodecSplitting.cpp, what they share in
+// StorageCodecParts.h), the worker thread that owns the files (StorageWorker),
+// insertion-ordered maps, the built-in secrets (generated from build settings),
+// and the compact list form (JsonTape: a long list of records as 12-byte nodes
+// with interned keys and one text buffer per chunk of 256 records, about one
+// byte of memory per byte of stored text, dumping byte for byte as read; a
+// changed record makes one chunk again) with the one read-only view readers
+// take (JsonView, over a tape's node or an ordinary Json).
+//
 // The named, encrypted, persistent map from text keys to JSON values behind
 // every local store. Reads and writes work on memory and return at once; the
 // container's worker saves in the background, and flush() waits until every

@@ -1,3 +1,13 @@
+// src/core/ holds the data controllers (DataController, MainController, found
+// through ControllerRegistry), the books' hub (Database: opening a phone's
+// books, reloading what another computer changed, undoing writes refused in
+// read-only mode), exact decimal arithmetic (DecimalMath), sorting by keys made
+// once per element (SortKeys::stableSortBy, for sorts whose keys are normalised
+// texts or parsed figures), Jalali date texts (JalaliDates), record tags, units
+// and currencies, invoice modes and product helpers, the business logo file
+// (BusinessLogo), amount texts (AmountText), amounts in Persian words, the
+// translation table, the coloured log helpers.
+//
 // The in-memory data of one section of the open books. A controller holds
 // its section's open store and one observable value per stored key; pages
 // read the values, write whole values back through write(), and redraw on

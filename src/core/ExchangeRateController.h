@@ -82,7 +82,7 @@ class ExchangeRateController final : public QObject {
     std::optional<double> rateOf(const QString& unit) const;
 
     // The public service's address, once the rates area is installed;
-    // nothing until then (and no fetch can run).
+    // nothing until then (the public service then has no address).
     void setPublicAddress(QString address) { m_publicAddress = std::move(address); }
     const std::optional<QString>& publicAddress() const { return m_publicAddress; }
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// What a switch needs of the backups, which come later.
+// What a switch needs of the backups; the backup area installs it.
 class SwitchBackups {
   public:
     virtual ~SwitchBackups() = default;

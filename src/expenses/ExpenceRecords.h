@@ -1,3 +1,9 @@
+// src/expenses/ holds expense records (ExpenceRecords: the record a save
+// builds, its number, the two rules, the origin label, the delete question),
+// their save and deletion each as one group of writes (ExpenceSaving), the
+// two-level catalogue (ExpenceCatalogue), the list's filter, orders, pill
+// counts and totals and the report's aggregates (ExpencesQuery).
+//
 // The expense record ("ExpencesList" of "ExpencesDB"): what the form's state
 // makes of it, its number, the two validation rules, its origin and the
 // question asked before it is deleted. Production runs and payroll payments

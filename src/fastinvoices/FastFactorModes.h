@@ -1,3 +1,9 @@
+// src/fastinvoices/ holds invoices without accounting document and
+// pre-invoices: the save of the record alone (FastInvoices::save: no stock,
+// account or voucher list changes), texts and unit words by mode, the totals
+// lines, the pre-invoice's conversion problems and seed, the list's modes and
+// deletion (FastFactorModes, FastFactorDeletion).
+//
 // The four kinds of invoice that post nothing ("Sell", "Buy") or are only
 // offers ("PreSell", "PreBuy"): their page texts, tab tag prefix, list note
 // and the sort choices their lists offer.

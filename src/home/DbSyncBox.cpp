@@ -69,7 +69,7 @@ DbSyncBox::DbSyncBox(QWidget* parent)
     button_ = new HeaderButton(
         glyph_,
         [this] {
-            HomePages::open(this, QString::fromLatin1(HomePages::storagePage), QStringLiteral("دیتابیس"));
+            HomePages::open(this, QString::fromLatin1(HomePages::storagePage));
         },
         QString(), 42);
     row->addWidget(button_);

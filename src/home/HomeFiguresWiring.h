@@ -1,6 +1,6 @@
 // The home strip's figures from the areas that compute them: account
-// balances and the persons' balance index. The month's result waits for the
-// profit and loss report and stays "---".
+// balances, the persons' balance index and the profit and loss report's
+// result of the month.
 #pragma once
 
 #include "home/HomePage.h"

@@ -253,8 +253,8 @@ QString HomePage::todayJalali(const QDate& today) {
 QList<HomeSectionData> HomePage::_sections() const {
     QPointer<const HomePage> self(this);
     return HomeTiles::visibleSections([](const QString& key) { return UserService::can(key); },
-                                      [self](const QString& key, const QString& title) {
-                                          if (self) HomePages::open(self, key, title);
+                                      [self](const QString& key, const QString&) {
+                                          if (self) HomePages::open(self, key);
                                       });
 }
 
@@ -266,8 +266,8 @@ QString HomePage::dateText() const {
     return date_ ? date_->text() : QString();
 }
 
-void HomePage::openPage(const QString& key, const QString& title) {
-    HomePages::open(this, key, title);
+void HomePage::openPage(const QString& key) {
+    HomePages::open(this, key);
 }
 
 void HomePage::rebuildBody() {
@@ -361,7 +361,7 @@ QWidget* HomePage::buildHeader(bool narrow) {
         backupButton_ = new HeaderButton(
             glyphLabel(0xF20E, 22),
             [this] {
-                openPage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبانگیری و بازیابی"));
+                openPage(QString::fromLatin1(HomePages::backupPage));
             },
             QStringLiteral("پشتیبانگیری و بازیابی"), 42);
         backupButton_->setObjectName(QStringLiteral("backupButton"));
@@ -372,7 +372,7 @@ QWidget* HomePage::buildHeader(bool narrow) {
         buttons->addSpacing(8);
         settingsButton_ = new HeaderButton(
             glyphLabel(0xE8B8, 22),
-            [this] { openPage(QString::fromLatin1(HomePages::settingsPage), QStringLiteral("تنظیمات")); },
+            [this] { openPage(QString::fromLatin1(HomePages::settingsPage)); },
             QStringLiteral("تنظیمات"), 42);
         settingsButton_->setObjectName(QStringLiteral("settingsButton"));
         buttons->addWidget(settingsButton_);
@@ -503,7 +503,7 @@ QWidget* HomePage::buildStorageBanner() {
                            failure);
     card->setObjectName(QStringLiteral("storageBanner"));
     connect(card, &QAbstractButton::clicked, this,
-            [this] { openPage(QString::fromLatin1(HomePages::storagePage), QStringLiteral("دیتابیس")); });
+            [this] { openPage(QString::fromLatin1(HomePages::storagePage)); });
     auto* framed = new QWidget;
     auto* margin = new QVBoxLayout(framed);
     margin->setContentsMargins(16, 0, 16, 12);
@@ -521,7 +521,7 @@ QWidget* HomePage::buildBackupBanner() {
     auto* card = new BannerCard(0xFFF57C00, 0xE864, text);
     card->setObjectName(QStringLiteral("backupBanner"));
     connect(card, &QAbstractButton::clicked, this, [this] {
-        openPage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبانگیری و بازیابی"));
+        openPage(QString::fromLatin1(HomePages::backupPage));
     });
     auto* quick = new QuickBackupButton;
     quick->setEnabled(!backupRunning_);
@@ -550,7 +550,7 @@ void HomePage::_openUserMenu() {
     menu->addSeparator();
     if (admin)
         connect(menu->addAction(QStringLiteral("مدیریت کاربران")), &QAction::triggered, this,
-                [this] { openPage(QStringLiteral("page.users"), QStringLiteral("مدیریت کاربران")); });
+                [this] { openPage(QStringLiteral("page.users")); });
     connect(menu->addAction(QStringLiteral("تغییر گذرواژه")), &QAction::triggered, this, [this] {
         if (const std::optional<Json>& current = Database::usersCTRL().currentUser())
             UsersList::showChangePasswordDialog(this, *current);
@@ -577,7 +577,7 @@ QCoro::Task<void> HomePage::_confirmLogout() {
 
 QCoro::Task<void> HomePage::_runQuickBackup() {
     if (!services_.createBackup) {
-        openPage(QString::fromLatin1(HomePages::backupPage), QStringLiteral("پشتیبانگیری و بازیابی"));
+        openPage(QString::fromLatin1(HomePages::backupPage));
         co_return;
     }
     // One backup at a time: the button stays disabled until this one ends.

@@ -1,3 +1,6 @@
+// src/home/ holds the home screen (HomePage: header, summary strip, banners,
+// tiles in its arrangements) and HomePages, the table that opens every page.
+//
 // The home screen: the business header with today's Jalali date, the server
 // sync box, the user, backup and settings buttons; the summary strip; the
 // storage and backup banners; and the sections of tiles the signed-in user
@@ -103,7 +106,7 @@ class HomePage final : public QWidget {
     QWidget* buildStacked(const QList<HomeSectionData>& sections);
     QWidget* buildStorageBanner();
     QWidget* buildBackupBanner();
-    void openPage(const QString& key, const QString& title);
+    void openPage(const QString& key);
 
     HomeServices services_;
     QScrollArea* scroll_;

@@ -23,7 +23,7 @@
 #include "tax/ui/TaxPage.h"
 #include "vouchers/ui/CheckbookList.h"
 #include "vouchers/ui/TransfersList.h"
-#include "widgets/ComingLaterPage.h"
+#include "core/Log.h"
 #include "widgets/PageKit.h"
 
 #include <QHash>
@@ -84,13 +84,14 @@ Factory factoryFor(const QString& key) {
     return table().value(key);
 }
 
-QWidget* makePage(const QString& key, const QString& title) {
+QWidget* makePage(const QString& key) {
     if (const Factory factory = factoryFor(key)) return factory();
-    return new ComingLaterPage(title);
+    Database::logError(QStringLiteral("No page for the key ") + key);
+    return nullptr;
 }
 
-void open(const QWidget* from, const QString& key, const QString& title) {
-    PageKit::openPage(from, makePage(key, title));
+void open(const QWidget* from, const QString& key) {
+    if (QWidget* page = makePage(key)) PageKit::openPage(from, page);
 }
 
 } // namespace HomePages

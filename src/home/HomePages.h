@@ -1,7 +1,6 @@
 // Which page each home tile and header action opens. One table maps each
 // tile's permission key, and the backup, storage, settings and rates pages,
-// to a page factory; a page whose area is not built yet opens a placeholder
-// page that says so. An area that builds its page swaps its factory in here.
+// to a page factory. Every key the home page offers has one (a test walks them).
 #pragma once
 
 #include <QString>
@@ -18,13 +17,15 @@ inline constexpr const char* ratesPage = "page.rates";
 
 using Factory = std::function<QWidget*()>;
 
-// The factory of a key; empty while its page is not built.
+// The factory of a key; empty for a key no page has.
 Factory factoryFor(const QString& key);
 
-// The page of a key: its own page, or a ComingLaterPage titled `title`.
-QWidget* makePage(const QString& key, const QString& title);
+// The page of a key; nullptr (and a line in the developer log) for a key
+// no page has.
+QWidget* makePage(const QString& key);
 
-// Opens the page of a key on the page stack of `from`.
-void open(const QWidget* from, const QString& key, const QString& title);
+// Opens the page of a key on the page stack of `from`; nothing for a key no
+// page has.
+void open(const QWidget* from, const QString& key);
 
 } // namespace HomePages

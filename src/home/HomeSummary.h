@@ -2,9 +2,9 @@
 // persons owe and are owed, and this month's result, in the report currency.
 //
 // Today's sales are read from the sell invoice lists here. The other figures
-// belong to areas built later (the accounts' balance, a person's balance,
-// the profit and loss computation); they reach the strip through
-// HomeFigures, whose empty members leave their cards at "---", never 0.
+// belong to their areas (the accounts' balance, a person's balance, the
+// profit and loss computation); they reach the strip through HomeFigures,
+// whose empty members leave their cards at "---", never 0.
 #pragma once
 
 #include "container/Json.h"

@@ -1,3 +1,10 @@
+// src/inventory/ holds warehouses, stock by warehouse, stock moves, transfers
+// and their problems (WarehouseService: also the warehouse dialog's name check
+// and record, warehouseNameProblem, warehouseRecord, and the transfer form's
+// record, transferRecord; the one shortage rule, runsShort, marks the form's
+// lines and refuses the save), and the stock index kept between redraws
+// (KeptStockIndex).
+//
 // Warehouses, the stock of each product in each warehouse, and warehouse
 // transfers. Stock per warehouse is never stored: it is summed afresh from the
 // product records and the transfers. Every reader takes odd data (absent

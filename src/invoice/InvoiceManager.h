@@ -1,3 +1,8 @@
+// src/invoice/ holds the invoice model: InvoiceController (rows, exact totals,
+// stock writes by row tag), stored records, InvoiceManager (numbers and
+// reservations, server claims), money units, price suggestions, StockRepair
+// (products' entries brought back to the saved invoices when the books open).
+//
 // Numbers and tags of new invoices and vouchers of one mode, given when an
 // editor opens. Each given number is kept as a reservation in the books until
 // its record is saved, released or half an hour old (an open editor renews

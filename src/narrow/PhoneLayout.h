@@ -1,3 +1,12 @@
+// src/narrow/ holds the narrow layouts below 600 pixels of window width:
+// isPhoneLayout, the sheets, fields, chips and cards, FactorPhoneLayout over
+// the editor host contract FactorPhoneHost (its view and app bar; the body in
+// FactorPhoneBody.cpp, rows and totals in FactorPhoneRows.cpp, the swipeable
+// row card in PhoneSwipeCard.cpp), FactorListPhoneLayout over the list host
+// contract PhoneListHost (the list page and its cards in PhoneListBody.cpp, the
+// filter sheet in PhoneFilterSheet.cpp); the editors and workspaces switch to
+// them on resize and keep every edit.
+//
 // The switch between the wide and the narrow layouts of the invoice pages,
 // and the keyboard inset the narrow ones make room for.
 #pragma once

@@ -1,3 +1,12 @@
+// src/payroll/ holds employee profiles kept in person records
+// (EmployeeProfile), each year's rates and brackets (PayrollRates, TaxBracket),
+// inputs, the payslip computed to the toman in decimals (PayrollEngine), stored
+// runs and payslips (PayrollRun, Payslip), the service (PayrollService: rates
+// carried forward, runs built and saved, a stale save refused) and the payments
+// flow (PayrollPayments: salaries, insurance and tax as expenses out of an
+// account, one group per posting, from the stored run so nothing is paid twice,
+// answering how many of how many were stored).
+//
 // The payroll's door to the books: each year's rates, the employees' profiles
 // in person records, the monthly runs, and their payments as expenses out of
 // a bank account or cash box. Every change of several lists is one group of

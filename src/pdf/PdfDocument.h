@@ -1,3 +1,21 @@
+// src/pdf/ holds the PDF engine on QPdfWriter, QPainter and QTextLayout
+// (PdfDocument: pages laid out first, then painted; right-to-left runs, tables
+// whose header repeats and whose rows never split, every drawn item recorded
+// for tests; each font's Unicode map completed after Qt wrote the file, so text
+// copies whole), safe saving that steps aside from a file held by another
+// program (PdfFileWriter, one file-name cleaner), the statement documents
+// (PdfStatementReportService), the invoice (PdfInvoiceService, built from a
+// PdfInvoiceContent taken from the open editor's controller, so the editor may
+// close while the file is written), a person's account statement
+// (PdfPersonLedgerService, printing the ledger the dialog computed) and a
+// product's movements (PdfExchangeReportService, its link check and figures
+// from ExchangeHistory); its screens in src/pdf/ui/: the options sheet, the
+// success dialog, the viewer on QPdfView, printing the saved pages, the
+// invoice's export road (InvoicePdfExport). Pages never link pdf: the program's
+// adapters in src/app/ (PdfInvoiceExportFlow, PersonLedgerPdf,
+// ExchangeReportPdf) are installed by installCoreHooks behind the pages' own
+// interfaces.
+//
 // A document laid out before it is painted: pages of drawn items in points
 // (top-left origin). Every item keeps what tests need (page, kind, rectangle,
 // text, weight, size, colour); the writer paints exactly these items.

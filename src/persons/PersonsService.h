@@ -1,3 +1,8 @@
+// src/persons/ holds person records and groups, their writes (PersonsService,
+// with the list's bulk delete deletePersons, answering for each person), the
+// person ledger (_buildLedger) and PersonMovements, the one reading of which
+// documents move a person's balance.
+//
 // The writes of the persons section: the whole "PersonsList" and
 // "PersonsGroup" handed back to the store, the person form's saves and the
 // deletes of the list. Each answers whether the store took it. Runs on the

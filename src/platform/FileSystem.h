@@ -1,3 +1,20 @@
+// src/platform/ holds the seams to the operating system: clock, secure random
+// bytes, documents and downloads folders, file operations (atomic replace,
+// append, fsync, modification times), the developer log, the desktop shell
+// (DesktopShell: a file or folder opened as one local-file URL; the real one is
+// installed by main.cpp), the allocator setting applied first in main
+// (Allocator::tune: glibc's fast bins off, so a big list freed on a pool thread
+// never stalls the window's next allocation; blocks of 4 MiB and more mapped on
+// their own, so a save's buffers go back to the system). Also: an elevated run
+// that waits for the exit code (ElevatedRun), the registry query of the
+// processor (RegistryQuery), the network interfaces (NetworkInterfaces), a
+// one-file chooser (FileChooser; the QFileDialog one lives in widgets), pauses
+// tests step (Waits), the installer launch (InstallerLaunch), addresses shown
+// without query or user (Addresses) and CPU work split over a few threads
+// (ThreadParts.h: partsFor, runInParts, and splitOverThreads, the one cutting
+// of a long list into ranges, used by the store, the server, the codec and the
+// domain indexes). Test doubles in src/platform/testing/.
+//
 // Every file operation the storage needs, behind one seam so that tests can
 // inject failures. Paths use forward slashes. Failures throw PlatformError.
 #pragma once

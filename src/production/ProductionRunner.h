@@ -1,3 +1,11 @@
+// src/production/ holds the cost method being edited (CostMethodModel: rows,
+// totals per currency, conversion, _numberInWords), the engine composing the
+// products' production rules over one products list (ProductionEngine), a run
+// (ProductionRunner: inputs, costs in the output's cost currency, shortages
+// through ShortageQuestion, _produce writing stock, movements, expenses and the
+// run in one group and taking it back by its tags when refused) and its
+// reversal (reverseProductionRun, one group too).
+//
 // One production run: a cost method applied a number of times. The runner
 // holds what the new production page enters, derives the figures the page
 // shows, and writes the run: materials out of stock, the output in, the

@@ -1,3 +1,10 @@
+// src/products/ holds product records and every writer's rule over them
+// (ProductRecord, changeProducts; the product form saves an edit through
+// saveEditedProduct, its opening stock moved on the live base by
+// openingFromForm), the catalogue helpers and categories (ProductList), a
+// product's movement history and its audit (ExchangeHistory); one base of a
+// record for every stock reader and writer is Database::productBase in core.
+//
 // What the product pages share: small questions asked of one product record,
 // the product colours, the categories map and its operations, and writing the
 // products list. No widgets: the pages draw what these give.

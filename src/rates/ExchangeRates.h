@@ -1,3 +1,17 @@
+// src/rates/ holds the report converter (CurrencyConverter: exact conversion
+// into one unit with the books' toman rates, counts of what was converted and
+// left out, the notes that tell it), the converters reports use
+// (ExchangeRates::reportConverter, converterTo), reading rate services' answers
+// (parseRatesResponse) and getting them over http or https with a time limit
+// per step (_getString; the public service's address is the build setting
+// TOVINEL_RATES_SERVICE_URL), and in RateService.cpp the units the books use
+// (foreignCurrenciesInUse, relevantCurrencies) and the fetch into the books
+// (fetchRates, guarded by the controller's fetching; takeAnswered splits an
+// answer into rates and missing units). The store itself,
+// ExchangeRateController ("ExchangeRates" in "MainDB"), stays in src/core/ and
+// holds the keys only; ExchangeRates::install() gives it the public service's
+// address at start-up.
+//
 // The rates area's free functions: which foreign units the books use, reading
 // a rate service's answer, getting it over HTTP and fetching rates into the
 // books (RateService.cpp), and the converters reports use.

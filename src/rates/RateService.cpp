@@ -105,7 +105,6 @@ QCoro::Task<RateFetchResult> fetchRates() {
     const bool publicService = provider == QLatin1String(ExchangeRateController::kOpenProvider);
     const QString address = publicService ? installed.value_or(QString()) : rates->apiUrl();
     if (address.trimmed().isEmpty()) throw RatesFailure(QStringLiteral("آدرس سرویس نرخ ارز وارد نشده است."));
-    if (!installed) throw RatesFailure(QStringLiteral("دریافت نرخ در این برنامه در دسترس نیست."));
 
     rates->setFetching(true);
     QPointer<ExchangeRateController> self(rates);

@@ -1,3 +1,13 @@
+// src/reports/ holds the report calculators, pure over JsonView lists, a period
+// (ReportPeriod in core: inclusive epoch milliseconds, from
+// JalaliDates::dayStartMs, the one reader of stored date texts) and a
+// CurrencyConverter, each with a thin overload over the controllers:
+// ProfitLossService (profit and loss with the cost of goods sold by moving
+// weighted average), FinancialPositionService (the position, accounts with
+// balances, stock and its value, default purchase price; cash flow and the cash
+// each document moved; the detailed document ledger and its summary) and
+// PersonBalanceIndex (every person's balance kept ready, following the lists).
+//
 // The income statement of a period: sales net of VAT, returns, the cost of
 // the goods sold by moving weighted average, expenses by category and the
 // purchases of what keeps no stock, each product's gross profit, and the

@@ -18,7 +18,6 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "server/ui/StoragePanel.h"
-#include "widgets/ComingLaterPage.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/FailureText.h"
 #include "widgets/GlassToast.h"

@@ -1,3 +1,6 @@
+// src/settings/ holds the settings page (Setting: its tabs; its own cards,
+// switch, choice bar and logo area in SettingsParts).
+//
 // The settings page: the business details printed on invoices and reports
 // (edited live, written when saved), the invoice logo, the theme, the home
 // screen's summary strip and arrangement, the production stock rule, how

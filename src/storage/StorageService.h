@@ -1,3 +1,11 @@
+// src/storage/ holds the section store (BooksStore: yearly slices, change
+// detection by text, retries), the backend interface (SliceBackend), local
+// files (FileBackend), the books password (BooksCipher), the storage failures,
+// the storage service (StorageService, with its observable StorageController),
+// the interfaces the server layer implements (ServerBackends.h; an in-memory
+// FakeServer in src/storage/testing/), and the Jalali calendar (Jalali), which
+// the store needs to slice by year.
+//
 // The one door to the books storage: it remembers where the books are kept
 // ("StorageConfig"), opens the backend that serves a phone's books, falls
 // back to a read-only view of the offline copy when the server is away,

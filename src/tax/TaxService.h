@@ -1,3 +1,8 @@
+// src/tax/ holds the VAT report of a period and its seasons, the VAT balance,
+// payroll tax months, VAT payments recorded and reversed each in one group of
+// writes with their account movement (TaxService, VatReport, VatPayment);
+// refused up front in read-only books through StorageService::refusesWrites.
+//
 // Value added tax: the VAT report of a period and its seasons, the VAT
 // balance to date, and the VAT payments paid from a bank account or cash box.
 //

@@ -1,3 +1,9 @@
+// src/update/ holds the update check (UpdateService: manifest from the update
+// host, versions compared, only https to that host), the download checked
+// against its SHA-256 before anything runs, the installer started after the
+// books are flushed; src/update/ui/UpdateDialog behind the settings page's two
+// update buttons.
+//
 // Updating the program: the check against the host's manifest, the version
 // rule, the download of a release's installer with its digest test, and the
 // start of the installer, after which the program ends.

@@ -1,3 +1,13 @@
+// src/vouchers/ holds receipts and payments (VoucherRecords: the writers in
+// their key orders, the invoice a voucher settles and its copy there;
+// VoucherBooks: the form's save, deleting a voucher with its invoice copy, and
+// removeMoneyEffects, the one routine that takes away every movement and record
+// a voucher caused, for every deleter; each operation one group of writes
+// answering Result), the list's view and totals (VoucherList), the cheque
+// engine (CheckEngine: reads the live record, refuses what its status does not
+// allow, moves money before the status) and the cheque book's filters and due
+// days (CheckBook, checkDaysToDue by calendar days).
+//
 // Writing vouchers into the open books: saving one from the voucher form,
 // deleting one, keeping the invoice it settles in step, and removing the
 // money a voucher moved. Each public operation runs as one group of writes

@@ -1,3 +1,25 @@
+// src/widgets/ holds shared screen elements: the bundled fonts (AppFonts), the
+// amount input filter (PriceInput), the text entries' filter (TextEntryFilter,
+// installed by main.cpp: every line and text edit drops C0 control characters
+// but tab and line break), the page stack (Navigator: push, pop, maybePop asks
+// the page through a close event, focusTop gives the page on top the focus back
+// when the focused control went, after a redraw or a dialog), Escape closing
+// the top page or dialog (EscapeToBack; a dialog that must not close on Escape
+// is marked with EscapeToBack::setBarrierDismissible(dialog, false)), the light
+// and dark themes (AppTheme: read colours through AppTheme::current(), switch
+// with AppTheme::setDarkMode; its style lays out the texts a style draws, such
+// as button captions, in their widget's direction), the glass toast, dialogs
+// (AppDialog; a closed dialog gives the focus back to where it was, or to the
+// page on top, and makes the covered window active again), shortcuts and focus
+// order (AppShortcuts::passCommandKeys lets Ctrl keys through a combo box to
+// its form), buttons, the ledger and report elements, the Jalali date field,
+// date picker and time picker, the books opening progress (BooksOpeningView:
+// the section opened last by its Persian name and a bar of the sections open),
+// icon glyphs drawn once per code point, size, weight, colour and pixel ratio
+// and kept (GlyphPixmaps, used by ElementStyle::drawGlyph).
+// tests/support/Gallery.h renders elements in both themes to PNG files under
+// the test folder's gallery/.
+//
 // What every area's pages share to reach the page stack and lay themselves
 // out: the navigator a page stands on, opening a page, emptying a layout,
 // the centred scrolling column, a form section's head and a labelled field.

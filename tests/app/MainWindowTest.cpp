@@ -1,6 +1,8 @@
 #include "app/CoreHooks.h"
 #include "app/ExchangeReportPdf.h"
 #include "app/MainWindow.h"
+#include "payroll/ui/PayslipExport.h"
+#include "products/ui/ExchangeHistoryDialog.h"
 #include "auth/UserService.h"
 #include "core/ControllerRegistry.h"
 #include "core/Database.h"
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void settingsChooseTheFirstThemeAndTheTextFont();
     void escapeClosesTheTopPageOfTheWindow();
     void theBooksHubToastsSwitchesThemeAndPopsPagesInTheWindow();
+    void theStartCheckNamesEachHookNotInstalled();
 };
 
 void MainWindowTest::opensRightToLeftWindowTitledTovinelAroundAnEmptyPageStack() {
@@ -88,7 +91,7 @@ void MainWindowTest::theBooksHubToastsSwitchesThemeAndPopsPagesInTheWindow() {
     window.show();
     installCoreHooks(window);
     // The movement history prints through the PDF documents.
-    QVERIFY(dynamic_cast<ExchangeReportPdf*>(&ExchangeReportPrinter::current()));
+    QVERIFY(dynamic_cast<ExchangeReportPdf*>(ExchangeReportPrinter::installed()));
     // A write refused in read-only mode is told in the window.
     Database::_onReadOnlyChange(QStringLiteral("SellDB"), QStringLiteral("AccSellFactorsList"));
     QVERIFY(GlassToast::current());
@@ -115,4 +118,22 @@ void MainWindowTest::theBooksHubToastsSwitchesThemeAndPopsPagesInTheWindow() {
 }
 
 QTEST_MAIN(MainWindowTest)
+void MainWindowTest::theStartCheckNamesEachHookNotInstalled() {
+    registerControllers();
+    MainWindow window;
+    installCoreHooks(window);
+    QCOMPARE(missingHooks(), QStringList());
+    // One taken out is named alone.
+    PayslipPdfExport* payslips = PayslipPdfExport::installed();
+    PayslipPdfExport::install(nullptr);
+    QCOMPARE(missingHooks(), QStringList{QStringLiteral("PayslipPdfExport")});
+    PayslipPdfExport::install(payslips);
+    ExchangeReportPrinter::install(nullptr);
+    QCOMPARE(missingHooks(), QStringList{QStringLiteral("ExchangeReportPrinter")});
+    Database::resetForTests();
+    Database::hooks() = {};
+    MainController::onThemeMode = nullptr;
+    ControllerRegistry::clear();
+}
+
 #include "MainWindowTest.moc"

@@ -13,6 +13,7 @@
 #include "home/HomeLayouts.h"
 #include "home/HomePages.h"
 #include "home/HomeStrip.h"
+#include "home/HomeTiles.h"
 #include "inventory/ui/InventoryPage.h"
 #include "platform/testing/FakeClock.h"
 #include "storage/Jalali.h"
@@ -29,7 +30,6 @@
 #include "vouchers/ui/TransfersList.h"
 #include "support/AnimationClock.h"
 #include "support/ShownWords.h"
-#include "widgets/ComingLaterPage.h"
 #include "widgets/GlassToast.h"
 #include "widgets/TextBlock.h"
 
@@ -95,7 +95,7 @@ class HomePageTest : public QObject {
     void arrangementFollowsTheSetting_data();
     void arrangementFollowsTheSetting();
     void titleAndItsFallback();
-    void tileOpensItsPlaceholderAndEscapeReturns();
+    void everyTileHasItsPageAndEscapeReturns();
     void productsTileOpensTheProductsPage();
     void theInventoryTileOpensTheStockTab();
     void headerActionsOpenTheirPages();
@@ -253,20 +253,22 @@ void HomePageTest::titleAndItsFallback() {
     QCOMPARE(w.home->titleText(), QStringLiteral("توینل"));
 }
 
-void HomePageTest::tileOpensItsPlaceholderAndEscapeReturns() {
+void HomePageTest::everyTileHasItsPageAndEscapeReturns() {
     Window w;
-    // A key whose area has no page yet opens the placeholder under its title.
-    HomePages::open(w.home, QStringLiteral("test.noPageYet"), QStringLiteral("مالیات"));
+    // Every tile and header key opens a page of its own.
+    for (const HomeTiles::TileEntry& tile : HomeTiles::tileTable())
+        QVERIFY2(HomePages::factoryFor(QString::fromLatin1(tile.permissionKey)), tile.permissionKey);
+    for (const char* key : {HomePages::backupPage, HomePages::storagePage, HomePages::settingsPage, HomePages::ratesPage})
+        QVERIFY2(HomePages::factoryFor(QString::fromLatin1(key)), key);
+    // A key no page has opens nothing.
+    HomePages::open(w.home, QStringLiteral("test.noPage"));
+    QCOMPARE(w.nav->count(), 1);
+    HomePages::open(w.home, QStringLiteral("people.persons"));
     QCOMPARE(w.nav->count(), 2);
-    auto* page = qobject_cast<ComingLaterPage*>(w.nav->top());
-    QVERIFY(page);
-    QCOMPARE(page->title(), QStringLiteral("مالیات"));
     QList<HomeTileCard*> cards;
-    QCOMPARE(page->findChild<TextBlock*>(QStringLiteral("note"))->text(),
-             QStringLiteral("این بخش در نسخه‌های بعدی آماده می‌شود"));
-    QVERIFY(page->findChild<QAbstractButton*>(QStringLiteral("back")));
     QCoreApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
+    // Escape left unhandled by the page closes it.
+    QTest::keyClick(w.nav->top(), Qt::Key_Escape);
     QCOMPARE(w.nav->count(), 1);
     QCOMPARE(w.nav->top(), w.home);
 

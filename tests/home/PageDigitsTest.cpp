@@ -293,7 +293,7 @@ void PageDigitsTest::everyFigureOfEveryPageIsPersian() {
     const char* headerPages[] = {HomePages::settingsPage, HomePages::ratesPage, "page.users", HomePages::backupPage,
                                  HomePages::storagePage};
     for (const char* key : headerPages) {
-        HomePages::open(w.home, QString::fromLatin1(key), QStringLiteral("صفحه"));
+        HomePages::open(w.home, QString::fromLatin1(key));
         settlePage();
         audit.read(QString::fromLatin1(key), w.nav->top());
         w.nav->popToFirst();

@@ -799,7 +799,7 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
             QCOMPARE(w.nav->count(), 2);
             sweeper.sweepPage(QStringLiteral("tile ") + key, 0, open);
         } else {
-            open = [&w, key] { HomePages::open(w.home, key, QStringLiteral("صفحه")); };
+            open = [&w, key] { HomePages::open(w.home, key); };
             open();
             sweeper.sweepPage(key, 0, open);
         }

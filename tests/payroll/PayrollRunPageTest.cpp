@@ -395,10 +395,12 @@ void PayrollRunPageTest::exportThroughTheDouble() {
     QCOMPARE(double_.calls[2].only->personTag, QStringLiteral("P2"));
     QCOMPARE(double_.calls[2].title, QStringLiteral("خروجی فیش حقوقی"));
 
-    // Without an exporter the stand-in only tells, and writes nothing.
+    // Without an exporter the button does nothing and writes nothing.
     PayslipPdfExport::install(nullptr);
     page->rows()->row(QStringLiteral("P2"))->payslipButton()->click();
-    QTRY_COMPARE(PayrollPagesHarness::toastText(), PayslipPdfStandIn::laterText());
+    QCoreApplication::processEvents();
+    QCOMPARE(double_.calls.size(), 3);
+    QVERIFY(!PayrollPagesHarness::topDialog());
     QVERIFY(QDir(h.tmp.path()).entryList(QStringList{QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 }
 

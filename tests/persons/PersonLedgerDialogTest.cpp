@@ -224,11 +224,13 @@ void PersonLedgerDialogTest::aFailingPdfKeepsTheDialog() {
     settleDialog();
     QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("خطا"));
     QVERIFY(books.dialog() && books.dialog()->findChild<QWidget*>("personLedger"));
-    // Without an installed output a toast says so and nothing is written.
+    // Without an installed output the action writes and says nothing.
     setPdfOutput(nullptr);
+    const QPointer<GlassToast> before = GlassToast::current();
     PersonsPages::click(books.dialog(), "print");
     settleDialog();
-    QCOMPARE(GlassToast::current()->icon(), GlassToast::kindIcon(GlassToastKind::info));
+    QCOMPARE(GlassToast::current(), before.data());
+    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("خطا"));
 }
 
 void PersonLedgerDialogTest::printingHandsOverTheSwitchAndTheGroup() {

@@ -410,7 +410,7 @@ class ViewerLockTest : public QObject {
 
         // A field of a form focused before the mode starts loses the focus
         // without a toast.
-        HomePages::open(w.home, QStringLiteral("people.persons"), QStringLiteral("صفحه"));
+        HomePages::open(w.home, QStringLiteral("people.persons"));
         lockSettle();
         QAbstractButton* newPerson = shownButton(w.nav, "newPerson");
         QVERIFY(newPerson);
@@ -467,7 +467,7 @@ class ViewerLockTest : public QObject {
             return swept;
         };
         for (const QString& key : keys) {
-            HomePages::open(w.home, key, QStringLiteral("صفحه"));
+            HomePages::open(w.home, key);
             lockSettle();
             QWidget* page = w.nav->top();
             seen.clear();

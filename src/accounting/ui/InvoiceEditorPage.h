@@ -1,3 +1,14 @@
+// src/accounting/ui/ holds the accounting invoice editor AccBuySellTableState
+// behind its host AccInvoiceHost; the page both invoice editors derive from,
+// InvoiceEditorPage (opening, closing, leaving, the one-at-a-time save, the two
+// faces and the keys); the body they lay out, EditorBody, its header,
+// counterparty, rows, totals and dialogs each in an EditorBody*.cpp; the price
+// cell with suggestions, the right-to-left traversal, the account status card,
+// the workspace AccBuySellFactorsList with its list AccInvoiceList, the delete
+// and return dialogs, and InvoiceWorkspace, the body both invoice workspaces
+// share (tabs, tab strip, leave and close questions, narrow members, PDF
+// hand-over; each workspace gives its list, editor, labels and tag prefix).
+//
 // The page both invoice editors are: the controller taken under the tab's
 // tag, its opening and closing, the leave and the one-at-a-time save, the
 // two faces (wide and narrow), the keys, and the members that only hand the

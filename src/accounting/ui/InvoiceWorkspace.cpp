@@ -12,7 +12,6 @@
 #include "narrow/FactorListPhoneLayout.h"
 #include "narrow/PhoneLayout.h"
 #include "widgets/AppTheme.h"
-#include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/PageKit.h"
 #include "widgets/PageSlider.h"
@@ -57,23 +56,8 @@ class InvoiceWorkspace::TabHost final : public AccInvoiceHost {
 
 namespace {
 
-// When the program installed no document flow (a page shown alone): says
-// so and writes nothing.
-class NoExportFlow final : public InvoiceExportFlow {
-  public:
-    void exportInvoice(QWidget* context, const InvoiceExport&) override {
-        GlassToast::showGlassToast(QStringLiteral("ساخت PDF در این صفحه در دسترس نیست."),
-                                   {.context = context});
-    }
-};
-
-NoExportFlow& noExportFlow() {
-    static NoExportFlow none;
-    return none;
-}
-
 InvoiceExportFlow*& exportFlow() {
-    static InvoiceExportFlow* flow = &noExportFlow();
+    static InvoiceExportFlow* flow = nullptr;
     return flow;
 }
 
@@ -83,12 +67,12 @@ bool anyUnsaved(const std::vector<std::unique_ptr<InvoiceWorkspace::Tab>>& tabs)
 
 } // namespace
 
-InvoiceExportFlow& InvoiceExportFlow::current() {
-    return *exportFlow();
+InvoiceExportFlow* InvoiceExportFlow::installed() {
+    return exportFlow();
 }
 
 void InvoiceWorkspace::setExportFlow(InvoiceExportFlow* flow) {
-    exportFlow() = flow ? flow : &noExportFlow();
+    exportFlow() = flow;
 }
 
 // --- Building ----------------------------------------------------------------
@@ -423,7 +407,7 @@ void InvoiceWorkspace::onExportPdf(Tab* tab) {
     addToExport(request, *tab);
     // The editor is the page that asked: once it closes, nothing more is shown.
     QWidget* asking = tab->editor ? tab->editor.data() : this;
-    InvoiceExportFlow::current().exportInvoice(asking, request);
+    if (InvoiceExportFlow* flow = InvoiceExportFlow::installed()) flow->exportInvoice(asking, request);
 }
 
 // --- Drawing -------------------------------------------------------------------

@@ -50,8 +50,9 @@ class InvoiceExportFlow {
     virtual ~InvoiceExportFlow() = default;
     virtual void exportInvoice(QWidget* context, const InvoiceExport& request) = 0;
     // The flow every invoice workspace hands its editors' requests to
-    // (`InvoiceWorkspace::setExportFlow` sets it).
-    static InvoiceExportFlow& current();
+    // (`InvoiceWorkspace::setExportFlow` sets it); nullptr before the
+    // program installs it at start.
+    static InvoiceExportFlow* installed();
 };
 
 class InvoiceWorkspace : public QWidget, public PhoneListHost, public UnsavedWork {
@@ -112,7 +113,7 @@ class InvoiceWorkspace : public QWidget, public PhoneListHost, public UnsavedWor
     QScrollArea* tabStripScroll() const { return m_stripScroll; }
     PageSlider* pages() const { return m_pages; }
 
-    // The flow behind the PDF button; the stand-in when none is set.
+    // The flow behind the PDF button; nullptr takes it out.
     static void setExportFlow(InvoiceExportFlow* flow);
 
     // --- The narrow layout (below 600 pixels of window width) ---

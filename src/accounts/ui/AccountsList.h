@@ -1,3 +1,6 @@
+// src/accounts/ui/ holds the accounts list, ledger, form, movement dialog and
+// search menu.
+//
 // The list of every bank account or every cash box: totals per money unit,
 // the number of accounts, and each account as a card in a grid or a row in a
 // list (the setting "accountsView", shared by both kinds). An account opens

@@ -6,7 +6,7 @@
 #include "auth/ui/SignInCard.h"
 #include "auth/ui/SignInNotice.h"
 #include "auth/ui/SignInStyle.h"
-#include "auth/ui/StorageStandIns.h"
+#include "auth/ui/ServerDialogSeams.h"
 #include "storage/StorageService.h"
 #include "widgets/AppTheme.h"
 #include "widgets/BooksOpeningView.h"

@@ -1,7 +1,7 @@
 #include "backup/ui/BackupPage.h"
 
 #include "auth/UserService.h"
-#include "auth/ui/StorageStandIns.h"
+#include "auth/ui/ServerDialogSeams.h"
 #include "backup/BackupArchive.h"
 #include "backup/RestoreService.h"
 #include "backup/ui/BackupRow.h"

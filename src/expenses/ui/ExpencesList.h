@@ -1,3 +1,6 @@
+// src/expenses/ui/ holds the expenses list with its cards and sort menu, the
+// expense form, the category manager and the report.
+//
 // The expenses page: every expense of the books (the form's and those of
 // production runs and payroll payments) with totals per currency, category
 // pills, a search and three orders; it opens the form, the category manager

@@ -1,3 +1,6 @@
+// src/fastinvoices/ui/ holds the fast and pre-invoice editor FastBuySellTable,
+// its workspace FastBuySellFactorsList and list FastInvoiceList.
+//
 // The workspace of one kind of invoice without accounting effect ("Sell",
 // "Buy") or of pre-invoices ("PreSell", "PreBuy"): the list tab, one editor
 // tab per open invoice (kept alive while hidden) and a placeholder that opens

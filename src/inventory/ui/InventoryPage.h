@@ -1,3 +1,8 @@
+// src/inventory/ui/ holds the inventory page (its stock tab in
+// InventoryStockTab.cpp and stock card in InventoryStockCard.cpp sharing
+// InventoryPageParts.h), the transfer form and the warehouses; the accent's
+// tones are Inventory::tones().
+//
 // The one page of warehouses and stock: the stock of every stock-keeping
 // product per warehouse, the warehouses as cards and the warehouse transfers,
 // under one title bar whose "new" action follows the tab. It stores nothing

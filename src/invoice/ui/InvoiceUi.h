@@ -1,3 +1,7 @@
+// src/invoice/ui/ holds what both invoice editors draw: the money unit button
+// and warning, the moved-number toast, the logo helper InvoiceLogo, the row
+// cells and search fields.
+//
 // The small screen pieces of the invoice model that every editor shows: the
 // toast of a moved number, the money unit button and the mixed-units strip.
 #pragma once

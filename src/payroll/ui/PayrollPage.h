@@ -1,3 +1,7 @@
+// src/payroll/ui/ holds the payroll home, rates page, employees page and
+// employee dialog, the monthly run page with its rows and payments card; the
+// amount fields go over the shared PriceInputValidator.
+//
 // The payroll home: for one Jalali year, whether its rates are ready, four
 // figures, one tile per month that has begun and a few notes. It opens the
 // employees, the yearly rates and the run of a month, and reads everything

@@ -633,7 +633,8 @@ QCoro::Task<void> PayrollRunPage::_confirmDelete() {
 }
 
 QCoro::Task<void> PayrollRunPage::_export(std::optional<Payslip> only) {
-    if (!m_run) co_return;
+    // The program installs the exporter at start; a page shown alone may have none.
+    if (!m_run || !PayslipPdfExport::installed()) co_return;
     QPointer<PayrollRunPage> self(this);
     PayslipExportKind kind = PayslipExportKind::payslips;
     if (!only) {
@@ -662,6 +663,7 @@ QCoro::Task<void> PayrollRunPage::_export(std::optional<Payslip> only) {
     }
     PayslipExportRequest request = PayslipExportRequest::of(kind, *m_run, std::move(only));
     PayslipPdfExport* exporter = PayslipPdfExport::installed();
+    if (!exporter) co_return;
     QCoro::Task<void> exporting = exporter->exportPayslips(this, std::move(request));
     co_await std::move(exporting);
 }

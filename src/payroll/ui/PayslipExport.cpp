@@ -1,15 +1,8 @@
 #include "payroll/ui/PayslipExport.h"
 
-#include "widgets/GlassToast.h"
-
 namespace {
 
 PayslipPdfExport* g_payslipExporter = nullptr;
-
-PayslipPdfStandIn& payslipStandIn() {
-    static PayslipPdfStandIn standIn;
-    return standIn;
-}
 
 } // namespace
 
@@ -30,23 +23,5 @@ void PayslipPdfExport::install(PayslipPdfExport* exporter) {
 }
 
 PayslipPdfExport* PayslipPdfExport::installed() {
-    return g_payslipExporter ? g_payslipExporter : &payslipStandIn();
-}
-
-bool PayslipPdfExport::isStandIn(const PayslipPdfExport* exporter) {
-    return exporter == &payslipStandIn();
-}
-
-QString PayslipPdfStandIn::laterText() {
-    return QStringLiteral("خروجی PDF فیش حقوقی در نسخه‌های بعدی می‌آید.");
-}
-
-QCoro::Task<void> PayslipPdfStandIn::exportPayslips(QWidget* context, PayslipExportRequest request) {
-    Q_UNUSED(request);
-    GlassToast::showGlassToast(laterText(), {.caption = QStringLiteral("به‌زودی"),
-                                             .context = context,
-                                             .duration = {},
-                                             .icon = {},
-                                             .kind = GlassToastKind::info});
-    co_return;
+    return g_payslipExporter;
 }

@@ -1,8 +1,8 @@
 // The payslip documents of a run page: the page says what is to be printed
 // (every payslip, one payslip, or the month's list) and with which page
 // orientation the options sheet starts; the exporter installed by the PDF
-// area asks the options, makes the document and does what was chosen. Until
-// one is installed a stand-in only says that the documents come later.
+// area asks the options, makes the document and does what was chosen. The
+// program installs it at start.
 #pragma once
 
 #include "payroll/PayrollRun.h"
@@ -35,16 +35,8 @@ class PayslipPdfExport {
     virtual ~PayslipPdfExport() = default;
     virtual QCoro::Task<void> exportPayslips(QWidget* context, PayslipExportRequest request) = 0;
 
-    // Not owned; nullptr puts the stand-in back.
+    // Not owned; nullptr takes it out.
     static void install(PayslipPdfExport* exporter);
-    // The installed exporter, else the stand-in.
+    // The installed exporter; nullptr before the program installs one.
     static PayslipPdfExport* installed();
-    static bool isStandIn(const PayslipPdfExport* exporter);
-};
-
-// Writes nothing: an info toast that payslip PDFs come in a later version.
-class PayslipPdfStandIn final : public PayslipPdfExport {
-  public:
-    static QString laterText();
-    QCoro::Task<void> exportPayslips(QWidget* context, PayslipExportRequest request) override;
 };

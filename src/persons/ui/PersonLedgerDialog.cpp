@@ -121,23 +121,12 @@ class Pdf {
     }
 };
 
-// Without an installed output nothing can be written; said, not failed.
-class UnwiredPdfOutput final : public PersonLedgerDialog::PdfOutput {
-  public:
-    QCoro::Task<bool> printPersonLedger(QWidget* context, const PersonLedgerDialog::LedgerPrint&) override {
-        GlassToast::showGlassToast(QStringLiteral("خروجی PDF در این اجرا در دسترس نیست."),
-                                   {.context = context, .kind = GlassToastKind::info});
-        co_return true;
-    }
-};
-
 } // namespace
 
 namespace PersonLedgerDialog {
 
-PdfOutput& pdfOutput() {
-    if (!Pdf::current()) Pdf::current() = std::make_shared<UnwiredPdfOutput>();
-    return *Pdf::current();
+PdfOutput* pdfOutput() {
+    return Pdf::current().get();
 }
 
 void setPdfOutput(std::shared_ptr<PdfOutput> output) {
@@ -167,7 +156,10 @@ struct Opened {
 };
 
 QCoro::Task<void> printLedger(QPointer<QWidget> where, std::shared_ptr<const LedgerPrint> print) {
-    QCoro::Task<bool> printing = PersonLedgerDialog::pdfOutput().printPersonLedger(where, *print);
+    // The program installs the output at start; a dialog shown alone may have none.
+    PersonLedgerDialog::PdfOutput* output = PersonLedgerDialog::pdfOutput();
+    if (!output) co_return;
+    QCoro::Task<bool> printing = output->printPersonLedger(where, *print);
     const bool done = co_await std::move(printing);
     if (!done && where)
         GlassToast::showGlassToast(QStringLiteral("ساخت فایل PDF انجام نشد."),

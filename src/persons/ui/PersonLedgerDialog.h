@@ -35,8 +35,8 @@ class PdfOutput {
     virtual ~PdfOutput() = default;
     virtual QCoro::Task<bool> printPersonLedger(QWidget* context, const LedgerPrint& print) = 0;
 };
-// The installed output; without one, a toast says that this build has none.
-PdfOutput& pdfOutput();
+// The installed output; nullptr before the program installs it at start.
+PdfOutput* pdfOutput();
 void setPdfOutput(std::shared_ptr<PdfOutput> output);
 
 // The page that opens an invoice of a mode on the invoice with the tag; the

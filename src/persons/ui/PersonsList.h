@@ -1,3 +1,7 @@
+// src/persons/ui/ holds the person form Newperson (its sections, preview and
+// save in NewpersonSections.cpp, NewpersonPreview.cpp and NewpersonSave.cpp
+// sharing NewpersonParts), the persons list, card and ledger dialog.
+//
 // The persons page: summary figures over every person, the group chips, a
 // searchable and sortable grid of person cards, a selection mode for
 // deleting or regrouping several persons, the detail dialog and the group

@@ -1,3 +1,6 @@
+// src/production/ui/ holds the cost method list and editor, the new production
+// page, and the production list with each run's detail and reversal.
+//
 // The production runs: summary figures, a search, three orders, a list or a
 // grid of run cards that open into the run's detail, and the reversal of a
 // run. The runs are never reordered in place: the page sorts the places of

@@ -115,31 +115,19 @@ QWidget* cells(const QList<QWidget*>& items, const QString& style = {}) {
     return row;
 }
 
-// Only where nothing was installed (the products pages on their own, in tests).
-class NoPrinterNote final : public ExchangeReportPrinter {
-public:
-    QCoro::Task<void> printReport(QWidget* context, Json) override {
-        GlassToast::showGlassToast(QStringLiteral("چاپ گزارش در دسترس نیست."),
-                                   {.caption = QStringLiteral("چاپ گزارش"), .context = context, .icon = std::nullopt,
-                                    .kind = GlassToastKind::info});
-        co_return;
-    }
-};
-
-ExchangeReportPrinter*& installed() {
+ExchangeReportPrinter*& installedPrinter() {
     static ExchangeReportPrinter* printer = nullptr;
     return printer;
 }
 
 } // namespace
 
-ExchangeReportPrinter& ExchangeReportPrinter::current() {
-    static NoPrinterNote none;
-    return installed() ? *installed() : none;
+ExchangeReportPrinter* ExchangeReportPrinter::installed() {
+    return installedPrinter();
 }
 
 void ExchangeReportPrinter::install(ExchangeReportPrinter* printer) {
-    installed() = printer;
+    installedPrinter() = printer;
 }
 
 ExchangeHistoryView::ExchangeHistoryView(Json product, QWidget* parent) : QWidget(parent), m_product(std::move(product)) {
@@ -394,7 +382,8 @@ QCoro::Task<void> ExchangeHistoryView::drain() {
 }
 
 void ExchangeHistoryView::printReport() {
-    ExchangeReportPrinter::current().printReport(this, m_product);
+    // Installed at start; a page shown alone may have none.
+    if (ExchangeReportPrinter* printer = ExchangeReportPrinter::installed()) printer->printReport(this, m_product);
 }
 
 namespace ExchangeHistory {

@@ -14,12 +14,12 @@
 class QVBoxLayout;
 
 // Prints one product's movement report. The program installs the PDF one at
-// start-up; with none installed a note says printing is not available.
+// start-up.
 class ExchangeReportPrinter {
 public:
     virtual ~ExchangeReportPrinter() = default;
     virtual QCoro::Task<void> printReport(QWidget* context, Json product) = 0;
-    static ExchangeReportPrinter& current();
+    static ExchangeReportPrinter* installed();
     // Null takes the installed one away.
     static void install(ExchangeReportPrinter* printer);
 };

@@ -1,3 +1,11 @@
+// src/products/ui/ holds the products page (ProductsList; its header bar and
+// bulk actions in ProductsListToolbar.cpp, cards and grid in ProductCard,
+// category chips and manager in ProductCategoriesUi, sharing ProductsUiParts),
+// the product form Newproduct (its sections, preview and save in
+// NewproductSections.cpp, NewproductPreview.cpp and NewproductSave.cpp sharing
+// NewproductParts), the detail dialog and the history; the catalogue's filter
+// is ProductList::filteredProducts.
+//
 // The catalogue page: summary figures, a type filter, the category chips,
 // search, sort, a card-size toggle and a grid of product cards, with a
 // selection mode for moving or deleting several products at once. The cards

@@ -1,3 +1,6 @@
+// src/rates/ui/ holds the rates panel and page, the rate dialog, the fetch with
+// its toasts, the reports' conversion banner and the home strip's hint tile.
+//
 // A page holding only the rates panel, under a title bar with the back
 // button; the report banner and the home hint tile push it.
 #pragma once

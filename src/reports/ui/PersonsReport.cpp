@@ -196,10 +196,8 @@ QCoro::Task<void> PersonsReport::_exportPdf(QWidget* context, std::vector<Person
     // The rows' views are not needed beyond this point: the copies go on.
     rows.clear();
     ReportTablePdfExport* exporter = ReportTablePdfExport::installed();
-    if (!exporter) {
-        ReportTablePrint::showNoExport(context, "persons");
-        co_return;
-    }
+    // Installed at start; a page shown alone may have none.
+    if (!exporter) co_return;
     QCoro::Task<void> exported = exporter->exportPersonsReport(context, std::move(records));
     co_await std::move(exported);
 }

@@ -207,10 +207,8 @@ QCoro::Task<void> ProductsReport::_exportPdf(QWidget* context, std::vector<Produ
     for (const ProductsReportRow& row : rows) records.push_back(row.toJson());
     rows.clear();
     ReportTablePdfExport* exporter = ReportTablePdfExport::installed();
-    if (!exporter) {
-        ReportTablePrint::showNoExport(context, "products");
-        co_return;
-    }
+    // Installed at start; a page shown alone may have none.
+    if (!exporter) co_return;
     QCoro::Task<void> exported = exporter->exportProductsReport(context, std::move(records));
     co_await std::move(exported);
 }

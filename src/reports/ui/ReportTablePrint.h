@@ -27,7 +27,4 @@ class ReportTablePdfExport {
 namespace ReportTablePrint {
 // The toast of a report's print action when no row is shown.
 void showNothingToPrint(QWidget* context);
-// No export installed (a program assembled without the documents): the
-// error toast, and a line in the developer log.
-void showNoExport(QWidget* context, const char* report);
 } // namespace ReportTablePrint

@@ -1,3 +1,10 @@
+// src/reports/ui/ holds the financial summary, profit and loss and detailed
+// ledger pages with their statement blocks ReportPdfBlocks, and
+// ReportTableScreen, one searchable, sortable table of any row type drawing
+// only its visible rows, under the persons and products reports. Report pages
+// compute through the calculators and only arrange their results; an export
+// uses the figures of its start.
+//
 // One table page for the rows of a report, of any row type: a search field,
 // sorting by any column, resizable columns on wide windows and cards on
 // narrow ones, the row count and a print action. The reports give their rows,

@@ -4,7 +4,7 @@
 // form of what is typed; whether a password is right is the caller's say.
 #pragma once
 
-#include "auth/ui/StorageStandIns.h"
+#include "auth/ui/ServerDialogSeams.h"
 
 #include <QString>
 #include <optional>

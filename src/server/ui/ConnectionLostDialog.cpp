@@ -2,7 +2,7 @@
 
 #include "auth/AccountService.h"
 #include "auth/PhoneNumbers.h"
-#include "auth/ui/StorageStandIns.h"
+#include "auth/ui/ServerDialogSeams.h"
 #include "server/ui/ConnectionGuard.h"
 #include "server/ui/ViewerFrame.h"
 #include "storage/StorageService.h"

@@ -16,7 +16,6 @@
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
-#include "widgets/ComingLaterPage.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
@@ -347,8 +346,8 @@ void StoragePanel::buildBackup(QVBoxLayout* column) {
     m_backupButton = ButtonBuilders::outlinedButton(QStringLiteral("باز کردن صفحه پشتیبان‌گیری"), accent());
     m_backupButton->setObjectName(QStringLiteral("openBackup"));
     connect(m_backupButton, &QPushButton::clicked, this, [this] {
-        QWidget* page = backupPage() ? backupPage()() : new ComingLaterPage(QStringLiteral("پشتیبان‌گیری"));
-        PageKit::openPage(this, page);
+        // The program installs the way in at start.
+        if (backupPage()) PageKit::openPage(this, backupPage()());
     });
     rows->addWidget(m_backupButton, 0, Qt::AlignLeading);
     column->addWidget(frame);

@@ -1,7 +1,7 @@
 #include "server/ui/ViewerFrame.h"
 
 #include "auth/PhoneNumbers.h"
-#include "auth/ui/StorageStandIns.h"
+#include "auth/ui/ServerDialogSeams.h"
 #include "core/Database.h"
 #include "server/ui/ConnectionGuard.h"
 #include "storage/Jalali.h"

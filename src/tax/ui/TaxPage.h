@@ -1,3 +1,5 @@
+// src/tax/ui/ holds the tax page and the VAT payment dialog.
+//
 // The tax page: the VAT of a period chosen by dates or by Jalali season (the
 // headline, the figures, the return summary, the four seasons of the year,
 // the payments made with their dialog and reversal, the payroll income tax,

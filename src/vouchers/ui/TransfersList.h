@@ -1,3 +1,7 @@
+// src/vouchers/ui/ holds the voucher form NewTransfer, the receipts and
+// payments list TransfersList, and the cheque book CheckbookList with its
+// action dialogs.
+//
 // The receipts or the payments: totals per money unit, a bar of kinds with
 // their counts, a search, a sort menu and one card per voucher, which opens
 // the voucher form or is marked for deletion. Marks follow the vouchers

@@ -327,11 +327,11 @@ void ProductHistoryTest::printReachesTheInstalledPrinterOnce() {
     QCOMPARE(printer.tags.size(), 2);
     QVERIFY(toastCaption().isEmpty());
 
-    // With nothing installed the action only says so.
+    // With nothing installed the action does nothing.
     ExchangeReportPrinter::install(nullptr);
     print->click();
     QCOMPARE(printer.tags.size(), 2);
-    QCOMPARE(toastCaption(), QStringLiteral("چاپ گزارش"));
+    QVERIFY(toastCaption().isEmpty());
 }
 
 void ProductHistoryTest::theDialogShowsItsCloseButton_data() {

@@ -1,4 +1,4 @@
-#include "auth/ui/StorageStandIns.h"
+#include "auth/ui/ServerDialogSeams.h"
 
 #include "platform/DevLog.h"
 
