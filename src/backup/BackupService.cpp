@@ -454,7 +454,7 @@ std::optional<QString> verifyBackup(const QString& file) {
     QStringList incomplete;
     for (const auto& [name, size] : expected) {
         const auto found =
-            std::find_if(inZip.begin(), inZip.end(), [&](const auto& e) { return e.first == name; });
+            std::find_if(inZip.begin(), inZip.end(), [&name = name](const auto& e) { return e.first == name; });
         const QString label = sectionNameForFile(name);
         if (found == inZip.end()) {
             if (!missing.contains(label)) missing << label;

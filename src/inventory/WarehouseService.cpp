@@ -800,7 +800,7 @@ QStringList transferProblems(const TransferBooks& books, const QString& tag,
         auto productStock = afterIndex.find(productTag);
         if (productStock == afterIndex.end()) continue;
         auto entry = std::find_if(productStock->second.begin(), productStock->second.end(),
-                                  [&](const auto& e) { return e.first == warehouse; });
+                                  [&warehouse = warehouse](const auto& e) { return e.first == warehouse; });
         if (entry == productStock->second.end()) continue;
         const Decimal stockAfter = entry->second;
         Decimal stockBefore;

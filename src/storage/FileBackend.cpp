@@ -527,8 +527,10 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
         std::vector<std::pair<QString, std::shared_ptr<const std::string>>> before;
     };
     std::vector<Step> steps;
-    for (auto& [section, slices] : sections)
-        for (SliceChange& change : slices) {
+    for (auto& entry : sections) {
+        // A named reference, not a structured binding: lambdas capture it on every compiler.
+        const auto& section = entry.first;
+        for (SliceChange& change : entry.second) {
             containerName(section, m_phone, change.slice.year);
             auto it = std::find_if(steps.begin(), steps.end(), [&](const Step& step) {
                 return step.section == section && step.year == change.slice.year;
@@ -536,6 +538,7 @@ QCoro::Task<void> FileBackend::writeGroup(SectionChanges sections) {
             if (it == steps.end()) it = steps.insert(steps.end(), Step{section, change.slice.year, nullptr, {}, {}});
             it->changes.push_back(std::move(change));
         }
+    }
     sections.clear();
     if (steps.empty()) co_return;
     for (Step& step : steps) {

@@ -200,7 +200,7 @@ void AccountLedger::rebuild() {
         QPushButton* button = ButtonBuilders::tonalButton(label, colour);
         button->setObjectName(QStringLiteral("action-") + kind);
         connect(button, &QPushButton::clicked, this,
-                [this, kind] { showAccountMovementDialog(this, m_config, kind, m_tag); });
+                [this, kind = kind] { showAccountMovementDialog(this, m_config, kind, m_tag); });
         actions->addWidget(button, 1);
     }
     column.layout->addLayout(actions);

@@ -258,7 +258,7 @@ void AccountsList::rebuild() {
         segment->setFont(QFont(AppFonts::icons()));
         const char32_t glyph = value == QLatin1String("grid") ? 0xE9B0 : 0xE8E9;
         segment->setText(QString::fromUcs4(&glyph, 1));
-        connect(segment, &QToolButton::clicked, this, [value] { Database::mainCTRL().setAccountsView(value); });
+        connect(segment, &QToolButton::clicked, this, [value = value] { Database::mainCTRL().setAccountsView(value); });
         heading->addWidget(segment);
     }
     column.layout->addLayout(heading);

@@ -59,7 +59,7 @@ _CategoryChipsBar::_CategoryChipsBar(const Entries& entries, const QString& sele
                                          .arg(ProductTones::products().name(), QColor(ProductTones::products().red(), ProductTones::products().green(), ProductTones::products().blue(), 36).name(QColor::HexArgb))
                                    : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }")
                                          .arg(LedgerTones::line(AppTheme::current()).name()));
-        connect(chip, &QPushButton::clicked, this, [this, onChoose, key] {
+        connect(chip, &QPushButton::clicked, this, [this, onChoose, key = key] {
             if (!m_dragging && onChoose) onChoose(key);
         });
         if (!all) chip->installEventFilter(this);

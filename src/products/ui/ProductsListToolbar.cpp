@@ -260,7 +260,7 @@ QWidget* ProductsList::buildHeader() {
             f.setBold(true);
             action->setFont(f);
         }
-        connect(action, &QAction::triggered, this, [this, key] { setSort(key); });
+        connect(action, &QAction::triggered, this, [this, key = key] { setSort(key); });
     }
     sort->setMenu(menu);
     row->addWidget(sort);

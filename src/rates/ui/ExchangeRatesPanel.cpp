@@ -441,7 +441,7 @@ QWidget* ExchangeRatesPanel::serviceSection() {
                                      : ButtonBuilders::outlinedButton(label, accent());
         button->setObjectName(QStringLiteral("provider-") + value);
         group->addButton(button);
-        connect(button, &QPushButton::clicked, this, [self, value, chosen] {
+        connect(button, &QPushButton::clicked, this, [self, value = value, chosen = chosen] {
             if (chosen || !self) return;
             [](QPointer<ExchangeRatesPanel> panel, QString provider) -> QCoro::Task<void> {
                 QCoro::Task<WriteOutcome> writing = _rates()->setApiProvider(provider);
