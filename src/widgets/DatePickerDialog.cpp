@@ -44,6 +44,17 @@ QString persianDate(const JalaliDate& date) {
     return AmountText::localizeDigits(JalaliDates::formatJalali(date));
 }
 
+// The stack asks only for the page it shows: the calendar's height must not
+// hold the shorter typing form's dialog open.
+void showPage(QStackedWidget* stack, QWidget* shown) {
+    for (int i = 0; i < stack->count(); ++i) {
+        QWidget* page = stack->widget(i);
+        const auto policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(policy, policy);
+    }
+    stack->setCurrentWidget(shown);
+}
+
 bool wholeNumber(const QString& text) {
     return !text.isEmpty() &&
            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -178,6 +189,7 @@ DatePickerDialog::DatePickerDialog(Options options, QWidget* parent)
     formColumn->setContentsMargins(0, 0, 0, 0);
     formColumn->addWidget(new AccentFormTheme(accent, inner));
     m_content->addWidget(m_form);
+    showPage(m_content, m_calendar);
 
     // The actions at the end side: cancel, then OK.
     m_cancel = AppDialogShell::textButton(QStringLiteral("لغو"), accent);
@@ -352,14 +364,14 @@ void DatePickerDialog::handleEntryModeToggle() {
                              .arg(m_selectedDate.year)
                              .arg(m_selectedDate.month)
                              .arg(m_selectedDate.day));
-        m_content->setCurrentWidget(m_form);
+        showPage(m_content, m_form);
         m_input->setFocus(Qt::OtherFocusReason);
         m_input->selectAll();
     } else {
         saveInput();
         m_entryMode = EntryMode::calendar;
         m_calendar->setSelectedDate(m_selectedDate);
-        m_content->setCurrentWidget(m_calendar);
+        showPage(m_content, m_calendar);
         m_calendar->dayGrid()->setFocus(Qt::OtherFocusReason);
     }
     refreshHeader();

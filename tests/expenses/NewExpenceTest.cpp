@@ -9,6 +9,7 @@
 #include "core/JalaliDates.h"
 #include "support/AnimationClock.h"
 #include "support/BidiOrder.h"
+#include "support/ControlFits.h"
 #include "widgets/HoldToCancelButton.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/LedgerBadge.h"
@@ -43,6 +44,8 @@ class NewExpenceTest : public QObject {
     void aDeletedCategoryShowsNoSelection();
     void sectionsStandSideBySideFromAThousand_data();
     void sectionsStandSideBySideFromAThousand();
+    void theFormNeedsNoSidewaysScroll_data();
+    void theFormNeedsNoSidewaysScroll();
     void theDateFieldShowsOneCalendar();
     void holdToCancel();
     void twoSavesInOneTurnStoreOnce();
@@ -204,6 +207,21 @@ void NewExpenceTest::sectionsStandSideBySideFromAThousand() {
     auto* money = page->findChild<QWidget*>(QStringLiteral("moneySection"));
     auto* kind = page->findChild<QWidget*>(QStringLiteral("kindSection"));
     QCOMPARE(money->mapTo(page, QPoint()).y() < kind->mapTo(page, QPoint()).y() + kind->height(), two);
+}
+
+void NewExpenceTest::theFormNeedsNoSidewaysScroll_data() {
+    QTest::addColumn<int>("width");
+    for (const int width : {420, 1024, 1280}) QTest::addRow("%d", width) << width;
+}
+
+// Taller than the window, the form shows a vertical bar; its columns keep
+// to the room the bar leaves.
+void NewExpenceTest::theFormNeedsNoSidewaysScroll() {
+    QFETCH(int, width);
+    screens->window->resize(width, 800);
+    NewExpence* page = open();
+    QCoreApplication::processEvents();
+    QCOMPARE(ControlFits::wideScrolls(page), QStringList());
 }
 
 // Its calendar button is the field's only calendar: no icon of its own beside it.

@@ -13,6 +13,7 @@
 #include "widgets/TextBlock.h"
 
 #include "PersonsPages.h"
+#include "support/TextFits.h"
 #include "support/TypeText.h"
 
 #include <QContextMenuEvent>
@@ -75,6 +76,8 @@ class PersonsListTest : public QObject {
     void sortOrders();
     void gridColumns_data();
     void gridColumns();
+    void cardsShowTheirLinesWhole_data();
+    void cardsShowTheirLinesWhole();
     void searchNormalisesDigitsAndLeavesTheBalancesAlone();
     void selectionSurvivesAChipChangeAndIsDeleted();
     void moveToNoGroup();
@@ -196,6 +199,26 @@ void PersonsListTest::gridColumns() {
     QFETCH(bool, phone);
     QFETCH(int, columns);
     QCOMPARE(PersonsList::columnsFor(width, compact, phone), columns);
+}
+
+void PersonsListTest::cardsShowTheirLinesWhole_data() {
+    QTest::addColumn<int>("width");
+    for (const int width : {1280, 1024, 420}) QTest::addRow("%d", width) << width;
+}
+
+// Every card size, the phone's smallest too, gives its lines their height.
+void PersonsListTest::cardsShowTheirLinesWhole() {
+    QFETCH(int, width);
+    PersonsPages::setPersons(Json::array({withBalance(PersonsPages::person("PA", 1, "علی"), 1500),
+                                          PersonsPages::person("PB", 2, "مریم")}));
+    books.window->resize(width, 800);
+    PersonsList* page = openList();
+    QWidget* shown = card(page, "PA");
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(TextFits::cutTexts(shown), QStringList());
+    for (TextBlock* block : shown->findChildren<TextBlock*>())
+        if (block->isVisibleTo(shown))
+            QVERIFY2(block->height() + 1 >= block->minimumSizeHint().height(), qPrintable(TextFits::pathOf(block)));
 }
 
 void PersonsListTest::searchNormalisesDigitsAndLeavesTheBalancesAlone() {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QtTest>
 #include <memory>
 
@@ -293,6 +294,8 @@ void DatePickerTest::dialogSizeFollowsModeAndWindow_data() {
     QTest::newRow("upright, calendar") << QSize(500, 900) << false << QSize(328, 512) << false;
     QTest::newRow("upright, typing") << QSize(500, 900) << true << QSize(328, 270) << false;
     QTest::newRow("upright and low: the header alone") << QSize(300, 310) << false << QSize(220, 262) << true;
+    QTest::newRow("desktop, typing") << QSize(1280, 800) << true << QSize(496, 160) << false;
+    QTest::newRow("phone, typing") << QSize(420, 800) << true << QSize(328, 270) << false;
 }
 
 void DatePickerTest::dialogSizeFollowsModeAndWindow() {
@@ -311,6 +314,16 @@ void DatePickerTest::dialogSizeFollowsModeAndWindow() {
     animations.advance(DatePickerDialog::kSizeAnimationMs + 20);
     QCOMPARE(picker->size(), card);
     QCOMPARE(picker->showsOnlyHeader(), onlyHeader);
+    // The page shown gets the height it needs and the parts keep apart:
+    // the hidden page's needs do not count.
+    auto* content = picker->findChild<QStackedWidget*>();
+    if (!onlyHeader) {
+        QVERIFY2(content->height() >= content->minimumSizeHint().height(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(content->height()).arg(content->minimumSizeHint().height())));
+        for (QWidget* part : picker->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (part != content && part->isVisibleTo(picker))
+                QVERIFY2(!part->geometry().intersects(content->geometry()), part->metaObject()->className());
+    }
     // The header names the selected day in Persian.
     QCOMPARE(picker->headerTitle(), QStringLiteral("سه\u200cشنبه، ۹\u00a0مرداد\u00a0۱۴۰۳"));
     QVERIFY(persianOnly(picker->headerTitle()));

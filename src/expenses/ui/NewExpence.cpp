@@ -88,6 +88,9 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     scroll->setObjectName(QStringLiteral("expenceBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->installEventFilter(this);
+    m_scroll = scroll;
     m_body = new QWidget;
     auto* centring = new QHBoxLayout(m_body);
     centring->setContentsMargins(16, 16, 16, 16);
@@ -359,8 +362,19 @@ void NewExpence::resizeEvent(QResizeEvent* event) {
         m_twoColumns = two;
         layOut();
     }
-    QWidget* holder = m_columns->parentWidget();
-    holder->setFixedWidth(std::max(0, std::min(width() - 32, m_twoColumns ? 1240 : 720)));
+    fitColumns();
+}
+
+// The columns take the viewport's width, which leaves out a vertical scroll
+// bar; the page's own width would run under it.
+void NewExpence::fitColumns() {
+    const int room = m_scroll->viewport()->width();
+    m_columns->parentWidget()->setFixedWidth(std::max(0, std::min(room - 32, m_twoColumns ? 1240 : 720)));
+}
+
+bool NewExpence::eventFilter(QObject* watched, QEvent* event) {
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 Json NewExpence::sources() const { return AccountConfig::allAccounts(); }

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class AccountSearchMenu;
+class QScrollArea;
 class HoldToCancelButton;
 class JalaliDateField;
 class QAbstractButton;
@@ -76,8 +77,10 @@ class NewExpence final : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void fitColumns();
     QWidget* section(const QString& key, char32_t icon, const QString& title, const QString& subtitle,
                      QBoxLayout*& controls);
     void layOut();
@@ -102,6 +105,7 @@ class NewExpence final : public QWidget {
     bool m_twoColumns = false;
 
     QWidget* m_body = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QBoxLayout* m_columns = nullptr;
     QBoxLayout* m_right = nullptr;
     QBoxLayout* m_left = nullptr;

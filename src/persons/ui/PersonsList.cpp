@@ -279,9 +279,13 @@ void PersonsList::drawCards() {
         callbacks.remove = [this, person] { _deletePerson(person); };
         cards << new _PersonCard(person, balance, m_code, size, m_selection.contains(tag), m_selecting, callbacks);
     }
+    // The cards stand as tall as their lines need, at least their size's
+    // usual height: the smallest cards' lines need more than it gives.
+    int cardHeight = _PersonCard::heightOf(size);
+    for (QWidget* card : cards) cardHeight = std::max(cardHeight, card->layout()->minimumSize().height());
+    for (QWidget* card : cards) card->setFixedHeight(cardHeight);
     const int gap = compact ? 10 : 14;
-    auto* grid = new CardGrid(cards, gap, compact ? (phone ? 150 : 215) : 290, compact ? 7 : 5,
-                              _PersonCard::heightOf(size));
+    auto* grid = new CardGrid(cards, gap, compact ? (phone ? 150 : 215) : 290, compact ? 7 : 5, cardHeight);
     grid->setObjectName(QStringLiteral("cards"));
     m_body->addWidget(grid);
     m_cards = grid;

@@ -177,11 +177,19 @@ void ProductsList::_refresh() {
 
 void ProductsList::rebuildNow() {
     m_refreshQueued = false;
+    m_builtForPhone = LedgerUi::isPhoneWidth(this);
     PageKit::clearLayout(m_layout);
     m_grid = nullptr;
     m_layout->addWidget(buildHeader());
     m_layout->addWidget(buildBody(), 1);
     emit redrawn();
+}
+
+// The page is built before it stands in its window: a window across the
+// phone width asks for the other header and body.
+void ProductsList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (LedgerUi::isPhoneWidth(this) != m_builtForPhone) _refresh();
 }
 
 QWidget* ProductsList::summary(JsonView products) {

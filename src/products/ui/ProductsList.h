@@ -72,6 +72,9 @@ public:
 Q_SIGNALS:
     void redrawn();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void _refresh();
     void rebuildNow();
@@ -91,4 +94,6 @@ private:
     QWidget* m_fab = nullptr;
     ProductGrid* m_grid = nullptr;
     bool m_refreshQueued = false;
+    // The window width the header and body were built for.
+    bool m_builtForPhone = false;
 };

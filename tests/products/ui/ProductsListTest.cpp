@@ -10,6 +10,7 @@
 #include "ProductsUiSupport.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "products/ProductList.h"
+#include "support/ControlFits.h"
 #include "support/TextFits.h"
 #include "support/TypeText.h"
 #include "widgets/TextBlock.h"
@@ -104,6 +105,8 @@ class ProductsListTest : public QObject {
     void deletingOneAndSeveral();
     void anEmptyListShowsOnlyTheEmptyState_data();
     void anEmptyListShowsOnlyTheEmptyState();
+    void theListFitsTheWindow_data();
+    void theListFitsTheWindow();
     void aCardShowsItsNameAsTyped_data();
     void aCardShowsItsNameAsTyped();
     void theCardSizeIsStored();
@@ -341,6 +344,28 @@ void ProductsListTest::anEmptyListShowsOnlyTheEmptyState() {
     settleList();
     QVERIFY(page->findChild<QWidget*>("noResults"));
     QVERIFY(page->findChild<QWidget*>("summary"));
+}
+
+void ProductsListTest::theListFitsTheWindow_data() {
+    QTest::addColumn<int>("width");
+    for (const int width : {1280, 1024, 420}) QTest::addRow("%d", width) << width;
+}
+
+// Built before it stands in the window, the page follows the window's width:
+// at phone width the new-product button stands below the list, not in the header.
+void ProductsListTest::theListFitsTheWindow() {
+    QFETCH(int, width);
+    setProducts(catalogue());
+    run->window->resize(width, 800);
+    ProductsList* page = open();
+    settleList();
+    auto* header = page->findChild<QWidget*>(QStringLiteral("header"));
+    QVERIFY(header);
+    QVERIFY2(header->width() >= header->minimumSizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(header->width()).arg(header->minimumSizeHint().width())));
+    QCOMPARE(page->findChild<QWidget*>(QStringLiteral("newProduct")) != nullptr, width >= 600);
+    QCOMPARE(page->findChild<QWidget*>(QStringLiteral("floatingNew")) != nullptr, width < 600);
+    QCOMPARE(ControlFits::faults(page), QStringList());
 }
 
 void ProductsListTest::aCardShowsItsNameAsTyped_data() {
