@@ -14,6 +14,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
 
+#include <algorithm>
 #include <QAbstractAnimation>
 #include <QAnimationGroup>
 #include <QAbstractButton>
@@ -164,6 +165,12 @@ inline QSize leastSizeOf(const QWidget* widget) {
     if (policy.verticalPolicy() != QSizePolicy::Ignored)
         least.setHeight(policy.verticalPolicy() & QSizePolicy::ShrinkFlag ? hint.height()
                                                                           : std::max(wish.height(), hint.height()));
+    // A height that follows the width (wrapping lines, a flow of chips) is
+    // what it needs at the width it has, not at its narrowest.
+    if (widget->hasHeightForWidth() && widget->width() > 0) {
+        const int needed = widget->heightForWidth(widget->width());
+        if (needed >= 0) least.setHeight(std::min(least.height(), needed));
+    }
     if (widget->minimumWidth() > 0) least.setWidth(widget->minimumWidth());
     if (widget->minimumHeight() > 0) least.setHeight(widget->minimumHeight());
     return least.boundedTo(widget->maximumSize()).expandedTo(QSize(0, 0));
@@ -246,7 +253,9 @@ inline QList<Fault> faultsOf(QWidget* root, bool phoneWidth) {
         if (parent && !qobject_cast<QAbstractScrollArea*>(widget) && layoutHolds(parent->layout(), widget) &&
             widget->width() > 0 && widget->height() > 0) {
             const QSize least = leastSizeOf(widget);
-            if (widget->width() + 1 < least.width() || widget->height() + 1 < least.height()) {
+            // Two pixels spare: a focused field's thicker border grows its
+            // hint by one on each side while it keeps its place.
+            if (widget->width() + 2 < least.width() || widget->height() + 2 < least.height()) {
                 squeezed.insert(widget);
                 for (const QWidget* w = parent; w && w != root->parentWidget(); w = w->parentWidget())
                     aboveSqueezed.insert(w);
@@ -302,7 +311,11 @@ inline QList<Fault> faultsOf(QWidget* root, bool phoneWidth) {
             const QSize view = area->viewport()->size();
             const QScrollBar* across = area->horizontalScrollBar();
             const QScrollBar* down = area->verticalScrollBar();
-            if (content.width() > view.width() + across->maximum() - across->minimum() + 1 ||
+            // A strip with both bars off (a tab strip, a row of chips with
+            // arrows at its ends) is moved sideways by the wheel or its arrows.
+            const bool barlessStrip = area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                                      area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+            if ((!barlessStrip && content.width() > view.width() + across->maximum() - across->minimum() + 1) ||
                 content.height() > view.height() + down->maximum() - down->minimum() + 1)
                 faults.append({nameOf(widget), QStringLiteral("content cut off with no scroll"),
                                QStringLiteral("content %1×%2 in a view of %3×%4").arg(content.width())
