@@ -294,6 +294,7 @@ const auto resendText = std::make_shared<const std::string>(BooksStore::resendMa
 } // namespace
 std::function<void(std::exception_ptr)> BooksStore::onSaveResult;
 std::function<void(const QString&, const QString&)> BooksStore::onReadOnlyWrite;
+std::function<bool(const BooksStore&)> BooksStore::onMovedOn;
 std::function<bool(BooksStore&)> BooksStore::onClosedWrite;
 
 namespace {
@@ -590,7 +591,10 @@ QCoro::Task<WriteOutcome> BooksStore::writeHold(QString key, JsonHold value) {
 
 QCoro::Task<WriteOutcome> BooksStore::takeValue(QString key, JsonHold value) {
     const bool serverSide = m_backend->kind() != SliceBackend::Kind::files;
-    if (serverSide && m_backend->readOnly()) {
+    if (serverSide && m_backend->readOnly() && !m_retired && onMovedOn && onMovedOn(*this)) {
+        // Held like a write during a reopen: the successor stores it.
+        suspend();
+    } else if (serverSide && m_backend->readOnly()) {
         if (onReadOnlyWrite) onReadOnlyWrite(m_section, key);
         co_return WriteOutcome::refused(WriteOutcome::readOnlyText());
     }

@@ -117,6 +117,11 @@ class BooksStore final : public QObject {
     // are only moving to another backend, so the store keeps the write
     // (marked unsaved) until rebind(); false drops it (books closed for good).
     static std::function<bool(BooksStore& store)> onClosedWrite;
+    // True when the books of this store, on read-only books, are open on
+    // other, writable books now (read-only mode just ended and the sections
+    // are about to be opened there): a write is then kept for the successor
+    // instead of being refused.
+    static std::function<bool(const BooksStore& store)> onMovedOn;
     // Continues on another backend of the same books and sends every slice
     // that is not stored yet.
     QCoro::Task<void> rebind(std::shared_ptr<SliceBackend> backend);

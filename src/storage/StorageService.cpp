@@ -212,6 +212,11 @@ QCoro::Task<void> StorageService::loadConfig(QString folder) {
         c.setSettings(PgSettings::fromJson(*pg));
     BooksStore::onSaveResult = onSaveResult;
     BooksStore::onClosedWrite = ::onClosedWrite;
+    BooksStore::onMovedOn = [](const BooksStore& store) {
+        const StorageController& c = StorageService::storageCTRL();
+        return c.backend && c.backend != store.backend() && c.backend->kind() != SliceBackend::Kind::files &&
+               writable(c.backend) && !c.viewer();
+    };
 }
 
 QCoro::Task<void> StorageService::saveConfig(std::optional<StorageKind> kind, std::optional<PgSettings> pg) {
@@ -807,6 +812,7 @@ void StorageService::resetForTests() {
     onRemoteChange = nullptr;
     BooksStore::onSaveResult = nullptr;
     BooksStore::onClosedWrite = nullptr;
+    BooksStore::onMovedOn = nullptr;
 }
 
 // The server paths, through whatever the server layer installed.

@@ -545,6 +545,36 @@ TEST_F(StorageServiceTest, WritesRefusedByAReplacedBackendReachTheNextOne) {
     }));
 }
 
+TEST_F(StorageServiceTest, AWriteOnTheOfflineCopyAfterTheServerCameBackReachesTheServer) {
+    useServer();
+    server->reachable = false;
+    server->mirrors[kPhone] = std::make_shared<FakeFileMirror>();
+    server->mirrors[kPhone]->sections["SellDB"].set("Note", {{0, Json("offline")}});
+    await(StorageService::connect(data, kPhone));
+    ASSERT_TRUE(ctrl().viewer());
+    std::unique_ptr<BooksStore> store(await(StorageService::openSection("SellDB", data, kPhone)));
+    ASSERT_EQ(store->backend()->kind(), SliceBackend::Kind::mirror);
+
+    // The server is back and read-only mode is over; the sections are not
+    // opened on its books yet. A write through the store still on the copy
+    // is kept for its successor, not refused as read-only.
+    server->reachable = true;
+    await(StorageService::connect(data, kPhone));
+    ASSERT_FALSE(ctrl().viewer());
+    const WriteOutcome outcome = await(store->write("Note", "typed as the banner went"));
+    EXPECT_NE(outcome.status, WriteOutcome::Status::refused) << outcome.reason.toStdString();
+    EXPECT_TRUE(readOnlyWrites.empty());
+    EXPECT_EQ(*store->read("Note"), "typed as the banner went");
+
+    std::unique_ptr<BooksStore> successor(await(StorageService::openSection("SellDB", data, kPhone)));
+    ASSERT_EQ(successor->backend(), ctrl().backend);
+    await(store->handOverTo(successor.get()));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto* n = server->books[kPhone].sections["SellDB"].find("Note");
+        return n && n->at(0).value == "typed as the banner went";
+    }));
+}
+
 TEST_F(StorageServiceTest, ViewerModeOnTheServerBackend) {
     useServer();
     await(StorageService::connect(data, kPhone));
