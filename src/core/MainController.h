@@ -64,6 +64,7 @@ public:
     // Opens "MainDB" of phone() and reads every setting.
     QCoro::Task<void> reloadMain(QString folder);
     // Opens every section of phone()'s books; see Database::openBooks.
+    using DataController::initDatabase;
     QCoro::Task<void> initDatabase(QString folder);
     void adopt(BooksStore* store) override;
 

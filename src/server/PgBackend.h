@@ -159,7 +159,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // when it is free, else the smallest free (fillGaps) or one past the
     // largest taken. Claims older than a day, by the server's clock, lapse.
     QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
-                                 int preferred);
+                                 int preferred) override;
 
     const PgSettings& settings() const { return m_settings; }
     // The section's version as last loaded or committed here.

@@ -72,7 +72,7 @@ TEST_F(AccountBalancesTest, BalancesTable) {
          },
          0, -600000},
         {"opening, earlier invoices of all four lists, receipt and payment",
-         [t, day](AccountBalancesTest& f) {
+         [t](AccountBalancesTest& f) {
              f.persons(Json::array({person(500000)}));
              setList(Database::sellCTRL(), "AccSellFactorsList", Json::array({invoice("S1", 200000, t - day)}));
              setList(Database::buyCTRL(), "AccBuyFactorsList", Json::array({invoice("B1", 50000, t - day)}));

@@ -530,7 +530,7 @@ QList<SweepShownText> sweepShownTextsOf(QWidget* root) {
                 add(box->itemText(i), font);
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
                    view && !qobject_cast<QHeaderView*>(view) &&
-                   typeid(*view->itemDelegate()) == typeid(QStyledItemDelegate)) {
+                   view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject) {
             // A view with a delegate of its own paints its cards itself.
             addModel(view->model(), font, 200);
         }

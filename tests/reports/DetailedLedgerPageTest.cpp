@@ -595,8 +595,10 @@ void DetailedLedgerPageTest::documentBlocksListKindsTextsAndTones() {
     const PdfBlocks blocks =
         ReportPdfBlocks::detailedLedgerPdfBlocks(entries, QStringLiteral("IRT"), QString());
     QStringList kinds;
-    for (const auto& block : blocks)
-        kinds << QString::fromLatin1(typeid(*block).name());
+    for (const auto& block : blocks) {
+        const auto& shown = *block;
+        kinds << QString::fromLatin1(typeid(shown).name());
+    }
     QCOMPARE(kinds,
              (QStringList{typeid(PdfStats).name(), typeid(PdfSectionTitle).name(), typeid(PdfTable).name(),
                           typeid(PdfSectionTitle).name(), typeid(PdfTable).name(), typeid(PdfNote).name()}));

@@ -1,4 +1,5 @@
 #include "widgets/DatePickerDialog.h"
+#include "WidgetTestTypes.h"
 
 #include "platform/testing/FakeClock.h"
 #include "support/AnimationClock.h"
@@ -333,4 +334,3 @@ void DatePickerTest::dialogSizeFollowsModeAndWindow() {
 
 QTEST_MAIN(DatePickerTest)
 #include "DatePickerTest.moc"
-#include "WidgetTestTypes.h"

@@ -2,6 +2,7 @@
 // (see the gallery/ folder beside the test binary) and fails on any Qt
 // warning printed meanwhile.
 #include "platform/testing/FakeClock.h"
+#include "WidgetTestTypes.h"
 #include "support/AnimationClock.h"
 #include "support/Gallery.h"
 #include "support/TypeText.h"
@@ -180,4 +181,3 @@ void DatesGalleryTest::render() {
 
 QTEST_MAIN(DatesGalleryTest)
 #include "DatesGalleryTest.moc"
-#include "WidgetTestTypes.h"

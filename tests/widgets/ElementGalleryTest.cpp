@@ -1,6 +1,7 @@
 // Renders every ledger element and dialog frame in both themes (see the
 // gallery/ folder beside the test binary) and fails on any Qt warning.
 #include "support/Gallery.h"
+#include "WidgetTestTypes.h"
 #include "widgets/AppDialog.h"
 #include "widgets/FileDragBox.h"
 #include "widgets/LedgerBadge.h"
@@ -256,4 +257,3 @@ void ElementGalleryTest::rendersCleanly() {
 
 QTEST_MAIN(ElementGalleryTest)
 #include "ElementGalleryTest.moc"
-#include "WidgetTestTypes.h"

@@ -359,7 +359,7 @@ void GridSearchPickerTest::theFieldKeepsTheFocusWhileOpen() {
 void GridSearchPickerTest::galleryOfTheOpenPicker() {
     QVERIFY(Gallery::render(
                 "grid-search-picker",
-                [this] {
+                [] {
                     auto page = std::make_unique<QWidget>();
                     page->setAutoFillBackground(true);
                     auto* field = new QLineEdit(QStringLiteral("ب"), page.get());

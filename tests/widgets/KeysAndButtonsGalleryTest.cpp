@@ -2,6 +2,7 @@
 // themes for a reviewer to look at (gallery/ beside the test binary); a Qt
 // warning printed while building or drawing one fails its render.
 #include "support/AnimationClock.h"
+#include "WidgetTestTypes.h"
 #include "support/Gallery.h"
 #include "widgets/AccentFormTheme.h"
 #include "widgets/AppBackButton.h"
@@ -234,4 +235,3 @@ void KeysAndButtonsGalleryTest::rendersWithoutWarnings() {
 
 QTEST_MAIN(KeysAndButtonsGalleryTest)
 #include "KeysAndButtonsGalleryTest.moc"
-#include "WidgetTestTypes.h"

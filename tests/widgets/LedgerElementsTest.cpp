@@ -1,4 +1,5 @@
 #include "support/AnimationClock.h"
+#include "WidgetTestTypes.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerStat.h"
 #include "widgets/LedgerUi.h"
@@ -352,4 +353,3 @@ void LedgerElementsTest::edgeArrowsShowWhereMoreContentLies() {
 
 QTEST_MAIN(LedgerElementsTest)
 #include "LedgerElementsTest.moc"
-#include "WidgetTestTypes.h"

@@ -1,4 +1,5 @@
 #include "widgets/ReportRangeBar.h"
+#include "WidgetTestTypes.h"
 
 #include "core/Units.h"
 #include "platform/testing/FakeClock.h"
@@ -281,4 +282,3 @@ void ReportElementsTest::heroFigureShrinksToFitButNeverGrows() {
 
 QTEST_MAIN(ReportElementsTest)
 #include "ReportElementsTest.moc"
-#include "WidgetTestTypes.h"

@@ -26,7 +26,7 @@ RowWarehouseButton::RowWarehouseButton(Entries entries, QString current, QColor 
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(6, 2, 6, 2);
     line->setSpacing(4);
-    auto glyph = [this](char32_t code, const QColor& tone, int side) {
+    auto glyph = [](char32_t code, const QColor& tone, int side) {
         auto* label = new QLabel;
         label->setPixmap(ElementStyle::glyphIcon(code, tone, side).pixmap(side, side));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
