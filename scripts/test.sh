@@ -16,9 +16,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUI
 cmake --build "$root/build-fuzz"
 
 # Line tables are all a sanitizer's report needs; full debug information
-# makes every object and link of this tree larger and slower. clang compiles
-# this tree in about half the time GCC takes, with the same sanitizers.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTOVINEL_SANITIZE=ON \
+# makes every object and link of this tree larger and slower.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTOVINEL_SANITIZE=ON \
   -DTOVINEL_FUZZ_BIN_DIR="$root/build-fuzz/fuzz" -DTOVINEL_FUZZ_SECONDS="${TOVINEL_FUZZ_SECONDS:-30}" >/dev/null
 cmake --build "$build"
 
