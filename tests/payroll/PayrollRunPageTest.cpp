@@ -207,7 +207,7 @@ void PayrollRunPageTest::storedFractionShowsAsStored() {
     h.settle();
     QCOMPARE(PayrollUi::parseAmount(inputOf(page, "P1", "ot")->text()), 7.5);
     QCOMPARE(page->rows()->row(QStringLiteral("P1"))->workText()->text(),
-             AmountText::localizeDigits(QStringLiteral("30 روز کارکرد  •  7.5 ساعت اضافه‌کاری")));
+             AmountText::localizeFigure(QStringLiteral("30 روز کارکرد  •  7.5 ساعت اضافه‌کاری")));
     QCOMPARE(page->inputsFor(QStringLiteral("P1")).overtimeHours, 7.5);
     // Untouched, the stored run keeps its 7.5 hours.
     QCOMPARE(PayrollService::payrollRunFor(1403, 7)->inputsFor(QStringLiteral("P1")).overtimeHours, 7.5);

@@ -183,7 +183,9 @@ void InvoicePdfExportTest::aSecondSaveKeepsTheFirstAndTheDialogNamesIt() {
     const QString stepped =
         PdfFileWriter::invoicesFolder() + QStringLiteral("/فاکتور_فروش بیسند_7_مشتری_1403-05-12 (2).pdf");
     QTRY_VERIFY(openDialog() && openDialog()->findChild<QLabel*>(QStringLiteral("path")));
-    QCOMPARE(openDialog()->findChild<QLabel*>(QStringLiteral("path"))->text(), stepped);
+    // The path stands as one left-to-right run.
+    QCOMPARE(openDialog()->findChild<QLabel*>(QStringLiteral("path"))->text(),
+             QChar(0x2066) + stepped + QChar(0x2069));
     click(QStringLiteral("close"));
     const std::optional<QString> secondPath = await(std::move(second));
     QCOMPARE(secondPath, std::optional<QString>(stepped));
