@@ -115,7 +115,13 @@ bool drawsPersianFigures(const QFont& font) {
 // - the seeded records' tags inside product names and codes ("کالا PRD_1",
 //   "C-PRD_1"): names and codes are the books' own text, shown as typed;
 // - the function keys' names (F1 … F12) on shortcut hints, as printed on the
-//   keys.
+//   keys;
+// - the server's address, port and login name, identifiers shown as typed.
+bool showsAnIdentifier(const QString& where) {
+    static const QRegularExpression fields(QStringLiteral("#server(Host|Port|User)$"));
+    return where.contains(fields);
+}
+
 QString withoutNonFigures(QString text) {
     static const QRegularExpression typed(QStringLiteral("[A-Z]{3}_[0-9]+"));
     static const QRegularExpression keys(QStringLiteral("\\bF[0-9]{1,2}\\b"));
@@ -128,7 +134,8 @@ struct DigitAudit {
 
     void check(const QString& where, const QString& text, const QFont& font) {
         static const QRegularExpression latinDigit(QStringLiteral("[0-9]"));
-        if (!withoutNonFigures(text).contains(latinDigit) || drawsPersianFigures(font)) return;
+        if (!withoutNonFigures(text).contains(latinDigit) || drawsPersianFigures(font) || showsAnIdentifier(where))
+            return;
         const QString fault = where + QStringLiteral(": «") + text + QStringLiteral("» in ") + font.family();
         if (!seen.contains(fault)) {
             seen.insert(fault);
