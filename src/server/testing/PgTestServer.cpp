@@ -215,6 +215,13 @@ void PgTestServer::stop() {
     g_postmaster = 0;
 }
 
+void PgTestServer::stopImmediately() {
+    if (m_pid <= 0) return;
+    run(asOwner({kBin + "pg_ctl", "-D", m_data, "-m", "immediate", "-w", "-t", "30", "stop"}));
+    m_pid = 0;
+    g_postmaster = 0;
+}
+
 void PgTestServer::kill() {
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGKILL);

@@ -42,6 +42,8 @@ class PgTestServer {
 
     // Fast shutdown, waiting for the end.
     void stop();
+    // Immediate shutdown (no checkpoint, sessions dropped), waiting for the end.
+    void stopImmediately();
     // SIGKILL, as a crash would.
     void kill();
     // Starts again on the same port and folder after stop() or kill().

@@ -1,0 +1,435 @@
+// Two computers on one real server's books while the server goes away and
+// comes back again and again: a fast stop, an immediate stop, a restart and a
+// stop in the middle of a commit, in a seeded order. This run is the first
+// computer; a second run of the program (started by the test) is the other,
+// which only reads. After each outage both reach read-only mode within one
+// guard period plus the connection's time limit, both come back without
+// being signed out, and at the end every change the first one kept is on the
+// server once and seen by the other, with nothing set aside. The guard's
+// second is shortened through the program's wait hook.
+#include "auth/SignInBooks.h"
+
+#include "auth/AccountService.h"
+#include "container/Completion.h"
+#include "core/Database.h"
+#include "server/PgBackend.h"
+#include "server/PgConnection.h"
+#include "server/PgServerAccess.h"
+#include "server/testing/PgTestServer.h"
+#include "server/ui/ConnectionGuard.h"
+#include "server/ui/ViewerFrame.h"
+#include "storage/StorageService.h"
+#include "storage/WriteOutcome.h"
+#include "widgets/AppDialogWindow.h"
+#include "widgets/AppFonts.h"
+#include "widgets/EscapeToBack.h"
+#include "widgets/Navigator.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <algorithm>
+#include <cstdio>
+#include <qcoro/qcorotimer.h>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+// One guard second lasts this long here.
+constexpr int kOutageTickMs = 100;
+constexpr int kOutageConnectMs = 1500;
+// Read-only mode comes within one guard period (the quiet one, the longer)
+// plus the connection's time limit.
+constexpr qint64 kOutageBoundMs = ConnectionGuard::kQuietSeconds * kOutageTickMs + kOutageConnectMs;
+
+qint64 outageNow() { return QDateTime::currentMSecsSinceEpoch(); }
+
+bool outageWait(const std::function<bool()>& done, int limitMs) {
+    const qint64 end = outageNow() + limitMs;
+    while (!done()) {
+        if (outageNow() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+Json outagePersons(const QStringList& tags) {
+    Json list = Json::array();
+    for (const QString& tag : tags)
+        list.push_back(Json::object({{"Tag", tag.toStdString()}, {"Name", "شخص " + tag.toStdString()}}));
+    return list;
+}
+
+QStringList outageTagsOf(const Json& list) {
+    QStringList tags;
+    if (list.is_array())
+        for (const Json& person : list) tags << QString::fromStdString(person.value("Tag", std::string()));
+    return tags;
+}
+
+// The program's settings that decide how quickly an outage is noticed and
+// left, shortened alike in both runs.
+void outageSpeedUp() {
+    ConnectionGuard::tcpLimit = std::chrono::milliseconds(300);
+    PgConnection::connectLimitMs = kOutageConnectMs;
+    PgConnection::statementLimitMs = 5000;
+    PgBackend::listenRetryMs = 200;
+    PgBackend::heartbeatMs = 1000;
+    PgBackend::probeLimitMs = 1000;
+    Database::hooks().wait = [](int ms) -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(std::max(1, ms * kOutageTickMs / 1000)));
+    };
+}
+
+void outageSettle() {
+    ConnectionGuard::tcpLimit = std::chrono::seconds(3);
+    PgConnection::connectLimitMs = 5000;
+    PgConnection::statementLimitMs = 60000;
+    PgBackend::listenRetryMs = 1000;
+    PgBackend::heartbeatMs = 10000;
+    PgBackend::probeLimitMs = 5000;
+    PgBackend::afterCipherCheck = nullptr;
+}
+
+// This run's books on the server at `port`, as the program opens them.
+void outageOpen(int port, const QString& phone) {
+    outageSpeedUp();
+    SignInBooks::start();
+    PgSettings base;
+    base.host = QStringLiteral("127.0.0.1");
+    base.port = port;
+    await(StorageService::saveConfig(StorageKind::postgres, base));
+    await(StorageService::saveLogin(base, phone, QStringLiteral("pw")));
+    SignInBooks::storePhone(phone);
+    await(AccountService::_openPhone(phone));
+}
+
+enum class Outage { fastStop, immediateStop, restart, stopInCommit };
+
+const char* outageName(Outage kind) {
+    switch (kind) {
+    case Outage::fastStop: return "fast stop";
+    case Outage::immediateStop: return "immediate stop";
+    case Outage::restart: return "restart";
+    case Outage::stopInCommit: return "stop during a commit";
+    }
+    return "";
+}
+
+qint64 outageMedian(QList<qint64> values) {
+    if (values.isEmpty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The other computer as the first one sees it, through the lines it prints.
+struct OtherComputer {
+    QProcess process;
+    QByteArray pending;
+    bool ready = false;
+    bool viewer = false;
+    qint64 viewerOnAt = 0;
+    qint64 viewerOffAt = 0;
+    QStringList locks;
+    std::optional<QStringList> persons;
+    std::optional<QString> setAside;
+
+    void read() {
+        pending += process.readAllStandardOutput();
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.first() == QLatin1String("ready")) ready = true;
+            else if (parts.first() == QLatin1String("viewer") && parts.size() == 3) {
+                viewer = parts[1] == QLatin1String("1");
+                (viewer ? viewerOnAt : viewerOffAt) = parts[2].toLongLong();
+            } else if (parts.first() == QLatin1String("locked")) locks << line;
+            else if (parts.first() == QLatin1String("persons"))
+                persons = parts.size() > 1 ? parts.mid(1) : QStringList();
+            else if (parts.first() == QLatin1String("setaside")) setAside = parts.mid(1).join(QLatin1Char(' '));
+        }
+    }
+    void send(const char* command) {
+        process.write(QByteArray(command) + '\n');
+        process.waitForBytesWritten(1000);
+    }
+};
+
+void outageSay(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void outageCloseDialogs() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<AppDialogWindow*>(top)) dialog->finish(std::nullopt);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class ServerOutageTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<SignInBooks> books_;
+    PgServerAccess access_;
+
+  private slots:
+    void initTestCase() { AppFonts::load(); }
+    void init() {
+        ServerAccess::install(&access_);
+        books_ = std::make_unique<SignInBooks>();
+    }
+    void cleanup() {
+        ConnectionGuard::resetForTests();
+        outageCloseDialogs();
+        if (auto pg = std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend))
+            await(pg->close());
+        books_.reset();
+        outageSettle();
+        ServerAccess::install(nullptr);
+    }
+
+    // The other computer: opens the same books, runs its guard, prints when
+    // read-only mode starts and ends and when it is signed out, and answers
+    // "report" with the persons it shows; "quit" ends it.
+    void otherComputer() {
+        const QString port = qEnvironmentVariable("TOVINEL_OUTAGE_PORT");
+        if (port.isEmpty()) QSKIP("only run by twentyOutagesOnTwoComputers");
+        const QString phone = qEnvironmentVariable("TOVINEL_OUTAGE_PHONE");
+        outageOpen(port.toInt(), phone);
+        QVERIFY(!AccountService::accountCTRL().locked());
+        QObject context;
+        connect(&StorageService::storageCTRL(), &StorageController::changed, &context, [](const QString& field) {
+            if (field != QLatin1String("viewer")) return;
+            outageSay("viewer " + QByteArray(StorageService::storageCTRL().viewer() ? "1 " : "0 ") +
+                      QByteArray::number(outageNow()));
+        });
+        connect(&AccountService::accountCTRL(), &AccountController::changed, &context, [](const QString& field) {
+            AccountController& account = AccountService::accountCTRL();
+            if (field == QLatin1String("locked") && account.locked())
+                outageSay("locked " + account.lockReason().toUtf8());
+        });
+        ConnectionGuard::start();
+        outageSay("ready");
+        QEventLoop loop;
+        QByteArray pending;
+        QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+        connect(&commands, &QSocketNotifier::activated, &context, [&] {
+            char buffer[256];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                loop.quit();
+                return;
+            }
+            pending.append(buffer, got);
+            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                const QByteArray command = pending.left(end).trimmed();
+                pending.remove(0, end + 1);
+                if (command == "report") {
+                    const QStringList tags = outageTagsOf(Database::personCTRL().get(QStringLiteral("PersonsList")));
+                    outageSay("persons " + tags.join(QLatin1Char(' ')).toUtf8());
+                } else if (command == "quit") {
+                    const QString path = StorageService::storageCTRL().setAsidePath();
+                    if (!path.isEmpty()) outageSay("setaside " + path.toUtf8());
+                    loop.quit();
+                }
+            }
+        });
+        loop.exec();
+    }
+
+    void twentyOutagesOnTwoComputers() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = QStringLiteral("+989121000072");
+        const QString role = PgSettings::pgUserFor(phone), db = PgSettings::pgDatabaseFor(phone);
+        server.execAdmin(QStringLiteral("postgres"),
+                         QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'").arg(role));
+        server.execAdmin(QStringLiteral("postgres"),
+                         QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        AccountController& account = AccountService::accountCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        QStringList kept{QStringLiteral("P0")};
+        QVERIFY(await(Database::personCTRL().write(QStringLiteral("PersonsList"), outagePersons(kept))).isStored());
+
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
+        auto* page = new QWidget;
+        nav->push(page);
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        qint64 viewerOnAt = 0, viewerOffAt = 0;
+        QStringList locks;
+        QObject context;
+        connect(&c, &StorageController::changed, &context, [&](const QString& field) {
+            if (field == QLatin1String("viewer")) (c.viewer() ? viewerOnAt : viewerOffAt) = outageNow();
+        });
+        connect(&account, &AccountController::changed, &context, [&](const QString& field) {
+            if (field == QLatin1String("locked") && account.locked()) locks << account.lockReason();
+        });
+        ConnectionGuard::start();
+
+        OtherComputer other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOVINEL_OUTAGE_PORT"), QString::number(server.port()));
+        env.insert(QStringLiteral("TOVINEL_OUTAGE_PHONE"), phone);
+        other.process.setProcessEnvironment(env);
+        other.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        connect(&other.process, &QProcess::readyReadStandardOutput, &context, [&] { other.read(); });
+        other.process.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("ServerOutageTest"), QStringLiteral("otherComputer")});
+        QVERIFY(outageWait([&] { return other.ready; }, 60000));
+
+        const unsigned seed = qEnvironmentVariableIsSet("TOVINEL_OUTAGE_SEED")
+                                  ? qEnvironmentVariableIntValue("TOVINEL_OUTAGE_SEED")
+                                  : 72u;
+        std::mt19937 random(seed);
+        std::vector<Outage> plan;
+        for (int i = 0; i < 5; ++i)
+            for (Outage kind : {Outage::fastStop, Outage::immediateStop, Outage::restart, Outage::stopInCommit})
+                plan.push_back(kind);
+        std::shuffle(plan.begin(), plan.end(), random);
+
+        QList<qint64> enterHere, enterThere, leaveHere, leaveThere;
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            const Outage kind = plan[i];
+            const QByteArray what = QByteArray::number(qulonglong(i)) + " (" + outageName(kind) + ", seed " +
+                                    QByteArray::number(seed) + ")";
+            // Both at work on the server first.
+            QVERIFY2(outageWait(
+                         [&] {
+                             return !c.viewer() && !other.viewer && c.connectionProblem().isEmpty() &&
+                                    !Database::reloading();
+                         },
+                         30000),
+                     what.constData());
+            const QString tag = QStringLiteral("P%1").arg(i + 1);
+            QStringList next = kept;
+            next << tag;
+
+            const qint64 stoppedAt = outageNow();
+            if (kind == Outage::stopInCommit) {
+                // The commit holds inside its transaction while the server stops.
+                auto gate = std::make_shared<Completion>();
+                bool paused = false;
+                PgBackend::afterCipherCheck = [gate, &paused]() -> QCoro::Task<void> {
+                    paused = true;
+                    co_await Completion::wait(gate);
+                };
+                QCoro::Task<WriteOutcome> writing =
+                    Database::personCTRL().write(QStringLiteral("PersonsList"), outagePersons(next));
+                QVERIFY2(outageWait([&] { return paused; }, 10000), what.constData());
+                server.stop();
+                gate->finish();
+                const WriteOutcome outcome = await(std::move(writing));
+                PgBackend::afterCipherCheck = nullptr;
+                QVERIFY2(outcome.status != WriteOutcome::Status::refused, what.constData());
+            } else {
+                const WriteOutcome outcome =
+                    await(Database::personCTRL().write(QStringLiteral("PersonsList"), outagePersons(next)));
+                // Just after read-only mode the sections may still be opening
+                // on the server's books: the write is then kept for them.
+                const bool kept = outcome.status == WriteOutcome::Status::unsaved &&
+                                  outcome.reason == WriteOutcome::reopeningText();
+                QVERIFY2(outcome.isStored() || kept,
+                         (what + ": " + outcome.reason.toUtf8() + " (books: " +
+                          (c.backend ? c.backend->label().toUtf8() + (c.backend->readOnly() ? " read-only" : "")
+                                     : QByteArray("none")) +
+                          "; persons: " + (Database::personCTRL().store() ? Database::personCTRL().store()->backend()->label().toUtf8() + " kind " + QByteArray::number(int(Database::personCTRL().store()->backend()->kind())) + (Database::personCTRL().store()->backend() == c.backend ? " same" : " other") : QByteArray("none")) +
+                          ")")
+                             .constData());
+                if (kind == Outage::immediateStop) server.stopImmediately();
+                else server.stop();
+                if (kind == Outage::restart) server.start();
+            }
+            kept = next;
+
+            if (kind != Outage::restart) {
+                // Down for a while, measured from the stop being asked for.
+                QVERIFY2(outageWait([&] { return c.viewer() && other.viewer; }, 20000), what.constData());
+                enterHere << viewerOnAt - stoppedAt;
+                enterThere << other.viewerOnAt - stoppedAt;
+                QVERIFY2(enterHere.last() <= kOutageBoundMs,
+                         (what + ": read-only here after " + QByteArray::number(enterHere.last()) + " ms").constData());
+                QVERIFY2(enterThere.last() <= kOutageBoundMs,
+                         (what + ": read-only there after " + QByteArray::number(enterThere.last()) + " ms").constData());
+                outageWait([] { return false; }, std::uniform_int_distribution<int>(200, 1200)(random));
+                QVERIFY2(c.viewer() && other.viewer, what.constData());
+                outageCloseDialogs();
+                server.start();
+            }
+            const qint64 startedAt = outageNow();
+            QVERIFY2(outageWait([&] { return !c.viewer() && !other.viewer && c.connectionProblem().isEmpty(); },
+                                30000),
+                     what.constData());
+            if (kind != Outage::restart) {
+                leaveHere << std::max<qint64>(0, viewerOffAt - startedAt);
+                leaveThere << std::max<qint64>(0, other.viewerOffAt - startedAt);
+            }
+            // Back where each was, signed in.
+            QVERIFY2(locks.isEmpty(), (what + ": " + locks.join(QStringLiteral("; ")).toUtf8()).constData());
+            QVERIFY2(other.locks.isEmpty(), (what + ": " + other.locks.join(QStringLiteral("; ")).toUtf8()).constData());
+            QVERIFY2(!account.locked() && account.activePhone() == phone, what.constData());
+            QCOMPARE(nav->top(), page);
+            outageCloseDialogs();
+        }
+
+        // Every kept change once: on the server, here and there.
+        await(StorageService::flush());
+        QVERIFY(outageWait([&] { return c.unsent() == 0; }, 20000));
+        QCOMPARE(outageTagsOf(Database::personCTRL().get(QStringLiteral("PersonsList"))), kept);
+        PgSettings direct = c.settings().forPhone(phone, QStringLiteral("pw"));
+        std::shared_ptr<PostgresBackend> reader = await(ServerAccess::current()->connect(
+            direct, phone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }, nullptr));
+        const SectionSlices slices = await(reader->load(QStringLiteral("PersonsDB")));
+        await(reader->close());
+        QStringList onServer;
+        for (const auto& [key, years] : slices)
+            if (key == "PersonsList")
+                for (const auto& [year, slice] : years) onServer << outageTagsOf(slice.value);
+        QCOMPARE(onServer, kept);
+        QVERIFY(outageWait(
+            [&] {
+                if (other.persons == kept) return true;
+                other.persons.reset();
+                other.send("report");
+                return outageWait([&] { return other.persons.has_value(); }, 2000) && other.persons == kept;
+            },
+            20000));
+        // Nothing set aside on either.
+        QVERIFY(c.setAsidePath().isEmpty());
+        other.send("quit");
+        QVERIFY(other.process.waitForFinished(60000));
+        other.read();
+        QVERIFY2(!other.setAside, qPrintable(other.setAside.value_or(QString())));
+        QCOMPARE(other.process.exitCode(), 0);
+
+        const auto line = [](const char* name, const QList<qint64>& values) {
+            return QByteArray(name) + ": median " + QByteArray::number(outageMedian(values)) + " ms, worst " +
+                   QByteArray::number(values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end())) +
+                   " ms";
+        };
+        qInfo().noquote() << "seed" << seed << "bound" << kOutageBoundMs << "ms";
+        qInfo().noquote() << line("read-only, this computer", enterHere);
+        qInfo().noquote() << line("read-only, other computer", enterThere);
+        qInfo().noquote() << line("back, this computer", leaveHere);
+        qInfo().noquote() << line("back, other computer", leaveThere);
+    }
+};
+
+QTEST_MAIN(ServerOutageTest)
+#include "ServerOutageTest.moc"
