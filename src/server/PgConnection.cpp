@@ -270,7 +270,8 @@ QByteArray PgConnection::passwordVerifier(const QString& user, const QString& pa
 
 void PgConnection::dropNotifiers() {
     // Unregistered before the socket closes; deleted later, as one of them
-    // may be the sender whose signal is being handled.
+    // may be the sender whose signal is being handled. Being our children,
+    // they go with us even when no event loop runs to delete them.
     for (QSocketNotifier** n : {&m_read, &m_write}) {
         if (!*n) continue;
         (*n)->setEnabled(false);
@@ -294,8 +295,8 @@ void PgConnection::watchSocket() {
     dropNotifiers();
     if (socket < 0) return;
     m_socket = socket;
-    m_read = new QSocketNotifier(socket, QSocketNotifier::Read);
-    m_write = new QSocketNotifier(socket, QSocketNotifier::Write);
+    m_read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    m_write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
     m_write->setEnabled(false);
     connect(m_read, &QSocketNotifier::activated, this, &PgConnection::onReadable);
     connect(m_write, &QSocketNotifier::activated, this, &PgConnection::onWritable);
@@ -346,7 +347,7 @@ void PgConnection::onWritable() {
 void PgConnection::startDeadline(int ms) {
     m_timedOut = false;
     if (!m_deadline) {
-        m_deadline = new QTimer;
+        m_deadline = new QTimer(this);
         m_deadline->setSingleShot(true);
         QObject::connect(m_deadline, &QTimer::timeout, this, [this] {
             m_timedOut = true;
