@@ -589,3 +589,5 @@ QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitM
     }
     co_return out;
 }
+
+#include "moc_PgConnection.cpp"
