@@ -33,3 +33,5 @@ OpeningPage::OpeningPage(QWidget* parent) : QWidget(parent), m_progress(new Book
     root->addLayout(row);
     root->addStretch(3);
 }
+
+#include "moc_OpeningPage.cpp"

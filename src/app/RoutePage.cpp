@@ -43,3 +43,5 @@ void RoutePage::showGates() {
     }
     if (isVisible()) page->setFocus();
 }
+
+#include "moc_RoutePage.cpp"

@@ -66,3 +66,5 @@ QCoro::Task<StartFailureDialog::Choice> StartFailureDialog::ask(QString reason) 
     const Choice choice = dialog.choice();
     co_return choice;
 }
+
+#include "moc_StartFailureDialog.cpp"

@@ -289,3 +289,5 @@ QCoro::Task<int> AccountService::migrateContainerFiles(QString folder, QString p
     }
     co_return moved;
 }
+
+#include "moc_AccountService.cpp"

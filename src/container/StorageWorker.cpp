@@ -412,3 +412,5 @@ void StorageWorker::closeLog() {
     m_logFingerprint.clear();
     m_log.reset();
 }
+
+#include "moc_StorageWorker.cpp"

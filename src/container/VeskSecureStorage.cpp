@@ -414,3 +414,5 @@ void VeskSecureStorage::shutdown(int timeoutMs) {
     QCoreApplication::sendPostedEvents(this);
     onFailed(QStringLiteral("container closed"));
 }
+
+#include "moc_VeskSecureStorage.cpp"

@@ -658,3 +658,5 @@ void UsersController::setCurrentUser(std::optional<Json> user) {
     m_currentUser = std::move(user);
     Q_EMIT changed(QStringLiteral("currentUser"));
 }
+
+#include "moc_DataController.cpp"

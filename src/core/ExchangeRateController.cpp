@@ -140,3 +140,5 @@ TomanRates ExchangeRateController::tomanRates() const {
 std::optional<double> ExchangeRateController::rateOf(const QString& unit) const {
     return rateIn(tomanRates(), Database::normalizeMoneyUnit(unit));
 }
+
+#include "moc_ExchangeRateController.cpp"

@@ -210,3 +210,5 @@ QCoro::Task<void> MainController::reloadMain(QString folder) {
 }
 
 QCoro::Task<void> MainController::initDatabase(QString folder) { co_await Database::openBooks(folder, m_phone); }
+
+#include "moc_MainController.cpp"

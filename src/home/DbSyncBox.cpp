@@ -134,3 +134,5 @@ void DbSyncBox::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     revision_ = storage().revision();
 }
+
+#include "moc_DbSyncBox.cpp"

@@ -76,3 +76,5 @@ void HomeButton::keyPressEvent(QKeyEvent* event) {
     }
     QAbstractButton::keyPressEvent(event);
 }
+
+#include "moc_HomeButton.cpp"

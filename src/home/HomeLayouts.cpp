@@ -358,3 +358,5 @@ HomeColumnsLayout::HomeColumnsLayout(const QList<HomeSectionData>& sections, QWi
     for (const HomeSectionData& section : sections)
         flow->addWidget(new SectionColumn(section));
 }
+
+#include "moc_HomeLayouts.cpp"

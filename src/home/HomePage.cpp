@@ -648,3 +648,5 @@ void HomePage::resizeEvent(QResizeEvent* event) {
         rebuildStrip();
     }
 }
+
+#include "moc_HomePage.cpp"

@@ -125,3 +125,5 @@ HomeStrip::HomeStrip(const std::optional<HomeSummary::Figures>& figures, bool na
     if (hint_) last->addWidget(hint_);
     grid->addLayout(last, 2, 0, 1, 2);
 }
+
+#include "moc_HomeStrip.cpp"

@@ -481,3 +481,5 @@ void InvoiceController::chooseMoneyUnit(const QString& code) {
     factorMoneyUnit = code;
     markDirty();
 }
+
+#include "moc_InvoiceController.cpp"

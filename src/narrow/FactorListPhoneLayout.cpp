@@ -360,3 +360,5 @@ QColor FactorListPhoneLayout::toneColour(PhoneTone tone, const QColor& accent) {
     }
     return AppTheme::current().text();
 }
+
+#include "moc_FactorListPhoneLayout.cpp"

@@ -307,3 +307,5 @@ QCoro::Task<void> FactorPhoneLayout::_showPhoneDetailsSheet() {
     co_await PhoneElements::_phoneSheet(host, &m_state, accent, std::move(builder),
                                         QStringLiteral("مشخصات فاکتور"));
 }
+
+#include "moc_FactorPhoneLayout.cpp"

@@ -201,3 +201,5 @@ QCoro::Task<void> PhoneElements::_phoneSheet(QPointer<QWidget> page, QPointer<Ph
 }
 
 #include "PhoneElements.moc"
+
+#include "moc_PhoneElements.cpp"

@@ -66,3 +66,5 @@ void PhoneFieldFrame::paintEvent(QPaintEvent*) {
     const qreal half = width / 2;
     painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 12, 12);
 }
+
+#include "moc_PhoneFieldFrame.cpp"

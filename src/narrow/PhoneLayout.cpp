@@ -38,3 +38,5 @@ void KeyboardInset::setForTests(std::optional<qreal> inset) {
     self.m_forced = inset;
     emit self.changed();
 }
+
+#include "moc_PhoneLayout.cpp"

@@ -1,1 +1,3 @@
 #include "narrow/PhoneLayoutState.h"
+
+#include "moc_PhoneLayoutState.cpp"

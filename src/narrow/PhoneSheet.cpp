@@ -204,3 +204,5 @@ void PhoneSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 82));
 }
+
+#include "moc_PhoneSheet.cpp"

@@ -590,3 +590,5 @@ QCoro::Task<PgResult> PgConnection::run(QString sql, PgParams params, int limitM
     }
     co_return out;
 }
+
+#include "moc_PgConnection.cpp"

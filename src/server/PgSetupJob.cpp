@@ -396,3 +396,5 @@ QCoro::Task<void> PgSetupJob::_prepareAccount(QString password) {
              QString::number(port),
          1.0);
 }
+
+#include "moc_PgSetupJob.cpp"

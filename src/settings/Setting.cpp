@@ -696,3 +696,5 @@ void Setting::_loadVersion() {
     m_versionText = version;
     m_version->setText(version);
 }
+
+#include "moc_Setting.cpp"

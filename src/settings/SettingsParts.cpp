@@ -317,3 +317,5 @@ void LogoArea::dropEvent(QDropEvent* event) {
 }
 
 } // namespace SettingsUi
+
+#include "moc_SettingsParts.cpp"

@@ -1289,3 +1289,5 @@ std::optional<Json> BooksStore::patchList(const Json& list, const std::string& k
     }
     return kept;
 }
+
+#include "moc_BooksStore.cpp"

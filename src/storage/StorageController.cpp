@@ -23,3 +23,5 @@ QString StorageController::connectionProblem() const {
     if (!m_conflict.isEmpty()) return m_conflict;
     return m_saveError;
 }
+
+#include "moc_StorageController.cpp"

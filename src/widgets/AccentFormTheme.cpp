@@ -29,3 +29,5 @@ QColor AccentFormTheme::accentFor(const QWidget* widget) {
         if (auto* form = qobject_cast<const AccentFormTheme*>(w)) return form->accent();
     return AppTheme::current().primary();
 }
+
+#include "moc_AccentFormTheme.cpp"

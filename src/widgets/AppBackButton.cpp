@@ -70,3 +70,5 @@ void AppBackButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) arrow.setAlpha(97);
     ElementStyle::drawGlyph(painter, rect(), arrowGlyph, kGlyphSize, arrow, glyphWeight);
 }
+
+#include "moc_AppBackButton.cpp"

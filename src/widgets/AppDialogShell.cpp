@@ -299,3 +299,5 @@ void AppDialogShell::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(header.left(), header.bottom() - 1, header.width(), 1.5),
                      ElementStyle::withAlpha(m_accent, kHeaderLine));
 }
+
+#include "moc_AppDialogShell.cpp"

@@ -173,3 +173,5 @@ bool AppDialogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_card && event->type() == QEvent::LayoutRequest) m_card->setGeometry(cardGeometry());
     return false;
 }
+
+#include "moc_AppDialogWindow.cpp"

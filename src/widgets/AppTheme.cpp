@@ -154,3 +154,5 @@ QString AppTheme::styleSheet() const {
         .arg(inputBorderRadius)
         .arg(inputFocusBorder().name());
 }
+
+#include "moc_AppTheme.cpp"

@@ -154,3 +154,5 @@ QString BooksOpeningView::sectionTitle(const QString& section) {
         if (section == QLatin1String(name)) return QString::fromUtf8(title);
     return section;
 }
+
+#include "moc_BooksOpeningView.cpp"

@@ -475,3 +475,5 @@ void DatePickerDialog::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(header.left(), header.bottom() - 1, header.width(), 1.5), line);
     }
 }
+
+#include "moc_DatePickerDialog.cpp"

@@ -131,3 +131,5 @@ void EmptyStateCard::restyle() {
     muted.setColor(QPalette::WindowText, Database::mutedText());
     text_->setPalette(muted);
 }
+
+#include "moc_EmptyStateCard.cpp"

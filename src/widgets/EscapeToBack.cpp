@@ -88,3 +88,5 @@ bool EscapeToBack::eventFilter(QObject* watched, QEvent* event) {
     _onKey(dialog, key);
     return true;
 }
+
+#include "moc_EscapeToBack.cpp"

@@ -199,3 +199,5 @@ void FileDragBox::paintEvent(QPaintEvent*) {
     painter.setBrush(ElementStyle::withAlpha(m_colour, tintAlpha()));
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kDropRadius, kDropRadius);
 }
+
+#include "moc_FileDragBox.cpp"

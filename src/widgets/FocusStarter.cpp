@@ -72,3 +72,5 @@ void FocusStarter::keyPressEvent(QKeyEvent* event) {
     if (!controls.isEmpty()) (next ? controls.first() : controls.last())->setFocus(Qt::TabFocusReason);
     event->accept();
 }
+
+#include "moc_FocusStarter.cpp"

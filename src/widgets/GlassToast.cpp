@@ -707,3 +707,5 @@ double GlassToast::releaseSpeed() const {
     if (denominator <= 0) return 0;
     return (n * sty - st * sy) / denominator;
 }
+
+#include "moc_GlassToast.cpp"

@@ -33,3 +33,5 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     }
     ElementStyle::drawGlyph(painter, QRectF(rect()), m_glyph, m_glyphSize, ink);
 }
+
+#include "moc_GlyphButton.cpp"

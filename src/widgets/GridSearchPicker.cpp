@@ -453,3 +453,5 @@ bool GridSearchPicker::OutsideTaps::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+#include "moc_GridSearchPicker.cpp"

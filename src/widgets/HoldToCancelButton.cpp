@@ -198,3 +198,5 @@ void HoldToCancelButton::paintEvent(QPaintEvent*) {
         painter.fillRect(fill, colour);
     }
 }
+
+#include "moc_HoldToCancelButton.cpp"

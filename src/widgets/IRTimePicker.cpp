@@ -204,3 +204,5 @@ bool IRTimePicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize) followWindow();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_IRTimePicker.cpp"

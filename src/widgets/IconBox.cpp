@@ -32,3 +32,5 @@ void IconBox::paintEvent(QPaintEvent*) {
     }
     ElementStyle::drawGlyph(painter, box, m_glyph, m_look.glyphSize, m_colour, m_look.weight);
 }
+
+#include "moc_IconBox.cpp"

@@ -513,3 +513,5 @@ void JalaliCalendarView::refresh() {
     m_days->update();
     m_years->update();
 }
+
+#include "moc_JalaliCalendarView.cpp"

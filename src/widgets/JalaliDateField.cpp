@@ -579,3 +579,5 @@ void JalaliDateField::paintEvent(QPaintEvent*) {
                          QFontMetricsF(font).elidedText(help, Qt::ElideRight, g.help.width()));
     }
 }
+
+#include "moc_JalaliDateField.cpp"

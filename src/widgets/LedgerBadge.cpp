@@ -70,3 +70,5 @@ void LedgerBadge::paintEvent(QPaintEvent*) {
     const qreal baseline = frame.center().y() + (metrics.ascent() - metrics.descent()) / 2;
     ElementStyle::drawRun(painter, left, baseline, text, font, m_colour, layoutDirection());
 }
+
+#include "moc_LedgerBadge.cpp"

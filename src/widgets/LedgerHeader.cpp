@@ -32,3 +32,5 @@ LedgerHeader::LedgerHeader(char32_t icon, const QString& title, const QString& s
     row->addLayout(column, 1);
     if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
+
+#include "moc_LedgerHeader.cpp"

@@ -73,3 +73,5 @@ void LedgerPill::paintEvent(QPaintEvent*) {
                               place(valueWidth + kUnitGap, ElementStyle::advance(m_unit, unitFont())),
                               baseline, m_unit, unitFont(), m_colour, direction);
 }
+
+#include "moc_LedgerPill.cpp"

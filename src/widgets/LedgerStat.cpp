@@ -340,3 +340,5 @@ void LedgerStat::paintEvent(QPaintEvent*) {
                    figureLine.center().y() - kPhoneBox / 2, kPhoneBox, kPhoneBox),
             kPhoneIcon);
 }
+
+#include "moc_LedgerStat.cpp"

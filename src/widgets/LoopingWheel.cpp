@@ -186,3 +186,5 @@ void LoopingWheel::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
     }
 }
+
+#include "moc_LoopingWheel.cpp"

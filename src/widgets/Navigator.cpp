@@ -123,3 +123,5 @@ bool Navigator::maybePop() {
     if (!event.isAccepted() || !page || top() != page) return false;
     return pop();
 }
+
+#include "moc_Navigator.cpp"

@@ -105,3 +105,5 @@ bool PageOrderTraversalPolicy::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_PageOrderTraversalPolicy.cpp"

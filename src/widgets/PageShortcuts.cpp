@@ -32,3 +32,5 @@ void PageShortcuts::bind(Qt::Key key, const std::function<void()>& action) {
         shortcuts_ << shortcut;
     }
 }
+
+#include "moc_PageShortcuts.cpp"

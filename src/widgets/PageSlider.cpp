@@ -78,3 +78,5 @@ void PageSlider::place() {
         if (!page->isVisible()) page->show();
     }
 }
+
+#include "moc_PageSlider.cpp"

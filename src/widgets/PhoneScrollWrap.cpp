@@ -98,3 +98,5 @@ bool PhoneScrollWrap::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_PhoneScrollWrap.cpp"

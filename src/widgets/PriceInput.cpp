@@ -41,3 +41,5 @@ QValidator* priceInputFormatters() {
     if (!shared) shared = new PriceInputValidator(QCoreApplication::instance());
     return shared;
 }
+
+#include "moc_PriceInput.cpp"

@@ -145,3 +145,5 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     const qreal baseline = frame.center().y() + (metrics.ascent() - metrics.descent()) / 2;
     ElementStyle::drawRun(painter, labelLeft, baseline, label, font, ink, layoutDirection());
 }
+
+#include "moc_PrimaryButton.cpp"

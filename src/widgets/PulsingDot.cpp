@@ -89,3 +89,5 @@ void PulsingDot::paintEvent(QPaintEvent*) {
     painter.setBrush(colour_);
     painter.drawEllipse(centre, radius, radius);
 }
+
+#include "moc_PulsingDot.cpp"

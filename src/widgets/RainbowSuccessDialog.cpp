@@ -137,3 +137,5 @@ QCoro::Task<void> RainbowSuccessDialog::showRainbowSuccessDialog(QWidget* contex
                                                                  const Options& options) {
     return closed(AppDialog::showShell(context, new RainbowSuccessDialog(title, message, detail, options)));
 }
+
+#include "moc_RainbowSuccessDialog.cpp"

@@ -53,3 +53,5 @@ void ReportCard::paintEvent(QPaintEvent*) {
     painter.setBrush(ReportUi::panelColour());
     painter.drawRoundedRect(frame(), kRadius, kRadius);
 }
+
+#include "moc_ReportCard.cpp"

@@ -148,3 +148,5 @@ void ReportHero::paintEvent(QPaintEvent*) {
     painter.setBrush(wash);
     painter.drawRoundedRect(box, kRadius, kRadius);
 }
+
+#include "moc_ReportHero.cpp"

@@ -48,3 +48,5 @@ ReportLine::ReportLine(Options options, QWidget* parent)
 QWidget* ReportLine::figure() const {
     return m_amount ? static_cast<QWidget*>(m_amount) : m_value;
 }
+
+#include "moc_ReportLine.cpp"

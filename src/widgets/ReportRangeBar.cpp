@@ -285,3 +285,5 @@ void ReportRangeBar::paintEvent(QPaintEvent*) {
     painter.setBrush(ReportUi::panelColour());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
+
+#include "moc_ReportRangeBar.cpp"

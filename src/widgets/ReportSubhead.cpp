@@ -19,3 +19,5 @@ ReportSubhead::ReportSubhead(const QString& text, char32_t icon, const QColor& c
     m_text->setMaxLines(1);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
 }
+
+#include "moc_ReportSubhead.cpp"

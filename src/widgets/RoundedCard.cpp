@@ -25,3 +25,5 @@ void RoundedCard::paintEvent(QPaintEvent*) {
     painter.setBrush(theme.isDark() ? theme.surfaceContainerLow() : QColor(Qt::white));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }
+
+#include "moc_RoundedCard.cpp"

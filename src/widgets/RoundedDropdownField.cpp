@@ -356,3 +356,5 @@ void RoundedDropdownField::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     update();
 }
+
+#include "moc_RoundedDropdownField.cpp"

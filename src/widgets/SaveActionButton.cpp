@@ -268,3 +268,5 @@ void SaveActionButton::finishFade() {
     fadingOut_ = nullptr;
     update();
 }
+
+#include "moc_SaveActionButton.cpp"

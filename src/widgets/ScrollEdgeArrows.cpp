@@ -199,3 +199,5 @@ void ScrollEdgeArrows::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) placeStrips();
 }
+
+#include "moc_ScrollEdgeArrows.cpp"

@@ -73,3 +73,5 @@ void ShortcutHint::paintEvent(QPaintEvent*) {
     painter.setLayoutDirection(Qt::LeftToRight);
     painter.drawText(box, Qt::AlignCenter, text());
 }
+
+#include "moc_ShortcutHint.cpp"

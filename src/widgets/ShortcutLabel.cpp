@@ -128,3 +128,5 @@ bool ShortcutLabel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) updateHint();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_ShortcutLabel.cpp"

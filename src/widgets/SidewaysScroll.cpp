@@ -25,3 +25,5 @@ QSize SidewaysScroll::sizeHint() const {
 QSize SidewaysScroll::minimumSizeHint() const {
     return {0, sizeHint().height()};
 }
+
+#include "moc_SidewaysScroll.cpp"

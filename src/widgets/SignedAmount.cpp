@@ -94,3 +94,5 @@ void SignedAmount::changeEvent(QEvent* event) {
         updateGeometry();
     QWidget::changeEvent(event);
 }
+
+#include "moc_SignedAmount.cpp"

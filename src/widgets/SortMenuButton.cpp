@@ -32,3 +32,5 @@ _SortMenuButton::_SortMenuButton(const QString& current, std::vector<SortItem> i
     }
     setMenu(menu);
 }
+
+#include "moc_SortMenuButton.cpp"

@@ -58,3 +58,5 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     painter.setBrush(m_on ? Database::onColor(accent) : theme.outline());
     painter.drawEllipse(QPointF(centreX, track.center().y()), thumb / 2, thumb / 2);
 }
+
+#include "moc_SwitchToggle.cpp"

@@ -182,3 +182,5 @@ void TextBlock::changeEvent(QEvent* event) {
     }
     QWidget::changeEvent(event);
 }
+
+#include "moc_TextBlock.cpp"

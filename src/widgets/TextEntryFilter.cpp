@@ -90,3 +90,5 @@ bool TextEntryFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Polish && watched->isWidgetType()) attach(static_cast<QWidget*>(watched));
     return false;
 }
+
+#include "moc_TextEntryFilter.cpp"

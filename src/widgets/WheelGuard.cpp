@@ -46,3 +46,5 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
     wheel->accept();
     return true;
 }
+
+#include "moc_WheelGuard.cpp"

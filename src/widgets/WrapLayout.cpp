@@ -127,3 +127,5 @@ int WrapLayout::place(const QRect& rect, bool apply) const {
     const QMargins margins = contentsMargins();
     return y + runHeight - area.y() + margins.top() + margins.bottom();
 }
+
+#include "moc_WrapLayout.cpp"

@@ -195,3 +195,5 @@ QString _BuySellFactorsListState::phoneListName() const {
 bool _BuySellFactorsListState::phoneListReceiveSide() const {
     return m_invoices && m_invoices->query().isReceiveSide();
 }
+
+#include "moc_AccBuySellFactorsList.cpp"

@@ -182,3 +182,5 @@ void AccBuySellTableState::_onBuyerSelected(const Json& person) {
     scheduleRebuildRows();
     if (auto* card = findChild<AccountStatusCard*>()) card->refresh();
 }
+
+#include "moc_AccBuySellTable.cpp"

@@ -144,3 +144,5 @@ QCoro::Task<std::optional<bool>> _showDeleteFactorDialog(QWidget* context, QStri
 }
 
 } // namespace Accounting
+
+#include "moc_AccInvoiceDeleteDialog.cpp"

@@ -479,3 +479,5 @@ bool AccInvoiceList::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace Accounting
+
+#include "moc_AccInvoiceList.cpp"

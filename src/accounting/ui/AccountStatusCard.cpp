@@ -144,3 +144,5 @@ AccountStatusCard* _buildAccountStatusCard(InvoiceController* ctrl, std::shared_
     // The track in the mode's deeper shade while on.
     return new AccountStatusCard(ctrl, std::move(record), QColor::fromRgba(Database::modeFactorColor(mode + QLatin1Char('+'))));
 }
+
+#include "moc_AccountStatusCard.cpp"

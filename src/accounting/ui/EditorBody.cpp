@@ -166,3 +166,5 @@ QWidget* EditorBody::descriptionRow() {
     }
     return line;
 }
+
+#include "moc_EditorBody.cpp"

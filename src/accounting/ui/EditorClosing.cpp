@@ -159,3 +159,5 @@ void closeEditorController(EditorClosing closing) {
     ++AccEditorClosings::instance().pending;
     closeAfter(std::move(closing), std::move(known));
 }
+
+#include "moc_EditorClosing.cpp"

@@ -407,3 +407,5 @@ void InvoiceEditorPage::keyPressEvent(QKeyEvent* event) {
     if (accounting() && moveByArrow(QApplication::focusWidget(), event)) return;
     QWidget::keyPressEvent(event);
 }
+
+#include "moc_InvoiceEditorPage.cpp"

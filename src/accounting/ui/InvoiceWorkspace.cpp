@@ -593,3 +593,5 @@ bool InvoiceWorkspace::phoneSortIsDefault() const {
     return !m_invoices || (m_invoices->query().sortField() == SortField::createDate &&
                            m_invoices->query().sortDirection() == SortDirection::desc);
 }
+
+#include "moc_InvoiceWorkspace.cpp"

@@ -181,3 +181,5 @@ bool PriceCellWithSuggestions::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_PriceCellWithSuggestions.cpp"

@@ -153,3 +153,5 @@ QCoro::Task<std::vector<std::pair<Json, Decimal>>> _showSourceItemsPicker(QWidge
 }
 
 } // namespace Accounting
+
+#include "moc_ReturnSourceDialogs.cpp"

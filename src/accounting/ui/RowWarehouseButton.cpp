@@ -100,3 +100,5 @@ QMenu* RowWarehouseButton::showMenu() {
     menu->popup(mapToGlobal(QPoint(0, height())));
     return menu;
 }
+
+#include "moc_RowWarehouseButton.cpp"

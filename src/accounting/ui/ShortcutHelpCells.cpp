@@ -46,3 +46,5 @@ _ShortcutDesc::_ShortcutDesc(const QString& text, QWidget* parent) : QLabel(text
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setWordWrap(true);
 }
+
+#include "moc_ShortcutHelpCells.cpp"

@@ -54,3 +54,5 @@ void ShrinkingLabel::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(foregroundRole()));
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, now.text);
 }
+
+#include "moc_ShrinkingLabel.cpp"

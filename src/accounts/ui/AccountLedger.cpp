@@ -413,3 +413,5 @@ QCoro::Task<void> AccountLedger::deleteMovement(Json movement) {
     const std::optional<WriteOutcome> outcome = co_await std::move(deleting);
     if (outcome && !outcome->isStored()) showNotDeleted(*outcome);
 }
+
+#include "moc_AccountLedger.cpp"

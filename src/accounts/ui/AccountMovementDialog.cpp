@@ -409,3 +409,5 @@ QCoro::Task<bool> showAccountMovementDialog(QWidget* context, AccountConfig conf
     const std::optional<bool> result = co_await std::move(shown);
     co_return result.value_or(false);
 }
+
+#include "moc_AccountMovementDialog.cpp"

@@ -91,3 +91,5 @@ void AccountPicker::refresh(const QString& selectedTag, const QString& excludedT
                                              : QStringLiteral("هنوز بانک یا صندوقی تعریف نشده"));
     m_combo->setCurrentIndex(selectedRow);
 }
+
+#include "moc_AccountPicker.cpp"

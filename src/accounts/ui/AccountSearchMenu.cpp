@@ -154,3 +154,5 @@ bool AccountSearchMenu::eventFilter(QObject* watched, QEvent* event) {
 QSize AccountSearchMenu::sizeHint() const {
     return {kDefaultWidth, m_field->sizeHint().height()};
 }
+
+#include "moc_AccountSearchMenu.cpp"

@@ -452,3 +452,5 @@ QCoro::Task<void> AccountsList::deleteAccount(Json account) {
                                    {.caption = QStringLiteral("حذف نشد"), .context = this,
                                     .kind = GlassToastKind::error});
 }
+
+#include "moc_AccountsList.cpp"

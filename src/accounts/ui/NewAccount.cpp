@@ -416,3 +416,5 @@ QCoro::Task<void> NewAccount::save() {
                                {.caption = QStringLiteral("ذخیره شد"), .context = context,
                                 .kind = GlassToastKind::success});
 }
+
+#include "moc_NewAccount.cpp"

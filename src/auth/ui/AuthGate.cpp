@@ -13,3 +13,5 @@ bool AuthGate::loginDue() {
     const UsersController& users = Database::usersCTRL();
     return users.requireLogin() && !users.currentUser();
 }
+
+#include "moc_AuthGate.cpp"

@@ -247,3 +247,5 @@ void CountryPicker::paintEvent(QPaintEvent*) {
     painter.setBrush(AppTheme::current().surface());
     painter.drawRoundedRect(QRectF(rect()), kPickerRadius, kPickerRadius);
 }
+
+#include "moc_CountryPicker.cpp"

@@ -19,3 +19,5 @@ void Gate::refresh() {
     m_current->show();
     if (isVisible()) m_current->setFocus();
 }
+
+#include "moc_Gate.cpp"

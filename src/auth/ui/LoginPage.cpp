@@ -241,3 +241,5 @@ QCoro::Task<void> LoginPage::_submit() {
         setError(refusal);
     if (!failure && !refusal) m_password->clear();
 }
+
+#include "moc_LoginPage.cpp"

@@ -384,3 +384,5 @@ QCoro::Task<void> NewUser::save() {
                                 .context = where,
                                 .kind = queued ? GlassToastKind::info : GlassToastKind::success});
 }
+
+#include "moc_NewUser.cpp"

@@ -105,3 +105,5 @@ QCoro::Task<void> PhoneAccountPanel::signOut() {
     if (failure)
         GlassToast::showGlassToast(failureText(failure), {.context = this, .kind = GlassToastKind::error});
 }
+
+#include "moc_PhoneAccountPanel.cpp"

@@ -9,3 +9,5 @@ PhoneGate::PhoneGate(Factory phonePage, Factory signInGate, QWidget* parent)
         if (field == QLatin1String("activePhone")) refresh();
     });
 }
+
+#include "moc_PhoneGate.cpp"

@@ -673,3 +673,5 @@ QCoro::Task<void> PhoneLoginPage::openWithPassword() {
     setError(error);
     if (!error) m_passwordField->clear();
 }
+
+#include "moc_PhoneLoginPage.cpp"

@@ -64,3 +64,5 @@ void RainbowBackdrop::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), m_cache);
 }
+
+#include "moc_RainbowBackdrop.cpp"

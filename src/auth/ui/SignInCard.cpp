@@ -76,3 +76,5 @@ void SignInCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QBrush(frame), 1.6));
     painter.drawRoundedRect(card, kSignInCardRadius, kSignInCardRadius);
 }
+
+#include "moc_SignInCard.cpp"

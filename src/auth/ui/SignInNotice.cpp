@@ -62,3 +62,5 @@ void SignInNotice::paintEvent(QPaintEvent*) {
     painter.setBrush(ElementStyle::withAlpha(m_tone, kTintAlpha));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kNoticeRadius, kNoticeRadius);
 }
+
+#include "moc_SignInNotice.cpp"

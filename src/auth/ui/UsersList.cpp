@@ -201,3 +201,5 @@ QCoro::Task<void> UsersList::showChangePasswordDialog(QWidget* context, Json rec
     QCoro::Task<std::optional<QVariant>> shown = openPasswordDialog(context, record);
     co_await std::move(shown);
 }
+
+#include "moc_UsersList.cpp"

@@ -166,3 +166,5 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace UsersUi
+
+#include "moc_UsersPageParts.cpp"

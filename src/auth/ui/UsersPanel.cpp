@@ -385,3 +385,5 @@ void UsersPanel::rebuildCards() {
     for (const Json& record : list)
         if (record.is_object()) m_cardList->addWidget(new UserCard(record));
 }
+
+#include "moc_UsersPanel.cpp"

@@ -770,3 +770,5 @@ QCoro::Task<void> BackupPage::_delete(BackupEntry entry) {
     }
     reload();
 }
+
+#include "moc_BackupPage.cpp"

@@ -162,3 +162,5 @@ BackupRow::BackupRow(const BackupEntry& entry, int position, bool busy, bool nar
     line->addWidget(m_restore);
     line->addWidget(m_delete);
 }
+
+#include "moc_BackupRow.cpp"

@@ -302,3 +302,5 @@ QCoro::Task<void> ExitGuard::quitDesktop(QWidget* window) {
     if (guarded) guarded->hide();
     BackupService::quitProgram();
 }
+
+#include "moc_ExitGuard.cpp"

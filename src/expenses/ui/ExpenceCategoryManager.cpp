@@ -233,3 +233,5 @@ QCoro::Task<void> ExpenceCategoryManager::_answerChange(QCoro::Task<std::optiona
                                {.caption = QStringLiteral("ذخیره نشد"), .context = self.data(),
                                 .kind = GlassToastKind::error});
 }
+
+#include "moc_ExpenceCategoryManager.cpp"

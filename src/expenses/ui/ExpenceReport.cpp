@@ -141,3 +141,5 @@ void ExpenceReport::rebuild() {
     column.layout->addStretch(1);
     m_body->addWidget(column.scroll);
 }
+
+#include "moc_ExpenceReport.cpp"

@@ -487,3 +487,5 @@ QCoro::Task<void> ExpencesList::_delete(Json record) {
     const bool deleted = co_await std::move(deleting);
     if (deleted && self) rebuild();
 }
+
+#include "moc_ExpencesList.cpp"

@@ -738,3 +738,5 @@ QCoro::Task<void> NewExpence::remove() {
     const bool deleted = co_await std::move(deleting);
     if (deleted && self) close();
 }
+
+#include "moc_NewExpence.cpp"

@@ -243,3 +243,5 @@ void _FastBuySellFactorsListState::dressChip(WorkspaceParts::TabChip& chip, cons
         chip.leading = glyphLabel(tab->isNew ? Glyphs::add : Glyphs::edit, 16, chip.tone);
     }
 }
+
+#include "moc_FastBuySellFactorsList.cpp"

@@ -206,3 +206,5 @@ bool FastBuySellTableState::eventFilter(QObject* watched, QEvent* event) {
         }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_FastBuySellTable.cpp"

@@ -34,3 +34,5 @@ FastInvoiceList::FastInvoiceList(QString mode, QWidget* parent) : QWidget(parent
     m_list = new Accounting::AccInvoiceList(std::move(mode), this);
     column->addWidget(m_list, 1);
 }
+
+#include "moc_FastInvoiceList.cpp"

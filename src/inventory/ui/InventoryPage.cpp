@@ -729,3 +729,5 @@ void InventoryPage::exportPdf() {
     // The window installs the exporter at start-up.
     if (InventoryPdfExport* exporter = InventoryPdfExport::installed()) exporter->exportTable(this, std::move(table));
 }
+
+#include "moc_InventoryPage.cpp"

@@ -540,3 +540,5 @@ QCoro::Task<void> WarehouseTransferForm::save() {
     else
         GlassToast::showGlassToast(outcome.reason, {.context = window, .kind = GlassToastKind::info});
 }
+
+#include "moc_WarehouseTransferForm.cpp"

@@ -28,3 +28,5 @@ QCoro::Task<bool> EditorSaveGate::saveOneAtATime(QPointer<QObject> owner, std::s
     if (failure) std::rethrow_exception(failure);
     co_return stored;
 }
+
+#include "moc_EditorSaveGate.cpp"

@@ -784,3 +784,5 @@ QCoro::Task<bool> showFactorDiscountDialog(QWidget* context, InvoiceController& 
     guard->markDirty();
     co_return true;
 }
+
+#include "moc_FactorDialogs.cpp"

@@ -139,3 +139,5 @@ FactorFocusTheme::~FactorFocusTheme() {
 QWidget* FactorFocusTheme::ringed() const {
     return m_ring->target;
 }
+
+#include "moc_FactorFocusKeeper.cpp"

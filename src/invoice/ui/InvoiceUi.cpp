@@ -148,3 +148,5 @@ void FactorMoneyUnitWarning::paintEvent(QPaintEvent*) {
     painter.setBrush(ElementStyle::withAlpha(red600, 25));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
+
+#include "moc_InvoiceUi.cpp"

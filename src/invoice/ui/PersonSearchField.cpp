@@ -280,3 +280,5 @@ bool PersonSearchField::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_PersonSearchField.cpp"

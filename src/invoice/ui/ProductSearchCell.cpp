@@ -298,3 +298,5 @@ QWidget* ProductSearchCell::productTile(const Json& product) const {
     column->addLayout(line);
     return tile;
 }
+
+#include "moc_ProductSearchCell.cpp"

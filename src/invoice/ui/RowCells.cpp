@@ -177,3 +177,5 @@ void UnitCell::paintEvent(QPaintEvent*) {
 }
 
 
+
+#include "moc_RowCells.cpp"

@@ -194,3 +194,5 @@ void ContactChoiceChips::toggle(const QString& option) {
     m_text->setText(chosen.join(QStringLiteral(" - ")));
     if (m_onChanged) m_onChanged();
 }
+
+#include "moc_SearchableInvoiceFields.cpp"

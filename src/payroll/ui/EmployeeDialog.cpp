@@ -558,3 +558,5 @@ QCoro::Task<void> _EmployeeDialog::open(QWidget* context, EmployeeProfile profil
     auto* dialog = new _EmployeeDialog(profile, isNew);
     co_await AppDialog::showShell(context, dialog);
 }
+
+#include "moc_EmployeeDialog.cpp"

@@ -430,3 +430,5 @@ QCoro::Task<std::optional<Json>> PayrollEmployeesPage::_pickPerson(Json candidat
     if (!picked || !*picked) co_return std::nullopt;
     co_return *chosen;
 }
+
+#include "moc_PayrollEmployeesPage.cpp"

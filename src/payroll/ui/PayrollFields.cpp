@@ -160,3 +160,5 @@ void RatesWarning::paintEvent(QPaintEvent*) {
     painter.setBrush(ElementStyle::withAlpha(tone, 26));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
+
+#include "moc_PayrollFields.cpp"

@@ -371,3 +371,5 @@ void PayrollPage::resizeEvent(QResizeEvent* event) {
         return;
     }
 }
+
+#include "moc_PayrollPage.cpp"

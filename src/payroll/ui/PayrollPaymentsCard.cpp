@@ -501,3 +501,5 @@ QCoro::Task<void> PayrollPaymentsCard::_reverse(QString expenseTag) {
     else if (change.isDone() && !change.outcome.isStored())
         payToast(this, GlassToastKind::warning, QStringLiteral("هنوز ذخیره نشده"), change.outcome.reason);
 }
+
+#include "moc_PayrollPaymentsCard.cpp"

@@ -642,3 +642,5 @@ QCoro::Task<void> PayrollRatesPage::_save() {
     PayrollUi::closePage(this);
     ratesSuccessToast(window, text);
 }
+
+#include "moc_PayrollRatesPage.cpp"

@@ -681,3 +681,5 @@ QCoro::Task<void> PayrollRunPage::_openRates() {
     m_warningState = -1;
     _recalculate();
 }
+
+#include "moc_PayrollRunPage.cpp"

@@ -538,3 +538,5 @@ void PayrollRunRows::fieldEdited(const QString& personTag, const PayrollInputSpe
 void PayrollRunRows::exportPayslip(const Payslip& slip) {
     m_page->_export(slip);
 }
+
+#include "moc_PayrollRunRows.cpp"

@@ -288,3 +288,5 @@ void PayrollGrid::place() {
         y += rowHeight + m_gap;
     }
 }
+
+#include "moc_PayrollUi.cpp"

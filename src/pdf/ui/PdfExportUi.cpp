@@ -396,3 +396,5 @@ bool PdfExportUi::renderToPrinter(const QByteArray& bytes, QPrinter& printer) {
     painter.end();
     return true;
 }
+
+#include "moc_PdfExportUi.cpp"

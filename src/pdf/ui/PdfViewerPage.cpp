@@ -135,3 +135,5 @@ QCoro::Task<void> PdfViewerPage::openPdfInternally(QWidget* page, QColor accent,
     QObject::connect(viewer, &QObject::destroyed, left.get(), &QAction::trigger);
     co_await qCoro(left.get(), &QAction::triggered);
 }
+
+#include "moc_PdfViewerPage.cpp"

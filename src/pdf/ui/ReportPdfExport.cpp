@@ -120,3 +120,5 @@ bool ReportPdfButton::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Resize) updateForm();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_ReportPdfExport.cpp"

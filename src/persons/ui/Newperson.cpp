@@ -277,3 +277,5 @@ bool Newperson::stillShown() const {
 void Newperson::close() {
     if (Navigator* navigator = PageKit::navigatorOf(this); navigator && navigator->top() == this) navigator->pop();
 }
+
+#include "moc_Newperson.cpp"

@@ -418,3 +418,5 @@ QCoro::Task<void> showPersonDetailDialog(QWidget* context, Json person, std::fun
 }
 
 } // namespace PersonsUi
+
+#include "moc_PersonCard.cpp"

@@ -338,3 +338,5 @@ QCoro::Task<std::optional<QString>> askMoveGroup(QWidget* context, int selectedC
 }
 
 } // namespace PersonsUi
+
+#include "moc_PersonGroupsUi.cpp"

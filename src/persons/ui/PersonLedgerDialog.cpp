@@ -514,3 +514,5 @@ bool _LedgerTable::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_PersonLedgerDialog.cpp"

@@ -635,3 +635,5 @@ void PersonsList::showEvent(QShowEvent* event) {
     m_balancesStale = true;
     redraw();
 }
+
+#include "moc_PersonsList.cpp"

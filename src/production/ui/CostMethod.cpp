@@ -1089,3 +1089,5 @@ QCoro::Task<void> CostMethod::_editCurrencyDialog(int row) {
         {.subtitle = QStringLiteral("قیمت ذخیره‌شده برای همان واحد بارگذاری می‌شود"), .actions = {close}, .maxWidth = 420});
     co_await std::move(shown);
 }
+
+#include "moc_CostMethod.cpp"

@@ -788,3 +788,5 @@ QCoro::Task<void> CostMethodList::_showHelp() {
         QStringLiteral("محاسبه‌ها فقط یک الگو هستند و به‌تنهایی روی انبار یا حساب‌ها اثری ندارند. اثر واقعی وقتی ثبت "
                        "می‌شود که از روی آنها «تولید» بزنید."));
 }
+
+#include "moc_CostMethodList.cpp"

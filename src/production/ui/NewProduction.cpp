@@ -1156,3 +1156,5 @@ QCoro::Task<void> NewProduction::showHelp() {
         QStringLiteral("اجزایی که به کالای انبارشده وصل نیستند (خدمات یا اقلام بدون موجودی) فقط در بها لحاظ می‌شوند و "
                        "از انبار کسر نمی‌گردند."));
 }
+
+#include "moc_NewProduction.cpp"

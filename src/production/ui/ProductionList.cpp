@@ -707,3 +707,5 @@ QCoro::Task<void> ProductionList::showHelp() {
         QStringLiteral("اگر موجودی یکی از اجزا کافی نباشد، تولید متوقف می‌شود — مگر آنکه در تنظیمات «اجازه موجودی منفی» "
                        "را روشن کرده باشید."));
 }
+
+#include "moc_ProductionList.cpp"

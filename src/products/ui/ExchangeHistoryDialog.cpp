@@ -398,3 +398,5 @@ void showProductExchangeHistory(QWidget* context, const Json& product) {
 }
 
 } // namespace ExchangeHistory
+
+#include "moc_ExchangeHistoryDialog.cpp"

@@ -245,3 +245,5 @@ void Newproduct::closePage() {
     emit closed();
     if (Navigator* navigator = PageKit::navigatorOf(this); navigator && navigator->top() == this) navigator->pop();
 }
+
+#include "moc_Newproduct.cpp"

@@ -238,3 +238,5 @@ void ProductGrid::place(int width) {
     }
     updateGeometry();
 }
+
+#include "moc_ProductCard.cpp"

@@ -240,3 +240,5 @@ QCoro::Task<void> _CategoryManagerDialog::_reorder(int oldIndex, int newIndex) {
     toastCategoryNotStored(self, outcome);
     if (self) rebuild();
 }
+
+#include "moc_ProductCategoriesUi.cpp"

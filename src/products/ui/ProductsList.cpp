@@ -352,3 +352,5 @@ QWidget* ProductsList::buildBody() {
     }
     return holder;
 }
+
+#include "moc_ProductsList.cpp"

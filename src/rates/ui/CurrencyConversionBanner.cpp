@@ -266,3 +266,5 @@ void CurrencyConversionBanner::paintEvent(QPaintEvent*) {
     painter.setBrush(ElementStyle::withAlpha(tone, 28));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
+
+#include "moc_CurrencyConversionBanner.cpp"

@@ -33,3 +33,5 @@ ExchangeRatesPage::ExchangeRatesPage(QWidget* parent) : QWidget(parent), m_panel
     column->addWidget(bar);
     column->addWidget(m_panel, 1);
 }
+
+#include "moc_ExchangeRatesPage.cpp"

@@ -510,3 +510,5 @@ QWidget* ExchangeRatesPanel::serviceSection() {
     }
     return card;
 }
+
+#include "moc_ExchangeRatesPanel.cpp"

@@ -1102,3 +1102,5 @@ void DetailedLedgerPage::resizeEvent(QResizeEvent* event) {
     m_phone = phone;
     drawList();
 }
+
+#include "moc_DetailedLedgerPage.cpp"

@@ -645,3 +645,5 @@ void FinancialSummaryPage::_exportPdf() {
         QStringLiteral("گزارش_مالی_کل"), 0xFF2A416A, exportSubtitle(m_from, m_to),
         QStringLiteral("گزارش مالی کل"));
 }
+
+#include "moc_FinancialSummaryPage.cpp"

@@ -275,3 +275,5 @@ void PersonsReport::recompute() {
     // The old rows are gone from the screen: their list may go.
     m_persons = std::move(persons);
 }
+
+#include "moc_PersonsReport.cpp"

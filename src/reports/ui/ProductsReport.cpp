@@ -266,3 +266,5 @@ void ProductsReport::recompute() {
     // The old rows are gone from the screen: their list may go.
     m_products = std::move(products);
 }
+
+#include "moc_ProductsReport.cpp"

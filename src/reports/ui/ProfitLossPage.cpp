@@ -503,3 +503,5 @@ void ProfitLossPage::_exportPdf() {
         QStringLiteral("سود_و_زیان"), 0xFF42702C, exportSubtitle(m_from, m_to),
         QStringLiteral("صورت سود و زیان"));
 }
+
+#include "moc_ProfitLossPage.cpp"

@@ -960,3 +960,5 @@ void ReportTableScreenBase::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (LedgerUi::isPhoneWidth(this) != m_narrow) placeContent();
 }
+
+#include "moc_ReportTableScreen.cpp"

@@ -57,3 +57,5 @@ void PgForwarder::setSilent(bool silent) {
         for (auto& pair : m_pairs)
             pump(pair.get());
 }
+
+#include "moc_PgForwarder.cpp"

@@ -354,3 +354,5 @@ void ConnectionGuard::resetForTests() {
     s.dialogOpen = false;
     ViewerInputLock::resetForTests();
 }
+
+#include "moc_ConnectionGuard.cpp"

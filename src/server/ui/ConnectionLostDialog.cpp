@@ -188,3 +188,5 @@ void ConnectionLostDialog::paintEvent(QPaintEvent*) {
     card.addRoundedRect(QRectF(rect()), 20, 20);
     painter.fillPath(card, QColor::fromRgba(m_conflictView ? kConflictColour : kLostColour));
 }
+
+#include "moc_ConnectionLostDialog.cpp"

@@ -405,3 +405,5 @@ QCoro::Task<std::optional<PgSetupResult>> showPgSetupWizard(QWidget* context, Pg
     if (value && value->metaType() == QMetaType::fromType<PgSetupResult>()) result = value->value<PgSetupResult>();
     co_return result;
 }
+
+#include "moc_PgSetupWizard.cpp"

@@ -78,3 +78,5 @@ void StoragePage::install(std::function<QWidget*()> backupPage) {
     StoragePage::implementation() = &StoragePage::showDialog;
     StoragePanel::backupPage() = std::move(backupPage);
 }
+
+#include "moc_StoragePage.cpp"

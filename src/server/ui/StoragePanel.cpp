@@ -719,3 +719,5 @@ QCoro::Task<void> StoragePanel::unprotect() {
         QStringLiteral("برداشتن رمز از اطلاعات"), []() -> QCoro::Task<void> { co_await StorageService::decrypt(); },
         QStringLiteral("رمز برداشته شد."));
 }
+
+#include "moc_StoragePanel.cpp"

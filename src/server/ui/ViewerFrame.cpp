@@ -287,3 +287,5 @@ QCoro::Task<void> showViewerExplanation() {
     co_await StoragePage::showConnectionSettings(nav);
     co_await ConnectionGuard::check();
 }
+
+#include "moc_ViewerFrame.cpp"

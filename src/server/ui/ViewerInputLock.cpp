@@ -180,3 +180,5 @@ void ViewerInputLock::resetForTests() {
     s.noticeBlocked = false;
     ++s.generation;
 }
+
+#include "moc_ViewerInputLock.cpp"

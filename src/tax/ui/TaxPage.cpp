@@ -1707,3 +1707,5 @@ PdfBlocks TaxPage::vatPdfBlocks(const VatReport& report) {
     for (const QString& note : report.notes) blocks.push_back(std::make_shared<PdfNote>(note, true));
     return blocks;
 }
+
+#include "moc_TaxPage.cpp"

@@ -260,3 +260,5 @@ QCoro::Task<std::optional<VatPaymentEntry>> VatPaymentDialog::ask(QWidget* conte
     if (!closed.value_or(false) || !answer->has_value()) co_return std::nullopt;
     co_return **answer;
 }
+
+#include "moc_VatPaymentDialog.cpp"

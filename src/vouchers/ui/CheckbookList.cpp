@@ -696,3 +696,5 @@ void CheckbookList::installDialogs() {
         co_return picked;
     };
 }
+
+#include "moc_CheckbookList.cpp"

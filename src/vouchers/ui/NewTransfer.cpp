@@ -684,3 +684,5 @@ QCoro::Task<void> NewTransfer::_deleteReceipt() {
     VouchersUi::toast(host ? host : this, result.message.isEmpty() ? Vouchers::kindName(m_voucherType) : result.message,
                       false, QStringLiteral("حذف شد"));
 }
+
+#include "moc_NewTransfer.cpp"

@@ -499,3 +499,5 @@ QCoro::Task<void> TransfersList::_openVoucherForm(std::optional<_VoucherViewMode
     connect(form, &QObject::destroyed, this, [this] { redraw(); });
     PageKit::openPage(this, form);
 }
+
+#include "moc_TransfersList.cpp"
