@@ -3,6 +3,7 @@
 // section is saved and the storage flushed before the program ends.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
