@@ -4,7 +4,9 @@
 // question; "save all" stores it and goes on to the question about leaving;
 // a save the books refuse keeps the program open with the form as it was,
 // and the next close request asks again. All of them open at once are named
-// in one question and stored by one answer.
+// in one question and stored by one answer. A close request is answered
+// after each step of a restart, a restore, a factory reset, a restore that
+// signs the user out, signing in again and an open form.
 #include "backup/ui/ExitGuard.h"
 
 #include "../auth/SignInBooks.h"
@@ -12,6 +14,8 @@
 #include "auth/AccountService.h"
 #include "backup/BackupService.h"
 #include "backup/ExitFlush.h"
+#include "backup/FactoryResetService.h"
+#include "backup/RestoreService.h"
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "payroll/PayrollService.h"
@@ -135,24 +139,14 @@ class ExitFormsTest : public QObject {
         AccountService::accountCTRL().setActivePhone(kEfPhone);
         seed();
 
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(Qt::RightToLeft);
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        nav = new Navigator;
-        column->addWidget(new EscapeToBack(nav));
-        nav->push(new QWidget);
-        window->resize(1100, 820);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        guard = new ExitGuard(window.get());
+        makeWindow();
         quits = 0;
         previousQuit = BackupService::installQuit([this] { ++quits; });
     }
     void cleanup() {
         for (AppDialogWindow* dialog : efDialogs()) dialog->finish(std::nullopt);
         efSettle();
+        BackupService::setSessionHooks({});
         BackupService::installQuit(previousQuit);
         if (GlassToast* toast = GlassToast::current()) delete toast;
         window.reset();
@@ -167,8 +161,31 @@ class ExitFormsTest : public QObject {
     void eachFormIsNamedAndSavedOrKeptWhenRefused_data();
     void eachFormIsNamedAndSavedOrKeptWhenRefused();
     void everyFormOpenAtOnceIsNamedAndSavedByOneAnswer();
+    void aCloseRequestIsAnsweredAfterRestoresAResetAndASignOut();
 
   private:
+    // The main window: its page stack and its exit guard.
+    void makeWindow() {
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator;
+        column->addWidget(new EscapeToBack(nav));
+        nav->push(new QWidget);
+        window->resize(1100, 820);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        guard = new ExitGuard(window.get());
+    }
+    // A close request gets the question about leaving, and "cancel" ends it.
+    bool answered() {
+        guard->closeRequested();
+        if (!QTest::qWaitFor([] { return efInDialog<QPushButton>("exitCancel") != nullptr; }, 20000)) return false;
+        QTest::mouseClick(efInDialog<QPushButton>("exitCancel"), Qt::LeftButton);
+        return QTest::qWaitFor([this] { return !guard->asking() && efDialogs().isEmpty(); }, 20000) && quits == 0;
+    }
     static void seed() {
         const Json products = Json::array({Json::object(
             {{"Tag", "SCR"}, {"Name", "پیچ"}, {"Type", "product"}, {"Unit", "PCS"},
@@ -328,6 +345,64 @@ void ExitFormsTest::everyFormOpenAtOnceIsNamedAndSavedByOneAnswer() {
     for (const EfForm& form : forms) QVERIFY2(form.stored(), qPrintable(form.item));
     QTest::mouseClick(efInDialog<QPushButton>("exitPlain"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(quits, 1, 20000);
+}
+
+void ExitFormsTest::aCloseRequestIsAnsweredAfterRestoresAResetAndASignOut() {
+    // Signing out takes the window back to its first page, its dialogs
+    // with it, as the program's sign-out does.
+    bool signedIn = true;
+    int signOuts = 0;
+    BackupService::SessionHooks hooks;
+    hooks.revalidateSession = [&signedIn] { return signedIn; };
+    hooks.endSession = [this, &signOuts] {
+        ++signOuts;
+        for (AppDialogWindow* dialog : efDialogs()) delete dialog;
+        while (nav->canPop()) nav->pop();
+    };
+    BackupService::setSessionHooks(hooks);
+
+    // The program ended without its exit and started again.
+    window.reset();
+    SignInBooks::forget();
+    SignInBooks::registerAll();
+    await(Database::databaseInit(kEfPhone));
+    AccountService::accountCTRL().setActivePhone(kEfPhone);
+    BackupService::setSessionHooks(hooks);
+    makeWindow();
+    QVERIFY(answered());
+
+    const QString backup = await(BackupService::createBackup(BackupKind::manual));
+    QVERIFY(!backup.isEmpty());
+    QVERIFY(!await(RestoreService::restoreFromZip(backup, {})).isEmpty());
+    QVERIFY(answered());
+
+    await(FactoryResetService::resetToFactory({}));
+    QVERIFY(Database::personCTRL().get(QStringLiteral("PersonsList")).empty());
+    hooks.endSession();
+    QVERIFY(answered());
+
+    // This restore leaves nobody signed in.
+    signedIn = false;
+    const int before = signOuts;
+    QVERIFY(!await(RestoreService::restoreFromZip(backup, {})).isEmpty());
+    QCOMPARE(signOuts, before + 1);
+    QVERIFY(efByName(Database::personCTRL().get(QStringLiteral("PersonsList")), "Sara"));
+    QVERIFY(answered());
+
+    // Signed in again, with a form typed into.
+    signedIn = true;
+    const EfForm form = openForm(QStringLiteral("person"));
+    QVERIFY(form.page);
+    QVERIFY(askAndExpect({form.item}));
+    QTest::mouseClick(efInDialog<QPushButton>("exitUnsavedStay"), Qt::LeftButton);
+    QTRY_VERIFY(!guard->asking());
+    QTRY_VERIFY(efDialogs().isEmpty());
+    QVERIFY(askAndExpect({form.item}));
+    QTest::mouseClick(efInDialog<QPushButton>("exitUnsavedDiscard"), Qt::LeftButton);
+    QTRY_VERIFY(efInDialog<QPushButton>("exitPlain"));
+    QTest::mouseClick(efInDialog<QPushButton>("exitPlain"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(quits, 1, 20000);
+    QVERIFY(!form.stored());
 }
 
 QTEST_MAIN(ExitFormsTest)
