@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -109,11 +110,15 @@ void quitProgram() {
 
 std::function<void()> installQuit(std::function<void()> quit) { return std::exchange(exitQuitHook(), std::move(quit)); }
 
-QCoro::Task<void> flushForExit() {
+QCoro::Task<void> flushForExit(const Turn* held) {
     // A backup under way is finished, never cut mid-file; holding the turn
     // keeps a daily backup from starting while the books are flushed.
-    if (isBusy()) Database::logWarning(QStringLiteral("Exit waits for the backup under way"));
-    Turn turn = co_await takeTurn();
+    std::optional<Turn> own;
+    if (!held) {
+        if (isBusy()) Database::logWarning(QStringLiteral("Exit waits for the backup under way"));
+        Turn turn = co_await takeTurn();
+        own.emplace(std::move(turn));
+    }
 
     const std::shared_ptr<SliceBackend> backend = StorageService::storageCTRL().backend;
     // Local files are the books themselves: their saves end whatever they

@@ -7,12 +7,17 @@
 
 namespace BackupService {
 
+class Turn;
+
 // Saves every open section and the account container and flushes the
 // storage. Saves to local files are awaited to their end: a write still on
 // its way to the disk is never cut off. Only the server's part (its commits
 // and flush) waits at most 3 s each; what it did not commit stays in the
 // outbox. A passed limit and every failure are logged; never throws.
-QCoro::Task<void> flushForExit();
+// `held`: the backups' turn the caller already holds (and keeps until the
+// flush ends); without it the flush first waits for its own, after any
+// backup, restore or reset under way.
+QCoro::Task<void> flushForExit(const Turn* held = nullptr);
 inline constexpr int kServerFlushLimitMs = 3000;
 
 // Ends the program with exit code 0 by leaving the event loop. Tests install

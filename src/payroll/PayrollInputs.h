@@ -24,4 +24,5 @@ struct PayrollInputs {
     // Nothing when a key holds a value of the wrong kind.
     static std::optional<PayrollInputs> fromJson(JsonView stored);
     Json toJson() const;
+    bool operator==(const PayrollInputs&) const = default;
 };

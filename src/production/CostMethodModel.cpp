@@ -388,11 +388,16 @@ QCoro::Task<WriteOutcome> CostMethodModel::_save() {
     ProductionController& controller = Database::productionCTRL();
     const QString key = QStringLiteral("MasterList");
     const Json record = _buildSaveMap(controller.view(key), Clock::current().nowMillis());
+    const QString tag = m_tag;
     WriteOutcome outcome = co_await controller.putRecord(key, record);
-    if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) m_unsaved = false;
     // The tag only: a recipe's rows name suppliers and prices.
-    Database::logNotice(QStringLiteral("Cost method saved: ") + m_tag);
+    Database::logNotice((outcome.isStored() ? QStringLiteral("Cost method saved: ")
+                                            : QStringLiteral("Cost method not saved: ")) + tag);
     co_return outcome;
+}
+
+void CostMethodModel::settle(const WriteOutcome& outcome) {
+    if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) m_unsaved = false;
 }
 
 QString _numberInWords(double amount, const QString& currency) {

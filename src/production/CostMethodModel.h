@@ -99,7 +99,11 @@ class CostMethodModel {
     // The list with the record replaced in its place, or appended.
     static Json withRecord(const Json& masterList, const Json& record);
     // Replaces or appends the record in "MasterList" and writes the list.
+    // Nothing of the model is touched once the write started: the page
+    // holding it may go meanwhile. Its owner hands the outcome to settle().
     QCoro::Task<WriteOutcome> _save();
+    // A stored or queued save leaves nothing unsaved.
+    void settle(const WriteOutcome& outcome);
 
   private:
     Json* rowAt(std::size_t row);

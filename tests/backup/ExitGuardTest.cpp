@@ -2,7 +2,8 @@
 // a temporary folder and the quit replaced: no books, no prompt; the notes;
 // staying; leaving with or without a backup; a failed backup; a backup under
 // way; a disk slow to sync; one prompt at a time; and the whole percentage
-// the backup progress shows; a question whose dialogs went under it.
+// the backup progress shows; a question whose dialogs went under it; a
+// leaving that waits for work under way, given up or waited through.
 #include "backup/ui/ExitGuard.h"
 
 #include "../auth/SignInBooks.h"
@@ -54,6 +55,12 @@ QString egNote() {
 // program end while the disk still holds the change.
 void egWaitsEndAtOnce() {
     Database::hooks().wait = [](int) -> QCoro::Task<void> { co_return; };
+}
+
+// Holds the backups' turn, as a backup, restore or reset under way does,
+// until the test resets `out`.
+QCoro::Task<void> egHold(std::optional<BackupService::Turn>* out) {
+    out->emplace(co_await BackupService::takeTurn());
 }
 
 Json egPerson(const char* tag) {
@@ -160,10 +167,7 @@ class ExitGuardTest : public QObject {
     // late, the dropped flow makes its backup and changes nothing else.
     void aQuestionWhoseDialogWentLetsTheNextRequestAsk() {
         std::optional<BackupService::Turn> held;
-        auto hold = [](std::optional<BackupService::Turn>* out) -> QCoro::Task<void> {
-            out->emplace(co_await BackupService::takeTurn());
-        };
-        hold(&held);
+        egHold(&held);
         QTRY_VERIFY(held.has_value());
         guard_->closeRequested();
         QTRY_VERIFY(egInDialog<QPushButton>("exitBackup"));
@@ -282,16 +286,68 @@ class ExitGuardTest : public QObject {
         QTRY_VERIFY(egInDialog("exitBusyNote"));
         QCOMPARE(egInDialog<TextBlock>("exitBusyNoteText")->text(), ExitGuard::busyNote());
         egInDialog<QPushButton>("exitPlain")->click();
-        QTRY_VERIFY(egDialogs().isEmpty());
-        QTest::qWait(300);
+        QTRY_VERIFY(egInDialog("exitWaitDialog"));
         QCOMPARE(quits_, 0);
         QVERIFY(!made);
 
         disk_->openGate();
         QTRY_COMPARE_WITH_TIMEOUT(quits_, 1, 20000);
         QVERIFY(made);
+        QVERIFY(egDialogs().isEmpty());
         QCOMPARE(BackupService::listBackups().size(), std::size_t(1));
         QVERIFY(QDir(BackupService::backupDir()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+    }
+
+    // Leaving waits for the backups' turn under a dialog that says so and
+    // lets the user stay. Staying, or the dialog going under it, ends the
+    // leaving: the work under way goes on, the turn passes on as soon as it
+    // comes, and the next close request asks again. Waiting through ends
+    // the program once the turn comes.
+    void leavingThatWaitsForTheTurnCanBeGivenUp() {
+        egWaitsEndAtOnce();
+        std::optional<BackupService::Turn> held;
+        egHold(&held);
+        QTRY_VERIFY(held.has_value());
+        for (const bool dialogGoes : {false, true}) {
+            guard_->closeRequested();
+            QTRY_VERIFY(egInDialog<QPushButton>("exitPlain"));
+            egInDialog<QPushButton>("exitPlain")->click();
+            QTRY_VERIFY(egInDialog("exitWaitDialog"));
+            QString note = egInDialog<TextBlock>("exitWaitText")->text();
+            QCOMPARE(note.replace(QChar(0x2028), QLatin1Char(0x0A)), ExitGuard::waitNote());
+            QVERIFY(guard_->asking());
+            guard_->closeRequested();
+            QCoreApplication::processEvents();
+            QCOMPARE(egDialogs().size(), 1);
+            if (dialogGoes) {
+                for (AppDialogWindow* dialog : egDialogs()) delete dialog;
+            } else {
+                egInDialog<QPushButton>("exitWaitStay")->click();
+            }
+            QTRY_VERIFY(!guard_->asking());
+            QTRY_VERIFY(egDialogs().isEmpty());
+            QCOMPARE(quits_, 0);
+            QVERIFY(window_->isVisible());
+        }
+
+        // The leavings given up hold nothing: the turn is free once the work
+        // under way ends, and a backup can take it.
+        held.reset();
+        QTRY_VERIFY(!BackupService::isBusy());
+        QCoreApplication::processEvents();
+        QCOMPARE(quits_, 0);
+        QVERIFY(!await(BackupService::createBackup(BackupKind::manual)).isEmpty());
+
+        egHold(&held);
+        QTRY_VERIFY(held.has_value());
+        guard_->closeRequested();
+        QTRY_VERIFY(egInDialog<QPushButton>("exitPlain"));
+        egInDialog<QPushButton>("exitPlain")->click();
+        QTRY_VERIFY(egInDialog("exitWaitDialog"));
+        held.reset();
+        QTRY_COMPARE(quits_, 1);
+        QVERIFY(egDialogs().isEmpty());
+        QVERIFY(!window_->isVisible());
     }
 
     void withoutABackupUnderWayThePromptSaysNothingOfIt() {
@@ -323,6 +379,19 @@ class ExitGuardTest : public QObject {
             AppTheme::setDarkMode(false);
         };
         shoot(QStringLiteral("exit-prompt-notes"));
+        // Leaving while the backup runs: the wait, in both themes.
+        for (const bool dark : {false, true}) {
+            AppTheme::setDarkMode(dark);
+            guard_->closeRequested();
+            QTRY_VERIFY(egInDialog<QPushButton>("exitPlain"));
+            egInDialog<QPushButton>("exitPlain")->click();
+            QTRY_VERIFY(egInDialog("exitWaitDialog"));
+            QCoreApplication::processEvents();
+            QVERIFY(Gallery::shootAsShown(egDialogs().back(), QStringLiteral("exit-wait")));
+            egInDialog<QPushButton>("exitWaitStay")->click();
+            QTRY_VERIFY(!guard_->asking());
+        }
+        AppTheme::setDarkMode(false);
         disk_->openGate();
         QTRY_VERIFY_WITH_TIMEOUT(!BackupService::isBusy(), 20000);
         StorageService::storageCTRL().setUnsent(0);

@@ -1,8 +1,9 @@
 // The cost method editor through its real widgets over books in a temporary
 // folder: a new method and its first row, picking a product, small prices,
 // the keyboard (Tab, Enter, selection), the summary with its percent, words
-// and conversion, the name dialog, saving (also refused), and the leave
-// question from the back button, from Escape and dismissed by a tap beside it.
+// and conversion, the name dialog, saving (also refused, and ending after
+// its page went), and the leave question from the back button, from Escape
+// and dismissed by a tap beside it.
 #include "production/ui/CostMethod.h"
 #include "production/ui/CostMethodList.h"
 
@@ -172,6 +173,7 @@ class CostMethodEditorTest : public QObject {
     void leavingAsksFromTheBackButtonAndFromEscape_data();
     void leavingAsksFromTheBackButtonAndFromEscape();
     void aRefusedSaveStaysUnsavedAndStillAsks();
+    void aPageThatGoesWhileItsSaveRunsLetsTheSaveEnd();
     void screenshots();
 
   private:
@@ -577,6 +579,22 @@ void CostMethodEditorTest::leavingAsksFromTheBackButtonAndFromEscape() {
         QCOMPARE(field(page, 0, "quantity")->text(), QStringLiteral("5"));
         QVERIFY(page->saveButton()->isDirty());
     }
+}
+
+// The page goes (the window's pages rebuilt) while the books still write:
+// the save ends and stores the change, touching nothing of the page.
+void CostMethodEditorTest::aPageThatGoesWhileItsSaveRunsLetsTheSaveEnd() {
+    screens->useServer();
+    QVERIFY(await(Database::productionCTRL().write(
+                      QStringLiteral("MasterList"), Json::array({cmeStoredMethod(Json::array({cmeRow("R1", "پیچ", "IRT", 2, 50)}))})))
+                .isStored());
+    QPointer<CostMethod> page = open(true, cmeMethods()[0]);
+    type(field(page, 0, "quantity"), QStringLiteral("7"));
+    page->save();
+    delete page.data();
+    await(StorageService::flush());
+    cmeSettle();
+    QCOMPARE(cmeMethods()[0]["Items"][0]["Quantity"].get<double>(), 7.0);
 }
 
 void CostMethodEditorTest::aRefusedSaveStaysUnsavedAndStillAsks() {

@@ -26,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,6 +65,22 @@ AppDialogWindow* exitDialog(QWidget* context, QWidget* shell) {
     auto* dialog = new AppDialogWindow(context ? context : QApplication::activeWindow(), shell);
     EscapeToBack::setBarrierDismissible(dialog, false);
     return dialog;
+}
+
+// Leaving's request for the backups' turn. Once given up, the turn, when it
+// comes, passes on at once: the work after it never waits for a leaving
+// that is not happening.
+struct ExitTurnWait {
+    std::optional<BackupService::Turn> turn;
+    bool givenUp = false;
+    QPointer<AppDialogWindow> dialog;
+};
+
+QCoro::Task<void> exitTakeTurn(std::shared_ptr<ExitTurnWait> wait) {
+    BackupService::Turn turn = co_await BackupService::takeTurn();
+    if (wait->givenUp) co_return;
+    wait->turn.emplace(std::move(turn));
+    if (wait->dialog) wait->dialog->finish(QVariant(QStringLiteral("turn")));
 }
 
 } // namespace
@@ -120,9 +138,13 @@ QCoro::Task<void> ExitGuard::handle(int request) {
         self->m_asking = false;
         co_return;
     }
-    // Stays leaving: the program is ending.
+    // Leaving until the program ends, or until the user stays while it
+    // waits for a backup under way.
     self->m_leaving = true;
-    co_await quitDesktop(window);
+    const bool left = co_await quitDesktop(window);
+    if (left || !self || self->m_request != request) co_return;
+    self->m_leaving = false;
+    self->m_asking = false;
 }
 
 QString ExitGuard::unsavedNote(const QStringList& items) {
@@ -289,18 +311,55 @@ QCoro::Task<bool> ExitGuard::_backupBeforeExit(QWidget* context) {
     co_return answer && answer->toBool();
 }
 
-QCoro::Task<void> ExitGuard::quitDesktop(QWidget* window) {
+QString ExitGuard::waitNote() {
+    return QStringLiteral("یک پشتیبان‌گیری یا بازیابی در حال انجام است. برنامه پس از پایان آن بسته می‌شود تا فایل "
+                          "پشتیبان یا اطلاعات نیمه‌کاره نماند.\nاگر نمی‌خواهید منتظر بمانید، در برنامه بمانید؛ کار "
+                          "در حال انجام ادامه می‌یابد.");
+}
+
+QCoro::Task<bool> ExitGuard::quitDesktop(QWidget* window) {
     QPointer<QWidget> guarded(window);
+    auto wait = std::make_shared<ExitTurnWait>();
+    exitTakeTurn(wait);
+    if (!wait->turn) {
+        Database::logWarning(QStringLiteral("Exit waits for the backup under way"));
+        TextBlock* body = TextBuilders::text(waitNote(), 14);
+        body->setObjectName(QStringLiteral("exitWaitText"));
+        QPushButton* stay =
+            AppDialogShell::textButton(QStringLiteral("ماندن در برنامه"), AppTheme::current().onSurfaceVariant());
+        stay->setObjectName(QStringLiteral("exitWaitStay"));
+        QObject::connect(stay, &QPushButton::clicked, stay, [stay] { AppDialog::close(stay, QStringLiteral("stay")); });
+        AppDialogShellOptions options;
+        options.actions = {stay};
+        options.maxWidth = kPromptWidth;
+        auto* shell = new AppDialogShell(Glyphs::backup, QStringLiteral("در انتظار پایان پشتیبان‌گیری"),
+                                         AppTheme::current().primary(), body, options);
+        shell->setObjectName(QStringLiteral("exitWaitDialog"));
+        wait->dialog = exitDialog(guarded, shell);
+        const std::optional<QVariant> answer = co_await AppDialogWindow::run(wait->dialog);
+        // Staying wins over a turn that came meanwhile; a dialog that went
+        // under the wait (the pages rebuilt) leaves only once the turn came.
+        const bool stayed = answer && answer->toString() == u"stay";
+        if (stayed || !wait->turn) {
+            wait->givenUp = true;
+            wait->turn.reset();
+            Database::logNotice(QStringLiteral("Exit given up while waiting for the backup under way"));
+            co_return false;
+        }
+    }
+    BackupService::Turn turn = std::move(*wait->turn);
+    wait->turn.reset();
     // The window stays until everything is saved: hiding it folds the
     // journals, which must come after the last save. The program ends
     // whatever the flush met.
     try {
-        co_await BackupService::flushForExit();
+        co_await BackupService::flushForExit(&turn);
     } catch (...) {
         Database::logError(QStringLiteral("Flush on exit failed: ") + describeFailure(std::current_exception()));
     }
     if (guarded) guarded->hide();
     BackupService::quitProgram();
+    co_return true;
 }
 
 #include "moc_ExitGuard.cpp"

@@ -3,6 +3,7 @@
 // section is saved and the storage flushed before the program ends.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,12 +42,18 @@ class ExitGuard final : public QObject {
     // True: leave.
     static QCoro::Task<bool> _backupBeforeExit(QWidget* context);
     // Saves and flushes everything, hides the window and ends the program.
-    static QCoro::Task<void> quitDesktop(QWidget* window);
+    // A backup, restore or reset under way is never cut: leaving waits for
+    // its end under a dialog that says so and lets the user stay instead.
+    // False: the user stayed, or that dialog went before the wait ended;
+    // the work under way goes on either way.
+    static QCoro::Task<bool> quitDesktop(QWidget* window);
 
     // The prompt's notes, as shown (Persian digits).
     static QString backupNote(int daysSinceLastBackup);
     static QString unsentNote(int unsent);
     static QString busyNote();
+    // The text of the dialog shown while leaving waits for that work.
+    static QString waitNote();
     // The unsaved question's text: one line per item.
     static QString unsavedNote(const QStringList& items);
 

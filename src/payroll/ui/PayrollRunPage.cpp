@@ -184,6 +184,7 @@ void PayrollRunPage::_load() {
     const std::optional<PayrollRun> stored = PayrollService::payrollRunFor(m_year, m_month);
     m_inputs.clear();
     if (stored) m_inputs = stored->inputs;
+    m_storedInputs = m_inputs;
     _recalculate(stored);
 }
 
@@ -575,10 +576,13 @@ QCoro::Task<void> PayrollRunPage::_save() {
         if (self) self->m_busy = false;
     });
     const PayrollRun run = *m_run;
+    // What is typed while the save runs stays unsaved.
+    const std::vector<std::pair<QString, PayrollInputs>> inputs = m_inputs;
     QCoro::Task<PayrollChange> saving = PayrollService::savePayrollRun(run);
     const PayrollChange change = co_await std::move(saving);
     if (!self) co_return;
     if (change.isDone() && change.outcome.isStored()) {
+        m_storedInputs = inputs;
         // The stored copy (its edit time); the inputs and texts stay as typed.
         if (change.run && m_run && change.run->tag == m_run->tag) m_run->editedAt = change.run->editedAt;
         updateActions();
@@ -596,6 +600,29 @@ QCoro::Task<void> PayrollRunPage::_save() {
     else
         runToast(this, GlassToastKind::error, QStringLiteral("ذخیره نشد"),
                  change.outcome.reason.isEmpty() ? QStringLiteral("لیست حقوق در دفتر ذخیره نشد.") : change.outcome.reason);
+}
+
+QStringList PayrollRunPage::unsavedItems() const {
+    // A paid run takes no input: it is shown as the books hold it.
+    if (!m_run || isLocked()) return {};
+    const auto differs = [this](const std::vector<std::pair<QString, PayrollInputs>>& entries) {
+        for (const auto& [tag, inputs] : entries) {
+            PayrollInputs stored;
+            for (const auto& entry : m_storedInputs)
+                if (entry.first == tag) stored = entry.second;
+            if (!(inputsFor(tag) == stored)) return true;
+        }
+        return false;
+    };
+    if (!differs(m_inputs) && !differs(m_storedInputs)) return {};
+    return {AmountText::localizeDigits(QStringLiteral("لیست حقوق ") + m_run->periodLabel())};
+}
+
+QCoro::Task<bool> PayrollRunPage::saveUnsaved() {
+    const QPointer<PayrollRunPage> self(this);
+    QCoro::Task<void> saving = _save();
+    co_await std::move(saving);
+    co_return !self || self->unsavedItems().isEmpty();
 }
 
 QCoro::Task<void> PayrollRunPage::_confirmDelete() {

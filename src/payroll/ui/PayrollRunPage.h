@@ -9,6 +9,7 @@
 #include "payroll/PayrollInputs.h"
 #include "payroll/PayrollRun.h"
 #include "payroll/Payslip.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QColor>
 #include <QString>
@@ -28,7 +29,7 @@ class QScrollArea;
 class QVBoxLayout;
 class TextBlock;
 
-class PayrollRunPage final : public QWidget {
+class PayrollRunPage final : public QWidget, public UnsavedWork {
     Q_OBJECT
   public:
     // From this width the employees card stands beside the totals and payments.
@@ -62,6 +63,10 @@ class PayrollRunPage final : public QWidget {
     void takeRun(const PayrollRun& run);
 
     QCoro::Task<void> _save();
+    // Asked before the program ends: the run while an employee's inputs
+    // differ from those the books hold for the month.
+    QStringList unsavedItems() const override;
+    QCoro::Task<bool> saveUnsaved() override;
     QCoro::Task<void> _confirmDelete();
     // One payslip, or (none) the choice between all payslips and the list.
     QCoro::Task<void> _export(std::optional<Payslip> only = std::nullopt);
@@ -111,6 +116,8 @@ class PayrollRunPage final : public QWidget {
     std::optional<PayrollRun> m_run;
     // Person tag to inputs, in the order first met.
     std::vector<std::pair<QString, PayrollInputs>> m_inputs;
+    // The inputs as the books hold them (none for a month never saved).
+    std::vector<std::pair<QString, PayrollInputs>> m_storedInputs;
     // The payroll mode of each employee of the run.
     std::map<QString, PayrollMode> m_modes;
 

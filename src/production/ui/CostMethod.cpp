@@ -882,6 +882,7 @@ QCoro::Task<bool> CostMethod::save() {
     QCoro::Task<WriteOutcome> saving = m_model._save();
     const WriteOutcome outcome = co_await std::move(saving);
     if (!self) co_return outcome.isStored();
+    m_model.settle(outcome);
     m_saving = false;
     const bool stored = outcome.isStored();
     if (!stored)
