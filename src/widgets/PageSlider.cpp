@@ -5,6 +5,8 @@
 #include <cmath>
 
 PageSlider::PageSlider(QWidget* parent) : QStackedWidget(parent) {
+    // A child, so that what waits for a page to settle finds the slide.
+    slide_.setParent(this);
     slide_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         position_ = value.toDouble();
@@ -13,6 +15,7 @@ PageSlider::PageSlider(QWidget* parent) : QStackedWidget(parent) {
     connect(&slide_, &QVariantAnimation::finished, this, [this] {
         position_ = target_;
         place();
+        updateGeometry();
         Q_EMIT slid();
     });
     // The pages beyond a removed one move down: a slide under way stops.
@@ -36,6 +39,7 @@ void PageSlider::jumpTo(int index) {
     position_ = index;
     setCurrentIndex(index);
     place();
+    updateGeometry();
 }
 
 void PageSlider::slideTo(int index, int durationMs) {
@@ -54,6 +58,7 @@ void PageSlider::slideTo(int index, int durationMs) {
     slide_.setEndValue(double(index));
     slide_.setDuration(durationMs);
     place();
+    updateGeometry();
     slide_.start();
 }
 
@@ -62,14 +67,31 @@ void PageSlider::resizeEvent(QResizeEvent* event) {
     place();
 }
 
+bool PageSlider::inView(int index) const {
+    const int low = int(std::floor(position_)), high = int(std::ceil(position_));
+    return index == currentIndex() || (isSliding() && (index == low || index == high));
+}
+
+QSize PageSlider::minimumSizeHint() const {
+    QSize least(0, 0);
+    for (int i = 0; i < count(); ++i) {
+        if (!inView(i)) continue;
+        const QWidget* page = widget(i);
+        QSize need = page->minimumSizeHint();
+        if (page->minimumWidth() > 0) need.setWidth(page->minimumWidth());
+        if (page->minimumHeight() > 0) need.setHeight(page->minimumHeight());
+        least = least.expandedTo(need.boundedTo(page->maximumSize()));
+    }
+    const QMargins frame = contentsMargins();
+    return least.grownBy(frame);
+}
+
 void PageSlider::place() {
     const QRect area = contentsRect();
-    const int low = int(std::floor(position_)), high = int(std::ceil(position_));
     const bool mirrored = layoutDirection() == Qt::RightToLeft;
     for (int i = 0; i < count(); ++i) {
         QWidget* page = widget(i);
-        const bool inView = i == currentIndex() || (isSliding() && (i == low || i == high));
-        if (!inView) {
+        if (!inView(i)) {
             if (page->isVisible()) page->hide();
             continue;
         }

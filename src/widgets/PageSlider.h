@@ -20,6 +20,10 @@ public:
     // Slides from where the view is to the page, easing out.
     void slideTo(int index, int durationMs);
 
+    // The most the pages in view need: a page out of view is laid out again
+    // for the width it stands in when it comes back.
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void slid();
 
@@ -28,6 +32,7 @@ protected:
 
 private:
     void place();
+    bool inView(int index) const;
 
     QVariantAnimation slide_;
     double position_ = 0;

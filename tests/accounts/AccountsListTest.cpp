@@ -56,6 +56,7 @@ class AccountsListTest : public QObject {
     void aRefusedDeletionKeepsTheAccount();
     void ctrlNAndTapsOpenTheirPages();
     void emptyListOffersTheForm();
+    void aRowKeepsAShortNameWholeAtPhoneWidth();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -274,4 +275,23 @@ void AccountsListTest::emptyListOffersTheForm() {
 }
 
 QTEST_MAIN(AccountsListTest)
+// A row leaves the name the room its balance column does not take: at
+// phone width a short name takes a second line rather than being cut.
+void AccountsListTest::aRowKeepsAShortNameWholeAtPhoneWidth() {
+    AccountScreens::setBoxes(Json::array({AccountScreens::account("C1", "صندوق اصلی", 300000)}));
+    await(Database::mainCTRL().setAccountsView(QStringLiteral("list")));
+    screens->window->resize(420, 800);
+    AccountsList* page = open(AccountConfig::sandogh());
+    QCoreApplication::processEvents();
+    QWidget* row = cardOf(page, QStringLiteral("C1"));
+    QVERIFY(row);
+    QCOMPARE(row->objectName(), QStringLiteral("accountRow"));
+    auto* name = row->findChild<TextBlock*>(QStringLiteral("name"));
+    QVERIFY(name);
+    const QStringList lines = name->lines(name->width());
+    QVERIFY2(!lines.join(QString()).contains(QChar(0x2026)), qPrintable(lines.join(u'|')));
+    QVERIFY2(name->height() >= name->heightForWidth(name->width()),
+             qPrintable(QStringLiteral("%1 of %2").arg(name->height()).arg(name->heightForWidth(name->width()))));
+}
+
 #include "AccountsListTest.moc"

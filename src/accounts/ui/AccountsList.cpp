@@ -322,7 +322,9 @@ QWidget* AccountsList::card(JsonView account, bool asRow) {
                              .arg(frame->objectName(), ElementStyle::hexWithAlpha(tone, 16), ElementStyle::hexWithAlpha(tone, 70)));
 
     auto* icon = new IconBox(m_config.icon, tone, {.box = 40, .glyphSize = 22, .tintAlpha = 40, .radius = 12});
-    TextBlock* name = TextBuilders::text(JsonFields::textOf(account, "Name"), 15, QFont::Bold, 1);
+    // A row leaves the name less room than a card: it takes a second line
+    // there before it is cut.
+    TextBlock* name = TextBuilders::text(JsonFields::textOf(account, "Name"), 15, QFont::Bold, asRow ? 2 : 1);
     name->setObjectName(QStringLiteral("name"));
     const QString number = JsonFields::textOf(account, "AccountNumber");
     QString sub = subtitle(m_config, account);

@@ -78,7 +78,7 @@ _ProductCard::_ProductCard(JsonView product, bool compact, bool phone, bool sele
                            Actions actions, QWidget* parent)
     : QFrame(parent), m_tag(listFieldText(product, "Tag")), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("productCard"));
-    setFixedHeight(compact ? 166 : 178);
+    setMinimumHeight(compact ? 166 : 178);
     const QString name = listFieldText(product, "Name");
     const QColor avatar = QColor::fromRgba(ProductList::avatarColor(name));
     const QColor border = selected ? ProductTones::products() : avatar;
@@ -206,12 +206,19 @@ void ProductGrid::addCard(QWidget* card) {
     place(width());
 }
 
+int ProductGrid::cardHeight() const {
+    // The size's height, or what the tallest card's lines need (a phone's
+    // small card puts its actions below its lines).
+    int height = m_compact ? 166 : 178;
+    for (const QWidget* card : m_cards) height = std::max(height, card->minimumSizeHint().height());
+    return height;
+}
+
 int ProductGrid::heightForWidth(int width) const {
     const int n = ProductsList::gridColumns(width, m_compact, m_phone);
     const int gap = m_compact ? 10 : 14;
     const int rows = (int(m_cards.size()) + n - 1) / n;
-    const int cardHeight = m_compact ? 166 : 178;
-    return rows == 0 ? 0 : rows * cardHeight + (rows - 1) * gap;
+    return rows == 0 ? 0 : rows * cardHeight() + (rows - 1) * gap;
 }
 
 QSize ProductGrid::sizeHint() const {
@@ -227,7 +234,7 @@ void ProductGrid::place(int width) {
     const int gap = m_compact ? 10 : 14;
     m_columns = ProductsList::gridColumns(width, m_compact, m_phone);
     const int cardWidth = std::max(1, (width - (m_columns - 1) * gap) / m_columns);
-    const int cardHeight = m_compact ? 166 : 178;
+    const int cardHeight = this->cardHeight();
     for (int i = 0; i < m_cards.size(); ++i) {
         const int column = i % m_columns;
         const int row = i / m_columns;

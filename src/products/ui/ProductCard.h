@@ -58,6 +58,7 @@ protected:
 
 private:
     void place(int width);
+    int cardHeight() const;
     bool m_compact;
     bool m_phone;
     int m_columns = 1;

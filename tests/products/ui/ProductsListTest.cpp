@@ -366,6 +366,12 @@ void ProductsListTest::theListFitsTheWindow() {
     QCOMPARE(page->findChild<QWidget*>(QStringLiteral("newProduct")) != nullptr, width >= 600);
     QCOMPARE(page->findChild<QWidget*>(QStringLiteral("floatingNew")) != nullptr, width < 600);
     QCOMPARE(ControlFits::faults(page), QStringList());
+    // Each card as tall as its lines need (at phone width the small card's
+    // actions stand below them).
+    QVERIFY(!page->cards().isEmpty());
+    for (const QWidget* card : page->cards())
+        QVERIFY2(card->height() >= card->minimumSizeHint().height(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(card->height()).arg(card->minimumSizeHint().height())));
 }
 
 void ProductsListTest::aCardShowsItsNameAsTyped_data() {
