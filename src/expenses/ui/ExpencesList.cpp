@@ -12,7 +12,6 @@
 #include "expenses/ui/ExpenceReport.h"
 #include "expenses/ui/ExpencesUi.h"
 #include "expenses/ui/NewExpence.h"
-#include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
@@ -24,14 +23,12 @@
 #include "widgets/LedgerStat.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/LedgerUi.h"
-#include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
-#include "widgets/PageShortcuts.h"
+#include "widgets/SearchTitleBar.h"
 #include "widgets/SortMenuButton.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
-#include "widgets/ViewerAllowed.h"
 
 #include <QActionGroup>
 #include <QAbstractButton>
@@ -201,39 +198,26 @@ QCoro::Task<bool> ExpencesList::deleteExpenceRecord(QWidget* context, Json recor
 
 ExpencesList::ExpencesList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ExpencesList"));
-    auto* content = new QWidget;
-    auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new QWidget;
-    m_bar->setObjectName(QStringLiteral("titleBar"));
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    new QHBoxLayout(m_bar);
-    page->addWidget(m_bar);
-    m_search = new QLineEdit(this);
-    m_search->hide();
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(QStringLiteral("جستجو در نوع، دسته، منبع، یادداشت یا تاریخ..."));
-    m_search->setFrame(false);
-    m_search->setLayoutDirection(Qt::RightToLeft);
-    // Searching stays possible in read-only books.
-    viewerAllowed(m_search);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
-
-    auto* holder = new QWidget;
-    m_body = new QVBoxLayout(holder);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(holder, 1);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(content, {.onNew = [this] { _openForm(); }}, true));
+    m_bar = new SearchTitleBar(this, {.icon = ExpencesUi::kExpense,
+                                      .title = QStringLiteral("هزینه‌ها"),
+                                      .placeholder = QStringLiteral("جستجو در نوع، دسته، منبع، یادداشت یا تاریخ..."),
+                                      .searchGlyph = ExpencesUi::kSearch,
+                                      .closeGlyph = ExpencesUi::kClose,
+                                      .tone = [] { return ExpencesUi::tone(); },
+                                      .tint = 35,
+                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); }});
+    connect(m_bar, &SearchTitleBar::textChanged, this, [this](const QString& text) { setSearch(text); });
+    connect(m_bar, &SearchTitleBar::searchClosed, this, [this] {
+        m_searchText.clear();
+        rebuild();
+    });
+    m_body = m_bar->mount([this] { _openForm(); });
 
     connect(&Database::expenceCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String(ExpenceRecords::kListKey) || key == QLatin1String(ExpenceRecords::kGroupsKey))
             rebuild();
     });
-    rebuildBar();
+    m_bar->redraw();
     rebuild();
 }
 
@@ -242,48 +226,13 @@ void ExpencesList::resizeEvent(QResizeEvent* event) {
     const bool narrow = LedgerUi::isPhoneWidth(width());
     if (narrow != m_narrow) {
         m_narrow = narrow;
-        rebuildBar();
+        m_bar->redraw();
         rebuild();
     }
 }
 
-void ExpencesList::rebuildBar() {
+void ExpencesList::addBarButtons(QHBoxLayout* line) {
     const QColor tone = ExpencesUi::tone();
-    m_bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone, 35)));
-    auto* line = static_cast<QHBoxLayout*>(m_bar->layout());
-    // The field outlives the bar's redraws; it waits hidden on the page.
-    line->removeWidget(m_search);
-    m_search->setParent(this);
-    m_search->hide();
-    PageKit::clearLayout(line);
-    line->setContentsMargins(12, 8, 12, 8);
-    line->addWidget(new AppBackButton(tone, [this] {
-        if (Navigator* nav = PageKit::navigatorOf(this); nav && nav->top() == this) nav->pop();
-    }));
-    if (m_searchOpen) {
-        m_search->setParent(m_bar);
-        line->addWidget(m_search, 1);
-        m_search->show();
-        m_search->setFocus(Qt::OtherFocusReason);
-        QAbstractButton* close =
-            ButtonBuilders::iconButton(ExpencesUi::kClose, QStringLiteral("بستن جستجو"), [] { return ExpencesUi::tone(); });
-        close->setObjectName(QStringLiteral("closeSearch"));
-        connect(close, &QAbstractButton::clicked, this, [this] { closeSearch(); });
-        line->addWidget(close);
-        return;
-    }
-    line->addStretch(1);
-    line->addWidget(new IconBox(ExpencesUi::kExpense, tone, {.box = 24, .glyphSize = 22}));
-    TextBlock* title = TextBuilders::text(QStringLiteral("هزینه‌ها"), 18, QFont::Bold, 1);
-    title->setObjectName(QStringLiteral("title"));
-    title->setColor(tone);
-    line->addWidget(title);
-    line->addStretch(1);
-    QAbstractButton* search =
-        ButtonBuilders::iconButton(ExpencesUi::kSearch, QStringLiteral("جستجو"), [] { return ExpencesUi::tone(); });
-    search->setObjectName(QStringLiteral("openSearch"));
-    connect(search, &QAbstractButton::clicked, this, [this] { openSearch(); });
-    line->addWidget(search);
     line->addWidget(new _SortMenuButton(m_sort,
                                         {_SortMenuButton::_sortItem(QStringLiteral("date"), QStringLiteral("تاریخ")),
                                          _SortMenuButton::_sortItem(QStringLiteral("amount"), QStringLiteral("مبلغ")),
@@ -313,7 +262,7 @@ void ExpencesList::setFilter(const QString& filter) {
 void ExpencesList::setSortKey(const QString& key) {
     if (key == m_sort) return;
     m_sort = key;
-    rebuildBar();
+    m_bar->redraw();
     rebuild();
 }
 
@@ -323,18 +272,13 @@ void ExpencesList::setSearch(const QString& text) {
     rebuild();
 }
 
-void ExpencesList::openSearch() {
-    m_searchOpen = true;
-    rebuildBar();
-}
+void ExpencesList::openSearch() { m_bar->openSearch(); }
 
-void ExpencesList::closeSearch() {
-    m_searchOpen = false;
-    m_search->clear();
-    m_searchText.clear();
-    rebuildBar();
-    rebuild();
-}
+void ExpencesList::closeSearch() { m_bar->closeSearch(); }
+
+bool ExpencesList::searchOpen() const { return m_bar->searchOpen(); }
+
+QLineEdit* ExpencesList::searchField() const { return m_bar->field(); }
 
 void ExpencesList::rebuild() {
     PageKit::clearLayout(m_body);

@@ -20,7 +20,9 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class QHBoxLayout;
 class QLineEdit;
+class SearchTitleBar;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -52,8 +54,8 @@ class ExpencesList final : public QWidget {
 
     const QString& filter() const { return m_filter; }
     const QString& sortKey() const { return m_sort; }
-    bool searchOpen() const { return m_searchOpen; }
-    QLineEdit* searchField() const { return m_search; }
+    bool searchOpen() const;
+    QLineEdit* searchField() const;
     // The filtered and sorted records the page shows.
     std::vector<Json> shown() const;
 
@@ -73,17 +75,15 @@ class ExpencesList final : public QWidget {
 
   private:
     void rebuild();
-    void rebuildBar();
+    void addBarButtons(QHBoxLayout* line);
     QWidget* summary(const std::vector<Json>& list);
     QWidget* pills(JsonView all);
 
     QString m_filter = QStringLiteral("All");
     QString m_searchText;
-    bool m_searchOpen = false;
     QString m_sort = QStringLiteral("date");
     bool m_narrow = false;
 
-    QWidget* m_bar = nullptr;
-    QLineEdit* m_search = nullptr;
+    SearchTitleBar* m_bar = nullptr;
     QVBoxLayout* m_body = nullptr;
 };

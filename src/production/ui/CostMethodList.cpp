@@ -12,7 +12,6 @@
 #include "core/Translations.h"
 #include "platform/Clock.h"
 #include "production/ui/CostMethod.h"
-#include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
@@ -25,9 +24,8 @@
 #include "widgets/LedgerStat.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/LedgerUi.h"
-#include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
-#include "widgets/PageShortcuts.h"
+#include "widgets/SearchTitleBar.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
@@ -254,33 +252,20 @@ bool CostMethodList::matches(const Json& method, const QString& query) {
 
 CostMethodList::CostMethodList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CostMethodList"));
-    auto* content = new QWidget;
-    auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new QWidget;
-    m_bar->setObjectName(QStringLiteral("titleBar"));
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    new QHBoxLayout(m_bar);
-    page->addWidget(m_bar);
-    m_search = new QLineEdit(this);
-    m_search->hide();
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(QStringLiteral("جستجو در نام یا اقلام..."));
-    m_search->setFrame(false);
-    m_search->setLayoutDirection(Qt::RightToLeft);
-    // Searching still works in read-only books.
-    m_search->setProperty("viewerAllowed", true);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
-
-    auto* holder = new QWidget;
-    m_body = new QVBoxLayout(holder);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(holder, 1);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(content, {.onNew = [this] { _new(); }}, true));
+    m_bar = new SearchTitleBar(this, {.icon = kCmlMethodIcon,
+                                      .title = QStringLiteral("الگوی محاسبه"),
+                                      .placeholder = QStringLiteral("جستجو در نام یا اقلام..."),
+                                      .searchGlyph = kCmlSearchIcon,
+                                      .closeGlyph = kCmlCloseIcon,
+                                      .tone = [] { return kCostAccent(); },
+                                      .tint = 30,
+                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); }});
+    connect(m_bar, &SearchTitleBar::textChanged, this, [this](const QString& text) { setSearch(text); });
+    connect(m_bar, &SearchTitleBar::searchClosed, this, [this] {
+        m_searchText.clear();
+        rebuild();
+    });
+    m_body = m_bar->mount([this] { _new(); });
 
     connect(&Database::productionCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String("MasterList") || key == QLatin1String("ProductionsList")) rebuild();
@@ -290,74 +275,41 @@ CostMethodList::CostMethodList(QWidget* parent) : QWidget(parent) {
     });
     // Colours are taken when the page is drawn.
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
-        rebuildBar();
+        m_bar->redraw();
         rebuild();
     });
-    rebuildBar();
+    m_bar->redraw();
     rebuild();
 }
 
 bool CostMethodList::showsGrid() const { return Database::mainCTRL().costMethodView() == QLatin1String("grid"); }
+
+bool CostMethodList::searchOpen() const { return m_bar->searchOpen(); }
+
+QLineEdit* CostMethodList::searchField() const { return m_bar->field(); }
 
 void CostMethodList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool phone = LedgerUi::isPhoneWidth(width());
     if (phone != m_phone) {
         m_phone = phone;
-        rebuildBar();
+        m_bar->redraw();
         rebuild();
     }
 }
 
-void CostMethodList::rebuildBar() {
-    const QColor accent = kCostAccent();
-    m_bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(accent, 30)));
-    auto* line = static_cast<QHBoxLayout*>(m_bar->layout());
-    // The field outlives the bar's redraws.
-    line->removeWidget(m_search);
-    m_search->setParent(this);
-    m_search->hide();
-    PageKit::clearLayout(line);
-    line->setContentsMargins(12, 8, 12, 8);
-    line->addWidget(new AppBackButton(accent, [this] {
-        if (Navigator* nav = PageKit::navigatorOf(this); nav && nav->top() == this) nav->pop();
-    }));
-    if (m_searchOpen) {
-        m_search->setParent(m_bar);
-        line->addWidget(m_search, 1);
-        m_search->show();
-        m_search->setFocus(Qt::OtherFocusReason);
-        QAbstractButton* close = ButtonBuilders::iconButton(kCmlCloseIcon, QStringLiteral("بستن جستجو"),
-                                                            [] { return kCostAccent(); });
-        close->setObjectName(QStringLiteral("closeSearch"));
-        connect(close, &QAbstractButton::clicked, this, [this] { closeSearch(); });
-        line->addWidget(close);
-    } else {
-        line->addStretch(1);
-        line->addWidget(new IconBox(kCmlMethodIcon, accent, {.box = 24, .glyphSize = 22}));
-        TextBlock* title = TextBuilders::text(QStringLiteral("الگوی محاسبه"), 18, QFont::Bold, 1);
-        title->setObjectName(QStringLiteral("title"));
-        title->setColor(accent);
-        line->addWidget(title);
-        line->addStretch(1);
-        QAbstractButton* search =
-            ButtonBuilders::iconButton(kCmlSearchIcon, QStringLiteral("جستجو"), [] { return kCostAccent(); });
-        search->setObjectName(QStringLiteral("openSearch"));
-        connect(search, &QAbstractButton::clicked, this, [this] { openSearch(); });
-        line->addWidget(search);
-        QAbstractButton* help =
-            ButtonBuilders::iconButton(kCmlHelpIcon, QStringLiteral("راهنما"), [] { return kCostAccent(); });
-        help->setObjectName(QStringLiteral("help"));
-        connect(help, &QAbstractButton::clicked, this, [this] { _showHelp(); });
-        line->addWidget(help);
-        if (!m_phone) {
-            QPushButton* add = ButtonBuilders::filledShortcutButton(QStringLiteral("محاسبه جدید"), QStringLiteral("N"),
-                                                                    QColor::fromRgba(kCmlNewFill));
-            add->setObjectName(QStringLiteral("cost-method-new"));
-            add->layout()->activate();
-            connect(add, &QPushButton::clicked, this, [this] { _new(); });
-            line->addWidget(add);
-        }
+void CostMethodList::addBarButtons(QHBoxLayout* line) {
+    QAbstractButton* help = ButtonBuilders::iconButton(kCmlHelpIcon, QStringLiteral("راهنما"), [] { return kCostAccent(); });
+    help->setObjectName(QStringLiteral("help"));
+    connect(help, &QAbstractButton::clicked, this, [this] { _showHelp(); });
+    line->addWidget(help);
+    if (!m_phone) {
+        QPushButton* add = ButtonBuilders::filledShortcutButton(QStringLiteral("محاسبه جدید"), QStringLiteral("N"),
+                                                                QColor::fromRgba(kCmlNewFill));
+        add->setObjectName(QStringLiteral("cost-method-new"));
+        add->layout()->activate();
+        connect(add, &QPushButton::clicked, this, [this] { _new(); });
+        line->addWidget(add);
     }
 }
 
@@ -377,18 +329,9 @@ void CostMethodList::setSearch(const QString& text) {
     rebuild();
 }
 
-void CostMethodList::openSearch() {
-    m_searchOpen = true;
-    rebuildBar();
-}
+void CostMethodList::openSearch() { m_bar->openSearch(); }
 
-void CostMethodList::closeSearch() {
-    m_searchOpen = false;
-    m_search->clear();
-    m_searchText.clear();
-    rebuildBar();
-    rebuild();
-}
+void CostMethodList::closeSearch() { m_bar->closeSearch(); }
 
 void CostMethodList::rebuild() {
     PageKit::clearLayout(m_body);

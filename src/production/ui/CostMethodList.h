@@ -17,7 +17,9 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class QHBoxLayout;
 class QLineEdit;
+class SearchTitleBar;
 class QVBoxLayout;
 
 // A card that opens its method when tapped anywhere outside its buttons.
@@ -97,8 +99,8 @@ class CostMethodList final : public QWidget {
 
     // The methods that pass the search, in stored order.
     std::vector<Json> shown() const;
-    bool searchOpen() const { return m_searchOpen; }
-    QLineEdit* searchField() const { return m_search; }
+    bool searchOpen() const;
+    QLineEdit* searchField() const;
     bool showsGrid() const;
 
     void setSearch(const QString& text);
@@ -119,7 +121,7 @@ class CostMethodList final : public QWidget {
 
   private:
     void rebuild();
-    void rebuildBar();
+    void addBarButtons(QHBoxLayout* line);
     QWidget* stats(JsonView methods, JsonView runs);
     QWidget* viewSwitch();
     QWidget* card(const Json& method, JsonView runs, bool compact);
@@ -132,9 +134,7 @@ class CostMethodList final : public QWidget {
     void showWriteFailure(const WriteOutcome& outcome, const QString& caption);
 
     QString m_searchText;
-    bool m_searchOpen = false;
     bool m_phone = false;
-    QWidget* m_bar = nullptr;
-    QLineEdit* m_search = nullptr;
+    SearchTitleBar* m_bar = nullptr;
     QVBoxLayout* m_body = nullptr;
 };

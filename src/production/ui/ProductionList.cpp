@@ -9,7 +9,6 @@
 #include "core/Units.h"
 #include "production/ProductionReversal.h"
 #include "production/ui/NewProduction.h"
-#include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
@@ -24,7 +23,7 @@
 #include "widgets/LedgerUi.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
-#include "widgets/PageShortcuts.h"
+#include "widgets/SearchTitleBar.h"
 #include "widgets/SortMenuButton.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
@@ -386,33 +385,20 @@ int ProductionList::gridCardWidth(int width) {
 ProductionList::ProductionList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ProductionList"));
     m_reverser = [](QString tag) { return reverseProductionRun(std::move(tag)); };
-    auto* content = new QWidget;
-    auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new QWidget;
-    m_bar->setObjectName(QStringLiteral("titleBar"));
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    new QHBoxLayout(m_bar);
-    page->addWidget(m_bar);
-    m_search = new QLineEdit(this);
-    m_search->hide();
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(QStringLiteral("جستجو در محصول، الگو یا تاریخ..."));
-    m_search->setFrame(false);
-    m_search->setLayoutDirection(Qt::RightToLeft);
-    // Searching stays open in read-only books; nothing reads the mark yet.
-    m_search->setProperty("viewerAllowed", true);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
-
-    auto* holder = new QWidget;
-    m_body = new QVBoxLayout(holder);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(holder, 1);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(content, {.onNew = [this] { openNew(); }}, true));
+    m_bar = new SearchTitleBar(this, {.icon = kPlFactory,
+                                      .title = QStringLiteral("تولید کالا"),
+                                      .placeholder = QStringLiteral("جستجو در محصول، الگو یا تاریخ..."),
+                                      .searchGlyph = kPlSearch,
+                                      .closeGlyph = kPlClose,
+                                      .tone = [] { return accent(); },
+                                      .tint = 30,
+                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); }});
+    connect(m_bar, &SearchTitleBar::textChanged, this, [this](const QString& text) { setSearch(text); });
+    connect(m_bar, &SearchTitleBar::searchClosed, this, [this] {
+        m_searchText.clear();
+        rebuild();
+    });
+    m_body = m_bar->mount([this] { openNew(); });
 
     connect(&Database::productionCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String("ProductionsList")) rebuild();
@@ -420,11 +406,15 @@ ProductionList::ProductionList(QWidget* parent) : QWidget(parent) {
     connect(&Database::mainCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String("productionView")) rebuild();
     });
-    rebuildBar();
+    m_bar->redraw();
     rebuild();
 }
 
 bool ProductionList::showsGrid() const { return Database::mainCTRL().productionView() == QLatin1String("grid"); }
+
+bool ProductionList::searchOpen() const { return m_bar->searchOpen(); }
+
+QLineEdit* ProductionList::searchField() const { return m_bar->field(); }
 
 QList<ProductionRunCard*> ProductionList::cards() const {
     QList<ProductionRunCard*> found;
@@ -441,44 +431,13 @@ void ProductionList::resizeEvent(QResizeEvent* event) {
     const bool narrow = LedgerUi::isPhoneWidth(window());
     if (narrow != m_narrow) {
         m_narrow = narrow;
-        rebuildBar();
+        m_bar->redraw();
         rebuild();
     }
 }
 
-void ProductionList::rebuildBar() {
+void ProductionList::addBarButtons(QHBoxLayout* line) {
     const QColor tone = accent();
-    m_bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone, 30)));
-    auto* line = static_cast<QHBoxLayout*>(m_bar->layout());
-    line->removeWidget(m_search);
-    m_search->setParent(this);
-    m_search->hide();
-    PageKit::clearLayout(line);
-    line->setContentsMargins(12, 8, 12, 8);
-    line->addWidget(new AppBackButton(tone, [this] {
-        if (Navigator* nav = PageKit::navigatorOf(this); nav && nav->top() == this) nav->pop();
-    }));
-    if (m_searchOpen) {
-        m_search->setParent(m_bar);
-        line->addWidget(m_search, 1);
-        m_search->show();
-        m_search->setFocus(Qt::OtherFocusReason);
-        QAbstractButton* close = ButtonBuilders::iconButton(kPlClose, QStringLiteral("بستن جستجو"), [] { return accent(); });
-        close->setObjectName(QStringLiteral("closeSearch"));
-        connect(close, &QAbstractButton::clicked, this, [this] { closeSearch(); });
-        line->addWidget(close);
-        return;
-    }
-    line->addStretch(1);
-    line->addWidget(new IconBox(kPlFactory, tone, {.box = 24, .glyphSize = 22}));
-    TextBlock* title = plBlock(QStringLiteral("تولید کالا"), 18, QFont::Bold, "title");
-    title->setColor(tone);
-    line->addWidget(title);
-    line->addStretch(1);
-    QAbstractButton* search = ButtonBuilders::iconButton(kPlSearch, QStringLiteral("جستجو"), [] { return accent(); });
-    search->setObjectName(QStringLiteral("openSearch"));
-    connect(search, &QAbstractButton::clicked, this, [this] { openSearch(); });
-    line->addWidget(search);
     auto* sort = new _SortMenuButton(m_sort,
                                      {_SortMenuButton::_sortItem(QStringLiteral("recent"), QStringLiteral("جدیدترین")),
                                       _SortMenuButton::_sortItem(QStringLiteral("cost"), QStringLiteral("بهای تولید")),
@@ -508,22 +467,13 @@ void ProductionList::setSearch(const QString& text) {
 void ProductionList::setSortKey(const QString& key) {
     if (key == m_sort) return;
     m_sort = key;
-    rebuildBar();
+    m_bar->redraw();
     rebuild();
 }
 
-void ProductionList::openSearch() {
-    m_searchOpen = true;
-    rebuildBar();
-}
+void ProductionList::openSearch() { m_bar->openSearch(); }
 
-void ProductionList::closeSearch() {
-    m_searchOpen = false;
-    m_search->clear();
-    m_searchText.clear();
-    rebuildBar();
-    rebuild();
-}
+void ProductionList::closeSearch() { m_bar->closeSearch(); }
 
 void ProductionList::toggle(const QString& runTag) {
     if (m_expanded.contains(runTag))

@@ -25,7 +25,9 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLineEdit;
+class SearchTitleBar;
 class QVBoxLayout;
 
 // One run: a tap on it (not on its reverse button, not on its detail) opens
@@ -77,11 +79,11 @@ class ProductionList final : public QWidget {
 
     const QString& sortKey() const { return m_sort; }
     const QString& searchText() const { return m_searchText; }
-    bool searchOpen() const { return m_searchOpen; }
+    bool searchOpen() const;
     bool showsGrid() const;
     const QSet<QString>& expanded() const { return m_expanded; }
     bool reversing(const QString& runTag) const { return m_reversing.contains(runTag); }
-    QLineEdit* searchField() const { return m_search; }
+    QLineEdit* searchField() const;
     // The cards shown, in their order.
     QList<ProductionRunCard*> cards() const;
 
@@ -106,19 +108,17 @@ class ProductionList final : public QWidget {
 
   private:
     void rebuild();
-    void rebuildBar();
+    void addBarButtons(QHBoxLayout* line);
     QWidget* summary(JsonView runs);
     void setReverseEnabled(const QString& runTag, bool enabled);
 
     QString m_searchText;
-    bool m_searchOpen = false;
     QString m_sort = QStringLiteral("recent");
     bool m_narrow = false;
     QSet<QString> m_expanded;
     QSet<QString> m_reversing;
     Reverser m_reverser;
 
-    QWidget* m_bar = nullptr;
-    QLineEdit* m_search = nullptr;
+    SearchTitleBar* m_bar = nullptr;
     QVBoxLayout* m_body = nullptr;
 };
