@@ -17,7 +17,6 @@
 #include "widgets/LedgerStat.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
-#include "widgets/PageShortcuts.h"
 #include "widgets/ReportCard.h"
 #include "widgets/ReportHero.h"
 #include "widgets/ReportRangeBar.h"
@@ -131,51 +130,17 @@ ProfitLossPage::ProfitLossPage(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     m_to = Jalali::today();
     m_from = JalaliDate{m_to.year, m_to.month, 1};
-    const QColor accent = kPlAccent();
+    const StatementParts::Frame frame = StatementParts::mountFrame(
+        this, Glyphs::sell, QStringLiteral("سود و زیان"), kPlAccent(), QStringLiteral("profitLossScroll"), m_from, m_to,
+        [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); }, [this] { _exportPdf(); });
+    m_column = frame.column;
+    m_rangeBar = frame.rangeBar;
+    m_bannerHolder = frame.bannerHolder;
+    m_figures = frame.figures;
+    m_figuresLayout = frame.figuresLayout;
 
-    auto* pdf = new ReportPdfButton(accent, [this] { _exportPdf(); });
-    QWidget* bar = StatementParts::titleBar(Glyphs::sell, QStringLiteral("سود و زیان"), accent, pdf);
-
-    PageKit::Column area = PageKit::centredColumn(StatementParts::columnWidthFor(false));
-    area.scroll->setObjectName(QStringLiteral("profitLossScroll"));
-    StatementParts::fillColumn(area.column);
-    m_column = area.column;
-    area.layout->setSpacing(12);
-    m_rangeBar = new ReportRangeBar(
-        m_from, m_to, accent, [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); });
-    m_rangeBar->setObjectName(QStringLiteral("rangeBar"));
-    area.layout->addWidget(m_rangeBar);
-    auto* bannerBox = new QWidget;
-    m_bannerHolder = new QVBoxLayout(bannerBox);
-    m_bannerHolder->setContentsMargins(0, 0, 0, 0);
-    area.layout->addWidget(bannerBox);
-    m_figures = new QWidget;
-    m_figures->setObjectName(QStringLiteral("figures"));
-    m_figuresLayout = new QVBoxLayout(m_figures);
-    m_figuresLayout->setContentsMargins(0, 0, 0, 0);
-    m_figuresLayout->setSpacing(0);
-    area.layout->addWidget(m_figures);
-
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    contentLayout->addWidget(bar);
-    contentLayout->addWidget(area.scroll, 1);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(content, {.onPrint = [this] { _exportPdf(); }}, true));
-
-    // Changes of the books and of the rates arrive in bursts: one computation for each burst.
-    m_recomputeSoon.setSingleShot(true);
-    m_recomputeSoon.setInterval(0);
-    connect(&m_recomputeSoon, &QTimer::timeout, this, &ProfitLossPage::_recompute);
-    const auto soon = [this] { m_recomputeSoon.start(); };
-    for (DataController* books : std::initializer_list<DataController*>{
-             &Database::sellCTRL(), &Database::productCTRL(), &Database::expenceCTRL()})
-        connect(books, &DataController::changed, this, soon);
-    if (ExchangeRateController* rates = ExchangeRates::_rateCtrl())
-        connect(rates, &ExchangeRateController::changed, this, soon);
+    StatementParts::recomputeAfterBursts(this, m_recomputeSoon, [this] { _recompute(); },
+                                         {&Database::sellCTRL(), &Database::productCTRL(), &Database::expenceCTRL()});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
 
     _recompute();
@@ -234,29 +199,10 @@ void ProfitLossPage::redraw() {
     QWidget* statement = _statement();
     QWidget* products = m_report->productProfits().empty() ? nullptr : _breakdown();
     QWidget* notes = _notes();
-    if (m_wide) {
-        auto* columns = new QWidget;
-        columns->setObjectName(QStringLiteral("twoColumns"));
-        auto* row = new QHBoxLayout(columns);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
-        auto* first = new QVBoxLayout;
-        first->setSpacing(0);
-        first->addWidget(statement);
-        first->addStretch(1);
-        auto* second = new QVBoxLayout;
-        second->setSpacing(0);
-        if (products) second->addWidget(products);
-        second->addWidget(notes);
-        second->addStretch(1);
-        row->addLayout(first, 1);
-        row->addLayout(second, 1);
-        m_figuresLayout->addWidget(columns);
-    } else {
-        m_figuresLayout->addWidget(statement);
-        if (products) m_figuresLayout->addWidget(products);
-        m_figuresLayout->addWidget(notes);
-    }
+    QList<QWidget*> second;
+    if (products) second << products;
+    second << notes;
+    StatementParts::placeCards(m_figuresLayout, m_wide, {statement}, second);
     StatementParts::refocus(m_figures, focus);
 }
 
