@@ -24,6 +24,7 @@
 #include "widgets/ReportSubhead.h"
 #include "widgets/ReportUi.h"
 #include "widgets/RoundedDropdownField.h"
+#include "widgets/ShareBar.h"
 #include "widgets/SignedAmount.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
@@ -89,33 +90,11 @@ class PayTintBox final : public QWidget {
 };
 
 // A thin bar of how much of a kind is paid.
-class PayProgress final : public QWidget {
-  public:
-    PayProgress(double share, QColor colour) : m_share(std::clamp(share, 0.0, 1.0)), m_colour(std::move(colour)) {
-        setFixedHeight(4);
-        setObjectName(QStringLiteral("payroll-pay-progress"));
-    }
-    double share() const { return m_share; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ElementStyle::withAlpha(m_colour, 40));
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-        QRectF done(rect());
-        done.setWidth(done.width() * m_share);
-        // The filled part starts at the reading start.
-        if (layoutDirection() == Qt::RightToLeft) done.moveRight(rect().right() + 1);
-        painter.setBrush(m_colour);
-        painter.drawRoundedRect(done, 2, 2);
-    }
-
-  private:
-    double m_share;
-    QColor m_colour;
-};
+ShareBar* payProgress(double share, const QColor& colour) {
+    auto* bar = new ShareBar(share, colour, 40);
+    bar->setObjectName(QStringLiteral("payroll-pay-progress"));
+    return bar;
+}
 
 void payToast(QWidget* context, GlassToastKind kind, const QString& caption, const QString& text) {
     GlassToast::showGlassToast(text, {.caption = caption, .context = context, .duration = {}, .icon = {}, .kind = kind});
@@ -275,10 +254,10 @@ QWidget* PayrollPaymentsCard::_paymentRow(const PayrollRun& run, PayrollPaymentK
         rowColumn->addLayout(line);
     }
     if (settled) {
-        rowColumn->addWidget(new PayProgress(1.0, tones.inflow()));
+        rowColumn->addWidget(payProgress(1.0, tones.inflow()));
     } else if (!nothingDue) {
         const Decimal paid = due - remaining;
-        rowColumn->addWidget(new PayProgress(DecimalMath::decDiv(paid, due).toDouble(), accent));
+        rowColumn->addWidget(payProgress(DecimalMath::decDiv(paid, due).toDouble(), accent));
     }
     m_kindRows.append(row);
     return row;

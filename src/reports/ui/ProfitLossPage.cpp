@@ -21,6 +21,7 @@
 #include "widgets/ReportHero.h"
 #include "widgets/ReportRangeBar.h"
 #include "widgets/ReportUi.h"
+#include "widgets/ShareBar.h"
 #include "widgets/SignedAmount.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
@@ -79,35 +80,6 @@ QWidget* plpStatementRow(const QString& label, double amount, const PlpRowLook& 
     line->addWidget(value, 0, Qt::AlignVCenter);
     return row;
 }
-
-// The thin bar under a product's name: its share of the largest profit.
-class PlpShareBar final : public QWidget {
-  public:
-    PlpShareBar(double share, QColor colour) : m_share(std::clamp(share, 0.0, 1.0)), m_colour(colour) {
-        setFixedHeight(4);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    double share() const { return m_share; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ElementStyle::withAlpha(m_colour, 30));
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-        QRectF filled(rect());
-        filled.setWidth(filled.width() * m_share);
-        // The bar grows from the start of the line, the right in right to left.
-        if (layoutDirection() == Qt::RightToLeft) filled.moveRight(rect().right() + 1);
-        painter.setBrush(m_colour);
-        painter.drawRoundedRect(filled, 2, 2);
-    }
-
-  private:
-    double m_share;
-    QColor m_colour;
-};
 
 TextBlock* plpCell(const QString& text, Qt::Alignment alignment, qreal size = 12.5) {
     auto* cell = new TextBlock(text);
@@ -374,8 +346,10 @@ void ProfitLossPage::fillProducts() {
         name->setTextFont(ElementStyle::font(13, QFont::DemiBold));
         name->setMaxLines(1);
         nameColumn->addWidget(name);
-        auto* share = new PlpShareBar(largest == 0 ? 0.0 : std::fabs(profit) / largest, colour);
+        // Its share of the largest profit.
+        auto* share = new ShareBar(largest == 0 ? 0.0 : std::fabs(profit) / largest, colour, 30);
         share->setObjectName(QStringLiteral("shareBar"));
+        share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         nameColumn->addWidget(share);
         line->addLayout(nameColumn, weights[0]);
 
