@@ -26,6 +26,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
+#include "widgets/TintedBox.h"
 #include "widgets/WrapLayout.h"
 
 #include <QHBoxLayout>
@@ -333,7 +334,7 @@ void ProfitLossPage::fillProducts() {
         const ProductProfit& product = products[size_t(i)];
         const double profit = product.profit();
         const QColor colour = plpSignColour(profit);
-        auto* row = new StatementParts::TintBox(i % 2 == 1 ? band : QColor(Qt::transparent), {}, 8);
+        auto* row = new TintedBox(i % 2 == 1 ? band : QColor(Qt::transparent), {}, 8);
         row->setObjectName(QStringLiteral("productRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 8, 8, 8);
@@ -385,7 +386,7 @@ void ProfitLossPage::toggleShowAll() {
 QWidget* ProfitLossPage::_notes() const {
     const QColor amber = LedgerTones::of().returns();
     const bool dark = LedgerTones::of().isDark();
-    auto* box = new StatementParts::TintBox(ElementStyle::withAlpha(amber, dark ? 36 : 22),
+    auto* box = new TintedBox(ElementStyle::withAlpha(amber, dark ? 36 : 22),
                                             ElementStyle::withAlpha(amber, 100), 16);
     box->setObjectName(QStringLiteral("notesBox"));
     auto* column = new QVBoxLayout(box);

@@ -1,6 +1,6 @@
 // What the two statement pages (the overall financial report, profit and
 // loss) share: their frame and title bar, the width rule of their column and
-// the placing of their cards, thin rules and tinted boxes, recomputing after
+// the placing of their cards, thin rules, recomputing after
 // a burst of changes, and keeping the focus across a redraw of their figures.
 #pragma once
 
@@ -63,27 +63,6 @@ class RuleLine final : public QWidget {
         QPainter painter(this);
         painter.fillRect(QRect(0, height() / 2, width(), 1), LedgerTones::line(AppTheme::current()));
     }
-};
-
-// A rounded box filled with a colour, optionally bordered; holds a layout.
-class TintBox final : public QWidget {
-  public:
-    TintBox(QColor fill, QColor border = {}, qreal radius = 10, QWidget* parent = nullptr)
-        : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-  private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
 };
 
 // The bar on top: the back button, the centred icon and title in the
