@@ -58,6 +58,15 @@ QCoro::Task<OpenedRecord::Step> OpenedRecord::settle(std::optional<Json> live, F
     co_return Step::cancel;
 }
 
+QCoro::Task<bool> OpenedRecord::settleSave(std::optional<Json> live, FieldNames names, Ask ask,
+                                           std::function<void()> dropped) const {
+    QCoro::Task<Step> settling = settle(std::move(live), std::move(names), std::move(ask));
+    const Step step = co_await std::move(settling);
+    if (step == Step::write || step == Step::writeAsNew) co_return true;
+    if (step != Step::cancel && dropped) dropped();
+    co_return false;
+}
+
 QString OpenedRecord::title(Found found) {
     return found == Found::gone ? QStringLiteral("این رکورد در دستگاه دیگری حذف شده است")
                                 : QStringLiteral("این رکورد در دستگاه دیگری تغییر کرده است");

@@ -47,6 +47,11 @@ class OpenedRecord {
     // Same: write; otherwise the answer decides. A form not editing a stored
     // record always writes.
     QCoro::Task<Step> settle(std::optional<Json> live, FieldNames names, Ask ask) const;
+    // The save's turn at the record: true when it writes (over the live one
+    // or as new); otherwise false, after `dropped` ran when the answer gave
+    // the form's changes up (a cancelled save keeps them).
+    QCoro::Task<bool> settleSave(std::optional<Json> live, FieldNames names, Ask ask,
+                                 std::function<void()> dropped) const;
 
     // The dialog's texts.
     static QString title(Found found);

@@ -50,21 +50,11 @@ class AccBuySellFactorsListTest : public QObject {
   private Q_SLOTS:
     void initTestCase() { AppFonts::load(); }
     void init() {
-        books.start();
-        QApplication::setActiveWindow(books.window);
-        QVERIFY(QTest::qWaitForWindowActive(books.window));
+        QVERIFY(WorkspaceBooks::start(books));
         setProducts(Json::array({good("P1", "پیچ")}));
-        // Nobody signs in: every key is allowed.
-        await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
+        WorkspaceBooks::letEveryoneIn();
     }
-    void cleanup() {
-        while (books.nav->canPop())
-            books.nav->pop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settleClosings();
-        UserService::resetForTests();
-        books.stop();
-    }
+    void cleanup() { WorkspaceBooks::stop(books); }
 
     void anInvoiceOpenedTwiceGivesOneTab();
     void closingMovesTheTabIndex();

@@ -10,6 +10,7 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/ProductSearchCell.h"
 #include "support/TypeText.h"
+#include "support/WorkspaceBooks.h"
 #include "widgets/AppFonts.h"
 
 #include <QApplication>
@@ -60,10 +61,7 @@ inline void settleStock(InvoiceController* c) {
     while (c && c->pendingStockWrites() > 0)
         waitFor(c, &InvoiceController::stockWriteDone);
 }
-inline void settleClosings() {
-    while (AccEditorClosings::instance().pending > 0)
-        waitFor(&AccEditorClosings::instance(), &AccEditorClosings::settled);
-}
+using WorkspaceBooks::settleClosings;
 
 using InvoiceElements::openDialog;
 

@@ -37,14 +37,7 @@ class AccNarrowListTest : public QObject {
                                                       invoice("SEL_B", 8, "مینا", now - 2000),
                                                       invoice("SEL_C", 9, "رضا", now - 40LL * 86'400'000)})));
     }
-    void cleanup() {
-        while (books.nav->canPop())
-            books.nav->pop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settleClosings();
-        UserService::resetForTests();
-        books.stop();
-    }
+    void cleanup() { WorkspaceBooks::stop(books); }
 
     void switchesBelow600AndKeepsTheWorkspace();
     void theFilterSheetDrivesTheList();

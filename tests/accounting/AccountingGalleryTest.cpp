@@ -21,11 +21,7 @@ class AccountingGalleryTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void initTestCase() { AppFonts::load(); }
-    void init() {
-        books.start();
-        QApplication::setActiveWindow(books.window);
-        QVERIFY(QTest::qWaitForWindowActive(books.window));
-    }
+    void init() { QVERIFY(WorkspaceBooks::start(books)); }
     void cleanup() {
         for (auto* editor : books.window->findChildren<AccBuySellTableState*>())
             delete editor;

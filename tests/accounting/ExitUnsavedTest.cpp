@@ -52,11 +52,9 @@ class ExitUnsavedTest : public QObject {
   private Q_SLOTS:
     void initTestCase() { AppFonts::load(); }
     void init() {
-        books.start();
-        QApplication::setActiveWindow(books.window);
-        QVERIFY(QTest::qWaitForWindowActive(books.window));
+        QVERIFY(WorkspaceBooks::start(books));
         setProducts(Json::array({good("P1", "پیچ")}));
-        await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
+        WorkspaceBooks::letEveryoneIn();
         ControllerRegistry::make<AccountController>();
         AccountService::accountCTRL().setActivePhone(PersonsPages::kPhone);
         guard = new ExitGuard(books.window);
@@ -67,12 +65,7 @@ class ExitUnsavedTest : public QObject {
         for (AppDialogWindow* dialog : euDialogs()) dialog->finish(std::nullopt);
         QCoreApplication::processEvents();
         BackupService::installQuit(previousQuit);
-        while (books.nav->canPop())
-            books.nav->pop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settleClosings();
-        UserService::resetForTests();
-        books.stop();
+        WorkspaceBooks::stop(books);
     }
 
     void theQuestionNamesTheInvoiceAndSavingStoresIt();

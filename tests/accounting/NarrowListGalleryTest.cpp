@@ -18,14 +18,7 @@ class NarrowListGalleryTest : public QObject {
   private Q_SLOTS:
     void initTestCase() { AppFonts::load(); }
     void init() { books.start(); }
-    void cleanup() {
-        while (books.nav->canPop())
-            books.nav->pop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settleClosings();
-        UserService::resetForTests();
-        books.stop();
-    }
+    void cleanup() { WorkspaceBooks::stop(books); }
     void pictures();
 
   private:

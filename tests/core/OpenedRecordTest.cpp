@@ -88,14 +88,19 @@ TEST(OpenedRecordTest, EachAnswerLeadsToItsStepAndOnlyAChangeAsks) {
         OpenedRecord::Answer answer;
         OpenedRecord::Step step;
         bool asks;
+        // What a save makes of it: it writes, or it gives the form's changes up.
+        bool writes;
+        bool drops;
     };
+    using Answer = OpenedRecord::Answer;
+    using Step = OpenedRecord::Step;
     const Case cases[] = {
-        {"unchanged", openedPerson(), OpenedRecord::Answer::cancel, OpenedRecord::Step::write, false},
-        {"changed, take theirs", changed, OpenedRecord::Answer::takeTheirs, OpenedRecord::Step::takeTheirs, true},
-        {"changed, keep mine", changed, OpenedRecord::Answer::keepMine, OpenedRecord::Step::write, true},
-        {"changed, dismissed", changed, OpenedRecord::Answer::cancel, OpenedRecord::Step::cancel, true},
-        {"removed, take theirs", std::nullopt, OpenedRecord::Answer::takeTheirs, OpenedRecord::Step::drop, true},
-        {"removed, keep mine", std::nullopt, OpenedRecord::Answer::keepMine, OpenedRecord::Step::writeAsNew, true},
+        {"unchanged", openedPerson(), Answer::cancel, Step::write, false, true, false},
+        {"changed, take theirs", changed, Answer::takeTheirs, Step::takeTheirs, true, false, true},
+        {"changed, keep mine", changed, Answer::keepMine, Step::write, true, true, false},
+        {"changed, dismissed", changed, Answer::cancel, Step::cancel, true, false, false},
+        {"removed, take theirs", std::nullopt, Answer::takeTheirs, Step::drop, true, false, true},
+        {"removed, keep mine", std::nullopt, Answer::keepMine, Step::writeAsNew, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +118,11 @@ TEST(OpenedRecordTest, EachAnswerLeadsToItsStepAndOnlyAChangeAsks) {
         if (c.asks) {
             EXPECT_FALSE(OpenedRecord::message(seen).isEmpty());
         }
+        int dropped = 0;
+        EXPECT_EQ(await(opened.settleSave(c.live, kOpenedNames, ask, [&dropped] { ++dropped; })), c.writes);
+        EXPECT_EQ(dropped, c.drops ? 1 : 0);
+        EXPECT_EQ(asked, c.asks ? 2 : 0);
+        asked = c.asks ? 1 : 0;
         // Once the form remembers what it stored, saving again does not ask.
         if (c.live) {
             opened.remember(c.live);

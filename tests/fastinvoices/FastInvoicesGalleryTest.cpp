@@ -26,10 +26,8 @@ class FastInvoicesGalleryTest : public QObject {
   private Q_SLOTS:
     void initTestCase() { AppFonts::load(); }
     void init() {
-        books.start();
-        QApplication::setActiveWindow(books.window);
-        QVERIFY(QTest::qWaitForWindowActive(books.window));
-        await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
+        QVERIFY(WorkspaceBooks::start(books));
+        WorkspaceBooks::letEveryoneIn();
     }
     void cleanup() {
         for (auto* editor : books.window->findChildren<FastBuySellTableState*>())

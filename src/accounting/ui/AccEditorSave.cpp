@@ -86,17 +86,14 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     // editor leaves.
     std::optional<Json> live = storedInvoiceOf(mode, ctrl->tag);
     if (m_opened.stored()) {
-        QCoro::Task<OpenedRecord::Step> settling = m_opened.settle(
-            live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()));
-        const OpenedRecord::Step step = co_await std::move(settling);
-        if (!self || !ctrl) co_return false;
-        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
-            if (step != OpenedRecord::Step::cancel) {
+        QCoro::Task<bool> settling = m_opened.settleSave(
+            live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()), [self, ctrl] {
+                if (!self || !ctrl) return;
                 ctrl->markClean();
-                if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
-            }
-            co_return false;
-        }
+                if (self->m_host) self->m_host->requestLeave(AccInvoiceHost::Leave::discarded);
+            });
+        const bool writes = co_await std::move(settling);
+        if (!writes || !self || !ctrl) co_return false;
         live = storedInvoiceOf(mode, ctrl->tag);
         if (live) *data = *live;
     }

@@ -20,6 +20,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/FormColumns.h"
 #include "widgets/GlassToast.h"
 #include "widgets/HoldToCancelButton.h"
 #include "widgets/IconBox.h"
@@ -84,30 +85,9 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     page->addWidget(ExpencesUi::titleBar(this, editing ? QStringLiteral("ویرایش هزینه") : QStringLiteral("هزینه جدید"),
                                          ExpencesUi::kExpense, tone, 35));
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("expenceBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->installEventFilter(this);
-    m_scroll = scroll;
-    m_body = new QWidget;
-    auto* centring = new QHBoxLayout(m_body);
-    centring->setContentsMargins(16, 16, 16, 16);
-    auto* columnsHolder = new QWidget;
-    columnsHolder->setMaximumWidth(1240);
-    m_columns = new QHBoxLayout(columnsHolder);
-    m_columns->setContentsMargins(0, 0, 0, 0);
-    m_columns->setSpacing(18);
-    m_right = new QVBoxLayout;
-    m_left = new QVBoxLayout;
-    m_right->setSpacing(14);
-    m_left->setSpacing(14);
-    m_columns->addLayout(m_right, 1);
-    m_columns->addLayout(m_left, 1);
-    centring->addWidget(columnsHolder, 0, Qt::AlignHCenter | Qt::AlignTop);
-    scroll->setWidget(m_body);
-    page->addWidget(scroll, 1);
+    m_form = new FormColumns;
+    m_form->setObjectName(QStringLiteral("expenceBody"));
+    page->addWidget(m_form, 1);
 
     // Preview.
     m_preview = new QWidget;
@@ -299,7 +279,7 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
         connect(accounts, &DataController::changed, this, [this] { refresh(); });
 
     // Tab follows the page: kind, money, then date and note.
-    PageOrderTraversalPolicy::install(m_body);
+    PageOrderTraversalPolicy::install(m_form->body());
     if (!editing) setFocusProxy(m_categoryMenu);
     layOut();
     refresh();
@@ -333,26 +313,7 @@ QWidget* NewExpence::section(const QString& key, char32_t icon, const QString& t
 }
 
 void NewExpence::layOut() {
-    for (QWidget* part : {m_preview, m_kindSection, m_moneySection, m_dateSection}) {
-        m_right->removeWidget(part);
-        m_left->removeWidget(part);
-    }
-    m_right->addWidget(m_preview);
-    m_right->addWidget(m_kindSection);
-    QBoxLayout* rest = m_twoColumns ? m_left : m_right;
-    rest->addWidget(m_moneySection);
-    rest->addWidget(m_dateSection);
-    m_columns->parentWidget()->setMaximumWidth(m_twoColumns ? 1240 : 720);
-    m_columns->parentWidget()->setMinimumWidth(0);
-    for (QBoxLayout* column : {m_right, m_left}) {
-        // One stretch at the end of each column keeps the sections at the top.
-        for (int i = column->count() - 1; i >= 0; --i)
-            if (column->itemAt(i)->spacerItem()) delete column->takeAt(i);
-        if (column == m_right || m_twoColumns) column->addStretch(1);
-    }
-    // An empty second column takes no width.
-    m_columns->setStretchFactor(m_left, m_twoColumns ? 1 : 0);
-    m_columns->setSpacing(m_twoColumns ? 18 : 0);
+    m_form->arrange(m_twoColumns, {m_preview, m_kindSection}, {m_moneySection, m_dateSection});
 }
 
 void NewExpence::resizeEvent(QResizeEvent* event) {
@@ -362,19 +323,7 @@ void NewExpence::resizeEvent(QResizeEvent* event) {
         m_twoColumns = two;
         layOut();
     }
-    fitColumns();
-}
-
-// The columns take the viewport's width, which leaves out a vertical scroll
-// bar; the page's own width would run under it.
-void NewExpence::fitColumns() {
-    const int room = m_scroll->viewport()->width();
-    m_columns->parentWidget()->setFixedWidth(std::max(0, std::min(room - 32, m_twoColumns ? 1240 : 720)));
-}
-
-bool NewExpence::eventFilter(QObject* watched, QEvent* event) {
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize) fitColumns();
-    return QWidget::eventFilter(watched, event);
+    m_form->fit();
 }
 
 Json NewExpence::sources() const { return AccountConfig::allAccounts(); }

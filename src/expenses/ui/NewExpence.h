@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class AccountSearchMenu;
-class QScrollArea;
+class FormColumns;
 class HoldToCancelButton;
 class JalaliDateField;
 class QAbstractButton;
@@ -77,10 +77,8 @@ class NewExpence final : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void fitColumns();
     QWidget* section(const QString& key, char32_t icon, const QString& title, const QString& subtitle,
                      QBoxLayout*& controls);
     void layOut();
@@ -104,11 +102,7 @@ class NewExpence final : public QWidget {
     bool m_saving = false;
     bool m_twoColumns = false;
 
-    QWidget* m_body = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QBoxLayout* m_columns = nullptr;
-    QBoxLayout* m_right = nullptr;
-    QBoxLayout* m_left = nullptr;
+    FormColumns* m_form = nullptr;
     QWidget* m_preview = nullptr;
     QWidget* m_kindSection = nullptr;
     QWidget* m_moneySection = nullptr;

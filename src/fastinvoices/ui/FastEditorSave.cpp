@@ -25,17 +25,15 @@ QCoro::Task<bool> FastBuySellTableState::saveOnce() {
     // again); taken, nothing is written and the editor leaves.
     if (m_opened.stored() && ctrl) {
         const std::optional<Json> live = FastInvoices::storedRecordOf(mode, ctrl->tag);
-        QCoro::Task<OpenedRecord::Step> settling =
-            m_opened.settle(live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()));
-        const OpenedRecord::Step step = co_await std::move(settling);
-        if (!self || !ctrl) co_return false;
-        if (step != OpenedRecord::Step::write && step != OpenedRecord::Step::writeAsNew) {
-            if (step != OpenedRecord::Step::cancel) {
-                ctrl->markClean();
-                if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
-            }
-            co_return false;
-        }
+        QCoro::Task<bool> settling =
+            m_opened.settleSave(live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()),
+                                [self, ctrl] {
+                                    if (!self || !ctrl) return;
+                                    ctrl->markClean();
+                                    if (self->m_host) self->m_host->requestLeave(AccInvoiceHost::Leave::discarded);
+                                });
+        const bool writes = co_await std::move(settling);
+        if (!writes || !self || !ctrl) co_return false;
         if (const std::optional<Json> now = FastInvoices::storedRecordOf(mode, ctrl->tag)) *data = *now;
     }
     const FastInvoices::SaveOutcome outcome = co_await FastInvoices::save(ctrl, data, mode);

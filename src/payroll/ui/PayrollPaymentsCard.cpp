@@ -24,10 +24,12 @@
 #include "widgets/ReportSubhead.h"
 #include "widgets/ReportUi.h"
 #include "widgets/RoundedDropdownField.h"
+#include "widgets/ShareBar.h"
 #include "widgets/SignedAmount.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
+#include "widgets/TintedBox.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -67,55 +69,12 @@ QString payMoney(double value) {
     return AmountText::localizeDigits(ReportUi::moneyBare(value));
 }
 
-// A rounded box, tinted and framed.
-class PayTintBox final : public QWidget {
-  public:
-    PayTintBox(QColor fill, QColor border, qreal radius = 14)
-        : m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-        painter.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-  private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-};
-
 // A thin bar of how much of a kind is paid.
-class PayProgress final : public QWidget {
-  public:
-    PayProgress(double share, QColor colour) : m_share(std::clamp(share, 0.0, 1.0)), m_colour(std::move(colour)) {
-        setFixedHeight(4);
-        setObjectName(QStringLiteral("payroll-pay-progress"));
-    }
-    double share() const { return m_share; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ElementStyle::withAlpha(m_colour, 40));
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-        QRectF done(rect());
-        done.setWidth(done.width() * m_share);
-        // The filled part starts at the reading start.
-        if (layoutDirection() == Qt::RightToLeft) done.moveRight(rect().right() + 1);
-        painter.setBrush(m_colour);
-        painter.drawRoundedRect(done, 2, 2);
-    }
-
-  private:
-    double m_share;
-    QColor m_colour;
-};
+ShareBar* payProgress(double share, const QColor& colour) {
+    auto* bar = new ShareBar(share, colour, 40);
+    bar->setObjectName(QStringLiteral("payroll-pay-progress"));
+    return bar;
+}
 
 void payToast(QWidget* context, GlassToastKind kind, const QString& caption, const QString& text) {
     GlassToast::showGlassToast(text, {.caption = caption, .context = context, .duration = {}, .icon = {}, .kind = kind});
@@ -171,7 +130,7 @@ void PayrollPaymentsCard::setRun(const PayrollRun& run) {
     if (run.payments.is_array() && !run.payments.empty()) {
         column->addSpacing(4);
         column->addWidget(new ReportSubhead(QStringLiteral("ثبت‌شده‌ها"), kPayListIcon, accent));
-        auto* list = new PayTintBox(QColor(), LedgerTones::line(AppTheme::current()), 12);
+        auto* list = new TintedBox(QColor(), LedgerTones::line(AppTheme::current()), 12);
         list->setObjectName(QStringLiteral("payroll-payments-list"));
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(1, 1, 1, 1);
@@ -197,7 +156,7 @@ QWidget* PayrollPaymentsCard::_paymentRow(const PayrollRun& run, PayrollPaymentK
     const bool settled = !nothingDue && !(remaining > Decimal());
     const QColor colour = nothingDue ? Database::mutedText() : settled ? tones.inflow() : accent;
 
-    auto* row = new PayTintBox(settled ? ElementStyle::withAlpha(tones.inflow(), 18) : QColor(),
+    auto* row = new TintedBox(settled ? ElementStyle::withAlpha(tones.inflow(), 18) : QColor(),
                                settled ? ElementStyle::withAlpha(tones.inflow(), 120)
                                        : LedgerTones::line(AppTheme::current()),
                                14);
@@ -275,10 +234,10 @@ QWidget* PayrollPaymentsCard::_paymentRow(const PayrollRun& run, PayrollPaymentK
         rowColumn->addLayout(line);
     }
     if (settled) {
-        rowColumn->addWidget(new PayProgress(1.0, tones.inflow()));
+        rowColumn->addWidget(payProgress(1.0, tones.inflow()));
     } else if (!nothingDue) {
         const Decimal paid = due - remaining;
-        rowColumn->addWidget(new PayProgress(DecimalMath::decDiv(paid, due).toDouble(), accent));
+        rowColumn->addWidget(payProgress(DecimalMath::decDiv(paid, due).toDouble(), accent));
     }
     m_kindRows.append(row);
     return row;
@@ -287,7 +246,7 @@ QWidget* PayrollPaymentsCard::_paymentRow(const PayrollRun& run, PayrollPaymentK
 QWidget* PayrollPaymentsCard::_paymentHistoryRow(const PayrollRun& run, const Json& payment, int index) {
     Q_UNUSED(run);
     const LedgerTones tones = PayrollUi::tones();
-    auto* row = new PayTintBox(index % 2 == 1 ? ElementStyle::withAlpha(PayrollUi::kPayrollAccent(), 14) : QColor(),
+    auto* row = new TintedBox(index % 2 == 1 ? ElementStyle::withAlpha(PayrollUi::kPayrollAccent(), 14) : QColor(),
                                QColor(), 0);
     const QString expenseTag = JsonFields::textOf(payment, "ExpenceTag");
     row->setObjectName(QStringLiteral("payroll-payment-") + QString::number(index));
@@ -295,7 +254,7 @@ QWidget* PayrollPaymentsCard::_paymentHistoryRow(const PayrollRun& run, const Js
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     if (index > 0) {
-        auto* rule = new PayTintBox(ElementStyle::withAlpha(LedgerTones::line(AppTheme::current()), 140), QColor(), 0);
+        auto* rule = new TintedBox(ElementStyle::withAlpha(LedgerTones::line(AppTheme::current()), 140), QColor(), 0);
         rule->setFixedHeight(1);
         outer->addWidget(rule);
     }
@@ -363,7 +322,7 @@ QCoro::Task<std::optional<PayrollPaySource>> PayrollPaymentsCard::_askSourceAndD
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* amountBox = new PayTintBox(ElementStyle::withAlpha(accent, 30), ElementStyle::withAlpha(accent, 90), 14);
+    auto* amountBox = new TintedBox(ElementStyle::withAlpha(accent, 30), ElementStyle::withAlpha(accent, 90), 14);
     auto* amountColumn = new QVBoxLayout(amountBox);
     amountColumn->setContentsMargins(14, 10, 14, 10);
     amountColumn->setSpacing(2);

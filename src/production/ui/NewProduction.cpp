@@ -20,6 +20,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/FormColumns.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
 #include "widgets/HoldToCancelButton.h"
@@ -373,29 +374,9 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     page->addWidget(m_empty, 1);
 
     // Form.
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("productionBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_form = scroll;
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->installEventFilter(this);
-    auto* body = new QWidget;
-    auto* centring = new QHBoxLayout(body);
-    centring->setContentsMargins(16, 16, 16, 16);
-    auto* columnsHolder = new QWidget;
-    columnsHolder->setObjectName(QStringLiteral("columns"));
-    m_columns = new QHBoxLayout(columnsHolder);
-    m_columns->setContentsMargins(0, 0, 0, 0);
-    m_right = new QVBoxLayout;
-    m_left = new QVBoxLayout;
-    m_right->setSpacing(14);
-    m_left->setSpacing(14);
-    m_columns->addLayout(m_right, 1);
-    m_columns->addLayout(m_left, 1);
-    centring->addWidget(columnsHolder, 0, Qt::AlignHCenter | Qt::AlignTop);
-    scroll->setWidget(body);
-    page->addWidget(scroll, 1);
+    m_form = new FormColumns;
+    m_form->setObjectName(QStringLiteral("productionBody"));
+    page->addWidget(m_form, 1);
 
     // Headline card.
     m_preview = new QWidget;
@@ -551,23 +532,8 @@ QWidget* NewProduction::section(const QString& number, char32_t icon, const QStr
 }
 
 void NewProduction::layOut() {
-    for (QWidget* part : {m_preview, m_whatSection, m_componentsSection, m_expencesSection, m_costSection}) {
-        m_right->removeWidget(part);
-        m_left->removeWidget(part);
-    }
-    m_right->addWidget(m_preview);
-    m_right->addWidget(m_whatSection);
-    m_right->addWidget(m_componentsSection);
-    QVBoxLayout* rest = m_twoColumns ? m_left : m_right;
-    rest->addWidget(m_expencesSection);
-    rest->addWidget(m_costSection);
-    for (QVBoxLayout* column : {m_right, m_left}) {
-        for (int i = column->count() - 1; i >= 0; --i)
-            if (column->itemAt(i)->spacerItem()) delete column->takeAt(i);
-        if (column == m_right || m_twoColumns) column->addStretch(1);
-    }
-    m_columns->setStretchFactor(m_left, m_twoColumns ? 1 : 0);
-    m_columns->setSpacing(m_twoColumns ? 18 : 0);
+    m_form->arrange(m_twoColumns, {m_preview, m_whatSection, m_componentsSection},
+                    {m_expencesSection, m_costSection});
 }
 
 // A phone-wide window stacks the shortage line over the buttons, and the
@@ -607,20 +573,7 @@ void NewProduction::resizeEvent(QResizeEvent* event) {
         layOut();
     }
     if (const bool phone = LedgerUi::isPhoneWidth(this); phone != m_phone) placeBottomBar(phone);
-    fitColumns();
-}
-
-// The columns take the viewport's width, which leaves out a vertical scroll
-// bar; the page's own width would run under it.
-void NewProduction::fitColumns() {
-    const int room = static_cast<QScrollArea*>(m_form)->viewport()->width();
-    m_columns->parentWidget()->setFixedWidth(std::max(0, std::min(room - 32, m_twoColumns ? 1240 : 720)));
-}
-
-bool NewProduction::eventFilter(QObject* watched, QEvent* event) {
-    if (m_form && watched == static_cast<QScrollArea*>(m_form)->viewport() && event->type() == QEvent::Resize)
-        fitColumns();
-    return QWidget::eventFilter(watched, event);
+    m_form->fit();
 }
 
 bool NewProduction::showsEmptyState() const { return !m_empty->isHidden(); }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class FormColumns;
 class HoldToCancelButton;
 class JalaliDateField;
 class QLineEdit;
@@ -76,7 +77,6 @@ class NewProduction final : public QWidget, public ShortageQuestion {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* section(const QString& number, char32_t icon, const QString& title, const QString& subtitle,
@@ -90,7 +90,6 @@ class NewProduction final : public QWidget, public ShortageQuestion {
     void refreshCosts();
     void refreshBottom();
     void placeBottomBar(bool phone);
-    void fitColumns();
     void close();
 
     ProductionRunner m_runner;
@@ -98,11 +97,8 @@ class NewProduction final : public QWidget, public ShortageQuestion {
     bool m_phone = false;
     QString m_menusKey;
 
-    QWidget* m_form = nullptr;
+    FormColumns* m_form = nullptr;
     QWidget* m_empty = nullptr;
-    QBoxLayout* m_columns = nullptr;
-    QVBoxLayout* m_right = nullptr;
-    QVBoxLayout* m_left = nullptr;
 
     QWidget* m_preview = nullptr;
     QWidget* m_whatSection = nullptr;

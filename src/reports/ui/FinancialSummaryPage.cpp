@@ -16,7 +16,6 @@
 #include "widgets/LedgerStat.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
-#include "widgets/PageShortcuts.h"
 #include "widgets/ReportCard.h"
 #include "widgets/ReportHero.h"
 #include "widgets/ReportLine.h"
@@ -26,6 +25,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
+#include "widgets/TintedBox.h"
 #include "widgets/WrapLayout.h"
 
 #include <QHBoxLayout>
@@ -131,7 +131,7 @@ QWidget* fspPartyBox(const QString& heading, const std::vector<PartyBalance>& pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     const bool dark = LedgerTones::of().isDark();
-    auto* band = new StatementParts::TintBox(ElementStyle::withAlpha(colour, dark ? 44 : 26), {}, 8);
+    auto* band = new TintedBox(ElementStyle::withAlpha(colour, dark ? 44 : 26), {}, 8);
     auto* bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(10, 6, 10, 6);
     TextBlock* title = TextBuilders::text(heading, 12, QFont::Bold);
@@ -148,7 +148,7 @@ QWidget* fspPartyBox(const QString& heading, const std::vector<PartyBalance>& pa
     const QColor faint = ElementStyle::withAlpha(TextBuilders::themeText(), dark ? 14 : 10);
     const int shown = std::min<int>(kFspPartyRows, int(parties.size()));
     for (int i = 0; i < shown; ++i) {
-        auto* row = new StatementParts::TintBox(i % 2 == 1 ? faint : QColor(Qt::transparent), {}, 6);
+        auto* row = new TintedBox(i % 2 == 1 ? faint : QColor(Qt::transparent), {}, 6);
         row->setObjectName(QStringLiteral("partyRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 5, 10, 5);
@@ -183,54 +183,24 @@ FinancialSummaryPage::FinancialSummaryPage(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     m_to = Jalali::today();
     m_from = JalaliDate{m_to.year, m_to.month, 1};
-    const QColor accent = kSummaryAccent();
+    const StatementParts::Frame frame = StatementParts::mountFrame(
+        this, Glyphs::accountBalanceWallet, QStringLiteral("گزارش مالی کل"), kSummaryAccent(),
+        QStringLiteral("summaryScroll"), m_from, m_to,
+        [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); }, [this] { _exportPdf(); });
+    m_column = frame.column;
+    m_rangeBar = frame.rangeBar;
+    m_bannerHolder = frame.bannerHolder;
+    m_figures = frame.figures;
+    m_figuresLayout = frame.figuresLayout;
 
-    auto* pdf = new ReportPdfButton(accent, [this] { _exportPdf(); });
-    QWidget* bar =
-        StatementParts::titleBar(Glyphs::accountBalanceWallet, QStringLiteral("گزارش مالی کل"), accent, pdf);
-
-    PageKit::Column area = PageKit::centredColumn(StatementParts::columnWidthFor(false));
-    area.scroll->setObjectName(QStringLiteral("summaryScroll"));
-    StatementParts::fillColumn(area.column);
-    m_column = area.column;
-    area.layout->setSpacing(12);
-    m_rangeBar = new ReportRangeBar(
-        m_from, m_to, accent, [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); });
-    m_rangeBar->setObjectName(QStringLiteral("rangeBar"));
-    area.layout->addWidget(m_rangeBar);
-    auto* bannerBox = new QWidget;
-    m_bannerHolder = new QVBoxLayout(bannerBox);
-    m_bannerHolder->setContentsMargins(0, 0, 0, 0);
-    area.layout->addWidget(bannerBox);
-    m_figures = fspStack(&m_figuresLayout);
-    m_figures->setObjectName(QStringLiteral("figures"));
-    area.layout->addWidget(m_figures);
-
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    contentLayout->addWidget(bar);
-    contentLayout->addWidget(area.scroll, 1);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(content, {.onPrint = [this] { _exportPdf(); }}));
-
-    // Changes of the books and of the rates arrive in bursts: one computation for each burst.
-    m_recomputeSoon.setSingleShot(true);
-    m_recomputeSoon.setInterval(0);
-    connect(&m_recomputeSoon, &QTimer::timeout, this, &FinancialSummaryPage::_recompute);
-    const auto soon = [this] { m_recomputeSoon.start(); };
-    for (DataController* books : std::initializer_list<DataController*>{
-             &Database::sellCTRL(), &Database::buyCTRL(), &Database::personCTRL(), &Database::productCTRL(),
-             &Database::transferCTRL(), &Database::expenceCTRL(), &Database::bankCTRL(),
-             &Database::sandoghCTRL(), &Database::payrollCTRL()})
-        connect(books, &DataController::changed, this, soon);
-    connect(&Database::mainCTRL(), &DataController::changed, this, [soon](const QString& key) {
-        if (key == QStringLiteral("VatPayments")) soon();
+    StatementParts::recomputeAfterBursts(this, m_recomputeSoon, [this] { _recompute(); },
+                                         {&Database::sellCTRL(), &Database::buyCTRL(), &Database::personCTRL(),
+                                          &Database::productCTRL(), &Database::transferCTRL(),
+                                          &Database::expenceCTRL(), &Database::bankCTRL(), &Database::sandoghCTRL(),
+                                          &Database::payrollCTRL()});
+    connect(&Database::mainCTRL(), &DataController::changed, this, [this](const QString& key) {
+        if (key == QStringLiteral("VatPayments")) m_recomputeSoon.start();
     });
-    if (ExchangeRateController* rates = ExchangeRates::_rateCtrl())
-        connect(rates, &ExchangeRateController::changed, this, soon);
     // Colours are taken when the figures are drawn: a theme switch draws them again.
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
 
@@ -315,28 +285,7 @@ void FinancialSummaryPage::redraw() {
     QWidget* performance = _performanceCard();
     QWidget* cash = _cashFlowCard();
     QWidget* reconciliation = _reconciliationCard();
-    if (m_wide) {
-        auto* columns = new QWidget;
-        columns->setObjectName(QStringLiteral("twoColumns"));
-        auto* row = new QHBoxLayout(columns);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
-        auto* first = new QVBoxLayout;
-        first->setSpacing(0);
-        first->addWidget(position);
-        first->addStretch(1);
-        auto* second = new QVBoxLayout;
-        second->setSpacing(0);
-        for (QWidget* card : {performance, cash, reconciliation})
-            second->addWidget(card);
-        second->addStretch(1);
-        row->addLayout(first, 1);
-        row->addLayout(second, 1);
-        m_figuresLayout->addWidget(columns);
-    } else {
-        for (QWidget* card : {position, performance, cash, reconciliation})
-            m_figuresLayout->addWidget(card);
-    }
+    StatementParts::placeCards(m_figuresLayout, m_wide, {position}, {performance, cash, reconciliation});
     m_figuresLayout->addWidget(_notesCard());
     StatementParts::refocus(m_figures, focus);
 }
@@ -587,7 +536,7 @@ QWidget* FinancialSummaryPage::_reconciliationCard() const {
     rows->addWidget(difference);
 
     const QColor accent = kSummaryAccent();
-    auto* box = new StatementParts::TintBox(ElementStyle::withAlpha(accent, 16),
+    auto* box = new TintedBox(ElementStyle::withAlpha(accent, 16),
                                             ElementStyle::withAlpha(accent, 70), 12);
     auto* inside = new QVBoxLayout(box);
     inside->setContentsMargins(12, 10, 12, 10);

@@ -17,15 +17,16 @@
 #include "widgets/LedgerStat.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
-#include "widgets/PageShortcuts.h"
 #include "widgets/ReportCard.h"
 #include "widgets/ReportHero.h"
 #include "widgets/ReportRangeBar.h"
 #include "widgets/ReportUi.h"
+#include "widgets/ShareBar.h"
 #include "widgets/SignedAmount.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/ThemeRules.h"
+#include "widgets/TintedBox.h"
 #include "widgets/WrapLayout.h"
 
 #include <QHBoxLayout>
@@ -81,35 +82,6 @@ QWidget* plpStatementRow(const QString& label, double amount, const PlpRowLook& 
     return row;
 }
 
-// The thin bar under a product's name: its share of the largest profit.
-class PlpShareBar final : public QWidget {
-  public:
-    PlpShareBar(double share, QColor colour) : m_share(std::clamp(share, 0.0, 1.0)), m_colour(colour) {
-        setFixedHeight(4);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    double share() const { return m_share; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ElementStyle::withAlpha(m_colour, 30));
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-        QRectF filled(rect());
-        filled.setWidth(filled.width() * m_share);
-        // The bar grows from the start of the line, the right in right to left.
-        if (layoutDirection() == Qt::RightToLeft) filled.moveRight(rect().right() + 1);
-        painter.setBrush(m_colour);
-        painter.drawRoundedRect(filled, 2, 2);
-    }
-
-  private:
-    double m_share;
-    QColor m_colour;
-};
-
 TextBlock* plpCell(const QString& text, Qt::Alignment alignment, qreal size = 12.5) {
     auto* cell = new TextBlock(text);
     cell->setTextFont(ElementStyle::designFont(QStringLiteral("IRANSansXFaNum"), size));
@@ -131,51 +103,17 @@ ProfitLossPage::ProfitLossPage(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     m_to = Jalali::today();
     m_from = JalaliDate{m_to.year, m_to.month, 1};
-    const QColor accent = kPlAccent();
+    const StatementParts::Frame frame = StatementParts::mountFrame(
+        this, Glyphs::sell, QStringLiteral("سود و زیان"), kPlAccent(), QStringLiteral("profitLossScroll"), m_from, m_to,
+        [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); }, [this] { _exportPdf(); });
+    m_column = frame.column;
+    m_rangeBar = frame.rangeBar;
+    m_bannerHolder = frame.bannerHolder;
+    m_figures = frame.figures;
+    m_figuresLayout = frame.figuresLayout;
 
-    auto* pdf = new ReportPdfButton(accent, [this] { _exportPdf(); });
-    QWidget* bar = StatementParts::titleBar(Glyphs::sell, QStringLiteral("سود و زیان"), accent, pdf);
-
-    PageKit::Column area = PageKit::centredColumn(StatementParts::columnWidthFor(false));
-    area.scroll->setObjectName(QStringLiteral("profitLossScroll"));
-    StatementParts::fillColumn(area.column);
-    m_column = area.column;
-    area.layout->setSpacing(12);
-    m_rangeBar = new ReportRangeBar(
-        m_from, m_to, accent, [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); });
-    m_rangeBar->setObjectName(QStringLiteral("rangeBar"));
-    area.layout->addWidget(m_rangeBar);
-    auto* bannerBox = new QWidget;
-    m_bannerHolder = new QVBoxLayout(bannerBox);
-    m_bannerHolder->setContentsMargins(0, 0, 0, 0);
-    area.layout->addWidget(bannerBox);
-    m_figures = new QWidget;
-    m_figures->setObjectName(QStringLiteral("figures"));
-    m_figuresLayout = new QVBoxLayout(m_figures);
-    m_figuresLayout->setContentsMargins(0, 0, 0, 0);
-    m_figuresLayout->setSpacing(0);
-    area.layout->addWidget(m_figures);
-
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    contentLayout->addWidget(bar);
-    contentLayout->addWidget(area.scroll, 1);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(content, {.onPrint = [this] { _exportPdf(); }}, true));
-
-    // Changes of the books and of the rates arrive in bursts: one computation for each burst.
-    m_recomputeSoon.setSingleShot(true);
-    m_recomputeSoon.setInterval(0);
-    connect(&m_recomputeSoon, &QTimer::timeout, this, &ProfitLossPage::_recompute);
-    const auto soon = [this] { m_recomputeSoon.start(); };
-    for (DataController* books : std::initializer_list<DataController*>{
-             &Database::sellCTRL(), &Database::productCTRL(), &Database::expenceCTRL()})
-        connect(books, &DataController::changed, this, soon);
-    if (ExchangeRateController* rates = ExchangeRates::_rateCtrl())
-        connect(rates, &ExchangeRateController::changed, this, soon);
+    StatementParts::recomputeAfterBursts(this, m_recomputeSoon, [this] { _recompute(); },
+                                         {&Database::sellCTRL(), &Database::productCTRL(), &Database::expenceCTRL()});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { redraw(); });
 
     _recompute();
@@ -234,29 +172,10 @@ void ProfitLossPage::redraw() {
     QWidget* statement = _statement();
     QWidget* products = m_report->productProfits().empty() ? nullptr : _breakdown();
     QWidget* notes = _notes();
-    if (m_wide) {
-        auto* columns = new QWidget;
-        columns->setObjectName(QStringLiteral("twoColumns"));
-        auto* row = new QHBoxLayout(columns);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
-        auto* first = new QVBoxLayout;
-        first->setSpacing(0);
-        first->addWidget(statement);
-        first->addStretch(1);
-        auto* second = new QVBoxLayout;
-        second->setSpacing(0);
-        if (products) second->addWidget(products);
-        second->addWidget(notes);
-        second->addStretch(1);
-        row->addLayout(first, 1);
-        row->addLayout(second, 1);
-        m_figuresLayout->addWidget(columns);
-    } else {
-        m_figuresLayout->addWidget(statement);
-        if (products) m_figuresLayout->addWidget(products);
-        m_figuresLayout->addWidget(notes);
-    }
+    QList<QWidget*> second;
+    if (products) second << products;
+    second << notes;
+    StatementParts::placeCards(m_figuresLayout, m_wide, {statement}, second);
     StatementParts::refocus(m_figures, focus);
 }
 
@@ -415,7 +334,7 @@ void ProfitLossPage::fillProducts() {
         const ProductProfit& product = products[size_t(i)];
         const double profit = product.profit();
         const QColor colour = plpSignColour(profit);
-        auto* row = new StatementParts::TintBox(i % 2 == 1 ? band : QColor(Qt::transparent), {}, 8);
+        auto* row = new TintedBox(i % 2 == 1 ? band : QColor(Qt::transparent), {}, 8);
         row->setObjectName(QStringLiteral("productRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 8, 8, 8);
@@ -428,8 +347,10 @@ void ProfitLossPage::fillProducts() {
         name->setTextFont(ElementStyle::font(13, QFont::DemiBold));
         name->setMaxLines(1);
         nameColumn->addWidget(name);
-        auto* share = new PlpShareBar(largest == 0 ? 0.0 : std::fabs(profit) / largest, colour);
+        // Its share of the largest profit.
+        auto* share = new ShareBar(largest == 0 ? 0.0 : std::fabs(profit) / largest, colour, 30);
         share->setObjectName(QStringLiteral("shareBar"));
+        share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         nameColumn->addWidget(share);
         line->addLayout(nameColumn, weights[0]);
 
@@ -465,7 +386,7 @@ void ProfitLossPage::toggleShowAll() {
 QWidget* ProfitLossPage::_notes() const {
     const QColor amber = LedgerTones::of().returns();
     const bool dark = LedgerTones::of().isDark();
-    auto* box = new StatementParts::TintBox(ElementStyle::withAlpha(amber, dark ? 36 : 22),
+    auto* box = new TintedBox(ElementStyle::withAlpha(amber, dark ? 36 : 22),
                                             ElementStyle::withAlpha(amber, 100), 16);
     box->setObjectName(QStringLiteral("notesBox"));
     auto* column = new QVBoxLayout(box);

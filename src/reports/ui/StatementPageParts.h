@@ -1,6 +1,7 @@
 // What the two statement pages (the overall financial report, profit and
-// loss) share: their title bar, the width rule of their column, thin rules
-// and tinted boxes, and keeping the focus across a redraw of their figures.
+// loss) share: their frame and title bar, the width rule of their column and
+// the placing of their cards, thin rules, recomputing after
+// a burst of changes, and keeping the focus across a redraw of their figures.
 #pragma once
 
 #include "rates/ui/CurrencyConversionBanner.h"
@@ -10,6 +11,7 @@
 #include "widgets/IconBox.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
+#include "storage/Jalali.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -18,8 +20,14 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QList>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
+
+class DataController;
+class QTimer;
+class ReportRangeBar;
 
 namespace StatementParts {
 
@@ -55,27 +63,6 @@ class RuleLine final : public QWidget {
         QPainter painter(this);
         painter.fillRect(QRect(0, height() / 2, width(), 1), LedgerTones::line(AppTheme::current()));
     }
-};
-
-// A rounded box filled with a colour, optionally bordered; holds a layout.
-class TintBox final : public QWidget {
-  public:
-    TintBox(QColor fill, QColor border = {}, qreal radius = 10, QWidget* parent = nullptr)
-        : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-  private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
 };
 
 // The bar on top: the back button, the centred icon and title in the
@@ -134,5 +121,30 @@ inline void placeBanner(QVBoxLayout* holder, const CurrencyConverter& converter,
     banner->setObjectName(QStringLiteral("conversionBanner"));
     holder->addWidget(banner);
 }
+
+// The parts of a page's frame it draws into again.
+struct Frame {
+    QWidget* column = nullptr;
+    ReportRangeBar* rangeBar = nullptr;
+    QVBoxLayout* bannerHolder = nullptr;
+    QWidget* figures = nullptr;
+    QVBoxLayout* figuresLayout = nullptr;
+};
+
+// Lays `page` out: the title bar with the PDF button (which, like Ctrl+P,
+// runs `onPrint`), then in a scrolling column named `scrollName` the period
+// bar, the banner's holder and the figures.
+Frame mountFrame(QWidget* page, char32_t icon, const QString& title, const QColor& accent, const QString& scrollName,
+                 const JalaliDate& from, const JalaliDate& to,
+                 std::function<void(const JalaliDate&, const JalaliDate&)> onPeriod, std::function<void()> onPrint);
+
+// Changes of the books and of the rates arrive in bursts: `soon` (single
+// shot, no delay) runs `recompute` once for each burst.
+void recomputeAfterBursts(QObject* page, QTimer& soon, std::function<void()> recompute,
+                          std::initializer_list<DataController*> books);
+
+// The cards under the headline: side by side when wide, `first` above
+// `second` otherwise.
+void placeCards(QVBoxLayout* figures, bool wide, const QList<QWidget*>& first, const QList<QWidget*>& second);
 
 } // namespace StatementParts

@@ -55,6 +55,47 @@ QPushButton* sldButton(const ServerLoginDialogs::Choice& choice, const QColor& a
     return button;
 }
 
+// A dialog's body: a column 10 apart.
+QVBoxLayout* sldBody(QWidget* body, const char* name) {
+    body->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    return column;
+}
+
+TextBlock* sldIntro(const QString& text) {
+    TextBlock* intro = TextBuilders::text(text, 13);
+    intro->setLineHeight(1.7);
+    return intro;
+}
+
+// The dialog's foot: the text button "cancel", the filled one "confirm".
+struct SldFoot {
+    QPushButton* cancel = nullptr;
+    QPushButton* confirm = nullptr;
+    AppDialogShellOptions shell;
+};
+
+SldFoot sldFoot(const QString& cancel, const QString& confirm, const QColor& accent, int maxWidth) {
+    using Look = ServerLoginDialogs::Choice::Look;
+    SldFoot foot;
+    foot.cancel = sldButton({cancel, 0, Look::text}, accent);
+    foot.cancel->setObjectName(QStringLiteral("cancel"));
+    foot.confirm = sldButton({confirm, 1, Look::filled}, accent);
+    foot.confirm->setObjectName(QStringLiteral("confirm"));
+    foot.shell.actions = QList<QWidget*>{foot.cancel, foot.confirm};
+    foot.shell.maxWidth = maxWidth;
+    return foot;
+}
+
+void sldCloseLogin(QWidget* body, ServerLoginDialogs::LoginAnswer::Kind kind, const QString& password = {}) {
+    QVariantMap answer;
+    answer[QStringLiteral("kind")] = int(kind);
+    if (kind == ServerLoginDialogs::LoginAnswer::Kind::typed) answer[QStringLiteral("password")] = password;
+    AppDialog::close(body, QVariant(answer));
+}
+
 } // namespace
 
 QCoro::Task<std::optional<int>> ServerLoginDialogs::askChoice(QWidget* context, QColor accent, char32_t icon,
@@ -82,13 +123,10 @@ QCoro::Task<bool> ServerLoginDialogs::askSms(QWidget* context, QColor accent, QS
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    TextBlock* question = TextBuilders::text(
+    column->addWidget(sldIntro(
         connection ? QStringLiteral("رمز اتصال به سرور به این شماره پیامک شود تا بتوانید دستگاه‌های دیگر را هم به "
                                     "همین دفتر وصل کنید؟")
-                   : QStringLiteral("رمز دفتر به این شماره پیامک شود تا اگر فراموشش کردید، از دست نرود؟"),
-        13);
-    question->setLineHeight(1.7);
-    column->addWidget(question);
+                   : QStringLiteral("رمز دفتر به این شماره پیامک شود تا اگر فراموشش کردید، از دست نرود؟")));
     TextBlock* number = TextBuilders::text(phone, 15, QFont::DemiBold);
     number->setObjectName(QStringLiteral("smsPhone"));
     number->setLayoutDirection(Qt::LeftToRight);
@@ -98,17 +136,11 @@ QCoro::Task<bool> ServerLoginDialogs::askSms(QWidget* context, QColor accent, QS
         QStringLiteral("رمز از راه سرور توینل و سامانه پیامک فرستاده می‌شود و در گوشی شما می‌ماند؛ هر کس به این "
                        "گوشی دسترسی داشته باشد، آن را می‌بیند."),
         11));
-    QPushButton* no = sldButton({QStringLiteral("نه، لازم نیست"), 0, Choice::Look::text}, accent);
-    no->setObjectName(QStringLiteral("cancel"));
-    QPushButton* yes = sldButton({QStringLiteral("پیامک شود"), 1, Choice::Look::filled}, accent);
-    yes->setObjectName(QStringLiteral("confirm"));
-    QObject::connect(no, &QPushButton::clicked, body, [body] { AppDialog::close(body, false); });
-    QObject::connect(yes, &QPushButton::clicked, body, [body] { AppDialog::close(body, true); });
-    AppDialogShellOptions shell;
-    shell.actions = QList<QWidget*>{no, yes};
-    shell.maxWidth = 400;
+    const SldFoot foot = sldFoot(QStringLiteral("نه، لازم نیست"), QStringLiteral("پیامک شود"), accent, 400);
+    QObject::connect(foot.cancel, &QPushButton::clicked, body, [body] { AppDialog::close(body, false); });
+    QObject::connect(foot.confirm, &QPushButton::clicked, body, [body] { AppDialog::close(body, true); });
     const std::optional<bool> answer = co_await AppDialog::showAppDialog<bool>(
-        context, accent, Glyphs::mobile3, QStringLiteral("پیامک رمز به شماره همراه"), body, shell);
+        context, accent, Glyphs::mobile3, QStringLiteral("پیامک رمز به شماره همراه"), body, foot.shell);
     co_return answer.value_or(false);
 }
 
@@ -116,10 +148,7 @@ QCoro::Task<ServerLoginDialogs::LoginAnswer> ServerLoginDialogs::loginDialog(QWi
                                                                             std::optional<QString> saved) {
     const QColor accent = SignInStyle::accent();
     auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("loginDialogBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout* column = sldBody(body, "loginDialogBody");
     column->addWidget(TextBuilders::mutedText(
         QStringLiteral("اطلاعات هر شماره روی سرور پایگاه داده‌ای جداگانه با رمز خودش دارد. هر دستگاهی که به این "
                        "دفتر وصل می‌شود، باید همین رمز را داشته باشد."),
@@ -162,16 +191,8 @@ QCoro::Task<ServerLoginDialogs::LoginAnswer> ServerLoginDialogs::loginDialog(QWi
         QPushButton* sms = ButtonBuilders::textButton(QStringLiteral("پیامک به شماره همراه"), accent);
         sms->setObjectName(QStringLiteral("smsPassword"));
         for (QPushButton* b : {copy, sms}) b->setAutoDefault(false);
-        QObject::connect(copy, &QPushButton::clicked, body, [body] {
-            QVariantMap answer;
-            answer[QStringLiteral("kind")] = int(LoginAnswer::Kind::copy);
-            AppDialog::close(body, QVariant(answer));
-        });
-        QObject::connect(sms, &QPushButton::clicked, body, [body] {
-            QVariantMap answer;
-            answer[QStringLiteral("kind")] = int(LoginAnswer::Kind::sms);
-            AppDialog::close(body, QVariant(answer));
-        });
+        QObject::connect(copy, &QPushButton::clicked, body, [body] { sldCloseLogin(body, LoginAnswer::Kind::copy); });
+        QObject::connect(sms, &QPushButton::clicked, body, [body] { sldCloseLogin(body, LoginAnswer::Kind::sms); });
         buttons->addWidget(copy);
         buttons->addWidget(sms);
         buttons->addStretch(1);
@@ -184,23 +205,12 @@ QCoro::Task<ServerLoginDialogs::LoginAnswer> ServerLoginDialogs::loginDialog(QWi
                                 saved ? QStringLiteral("رمز اتصال دیگری دارید؟ اینجا وارد کنید")
                                       : QStringLiteral("رمز اتصال"),
                                 "loginDialogPassword", true);
-    QPushButton* close = ButtonBuilders::textButton(QStringLiteral("بستن"), accent);
-    close->setObjectName(QStringLiteral("cancel"));
-    QPushButton* save = ButtonBuilders::filledButton(QStringLiteral("ذخیره"), accent);
-    save->setObjectName(QStringLiteral("confirm"));
-    for (QPushButton* b : {close, save}) b->setAutoDefault(false);
-    QObject::connect(close, &QPushButton::clicked, body, [body] { AppDialog::close(body); });
-    QObject::connect(save, &QPushButton::clicked, body, [body, field] {
-        QVariantMap answer;
-        answer[QStringLiteral("kind")] = int(LoginAnswer::Kind::typed);
-        answer[QStringLiteral("password")] = field->text().trimmed();
-        AppDialog::close(body, QVariant(answer));
-    });
-    AppDialogShellOptions shell;
-    shell.actions = QList<QWidget*>{close, save};
-    shell.maxWidth = 420;
+    const SldFoot foot = sldFoot(QStringLiteral("بستن"), QStringLiteral("ذخیره"), accent, 420);
+    QObject::connect(foot.cancel, &QPushButton::clicked, body, [body] { AppDialog::close(body); });
+    QObject::connect(foot.confirm, &QPushButton::clicked, body,
+                     [body, field] { sldCloseLogin(body, LoginAnswer::Kind::typed, field->text().trimmed()); });
     const std::optional<QVariantMap> closed = co_await AppDialog::showAppDialog<QVariantMap>(
-        context, accent, Glyphs::key, QStringLiteral("رمز اتصال به سرور"), body, shell);
+        context, accent, Glyphs::key, QStringLiteral("رمز اتصال به سرور"), body, foot.shell);
     LoginAnswer answer;
     if (closed) {
         answer.kind = LoginAnswer::Kind(closed->value(QStringLiteral("kind")).toInt());
@@ -228,17 +238,11 @@ QCoro::Task<std::optional<bool>> ServerLoginDialogs::askReplaceLogin(QWidget* co
 QCoro::Task<std::optional<PgSettings>> ServerLoginDialogs::adminDialog(QWidget* context, PgSettings base) {
     const QColor accent = SignInStyle::accent();
     auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("adminDialogBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    TextBlock* intro = TextBuilders::text(
+    QVBoxLayout* column = sldBody(body, "adminDialogBody");
+    column->addWidget(sldIntro(
         QStringLiteral("فقط یک بار و فقط در نخستین دستگاه، با حساب مدیر PostgreSQL وارد شوید تا دفتر این شماره روی "
                        "سرور ساخته شود. دستگاه‌های دیگر فقط با رمز اتصال وصل می‌شوند.\nحساب مدیر همان است که هنگام "
-                       "نصب PostgreSQL ساختید (معمولاً postgres)."),
-        13);
-    intro->setLineHeight(1.7);
-    column->addWidget(intro);
+                       "نصب PostgreSQL ساختید (معمولاً postgres).")));
     QLineEdit* user = sldField(column, QStringLiteral("نام کاربری مدیر"), "adminUser", false);
     user->setFont(ElementStyle::identifierFont(user->font()));
     user->setText(QStringLiteral("postgres"));
@@ -251,16 +255,9 @@ QCoro::Task<std::optional<PgSettings>> ServerLoginDialogs::adminDialog(QWidget* 
         column->addWidget(mine, 0, Qt::AlignLeading);
     }
     QLineEdit* password = sldField(column, QStringLiteral("رمز عبور مدیر"), "adminPassword", true);
-    QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), accent);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    QPushButton* create = ButtonBuilders::filledButton(QStringLiteral("ساختن"), accent);
-    create->setObjectName(QStringLiteral("confirm"));
-    for (QPushButton* b : {cancel, create}) b->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, body, [body] { AppDialog::close(body, false); });
-    QObject::connect(create, &QPushButton::clicked, body, [body] { AppDialog::close(body, true); });
-    AppDialogShellOptions shell;
-    shell.actions = QList<QWidget*>{cancel, create};
-    shell.maxWidth = 420;
+    const SldFoot foot = sldFoot(QStringLiteral("انصراف"), QStringLiteral("ساختن"), accent, 420);
+    QObject::connect(foot.cancel, &QPushButton::clicked, body, [body] { AppDialog::close(body, false); });
+    QObject::connect(foot.confirm, &QPushButton::clicked, body, [body] { AppDialog::close(body, true); });
     QPointer<QLineEdit> userField(user), passwordField(password);
     // The fields are read before the dialog is gone: keep their texts as
     // they change.
@@ -270,7 +267,7 @@ QCoro::Task<std::optional<PgSettings>> ServerLoginDialogs::adminDialog(QWidget* 
     QObject::connect(password, &QLineEdit::textChanged, body,
                      [typedPassword](const QString& t) { *typedPassword = t; });
     const std::optional<bool> answer = co_await AppDialog::showAppDialog<bool>(
-        context, accent, Glyphs::adminPanelSettings, QStringLiteral("ساختن دفتر روی سرور"), body, shell);
+        context, accent, Glyphs::adminPanelSettings, QStringLiteral("ساختن دفتر روی سرور"), body, foot.shell);
     std::optional<PgSettings> admin;
     if (answer && *answer) {
         admin = base;
@@ -283,17 +280,11 @@ QCoro::Task<std::optional<PgSettings>> ServerLoginDialogs::adminDialog(QWidget* 
 QCoro::Task<std::optional<QString>> ServerLoginDialogs::certDialog(QWidget* context, QString fingerprint) {
     const QColor accent = SignInStyle::accent();
     auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("certDialogBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    TextBlock* intro = TextBuilders::text(
+    QVBoxLayout* column = sldBody(body, "certDialogBody");
+    column->addWidget(sldIntro(
         QStringLiteral("سرور این اثرانگشت را برای گواهی خود فرستاده است. آن را با اثرانگشت «گواهی SSL» در پنل سرور "
                        "(مثلاً صفحه‌ی همین پایگاه داده در Vesk) مقایسه کنید. اگر یکی بود، توینل از این پس فقط به سروری "
-                       "با همین گواهی وصل می‌شود و اگر کسی میان راه خود را جای سرور جا بزند، اتصال را قطع می‌کند."),
-        13);
-    intro->setLineHeight(1.7);
-    column->addWidget(intro);
+                       "با همین گواهی وصل می‌شود و اگر کسی میان راه خود را جای سرور جا بزند، اتصال را قطع می‌کند.")));
     auto* shown = new QLabel(fingerprint);
     shown->setObjectName(QStringLiteral("certFingerprint"));
     shown->setTextFormat(Qt::PlainText);
@@ -312,22 +303,15 @@ QCoro::Task<std::optional<QString>> ServerLoginDialogs::certDialog(QWidget* cont
         sldField(column, QStringLiteral("اثرانگشت پنل سرور را اینجا بچسبانید (اختیاری، برای مقایسه‌ی خودکار)"),
                  "certPaste", false);
     paste->setLayoutDirection(Qt::LeftToRight);
-    QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), accent);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    QPushButton* same = ButtonBuilders::filledButton(QStringLiteral("یکی است، تأیید"), accent);
-    same->setObjectName(QStringLiteral("confirm"));
-    for (QPushButton* b : {cancel, same}) b->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, body, [body] { AppDialog::close(body, QVariant()); });
-    QObject::connect(same, &QPushButton::clicked, body, [body, paste] {
+    const SldFoot foot = sldFoot(QStringLiteral("انصراف"), QStringLiteral("یکی است، تأیید"), accent, 460);
+    QObject::connect(foot.cancel, &QPushButton::clicked, body, [body] { AppDialog::close(body, QVariant()); });
+    QObject::connect(foot.confirm, &QPushButton::clicked, body, [body, paste] {
         QVariantMap answer;
         answer[QStringLiteral("pasted")] = paste->text();
         AppDialog::close(body, QVariant(answer));
     });
-    AppDialogShellOptions shell;
-    shell.actions = QList<QWidget*>{cancel, same};
-    shell.maxWidth = 460;
     const std::optional<QVariantMap> answer = co_await AppDialog::showAppDialog<QVariantMap>(
-        context, accent, Glyphs::verifiedUser, QStringLiteral("تأیید گواهی امنیتی سرور"), body, shell);
+        context, accent, Glyphs::verifiedUser, QStringLiteral("تأیید گواهی امنیتی سرور"), body, foot.shell);
     std::optional<QString> pasted;
     if (answer) pasted = answer->value(QStringLiteral("pasted")).toString();
     co_return pasted;

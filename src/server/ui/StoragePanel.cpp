@@ -631,6 +631,33 @@ QCoro::Task<bool> StoragePanel::run(QString busyText, std::function<QCoro::Task<
     co_return !failure;
 }
 
+QCoro::Task<bool> StoragePanel::currentPasswordRight(QString current) {
+    QPointer<StoragePanel> self(this);
+    bool right = false;
+    std::exception_ptr failure;
+    try {
+        right = co_await StorageService::checkPassword(current);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return false;
+    // Nothing starts when the check itself could not be made.
+    if (failure) {
+        toast(QStringLiteral("انجام نشد"), describePgError(failure), true);
+        co_return false;
+    }
+    if (!right) toast(QStringLiteral("انجام نشد"), QStringLiteral("رمز فعلی درست نیست."), true);
+    co_return right;
+}
+
+QCoro::Task<void> StoragePanel::encryptWith(QString busyText, QString password, bool remember, QString successText) {
+    QPointer<StoragePanel> self(this);
+    const bool done = co_await run(
+        busyText, [password, remember]() -> QCoro::Task<void> { co_await StorageService::encrypt(password, remember); },
+        successText);
+    if (done && self) co_await offerSms(password);
+}
+
 QCoro::Task<void> StoragePanel::protect() {
     if (m_busy || !mayManage()) co_return;
     QPointer<StoragePanel> self(this);
@@ -643,13 +670,8 @@ QCoro::Task<void> StoragePanel::protect() {
     const std::optional<BooksPasswordEntry> entry = co_await BooksPasswordDialog::askBooksPassword(
         this, QStringLiteral("رمزگذاری"), QStringLiteral("محافظت با رمز"), options);
     if (!self || !entry) co_return;
-    const QString password = entry->password;
-    const bool remember = entry->remember;
-    const bool done = co_await run(
-        QStringLiteral("رمزگذاری همه اطلاعات"),
-        [password, remember]() -> QCoro::Task<void> { co_await StorageService::encrypt(password, remember); },
-        QStringLiteral("اطلاعات روی سرور رمزگذاری شد."));
-    if (done && self) co_await offerSms(password);
+    co_await encryptWith(QStringLiteral("رمزگذاری همه اطلاعات"), entry->password, entry->remember,
+                         QStringLiteral("اطلاعات روی سرور رمزگذاری شد."));
 }
 
 QCoro::Task<void> StoragePanel::changePassword() {
@@ -661,30 +683,10 @@ QCoro::Task<void> StoragePanel::changePassword() {
     const std::optional<BooksPasswordEntry> entry = co_await BooksPasswordDialog::askBooksPassword(
         this, QStringLiteral("تغییر رمز"), QStringLiteral("تغییر رمز دفتر"), options);
     if (!self || !entry) co_return;
-    bool right = false;
-    std::exception_ptr failure;
-    try {
-        right = co_await StorageService::checkPassword(entry->current);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    // Nothing starts when the check itself could not be made.
-    if (failure) {
-        toast(QStringLiteral("انجام نشد"), describePgError(failure), true);
-        co_return;
-    }
-    if (!right) {
-        toast(QStringLiteral("انجام نشد"), QStringLiteral("رمز فعلی درست نیست."), true);
-        co_return;
-    }
-    const QString password = entry->password;
-    const bool remember = entry->remember;
-    const bool done = co_await run(
-        QStringLiteral("رمزگذاری دوباره با رمز جدید"),
-        [password, remember]() -> QCoro::Task<void> { co_await StorageService::encrypt(password, remember); },
-        QStringLiteral("رمز دفتر تغییر کرد."));
-    if (done && self) co_await offerSms(password);
+    const bool right = co_await currentPasswordRight(entry->current);
+    if (!right) co_return;
+    co_await encryptWith(QStringLiteral("رمزگذاری دوباره با رمز جدید"), entry->password, entry->remember,
+                         QStringLiteral("رمز دفتر تغییر کرد."));
 }
 
 QCoro::Task<void> StoragePanel::unprotect() {
@@ -699,22 +701,8 @@ QCoro::Task<void> StoragePanel::unprotect() {
     const std::optional<BooksPasswordEntry> entry = co_await BooksPasswordDialog::askBooksPassword(
         this, QStringLiteral("برداشتن رمز"), QStringLiteral("برداشتن رمز"), options);
     if (!self || !entry) co_return;
-    bool right = false;
-    std::exception_ptr failure;
-    try {
-        right = co_await StorageService::checkPassword(entry->current);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    if (failure) {
-        toast(QStringLiteral("انجام نشد"), describePgError(failure), true);
-        co_return;
-    }
-    if (!right) {
-        toast(QStringLiteral("انجام نشد"), QStringLiteral("رمز فعلی درست نیست."), true);
-        co_return;
-    }
+    const bool right = co_await currentPasswordRight(entry->current);
+    if (!right) co_return;
     co_await run(
         QStringLiteral("برداشتن رمز از اطلاعات"), []() -> QCoro::Task<void> { co_await StorageService::decrypt(); },
         QStringLiteral("رمز برداشته شد."));

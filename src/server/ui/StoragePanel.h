@@ -108,6 +108,11 @@ class StoragePanel final : public QWidget {
     QCoro::Task<bool> confirmReplaceServer();
     QCoro::Task<bool> askUseServer();
     QCoro::Task<bool> run(QString busyText, std::function<QCoro::Task<void>()> action, QString successText);
+    // Whether `current` is the books' password; says why not when it is not
+    // or when the check could not be made.
+    QCoro::Task<bool> currentPasswordRight(QString current);
+    // Encrypts everything with `password`, then offers to text it.
+    QCoro::Task<void> encryptWith(QString busyText, QString password, bool remember, QString successText);
 
     QColor accent() const;
 

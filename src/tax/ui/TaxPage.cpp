@@ -17,9 +17,11 @@
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
+#include "widgets/AccentChip.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/FitAmount.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
@@ -41,6 +43,7 @@
 #include "widgets/SwitchToggle.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/TintedBox.h"
 #include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
 
@@ -103,168 +106,10 @@ bool taxPaymentBooksReadOnly() {
     return false;
 }
 
-// A rounded box filled with a tint and optionally bordered.
-class TaxTintBox final : public QWidget {
-  public:
-    TaxTintBox(QColor fill, QColor border = QColor(), qreal radius = 12, bool bottomLine = false)
-        : m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius), m_bottomLine(bottomLine) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_fill.isValid() || m_border.isValid()) {
-            painter.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-            painter.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        }
-        if (m_bottomLine) {
-            painter.setPen(QPen(LedgerTones::line(AppTheme::current()), 1));
-            painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-        }
-    }
-
-  private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-    bool m_bottomLine;
-};
-
-// A tinted row or tile that can be pressed as a whole.
-class TaxTapBox final : public QAbstractButton {
-  public:
-    TaxTapBox(QColor fill, QColor border, qreal radius)
-        : m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius) {
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = m_fill;
-        if (isEnabled() && underMouse())
-            fill = fill.isValid() ? fill.darker(104) : ElementStyle::withAlpha(TaxPage::kTaxAccent(), 14);
-        painter.setPen(m_border.isValid() ? QPen(m_border, 1.2) : Qt::NoPen);
-        painter.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
-        painter.drawRoundedRect(box, m_radius, m_radius);
-        if (hasFocus()) {
-            painter.setPen(QPen(ElementStyle::withAlpha(TaxPage::kTaxAccent(), 140), 1, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), m_radius - 2, m_radius - 2);
-        }
-    }
-
-  private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-};
-
-// A pill or choice chip: chosen ones are tinted, bordered and labelled in
-// the accent; muted ones are greyed.
-class TaxChip final : public QAbstractButton {
-  public:
-    TaxChip(const QString& text, QColor accent) : m_accent(std::move(accent)) {
-        setText(text);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        ElementStyle::followTheme(this);
-    }
-    void setChosen(bool chosen) {
-        setProperty("chosen", chosen);
-        update();
-    }
-    void setMuted(bool muted) {
-        setProperty("muted", muted);
-        update();
-    }
-    bool chosen() const { return property("chosen").toBool(); }
-    QSize sizeHint() const override {
-        return {int(std::ceil(ElementStyle::advance(text(), ElementStyle::font(12.5, QFont::Bold)))) + 28,
-                34};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppTheme& theme = AppTheme::current();
-        const bool on = chosen();
-        const QRectF pill = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        painter.setPen(QPen(on ? m_accent : LedgerTones::line(theme), on ? 1.5 : 1));
-        painter.setBrush(on ? ElementStyle::withAlpha(m_accent, theme.isDark() ? 60 : 38)
-                            : ElementStyle::withAlpha(theme.surface(), theme.isDark() ? 120 : 200));
-        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        if (hasFocus()) {
-            painter.setPen(QPen(ElementStyle::withAlpha(m_accent, 140), 1, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(pill.adjusted(2, 2, -2, -2), pill.height() / 2 - 2,
-                                    pill.height() / 2 - 2);
-        }
-        painter.setFont(ElementStyle::font(12.5, on ? QFont::Bold : QFont::Medium));
-        painter.setPen(on ? m_accent : property("muted").toBool() ? Database::mutedText() : theme.text());
-        painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
-    }
-
-  private:
-    QColor m_accent;
-};
-
-// A signed whole amount that shrinks to the width it is given instead of
-// being cut, standing at the start or the end of its place.
-class TaxFitAmount final : public QWidget {
-  public:
-    TaxFitAmount(double value, qreal size, QColor colour, bool atEnd)
-        : m_base(ElementStyle::designFont(kTaxFigureFamily, size, QFont::Bold)), m_atEnd(atEnd) {
-        m_amount = new SignedAmount(ReportUi::roundAmount(value), {.font = std::nullopt, .colour = colour},
-                                    false, this);
-        m_amount->setFont(m_base);
-        m_natural = m_amount->sizeHint();
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    SignedAmount* amount() const { return m_amount; }
-    QSize sizeHint() const override { return m_natural; }
-    QSize minimumSizeHint() const override { return {std::min(m_natural.width(), 28), m_natural.height()}; }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override {
-        QFont font = m_base;
-        if (m_natural.width() > width() && width() > 0)
-            font.setPixelSize(std::max(7, int(m_base.pixelSize() * qreal(width()) / m_natural.width())));
-        m_amount->setFont(font);
-        const QSize size = m_amount->sizeHint().boundedTo(QSize(width(), height()));
-        // The end of a right-to-left place is its physical left.
-        const QRect logical(m_atEnd ? width() - size.width() : 0, (height() - size.height()) / 2,
-                            size.width(), size.height());
-        m_amount->setGeometry(QStyle::visualRect(layoutDirection(), rect(), logical));
-    }
-
-  private:
-    QFont m_base;
-    bool m_atEnd;
-    SignedAmount* m_amount;
-    QSize m_natural;
-};
-
-// A thin dividing line in the theme's line colour.
-class TaxRule final : public QWidget {
-  public:
-    TaxRule() { setFixedHeight(9); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(QPen(LedgerTones::line(AppTheme::current()), 1));
-        painter.drawLine(QPointF(0, 4.5), QPointF(width(), 4.5));
-    }
-};
+// An amount in the page's figures that shrinks to its place.
+FitAmount* taxFitAmount(double value, qreal size, const QColor& colour, bool atEnd) {
+    return new FitAmount(value, ElementStyle::designFont(kTaxFigureFamily, size, QFont::Bold), colour, atEnd);
+}
 
 // The top bar's accent wash.
 class TaxTopBar final : public QWidget {
@@ -548,7 +393,7 @@ QWidget* TaxPage::buildSeasonPresets() {
     m_seasonYear->setObjectName(QStringLiteral("tax-season-year"));
     QList<QWidget*> items{m_seasonYear};
     for (int season = 1; season <= 4; ++season) {
-        auto* pill = new TaxChip(taxSeasonName(season), kTaxAccent());
+        auto* pill = new AccentChip(taxSeasonName(season), kTaxAccent());
         pill->setObjectName(QStringLiteral("tax-season-pill-%1").arg(season));
         connect(pill, &QAbstractButton::clicked, this, [this, season] {
             // Today is read at the click: the day may have changed.
@@ -570,7 +415,7 @@ void TaxPage::refreshSeasonPresets() {
     m_seasonYear->setText(
         taxShown(QStringLiteral("فصل‌های ") + QString::number(year) + QLatin1Char(':')));
     for (int season = 1; season <= 4; ++season) {
-        auto* pill = static_cast<TaxChip*>(m_seasonPills.at(season - 1));
+        auto* pill = static_cast<AccentChip*>(m_seasonPills.at(season - 1));
         const Seasonal s = seasonal(year, season, today);
         pill->setMuted(s.future);
         pill->setEnabled(!s.future);
@@ -780,7 +625,7 @@ QWidget* TaxPage::_stats(const VatReport& report) const {
 
 QWidget* TaxPage::_emptyHint() const {
     const QColor accent = kTaxAccent();
-    auto* box = new TaxTintBox(ElementStyle::withAlpha(accent, 24), ElementStyle::withAlpha(accent, 80), 16);
+    auto* box = new TintedBox(ElementStyle::withAlpha(accent, 24), ElementStyle::withAlpha(accent, 80), 16);
     box->setObjectName(QStringLiteral("tax-empty-hint"));
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(14, 12, 14, 12);
@@ -862,7 +707,7 @@ QWidget* TaxPage::_returnCard(const VatReport& report) const {
                     onReturned(totals.purchaseReturnBase())),
              "tax-purchase-return-tax");
     line(total(QStringLiteral("اعتبار مالیات خرید"), totals.netInput(), purchasesTone()), "tax-net-input");
-    column->addWidget(new TaxRule);
+    column->addWidget(new ThinRule);
     const double net = totals.net();
     line(total(net >= 0 ? QStringLiteral("بدهی مالیاتی دوره") : QStringLiteral("اعتبار مالیاتی دوره"),
                std::fabs(net), net >= 0 ? t.outflow() : t.inflow()),
@@ -917,7 +762,7 @@ QWidget* TaxPage::_seasonsCard(const VatReport& report) {
         return grid;
     };
 
-    auto* header = new TaxTintBox(QColor(), QColor(), 10, true);
+    auto* header = new TintedBox(QColor(), QColor(), 10, true);
     QGridLayout* head = fiveColumns(header);
     const QStringList titles{QStringLiteral("فصل"), QStringLiteral("مالیات فروش"),
                              QStringLiteral("مالیات خرید"), QStringLiteral("خالص"), QStringLiteral("پرداخت")};
@@ -936,7 +781,7 @@ QWidget* TaxPage::_seasonsCard(const VatReport& report) {
             fill = ElementStyle::withAlpha(accent, 34);
         else if (index % 2 == 1)
             fill = ElementStyle::withAlpha(AppTheme::current().onSurface(), 10);
-        auto* row = new TaxTapBox(fill, current ? ElementStyle::withAlpha(accent, 110) : QColor(), 10);
+        auto* row = new TintedButton(fill, current ? ElementStyle::withAlpha(accent, 110) : QColor(), 10, kTaxAccent());
         row->setObjectName(QStringLiteral("tax-season-%1").arg(season.season));
         row->setProperty("current", current);
         row->setProperty("future", s.future);
@@ -953,10 +798,10 @@ QWidget* TaxPage::_seasonsCard(const VatReport& report) {
         nameLine->addStretch(1);
         grid->addWidget(name, 0, 0);
         const TaxSeasonFigures f = taxFiguresOf(season);
-        grid->addWidget(new TaxFitAmount(f.output, 13, salesTone(), true), 0, 1);
-        grid->addWidget(new TaxFitAmount(f.input, 13, purchasesTone(), true), 0, 2);
-        grid->addWidget(new TaxFitAmount(f.net, 13, taxNetColour(f.net), true), 0, 3);
-        grid->addWidget(new TaxFitAmount(f.paid, 13, muted, true), 0, 4);
+        grid->addWidget(taxFitAmount(f.output, 13, salesTone(), true), 0, 1);
+        grid->addWidget(taxFitAmount(f.input, 13, purchasesTone(), true), 0, 2);
+        grid->addWidget(taxFitAmount(f.net, 13, taxNetColour(f.net), true), 0, 3);
+        grid->addWidget(taxFitAmount(f.paid, 13, muted, true), 0, 4);
         connect(row, &QAbstractButton::clicked, this, [this, s] {
             if (!s.future) _setRange(s.start, s.reach);
         });
@@ -985,9 +830,9 @@ QWidget* TaxPage::_seasonsCardPhone(const VatReport& report) {
     for (const VatSeason& season : report.seasons) {
         const Seasonal s = seasonal(season.year, season.season, today);
         const bool current = season.year == today.year && season.season == seasonOf(today);
-        auto* tile = new TaxTapBox(current ? ElementStyle::withAlpha(accent, 30)
-                                           : ElementStyle::withAlpha(AppTheme::current().onSurface(), 8),
-                                   current ? accent : LedgerTones::line(AppTheme::current()), 14);
+        auto* tile = new TintedButton(current ? ElementStyle::withAlpha(accent, 30)
+                                              : ElementStyle::withAlpha(AppTheme::current().onSurface(), 8),
+                                      current ? accent : LedgerTones::line(AppTheme::current()), 14, kTaxAccent());
         tile->setObjectName(QStringLiteral("tax-season-%1").arg(season.season));
         tile->setProperty("current", current);
         tile->setProperty("future", s.future);
@@ -1010,7 +855,7 @@ QWidget* TaxPage::_seasonsCardPhone(const VatReport& report) {
             cellColumn->setContentsMargins(0, 0, 0, 0);
             cellColumn->setSpacing(2);
             cellColumn->addWidget(taxText(caption, 10.5, std::nullopt, 1, muted));
-            cellColumn->addWidget(new TaxFitAmount(value, 14, colour, false));
+            cellColumn->addWidget(taxFitAmount(value, 14, colour, false));
             return cell;
         };
         auto* grid = new QGridLayout;
@@ -1057,7 +902,7 @@ QWidget* TaxPage::_paymentsCard(const VatReport& report) {
     }
     for (std::size_t i = 0; i < report.payments.size(); ++i) {
         const VatPayment& payment = report.payments[i];
-        auto* row = new TaxTintBox(QColor(), QColor(), 0, i + 1 < report.payments.size());
+        auto* row = new TintedBox(QColor(), QColor(), 0, i + 1 < report.payments.size());
         row->setObjectName(QStringLiteral("tax-payment-") + payment.tag);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 8, 0, 8);
@@ -1080,7 +925,7 @@ QWidget* TaxPage::_paymentsCard(const VatReport& report) {
         line->addLayout(words, 1);
         auto* figure = new QVBoxLayout;
         figure->setSpacing(0);
-        auto* amount = new TaxFitAmount(-payment.amount, 15, outflow, true);
+        auto* amount = taxFitAmount(-payment.amount, 15, outflow, true);
         amount->setObjectName(QStringLiteral("tax-payment-amount"));
         figure->addWidget(amount);
         if (Database::normalizeMoneyUnit(payment.currency) != Database::normalizeMoneyUnit(report.currency)) {
@@ -1135,7 +980,7 @@ QWidget* TaxPage::_payrollCard(const VatReport& report) const {
         row->setProperty("owing", remainder > 0);
         column->addWidget(row);
     }
-    column->addWidget(new TaxRule);
+    column->addWidget(new ThinRule);
     ReportLine::Options sum;
     sum.label = QStringLiteral("جمع مالیات حقوق");
     sum.amount = report.payrollWithheld();
@@ -1199,7 +1044,7 @@ QWidget* TaxPage::buildSettingsCard() {
     rates->addWidget(rateBox, 0, Qt::AlignBottom);
     m_rateChips.clear();
     for (const double rate : {10.0, 9.0}) {
-        auto* chip = new TaxChip(taxShown(AmountText::formatNumber(rate)) + QStringLiteral("٪"), accent);
+        auto* chip = new AccentChip(taxShown(AmountText::formatNumber(rate)) + QStringLiteral("٪"), accent);
         chip->setObjectName(QStringLiteral("tax-rate-chip-") + AmountText::formatNumber(rate));
         chip->setProperty("rate", rate);
         connect(chip, &QAbstractButton::clicked, this, [this, rate] { chooseRate(rate); });
@@ -1241,7 +1086,7 @@ void TaxPage::refreshSettings() {
     if (!m_settingsCard) return;
     const double stored = Database::mainCTRL().vatRate();
     for (QAbstractButton* chip : m_rateChips)
-        static_cast<TaxChip*>(chip)->setChosen(chip->property("rate").toDouble() == stored);
+        static_cast<AccentChip*>(chip)->setChosen(chip->property("rate").toDouble() == stored);
     if (m_vatSwitch) m_vatSwitch->setOn(Database::mainCTRL().vatOnByDefault());
 }
 
@@ -1290,7 +1135,7 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
         {DocFilter::returns, "returns", QStringLiteral("برگشتی‌ها")}};
     QList<QWidget*> chips;
     for (const FilterChoice& choice : choices) {
-        auto* chip = new TaxChip(choice.label, accent);
+        auto* chip = new AccentChip(choice.label, accent);
         chip->setObjectName(QStringLiteral("tax-filter-") + QString::fromLatin1(choice.key));
         chip->setChosen(choice.filter == m_filter);
         const DocFilter filter = choice.filter;
@@ -1328,7 +1173,7 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
         cell->setFixedWidth(width);
         return cell;
     };
-    auto* header = new TaxTintBox(QColor(), QColor(), 0, true);
+    auto* header = new TintedBox(QColor(), QColor(), 0, true);
     QHBoxLayout* head = cells(header);
     const auto heading = [muted](const QString& text, Qt::Alignment alignment) {
         return taxText(text, 11.5, QFont::DemiBold, 1, muted, alignment);
@@ -1353,7 +1198,7 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
     for (std::size_t i = 0; i < listed; ++i) {
         const VatDocument& document = *passing[i];
         const QColor tone = _kindTone(document.kind);
-        auto* row = new TaxTintBox(i % 2 == 1 ? ElementStyle::withAlpha(AppTheme::current().onSurface(), 10)
+        auto* row = new TintedBox(i % 2 == 1 ? ElementStyle::withAlpha(AppTheme::current().onSurface(), 10)
                                               : QColor(),
                                    QColor(), 0, i + 1 < listed);
         row->setObjectName(QStringLiteral("tax-doc-row"));
@@ -1382,7 +1227,7 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
                                                         : QStringLiteral("—"),
                                       12, std::nullopt, 1, muted, Qt::AlignHCenter),
                               kRate));
-        auto* tax = new TaxFitAmount(isReturn(document.kind) ? -document.tax : document.tax, 13, tone, true);
+        auto* tax = taxFitAmount(isReturn(document.kind) ? -document.tax : document.tax, 13, tone, true);
         tax->setObjectName(QStringLiteral("tax-doc-tax"));
         line->addWidget(fixed(tax, kTax));
         centred(line);
@@ -1415,7 +1260,7 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
 
 QWidget* TaxPage::_notes(const VatReport& report) const {
     const QColor amber = amberTone();
-    auto* box = new TaxTintBox(ElementStyle::withAlpha(amber, 26), ElementStyle::withAlpha(amber, 90), 16);
+    auto* box = new TintedBox(ElementStyle::withAlpha(amber, 26), ElementStyle::withAlpha(amber, 90), 16);
     box->setObjectName(QStringLiteral("tax-notes"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 12);

@@ -29,13 +29,11 @@
 #include "widgets/LedgerUi.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
-#include "widgets/PageShortcuts.h"
 #include "widgets/SignedAmount.h"
 #include "widgets/SortMenuButton.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
-#include "widgets/ViewerAllowed.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -156,30 +154,17 @@ CheckbookList::CheckbookList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CheckbookList"));
     setLayoutDirection(Qt::RightToLeft);
     installDialogs();
-    auto* content = new QWidget;
-    auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new QWidget;
-    m_bar->setObjectName(QStringLiteral("appBar"));
-    m_barRow = new QHBoxLayout(m_bar);
-    m_barRow->setContentsMargins(12, 8, 12, 8);
-    page->addWidget(m_bar);
-    const PageKit::Column column = PageKit::centredColumn(1200);
-    m_body = column.layout;
-    page->addWidget(column.scroll, 1);
-    m_search = viewerAllowed(new QLineEdit(this));
-    m_search->hide();
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setFrame(false);
-    m_search->setPlaceholderText(QStringLiteral("جستجو در نام، شماره چک، بانک یا تاریخ..."));
+    const VouchersUi::ListFrame frame = VouchersUi::mountListFrame(
+        this, QStringLiteral("جستجو در نام، شماره چک، بانک یا تاریخ..."),
+        [this] { _newCheck(QStringLiteral("Receipt")); });
+    m_bar = frame.bar;
+    m_barRow = frame.barRow;
+    m_body = frame.body;
+    m_search = frame.search;
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;
         redraw();
     });
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(content, {.onNew = [this] { _newCheck(QStringLiteral("Receipt")); }}, true));
     connect(&Database::transferCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String("ReceiptList") || key == QLatin1String("PaymentList")) redraw();
     });

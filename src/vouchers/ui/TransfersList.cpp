@@ -20,13 +20,11 @@
 #include "widgets/LedgerUi.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
-#include "widgets/PageShortcuts.h"
 #include "widgets/SignedAmount.h"
 #include "widgets/SortMenuButton.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
-#include "widgets/ViewerAllowed.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -176,31 +174,17 @@ TransfersList::TransfersList(QString direction, QWidget* parent) : QWidget(paren
                                                                {.danger = true});
         co_return yes;
     };
-    auto* content = new QWidget;
-    auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new QWidget;
-    m_bar->setObjectName(QStringLiteral("appBar"));
+    const VouchersUi::ListFrame frame = VouchersUi::mountListFrame(
+        this, QStringLiteral("جستجو در طرف حساب، بانک، شماره یا تاریخ..."), [this] { _openVoucherForm(); });
+    m_bar = frame.bar;
     m_bar->setAutoFillBackground(true);
-    m_barRow = new QHBoxLayout(m_bar);
-    m_barRow->setContentsMargins(12, 8, 12, 8);
-    page->addWidget(m_bar);
-    const PageKit::Column column = PageKit::centredColumn(1200);
-    m_body = column.layout;
-    page->addWidget(column.scroll, 1);
-    m_search = viewerAllowed(new QLineEdit(this));
-    m_search->hide();
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(QStringLiteral("جستجو در طرف حساب، بانک، شماره یا تاریخ..."));
-    m_search->setFrame(false);
+    m_barRow = frame.barRow;
+    m_body = frame.body;
+    m_search = frame.search;
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;
         redraw();
     });
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(content, {.onNew = [this] { _openVoucherForm(); }}, true));
     connect(&Database::transferCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == Vouchers::listKeyFor(m_direction)) redraw();
     });

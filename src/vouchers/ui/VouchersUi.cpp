@@ -7,8 +7,15 @@
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/PageKit.h"
+#include "widgets/PageShortcuts.h"
+#include "widgets/ViewerAllowed.h"
 
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace VouchersUi {
 
@@ -65,6 +72,31 @@ void placeFloating(QPushButton* button, QWidget* page, bool show) {
     button->adjustSize();
     button->move(16, page->height() - button->height() - 16);
     button->raise();
+}
+
+ListFrame mountListFrame(QWidget* page, const QString& placeholder, std::function<void()> onNew) {
+    ListFrame frame;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    frame.bar = new QWidget;
+    frame.bar->setObjectName(QStringLiteral("appBar"));
+    frame.barRow = new QHBoxLayout(frame.bar);
+    frame.barRow->setContentsMargins(12, 8, 12, 8);
+    column->addWidget(frame.bar);
+    const PageKit::Column centred = PageKit::centredColumn(1200);
+    frame.body = centred.layout;
+    column->addWidget(centred.scroll, 1);
+    frame.search = viewerAllowed(new QLineEdit(page));
+    frame.search->hide();
+    frame.search->setObjectName(QStringLiteral("search"));
+    frame.search->setFrame(false);
+    frame.search->setPlaceholderText(placeholder);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PageShortcuts(content, {.onNew = std::move(onNew)}, true));
+    return frame;
 }
 
 } // namespace VouchersUi

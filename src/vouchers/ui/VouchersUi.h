@@ -4,8 +4,12 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 
+class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace VouchersUi {
@@ -30,5 +34,18 @@ QString deniedText();
 QPushButton* floatingButton(QWidget* page, const QString& text, const QColor& tone);
 // Shows it in the page's lower left corner, or hides it.
 void placeFloating(QPushButton* button, QWidget* page, bool show);
+
+// What a list page draws into again.
+struct ListFrame {
+    QWidget* bar = nullptr;
+    QHBoxLayout* barRow = nullptr;
+    QVBoxLayout* body = nullptr;
+    // Waits hidden on the page while the bar does not show it; stays
+    // editable in read-only books.
+    QLineEdit* search = nullptr;
+};
+// Lays a list page out: the bar above a centred column, inside the page's
+// shortcuts (Ctrl+N runs `onNew`).
+ListFrame mountListFrame(QWidget* page, const QString& placeholder, std::function<void()> onNew);
 
 } // namespace VouchersUi
