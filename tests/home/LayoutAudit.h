@@ -22,6 +22,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDataStream>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -267,9 +268,22 @@ inline QList<Fault> faultsOf(QWidget* root, bool phoneWidth) {
         QWidget* parent = widget->parentWidget();
         if (squeezed.contains(widget) && !aboveSqueezed.contains(widget)) {
             const QSize least = leastSizeOf(widget);
-            faults.append({nameOf(widget), QStringLiteral("squeezed"),
-                           QStringLiteral("%1×%2 of %3×%4").arg(widget->width()).arg(widget->height())
-                               .arg(least.width()).arg(least.height())});
+            QString detail = QStringLiteral("%1×%2 of %3×%4").arg(widget->width()).arg(widget->height())
+                                 .arg(least.width()).arg(least.height());
+            // A stack asks for the most any of its pages needs, shown or not.
+            if (const auto* stack = qobject_cast<const QStackedWidget*>(widget)) {
+                const auto narrowest = [](const QWidget* page) {
+                    return page->minimumWidth() > 0 ? page->minimumWidth() : page->minimumSizeHint().width();
+                };
+                const QWidget* widest = nullptr;
+                for (int i = 0; i < stack->count(); ++i)
+                    if (!widest || narrowest(stack->widget(i)) > narrowest(widest)) widest = stack->widget(i);
+                if (widest)
+                    detail += QStringLiteral(" (the widest page %1%2, %3 wide)").arg(nameOf(widest))
+                                  .arg(widest->isVisible() ? QString() : QStringLiteral(", hidden"))
+                                  .arg(narrowest(widest));
+            }
+            faults.append({nameOf(widget), QStringLiteral("squeezed"), detail});
         }
         // Outside its parent, where no scroll reaches it (a scroll area's
         // content moves inside its viewport).
@@ -458,9 +472,13 @@ class LayoutAudit {
     static constexpr int kStatesPerKind = 12;
 
     // Laid out, and each running animation (a card growing to its new size)
-    // at its end: the look is at what the user sees once it stops.
+    // at its end: the look is at what the user sees once it stops. A page
+    // that rebuilds a part when the theme or width changes does so from the
+    // event loop, and the new part asks for its layout later again: the
+    // passes go on until the windows stand still.
     void settle() {
-        for (int i = 0; i < 3; ++i) {
+        QByteArray before;
+        for (int i = 0; i < 8; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
             bool moved = false;
@@ -474,8 +492,22 @@ class LayoutAudit {
                     moved = true;
                 }
             }
-            if (!moved && i > 0) break;
+            const QByteArray now = standing();
+            if (!moved && i > 0 && now == before) break;
+            before = now;
         }
+    }
+
+    // Where each shown widget of the shown windows stands.
+    static QByteArray standing() {
+        QByteArray out;
+        QDataStream stream(&out, QIODevice::WriteOnly);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            for (const QWidget* widget : top->findChildren<QWidget*>())
+                if (widget->isVisible()) stream << quintptr(widget) << widget->geometry();
+        }
+        return out;
     }
 
     void note(const QString& where, const QList<LayoutAuditing::Fault>& seen, const QString& how) {

@@ -228,11 +228,18 @@ class Sweeper {
             closeAbove(level);
             if (!page || m_nav->top() != page) {
                 if (!reopen) return;
-                while (m_nav->count() >= level && m_nav->pop()) {
+                // An earlier press answered late may take the page away
+                // again as it opens (the login switch, once stored, ends the
+                // session and returns to the first page): a few tries.
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    if (attempt > 0) QTest::qWait(100);
+                    while (m_nav->count() >= level && m_nav->pop()) {
+                    }
+                    reopen();
+                    settle();
+                    page = m_nav->top();
+                    if (m_nav->count() == level) break;
                 }
-                reopen();
-                settle();
-                page = m_nav->top();
                 if (m_nav->count() != level) QFAIL(qPrintable(where + QStringLiteral(": the page did not open again")));
             }
             if (inspect) inspect(where, page);
