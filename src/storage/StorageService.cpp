@@ -480,6 +480,43 @@ bool StorageService::leaveViewer() {
     return true;
 }
 
+QCoro::Task<void> StorageService::reopenFailed(std::shared_ptr<SliceBackend> open, QString folder, QString phone,
+                                              std::exception_ptr failure) {
+    State& s = state();
+    StorageController& c = storageCTRL();
+    const auto apart = [&] {
+        return isOutOfReach(failure) && open && open->kind() != SliceBackend::Kind::files && open != c.backend &&
+               serverBackend() && writable(c.backend) && c.phone == phone;
+    };
+    if (!apart()) co_return;
+    Turn turn = takeTurn(s.connectTail);
+    if (turn.before && !turn.before->done()) co_await Completion::wait(turn.before);
+    if (!apart()) co_return;
+    const QString text = PostgresBackend::describePgError(failure, loginFor(c.settings(), phone));
+    DevLog::write(QStringLiteral("The books did not open again on the server; read-only mode goes on: ") +
+                  describeFailure(failure));
+    // Nothing was written through it: the books stayed where they were. Its
+    // close saves what its outbox still holds into the offline copy.
+    const std::shared_ptr<PostgresBackend> pg = serverBackend();
+    std::exception_ptr closeFailure;
+    try {
+        co_await pg->close();
+    } catch (...) {
+        closeFailure = std::current_exception();
+    }
+    if (closeFailure)
+        DevLog::write(QStringLiteral("Closing the server books failed: ") + describeFailure(closeFailure));
+    c.backend = nullptr;
+    std::shared_ptr<MirrorBackend> view = co_await openViewer(folder, phone);
+    if (!view) {
+        c.setOpenError(text);
+        co_return;
+    }
+    c.backend = view;
+    c.setEncrypted(view->hasCipher());
+    enterViewer(text);
+}
+
 bool StorageService::refusesWrites(const BooksStore* store) {
     const std::shared_ptr<SliceBackend>& backend = store ? store->backend() : storageCTRL().backend;
     return backend && backend->kind() != SliceBackend::Kind::files && backend->readOnly();
