@@ -54,6 +54,9 @@ struct State {
     std::vector<Held> held;
     // Backends whose books were replaced whole: what they refuse is dropped.
     std::vector<std::weak_ptr<SliceBackend>> dropped;
+    // The open books stayed on other books than the connection's when they
+    // failed to open on it.
+    bool booksApart = false;
 };
 
 State& state() {
@@ -285,6 +288,7 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
         failure = std::current_exception();
     }
 
+    s.booksApart = false;
     if (opened) {
         c.backend = opened;
         c.setViewer(false);
@@ -468,7 +472,7 @@ void StorageService::enterViewer(const QString& message) {
 bool StorageService::leaveViewer() {
     StorageController& c = storageCTRL();
     auto pg = serverBackend();
-    if (!pg) return false;
+    if (!pg || state().booksApart) return false;
     pg->setReadOnly(false);
     c.setViewer(false);
     [](std::shared_ptr<PostgresBackend> backend) -> QCoro::Task<void> {
@@ -495,25 +499,12 @@ QCoro::Task<void> StorageService::reopenFailed(std::shared_ptr<SliceBackend> ope
     const QString text = PostgresBackend::describePgError(failure, loginFor(c.settings(), phone));
     DevLog::write(QStringLiteral("The books did not open again on the server; read-only mode goes on: ") +
                   describeFailure(failure));
-    // Nothing was written through it: the books stayed where they were. Its
-    // close saves what its outbox still holds into the offline copy.
-    const std::shared_ptr<PostgresBackend> pg = serverBackend();
-    std::exception_ptr closeFailure;
-    try {
-        co_await pg->close();
-    } catch (...) {
-        closeFailure = std::current_exception();
-    }
-    if (closeFailure)
-        DevLog::write(QStringLiteral("Closing the server books failed: ") + describeFailure(closeFailure));
-    c.backend = nullptr;
-    std::shared_ptr<MirrorBackend> view = co_await openViewer(folder, phone);
-    if (!view) {
-        c.setOpenError(text);
-        co_return;
-    }
-    c.backend = view;
-    c.setEncrypted(view->hasCipher());
+    // The connection stays, read-only, and is not closed here: whoever
+    // closes it may still be at it. Leaving read-only mode opens the books
+    // again through a new one (and the offline copy while the server is
+    // away).
+    (void)folder;
+    s.booksApart = true;
     enterViewer(text);
 }
 

@@ -57,9 +57,9 @@ class StorageService {
     static bool leaveViewer();
     // The same books failed to open again over the server, which went away
     // meanwhile, while the open ones stay on other server books (the offline
-    // copy, a closed connection): the server is let go and read-only mode
-    // over the offline copy comes back, so that the next check opens them
-    // again instead of leaving them apart from the connection.
+    // copy, a closed connection): read-only mode comes back, and leaving it
+    // opens the books again instead of leaving them apart from the
+    // connection.
     static QCoro::Task<void> reopenFailed(std::shared_ptr<SliceBackend> open, QString folder, QString phone,
                                           std::exception_ptr failure);
     // Whether the books refuse every write before it is tried: server books,

@@ -606,10 +606,9 @@ TEST_F(StorageServiceTest, AChangeKeptAsTheServerCameBackSurvivesItsGoingAgain) 
         onCopy->backend(), data, kPhone,
         std::make_exception_ptr(ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed"))));
     EXPECT_TRUE(ctrl().viewer());
-    EXPECT_TRUE(reached->closed());
-    ASSERT_TRUE(ctrl().backend);
-    EXPECT_EQ(ctrl().backend->kind(), SliceBackend::Kind::mirror);
+    EXPECT_TRUE(reached->readOnly());
     EXPECT_FALSE(StorageService::leaveViewer()); // the books must be opened again
+    EXPECT_TRUE(ctrl().viewer());
     EXPECT_EQ(await(onCopy->write("Note", "typed while read-only")).status, WriteOutcome::Status::refused);
 
     // Opened again while the server is still away: on the copy once more.
