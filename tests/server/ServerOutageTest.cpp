@@ -18,6 +18,7 @@
 #include "server/testing/PgTestServer.h"
 #include "server/ui/ConnectionGuard.h"
 #include "server/ui/ViewerFrame.h"
+#include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
 #include "widgets/AppDialogWindow.h"
@@ -406,7 +407,15 @@ class ServerOutageTest : public QObject {
             outageCloseDialogs();
         }
 
-        // Every kept change once: on the server, here and there.
+        // Every kept change once: on the server, here and there. A change
+        // kept while the books were opening again is sent once they are
+        // open on the server.
+        QVERIFY(outageWait(
+            [&] {
+                const BooksStore* persons = Database::personCTRL().store();
+                return !c.viewer() && persons && persons->backend() == c.backend && !persons->hasUnsaved();
+            },
+            30000));
         await(StorageService::flush());
         QVERIFY(outageWait([&] { return c.unsent() == 0; }, 20000));
         QCOMPARE(outageTagsOf(Database::personCTRL().get(QStringLiteral("PersonsList"))), kept);
