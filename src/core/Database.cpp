@@ -152,6 +152,10 @@ QCoro::Task<void> databaseInit(QString phone) {
             logError(QStringLiteral("Going back to the open books' storage failed: ") +
                      describeFailure(std::current_exception()));
         }
+    } else if (hadBooks && mainCTRL().store()) {
+        // The same books stay on the offline copy (or a closed connection):
+        // read-only mode comes back, so that they are opened again.
+        co_await StorageService::reopenFailed(mainCTRL().store()->backend(), folder, phone, failure);
     }
     std::rethrow_exception(failure);
 }

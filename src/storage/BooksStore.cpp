@@ -526,6 +526,9 @@ void BooksStore::suspend() {
 void BooksStore::resume() {
     if (!m_suspended || m_retired) return;
     m_suspended = false;
+    // The offline copy takes no write: sent there, a held write would be
+    // refused and forgotten. It waits for the next successor.
+    if (m_backend->kind() == SliceBackend::Kind::mirror) return;
     m_handOver.clear();
     if (hasUnsaved()) save();
 }
@@ -545,6 +548,13 @@ QCoro::Task<void> BooksStore::handOverTo(BooksStore* successor) {
     QPointer<BooksStore> next(successor);
     for (auto& [key, kept] : values) {
         if (!next) co_return;
+        if (next->m_backend->kind() == SliceBackend::Kind::mirror) {
+            // Opened again on the offline copy, which refuses every write:
+            // the successor shows what it is given and holds it for the next
+            // writable books.
+            next->holdHandedOver(utf8(key), kept);
+            continue;
+        }
         if (kept.holdsValue()) {
             co_await next->takeValue(key, kept);
         } else if (next->m_values.find(utf8(key))) {
@@ -554,6 +564,25 @@ QCoro::Task<void> BooksStore::handOverTo(BooksStore* successor) {
             co_await next->persist(std::move(one));
         }
     }
+}
+
+void BooksStore::holdHandedOver(const std::string& key, JsonHold value) {
+    JsonHold replaced;
+    if (auto* old = m_values.find(key)) replaced = *old;
+    if (value.holdsValue())
+        setValue(key, std::move(value));
+    else if (replaced.holdsValue())
+        removeValue(key);
+    releaseInBackground(std::move(replaced));
+    // Any slice of the key marked unsaved makes the next hand-over take it.
+    bool marked = false;
+    for (auto it = m_sliceTexts.lower_bound({key, INT_MIN}); it != m_sliceTexts.end() && it->first.first == key;
+         ++it) {
+        it->second = unsavedText;
+        marked = true;
+    }
+    if (!marked) m_sliceTexts[{key, 0}] = unsavedText;
+    m_handOver.insert(key);
 }
 
 std::optional<std::string> BooksStore::sliceText(const SliceKey& slice) const {

@@ -218,6 +218,9 @@ private:
     std::optional<Json> patchList(const Json& list, const std::string& key, int year,
                                   const RowPatch& patch) const;
     void scheduleRetry();
+    // A key handed over to a store that cannot send it: set in memory and
+    // marked unsaved, for this store's own successor.
+    void holdHandedOver(const std::string& key, JsonHold value);
     // The group's first sight of a key: what to put back if it fails.
     void keepForGroup(const std::string& key, JsonHold before, bool fromWrite);
     // write() and writeHold() once the value is checked.

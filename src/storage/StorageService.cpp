@@ -54,6 +54,9 @@ struct State {
     std::vector<Held> held;
     // Backends whose books were replaced whole: what they refuse is dropped.
     std::vector<std::weak_ptr<SliceBackend>> dropped;
+    // The open books stayed on other books than the connection's when they
+    // failed to open on it.
+    bool booksApart = false;
 };
 
 State& state() {
@@ -285,6 +288,7 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
         failure = std::current_exception();
     }
 
+    s.booksApart = false;
     if (opened) {
         c.backend = opened;
         c.setViewer(false);
@@ -468,7 +472,7 @@ void StorageService::enterViewer(const QString& message) {
 bool StorageService::leaveViewer() {
     StorageController& c = storageCTRL();
     auto pg = serverBackend();
-    if (!pg) return false;
+    if (!pg || state().booksApart) return false;
     pg->setReadOnly(false);
     c.setViewer(false);
     [](std::shared_ptr<PostgresBackend> backend) -> QCoro::Task<void> {
@@ -478,6 +482,30 @@ bool StorageService::leaveViewer() {
         }
     }(pg);
     return true;
+}
+
+QCoro::Task<void> StorageService::reopenFailed(std::shared_ptr<SliceBackend> open, QString folder, QString phone,
+                                              std::exception_ptr failure) {
+    State& s = state();
+    StorageController& c = storageCTRL();
+    const auto apart = [&] {
+        return isOutOfReach(failure) && open && open->kind() != SliceBackend::Kind::files && open != c.backend &&
+               serverBackend() && writable(c.backend) && c.phone == phone;
+    };
+    if (!apart()) co_return;
+    Turn turn = takeTurn(s.connectTail);
+    if (turn.before && !turn.before->done()) co_await Completion::wait(turn.before);
+    if (!apart()) co_return;
+    const QString text = PostgresBackend::describePgError(failure, loginFor(c.settings(), phone));
+    DevLog::write(QStringLiteral("The books did not open again on the server; read-only mode goes on: ") +
+                  describeFailure(failure));
+    // The connection stays, read-only, and is not closed here: whoever
+    // closes it may still be at it. Leaving read-only mode opens the books
+    // again through a new one (and the offline copy while the server is
+    // away).
+    (void)folder;
+    s.booksApart = true;
+    enterViewer(text);
 }
 
 bool StorageService::refusesWrites(const BooksStore* store) {

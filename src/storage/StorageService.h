@@ -55,6 +55,13 @@ class StorageService {
     static void enterViewer(const QString& message);
     // False when the books must be opened again to leave the viewer.
     static bool leaveViewer();
+    // The same books failed to open again over the server, which went away
+    // meanwhile, while the open ones stay on other server books (the offline
+    // copy, a closed connection): read-only mode comes back, and leaving it
+    // opens the books again instead of leaving them apart from the
+    // connection.
+    static QCoro::Task<void> reopenFailed(std::shared_ptr<SliceBackend> open, QString folder, QString phone,
+                                          std::exception_ptr failure);
     // Whether the books refuse every write before it is tried: server books,
     // or their offline copy, open read-only. Local files never do. The
     // store's books, or without a store the open books. A change of several

@@ -18,6 +18,7 @@
 #include "server/testing/PgTestServer.h"
 #include "server/ui/ConnectionGuard.h"
 #include "server/ui/ViewerFrame.h"
+#include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
 #include "widgets/AppDialogWindow.h"
@@ -26,6 +27,7 @@
 #include "widgets/Navigator.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
@@ -243,6 +245,10 @@ class ServerOutageTest : public QObject {
             }
         });
         loop.exec();
+        // The guard's ticker and the toasts sleep through the shortened
+        // seconds: their sleeps end before the program does.
+        ConnectionGuard::stop();
+        outageWait([] { return false; }, 10 * kOutageTickMs);
     }
 
     void twentyOutagesOnTwoComputers() {
@@ -304,7 +310,7 @@ class ServerOutageTest : public QObject {
                 plan.push_back(kind);
         std::shuffle(plan.begin(), plan.end(), random);
 
-        QList<qint64> enterHere, enterThere, leaveHere, leaveThere;
+        QList<qint64> enterHere, enterThere, leaveHere, leaveThere, stopping;
         for (std::size_t i = 0; i < plan.size(); ++i) {
             const Outage kind = plan[i];
             const QByteArray what = QByteArray::number(qulonglong(i)) + " (" + outageName(kind) + ", seed " +
@@ -321,7 +327,21 @@ class ServerOutageTest : public QObject {
             QStringList next = kept;
             next << tag;
 
-            const qint64 stoppedAt = outageNow();
+            // The stop is measured from when it is asked for, not from the
+            // write before it. This run waits for the stop to end (a fast
+            // stop's checkpoint takes as long as the disk wants) without
+            // turning its event loop: this computer can notice only from
+            // then on, the other one from the start.
+            qint64 stopAskedAt = 0, stopEndedAt = 0;
+            const auto stopServer = [&](bool immediately) {
+                stopAskedAt = outageNow();
+                if (immediately)
+                    server.stopImmediately();
+                else
+                    server.stop();
+                stopEndedAt = outageNow();
+                stopping << stopEndedAt - stopAskedAt;
+            };
             if (kind == Outage::stopInCommit) {
                 // The commit holds inside its transaction while the server stops.
                 auto gate = std::make_shared<Completion>();
@@ -333,7 +353,7 @@ class ServerOutageTest : public QObject {
                 QCoro::Task<WriteOutcome> writing =
                     Database::personCTRL().write(QStringLiteral("PersonsList"), outagePersons(next));
                 QVERIFY2(outageWait([&] { return paused; }, 10000), what.constData());
-                server.stop();
+                stopServer(false);
                 gate->finish();
                 const WriteOutcome outcome = await(std::move(writing));
                 PgBackend::afterCipherCheck = nullptr;
@@ -352,8 +372,7 @@ class ServerOutageTest : public QObject {
                           "; persons: " + (Database::personCTRL().store() ? Database::personCTRL().store()->backend()->label().toUtf8() + " kind " + QByteArray::number(int(Database::personCTRL().store()->backend()->kind())) + (Database::personCTRL().store()->backend() == c.backend ? " same" : " other") : QByteArray("none")) +
                           ")")
                              .constData());
-                if (kind == Outage::immediateStop) server.stopImmediately();
-                else server.stop();
+                stopServer(kind == Outage::immediateStop);
                 if (kind == Outage::restart) server.start();
             }
             kept = next;
@@ -361,8 +380,8 @@ class ServerOutageTest : public QObject {
             if (kind != Outage::restart) {
                 // Down for a while, measured from the stop being asked for.
                 QVERIFY2(outageWait([&] { return c.viewer() && other.viewer; }, 20000), what.constData());
-                enterHere << viewerOnAt - stoppedAt;
-                enterThere << other.viewerOnAt - stoppedAt;
+                enterHere << viewerOnAt - stopEndedAt;
+                enterThere << other.viewerOnAt - stopAskedAt;
                 QVERIFY2(enterHere.last() <= kOutageBoundMs,
                          (what + ": read-only here after " + QByteArray::number(enterHere.last()) + " ms").constData());
                 QVERIFY2(enterThere.last() <= kOutageBoundMs,
@@ -388,7 +407,15 @@ class ServerOutageTest : public QObject {
             outageCloseDialogs();
         }
 
-        // Every kept change once: on the server, here and there.
+        // Every kept change once: on the server, here and there. A change
+        // kept while the books were opening again is sent once they are
+        // open on the server.
+        QVERIFY(outageWait(
+            [&] {
+                const BooksStore* persons = Database::personCTRL().store();
+                return !c.viewer() && persons && persons->backend() == c.backend && !persons->hasUnsaved();
+            },
+            30000));
         await(StorageService::flush());
         QVERIFY(outageWait([&] { return c.unsent() == 0; }, 20000));
         QCOMPARE(outageTagsOf(Database::personCTRL().get(QStringLiteral("PersonsList"))), kept);
@@ -411,7 +438,11 @@ class ServerOutageTest : public QObject {
             },
             20000));
         // Nothing set aside on either.
-        QVERIFY(c.setAsidePath().isEmpty());
+        if (!c.setAsidePath().isEmpty()) {
+            QFile aside(c.setAsidePath());
+            aside.open(QIODevice::ReadOnly);
+            QFAIL(qPrintable(QStringLiteral("set aside: ") + QString::fromUtf8(aside.readAll())));
+        }
         other.send("quit");
         QVERIFY(other.process.waitForFinished(60000));
         other.read();
@@ -424,6 +455,7 @@ class ServerOutageTest : public QObject {
                    " ms";
         };
         qInfo().noquote() << "seed" << seed << "bound" << kOutageBoundMs << "ms";
+        qInfo().noquote() << line("the server's stops", stopping);
         qInfo().noquote() << line("read-only, this computer", enterHere);
         qInfo().noquote() << line("read-only, other computer", enterThere);
         qInfo().noquote() << line("back, this computer", leaveHere);

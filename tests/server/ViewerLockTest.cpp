@@ -21,14 +21,19 @@
 #include "server/ui/ViewerInputLock.h"
 #include "container/Completion.h"
 #include "storage/StorageService.h"
+#include "support/Await.h"
+#include "widgets/Glyphs.h"
 #include "support/Gallery.h"
 #include "support/TypeText.h"
+#include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
 #include "widgets/JalaliDateField.h"
+#include "widgets/Navigator.h"
 #include "widgets/PriceInput.h"
+#include "widgets/TextBlock.h"
 #include "widgets/ViewerAllowed.h"
 
 #include <QAbstractButton>
@@ -176,6 +181,16 @@ void lockSettle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Counts the paints of a widget.
+class ViewerPaints final : public QObject {
+  public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void closeDialogs() {
     for (AppDialogWindow* dialog : openDialogs()) dialog->finish(std::nullopt);
@@ -390,6 +405,56 @@ class ViewerLockTest : public QObject {
         }, QSize(440, 640));
         warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    }
+
+    // The explanation as a dialog over a window follows the guard while it
+    // is open: its points change with what they say, the dimmed window
+    // behind it (the banner's countdown and checks) is drawn again as the
+    // guard's state changes, and it goes once read-only mode ends.
+    void theExplanationFollowsTheGuard() {
+        StorageController& c = StorageService::storageCTRL();
+        c.setViewerSince(std::nullopt);
+        c.setUnsent(0);
+        c.setViewerMessage(QString());
+        c.setViewer(true);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        (new QVBoxLayout(&window))->addWidget(nav);
+        nav->push(new QWidget);
+        window.resize(1024, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        AppDialogShellOptions options;
+        options.actions = {AppDialogShell::filledButton(QStringLiteral("متوجه شدم"), viewerTone())};
+        options.maxWidth = 440;
+        QCoro::Task<std::optional<QVariant>> shown = AppDialog::showAppDialog(
+            nav, viewerTone(), Glyphs::cloudOff, QStringLiteral("اتصال به سرور برقرار نیست"),
+            new ViewerExplanationDialog, options);
+        QTRY_COMPARE(openDialogs().size(), 1);
+        const auto points = [] {
+            lockSettle();
+            return openDialogs().value(0)->card()->findChildren<TextBlock*>(QStringLiteral("viewerPoint")).size();
+        };
+        QCOMPARE(points(), 4);
+        // More to say while it is open: a time, kept changes, the server's words.
+        c.setViewerSince(QDateTime(QDate(2024, 4, 24), QTime(9, 7)));
+        c.setUnsent(2);
+        c.setViewerMessage(QStringLiteral("سرور PostgreSQL (127.0.0.1:5432) پاسخ نمی‌دهد."));
+        QCOMPARE(points(), 5);
+        // The guard's state changes under it (a check, the countdown): the
+        // dimmed window behind it, banner and all, is drawn again.
+        ViewerPaints paints;
+        openDialogs().value(0)->installEventFilter(&paints);
+        lockSettle();
+        paints.count = 0;
+        Q_EMIT ConnectionGuard::notifier().changed(QStringLiteral("checking"));
+        QTRY_VERIFY(paints.count > 0);
+        openDialogs().value(0)->removeEventFilter(&paints);
+        // The server is back.
+        c.setViewer(false);
+        QTRY_VERIFY(openDialogs().isEmpty());
+        QVERIFY(!await(std::move(shown)).has_value());
     }
 
     // Every page of the home screen in read-only mode, and the forms its

@@ -575,6 +575,64 @@ TEST_F(StorageServiceTest, AWriteOnTheOfflineCopyAfterTheServerCameBackReachesTh
     }));
 }
 
+// The server came back and went again while the books opened on it: the
+// change kept for the server is neither sent to the offline copy nor dropped
+// by the copy's stores opened next, and the books are read-only again, not
+// left on the copy under a connection that says they are on the server.
+TEST_F(StorageServiceTest, AChangeKeptAsTheServerCameBackSurvivesItsGoingAgain) {
+    useServer();
+    server->reachable = false;
+    server->mirrors[kPhone] = std::make_shared<FakeFileMirror>();
+    server->mirrors[kPhone]->sections["SellDB"].set("Note", {{0, Json("offline")}});
+    await(StorageService::connect(data, kPhone));
+    std::unique_ptr<BooksStore> onCopy(await(StorageService::openSection("SellDB", data, kPhone)));
+
+    server->reachable = true;
+    await(StorageService::connect(data, kPhone));
+    const auto reached = serverBackend();
+    ASSERT_TRUE(reached);
+    onCopy->suspend(); // the sections open on the server's books
+    const WriteOutcome kept = await(onCopy->write("Note", "typed as the banner went"));
+    ASSERT_EQ(kept.status, WriteOutcome::Status::unsaved) << kept.reason.toStdString();
+
+    // The server goes while they open: the opening fails and the old stores
+    // go on.
+    server->reachable = false;
+    onCopy->resume();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onCopy->hasUnsaved());
+    EXPECT_EQ(*onCopy->read("Note"), "typed as the banner went");
+    await(StorageService::reopenFailed(
+        onCopy->backend(), data, kPhone,
+        std::make_exception_ptr(ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed"))));
+    EXPECT_TRUE(ctrl().viewer());
+    EXPECT_TRUE(reached->readOnly());
+    EXPECT_FALSE(StorageService::leaveViewer()); // the books must be opened again
+    EXPECT_TRUE(ctrl().viewer());
+    EXPECT_EQ(await(onCopy->write("Note", "typed while read-only")).status, WriteOutcome::Status::refused);
+
+    // Opened again while the server is still away: on the copy once more.
+    await(StorageService::connect(data, kPhone));
+    std::unique_ptr<BooksStore> onCopyAgain(await(StorageService::openSection("SellDB", data, kPhone)));
+    ASSERT_EQ(onCopyAgain->backend()->kind(), SliceBackend::Kind::mirror);
+    onCopy->suspend();
+    await(onCopy->handOverTo(onCopyAgain.get()));
+    EXPECT_EQ(*onCopyAgain->read("Note"), "typed as the banner went");
+    EXPECT_TRUE(onCopyAgain->hasUnsaved());
+
+    // Back for good: the change reaches the server.
+    server->reachable = true;
+    await(StorageService::connect(data, kPhone));
+    std::unique_ptr<BooksStore> onServer(await(StorageService::openSection("SellDB", data, kPhone)));
+    ASSERT_EQ(onServer->backend(), ctrl().backend);
+    onCopyAgain->suspend();
+    await(onCopyAgain->handOverTo(onServer.get()));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto* n = server->books[kPhone].sections["SellDB"].find("Note");
+        return n && n->at(0).value == "typed as the banner went";
+    }));
+}
+
 TEST_F(StorageServiceTest, ViewerModeOnTheServerBackend) {
     useServer();
     await(StorageService::connect(data, kPhone));

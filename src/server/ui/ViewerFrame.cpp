@@ -7,6 +7,7 @@
 #include "storage/Jalali.h"
 #include "storage/StorageService.h"
 #include "widgets/AppDialog.h"
+#include "widgets/AppDialogWindow.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -203,8 +205,26 @@ ViewerExplanationDialog::ViewerExplanationDialog(QWidget* parent) : QWidget(pare
         if (field == QLatin1String("viewerSince") || field == QLatin1String("unsent") ||
             field == QLatin1String("viewerMessage"))
             rebuild();
+        if (field == QLatin1String("viewer")) followGuard();
     });
+    // The window under the dialog shows the guard's state (the banner's
+    // countdown): the dimmed picture of it is taken again as it changes.
+    connect(&ConnectionGuard::notifier(), &ConnectionGuard::changed, this, [this] { followGuard(); });
     rebuild();
+}
+
+void ViewerExplanationDialog::followGuard() {
+    AppDialogWindow* dialog = AppDialogWindow::around(this);
+    if (!dialog) return;
+    // Back to normal: there is no read-only mode left to explain.
+    if (!StorageService::storageCTRL().viewer()) {
+        QTimer::singleShot(0, this, [this] {
+            if (StorageService::storageCTRL().viewer()) return;
+            if (AppDialogWindow* around = AppDialogWindow::around(this)) around->finish(std::nullopt);
+        });
+        return;
+    }
+    dialog->update();
 }
 
 QStringList ViewerExplanationDialog::points() const {
@@ -228,8 +248,13 @@ QStringList ViewerExplanationDialog::points() const {
 QString ViewerExplanationDialog::reasonText() const { return StorageService::storageCTRL().viewerMessage(); }
 
 void ViewerExplanationDialog::rebuild() {
+    // The old lines go at once: left standing until deleted they would be
+    // drawn over the new ones.
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const QColor tone = viewerTone(this);

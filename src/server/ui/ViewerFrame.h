@@ -104,5 +104,8 @@ class ViewerExplanationDialog final : public QWidget {
 
   private:
     void rebuild();
+    // Repaints the dimmed window under the dialog; closes the dialog once
+    // read-only mode ended.
+    void followGuard();
     QBoxLayout* m_column;
 };
