@@ -72,10 +72,19 @@ const std::array<const char*, 4> kRowNotes = {"", "انبار مرکزی", "با
 
 constexpr std::int64_t kStartMillis = 1'711'000'000'000; // spring 1403
 
+// Every draw is a statement of its own: the operands of one expression are
+// evaluated in an order each compiler picks. The draws keep the order the
+// books were first generated in (last to first within each text), so the
+// books, their digests and the bench figures stay what they were.
+std::string personName(SeededRandom& random) {
+    const char* last = random.pick(kLastNames);
+    return std::string(random.pick(kFirstNames)) + " " + last;
+}
+
 Json makePersons(SeededRandom& random) {
     Json persons = Json::array();
     for (int i = 0; i < kPersons; ++i) {
-        const std::string name = std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
+        const std::string name = personName(random);
         Json p = Json::object();
         p["Tag"] = tagOf(TagPrefix::person, kStartMillis - 86'400'000LL * (kPersons - i), random);
         p["Name"] = i % 7 == 0 ? "فروشگاه " + name : name;
@@ -83,8 +92,9 @@ Json makePersons(SeededRandom& random) {
         char phone[16];
         std::snprintf(phone, sizeof phone, "0912%07d", random.between(1'000'000, 9'999'999));
         p["Phone"] = phone;
-        p["Address"] = std::string(random.pick(kCities)) + "، " + random.pick(kStreets) + "، پلاک " +
-                       std::to_string(random.between(1, 300));
+        const int plate = random.between(1, 300);
+        const char* street = random.pick(kStreets);
+        p["Address"] = std::string(random.pick(kCities)) + "، " + street + "، پلاک " + std::to_string(plate);
         p["Group"] = i % 3 == 0 ? "عمده" : "خرده";
         p["Credit"] = random.between(0, 50) * 1'000'000;
         p["OpeningBalance"] = double(random.between(-500, 500)) * 10'000.5;
@@ -239,10 +249,15 @@ const std::array<const char*, 6> kPackings = {"بسته ده عددی", "کار�
 // alley, plate, floor, unit and postal code.
 std::string wideAddress(SeededRandom& random) {
     const std::size_t place = std::size_t(random.below(int(kProvinces.size())));
-    std::string text = "استان " + std::string(kProvinces[place]) + "، شهر " + kCities[place] + "، " +
-                       random.pick(kStreets) + "، " + random.pick(kLandmarks) + "، کوچه " + random.pick(kAlleys) +
-                       "، پلاک " + persianDigits(random.between(1, 300)) + "، طبقه " +
-                       persianDigits(random.between(1, 6)) + "، واحد " + persianDigits(random.between(1, 24));
+    const int unit = random.between(1, 24);
+    const int floor = random.between(1, 6);
+    const int plate = random.between(1, 300);
+    const char* alley = random.pick(kAlleys);
+    const char* landmark = random.pick(kLandmarks);
+    const char* street = random.pick(kStreets);
+    std::string text = "استان " + std::string(kProvinces[place]) + "، شهر " + kCities[place] + "، " + street +
+                       "، " + landmark + "، کوچه " + alley + "، پلاک " + persianDigits(plate) + "، طبقه " +
+                       persianDigits(floor) + "، واحد " + persianDigits(unit);
     if (random.below(2) == 0) text += "، " + std::string(random.pick(kLandmarks));
     std::string postal;
     for (int i = 0; i < 10; ++i) postal += char('0' + random.between(i == 0 ? 1 : 0, 9));
@@ -252,7 +267,7 @@ std::string wideAddress(SeededRandom& random) {
 Json makeWidePersons(SeededRandom& random) {
     Json persons = Json::array();
     for (int i = 0; i < kWidePersons; ++i) {
-        const std::string name = std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
+        const std::string name = personName(random);
         Json p = Json::object();
         p["Tag"] = tagOf(TagPrefix::person, kStartMillis - 86'400'000LL * (kWidePersons - i), random);
         p["Name"] = i % 7 == 0 ? "فروشگاه " + name : name;
@@ -327,7 +342,8 @@ Books make(int count, Shape shape) {
         invoice["ID"] = i + 1;
         invoice["Mode"] = "AccSell";
         invoice["date"] = date;
-        invoice["Time"] = std::to_string(9 + random.below(9)) + ":" + std::to_string(10 + random.below(50));
+        const int minute = 10 + random.below(50);
+        invoice["Time"] = std::to_string(9 + random.below(9)) + ":" + std::to_string(minute);
         invoice["CreateDate"] = created;
         invoice["PersonTag"] = person["Tag"];
         invoice["PersonName"] = person["Name"];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -535,12 +536,20 @@ double JsonView::tapeNumber() const noexcept {
 }
 
 namespace {
+// A real cut toward zero; one beyond T's range gives the nearer end, since
+// converting it is undefined.
+template <typename T> T cutReal(double value) {
+    if (value <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (value >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(value);
+}
+
 // A tape's integer as nlohmann converts it: integers exactly, reals cut.
 template <typename T> bool tapeInteger(const Node& n, std::string_view digits, T& out) {
     switch (n.kind()) {
     case kInteger: out = static_cast<T>(parsedText<std::int64_t>(digits)); return true;
     case kUnsigned: out = static_cast<T>(parsedText<std::uint64_t>(digits)); return true;
-    case kReal: out = static_cast<T>(parsedText<double>(digits)); return true;
+    case kReal: out = cutReal<T>(parsedText<double>(digits)); return true;
     case kTrue: out = static_cast<T>(1); return true;
     case kFalse: out = static_cast<T>(0); return true;
     default: return false;

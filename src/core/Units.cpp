@@ -2,6 +2,8 @@
 
 #include "core/JsonFields.h"
 
+#include <vector>
+
 namespace {
 Json ratio(const char* base, const char* target, double value, const char* description = nullptr) {
     Json r = Json::object();
@@ -18,16 +20,18 @@ Json intRatio(const char* base, const char* target, long long value, const char*
     return r;
 }
 
-Json unit(const char* en, const char* pr, const char* symbol, Json ratios = nullptr) {
+// Ratios come as a vector: a braced Json of one element is that element
+// under some compilers and a one-element array under others.
+Json unit(const char* en, const char* pr, const char* symbol, std::vector<Json> ratios = {}) {
     Json u = Json::object();
     u["Name_En"] = en;
     u["NamePr"] = pr;
     u["Symbol"] = symbol;
-    if (!ratios.is_null()) u["Ratios"] = std::move(ratios);
+    if (!ratios.empty()) u["Ratios"] = std::move(ratios);
     return u;
 }
 
-Json money(const char* en, const char* pr, Json ratios) {
+Json money(const char* en, const char* pr, std::vector<Json> ratios) {
     Json m = Json::object();
     m["Name_En"] = en;
     m["NamePr"] = pr;
@@ -103,7 +107,7 @@ Json buildMonies() {
         {"BHD", "Bahraini Dinar", "دینار بحرین", "Fils", 1000},
     };
     for (const Row& row : rows) {
-        Json ratios = Json::array({intRatio(row.code, row.sub, row.value)});
+        std::vector<Json> ratios = {intRatio(row.code, row.sub, row.value)};
         if (std::string(row.code) == "CNY") ratios.push_back(intRatio("CNY", "Fen", 100));
         t[row.code] = money(row.en, row.pr, std::move(ratios));
     }

@@ -155,6 +155,20 @@ const Digests kContainersEdited = {
 };
 const std::set<std::string> kWrittenByEdit = {"ProductsDB+989121234567", "SellDB+989121234567_1404"};
 
+// The generated books themselves, both shapes: the same on every compiler
+// and standard library, or the digests below compare different books.
+TEST(BooksGenerator, MakesTheSameBooksWhateverTheCompiler) {
+    const std::pair<BooksGenerator::Shape, const char*> cases[] = {
+        {BooksGenerator::Shape::standard, "dc635708aacb2955419e523a4598c1713bcf820e95c9d13bbb299e580466f101"},
+        {BooksGenerator::Shape::wide, "c9a30c8986b49ae4d307672a7490afcbacd543bd6e2f16eba263736f10fb0ad1"},
+    };
+    for (const auto& [shape, expected] : cases) {
+        const BooksGenerator::Books books = BooksGenerator::make(300, shape);
+        const std::string text = books.persons.dump() + '\n' + books.products.dump() + '\n' + books.invoices.dump();
+        EXPECT_EQ(sha256(QByteArray::fromStdString(text)), expected);
+    }
+}
+
 class BooksGoldenTest : public BooksFixture {
 protected:
     QString folder;

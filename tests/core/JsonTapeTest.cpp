@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // Every member, in order, with its kind and value; recursive.
@@ -45,7 +48,8 @@ void expectSame(JsonView view, const Json& tree, const std::string& where) {
         const double a = view.get<double>(), b = tree.get<double>();
         EXPECT_EQ(std::signbit(a), std::signbit(b)) << where;
         EXPECT_EQ(a, b) << where;
-        EXPECT_EQ(view.get<std::int64_t>(), tree.get<std::int64_t>()) << where;
+        // nlohmann's own cut of a real beyond the range is undefined.
+        if (std::abs(b) < 9e18) EXPECT_EQ(view.get<std::int64_t>(), tree.get<std::int64_t>()) << where;
         break;
     }
     default: break;
@@ -75,6 +79,10 @@ TEST(JsonTapeTest, EveryValueReadsAsTheTreeAndDumpsAsStored) {
     EXPECT_EQ(JsonTape::fromJson(tree).dump(), stored);
     EXPECT_EQ(tape[0].value("Real17", 0.0), 0.30000000000000004);
     EXPECT_EQ(tape[0]["BigInt"].get<std::uint64_t>(), 9007199254740993ull);
+    // A real beyond an integer's range reads as the nearer end.
+    EXPECT_EQ(tape[0]["Huge"].get<std::int64_t>(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(tape[0]["Huge"].get<int>(), std::numeric_limits<int>::max());
+    EXPECT_EQ(tape[0]["Huge"].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(tape[0]["Five"].dump(), "5.0");
     EXPECT_EQ(tape[0].value("Missing", std::string("x")), "x");
     EXPECT_EQ(tape[0].value("Null", 7), 7); // null reads as absent, as nlohmann's value() does

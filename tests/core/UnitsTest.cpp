@@ -16,6 +16,10 @@ TEST(Units, TablesKeepTheirOrderAndSize) {
     EXPECT_TRUE(theMoniesUnit()["USD"]["Ratios"].is_array());
     EXPECT_EQ(theUnits()["ML"]["NamePr"], "میلی\u200Cلیتر");
     EXPECT_EQ(theUnits()["G"]["Ratios"][0]["value"], 0.001);
+    // A unit with one ratio still keeps a list of ratios.
+    for (const Json* table : {&theUnits(), &theMoniesUnit()})
+        for (const auto& [code, entry] : table->items())
+            if (entry.contains("Ratios")) EXPECT_TRUE(entry["Ratios"].is_array()) << code;
 }
 
 TEST(Units, NormalizeMoneyUnit) {
