@@ -49,7 +49,9 @@ void expectSame(JsonView view, const Json& tree, const std::string& where) {
         EXPECT_EQ(std::signbit(a), std::signbit(b)) << where;
         EXPECT_EQ(a, b) << where;
         // nlohmann's own cut of a real beyond the range is undefined.
-        if (std::abs(b) < 9e18) EXPECT_EQ(view.get<std::int64_t>(), tree.get<std::int64_t>()) << where;
+        if (std::abs(b) < 9e18) {
+            EXPECT_EQ(view.get<std::int64_t>(), tree.get<std::int64_t>()) << where;
+        }
         break;
     }
     default: break;

@@ -19,7 +19,9 @@ TEST(Units, TablesKeepTheirOrderAndSize) {
     // A unit with one ratio still keeps a list of ratios.
     for (const Json* table : {&theUnits(), &theMoniesUnit()})
         for (const auto& [code, entry] : table->items())
-            if (entry.contains("Ratios")) EXPECT_TRUE(entry["Ratios"].is_array()) << code;
+            if (entry.contains("Ratios")) {
+                EXPECT_TRUE(entry["Ratios"].is_array()) << code;
+            }
 }
 
 TEST(Units, NormalizeMoneyUnit) {
