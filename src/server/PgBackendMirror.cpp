@@ -11,6 +11,7 @@
 
 #include <QTimer>
 #include <climits>
+#include <set>
 
 namespace {
 
@@ -198,9 +199,12 @@ struct ReadRow {
     PgMoment at;
 };
 
-// The known rows of what was read when they are the entry's value as a commit
-// would store it (same records, positions and canonical texts); nullopt when
-// they differ or cannot be opened.
+// The known rows of what was read when they hold the entry's change as its
+// commit would have stored it: each row it writes (as the texts and positions
+// made from its base) and none it removes; a slice kept as one row, or
+// removed, must be the same as a whole. Rows of records it left alone may
+// have changed since. nullopt when the change is not held, or the rows cannot
+// be opened.
 std::optional<PgBackend::KnownRows> rowsHolding(const UnsentEntry& entry, const std::vector<ReadRow>& read,
                                                 const std::optional<BooksCipher>& cipher) {
     try {
@@ -215,16 +219,24 @@ std::optional<PgBackend::KnownRows> rowsHolding(const UnsentEntry& entry, const 
             return rows;
         }
         PgPositions previous;
-        for (const auto& [rid, known] : rows)
-            previous[rid] = known.pos;
+        for (const auto& [rid, base] : entry.base)
+            previous[rid] = base.pos;
         const PgRowMap wanted = PgRows::rowsOfSlice(entry.value, previous);
-        if (wanted.size() != rows.size()) return std::nullopt;
+        const bool records = PgRows::storedAsRecords(wanted);
+        if (!records && wanted.size() != rows.size()) return std::nullopt;
+        std::set<QString> kept;
         for (const auto& [rid, row] : wanted) {
+            kept.insert(rid);
+            const std::string text = PgRows::canonicalText(row.value);
+            const auto base = entry.base.find(rid);
+            const bool written = base == entry.base.end() || base->second.json != text || base->second.pos != row.pos;
+            if (records && !written) continue;
             const auto there = rows.find(rid);
-            if (there == rows.end() || there->second.pos != row.pos ||
-                !(there->second.json == PgRows::canonicalText(row.value)))
+            if (there == rows.end() || there->second.pos != row.pos || !(there->second.json == text))
                 return std::nullopt;
         }
+        for (const auto& [rid, base] : entry.base)
+            if (!kept.count(rid) && rows.count(rid)) return std::nullopt;
         return rows;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -350,12 +350,14 @@ TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
 }
 
 // A commit whose answer was lost leaves its write in the outbox. Sent again,
-// it conflicts with its own rows: when the server holds its value, it counts
-// as stored, and the rows read become the known ones; another computer's
-// different change still sets it aside.
+// it conflicts with its own rows: when the server holds its change (with
+// later records added since, or not), it counts as stored, and the rows read
+// become the known ones; another computer's different change still sets it
+// aside.
 TEST_F(PgMirrorTest, AReplayedWriteTheServerHoldsAlreadyCountsAsStored) {
     const Json x = Json::array({pgRec("x")});
     const Json xy = Json::array({pgRec("x"), pgRec("y", 1)});
+    const Json xyw = Json::array({pgRec("x"), pgRec("y", 1), pgRec("w")});
     struct Case {
         const char* name;
         const char* key;
@@ -365,9 +367,11 @@ TEST_F(PgMirrorTest, AReplayedWriteTheServerHoldsAlreadyCountsAsStored) {
     };
     const std::vector<Case> cases = {
         {"a list stored already", "L", 1403, x, xy, xy, false},
+        {"a list stored already and grown since", "P", 1403, x, xy, xyw, false},
         {"a value stored already", "k", 0, Json(1), Json(2), Json(2), false},
         {"a removal stored already", "M", 1403, x, std::nullopt, std::nullopt, false},
         {"another computer's list", "N", 1403, x, xy, Json::array({pgRec("x"), pgRec("y", 2)}), true},
+        {"another computer's value", "m", 0, Json(1), Json(2), Json(3), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
