@@ -248,6 +248,9 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     void keepUnsent(const UnsentEntry& entry, qint64 group);
     QCoro::Task<void> writeInGroup(QString section, SliceMap slices, qint64 group);
     QCoro::Task<void> replayOutbox();
+    // Whether the server holds these entries' values now (a plain read); when
+    // it does, their known rows become what was read.
+    QCoro::Task<bool> storedAlready(std::vector<UnsentEntry> entries);
     // Runs the outbox saves one after another.
     QCoro::Task<void> runOutboxSaves();
 

@@ -4,12 +4,14 @@
 #include "container/Completion.h"
 #include "platform/DevLog.h"
 #include "server/PgBackend.h"
+#include "server/PgBackendParts.h"
 #include "server/PgErrorText.h"
 #include "storage/Background.h"
 #include "storage/StorageErrors.h"
 
 #include <QTimer>
 #include <climits>
+#include <set>
 
 namespace {
 
@@ -185,6 +187,101 @@ QCoro::Task<void> PgBackend::outboxSaved() {
     co_await Completion::wait(idle);
 }
 
+// --- Unsent changes the server holds already ----------------------------------------
+
+namespace {
+
+// The rows of a slice as read from the server.
+struct ReadRow {
+    QString rid;
+    double pos = 0;
+    std::string stored;
+    PgMoment at;
+};
+
+// The known rows of what was read when they hold the entry's change as its
+// commit would have stored it: each row it writes (as the texts and positions
+// made from its base) and none it removes; a slice kept as one row, or
+// removed, must be the same as a whole. Rows of records it left alone may
+// have changed since. nullopt when the change is not held, or the rows cannot
+// be opened.
+std::optional<PgBackend::KnownRows> rowsHolding(const UnsentEntry& entry, const std::vector<ReadRow>& read,
+                                                const std::optional<BooksCipher>& cipher) {
+    try {
+        PgBackend::KnownRows rows;
+        for (const ReadRow& row : read) {
+            const std::optional<Json> opened = openValue(Json::parse(row.stored), cipher);
+            if (!opened) return std::nullopt;
+            rows[row.rid] = {row.at, row.pos, PgRows::canonicalText(*opened)};
+        }
+        if (entry.value.is_null()) {
+            if (!rows.empty()) return std::nullopt;
+            return rows;
+        }
+        PgPositions previous;
+        for (const auto& [rid, base] : entry.base)
+            previous[rid] = base.pos;
+        const PgRowMap wanted = PgRows::rowsOfSlice(entry.value, previous);
+        const bool records = PgRows::storedAsRecords(wanted);
+        if (!records && wanted.size() != rows.size()) return std::nullopt;
+        std::set<QString> kept;
+        for (const auto& [rid, row] : wanted) {
+            kept.insert(rid);
+            const std::string text = PgRows::canonicalText(row.value);
+            const auto base = entry.base.find(rid);
+            const bool written = base == entry.base.end() || base->second.json != text || base->second.pos != row.pos;
+            if (records && !written) continue;
+            const auto there = rows.find(rid);
+            if (there == rows.end() || there->second.pos != row.pos || !(there->second.json == text))
+                return std::nullopt;
+        }
+        for (const auto& [rid, base] : entry.base)
+            if (!kept.count(rid) && rows.count(rid)) return std::nullopt;
+        return rows;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> PgBackend::storedAlready(std::vector<UnsentEntry> entries) {
+    std::vector<std::vector<ReadRow>> read(entries.size());
+    std::function<QCoro::Task<void>()> task = [&]() -> QCoro::Task<void> {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            PgParams p;
+            p[QStringLiteral("phone")] = m_phone;
+            p[QStringLiteral("s")] = entries[i].section;
+            p[QStringLiteral("k")] = entries[i].key;
+            p[QStringLiteral("y")] = entries[i].year;
+            const PgResult r = co_await m_conn->exec(
+                QStringLiteral("SELECT rid, pos, value::text, updated_at FROM tovinel_rows WHERE phone = @phone "
+                               "AND section = @s AND key = @k AND year = @y"),
+                p);
+            for (int j = 0; j < r.rows(); ++j)
+                read[i].push_back({r.text(j, 0), r.toDouble(j, 1), r.bytes(j, 2).toStdString(), r.toMoment(j, 3)});
+        }
+    };
+    co_await serial(std::move(task));
+    std::vector<std::pair<Address, KnownRows>> held;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::optional<KnownRows> rows = rowsHolding(entries[i], read[i], m_cipher);
+        if (!rows) co_return false;
+        held.emplace_back(Address{entries[i].section, entries[i].key, entries[i].year}, std::move(*rows));
+    }
+    // Held: the known rows, and the copy's, become the server's.
+    std::vector<Address> addresses;
+    for (auto& [address, rows] : held) {
+        if (rows.empty())
+            m_known.erase(address);
+        else
+            m_known[address] = std::move(rows);
+        addresses.push_back(address);
+    }
+    mirrorAddresses(addresses);
+    co_return true;
+}
+
 // --- Adopting the mirror --------------------------------------------------------------
 
 QCoro::Task<void> PgBackend::adopt(std::shared_ptr<PgFileMirror> mirror, std::optional<Json> meta) {
@@ -341,8 +438,30 @@ QCoro::Task<void> PgBackend::replayOutbox() {
             for (const std::size_t i : groups[g])
                 restoreBase(entries[i]);
             std::vector<std::size_t> one(1, g);
-            const std::exception_ptr single = (co_await send(std::move(one))).failure;
+            std::exception_ptr single = (co_await send(std::move(one))).failure;
             if (!single) continue;
+            if (isConflict(single)) {
+                // A commit whose answer was lost left its entries waiting:
+                // when the server holds their values already, they are stored.
+                std::vector<UnsentEntry> sent;
+                for (const std::size_t i : groups[g])
+                    sent.push_back(entries[i]);
+                bool held = false;
+                try {
+                    held = co_await storedAlready(std::move(sent));
+                } catch (...) {
+                    single = std::current_exception();
+                }
+                if (held) {
+                    DevLog::write(QStringLiteral("Unsent changes of ") + entries[groups[g][0]].section +
+                                  QStringLiteral(" were stored already; they leave the outbox"));
+                    for (const std::size_t i : groups[g]) {
+                        const auto waiting = m_outbox.find({entries[i].section, entries[i].key, entries[i].year});
+                        if (waiting != m_outbox.end() && waiting->second.group == groupIds[g]) m_outbox.erase(waiting);
+                    }
+                    continue;
+                }
+            }
             if (refusedForGood(single)) {
                 if (!isConflict(single))
                     DevLog::write(QStringLiteral("The server refused unsent changes of ") +

@@ -349,6 +349,67 @@ TEST_F(PgMirrorTest, TheCopyOfSealedBooksOpensOnlyWithTheirKey) {
     EXPECT_FALSE(b->mirror()->meta());
 }
 
+// A commit whose answer was lost leaves its write in the outbox. Sent again,
+// it conflicts with its own rows: when the server holds its change (with
+// later records added since, or not), it counts as stored, and the rows read
+// become the known ones; another computer's different change still sets it
+// aside.
+TEST_F(PgMirrorTest, AReplayedWriteTheServerHoldsAlreadyCountsAsStored) {
+    const Json x = Json::array({pgRec("x")});
+    const Json xy = Json::array({pgRec("x"), pgRec("y", 1)});
+    const Json xyw = Json::array({pgRec("x"), pgRec("y", 1), pgRec("w")});
+    struct Case {
+        const char* name;
+        const char* key;
+        int year;
+        std::optional<Json> first, sent, onServer;
+        bool asideExpected;
+    };
+    const std::vector<Case> cases = {
+        {"a list stored already", "L", 1403, x, xy, xy, false},
+        {"a list stored already and grown since", "P", 1403, x, xy, xyw, false},
+        {"a value stored already", "k", 0, Json(1), Json(2), Json(2), false},
+        {"a removal stored already", "M", 1403, x, std::nullopt, std::nullopt, false},
+        {"another computer's list", "N", 1403, x, xy, Json::array({pgRec("x"), pgRec("y", 2)}), true},
+        {"another computer's value", "m", 0, Json(1), Json(2), Json(3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString section = c.year == 0 ? kMirrorMain : kMirrorSell;
+        auto a = connect(mirror());
+        await(a->writeSlices(section, pgSlices(c.key, c.year, c.first)));
+        UnsentEntry entry;
+        entry.section = section;
+        entry.key = QString::fromUtf8(c.key);
+        entry.year = c.year;
+        entry.value = c.sent ? *c.sent : Json();
+        entry.group = 7;
+        for (const auto& [rid, known] : a->known().at({section, entry.key, c.year}))
+            entry.base[rid] = {known.at, known.pos, known.json.str()};
+        await(a->writeSlices(section, pgSlices(c.key, c.year, c.onServer)));
+        await(a->close());
+        a.reset();
+        restart();
+
+        auto copy = mirror();
+        copy->setOutbox({QString::fromStdString(PgMirror::encodeUnsent(entry, std::nullopt))});
+        auto b = connect(copy);
+        EXPECT_EQ(b->conflictedUnsent().size(), c.asideExpected ? 1u : 0u);
+        EXPECT_EQ(b->unsentCount(), 0);
+        EXPECT_EQ(b->mirror()->outboxSize(), 0);
+        if (!c.asideExpected) {
+            // The next write starts from the rows as stored.
+            await(b->load(section));
+            const Json later = Json::array({pgRec("z")});
+            await(b->writeSlices(section, pgSlices(c.key, c.year, later)));
+            EXPECT_EQ(pgSame(pgSliceOf(await(plain()->load(section)), c.key, c.year)), pgSame(later));
+        }
+        await(b->close());
+        b.reset();
+        restart();
+    }
+}
+
 // A link that goes silent: the write's statement runs out of time and waits
 // in the outbox; the heartbeat finds both connections dead, and the next
 // write goes over a new connection once the link answers again.
