@@ -57,6 +57,31 @@ public:
         return {content->sizeHint().width(), height};
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        settleBar();
+        QScrollArea::resizeEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) settleBar();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    // A bar shown once narrows the content, which then wraps taller and
+    // keeps the bar although the card has since grown to the content's full
+    // height: the bar shows only while the content at full width is taller
+    // than the room.
+    void settleBar() {
+        const QWidget* content = widget();
+        if (!content) return;
+        const QSize room = maximumViewportSize();
+        const int needed =
+            content->hasHeightForWidth() ? content->heightForWidth(room.width()) : content->sizeHint().height();
+        const Qt::ScrollBarPolicy policy = needed > room.height() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
+    }
 };
 
 // The actions on one line at the end side when they fit the card's width;

@@ -44,6 +44,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QtTest>
@@ -442,6 +444,22 @@ class ViewerLockTest : public QObject {
         c.setUnsent(2);
         c.setViewerMessage(QStringLiteral("سرور PostgreSQL (127.0.0.1:5432) پاسخ نمی‌دهد."));
         QCOMPARE(points(), 5);
+        // The card grows with its text: no line of it hidden behind a scroll
+        // bar while the window has room, wide or narrow.
+        const auto fits = [] {
+            lockSettle();
+            QWidget* card = openDialogs().value(0)->card();
+            auto* scroll = card->findChild<QScrollArea*>();
+            return scroll && !scroll->verticalScrollBar()->isVisible() &&
+                   card->height() >= card->heightForWidth(card->width());
+        };
+        QVERIFY(fits());
+        c.setViewerMessage(QStringLiteral("سرور PostgreSQL (127.0.0.1:5432) پاسخ نمی‌دهد؛ شاید خاموش است یا "
+                                          "دیوار آتش راه را بسته است. نشانی و درگاه را در تنظیمات اتصال ببینید."));
+        QVERIFY(fits());
+        window.resize(420, 800);
+        QVERIFY(fits());
+        window.resize(1024, 800);
         // The guard's state changes under it (a check, the countdown): the
         // dimmed window behind it, banner and all, is drawn again.
         ViewerPaints paints;

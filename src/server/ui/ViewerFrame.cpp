@@ -287,6 +287,11 @@ void ViewerExplanationDialog::rebuild() {
         reason->setLineHeight(1.7);
         m_column->addWidget(reason);
     }
+    // New lines in a shown dialog show at once: left to show on a later
+    // pass, the card would measure the column without them.
+    if (isVisible())
+        for (int i = 0; i < m_column->count(); ++i)
+            if (QWidget* w = m_column->itemAt(i)->widget()) w->show();
 }
 
 QCoro::Task<void> showViewerExplanation() {
