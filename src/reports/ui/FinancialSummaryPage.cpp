@@ -183,15 +183,11 @@ FinancialSummaryPage::FinancialSummaryPage(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     m_to = Jalali::today();
     m_from = JalaliDate{m_to.year, m_to.month, 1};
-    const StatementParts::Frame frame = StatementParts::mountFrame(
+    m_frame = StatementParts::mountFrame(
         this, Glyphs::accountBalanceWallet, QStringLiteral("گزارش مالی کل"), kSummaryAccent(),
         QStringLiteral("summaryScroll"), m_from, m_to,
-        [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); }, [this] { _exportPdf(); });
-    m_column = frame.column;
-    m_rangeBar = frame.rangeBar;
-    m_bannerHolder = frame.bannerHolder;
-    m_figures = frame.figures;
-    m_figuresLayout = frame.figuresLayout;
+        [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); },
+        [this] { _exportPdf(); });
 
     StatementParts::recomputeAfterBursts(this, m_recomputeSoon, [this] { _recompute(); },
                                          {&Database::sellCTRL(), &Database::buyCTRL(), &Database::personCTRL(),
@@ -241,7 +237,7 @@ QString FinancialSummaryPage::unit() const {
 void FinancialSummaryPage::setPeriod(const JalaliDate& from, const JalaliDate& to) {
     m_from = from;
     m_to = to;
-    m_rangeBar->setRange(from, to);
+    m_frame.rangeBar->setRange(from, to);
     _recompute();
 }
 
@@ -260,7 +256,8 @@ void FinancialSummaryPage::_recompute() {
         Results{std::move(position), std::move(profitLoss), std::move(cashFlow), converter});
     ++m_recomputes;
 
-    StatementParts::placeBanner(m_bannerHolder, m_results->converter, [this] { m_recomputeSoon.start(); });
+    StatementParts::placeBanner(m_frame.bannerHolder, m_results->converter,
+                                [this] { m_recomputeSoon.start(); });
     redraw();
 }
 
@@ -270,24 +267,25 @@ void FinancialSummaryPage::resizeEvent(QResizeEvent* event) {
 }
 
 void FinancialSummaryPage::redraw() {
-    const QString focus = StatementParts::focusedName(m_figures);
+    const QString focus = StatementParts::focusedName(m_frame.figures);
     m_wide = width() >= StatementParts::kWideFrom;
-    m_column->setMaximumWidth(StatementParts::columnWidthFor(m_wide));
-    PageKit::clearLayout(m_figuresLayout);
+    m_frame.column->setMaximumWidth(StatementParts::columnWidthFor(m_wide));
+    PageKit::clearLayout(m_frame.figuresLayout);
     m_partiesButton = nullptr;
     m_parties = nullptr;
     if (!m_results) return;
 
-    m_figuresLayout->addWidget(_equityHeadline());
-    m_figuresLayout->addWidget(_stats());
-    m_figuresLayout->addSpacing(ReportUi::kGapAfter);
+    m_frame.figuresLayout->addWidget(_equityHeadline());
+    m_frame.figuresLayout->addWidget(_stats());
+    m_frame.figuresLayout->addSpacing(ReportUi::kGapAfter);
     QWidget* position = _positionCard();
     QWidget* performance = _performanceCard();
     QWidget* cash = _cashFlowCard();
     QWidget* reconciliation = _reconciliationCard();
-    StatementParts::placeCards(m_figuresLayout, m_wide, {position}, {performance, cash, reconciliation});
-    m_figuresLayout->addWidget(_notesCard());
-    StatementParts::refocus(m_figures, focus);
+    StatementParts::placeCards(m_frame.figuresLayout, m_wide, {position},
+                               {performance, cash, reconciliation});
+    m_frame.figuresLayout->addWidget(_notesCard());
+    StatementParts::refocus(m_frame.figures, focus);
 }
 
 QWidget* FinancialSummaryPage::_equityHeadline() const {
