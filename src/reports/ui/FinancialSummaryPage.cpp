@@ -131,7 +131,7 @@ QWidget* fspPartyBox(const QString& heading, const std::vector<PartyBalance>& pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     const bool dark = LedgerTones::of().isDark();
-    auto* band = new TintedBox(ElementStyle::withAlpha(colour, dark ? 44 : 26), {}, 8);
+    auto* band = new TintedBox({.fill = ElementStyle::withAlpha(colour, dark ? 44 : 26), .radius = 8});
     auto* bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(10, 6, 10, 6);
     TextBlock* title = TextBuilders::text(heading, 12, QFont::Bold);
@@ -148,7 +148,7 @@ QWidget* fspPartyBox(const QString& heading, const std::vector<PartyBalance>& pa
     const QColor faint = ElementStyle::withAlpha(TextBuilders::themeText(), dark ? 14 : 10);
     const int shown = std::min<int>(kFspPartyRows, int(parties.size()));
     for (int i = 0; i < shown; ++i) {
-        auto* row = new TintedBox(i % 2 == 1 ? faint : QColor(Qt::transparent), {}, 6);
+        auto* row = new TintedBox({.fill = i % 2 == 1 ? faint : QColor(Qt::transparent), .radius = 6});
         row->setObjectName(QStringLiteral("partyRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 5, 10, 5);
@@ -534,8 +534,9 @@ QWidget* FinancialSummaryPage::_reconciliationCard() const {
     rows->addWidget(difference);
 
     const QColor accent = kSummaryAccent();
-    auto* box = new TintedBox(ElementStyle::withAlpha(accent, 16),
-                                            ElementStyle::withAlpha(accent, 70), 12);
+    auto* box = new TintedBox({.fill = ElementStyle::withAlpha(accent, 16),
+                               .border = ElementStyle::withAlpha(accent, 70),
+                               .radius = 12});
     auto* inside = new QVBoxLayout(box);
     inside->setContentsMargins(12, 10, 12, 10);
     QString text = QStringLiteral("این اختلاف طبیعی است. سود یعنی «چقدر کسب کردید»، نقدینگی یعنی «چقدر پول "

@@ -331,7 +331,7 @@ void ProfitLossPage::fillProducts() {
         const ProductProfit& product = products[size_t(i)];
         const double profit = product.profit();
         const QColor colour = plpSignColour(profit);
-        auto* row = new TintedBox(i % 2 == 1 ? band : QColor(Qt::transparent), {}, 8);
+        auto* row = new TintedBox({.fill = i % 2 == 1 ? band : QColor(Qt::transparent), .radius = 8});
         row->setObjectName(QStringLiteral("productRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 8, 8, 8);
@@ -383,8 +383,9 @@ void ProfitLossPage::toggleShowAll() {
 QWidget* ProfitLossPage::_notes() const {
     const QColor amber = LedgerTones::of().returns();
     const bool dark = LedgerTones::of().isDark();
-    auto* box = new TintedBox(ElementStyle::withAlpha(amber, dark ? 36 : 22),
-                                            ElementStyle::withAlpha(amber, 100), 16);
+    auto* box = new TintedBox({.fill = ElementStyle::withAlpha(amber, dark ? 36 : 22),
+                               .border = ElementStyle::withAlpha(amber, 100),
+                               .radius = 16});
     box->setObjectName(QStringLiteral("notesBox"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 14, 16, 14);

@@ -625,7 +625,9 @@ QWidget* TaxPage::_stats(const VatReport& report) const {
 
 QWidget* TaxPage::_emptyHint() const {
     const QColor accent = kTaxAccent();
-    auto* box = new TintedBox(ElementStyle::withAlpha(accent, 24), ElementStyle::withAlpha(accent, 80), 16);
+    auto* box = new TintedBox({.fill = ElementStyle::withAlpha(accent, 24),
+                               .border = ElementStyle::withAlpha(accent, 80),
+                               .radius = 16});
     box->setObjectName(QStringLiteral("tax-empty-hint"));
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(14, 12, 14, 12);
@@ -762,7 +764,7 @@ QWidget* TaxPage::_seasonsCard(const VatReport& report) {
         return grid;
     };
 
-    auto* header = new TintedBox(QColor(), QColor(), 10, true);
+    auto* header = new TintedBox({.radius = 10, .bottomLine = true});
     QGridLayout* head = fiveColumns(header);
     const QStringList titles{QStringLiteral("فصل"), QStringLiteral("مالیات فروش"),
                              QStringLiteral("مالیات خرید"), QStringLiteral("خالص"), QStringLiteral("پرداخت")};
@@ -781,7 +783,9 @@ QWidget* TaxPage::_seasonsCard(const VatReport& report) {
             fill = ElementStyle::withAlpha(accent, 34);
         else if (index % 2 == 1)
             fill = ElementStyle::withAlpha(AppTheme::current().onSurface(), 10);
-        auto* row = new TintedButton(fill, current ? ElementStyle::withAlpha(accent, 110) : QColor(), 10, kTaxAccent());
+        auto* row = new TintedButton(
+            {.fill = fill, .border = current ? ElementStyle::withAlpha(accent, 110) : QColor(), .radius = 10},
+            kTaxAccent());
         row->setObjectName(QStringLiteral("tax-season-%1").arg(season.season));
         row->setProperty("current", current);
         row->setProperty("future", s.future);
@@ -830,9 +834,12 @@ QWidget* TaxPage::_seasonsCardPhone(const VatReport& report) {
     for (const VatSeason& season : report.seasons) {
         const Seasonal s = seasonal(season.year, season.season, today);
         const bool current = season.year == today.year && season.season == seasonOf(today);
-        auto* tile = new TintedButton(current ? ElementStyle::withAlpha(accent, 30)
+        auto* tile =
+            new TintedButton({.fill = current ? ElementStyle::withAlpha(accent, 30)
                                               : ElementStyle::withAlpha(AppTheme::current().onSurface(), 8),
-                                      current ? accent : LedgerTones::line(AppTheme::current()), 14, kTaxAccent());
+                              .border = current ? accent : LedgerTones::line(AppTheme::current()),
+                              .radius = 14},
+                             kTaxAccent());
         tile->setObjectName(QStringLiteral("tax-season-%1").arg(season.season));
         tile->setProperty("current", current);
         tile->setProperty("future", s.future);
@@ -902,7 +909,7 @@ QWidget* TaxPage::_paymentsCard(const VatReport& report) {
     }
     for (std::size_t i = 0; i < report.payments.size(); ++i) {
         const VatPayment& payment = report.payments[i];
-        auto* row = new TintedBox(QColor(), QColor(), 0, i + 1 < report.payments.size());
+        auto* row = new TintedBox({.radius = 0, .bottomLine = i + 1 < report.payments.size()});
         row->setObjectName(QStringLiteral("tax-payment-") + payment.tag);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 8, 0, 8);
@@ -1173,7 +1180,7 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
         cell->setFixedWidth(width);
         return cell;
     };
-    auto* header = new TintedBox(QColor(), QColor(), 0, true);
+    auto* header = new TintedBox({.radius = 0, .bottomLine = true});
     QHBoxLayout* head = cells(header);
     const auto heading = [muted](const QString& text, Qt::Alignment alignment) {
         return taxText(text, 11.5, QFont::DemiBold, 1, muted, alignment);
@@ -1198,9 +1205,10 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
     for (std::size_t i = 0; i < listed; ++i) {
         const VatDocument& document = *passing[i];
         const QColor tone = _kindTone(document.kind);
-        auto* row = new TintedBox(i % 2 == 1 ? ElementStyle::withAlpha(AppTheme::current().onSurface(), 10)
-                                              : QColor(),
-                                   QColor(), 0, i + 1 < listed);
+        auto* row = new TintedBox(
+            {.fill = i % 2 == 1 ? ElementStyle::withAlpha(AppTheme::current().onSurface(), 10) : QColor(),
+             .radius = 0,
+             .bottomLine = i + 1 < listed});
         row->setObjectName(QStringLiteral("tax-doc-row"));
         QHBoxLayout* line = cells(row);
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(document.createDate);
@@ -1260,7 +1268,9 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
 
 QWidget* TaxPage::_notes(const VatReport& report) const {
     const QColor amber = amberTone();
-    auto* box = new TintedBox(ElementStyle::withAlpha(amber, 26), ElementStyle::withAlpha(amber, 90), 16);
+    auto* box = new TintedBox({.fill = ElementStyle::withAlpha(amber, 26),
+                               .border = ElementStyle::withAlpha(amber, 90),
+                               .radius = 16});
     box->setObjectName(QStringLiteral("tax-notes"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 12);
