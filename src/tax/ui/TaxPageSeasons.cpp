@@ -40,6 +40,27 @@ TaxSeasonFigures taxFiguresOf(const VatSeason& season) {
     return {season.totals.netOutput(), season.totals.netInput(), season.totals.net(), season.paid};
 }
 
+// A season's name in `line`, marked when it is today's season.
+void taxFillSeasonName(QHBoxLayout* line, const VatSeason& season, qreal size, bool future, bool current) {
+    line->setSpacing(4);
+    line->addWidget(
+        taxText(season.name(), size, QFont::Bold, 1, future ? Database::mutedText() : AppTheme::current().text()));
+    if (current)
+        line->addWidget(new IconBox(kTaxCurrentMarker, TaxPage::kTaxAccent(), {.box = 12, .glyphSize = 11}));
+    line->addStretch(1);
+}
+
+// The card around the seasons of `year`, drawn in `form` ("table" or "phone").
+QWidget* taxSeasonsCard(QWidget* body, int year, const QString& form) {
+    auto* card = new ReportCard(QStringLiteral("به تفکیک فصل"),
+                                taxShown(QStringLiteral("سال ") + QString::number(year)) +
+                                    QStringLiteral(" — برای هر فصل یک اظهارنامه"),
+                                kTaxSeasonsIcon, body, {}, TaxPage::kTaxAccent());
+    card->setObjectName(QStringLiteral("tax-seasons-card"));
+    card->setProperty("form", form);
+    return card;
+}
+
 } // namespace
 
 QWidget* TaxPage::_seasonsCard(const VatReport& report) {
@@ -89,12 +110,7 @@ QWidget* TaxPage::_seasonsCard(const VatReport& report) {
         auto* name = new QWidget;
         auto* nameLine = new QHBoxLayout(name);
         nameLine->setContentsMargins(0, 0, 0, 0);
-        nameLine->setSpacing(4);
-        nameLine->addWidget(
-            taxText(season.name(), 13, QFont::Bold, 1, s.future ? muted : AppTheme::current().text()));
-        if (current)
-            nameLine->addWidget(new IconBox(kTaxCurrentMarker, accent, {.box = 12, .glyphSize = 11}));
-        nameLine->addStretch(1);
+        taxFillSeasonName(nameLine, season, 13, s.future, current);
         grid->addWidget(name, 0, 0);
         const TaxSeasonFigures f = taxFiguresOf(season);
         grid->addWidget(taxFitAmount(f.output, 13, salesTone(), true), 0, 1);
@@ -108,14 +124,8 @@ QWidget* TaxPage::_seasonsCard(const VatReport& report) {
         ++index;
     }
 
-    const int year = report.seasons.empty() ? m_to.year : report.seasons.front().year;
-    auto* card = new ReportCard(QStringLiteral("به تفکیک فصل"),
-                                taxShown(QStringLiteral("سال ") + QString::number(year)) +
-                                    QStringLiteral(" — برای هر فصل یک اظهارنامه"),
-                                kTaxSeasonsIcon, body, {}, accent);
-    card->setObjectName(QStringLiteral("tax-seasons-card"));
-    card->setProperty("form", QStringLiteral("table"));
-    return card;
+    return taxSeasonsCard(body, report.seasons.empty() ? m_to.year : report.seasons.front().year,
+                          QStringLiteral("table"));
 }
 
 QWidget* TaxPage::_seasonsCardPhone(const VatReport& report) {
@@ -143,12 +153,7 @@ QWidget* TaxPage::_seasonsCardPhone(const VatReport& report) {
         stack->setContentsMargins(12, 10, 12, 10);
         stack->setSpacing(6);
         auto* nameLine = new QHBoxLayout;
-        nameLine->setSpacing(4);
-        nameLine->addWidget(
-            taxText(season.name(), 13.5, QFont::Bold, 1, s.future ? muted : AppTheme::current().text()));
-        if (current)
-            nameLine->addWidget(new IconBox(kTaxCurrentMarker, accent, {.box = 12, .glyphSize = 11}));
-        nameLine->addStretch(1);
+        taxFillSeasonName(nameLine, season, 13.5, s.future, current);
         stack->addLayout(nameLine);
         const TaxSeasonFigures f = taxFiguresOf(season);
         const auto captioned = [muted](const QString& caption, double value, const QColor& colour) {
@@ -175,12 +180,6 @@ QWidget* TaxPage::_seasonsCardPhone(const VatReport& report) {
         });
         column->addWidget(tile);
     }
-    const int year = report.seasons.empty() ? m_to.year : report.seasons.front().year;
-    auto* card = new ReportCard(QStringLiteral("به تفکیک فصل"),
-                                taxShown(QStringLiteral("سال ") + QString::number(year)) +
-                                    QStringLiteral(" — برای هر فصل یک اظهارنامه"),
-                                kTaxSeasonsIcon, body, {}, accent);
-    card->setObjectName(QStringLiteral("tax-seasons-card"));
-    card->setProperty("form", QStringLiteral("phone"));
-    return card;
+    return taxSeasonsCard(body, report.seasons.empty() ? m_to.year : report.seasons.front().year,
+                          QStringLiteral("phone"));
 }
