@@ -24,11 +24,14 @@ namespace {
 constexpr int kBarHeight = 104;
 constexpr qreal kIconSide = 52;
 
-// The translucent strip that holds the icons.
-class DockBar final : public QWidget {
+// The dock's translucent glass: the strip that holds the icons, and the
+// panel of one section's tiles over its icon. `darkAlpha` and `lightAlpha`
+// are the fill's in either theme.
+class DockGlass final : public QWidget {
   public:
-    DockBar() {
-        setObjectName(QStringLiteral("dockBar"));
+    DockGlass(const QString& name, int darkAlpha, int lightAlpha, qreal radius)
+        : m_darkAlpha(darkAlpha), m_lightAlpha(lightAlpha), m_radius(radius) {
+        setObjectName(name);
         ElementStyle::followTheme(this);
     }
 
@@ -38,28 +41,14 @@ class DockBar final : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         const bool isDark = AppTheme::current().isDark();
         painter.setPen(QPen(isDark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 22), 1));
-        painter.setBrush(isDark ? QColor(30, 31, 38, 215) : QColor(255, 255, 255, 200));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
-    }
-};
-
-// The panel of one section's tiles over its icon.
-class DockPanel final : public QWidget {
-  public:
-    DockPanel() {
-        setObjectName(QStringLiteral("dockPanel"));
-        ElementStyle::followTheme(this);
+        painter.setBrush(isDark ? QColor(30, 31, 38, m_darkAlpha) : QColor(255, 255, 255, m_lightAlpha));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     }
 
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool isDark = AppTheme::current().isDark();
-        painter.setPen(QPen(isDark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 22), 1));
-        painter.setBrush(isDark ? QColor(30, 31, 38, 235) : QColor(255, 255, 255, 235));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    }
+  private:
+    int m_darkAlpha;
+    int m_lightAlpha;
+    qreal m_radius;
 };
 
 } // namespace
@@ -152,7 +141,7 @@ HomeDock::HomeDock(const QList<HomeSectionData>& sections, QWidget* parent)
         updateMask();
     });
 
-    auto* bar = new DockBar;
+    auto* bar = new DockGlass(QStringLiteral("dockBar"), 215, 200, 24);
     bar->setParent(this);
     barFrame_ = bar;
     barFrame_->installEventFilter(this);
@@ -179,7 +168,7 @@ HomeDock::HomeDock(const QList<HomeSectionData>& sections, QWidget* parent)
     icons->addStretch(1);
     barScroll_->setWidget(row);
 
-    auto* panel = new DockPanel;
+    auto* panel = new DockGlass(QStringLiteral("dockPanel"), 235, 235, 20);
     panel->setParent(this);
     panelWidget_ = panel;
     panelWidget_->installEventFilter(this);

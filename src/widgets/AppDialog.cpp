@@ -3,30 +3,13 @@
 #include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/TextBlock.h"
+#include "widgets/TintedBox.h"
 
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 
 namespace {
-// A rounded box tinted with a colour.
-class TintedBox final : public QWidget {
-public:
-    explicit TintedBox(const QColor& colour) : m_colour(colour) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ElementStyle::withAlpha(m_colour, 24));
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-
-private:
-    QColor m_colour;
-};
-
 TextBlock* paragraph(const QString& text, qreal size, qreal lineHeight,
                      std::optional<int> weight = std::nullopt) {
     auto* block = new TextBlock(text);
@@ -104,7 +87,7 @@ AppDialogShell* AppDialog::helpShell(const QColor& accent, const QString& title,
         column->addLayout(list);
     }
 
-    auto* noteBox = new TintedBox(accent);
+    auto* noteBox = new TintedBox({.fill = ElementStyle::withAlpha(accent, 24)});
     auto* noteRow = new QHBoxLayout(noteBox);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->setSpacing(10);

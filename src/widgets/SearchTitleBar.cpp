@@ -28,6 +28,11 @@ SearchTitleBar::SearchTitleBar(QWidget* page, Look look) : m_page(page), m_look(
     m_field->setLayoutDirection(Qt::RightToLeft);
     viewerAllowed(m_field);
     connect(m_field, &QLineEdit::textChanged, this, &SearchTitleBar::textChanged);
+    if (m_look.onSearch) {
+        connect(this, &SearchTitleBar::textChanged, this,
+                [this](const QString& text) { m_look.onSearch(text); });
+        connect(this, &SearchTitleBar::searchClosed, this, [this] { m_look.onSearch(QString()); });
+    }
 }
 
 QVBoxLayout* SearchTitleBar::mount(std::function<void()> onNew) {

@@ -29,6 +29,9 @@ class SearchTitleBar final : public QWidget {
         int tint = 30;
         // Adds the page's buttons after the search button.
         std::function<void(QHBoxLayout*)> trailing{};
+        // Told the search text as it changes, and an empty one each time the
+        // search closes, so the page redraws its body then.
+        std::function<void(const QString&)> onSearch{};
     };
 
     // `page` is what the back button leaves, when it is on top.

@@ -7,26 +7,35 @@
 #include <QLayout>
 #include <QPainter>
 
-TintedBox::TintedBox(QColor fill, QColor border, qreal radius, bool bottomLine, QWidget* parent)
-    : QWidget(parent), m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius), m_bottomLine(bottomLine) {}
+namespace {
+// The box of `tint` on `widget`, filled with `fill`, its border `borderWidth` wide.
+QRectF drawTint(QPainter& painter, const QWidget* widget, const Tint& tint, const QColor& fill,
+                qreal borderWidth) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (fill.isValid() || tint.border.isValid()) {
+        painter.setPen(tint.border.isValid() ? QPen(tint.border, borderWidth) : Qt::NoPen);
+        painter.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
+        painter.drawRoundedRect(box, tint.radius, tint.radius);
+    }
+    if (tint.bottomLine) {
+        painter.setPen(QPen(LedgerTones::line(AppTheme::current()), 1));
+        painter.drawLine(QPointF(0, widget->height() - 0.5),
+                         QPointF(widget->width(), widget->height() - 0.5));
+    }
+    return box;
+}
+} // namespace
+
+TintedBox::TintedBox(Tint tint, QWidget* parent) : QWidget(parent), m_tint(std::move(tint)) {}
 
 void TintedBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_fill.isValid() || m_border.isValid()) {
-        painter.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-        painter.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-    if (m_bottomLine) {
-        painter.setPen(QPen(LedgerTones::line(AppTheme::current()), 1));
-        painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-    }
+    drawTint(painter, this, m_tint, m_tint.fill, 1);
 }
 
-TintedButton::TintedButton(QColor fill, QColor border, qreal radius, QColor accent, QWidget* parent)
-    : QAbstractButton(parent), m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius),
-      m_accent(std::move(accent)) {
+TintedButton::TintedButton(Tint tint, QColor accent, QWidget* parent)
+    : QAbstractButton(parent), m_tint(std::move(tint)), m_accent(std::move(accent)) {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
@@ -37,17 +46,13 @@ QSize TintedButton::minimumSizeHint() const { return layout() ? layout()->minimu
 
 void TintedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = m_fill;
+    QColor fill = m_tint.fill;
     if (isEnabled() && underMouse()) fill = fill.isValid() ? fill.darker(104) : ElementStyle::withAlpha(m_accent, 14);
-    painter.setPen(m_border.isValid() ? QPen(m_border, 1.2) : Qt::NoPen);
-    painter.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
-    painter.drawRoundedRect(box, m_radius, m_radius);
+    const QRectF box = drawTint(painter, this, m_tint, fill, 1.2);
     if (hasFocus()) {
         painter.setPen(QPen(ElementStyle::withAlpha(m_accent, 140), 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), m_radius - 2, m_radius - 2);
+        painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), m_tint.radius - 2, m_tint.radius - 2);
     }
 }
 

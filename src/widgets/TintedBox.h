@@ -6,31 +6,35 @@
 #include <QColor>
 #include <QWidget>
 
-// A rounded box filled with a tint and bordered, each when given, with a
-// line in the theme's line colour along its bottom when asked; holds a layout.
+// How a tinted box is drawn: rounded, filled and bordered, each when given,
+// and when asked with a line in the theme's line colour along its bottom.
+struct Tint {
+    QColor fill{};
+    QColor border{};
+    qreal radius = 12;
+    bool bottomLine = false;
+};
+
+// A tinted box that holds a layout.
 class TintedBox final : public QWidget {
     Q_OBJECT
   public:
-    TintedBox(QColor fill, QColor border = QColor(), qreal radius = 12, bool bottomLine = false,
-              QWidget* parent = nullptr);
+    explicit TintedBox(Tint tint, QWidget* parent = nullptr);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-    bool m_bottomLine;
+    Tint m_tint;
 };
 
-// A tinted row or tile pressed as a whole: darker under the mouse (the
-// accent's wash when it has no tint), a dotted ring in the accent with the
-// focus.
+// The same box as a row or tile pressed as a whole, so it takes the focus and
+// the keys a button does: darker under the mouse (the accent's wash when it
+// has no fill), a dotted ring in the accent with the focus.
 class TintedButton final : public QAbstractButton {
     Q_OBJECT
   public:
-    TintedButton(QColor fill, QColor border, qreal radius, QColor accent, QWidget* parent = nullptr);
+    TintedButton(Tint tint, QColor accent, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -38,9 +42,7 @@ class TintedButton final : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
+    Tint m_tint;
     QColor m_accent;
 };
 

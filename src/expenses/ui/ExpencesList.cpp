@@ -205,12 +205,12 @@ ExpencesList::ExpencesList(QWidget* parent) : QWidget(parent) {
                                       .closeGlyph = ExpencesUi::kClose,
                                       .tone = [] { return ExpencesUi::tone(); },
                                       .tint = 35,
-                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); }});
-    connect(m_bar, &SearchTitleBar::textChanged, this, [this](const QString& text) { setSearch(text); });
-    connect(m_bar, &SearchTitleBar::searchClosed, this, [this] {
-        m_searchText.clear();
-        rebuild();
-    });
+                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); },
+                                      .onSearch =
+                                          [this](const QString& text) {
+                                              m_searchText = text;
+                                              rebuild();
+                                          }});
     m_body = m_bar->mount([this] { _openForm(); });
 
     connect(&Database::expenceCTRL(), &DataController::changed, this, [this](const QString& key) {

@@ -130,7 +130,7 @@ void PayrollPaymentsCard::setRun(const PayrollRun& run) {
     if (run.payments.is_array() && !run.payments.empty()) {
         column->addSpacing(4);
         column->addWidget(new ReportSubhead(QStringLiteral("ثبت‌شده‌ها"), kPayListIcon, accent));
-        auto* list = new TintedBox(QColor(), LedgerTones::line(AppTheme::current()), 12);
+        auto* list = new TintedBox({.border = LedgerTones::line(AppTheme::current()), .radius = 12});
         list->setObjectName(QStringLiteral("payroll-payments-list"));
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(1, 1, 1, 1);
@@ -156,10 +156,10 @@ QWidget* PayrollPaymentsCard::_paymentRow(const PayrollRun& run, PayrollPaymentK
     const bool settled = !nothingDue && !(remaining > Decimal());
     const QColor colour = nothingDue ? Database::mutedText() : settled ? tones.inflow() : accent;
 
-    auto* row = new TintedBox(settled ? ElementStyle::withAlpha(tones.inflow(), 18) : QColor(),
-                               settled ? ElementStyle::withAlpha(tones.inflow(), 120)
-                                       : LedgerTones::line(AppTheme::current()),
-                               14);
+    auto* row = new TintedBox({.fill = settled ? ElementStyle::withAlpha(tones.inflow(), 18) : QColor(),
+                               .border = settled ? ElementStyle::withAlpha(tones.inflow(), 120)
+                                                 : LedgerTones::line(AppTheme::current()),
+                               .radius = 14});
     row->setObjectName(QStringLiteral("payroll-pay-row-") + payrollPaymentKindName(kind));
     row->setProperty("state", nothingDue ? QStringLiteral("none") : settled ? QStringLiteral("settled")
                                                                              : QStringLiteral("open"));
@@ -246,15 +246,17 @@ QWidget* PayrollPaymentsCard::_paymentRow(const PayrollRun& run, PayrollPaymentK
 QWidget* PayrollPaymentsCard::_paymentHistoryRow(const PayrollRun& run, const Json& payment, int index) {
     Q_UNUSED(run);
     const LedgerTones tones = PayrollUi::tones();
-    auto* row = new TintedBox(index % 2 == 1 ? ElementStyle::withAlpha(PayrollUi::kPayrollAccent(), 14) : QColor(),
-                               QColor(), 0);
+    auto* row = new TintedBox(
+        {.fill = index % 2 == 1 ? ElementStyle::withAlpha(PayrollUi::kPayrollAccent(), 14) : QColor(),
+         .radius = 0});
     const QString expenseTag = JsonFields::textOf(payment, "ExpenceTag");
     row->setObjectName(QStringLiteral("payroll-payment-") + QString::number(index));
     auto* outer = new QVBoxLayout(row);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     if (index > 0) {
-        auto* rule = new TintedBox(ElementStyle::withAlpha(LedgerTones::line(AppTheme::current()), 140), QColor(), 0);
+        auto* rule = new TintedBox(
+            {.fill = ElementStyle::withAlpha(LedgerTones::line(AppTheme::current()), 140), .radius = 0});
         rule->setFixedHeight(1);
         outer->addWidget(rule);
     }
@@ -322,7 +324,9 @@ QCoro::Task<std::optional<PayrollPaySource>> PayrollPaymentsCard::_askSourceAndD
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* amountBox = new TintedBox(ElementStyle::withAlpha(accent, 30), ElementStyle::withAlpha(accent, 90), 14);
+    auto* amountBox = new TintedBox({.fill = ElementStyle::withAlpha(accent, 30),
+                                     .border = ElementStyle::withAlpha(accent, 90),
+                                     .radius = 14});
     auto* amountColumn = new QVBoxLayout(amountBox);
     amountColumn->setContentsMargins(14, 10, 14, 10);
     amountColumn->setSpacing(2);

@@ -259,12 +259,12 @@ CostMethodList::CostMethodList(QWidget* parent) : QWidget(parent) {
                                       .closeGlyph = kCmlCloseIcon,
                                       .tone = [] { return kCostAccent(); },
                                       .tint = 30,
-                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); }});
-    connect(m_bar, &SearchTitleBar::textChanged, this, [this](const QString& text) { setSearch(text); });
-    connect(m_bar, &SearchTitleBar::searchClosed, this, [this] {
-        m_searchText.clear();
-        rebuild();
-    });
+                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); },
+                                      .onSearch =
+                                          [this](const QString& text) {
+                                              m_searchText = text;
+                                              rebuild();
+                                          }});
     m_body = m_bar->mount([this] { _new(); });
 
     connect(&Database::productionCTRL(), &DataController::changed, this, [this](const QString& key) {

@@ -392,12 +392,12 @@ ProductionList::ProductionList(QWidget* parent) : QWidget(parent) {
                                       .closeGlyph = kPlClose,
                                       .tone = [] { return accent(); },
                                       .tint = 30,
-                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); }});
-    connect(m_bar, &SearchTitleBar::textChanged, this, [this](const QString& text) { setSearch(text); });
-    connect(m_bar, &SearchTitleBar::searchClosed, this, [this] {
-        m_searchText.clear();
-        rebuild();
-    });
+                                      .trailing = [this](QHBoxLayout* line) { addBarButtons(line); },
+                                      .onSearch =
+                                          [this](const QString& text) {
+                                              m_searchText = text;
+                                              rebuild();
+                                          }});
     m_body = m_bar->mount([this] { openNew(); });
 
     connect(&Database::productionCTRL(), &DataController::changed, this, [this](const QString& key) {

@@ -131,7 +131,7 @@ QWidget* fspPartyBox(const QString& heading, const std::vector<PartyBalance>& pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     const bool dark = LedgerTones::of().isDark();
-    auto* band = new TintedBox(ElementStyle::withAlpha(colour, dark ? 44 : 26), {}, 8);
+    auto* band = new TintedBox({.fill = ElementStyle::withAlpha(colour, dark ? 44 : 26), .radius = 8});
     auto* bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(10, 6, 10, 6);
     TextBlock* title = TextBuilders::text(heading, 12, QFont::Bold);
@@ -148,7 +148,7 @@ QWidget* fspPartyBox(const QString& heading, const std::vector<PartyBalance>& pa
     const QColor faint = ElementStyle::withAlpha(TextBuilders::themeText(), dark ? 14 : 10);
     const int shown = std::min<int>(kFspPartyRows, int(parties.size()));
     for (int i = 0; i < shown; ++i) {
-        auto* row = new TintedBox(i % 2 == 1 ? faint : QColor(Qt::transparent), {}, 6);
+        auto* row = new TintedBox({.fill = i % 2 == 1 ? faint : QColor(Qt::transparent), .radius = 6});
         row->setObjectName(QStringLiteral("partyRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 5, 10, 5);
@@ -183,15 +183,11 @@ FinancialSummaryPage::FinancialSummaryPage(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     m_to = Jalali::today();
     m_from = JalaliDate{m_to.year, m_to.month, 1};
-    const StatementParts::Frame frame = StatementParts::mountFrame(
+    m_frame = StatementParts::mountFrame(
         this, Glyphs::accountBalanceWallet, QStringLiteral("گزارش مالی کل"), kSummaryAccent(),
         QStringLiteral("summaryScroll"), m_from, m_to,
-        [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); }, [this] { _exportPdf(); });
-    m_column = frame.column;
-    m_rangeBar = frame.rangeBar;
-    m_bannerHolder = frame.bannerHolder;
-    m_figures = frame.figures;
-    m_figuresLayout = frame.figuresLayout;
+        [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); },
+        [this] { _exportPdf(); });
 
     StatementParts::recomputeAfterBursts(this, m_recomputeSoon, [this] { _recompute(); },
                                          {&Database::sellCTRL(), &Database::buyCTRL(), &Database::personCTRL(),
@@ -241,7 +237,7 @@ QString FinancialSummaryPage::unit() const {
 void FinancialSummaryPage::setPeriod(const JalaliDate& from, const JalaliDate& to) {
     m_from = from;
     m_to = to;
-    m_rangeBar->setRange(from, to);
+    m_frame.rangeBar->setRange(from, to);
     _recompute();
 }
 
@@ -260,7 +256,8 @@ void FinancialSummaryPage::_recompute() {
         Results{std::move(position), std::move(profitLoss), std::move(cashFlow), converter});
     ++m_recomputes;
 
-    StatementParts::placeBanner(m_bannerHolder, m_results->converter, [this] { m_recomputeSoon.start(); });
+    StatementParts::placeBanner(m_frame.bannerHolder, m_results->converter,
+                                [this] { m_recomputeSoon.start(); });
     redraw();
 }
 
@@ -270,24 +267,25 @@ void FinancialSummaryPage::resizeEvent(QResizeEvent* event) {
 }
 
 void FinancialSummaryPage::redraw() {
-    const QString focus = StatementParts::focusedName(m_figures);
+    const QString focus = StatementParts::focusedName(m_frame.figures);
     m_wide = width() >= StatementParts::kWideFrom;
-    m_column->setMaximumWidth(StatementParts::columnWidthFor(m_wide));
-    PageKit::clearLayout(m_figuresLayout);
+    m_frame.column->setMaximumWidth(StatementParts::columnWidthFor(m_wide));
+    PageKit::clearLayout(m_frame.figuresLayout);
     m_partiesButton = nullptr;
     m_parties = nullptr;
     if (!m_results) return;
 
-    m_figuresLayout->addWidget(_equityHeadline());
-    m_figuresLayout->addWidget(_stats());
-    m_figuresLayout->addSpacing(ReportUi::kGapAfter);
+    m_frame.figuresLayout->addWidget(_equityHeadline());
+    m_frame.figuresLayout->addWidget(_stats());
+    m_frame.figuresLayout->addSpacing(ReportUi::kGapAfter);
     QWidget* position = _positionCard();
     QWidget* performance = _performanceCard();
     QWidget* cash = _cashFlowCard();
     QWidget* reconciliation = _reconciliationCard();
-    StatementParts::placeCards(m_figuresLayout, m_wide, {position}, {performance, cash, reconciliation});
-    m_figuresLayout->addWidget(_notesCard());
-    StatementParts::refocus(m_figures, focus);
+    StatementParts::placeCards(m_frame.figuresLayout, m_wide, {position},
+                               {performance, cash, reconciliation});
+    m_frame.figuresLayout->addWidget(_notesCard());
+    StatementParts::refocus(m_frame.figures, focus);
 }
 
 QWidget* FinancialSummaryPage::_equityHeadline() const {
@@ -536,8 +534,9 @@ QWidget* FinancialSummaryPage::_reconciliationCard() const {
     rows->addWidget(difference);
 
     const QColor accent = kSummaryAccent();
-    auto* box = new TintedBox(ElementStyle::withAlpha(accent, 16),
-                                            ElementStyle::withAlpha(accent, 70), 12);
+    auto* box = new TintedBox({.fill = ElementStyle::withAlpha(accent, 16),
+                               .border = ElementStyle::withAlpha(accent, 70),
+                               .radius = 12});
     auto* inside = new QVBoxLayout(box);
     inside->setContentsMargins(12, 10, 12, 10);
     QString text = QStringLiteral("این اختلاف طبیعی است. سود یعنی «چقدر کسب کردید»، نقدینگی یعنی «چقدر پول "

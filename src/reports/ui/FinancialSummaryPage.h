@@ -8,6 +8,7 @@
 #include "reports/CashFlow.h"
 #include "reports/FinancialPosition.h"
 #include "reports/ProfitLossService.h"
+#include "reports/ui/StatementFrame.h"
 #include "storage/Jalali.h"
 
 #include <QColor>
@@ -16,7 +17,6 @@
 #include <memory>
 
 class QPushButton;
-class QVBoxLayout;
 class ReportRangeBar;
 
 class FinancialSummaryPage final : public QWidget {
@@ -47,7 +47,7 @@ class FinancialSummaryPage final : public QWidget {
     const Results* results() const { return m_results.get(); }
     // How many times the figures were computed since the page opened.
     int recomputeCount() const { return m_recomputes; }
-    ReportRangeBar* rangeBar() const { return m_rangeBar; }
+    ReportRangeBar* rangeBar() const { return m_frame.rangeBar; }
 
     // Computes the three results for the period and redraws.
     void _recompute();
@@ -79,11 +79,7 @@ class FinancialSummaryPage final : public QWidget {
     bool m_wide = false;
     int m_recomputes = 0;
 
-    QWidget* m_column = nullptr;
-    ReportRangeBar* m_rangeBar = nullptr;
-    QVBoxLayout* m_bannerHolder = nullptr;
-    QWidget* m_figures = nullptr;
-    QVBoxLayout* m_figuresLayout = nullptr;
+    StatementParts::Frame m_frame;
     QPushButton* m_partiesButton = nullptr;
     QWidget* m_parties = nullptr;
     QTimer m_recomputeSoon;

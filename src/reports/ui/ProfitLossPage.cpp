@@ -103,14 +103,10 @@ ProfitLossPage::ProfitLossPage(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     m_to = Jalali::today();
     m_from = JalaliDate{m_to.year, m_to.month, 1};
-    const StatementParts::Frame frame = StatementParts::mountFrame(
-        this, Glyphs::sell, QStringLiteral("سود و زیان"), kPlAccent(), QStringLiteral("profitLossScroll"), m_from, m_to,
-        [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); }, [this] { _exportPdf(); });
-    m_column = frame.column;
-    m_rangeBar = frame.rangeBar;
-    m_bannerHolder = frame.bannerHolder;
-    m_figures = frame.figures;
-    m_figuresLayout = frame.figuresLayout;
+    m_frame = StatementParts::mountFrame(
+        this, Glyphs::sell, QStringLiteral("سود و زیان"), kPlAccent(), QStringLiteral("profitLossScroll"),
+        m_from, m_to, [this](const JalaliDate& from, const JalaliDate& to) { setPeriod(from, to); },
+        [this] { _exportPdf(); });
 
     StatementParts::recomputeAfterBursts(this, m_recomputeSoon, [this] { _recompute(); },
                                          {&Database::sellCTRL(), &Database::productCTRL(), &Database::expenceCTRL()});
@@ -135,7 +131,7 @@ QString ProfitLossPage::unit() const {
 void ProfitLossPage::setPeriod(const JalaliDate& from, const JalaliDate& to) {
     m_from = from;
     m_to = to;
-    m_rangeBar->setRange(from, to);
+    m_frame.rangeBar->setRange(from, to);
     _recompute();
 }
 
@@ -148,7 +144,8 @@ void ProfitLossPage::_recompute() {
         std::make_shared<const ProfitLossReport>(ProfitLossService::computeProfitLoss(*period, converter));
     ++m_recomputes;
 
-    StatementParts::placeBanner(m_bannerHolder, m_report->converter(), [this] { m_recomputeSoon.start(); });
+    StatementParts::placeBanner(m_frame.bannerHolder, m_report->converter(),
+                                [this] { m_recomputeSoon.start(); });
     redraw();
 }
 
@@ -158,25 +155,25 @@ void ProfitLossPage::resizeEvent(QResizeEvent* event) {
 }
 
 void ProfitLossPage::redraw() {
-    const QString focus = StatementParts::focusedName(m_figures);
+    const QString focus = StatementParts::focusedName(m_frame.figures);
     m_wide = width() >= StatementParts::kWideFrom;
-    m_column->setMaximumWidth(StatementParts::columnWidthFor(m_wide));
-    PageKit::clearLayout(m_figuresLayout);
+    m_frame.column->setMaximumWidth(StatementParts::columnWidthFor(m_wide));
+    PageKit::clearLayout(m_frame.figuresLayout);
     m_productRows = nullptr;
     m_showAllButton = nullptr;
     if (!m_report) return;
 
-    m_figuresLayout->addWidget(_headline());
-    m_figuresLayout->addWidget(_stats());
-    m_figuresLayout->addSpacing(ReportUi::kGapAfter);
+    m_frame.figuresLayout->addWidget(_headline());
+    m_frame.figuresLayout->addWidget(_stats());
+    m_frame.figuresLayout->addSpacing(ReportUi::kGapAfter);
     QWidget* statement = _statement();
     QWidget* products = m_report->productProfits().empty() ? nullptr : _breakdown();
     QWidget* notes = _notes();
     QList<QWidget*> second;
     if (products) second << products;
     second << notes;
-    StatementParts::placeCards(m_figuresLayout, m_wide, {statement}, second);
-    StatementParts::refocus(m_figures, focus);
+    StatementParts::placeCards(m_frame.figuresLayout, m_wide, {statement}, second);
+    StatementParts::refocus(m_frame.figures, focus);
 }
 
 QWidget* ProfitLossPage::_headline() const {
@@ -334,7 +331,7 @@ void ProfitLossPage::fillProducts() {
         const ProductProfit& product = products[size_t(i)];
         const double profit = product.profit();
         const QColor colour = plpSignColour(profit);
-        auto* row = new TintedBox(i % 2 == 1 ? band : QColor(Qt::transparent), {}, 8);
+        auto* row = new TintedBox({.fill = i % 2 == 1 ? band : QColor(Qt::transparent), .radius = 8});
         row->setObjectName(QStringLiteral("productRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 8, 8, 8);
@@ -386,8 +383,9 @@ void ProfitLossPage::toggleShowAll() {
 QWidget* ProfitLossPage::_notes() const {
     const QColor amber = LedgerTones::of().returns();
     const bool dark = LedgerTones::of().isDark();
-    auto* box = new TintedBox(ElementStyle::withAlpha(amber, dark ? 36 : 22),
-                                            ElementStyle::withAlpha(amber, 100), 16);
+    auto* box = new TintedBox({.fill = ElementStyle::withAlpha(amber, dark ? 36 : 22),
+                               .border = ElementStyle::withAlpha(amber, 100),
+                               .radius = 16});
     box->setObjectName(QStringLiteral("notesBox"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 14, 16, 14);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "reports/ProfitLossService.h"
+#include "reports/ui/StatementFrame.h"
 #include "storage/Jalali.h"
 
 #include <QColor>
@@ -34,7 +35,7 @@ class ProfitLossPage final : public QWidget {
     bool showAll() const { return m_showAll; }
     // How many times the report was computed since the page opened.
     int recomputeCount() const { return m_recomputes; }
-    ReportRangeBar* rangeBar() const { return m_rangeBar; }
+    ReportRangeBar* rangeBar() const { return m_frame.rangeBar; }
 
     // Computes the report for the period and redraws.
     void _recompute();
@@ -63,11 +64,7 @@ class ProfitLossPage final : public QWidget {
     bool m_wide = false;
     int m_recomputes = 0;
 
-    QWidget* m_column = nullptr;
-    ReportRangeBar* m_rangeBar = nullptr;
-    QVBoxLayout* m_bannerHolder = nullptr;
-    QWidget* m_figures = nullptr;
-    QVBoxLayout* m_figuresLayout = nullptr;
+    StatementParts::Frame m_frame;
     QVBoxLayout* m_productRows = nullptr;
     QPushButton* m_showAllButton = nullptr;
     QTimer m_recomputeSoon;

@@ -5,13 +5,14 @@
 #pragma once
 
 #include "rates/ui/CurrencyConversionBanner.h"
+#include "reports/ui/StatementFrame.h"
+#include "storage/Jalali.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
-#include "storage/Jalali.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -121,15 +122,6 @@ inline void placeBanner(QVBoxLayout* holder, const CurrencyConverter& converter,
     banner->setObjectName(QStringLiteral("conversionBanner"));
     holder->addWidget(banner);
 }
-
-// The parts of a page's frame it draws into again.
-struct Frame {
-    QWidget* column = nullptr;
-    ReportRangeBar* rangeBar = nullptr;
-    QVBoxLayout* bannerHolder = nullptr;
-    QWidget* figures = nullptr;
-    QVBoxLayout* figuresLayout = nullptr;
-};
 
 // Lays `page` out: the title bar with the PDF button (which, like Ctrl+P,
 // runs `onPrint`), then in a scrolling column named `scrollName` the period
