@@ -777,9 +777,6 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
 
     ShownTextAudit texts;
     WheelCheck wheels;
-    // The layout look is its own test entry (TOVINEL_SWEEP_LAYOUT), kept
-    // apart while the pages still have the faults it lists.
-    const bool lookAtLayouts = qEnvironmentVariableIsSet("TOVINEL_SWEEP_LAYOUT");
     LayoutAudit layout(w.window.get());
     layout.found = [](const QString& fault) { std::fprintf(stderr, "layout fault: %s\n", qPrintable(fault)); };
     sweeper.inspect = [&](const QString& where, QWidget* shown) {
@@ -787,7 +784,7 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
         texts.read(where, shown);
         const QString kind = sweepKindOf(where, shown);
         wheels.turnOver(where, kind, shown);
-        if (lookAtLayouts) layout.look(where, kind, shown);
+        layout.look(where, kind, shown);
     };
     if (pages.contains(tileKeys.first())) sweeper.inspect(QStringLiteral("home"), w.home);
 
