@@ -20,6 +20,9 @@ const QRegularExpression& trailingZeroRegex() {
 }
 
 constexpr char16_t persianZero = 0x06F0;
+// What a shown negative figure starts with: the mark, then "-".
+constexpr char16_t leftToRightMark = 0x200E;
+constexpr char16_t minusSign = 0x2212;
 constexpr char16_t arabicZero = 0x0660;
 
 // A number as typed by a program or a record: integer first, else floating.
@@ -90,6 +93,17 @@ QString AmountText::localizeFigure(const QString& text, const QString& language)
     };
     for (qsizetype i = 0; i < out.size(); ++i)
         if (out[i] == QLatin1Char('.') && isDigit(i - 1) && isDigit(i + 1)) out[i] = QChar(arabicDecimalSeparator);
+    // A figure's minus ("-" or "−") is "-" on the figure's left, as the
+    // documents print it: a left-to-right mark holds it there in a
+    // right-to-left line, where it would otherwise go to the digits' right.
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const bool minus = out[i] == QLatin1Char('-') || out[i] == QChar(minusSign);
+        if (!minus || !isDigit(i + 1) || isDigit(i - 1)) continue;
+        if (i > 0 && out[i - 1] == QChar(leftToRightMark)) continue;
+        out[i] = QLatin1Char('-');
+        out.insert(i, QChar(leftToRightMark));
+        ++i;
+    }
     return out;
 }
 
@@ -146,6 +160,8 @@ QString AmountText::formatNumber(const Json& value) {
 double AmountText::parseAmount(const QString& text) {
     QString plain = stripCommas(normalizeNumbers(text));
     plain.replace(QChar(arabicDecimalSeparator), QLatin1Char('.'));
+    plain.remove(QChar(leftToRightMark));
+    plain.replace(QChar(minusSign), QLatin1Char('-'));
     return parseNumber(plain, nullptr).value_or(0.0);
 }
 

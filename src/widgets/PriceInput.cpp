@@ -33,12 +33,23 @@ QValidator::State PriceInputValidator::validate(QString& input, int& pos) const 
     }
     input = edit->text;
     pos = edit->caret;
+    // One character for one: the caret stays where it is.
+    if (m_shown) {
+        input = AmountText::localizeDigits(input);
+        input.replace(QLatin1Char('.'), QChar(AmountText::arabicDecimalSeparator));
+    }
     return Acceptable;
 }
 
 QValidator* priceInputFormatters() {
     static QPointer<PriceInputValidator> shared;
     if (!shared) shared = new PriceInputValidator(QCoreApplication::instance());
+    return shared;
+}
+
+QValidator* shownPriceInputFormatters() {
+    static QPointer<PriceInputValidator> shared;
+    if (!shared) shared = new PriceInputValidator(true, QCoreApplication::instance());
     return shared;
 }
 

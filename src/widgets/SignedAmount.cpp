@@ -22,12 +22,14 @@ SignedAmount::SignedAmount(double value, const Style& style, bool showPlus, QWid
 }
 
 QString SignedAmount::numberText() const {
-    return AmountText::formatNumber(std::fabs(m_value));
+    // In the screens' figures whatever the font: not every font draws ASCII
+    // digits as Persian ones.
+    return AmountText::formatShown(std::fabs(m_value));
 }
 
 SignedAmount::Sign SignedAmount::sign() const {
     // A value shown as 0 carries no sign, so "−0" never appears.
-    if (std::isnan(m_value) || numberText() == QLatin1String("0")) return Sign::none;
+    if (std::isnan(m_value) || AmountText::formatNumber(std::fabs(m_value)) == QLatin1String("0")) return Sign::none;
     if (m_value < 0) return Sign::minus;
     return m_showPlus ? Sign::plus : Sign::none;
 }

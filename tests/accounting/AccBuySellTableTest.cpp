@@ -660,7 +660,7 @@ void AccBuySellTableTest::totalsTakeTheirShareByWidth() {
     QVERIFY(editor->wordsLabel()->font().strikeOut());
     auto* last = editor->findChild<QLabel*>(QStringLiteral("amount6"));
     QVERIFY(last);
-    QCOMPARE(last->text(), QStringLiteral("-۲,۰۰۰"));
+    QCOMPARE(last->text(), QStringLiteral("\u200E-۲,۰۰۰"));
 }
 
 void AccBuySellTableTest::priceListKeepsTheKeyboard() {

@@ -88,9 +88,9 @@ void AccountLedgerTest::ordersByCreationNewestFirst() {
     QCOMPARE(bands.size(), 2);
     QWidget* top = bands[0]->y() < bands[1]->y() ? bands[0] : bands[1];
     QCOMPARE(top->property("tag").toString(), QStringLiteral("B"));
-    QCOMPARE(cellOf<SignedAmount>(page, top, QStringLiteral("after"))->numberText(), QStringLiteral("150"));
+    QCOMPARE(cellOf<SignedAmount>(page, top, QStringLiteral("after"))->numberText(), QStringLiteral("۱۵۰"));
     // The stored balance is never read: the hero shows the running sum.
-    QCOMPARE(page->findChild<SignedAmount*>(QStringLiteral("currentBalance"))->numberText(), QStringLiteral("150"));
+    QCOMPARE(page->findChild<SignedAmount*>(QStringLiteral("currentBalance"))->numberText(), QStringLiteral("۱۵۰"));
 }
 
 void AccountLedgerTest::roundsOnlyTheShownFigures() {
@@ -105,13 +105,13 @@ void AccountLedgerTest::roundsOnlyTheShownFigures() {
     QCOMPARE(rows[1]["_after"].get<double>(), 25.0);
     for (QWidget* band : bandsOf(page)) {
         auto* amount = cellOf<SignedAmount>(page, band, QStringLiteral("amount"));
-        QCOMPARE(amount->numberText(), QStringLiteral("13"));
+        QCOMPARE(amount->numberText(), QStringLiteral("۱۳"));
         const bool out = band->property("tag").toString() == QLatin1String("C");
         QCOMPARE(amount->sign(), out ? SignedAmount::Sign::minus : SignedAmount::Sign::plus);
         // Exact sums: 25 after B (not 26 from rounded figures), 12.5 → 13 after C.
         const QString after = cellOf<SignedAmount>(page, band, QStringLiteral("after"))->numberText();
-        QCOMPARE(after, out ? QStringLiteral("13") : band->property("tag") == QStringLiteral("B") ? QStringLiteral("25")
-                                                                                                 : QStringLiteral("13"));
+        QCOMPARE(after, out ? QStringLiteral("۱۳") : band->property("tag") == QStringLiteral("B") ? QStringLiteral("۲۵")
+                                                                                                 : QStringLiteral("۱۳"));
     }
     QCOMPARE(stat(page, QStringLiteral("مجموع ورودی"))->value(), QStringLiteral("25"));
     QCOMPARE(stat(page, QStringLiteral("مجموع خروجی"))->value(), QStringLiteral("13"));
@@ -135,7 +135,7 @@ void AccountLedgerTest::aNegativeOpeningBalance() {
     QVERIFY(await(AccountConfig::postAccountMovement(QStringLiteral("1404/12/10"), QString(), QStringLiteral("C1"),
                                                      QStringLiteral("deposit"), 200)));
     QCOMPARE(page->rows()[0]["_after"].get<double>(), -300.0);
-    QCOMPARE(page->findChild<SignedAmount*>(QStringLiteral("currentBalance"))->numberText(), QStringLiteral("300"));
+    QCOMPARE(page->findChild<SignedAmount*>(QStringLiteral("currentBalance"))->numberText(), QStringLiteral("۳۰۰"));
     QCOMPARE(page->findChild<SignedAmount*>(QStringLiteral("currentBalance"))->sign(), SignedAmount::Sign::minus);
 }
 

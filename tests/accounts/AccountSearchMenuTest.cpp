@@ -54,7 +54,7 @@ void AccountSearchMenuTest::entriesReadTheWholeLabel() {
     AccountSearchMenu* m = menu(AccountConfig::allAccounts(), QStringLiteral("B1"));
     QCOMPARE(m->entries().size(), 5);
     QCOMPARE(m->entries()[0], QStringLiteral("ملت") + QStringLiteral(" (") + QStringLiteral("بانک") +
-                                   QStringLiteral(") • ") + QStringLiteral("-۱۲٫۵") + QLatin1Char(' ') +
+                                   QStringLiteral(") • ") + QStringLiteral("\u200E-۱۲٫۵") + QLatin1Char(' ') +
                                    Database::moneyUnitName(QStringLiteral("IRT")));
     QVERIFY(m->entries()[3].startsWith(QStringLiteral("اصلی (صندوق) • ۱۰۰ ")));
     // The selection shows its label; an unknown tag shows the hint.

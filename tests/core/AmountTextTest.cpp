@@ -59,7 +59,7 @@ TEST(AmountText, DigitsAndCommas) {
 // is read back from them is the same number.
 TEST(AmountText, ShownFiguresUseTheDecimalSeparator) {
     const std::pair<double, const char*> cases[] = {
-        {5.88, "۵٫۸۸"}, {-24.8, "-۲۴٫۸"}, {683333.33, "۶۸۳,۳۳۳٫۳۳"}, {1200, "۱,۲۰۰"}, {0.5, "۰٫۵"}};
+        {5.88, "۵٫۸۸"}, {-24.8, "\u200E-۲۴٫۸"}, {683333.33, "۶۸۳,۳۳۳٫۳۳"}, {1200, "۱,۲۰۰"}, {0.5, "۰٫۵"}};
     for (const auto& [value, shown] : cases) {
         EXPECT_EQ(AmountText::formatShown(value), QString::fromUtf8(shown)) << value;
         EXPECT_EQ(AmountText::parseAmount(AmountText::formatShown(value)), value) << value;
@@ -68,6 +68,26 @@ TEST(AmountText, ShownFiguresUseTheDecimalSeparator) {
     // Only a point between digits is a decimal point.
     EXPECT_EQ(AmountText::localizeFigure("نسخه 2. و .5"), "نسخه ۲. و .۵");
     EXPECT_EQ(AmountText::localizeFigure("24.8", "English"), "24.8");
+}
+
+// A negative figure's minus is "-" on the figure's left, on every page: the
+// mark before it keeps it there in a right-to-left line.
+TEST(AmountText, ShownMinusStandsOnTheFiguresLeft) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"-500", "\u200E-۵۰۰"},
+        {"\u2212500", "\u200E-۵۰۰"},
+        {"-1,234.5", "\u200E-۱,۲۳۴٫۵"},
+        {"مانده -12 تومان", "مانده \u200E-۱۲ تومان"},
+        {"\u200E-7", "\u200E-۷"},     // already marked: one mark
+        {"1404-09-26", "۱۴۰۴-۰۹-۲۶"},  // a dash between figures is no minus
+        {"- 5", "- ۵"},                // nor one before a space
+        {"-", "-"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(AmountText::localizeFigure(QString::fromUtf8(text)), QString::fromUtf8(shown)) << text;
+    for (const double value : {-500.0, -0.5, -1234567.25})
+        EXPECT_EQ(AmountText::parseAmount(AmountText::formatShown(value)), value) << value;
+    EXPECT_EQ(AmountText::parseAmount(QString::fromUtf8("\u2212۱۲")), -12);
 }
 
 TEST(AmountText, AmountFieldReformatsAsTyped) {

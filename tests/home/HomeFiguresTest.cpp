@@ -6,6 +6,8 @@
 #include "auth/AccountService.h"
 #include "auth/ui/AuthGate.h"
 #include "auth/ui/LoginPage.h"
+#include "home/HomeFiguresWiring.h"
+#include "home/HomeStrip.h"
 #include "home/HomeSummary.h"
 #include "support/TestPhone.h"
 
@@ -22,8 +24,9 @@ Json todaysSale(double value) {
 
 // The route's sign-in gate over the real home page, shown.
 struct FiguresGate {
-    AuthGate gate{[] { return new LoginPage; }, [] { return new HomePage; }};
-    FiguresGate() {
+    AuthGate gate;
+    explicit FiguresGate(std::function<HomeServices()> services = [] { return HomeServices{}; })
+        : gate([] { return new LoginPage; }, [services] { return new HomePage(services()); }) {
         gate.resize(1000, 800);
         gate.show();
         if (!QTest::qWaitForWindowActive(&gate)) qWarning("the gate's window did not become active");
@@ -47,6 +50,7 @@ class HomeFiguresTest : public QObject {
 
     void theLoginPageIsReachedWithoutComputing();
     void reopenedBooksComputeOnceAfterTheyOpen();
+    void newBooksShowZeroOnEveryCard();
     void aBurstOfChangesComputesOnce_data();
     void aBurstOfChangesComputesOnce();
 };
@@ -106,6 +110,23 @@ void HomeFiguresTest::reopenedBooksComputeOnceAfterTheyOpen() {
     waitPastTheFigures();
     QCOMPARE(HomeSummary::computations(), before + 1);
     QCOMPARE(window.home()->strip()->cards()[0]->value(), QStringLiteral("۷۰۰"));
+}
+
+// New books with nothing recorded, under the program's own figures: every
+// card shows its figure, 0, once the books stand open.
+void HomeFiguresTest::newBooksShowZeroOnEveryCard() {
+    SignInBooks books;
+    QVERIFY(books.valid());
+    SignInBooks::start();
+    await(AccountService::confirmPhone(kPhone));
+    await(Database::usersCTRL().write(QStringLiteral("RequireLogin"), false));
+    FiguresGate window(standardHomeServices);
+    QVERIFY(window.home());
+    QTRY_VERIFY(!window.home()->figuresComputedPending());
+    QStringList shown;
+    for (const HomeMetricCard* card : window.home()->strip()->cards())
+        shown << card->value();
+    QCOMPARE(shown, QStringList(5, QStringLiteral("۰")));
 }
 
 void HomeFiguresTest::aBurstOfChangesComputesOnce_data() {

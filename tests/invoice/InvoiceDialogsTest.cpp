@@ -12,12 +12,34 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace InvoiceElements;
 
 namespace {
 const QColor kDialogsAccent(0xFF00897B);
+
+// Whether a label draws its figure's minus left of the digits after it, in
+// the label's own direction.
+bool minusStandsLeft(const QLabel* label) {
+    const QString text = label->text();
+    const qsizetype minus = text.indexOf(QLatin1Char('-'));
+    if (minus < 0 || minus + 1 >= text.size()) return false;
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setTextDirection(label->layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const auto middle = [&layout](qsizetype at) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(at), 1);
+        return runs.isEmpty() ? qreal(-1) : runs.first().boundingRect().center().x();
+    };
+    return middle(minus) >= 0 && middle(minus) < middle(minus + 1);
+}
 const QString kToday = QStringLiteral("1404/12/10");
 
 ReceiptEntry entry(const char* type, const char* price) {
@@ -303,11 +325,12 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
         bool storedOn;
         double storedRate;
     } cases[] = {
-        {"default", true, nullptr, -1, "مالیات 10٪", "100", "1,100", true, 10},
+        {"default", true, nullptr, -1, "مالیات ۱۰٪", "100", "1,100", true, 10},
         {"off", false, nullptr, -1, "مالیات", "0", "1,000", false, 10},
-        {"emptied", true, "", -1, "مالیات 0٪", "0", "1,000", false, 0},
-        {"150", true, "150", -1, "مالیات 150٪", "1,500", "2,500", true, 150},
-        {"chip 9", true, nullptr, 1, "مالیات 9٪", "90", "1,090", true, 9},
+        {"emptied", true, "", -1, "مالیات ۰٪", "0", "1,000", false, 0},
+        {"150", true, "150", -1, "مالیات ۱۵۰٪", "1,500", "2,500", true, 150},
+        {"9.5", true, "9.5", -1, "مالیات ۹٫۵٪", "95", "1,095", true, 9.5},
+        {"chip 9", true, nullptr, 1, "مالیات ۹٪", "90", "1,090", true, 9},
     };
     for (const auto& c : cases) {
         auto inv = invoice("Sell", {{2, 500}});
@@ -320,7 +343,7 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
         if (c.rateText) retype(d->rateField(), QString::fromLatin1(c.rateText));
         if (c.chip >= 0) {
             QTest::mouseClick(d->rateChips().at(c.chip), Qt::LeftButton);
-            QCOMPARE(d->rateField()->text(), QStringLiteral("9"));
+            QCOMPARE(d->rateField()->text(), QStringLiteral("۹"));
         }
         QCOMPARE(d->taxableText(), QStringLiteral("۱,۰۰۰"));
         QCOMPARE(d->vatLabelText(), QString::fromUtf8(c.vatLabel));
@@ -367,7 +390,9 @@ void InvoiceDialogsTest::vatLabel() {
     QCOMPARE(factorVatLabel(*inv), QStringLiteral("مالیات"));
     inv->vatEnabled = true;
     inv->vatRate = 9;
-    QCOMPARE(factorVatLabel(*inv), QStringLiteral("ارزش افزوده 9٪"));
+    QCOMPARE(factorVatLabel(*inv), QStringLiteral("ارزش افزوده ۹٪"));
+    inv->vatRate = 9.5;
+    QCOMPARE(factorVatLabel(*inv), QStringLiteral("ارزش افزوده ۹٫۵٪"));
 }
 
 void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
@@ -377,32 +402,37 @@ void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
     QVERIFY(d);
     QCOMPARE(d->base(), 1234.0);
     QVERIFY(!d->removeButton());
-    // 7 % of 1,234: exact, not rounded to the money step; the percent field keeps its text.
+    // 7 % of 1,234: exact, not rounded to the money step; the percent field
+    // keeps what was typed, and both fields read as the figures shown.
     typeText(d->percentField(), QStringLiteral("7"));
-    QCOMPARE(d->amountField()->text(), QStringLiteral("86.38"));
-    QCOMPARE(d->percentField()->text(), QStringLiteral("7"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("۸۶٫۳۸"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("۷"));
     QCOMPARE(d->afterText(), QStringLiteral("۱,۱۴۷٫۶۲"));
     // Typing an amount: the percent follows; the amount field keeps its text and caret.
     retype(d->amountField(), QStringLiteral("617"));
-    QCOMPARE(d->percentField()->text(), QStringLiteral("50"));
-    QCOMPARE(d->amountField()->text(), QStringLiteral("617"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("۵۰"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("۶۱۷"));
     QCOMPARE(d->amountField()->cursorPosition(), 3);
     // The figures the dialog writes show the Persian decimal separator.
     retype(d->amountField(), QStringLiteral("72.56"));
     QCOMPARE(d->afterText(), QStringLiteral("۱,۱۶۱٫۴۴"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("۷۲٫۵۶"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("۵٫۸۸"));
     for (const QString& text : ShownWords::textsOf(d))
         QCOMPARE(ShownWords::pointedDecimalsIn(text, true), QStringList());
+    for (const QLineEdit* field : {d->amountField(), d->percentField()})
+        QCOMPARE(ShownWords::pointedDecimalsIn(field->text(), true), QStringList());
     // Clearing either field clears the other.
     retype(d->amountField(), QString());
     QCOMPARE(d->percentField()->text(), QString());
     typeText(d->percentField(), QStringLiteral("10"));
-    QCOMPARE(d->amountField()->text(), QStringLiteral("123.4"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("۱۲۳٫۴"));
     retype(d->percentField(), QString());
     QCOMPARE(d->amountField()->text(), QString());
     // A quick chip sets both.
     QTest::mouseClick(d->percentChips().at(0), Qt::LeftButton);
-    QCOMPARE(d->percentField()->text(), QStringLiteral("5"));
-    QCOMPARE(d->amountField()->text(), QStringLiteral("61.7"));
+    QCOMPARE(d->percentField()->text(), QStringLiteral("۵"));
+    QCOMPARE(d->amountField()->text(), QStringLiteral("۶۱٫۷"));
     retype(d->percentField(), QStringLiteral("7"));
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
     QVERIFY(await(std::move(shown)));
@@ -413,7 +443,7 @@ void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {
     auto empty = invoice("Sell", {});
     FactorDiscountDialog none(*empty, kDialogsAccent);
     typeText(none.amountField(), QStringLiteral("5"));
-    QCOMPARE(none.percentField()->text(), QStringLiteral("0"));
+    QCOMPARE(none.percentField()->text(), QStringLiteral("۰"));
     retype(none.percentField(), QStringLiteral("5"));
     QCOMPARE(none.amountField()->text(), QString());
 }
@@ -483,7 +513,11 @@ void InvoiceDialogsTest::discountAboveTheGoodsIsRefused() {
     FactorDiscountDialog d(*inv, kDialogsAccent);
     QCOMPARE(d.amountField()->text(), QStringLiteral("۱,۵۰۰"));
     QCOMPARE(d.percentField()->text(), QStringLiteral("۱۵۰"));
-    QCOMPARE(d.afterText(), QStringLiteral("-۵۰۰"));
+    QCOMPARE(d.afterText(), QStringLiteral("\u200E-۵۰۰"));
+    QVERIFY(minusStandsLeft(d.afterLabel()));
+    // Without the mark the same line would put it on the digits' right.
+    d.afterLabel()->setText(QStringLiteral("-۵۰۰"));
+    QVERIFY(!minusStandsLeft(d.afterLabel()));
     QVERIFY(!d.refusal().isEmpty());
     QVERIFY(d.removeButton()->isEnabled()); // taking it away stays possible
 }

@@ -127,7 +127,11 @@ void InvoiceElementsGalleryTest::dialogs() {
         QStringLiteral("invoice-discount-dialog"),
         [this] {
             inv->lastTimeDiscount = 33000;
-            return std::unique_ptr<QWidget>(factorDiscountShell(new FactorDiscountDialog(*inv, kGalleryAccent)));
+            auto* dialog = new FactorDiscountDialog(*inv, kGalleryAccent);
+            // A percent with a fraction typed: the amount the dialog writes reads as the figures shown.
+            dialog->percentField()->setText(QStringLiteral("7.5"));
+            Q_EMIT dialog->percentField()->textEdited(dialog->percentField()->text());
+            return std::unique_ptr<QWidget>(factorDiscountShell(dialog));
         });
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }

@@ -431,7 +431,7 @@ class FactorPhoneLayoutTest : public QObject {
         QTest::newRow("pre-invoice") << false << false << QStringList{"جمع کل", "قیمت نهایی"}
                                      << QStringList{"", ""};
         QTest::newRow("vat 9") << true << true
-                               << QStringList{"جمع کل", "ارزش افزوده " + InvoiceController::vatRateLabel(9),
+                               << QStringList{"جمع کل", "ارزش افزوده ۹٪",
                                               "قیمت نهایی", "مبلغ دریافتی"}
                                << QStringList{"", "+", "", "−"};
     }

@@ -445,9 +445,17 @@ void PayrollEmployeesPageTest::screens() {
     h.setRates(1403, 10'000'000);
     EmployeeProfile ali = h.employee("P1", "علی رضایی", 14'000'000);
     ali.jobTitle = QStringLiteral("انباردار");
-    h.setPersons(Json::array({h.person("P1", "علی رضایی", ali),
-                              h.person("P2", "سارا کریمی", h.employee("P2", "سارا کریمی", 9'500'000, PayrollMode::fixed)),
-                              h.person("P3", "رضا احمدی", std::nullopt)}));
+    ali.children = 2; // the badges with their icons: "محاسبه کامل", "۲ فرزند", "مبلغ ثابت"
+    Json persons = Json::array({h.person("P1", "علی رضایی", ali),
+                                h.person("P2", "سارا کریمی", h.employee("P2", "سارا کریمی", 9'500'000, PayrollMode::fixed)),
+                                h.person("P3", "رضا احمدی", std::nullopt)});
+    // Persons enough that the picker's list scrolls, alone.
+    for (int i = 0; i < 12; ++i) {
+        const std::string tag = "Q" + std::to_string(i);
+        const QByteArray name = (QStringLiteral("مشتری ") + AmountText::localizeDigits(QString::number(i + 1))).toUtf8();
+        persons.push_back(h.person(tag.c_str(), name.constData(), std::nullopt));
+    }
+    h.setPersons(std::move(persons));
     for (const bool dark : {false, true}) {
         AppTheme::setDarkMode(dark);
         auto* page = h.open(new PayrollEmployeesPage, 1100);
@@ -462,6 +470,13 @@ void PayrollEmployeesPageTest::screens() {
         h.settle();
         h.savePicture(QStringLiteral("payroll-employee-dialog"), dark, h.topDialog());
         staffPress(QStringLiteral("employee-cancel"));
+        QTRY_VERIFY(!h.topDialog());
+        h.shown<QAbstractButton>(page, "payroll-add-employee")->click();
+        h.settle();
+        QTRY_VERIFY(h.topDialog());
+        h.settle();
+        h.savePicture(QStringLiteral("payroll-person-picker"), dark, h.topDialog());
+        h.pressInDialog(QStringLiteral("pickerCancel"));
         QTRY_VERIFY(!h.topDialog());
         h.nav->pop();
         h.settle();

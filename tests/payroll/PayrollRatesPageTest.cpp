@@ -22,10 +22,6 @@
 
 namespace PayrollRatesTesting {
 
-QString ratesFa(const QString& latin) {
-    return AmountText::localizeDigits(latin);
-}
-
 QStringList ratesGuidance(const PayrollRatesPage* page) {
     QStringList out;
     for (ReportLine* line : PayrollPagesHarness::allShown<ReportLine>(page, QStringLiteral("rates-guide-line")))
@@ -66,9 +62,9 @@ void PayrollRatesPageTest::aYearWithNothingBeforeShowsTheDefaults() {
     QCOMPARE(page->roundingField()->text(), QStringLiteral("1"));
     QStringList shares;
     for (TextBlock* box : h.allShown<TextBlock>(page, QStringLiteral("sharePercent"))) shares << box->text();
-    QCOMPARE(shares, (QStringList{ratesFa("7.0") + "٪", ratesFa("20.0") + "٪", ratesFa("3.0") + "٪"}));
-    QCOMPARE(h.shown<ReportLine>(page, "rates-employer-total")->valueText()->text(), ratesFa("23.0") + "٪");
-    QCOMPARE(h.shown<ReportLine>(page, "rates-insurance-total")->valueText()->text(), ratesFa("30.0") + "٪");
+    QCOMPARE(shares, (QStringList{QStringLiteral("۷٫۰٪"), QStringLiteral("۲۰٫۰٪"), QStringLiteral("۳٫۰٪")}));
+    QCOMPARE(h.shown<ReportLine>(page, "rates-employer-total")->valueText()->text(), QStringLiteral("۲۳٫۰٪"));
+    QCOMPARE(h.shown<ReportLine>(page, "rates-insurance-total")->valueText()->text(), QStringLiteral("۳۰٫۰٪"));
     QCOMPARE(h.shown<QComboBox>(page, "rates-multiple")->currentData().toInt(), 7);
     QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ به بالا|۱۰٪")}));
     // The rate badges draw a glyph the icon font has, never an empty box.
@@ -119,7 +115,7 @@ void PayrollRatesPageTest::guidanceFollowsTheTypedWage() {
     page->setShare(0, 0.075);
     h.settle();
     QCOMPARE(h.allShown<QSlider>(page, "shareSlider").first()->value(), 15);
-    QCOMPARE(h.allShown<TextBlock>(page, "sharePercent").first()->text(), ratesFa("7.5") + "٪");
+    QCOMPARE(h.allShown<TextBlock>(page, "sharePercent").first()->text(), QStringLiteral("۷٫۵٪"));
     page->minimumWageField()->lineEdit()->selectAll();
     QTest::keyClick(page->minimumWageField()->lineEdit(), Qt::Key_Delete);
     h.settle();
@@ -227,8 +223,9 @@ void PayrollRatesPageTest::screens() {
     h.setRates(1403, 10'000'000);
     for (const bool dark : {false, true}) {
         AppTheme::setDarkMode(dark);
-        h.open(new PayrollRatesPage(1403), 1100);
-        h.window->resize(1100, 1500);
+        // 1280 wide: two columns from the start, the brackets' badges with their icons.
+        h.open(new PayrollRatesPage(1403), 1280);
+        h.window->resize(1280, 1500);
         h.settle();
         h.savePicture(QStringLiteral("payroll-rates-page"), dark);
         h.nav->pop();

@@ -476,19 +476,21 @@ void PayrollRunPageTest::screens() {
     if (const QString extra = qEnvironmentVariable("TOVINEL_SCREENS_DIR"); !extra.isEmpty()) folders << extra;
     for (const QString& folder : folders)
         QVERIFY(QDir().mkpath(folder));
-    for (const bool dark : {false, true}) {
-        AppTheme::setDarkMode(dark);
-        auto* page = h.open(new PayrollRunPage(1403, 7), 1200);
-        page->rows()->toggleRow(first.personTag);
-        h.window->resize(1200, 1500);
-        h.settle();
-        const QImage image = h.window->grab().toImage();
-        for (const QString& folder : folders)
-            QVERIFY(image.save(folder + QStringLiteral("/payroll-run-page-") +
-                               (dark ? QStringLiteral("dark") : QStringLiteral("light")) + QStringLiteral(".png")));
-        h.nav->pop();
-        h.settle();
-    }
+    // Wide, and at a phone's width with the whole page in reach.
+    for (const auto& [width, name] : {std::pair{1200, "payroll-run-page-"}, std::pair{420, "payroll-run-page-narrow-"}})
+        for (const bool dark : {false, true}) {
+            AppTheme::setDarkMode(dark);
+            auto* page = h.open(new PayrollRunPage(1403, 7), width);
+            page->rows()->toggleRow(first.personTag);
+            h.window->resize(width, 1500);
+            h.settle();
+            const QImage image = h.window->grab().toImage();
+            for (const QString& folder : folders)
+                QVERIFY(image.save(folder + QLatin1Char('/') + QLatin1String(name) +
+                                   (dark ? QStringLiteral("dark") : QStringLiteral("light")) + QStringLiteral(".png")));
+            h.nav->pop();
+            h.settle();
+        }
     AppTheme::setDarkMode(false);
     AccountConfig::outflowPrompt() = nullptr;
 }

@@ -398,13 +398,13 @@ void CostMethodEditorTest::theSummaryFollowsThePercentAndSaysNegativesInWords() 
     QVERIFY(page->saveButton()->isDirty());
     // A loss is said as one.
     type(percent, QStringLiteral("-150"));
-    QCOMPARE(figures(page), QStringList{"-۵۰۰|تومان ایران|منفی پانصد تومان ایران"});
+    QCOMPARE(figures(page), QStringList{"\u200E-۵۰۰|تومان ایران|منفی پانصد تومان ایران"});
     type(percent, QStringLiteral("۲۰"));
     QCOMPARE(figures(page), QStringList{"۱,۲۰۰|تومان ایران|یک هزار و دویست تومان ایران"});
     QCOMPARE(percent->property("tone").toInt(), 1);
     // Enabling the second row counts its stored total.
     press(rowCard(page, 1), "enable");
-    QCOMPARE(figures(page), QStringList{"۱,۲۱۰.۸|تومان ایران|یک هزار و دویست و ده تومان ایران"});
+    QCOMPARE(figures(page), QStringList{"۱,۲۱۰٫۸|تومان ایران|یک هزار و دویست و ده تومان ایران"});
 }
 
 void CostMethodEditorTest::theConversionShowsTheBooksRateForEveryOtherCurrency() {

@@ -236,7 +236,7 @@ void CostMethodListTest::cardsShowTheirFigures_data() {
         << QStringList{"۱,۰۰۰,۰۰۰ تومان ایران", "۲ دلار آمریکا"} << true << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("a rate missing")
         << cmlMethod("M", "م", mixed, {{"FinalCurrency", "USD"}, {"AdjustPercent", -2.5}}) << ""
-        << "" << QStringList{"۹۷۵,۰۰۰ تومان ایران", "۱.۹۵ دلار آمریکا"} << true << "کاهش کلی|−۲.۵٪" << 0.0;
+        << "" << QStringList{"۹۷۵,۰۰۰ تومان ایران", "۱٫۹۵ دلار آمریکا"} << true << "کاهش کلی|\u200E-۲٫۵٪" << 0.0;
     QTest::newRow("final toman, items only in euro")
         << cmlMethod("M", "م", Json::array({cmlItem("الف", "EUR", 30)}), {{"FinalCurrency", "IRT"}}) << "۳۰"
         << "یورو" << QStringList() << false << "درصد کلی|بدون تعدیل" << 0.0;
@@ -250,7 +250,7 @@ void CostMethodListTest::cardsShowTheirFigures_data() {
         << false << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("a half stays in the column")
         << cmlMethod("M", "م", Json::array({cmlItem("الف", "IRT", 12.5), cmlItem("ب", "USD", 1)})) << "" << ""
-        << QStringList{"۱۲.۵ تومان ایران", "۱ دلار آمریکا"} << false << "درصد کلی|بدون تعدیل" << 0.0;
+        << QStringList{"۱۲٫۵ تومان ایران", "۱ دلار آمریکا"} << false << "درصد کلی|بدون تعدیل" << 0.0;
     QTest::newRow("a disabled and a blank item add nothing")
         << cmlMethod("M", "م",
                      Json::array({cmlItem("الف", "IRT", 100), cmlItem("ب", "IRT", 900, false), cmlItem("  ", "IRT", 50)}))
@@ -312,7 +312,7 @@ void CostMethodListTest::chipsStopAtTheLimitOfTheForm() {
     const QStringList labels = cmlTexts(shown, "chip");
     QCOMPARE(labels.size(), chips);
     // The quantity in Persian digits, the unit as stored but trimmed.
-    QCOMPARE(labels.first(), QStringLiteral("قلم1 × ۲.۵ متر"));
+    QCOMPARE(labels.first(), QStringLiteral("قلم1 × ۲٫۵ متر"));
     QCOMPARE(labels.at(1), QStringLiteral("قلم2"));
     QCOMPARE(cmlText(shown, "more"), more);
     QCOMPARE(shown->findChild<LedgerBadge*>(QStringLiteral("itemsBadge"))->shownText(), QStringLiteral("۱۰ قلم"));

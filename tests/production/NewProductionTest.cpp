@@ -569,14 +569,19 @@ void NewProductionTest::picturesForTheDocs() {
     page->chooseProduct(QStringLiteral("OUT"));
     page->multiplierField()->setText(QStringLiteral("40"));
     addExpence(page, QStringLiteral("برق"), QStringLiteral("1250000"));
-    for (const bool dark : {false, true}) {
-        AppTheme::setDarkMode(dark);
-        page->chooseMaterials(QStringLiteral("WHS_CENTRAL")); // redraws in the theme
-        settle();
-        const QImage image = screens->window->grab().toImage();
-        for (const QString& folder : folders)
-            QVERIFY(image.save(folder + QStringLiteral("/new-production-shortage") +
-                               (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+    // Wide, and at a phone's width (the short cancel label, the shortage line whole).
+    for (const auto& [size, name] : {std::pair{QSize(1240, 900), "/new-production-shortage"},
+                                     std::pair{QSize(420, 900), "/new-production-narrow"}}) {
+        screens->window->resize(size);
+        for (const bool dark : {false, true}) {
+            AppTheme::setDarkMode(dark);
+            page->chooseMaterials(QStringLiteral("WHS_CENTRAL")); // redraws in the theme
+            settle();
+            const QImage image = screens->window->grab().toImage();
+            for (const QString& folder : folders)
+                QVERIFY(image.save(folder + QLatin1String(name) +
+                                   (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        }
     }
     AppTheme::setDarkMode(false);
 }

@@ -84,6 +84,7 @@ class RatesPagesTest : public QObject {
     void aCancelledAddedUnitStaysListed();
     void theCurrencyListIsTheDialogsOnlyScroller_data();
     void theCurrencyListIsTheDialogsOnlyScroller();
+    void theCurrencyListReadsInBothThemes();
     void rowsTellUseAndSourceAndOfferDeletionOnlyWhenUnused();
     void theAddressIsStoredWhenTypingPausesOrThePanelCloses();
     void nothingIsCalledSavedThatWasNotStored();
@@ -363,6 +364,24 @@ void RatesPagesTest::aCancelledAddedUnitStaysListed() {
     QTRY_VERIFY(panel->addedUnits().isEmpty());
 }
 
+// The units to add are written in the theme's text colour: in the dark
+// theme not black on the dark dialog.
+void RatesPagesTest::theCurrencyListReadsInBothThemes() {
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        click(openPanel(), "addCurrency");
+        QTRY_VERIFY(openDialog());
+        auto* list = openDialog()->findChild<QListWidget*>("currencyChoices");
+        QVERIFY(list);
+        list->ensurePolished();
+        QCOMPARE(list->palette().color(QPalette::Text), AppTheme::current().text());
+        QTest::keyClick(openDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!openDialog());
+        nav_->pop();
+    }
+    AppTheme::setDarkMode(false);
+}
+
 void RatesPagesTest::rowsTellUseAndSourceAndOfferDeletionOnlyWhenUnused() {
     await(Database::bankCTRL().write("BanksList", withCurrency("Currency", "USD")));
     await(rates().setRate("USD", 42000));
@@ -556,6 +575,22 @@ void RatesPagesTest::screens() {
         for (const QString& folder : folders)
             QVERIFY(image.save(folder + QStringLiteral("/rates-panel") +
                                (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        nav_->pop();
+    }
+    // The add-currency dialog: its list the only scroller, as wide as the dialog.
+    window_->resize(1280, 800);
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        click(openPanel(), "addCurrency");
+        QTRY_VERIFY(openDialog());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QImage image = openDialog()->grab().toImage();
+        for (const QString& folder : folders)
+            QVERIFY(image.save(folder + QStringLiteral("/rates-add-currency-dialog") +
+                               (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        QTest::keyClick(openDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!openDialog());
         nav_->pop();
     }
     AppTheme::setDarkMode(false);

@@ -207,7 +207,8 @@ void PersonsReportTest::columnsAddUpEachPersonsDocuments() {
     QCOMPARE(prtShown(report, QStringLiteral("بهرام"), kPrtGroup), QStringLiteral("—"));
     // More returned than sold: shown with its minus sign.
     QCOMPARE(prtRow(report, QStringLiteral("سارا"))->sell, -300.0);
-    QCOMPARE(prtShown(report, QStringLiteral("سارا"), kPrtSell), prtFa("-300"));
+    // The minus on the figure's left, as in the documents.
+    QCOMPARE(prtShown(report, QStringLiteral("سارا"), kPrtSell), QStringLiteral("\u200E-۳۰۰"));
 
     // Vouchers: typed Persian digits count whole, an unreadable price 0, a
     // bounced or voided cheque nothing, a pending and an endorsed one their

@@ -963,6 +963,23 @@ class StoragePanelTest : public QObject {
             nav_->push(new StoragePage::Page);
             QCoreApplication::processEvents();
             save(window_->grab().toImage(), QStringLiteral("storage-panel-server"), dark);
+            // The server card at a common laptop's size, its login block and buttons whole.
+            window_->resize(1200, 800);
+            QCoreApplication::processEvents();
+            save(window_->grab().toImage(), QStringLiteral("storage-panel-server-laptop"), dark);
+            window_->resize(1000, 1500);
+            nav_->pop();
+        }
+        // Back to the files, which hold books: how to go on, each choice whole.
+        window_->resize(1200, 800);
+        for (const bool dark : {false, true}) {
+            AppTheme::setDarkMode(dark);
+            QCoro::Task<void> back = showPanel()->switchStorage(StorageKind::files);
+            QTRY_VERIFY_WITH_TIMEOUT(spDialogWith(QStringLiteral("استفاده از اطلاعات موجود")), 15000);
+            QCoreApplication::processEvents();
+            save(spOpenDialog()->grab().toImage(), QStringLiteral("storage-continue-dialog"), dark);
+            QVERIFY(spAnswer(QStringLiteral("انصراف")));
+            await(std::move(back));
             nav_->pop();
         }
         AppTheme::setDarkMode(false);

@@ -555,6 +555,17 @@ void SettingTest::shootsEveryTab() {
     QVERIFY(page.arrangementChoice()->chips());
     QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-appearance-narrow"),
                                  [] { QCoreApplication::processEvents(); }));
+    // The server card at a laptop's size; the logo box with no logo yet, its
+    // drop text reading right to left.
+    page.resize(1200, 800);
+    page.selectTab(tabs[names.indexOf(QStringLiteral("storage"))]);
+    QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-storage-laptop"),
+                                 [] { QCoreApplication::processEvents(); }));
+    await(mainCTRL().writeSetting(QStringLiteral("logoPath"), Json("")));
+    page.resize(1200, 1100); // down to the logo box
+    page.selectTab(tabs[names.indexOf(QStringLiteral("business"))]);
+    QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-business-no-logo"),
+                                 [] { QCoreApplication::processEvents(); }));
     // The offscreen platform says this whenever a window's size hints change,
     // as they do when a theme switch makes the controls again.
     catcher.warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));

@@ -1,5 +1,6 @@
 #include "support/AnimationClock.h"
 #include "WidgetTestTypes.h"
+#include "core/AmountText.h"
 #include "widgets/AppFonts.h"
 #include "widgets/LedgerStat.h"
 #include "widgets/LedgerUi.h"
@@ -281,7 +282,7 @@ void LedgerElementsTest::signedAmountShowsItsSignLeftToRight() {
     amount->resize(amount->sizeHint() + QSize(60, 0)); // more room than it needs
 
     QCOMPARE(amount->sign(), sign);
-    QCOMPARE(amount->numberText(), number);
+    QCOMPARE(amount->numberText(), AmountText::localizeFigure(number)); // Persian figures in any font
     QCOMPARE(amount->colour(), colour.isValid() ? colour : QColor(0xFF123456));
     const QRectF icon = amount->iconRect();
     const QRectF text = amount->numberRect();

@@ -1,3 +1,4 @@
+#include "core/AmountText.h"
 #include "widgets/ReportRangeBar.h"
 #include "WidgetTestTypes.h"
 
@@ -251,7 +252,7 @@ void ReportElementsTest::reportLineShowsItsFigureAtTheEnd() {
     if (amount) {
         QVERIFY(line->amount());
         QCOMPARE(line->amount()->sign(), sign);
-        QCOMPARE(line->amount()->numberText(), shown);
+        QCOMPARE(line->amount()->numberText(), AmountText::localizeFigure(shown));
     } else {
         QVERIFY(!line->amount());
         QCOMPARE(line->valueText()->text(), shown);
@@ -273,7 +274,7 @@ void ReportElementsTest::heroFigureShrinksToFitButNeverGrows() {
     QCoreApplication::processEvents();
     QCOMPARE(hero->figureScale(), 1.0);
     QCOMPARE(hero->amount()->sign(), SignedAmount::Sign::minus);
-    QCOMPARE(hero->amount()->numberText(), QStringLiteral("98,765,432,110"));
+    QCOMPARE(hero->amount()->numberText(), QStringLiteral("۹۸,۷۶۵,۴۳۲,۱۱۰"));
     page.resize(240, 200);
     QCoreApplication::processEvents();
     QVERIFY(hero->figureScale() < 1.0);

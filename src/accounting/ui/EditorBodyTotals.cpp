@@ -110,11 +110,11 @@ void EditorBody::refreshTotals(const std::vector<InvoiceTotalsTable::Line>& line
     for (const InvoiceTotalsTable::Line& entry : lines) {
         QLabel* amount = nullptr;
         if (fast()) {
-            amount = plainLabel(AmountText::localizeDigits(entry.amount));
+            amount = plainLabel(AmountText::localizeFigure(entry.amount));
             amount->setStyleSheet(border);
         } else {
             // Large amounts get smaller to stay whole in their cell.
-            amount = new ShrinkingLabel(AmountText::localizeDigits(entry.amount), 13, 8);
+            amount = new ShrinkingLabel(AmountText::localizeFigure(entry.amount), 13, 8);
             amount->setFont(factorStyle(13, 700));
             amount->setStyleSheet(QStringLiteral("border:1px solid #BDBDBD;padding:2px;"));
         }

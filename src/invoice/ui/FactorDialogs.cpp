@@ -51,6 +51,14 @@ QLineEdit* amountInput(const QString& text, qreal size) {
     return field;
 }
 
+// A field the dialog also writes its figures into, beside the ones it shows:
+// they read as the shown ones do.
+QLineEdit* figureInput(const QString& text, qreal size) {
+    QLineEdit* field = amountInput(text, size);
+    field->setValidator(shownPriceInputFormatters());
+    return field;
+}
+
 QLineEdit* textInput(const QString& text, const QString& placeholder) {
     auto* field = new QLineEdit(text);
     field->setPlaceholderText(placeholder);
@@ -479,8 +487,9 @@ QCoro::Task<std::optional<FactorVoucherAnswer>> showFactorVoucherDialog(QWidget*
 // ---------------------------------------------------------------- VAT
 
 QString factorVatLabel(const InvoiceController& controller) {
-    return controller.vatEnabled ? QStringLiteral("ارزش افزوده ") + InvoiceController::vatRateLabel(controller.vatRate)
-                                 : QStringLiteral("مالیات");
+    return controller.vatEnabled
+               ? AmountText::localizeFigure(QStringLiteral("ارزش افزوده ") + InvoiceController::vatRateLabel(controller.vatRate))
+               : QStringLiteral("مالیات");
 }
 
 FactorVatDialog::FactorVatDialog(InvoiceController& controller, QColor accent, QWidget* parent)
@@ -507,7 +516,7 @@ FactorVatDialog::FactorVatDialog(InvoiceController& controller, QColor accent, Q
     m_rateRow = new QWidget;
     auto* rateRow = new QHBoxLayout(m_rateRow);
     rateRow->setContentsMargins(0, 0, 0, 0);
-    m_rateField = amountInput(AmountText::formatShown(m_rate), 16);
+    m_rateField = figureInput(AmountText::formatShown(m_rate), 16);
     m_rateField->setObjectName(QStringLiteral("vat-rate"));
     m_rateField->setFixedWidth(130);
     connect(m_rateField, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -606,8 +615,8 @@ void FactorVatDialog::refresh() {
     const double taxable = m_controller.taxableAmount();
     const double vat = m_enabled ? InvoiceController::computeVat(taxable, m_controller.factorMoneyUnit, m_rate) : 0;
     m_taxable->setText(AmountText::formatShown(taxable));
-    m_vatLabel->setText(
-        (QStringLiteral("مالیات ") + (m_enabled ? InvoiceController::vatRateLabel(m_rate) : QString())).trimmed());
+    m_vatLabel->setText(AmountText::localizeFigure(
+        (QStringLiteral("مالیات ") + (m_enabled ? InvoiceController::vatRateLabel(m_rate) : QString())).trimmed()));
     m_vat->setText(AmountText::formatShown(vat));
     m_total->setText(AmountText::formatShown(DecimalMath::decAdd(taxable, vat)));
 }
@@ -641,9 +650,9 @@ FactorDiscountDialog::FactorDiscountDialog(InvoiceController& controller, QColor
     column->setSpacing(12);
 
     const QString unit = moneyLabel(controller.factorMoneyUnit);
-    m_percent = amountInput(m_amount != 0 ? AmountText::formatShown(percentOf(m_amount)) : QString(), 17);
+    m_percent = figureInput(m_amount != 0 ? AmountText::formatShown(percentOf(m_amount)) : QString(), 17);
     m_percent->setObjectName(QStringLiteral("discount-percent"));
-    m_amountField = amountInput(m_amount != 0 ? AmountText::formatShown(m_amount) : QString(), 17);
+    m_amountField = figureInput(m_amount != 0 ? AmountText::formatShown(m_amount) : QString(), 17);
     m_amountField->setObjectName(QStringLiteral("discount-amount"));
     auto* fields = new QHBoxLayout;
     fields->addWidget(labelled(QStringLiteral("درصد ٪"), m_percent), 2, Qt::AlignTop);

@@ -217,6 +217,7 @@ class FactorDiscountDialog final : public QWidget {
     QList<QAbstractButton*> percentChips() const { return m_chips; }
     QString baseText() const;
     QString afterText() const;
+    QLabel* afterLabel() const { return m_after; }
     // Why "ثبت" is refused now; empty when it is not.
     QString refusal() const;
     QLabel* refusalLabel() const { return m_refusal; }

@@ -85,7 +85,7 @@ QString fieldText(double value, bool grouped) {
 }
 
 QString fa(const QString& text) {
-    return AmountText::localizeDigits(text);
+    return AmountText::localizeFigure(text);
 }
 
 QString money(double amount, bool dashForZero) {

@@ -65,7 +65,8 @@ inline constexpr char32_t kDeleteIcon = 0xE872;   // delete
 inline constexpr char32_t kPersonIcon = 0xE7FD;   // person
 inline constexpr char32_t kSearchIcon = 0xE8B6;   // search
 
-// Figures in running text: ASCII digits as Persian ones.
+// Figures in running text as the screens show them: Persian digits, the
+// Persian decimal separator, the minus on the figure's left.
 QString fa(const QString& text);
 // A whole amount with separators in Persian digits ("—" for exactly 0 when `dashForZero`).
 QString money(double amount, bool dashForZero = false);

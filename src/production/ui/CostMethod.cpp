@@ -68,7 +68,7 @@ constexpr char32_t kCmeExpandMore = 0xE5CF;  // expand_more
 
 bool cmeDark() { return AppTheme::current().isDark(); }
 QColor cmeMuted() { return AppTheme::current().onSurfaceVariant(); }
-QString cmeShown(const QString& ascii) { return AmountText::localizeDigits(ascii); }
+QString cmeShown(const QString& ascii) { return AmountText::localizeFigure(ascii); }
 
 // A stored number as plain text; 0 when absent.
 QString cmePlain(const Json& value) {

@@ -69,7 +69,7 @@ QColor cmlEditTone() { return LedgerTones::of().purchases(); }
 QColor cmlMuted() { return AppTheme::current().onSurfaceVariant(); }
 LedgerTones cmlTones() { return LedgerTones::of(); }
 
-QString cmlShown(const QString& ascii) { return AmountText::localizeDigits(ascii); }
+QString cmlShown(const QString& ascii) { return AmountText::localizeFigure(ascii); }
 QString cmlCurrencyName(const QString& code) { return CostMethod::currencyName(code); }
 
 JsonHold cmlList(const char* key) {
@@ -583,11 +583,11 @@ QWidget* CostMethodList::adjustPill(double percent) {
     QColor colour = cmlMuted();
     if (percent > 0) {
         caption = QStringLiteral("افزوده کلی");
-        value = QStringLiteral("+") + cmlShown(AmountText::formatNumber(percent)) + QStringLiteral("٪");
+        value = QStringLiteral("+") + AmountText::formatShown(percent) + QStringLiteral("٪");
         colour = tones.inflow();
     } else if (percent < 0) {
         caption = QStringLiteral("کاهش کلی");
-        value = QStringLiteral("\u2212") + cmlShown(AmountText::formatNumber(-percent)) + QStringLiteral("٪");
+        value = AmountText::formatShown(percent) + QStringLiteral("٪");
         colour = tones.outflow();
     }
     auto* pill = new QFrame;

@@ -106,8 +106,7 @@ QString stockText(const Json& product) {
     if (!Database::productTracksStock(product))
         return ProductList::_isService(product) ? QStringLiteral("بدون موجودی") : QStringLiteral("ردیابی نمی‌شود");
     const double stock = ProductList::_stock(product);
-    QString text = AmountText::formatShown(std::abs(stock));
-    if (stock < 0) text = QStringLiteral("−") + text;
+    QString text = AmountText::formatShown(stock);
     const QString unit = ProductList::_unitName(product);
     if (!unit.isEmpty() && unit != QStringLiteral("-")) text += QLatin1Char(' ') + unit;
     return text;

@@ -382,6 +382,13 @@ QCoro::Task<void> ExchangeRatesPanel::addCurrency() {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     list->setMinimumSize(0, 160);
+    // The theme's text on the dialog's surface, rows with room to tap.
+    const AppTheme& theme = AppTheme::current();
+    list->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; color: %1; outline: none; }"
+                       "QListWidget::item { padding: 8px 10px; border-radius: 8px; }"
+                       "QListWidget::item:selected, QListWidget::item:hover { background: %2; color: %1; }")
+            .arg(theme.text().name(), ElementStyle::hexWithAlpha(accent(), 40)));
     for (const auto& [code, unit] : Database::theMoniesUnit().items()) {
         const QString id = QString::fromStdString(code);
         if (ExchangeRates::isIranianUnit(id) || relevant.contains(id) || m_added.contains(id)) continue;
