@@ -521,7 +521,8 @@ TEST_F(PgMirrorTest, ACommitSettlingWhileTheOutboxIsEncodedLeavesTheStoredOutbox
 
 // The writes of one batch wait in the outbox as one group and are sent again
 // as one: when the server refuses any of them, for another computer's change
-// or for what it holds, the whole group is set aside and the rest commits.
+// or for what it holds, the whole group is set aside and the rest commits;
+// a group the server holds already (its commit's answer lost) is stored.
 // Entries of an older outbox carry no group and are sent one by one.
 TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
     struct Case {
@@ -529,13 +530,15 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
         bool keepGroups;
         bool bankChangedElsewhere;
         bool voucherHoldsNul;
+        bool groupOnServer;
         std::set<std::string> aside;
         int voucherOnServer;
     };
     const Case cases[] = {
-        {"another computer changed the bank movement", true, true, false, {"v", "b"}, 1},
-        {"an older outbox, without groups", false, true, false, {"b"}, 2},
-        {"the voucher holds U+0000", true, false, true, {"v", "b"}, 1},
+        {"another computer changed the bank movement", true, true, false, false, {"v", "b"}, 1},
+        {"an older outbox, without groups", false, true, false, false, {"b"}, 2},
+        {"the voucher holds U+0000", true, false, true, false, {"v", "b"}, 1},
+        {"the server holds the group already", true, false, false, true, {}, 2},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -584,6 +587,13 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
             await(other->load(kMirrorMain));
             await(other->writeSlices(kMirrorMain, pgSlices(b.c_str(), 0, Json(5))));
         }
+        if (c.groupOnServer) {
+            auto other = plain();
+            await(other->load(kMirrorSell));
+            await(other->load(kMirrorMain));
+            await(other->writeSlices(kMirrorSell, pgSlices(v.c_str(), 0, Json(2))));
+            await(other->writeSlices(kMirrorMain, pgSlices(b.c_str(), 0, Json(2))));
+        }
 
         auto second = connect(copy);
         std::set<std::string> aside;
@@ -595,7 +605,9 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
         auto check = plain();
         EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorSell)), v.c_str())), pgSame(c.voucherOnServer));
         EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorMain)), b.c_str())),
-                  pgSame(c.bankChangedElsewhere ? 5 : 1));
+                  pgSame(c.bankChangedElsewhere ? 5
+                         : c.groupOnServer      ? 2
+                                                : 1));
         EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorMain)), z.c_str())), pgSame(2))
             << "the change outside the group commits";
         await(second->close());
