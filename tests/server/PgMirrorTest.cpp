@@ -410,6 +410,47 @@ TEST_F(PgMirrorTest, AReplayedWriteTheServerHoldsAlreadyCountsAsStored) {
     }
 }
 
+// A write of a list made while the list's previous write is still committing
+// goes on from that commit's rows. When its own commit is then cut, its
+// replay is checked against those rows: the records the first commit wrote
+// are this computer's, not another's, and the later list is stored, not set
+// aside.
+TEST_F(PgMirrorTest, AWriteMadeWhileItsListCommitsIsReplayedFromThatCommitsRows) {
+    const Json one = Json::array({pgRec("a")});
+    const Json two = Json::array({pgRec("a"), pgRec("b")});
+    const Json three = Json::array({pgRec("a"), pgRec("b"), pgRec("c")});
+    auto a = connect(mirror());
+    await(a->writeSlices(kMirrorSell, pgSlices("L", 1403, one)));
+    // The second list's commit holds until the third is written; the
+    // third's commit is cut by the server's crash.
+    auto gate = std::make_shared<Completion>();
+    int commits = 0;
+    PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
+        if (++commits == 1)
+            co_await Completion::wait(gate);
+        else
+            server().kill();
+    };
+    QCoro::Task<void> second = a->writeSlices(kMirrorSell, pgSlices("L", 1403, two));
+    while (commits == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoro::Task<void> third = a->writeSlices(kMirrorSell, pgSlices("L", 1403, three));
+    gate->finish();
+    await(std::move(second));
+    EXPECT_TRUE(failureOf(std::move(third)));
+    PgBackend::afterCipherCheck = nullptr;
+    await(a->close());
+    a.reset();
+    server().start();
+    restart();
+
+    auto b = connect(mirror());
+    EXPECT_TRUE(b->conflictedUnsent().empty()) << "the first commit's records read as another computer's";
+    EXPECT_EQ(b->mirror()->outboxSize(), 0);
+    EXPECT_EQ(pgSame(pgSliceOf(await(plain()->load(kMirrorSell)), "L", 1403)), pgSame(three));
+    await(b->close());
+}
+
 // A link that goes silent: the write's statement runs out of time and waits
 // in the outbox; the heartbeat finds both connections dead, and the next
 // write goes over a new connection once the link answers again.
