@@ -568,7 +568,17 @@ void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::
         for (const auto& p : batch)
             for (const auto& [address, seq] : p->seqs) {
                 auto entry = m_outbox.find(address);
-                if (entry != m_outbox.end() && entry->second.seq <= seq) m_outbox.erase(entry);
+                if (entry == m_outbox.end()) continue;
+                if (entry->second.seq <= seq) {
+                    m_outbox.erase(entry);
+                } else if (!failure) {
+                    // A later write of the slice waits still: it goes on from
+                    // the rows just stored, and so must its replay, or the
+                    // rows this commit wrote would read as another computer's.
+                    const auto known = m_known.find(address);
+                    entry->second.base =
+                        std::make_shared<const KnownRows>(known == m_known.end() ? KnownRows{} : known->second);
+                }
             }
     }
     // A failed write is saved at once; a stored outbox (or one being stored

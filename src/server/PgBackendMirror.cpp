@@ -247,19 +247,31 @@ std::optional<PgBackend::KnownRows> rowsHolding(const UnsentEntry& entry, const 
 
 QCoro::Task<bool> PgBackend::storedAlready(std::vector<UnsentEntry> entries) {
     std::vector<std::vector<ReadRow>> read(entries.size());
+    // The rows of every entry's slice in one read, each row tagged with its
+    // entry's place.
+    PgParams p;
+    p[QStringLiteral("phone")] = m_phone;
+    PgTextArray sections, keys;
+    std::vector<int> years;
+    for (const UnsentEntry& entry : entries) {
+        sections.emplace_back(entry.section);
+        keys.emplace_back(entry.key);
+        years.push_back(entry.year);
+    }
+    p[QStringLiteral("s")] = std::move(sections);
+    p[QStringLiteral("k")] = std::move(keys);
+    p[QStringLiteral("y")] = std::move(years);
     std::function<QCoro::Task<void>()> task = [&]() -> QCoro::Task<void> {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            PgParams p;
-            p[QStringLiteral("phone")] = m_phone;
-            p[QStringLiteral("s")] = entries[i].section;
-            p[QStringLiteral("k")] = entries[i].key;
-            p[QStringLiteral("y")] = entries[i].year;
-            const PgResult r = co_await m_conn->exec(
-                QStringLiteral("SELECT rid, pos, value::text, updated_at FROM tovinel_rows WHERE phone = @phone "
-                               "AND section = @s AND key = @k AND year = @y"),
-                p);
-            for (int j = 0; j < r.rows(); ++j)
-                read[i].push_back({r.text(j, 0), r.toDouble(j, 1), r.bytes(j, 2).toStdString(), r.toMoment(j, 3)});
+        const PgResult r = co_await m_conn->exec(
+            QStringLiteral("SELECT u.i::int4, t.rid, t.pos, t.value::text, t.updated_at FROM unnest(@s::_text, "
+                           "@k::_text, @y::_int4) WITH ORDINALITY AS u(s, k, y, i) JOIN tovinel_rows t ON "
+                           "t.phone = @phone AND t.section = u.s AND t.key = u.k AND t.year = u.y"),
+            p);
+        for (int j = 0; j < r.rows(); ++j) {
+            const qint64 at = r.toInt(j, 0) - 1;
+            if (at < 0 || at >= static_cast<qint64>(entries.size())) continue;
+            read[static_cast<std::size_t>(at)].push_back(
+                {r.text(j, 1), r.toDouble(j, 2), r.bytes(j, 3).toStdString(), r.toMoment(j, 4)});
         }
     };
     co_await serial(std::move(task));

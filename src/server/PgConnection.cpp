@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -223,6 +224,10 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::openDirect(PgConnectOpt
 PgConnection::~PgConnection() {
     // A statement still waiting is not resumed into a connection being destroyed.
     m_waiter.reset();
+    // Those waiting for their turn fail, on a later turn of the loop, once
+    // the connection is gone.
+    for (const std::shared_ptr<Completion>& turn : std::exchange(m_queue, {}))
+        QTimer::singleShot(0, qApp, [turn] { turn->finish(); });
     close();
     if (m_deadline) {
         m_deadline->stop();
@@ -404,7 +409,11 @@ QCoro::Task<void> PgConnection::acquire() {
     }
     auto turn = std::make_shared<Completion>();
     m_queue.push_back(turn);
+    // The connection may be destroyed while this statement waits its turn:
+    // the turn then ends with the connection, never inside it.
+    QPointer<PgConnection> alive(this);
     co_await Completion::wait(turn);
+    if (!alive) throw ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed");
 }
 
 void PgConnection::release() {

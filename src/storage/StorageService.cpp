@@ -336,11 +336,14 @@ QCoro::Task<std::shared_ptr<SliceBackend>> StorageService::connect(QString folde
 
     c.phone = phone;
     c.folder = folder;
-    if (writable(c.backend))
+    if (writable(c.backend)) {
         co_await resendHeldWrites();
-    else if (std::any_of(s.held.begin(), s.held.end(),
-                         [&](const Held& h) { return h.store && h.phone == phone; }))
+        // What read-only mode counted as unsent has been sent again since.
+        c.setUnsent(c.backend->unsentCount().value_or(0));
+    } else if (std::any_of(s.held.begin(), s.held.end(),
+                           [&](const Held& h) { return h.store && h.phone == phone; })) {
         c.setSaveError(kHeldText);
+    }
 
     const auto pg = serverBackend();
     if (pg && !pg->conflictedUnsent().empty()) co_await _setAside(pg->conflictedUnsent(), phone);
@@ -474,6 +477,7 @@ bool StorageService::leaveViewer() {
     auto pg = serverBackend();
     if (!pg || state().booksApart) return false;
     pg->setReadOnly(false);
+    c.setUnsent(pg->unsentCount().value_or(0));
     c.setViewer(false);
     [](std::shared_ptr<PostgresBackend> backend) -> QCoro::Task<void> {
         try {

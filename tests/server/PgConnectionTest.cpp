@@ -285,6 +285,31 @@ TEST_F(PgConnectionTest, ATransactionHoldsTheQueueAndRollsBackOnFailure) {
     EXPECT_EQ(c->quoteIdentifier(QStringLiteral("a\"b")), "\"a\"\"b\"");
 }
 
+// A statement waiting its turn while the connection is destroyed (the
+// notice connection is let go with a probe queued on it) fails as out of
+// reach instead of running inside the destroyed connection.
+TEST_F(PgConnectionTest, AStatementWaitingItsTurnFailsWhenTheConnectionIsDestroyed) {
+    std::unique_ptr<PgConnection> c = open();
+    auto gate = std::make_shared<Completion>();
+    QCoro::Task<void> holding = c->transaction([gate](PgTransaction&) -> QCoro::Task<void> {
+        co_await Completion::wait(gate);
+    });
+    QCoro::Task<PgResult> waiting = c->exec(QStringLiteral("SELECT 1"));
+    QCoro::Task<PgResult> later = c->exec(QStringLiteral("SELECT 2"));
+    // Destroyed as soon as the holder lets the queue go, before the next in
+    // line resumes.
+    QCoro::Task<void> closing = [](QCoro::Task<void> held, std::unique_ptr<PgConnection>& connection)
+        -> QCoro::Task<void> {
+        co_await std::move(held);
+        connection.reset();
+    }(std::move(holding), c);
+    gate->finish();
+    await(std::move(closing));
+    EXPECT_FALSE(c);
+    EXPECT_THROW(await(std::move(waiting)), ServerOutOfReach);
+    EXPECT_THROW(await(std::move(later)), ServerOutOfReach);
+}
+
 TEST_F(PgConnectionTest, TlsIsUsedExactlyWhenTheSettingsAskForIt) {
     server().enableTls();
     for (const bool ssl : {true, false}) {

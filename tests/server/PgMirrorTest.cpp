@@ -410,6 +410,47 @@ TEST_F(PgMirrorTest, AReplayedWriteTheServerHoldsAlreadyCountsAsStored) {
     }
 }
 
+// A write of a list made while the list's previous write is still committing
+// goes on from that commit's rows. When its own commit is then cut, its
+// replay is checked against those rows: the records the first commit wrote
+// are this computer's, not another's, and the later list is stored, not set
+// aside.
+TEST_F(PgMirrorTest, AWriteMadeWhileItsListCommitsIsReplayedFromThatCommitsRows) {
+    const Json one = Json::array({pgRec("a")});
+    const Json two = Json::array({pgRec("a"), pgRec("b")});
+    const Json three = Json::array({pgRec("a"), pgRec("b"), pgRec("c")});
+    auto a = connect(mirror());
+    await(a->writeSlices(kMirrorSell, pgSlices("L", 1403, one)));
+    // The second list's commit holds until the third is written; the
+    // third's commit is cut by the server's crash.
+    auto gate = std::make_shared<Completion>();
+    int commits = 0;
+    PgBackend::afterCipherCheck = [&]() -> QCoro::Task<void> {
+        if (++commits == 1)
+            co_await Completion::wait(gate);
+        else
+            server().kill();
+    };
+    QCoro::Task<void> second = a->writeSlices(kMirrorSell, pgSlices("L", 1403, two));
+    while (commits == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoro::Task<void> third = a->writeSlices(kMirrorSell, pgSlices("L", 1403, three));
+    gate->finish();
+    await(std::move(second));
+    EXPECT_TRUE(failureOf(std::move(third)));
+    PgBackend::afterCipherCheck = nullptr;
+    await(a->close());
+    a.reset();
+    server().start();
+    restart();
+
+    auto b = connect(mirror());
+    EXPECT_TRUE(b->conflictedUnsent().empty()) << "the first commit's records read as another computer's";
+    EXPECT_EQ(b->mirror()->outboxSize(), 0);
+    EXPECT_EQ(pgSame(pgSliceOf(await(plain()->load(kMirrorSell)), "L", 1403)), pgSame(three));
+    await(b->close());
+}
+
 // A link that goes silent: the write's statement runs out of time and waits
 // in the outbox; the heartbeat finds both connections dead, and the next
 // write goes over a new connection once the link answers again.
@@ -521,7 +562,8 @@ TEST_F(PgMirrorTest, ACommitSettlingWhileTheOutboxIsEncodedLeavesTheStoredOutbox
 
 // The writes of one batch wait in the outbox as one group and are sent again
 // as one: when the server refuses any of them, for another computer's change
-// or for what it holds, the whole group is set aside and the rest commits.
+// or for what it holds, the whole group is set aside and the rest commits;
+// a group the server holds already (its commit's answer lost) is stored.
 // Entries of an older outbox carry no group and are sent one by one.
 TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
     struct Case {
@@ -529,13 +571,15 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
         bool keepGroups;
         bool bankChangedElsewhere;
         bool voucherHoldsNul;
+        bool groupOnServer;
         std::set<std::string> aside;
         int voucherOnServer;
     };
     const Case cases[] = {
-        {"another computer changed the bank movement", true, true, false, {"v", "b"}, 1},
-        {"an older outbox, without groups", false, true, false, {"b"}, 2},
-        {"the voucher holds U+0000", true, false, true, {"v", "b"}, 1},
+        {"another computer changed the bank movement", true, true, false, false, {"v", "b"}, 1},
+        {"an older outbox, without groups", false, true, false, false, {"b"}, 2},
+        {"the voucher holds U+0000", true, false, true, false, {"v", "b"}, 1},
+        {"the server holds the group already", true, false, false, true, {}, 2},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -584,6 +628,13 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
             await(other->load(kMirrorMain));
             await(other->writeSlices(kMirrorMain, pgSlices(b.c_str(), 0, Json(5))));
         }
+        if (c.groupOnServer) {
+            auto other = plain();
+            await(other->load(kMirrorSell));
+            await(other->load(kMirrorMain));
+            await(other->writeSlices(kMirrorSell, pgSlices(v.c_str(), 0, Json(2))));
+            await(other->writeSlices(kMirrorMain, pgSlices(b.c_str(), 0, Json(2))));
+        }
 
         auto second = connect(copy);
         std::set<std::string> aside;
@@ -595,7 +646,9 @@ TEST_F(PgMirrorTest, AReplayedGroupIsStoredOrSetAsideWhole) {
         auto check = plain();
         EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorSell)), v.c_str())), pgSame(c.voucherOnServer));
         EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorMain)), b.c_str())),
-                  pgSame(c.bankChangedElsewhere ? 5 : 1));
+                  pgSame(c.bankChangedElsewhere ? 5
+                         : c.groupOnServer      ? 2
+                                                : 1));
         EXPECT_EQ(pgSame(pgSliceOf(await(check->load(kMirrorMain)), z.c_str())), pgSame(2))
             << "the change outside the group commits";
         await(second->close());

@@ -303,6 +303,8 @@ class ServerOutageTest : public QObject {
         const unsigned seed = qEnvironmentVariableIsSet("TOVINEL_OUTAGE_SEED")
                                   ? qEnvironmentVariableIntValue("TOVINEL_OUTAGE_SEED")
                                   : 72u;
+        // Printed first: a failure names the seed that repeats it.
+        qInfo().noquote() << "seed" << seed;
         std::mt19937 random(seed);
         std::vector<Outage> plan;
         for (int i = 0; i < 5; ++i)
@@ -429,19 +431,22 @@ class ServerOutageTest : public QObject {
             if (key == "PersonsList")
                 for (const auto& [year, slice] : years) onServer << outageTagsOf(slice.value);
         QCOMPARE(onServer, kept);
-        QVERIFY(outageWait(
+        QVERIFY2(outageWait(
             [&] {
                 if (other.persons == kept) return true;
                 other.persons.reset();
                 other.send("report");
                 return outageWait([&] { return other.persons.has_value(); }, 2000) && other.persons == kept;
             },
-            20000));
+            20000),
+            qPrintable(QStringLiteral("seed %1: the other computer shows %2")
+                           .arg(seed)
+                           .arg(other.persons ? other.persons->join(QLatin1Char(' ')) : QStringLiteral("nothing"))));
         // Nothing set aside on either.
         if (!c.setAsidePath().isEmpty()) {
             QFile aside(c.setAsidePath());
             aside.open(QIODevice::ReadOnly);
-            QFAIL(qPrintable(QStringLiteral("set aside: ") + QString::fromUtf8(aside.readAll())));
+            QFAIL(qPrintable(QStringLiteral("seed %1: set aside: ").arg(seed) + QString::fromUtf8(aside.readAll())));
         }
         other.send("quit");
         QVERIFY(other.process.waitForFinished(60000));

@@ -633,6 +633,28 @@ TEST_F(StorageServiceTest, AChangeKeptAsTheServerCameBackSurvivesItsGoingAgain) 
     }));
 }
 
+// Read-only mode counts the changes the copy holds unsent; once the books
+// are open on the server again those have been sent, and the count (shown
+// on leaving the program) follows.
+TEST_F(StorageServiceTest, UnsentChangesCountedInReadOnlyModeAreGoneOnceTheServerTakesThem) {
+    useServer();
+    server->reachable = false;
+    auto mirror = std::make_shared<FakeFileMirror>();
+    mirror->sections["SellDB"].set("Note", {{0, Json("offline")}});
+    mirror->outbox = 2;
+    server->mirrors[kPhone] = mirror;
+    await(StorageService::connect(data, kPhone));
+    ASSERT_TRUE(ctrl().viewer());
+    EXPECT_EQ(ctrl().unsent(), 2);
+
+    server->reachable = true;
+    mirror->outbox = 0;
+    await(StorageService::connect(data, kPhone));
+    ASSERT_TRUE(serverBackend());
+    EXPECT_FALSE(ctrl().viewer());
+    EXPECT_EQ(ctrl().unsent(), 0);
+}
+
 TEST_F(StorageServiceTest, ViewerModeOnTheServerBackend) {
     useServer();
     await(StorageService::connect(data, kPhone));
