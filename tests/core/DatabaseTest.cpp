@@ -391,6 +391,9 @@ TEST_F(DatabaseTest, ASelectiveChangeCopiesOnlyThePickedRecordsOfACompactList) {
     // On disk exactly what writing the whole list gives.
     await(StorageService::flush());
     EXPECT_TRUE(persons.store()->sliceText({key, 0}) == list.dump());
+    // The list is made compact again on a pool thread; that ends before the
+    // books go, or its awaiting step is left behind at exit.
+    ASSERT_TRUE(waitUntil([&] { return persons.view(key).tape() != nullptr; }, 30000));
 }
 
 TEST_F(DatabaseTest, AFailedOpeningKeepsThePreviousBooksWhole) {
