@@ -17,7 +17,7 @@ cmake --build "$root/build-fuzz"
 
 # Line tables are all a sanitizer's report needs; full debug information
 # makes every object and link of this tree larger and slower. clang builds
-# this tree about a quarter faster than GCC; a tree configured earlier with
+# this tree much faster than GCC; a tree configured earlier with
 # another compiler keeps it, so it is made again.
 if [[ -f "$build/CMakeCache.txt" ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$build/CMakeCache.txt"; then
   rm -rf "$build"
