@@ -139,7 +139,7 @@ int _PersonCard::heightOf(Size size) {
 
 _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, bool selected, bool selecting,
                          Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_person(std::move(person)), m_size(size), m_selected(selected), m_selecting(selecting),
+    : QWidget(parent), m_person(std::move(person)), m_size(size), m_selected(selected),
       m_callbacks(std::move(callbacks)), m_hold(new QTimer(this)) {
     setObjectName(QStringLiteral("person-card-") + textOf(m_person, "Tag"));
     setFixedHeight(heightOf(size));

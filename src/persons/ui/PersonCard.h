@@ -84,7 +84,6 @@ class _PersonCard final : public QWidget {
     Json m_person;
     Size m_size;
     bool m_selected;
-    bool m_selecting;
     Callbacks m_callbacks;
     QTimer* m_hold;
     bool m_held = false;
