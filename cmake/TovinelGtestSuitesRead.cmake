@@ -1,0 +1,36 @@
+# Run by CTest (through a TEST_INCLUDE_FILES entry): lists the program's
+# suites and writes one test entry per suite, with the cases it holds.
+if(NOT EXISTS "${TOVINEL_SUITES_PROGRAM}")
+  file(WRITE "${TOVINEL_SUITES_OUT}"
+       "add_test(\"${TOVINEL_SUITES_PROGRAM}_not_built\" \"${TOVINEL_SUITES_PROGRAM}\")\n")
+  return()
+endif()
+set(ENV{QT_QPA_PLATFORM} offscreen)
+execute_process(COMMAND "${TOVINEL_SUITES_PROGRAM}" --gtest_list_tests
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 120)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${TOVINEL_SUITES_PROGRAM} --gtest_list_tests failed (${status}):\n${listing}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set(cases_${suite} 0)
+  elseif(suite AND line MATCHES "^  [^ ]")
+    math(EXPR cases_${suite} "${cases_${suite}} + 1")
+  endif()
+endforeach()
+set(content "")
+foreach(suite IN LISTS suites)
+  math(EXPR limit "${cases_${suite}} * ${TOVINEL_SUITES_CASE_TIMEOUT}")
+  string(APPEND content
+    "add_test(\"${suite}\" \"${TOVINEL_SUITES_PROGRAM}\" \"--gtest_filter=${suite}.*\")\n"
+    "set_tests_properties(\"${suite}\" PROPERTIES TIMEOUT ${limit})\n")
+  if(TOVINEL_SUITES_ENVIRONMENT)
+    string(APPEND content "set_tests_properties(\"${suite}\" PROPERTIES ENVIRONMENT \"${TOVINEL_SUITES_ENVIRONMENT}\")\n")
+  endif()
+endforeach()
+file(WRITE "${TOVINEL_SUITES_OUT}" "${content}")
