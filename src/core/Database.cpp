@@ -155,7 +155,7 @@ QCoro::Task<void> databaseInit(QString phone) {
     } else if (hadBooks && mainCTRL().store()) {
         // The same books stay on the offline copy (or a closed connection):
         // read-only mode comes back, so that they are opened again.
-        co_await StorageService::reopenFailed(mainCTRL().store()->backend(), folder, phone, failure);
+        co_await StorageService::reopenFailed(mainCTRL().store()->backend(), phone, failure);
     }
     std::rethrow_exception(failure);
 }

@@ -488,7 +488,7 @@ bool StorageService::leaveViewer() {
     return true;
 }
 
-QCoro::Task<void> StorageService::reopenFailed(std::shared_ptr<SliceBackend> open, QString folder, QString phone,
+QCoro::Task<void> StorageService::reopenFailed(std::shared_ptr<SliceBackend> open, QString phone,
                                               std::exception_ptr failure) {
     State& s = state();
     StorageController& c = storageCTRL();
@@ -507,7 +507,6 @@ QCoro::Task<void> StorageService::reopenFailed(std::shared_ptr<SliceBackend> ope
     // closes it may still be at it. Leaving read-only mode opens the books
     // again through a new one (and the offline copy while the server is
     // away).
-    (void)folder;
     s.booksApart = true;
     enterViewer(text);
 }

@@ -60,7 +60,7 @@ class StorageService {
     // copy, a closed connection): read-only mode comes back, and leaving it
     // opens the books again instead of leaving them apart from the
     // connection.
-    static QCoro::Task<void> reopenFailed(std::shared_ptr<SliceBackend> open, QString folder, QString phone,
+    static QCoro::Task<void> reopenFailed(std::shared_ptr<SliceBackend> open, QString phone,
                                           std::exception_ptr failure);
     // Whether the books refuse every write before it is tried: server books,
     // or their offline copy, open read-only. Local files never do. The

@@ -603,7 +603,7 @@ TEST_F(StorageServiceTest, AChangeKeptAsTheServerCameBackSurvivesItsGoingAgain) 
     EXPECT_TRUE(onCopy->hasUnsaved());
     EXPECT_EQ(*onCopy->read("Note"), "typed as the banner went");
     await(StorageService::reopenFailed(
-        onCopy->backend(), data, kPhone,
+        onCopy->backend(), kPhone,
         std::make_exception_ptr(ServerOutOfReach(ServerOutOfReach::Why::socket, "connection closed"))));
     EXPECT_TRUE(ctrl().viewer());
     EXPECT_TRUE(reached->readOnly());
