@@ -15,14 +15,16 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUI
   -DTOVINEL_FUZZ=ON -DTOVINEL_TESTS=OFF >/dev/null
 cmake --build "$root/build-fuzz"
 
-# Line tables are all a sanitizer's report needs; full debug information
-# makes every object and link of this tree larger and slower. clang builds
-# this tree much faster than GCC; a tree configured earlier with
-# another compiler keeps it, so it is made again.
+# No debug information: it costs a sixth of every compile under the
+# sanitizers. A report still names every frame's function (and
+# UndefinedBehaviorSanitizer its file and line); for lines in an
+# AddressSanitizer report, build that test program with -g1. clang builds
+# this tree much faster than GCC; a tree configured earlier with another
+# compiler keeps it, so it is made again.
 if [[ -f "$build/CMakeCache.txt" ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$build/CMakeCache.txt"; then
   rm -rf "$build"
 fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTOVINEL_SANITIZE=ON \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DTOVINEL_SANITIZE=ON \
   -DTOVINEL_FUZZ_BIN_DIR="$root/build-fuzz/fuzz" -DTOVINEL_FUZZ_SECONDS="${TOVINEL_FUZZ_SECONDS:-30}" >/dev/null
 cmake --build "$build"
 

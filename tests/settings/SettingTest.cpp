@@ -545,27 +545,39 @@ void SettingTest::shootsEveryTab() {
                                "storage",  "users",      "account",    "about"};
     const QStringList tabs = page.tabNames();
     QCOMPARE(tabs.size(), names.size());
-    for (int i = 0; i < tabs.size(); ++i) {
-        page.selectTab(tabs[i]);
-        QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-") + names[i],
-                                     [] { QCoreApplication::processEvents(); }));
-    }
-    page.resize(420, 820);
-    page.selectTab(QStringLiteral("نمایش"));
-    QVERIFY(page.arrangementChoice()->chips());
-    QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-appearance-narrow"),
-                                 [] { QCoreApplication::processEvents(); }));
+    auto logo = [](bool shown) {
+        const QString path = shown ? BusinessLogo::target() : QString();
+        await(mainCTRL().writeSetting(QStringLiteral("logoPath"), Json(path.toStdString())));
+    };
+    // Each picture as the page, its size and the logo setting make it.
+    struct Shot {
+        QString name;
+        QSize size;
+        QString tab;
+        bool logo = true;
+    };
+    QList<Shot> shots;
+    for (int i = 0; i < tabs.size(); ++i) shots.append({QStringLiteral("settings-") + names[i], {960, 820}, tabs[i]});
+    shots.append({QStringLiteral("settings-appearance-narrow"), {420, 820}, QStringLiteral("نمایش")});
     // The server card at a laptop's size; the logo box with no logo yet, its
-    // drop text reading right to left.
-    page.resize(1200, 800);
-    page.selectTab(tabs[names.indexOf(QStringLiteral("storage"))]);
-    QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-storage-laptop"),
-                                 [] { QCoreApplication::processEvents(); }));
-    await(mainCTRL().writeSetting(QStringLiteral("logoPath"), Json("")));
-    page.resize(1200, 1100); // down to the logo box
-    page.selectTab(tabs[names.indexOf(QStringLiteral("business"))]);
-    QVERIFY(Gallery::shootWindow(page, QStringLiteral("settings-business-no-logo"),
-                                 [] { QCoreApplication::processEvents(); }));
+    // drop text reading right to left (the page is tall down to the box).
+    shots.append({QStringLiteral("settings-storage-laptop"), {1200, 800}, tabs[names.indexOf(QStringLiteral("storage"))]});
+    shots.append({QStringLiteral("settings-business-no-logo"), {1200, 1100},
+                  tabs[names.indexOf(QStringLiteral("business"))], false});
+    // A theme switch restyles every widget and makes the page's controls
+    // again, so every picture of one theme is taken before the other.
+    for (const bool dark : {false, true}) {
+        AppTheme::setDarkMode(dark);
+        for (const Shot& shot : shots) {
+            logo(shot.logo);
+            page.resize(shot.size);
+            page.selectTab(shot.tab);
+            QCoreApplication::processEvents();
+            if (shot.size.width() < 500) QVERIFY(page.arrangementChoice()->chips());
+            QVERIFY2(Gallery::shootAsShown(&page, shot.name), qPrintable(shot.name));
+        }
+    }
+    AppTheme::setDarkMode(false);
     // The offscreen platform says this whenever a window's size hints change,
     // as they do when a theme switch makes the controls again.
     catcher.warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));

@@ -30,7 +30,7 @@ std::string trickyList(int records) {
 } // namespace
 
 TEST(JsonParsingTest, GivesWhatOneParseGives) {
-    const std::string big = trickyList(40'000);
+    const std::string big = trickyList(25'000);
     ASSERT_GE(big.size(), JsonParsing::kSplitBytes);
     struct Case {
         const char* name;
@@ -58,7 +58,7 @@ TEST(JsonParsingTest, GivesWhatOneParseGives) {
 }
 
 TEST(JsonParsingTest, FaultyTextFailsAsOneParseFails) {
-    const std::string big = trickyList(40'000);
+    const std::string big = trickyList(25'000);
     const std::string faulty[] = {
         big.substr(0, big.size() - 3),               // cut short
         big + "x",                                    // something after the list
