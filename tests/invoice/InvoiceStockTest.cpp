@@ -334,6 +334,9 @@ TEST_F(KilledEditor, ChildEditsUntilKilled) {
     forgetRun();
     FixedFolders childFolders(docs);
     Folders::install(&childFolders);
+    // Killed, the child never removes a folder of its own: its books are the
+    // parent's.
+    tmp.remove();
     registerControllers();
     await(Database::databaseInit(kPhone));
     editUnsaved();
