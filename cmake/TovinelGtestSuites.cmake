@@ -1,6 +1,5 @@
-# One CTest entry per GoogleTest suite rather than per case: each entry
-# starts its sanitized program once (1 to 2 s before a test's first line),
-# and the cases of a suite share that start. The suites are read from the
+# One CTest entry per GoogleTest suite rather than per case: the cases of a
+# suite share one start of their sanitized program and of its fixtures. The suites are read from the
 # program when CTest runs, as gtest_discover_tests does.
 #   tovinel_gtest_suites(<target> [CASE_TIMEOUT <s>] [ENVIRONMENT <vars>...])
 # CASE_TIMEOUT (default 300) is allowed per case of a suite.

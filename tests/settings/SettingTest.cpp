@@ -545,7 +545,10 @@ void SettingTest::shootsEveryTab() {
                                "storage",  "users",      "account",    "about"};
     const QStringList tabs = page.tabNames();
     QCOMPARE(tabs.size(), names.size());
-    auto logo = [](bool shown) {
+    bool logoShown = true;
+    auto logo = [&logoShown](bool shown) {
+        if (shown == logoShown) return;
+        logoShown = shown;
         const QString path = shown ? BusinessLogo::target() : QString();
         await(mainCTRL().writeSetting(QStringLiteral("logoPath"), Json(path.toStdString())));
     };
