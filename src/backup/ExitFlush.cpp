@@ -111,7 +111,8 @@ QCoro::Task<void> closeServerForExit() {
     std::function<QCoro::Task<void>()> closing = [pg]() -> QCoro::Task<void> { co_await pg->close(); };
     exitRunLogged(std::move(closing), closed);
     const bool inTime = co_await exitAwaitAtMost(closed, kServerFlushLimitMs);
-    if (!inTime) Database::logWarning(QStringLiteral("Exit: the server's connections did not close within 3 s"));
+    if (!inTime)
+        Database::logWarning(QStringLiteral("Exit: the server's connections did not close within 3 s"));
 }
 
 void quitProgram() {

@@ -832,10 +832,12 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
                 for (const SliceKey& slice : written) self->m_handOver.insert(utf8(slice.key));
             // Kept in the server's outbox, the change is the outbox's to send:
             // the page that made it is done with it.
-            const bool kept = !conflict && std::all_of(written.begin(), written.end(), [&](const SliceKey& slice) {
-                return backend->keepsUnsent(section, slice);
-            });
-            outcome = kept ? WriteOutcome::keptOffline() : WriteOutcome::unsaved(userFailureText(failure), !conflict);
+            const bool kept =
+                !conflict && std::all_of(written.begin(), written.end(), [&](const SliceKey& slice) {
+                    return backend->keepsUnsent(section, slice);
+                });
+            outcome = kept ? WriteOutcome::keptOffline()
+                           : WriteOutcome::unsaved(userFailureText(failure), !conflict);
         }
         if (self) {
             for (const std::string& key : sending)
