@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "core/Log.h"
 #include "storage/BooksStore.h"
+#include "storage/ServerBackends.h"
 #include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
 
@@ -57,30 +58,35 @@ QCoro::Task<void> exitRunLogged(std::function<QCoro::Task<void>()> work, std::sh
     done->finish();
 }
 
-QCoro::Task<void> exitWatch(std::shared_ptr<Completion> done, std::shared_ptr<Completion> either) {
+// Calls `expired` once `ms` have passed. The real wait is a timer that the
+// event dispatcher owns, so that a limit not reached when the program ends
+// goes with it; nothing waits on it.
+void exitStartLimit(int ms, std::function<void()> expired) {
+    if (Database::hooks().wait) {
+        // Tests step this time themselves.
+        [](int ms, std::function<void()> expired) -> QCoro::Task<void> {
+            co_await Database::hooks().wait(ms);
+            expired();
+        }(ms, std::move(expired));
+        return;
+    }
+    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(expired));
+}
+
+// True when `done` finished within the limit; past it `done` is finished
+// here, and what finishes it later changes nothing.
+QCoro::Task<bool> exitAwaitAtMost(std::shared_ptr<Completion> done, int ms) {
+    if (done->done()) co_return true;
+    auto late = std::make_shared<bool>(false);
+    exitStartLimit(ms, [done, late] {
+        if (done->done()) return;
+        *late = true;
+        done->finish();
+    });
     try {
         co_await Completion::wait(done);
     } catch (...) {
     }
-    either->finish();
-}
-
-QCoro::Task<void> exitTimer(int ms, std::shared_ptr<Completion> either, std::shared_ptr<bool> late) {
-    co_await BackupService::exitWait(ms);
-    if (!either->done()) {
-        *late = true;
-        either->finish();
-    }
-}
-
-// True when `done` finished within the limit.
-QCoro::Task<bool> exitAwaitAtMost(std::shared_ptr<Completion> done, int ms) {
-    if (done->done()) co_return true;
-    auto either = std::make_shared<Completion>();
-    auto late = std::make_shared<bool>(false);
-    exitWatch(done, either);
-    if (!either->done()) exitTimer(ms, either, late);
-    co_await Completion::wait(either);
     co_return !*late;
 }
 
@@ -96,6 +102,17 @@ QCoro::Task<void> exitWait(int ms) {
     auto done = std::make_shared<Completion>();
     QTimer::singleShot(ms, QCoreApplication::instance(), [done] { done->finish(); });
     co_await Completion::wait(done);
+}
+
+QCoro::Task<void> closeServerForExit() {
+    const auto pg = std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend);
+    if (!pg) co_return;
+    auto closed = std::make_shared<Completion>();
+    std::function<QCoro::Task<void>()> closing = [pg]() -> QCoro::Task<void> { co_await pg->close(); };
+    exitRunLogged(std::move(closing), closed);
+    const bool inTime = co_await exitAwaitAtMost(closed, kServerFlushLimitMs);
+    if (!inTime)
+        Database::logWarning(QStringLiteral("Exit: the server's connections did not close within 3 s"));
 }
 
 void quitProgram() {

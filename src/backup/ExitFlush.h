@@ -20,6 +20,10 @@ class Turn;
 QCoro::Task<void> flushForExit(const Turn* held = nullptr);
 inline constexpr int kServerFlushLimitMs = 3000;
 
+// Closes the books' server connections, at most 3 s: the last step before the
+// program ends, so that none of their work is left waiting past main.
+QCoro::Task<void> closeServerForExit();
+
 // Ends the program with exit code 0 by leaving the event loop. Tests install
 // a replacement; an empty one restores the real quit.
 void quitProgram();

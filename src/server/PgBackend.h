@@ -126,6 +126,10 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     bool readOnly() const override { return m_readOnly; }
     bool holdsCommits() const override { return m_holds > 0; }
     std::optional<int> unsentCount() const override { return static_cast<int>(m_outbox.size()); }
+    // In the outbox, which the offline copy keeps.
+    bool keepsUnsent(const QString& section, const SliceKey& slice) const override {
+        return m_mirror && m_outbox.count(Address{section, slice.key, slice.year}) > 0;
+    }
 
     // PostgresBackend
     QString phone() const override { return m_phone; }

@@ -830,7 +830,14 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
             if (self && !conflict && !self->m_retired && !self->m_suspended) self->scheduleRetry();
             if (self && !conflict && (self->m_retired || self->m_suspended))
                 for (const SliceKey& slice : written) self->m_handOver.insert(utf8(slice.key));
-            outcome = WriteOutcome::unsaved(userFailureText(failure), !conflict);
+            // Kept in the server's outbox, the change is the outbox's to send:
+            // the page that made it is done with it.
+            const bool kept =
+                !conflict && std::all_of(written.begin(), written.end(), [&](const SliceKey& slice) {
+                    return backend->keepsUnsent(section, slice);
+                });
+            outcome = kept ? WriteOutcome::keptOffline()
+                           : WriteOutcome::unsaved(userFailureText(failure), !conflict);
         }
         if (self) {
             for (const std::string& key : sending)

@@ -132,4 +132,11 @@ public:
     virtual bool holdsCommits() const { return false; }
     // Changes not yet on the server (server backends only).
     virtual std::optional<int> unsentCount() const { return std::nullopt; }
+    // The slice's last change is kept on this computer, where it outlives
+    // the program, until the server takes it (server backends only).
+    virtual bool keepsUnsent(const QString& section, const SliceKey& slice) const {
+        (void)section;
+        (void)slice;
+        return false;
+    }
 };

@@ -6,8 +6,10 @@
 #include <QString>
 
 struct WriteOutcome {
-    // queued: handed to the server inside a group of writes; the group's end
-    // tells whether it was stored.
+    // queued: handed to the server and waiting there: inside a group of
+    // writes, whose end tells whether it was stored, or kept in the offline
+    // copy's outbox while the server does not answer, to be sent by itself
+    // (also at the next start). Either way the page that wrote it is done.
     enum class Status { stored, unsaved, refused, queued };
 
     Status status = Status::stored;
@@ -26,6 +28,7 @@ struct WriteOutcome {
     static WriteOutcome queued() {
         return {Status::queued, true, QStringLiteral("این تغییر همراه با گروه تغییرهای خود ذخیره می‌شود.")};
     }
+    static WriteOutcome keptOffline() { return {Status::queued, true, keptOfflineText()}; }
 
     // The texts the stores give.
     static QString readOnlyText() {
@@ -36,6 +39,10 @@ struct WriteOutcome {
     }
     static QString closedText() {
         return QStringLiteral("دفتر حساب بسته شد؛ این تغییر ذخیره نشد.");
+    }
+    static QString keptOfflineText() {
+        return QStringLiteral("سرور پاسخ نداد؛ این تغییر روی همین دستگاه نگه داشته شد و پس از وصل شدن، خودکار به "
+                              "سرور فرستاده می‌شود.");
     }
     static QString reopeningText() {
         return QStringLiteral("دفتر حساب در حال باز شدن دوباره است؛ این تغییر پس از آن ذخیره می‌شود.");

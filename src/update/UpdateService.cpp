@@ -337,6 +337,7 @@ QCoro::Task<void> runInstaller(QString file) {
         throw UpdateError(UpdateError::Kind::launch, *failure, file);
     }
     co_await BackupService::exitWait(600);
+    co_await BackupService::closeServerForExit();
     BackupService::quitProgram();
 }
 

@@ -215,7 +215,8 @@ class ExitServerTest : public QObject {
         QTRY_VERIFY(esInDialog("exitUnsentNote"));
         QCOMPARE(esInDialog<TextBlock>("exitUnsentNoteText")->text(), ExitGuard::unsentNote(1));
         QCOMPARE(ExitGuard::unsentNote(1),
-                 QStringLiteral("۱ تغییر هنوز به سرور نرسیده و روی همین دستگاه نگه داشته می‌شود."));
+                 QStringLiteral("۱ تغییر هنوز به سرور نرسیده است. با خروج، روی همین دستگاه نگه داشته می‌شود و در "
+                                "اجرای بعدی برنامه، پس از وصل شدن به سرور، خودکار فرستاده می‌شود."));
         esInDialog<QPushButton>("exitCancel")->click();
         QTRY_VERIFY(!guard_->asking());
         QCOMPARE(quits_, 0);

@@ -10,25 +10,35 @@
 #include "auth/SignInBooks.h"
 
 #include "auth/AccountService.h"
+#include "backup/ExitFlush.h"
+#include "backup/ui/ExitGuard.h"
 #include "container/Completion.h"
 #include "core/Database.h"
+#include "persons/ui/Newperson.h"
 #include "server/PgBackend.h"
 #include "server/PgConnection.h"
 #include "server/PgServerAccess.h"
 #include "server/testing/PgTestServer.h"
 #include "server/ui/ConnectionGuard.h"
+#include "server/ui/StoragePage.h"
 #include "server/ui/ViewerFrame.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
+#include "support/TypeText.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/Navigator.h"
+#include "widgets/TextBlock.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPushButton>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -167,6 +177,24 @@ void outageSay(const QByteArray& line) {
     std::fflush(stdout);
 }
 
+// The visible dialog that holds a widget of this name, or null.
+AppDialogWindow* outageDialogWith(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<AppDialogWindow*>(top); dialog && dialog->isVisible())
+            if (dialog->findChild<QWidget*>(QString::fromLatin1(name))) return dialog;
+    return nullptr;
+}
+
+// A phone with a login role and a database of its own on the test server.
+QString outagePhone(PgTestServer& server, const char* digits) {
+    const QString phone = QStringLiteral("+98912") + QString::fromLatin1(digits);
+    const QString role = PgSettings::pgUserFor(phone), db = PgSettings::pgDatabaseFor(phone);
+    server.execAdmin(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'").arg(role));
+    server.execAdmin(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
+    return phone;
+}
+
 void outageCloseDialogs() {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<AppDialogWindow*>(top)) dialog->finish(std::nullopt);
@@ -189,8 +217,13 @@ class ServerOutageTest : public QObject {
         books_ = std::make_unique<SignInBooks>();
     }
     void cleanup() {
-        ConnectionGuard::resetForTests();
+        // Dialogs first: what waits for one (the check after the connection
+        // settings) starts under the guard it belongs to, and is ended with it.
         outageCloseDialogs();
+        ConnectionGuard::resetForTests();
+        // The ticker and the toasts sleep through the shortened seconds: their
+        // sleeps end before the next case, and before the program does.
+        outageWait([] { return false; }, 3 * kOutageTickMs);
         if (auto pg = std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend))
             await(pg->close());
         books_.reset();
@@ -249,6 +282,184 @@ class ServerOutageTest : public QObject {
         // seconds: their sleeps end before the program does.
         ConnectionGuard::stop();
         outageWait([] { return false; }, 10 * kOutageTickMs);
+    }
+
+    // The connection settings, opened from the explanation during an outage,
+    // hold neither the checks nor the way back: read-only mode ends within
+    // one guard period plus the connection's time limit after the server
+    // returns, and the window under the settings is shown as it is then, not
+    // as it was when they opened. The settings close with read-only mode when
+    // nothing was typed into them, and stay, with what was typed, when
+    // something was.
+    void theConnectionSettingsDoNotHoldReadOnlyMode_data() {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("settings untouched") << QStringLiteral("1000073") << false;
+        QTest::newRow("an address typed") << QStringLiteral("1000074") << true;
+    }
+    void theConnectionSettingsDoNotHoldReadOnlyMode() {
+        QFETCH(QString, digits);
+        QFETCH(bool, typed);
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, digits.toLatin1().constData());
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        StoragePage::Shower previousSettings = StoragePage::implementation();
+        StoragePage::install();
+        const auto restoreSettings = qScopeGuard([&] { StoragePage::implementation() = previousSettings; });
+
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* frame = new ViewerFrame(new EscapeToBack(nav));
+        layout->addWidget(frame);
+        nav->push(new QWidget);
+        window.resize(1100, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && outageDialogWith("viewerSettings"); }, 20000));
+        QTest::mouseClick(outageDialogWith("viewerSettings")->findChild<QPushButton*>(QStringLiteral("viewerSettings")),
+                          Qt::LeftButton);
+        QVERIFY(outageWait([] { return outageDialogWith("connectionDialogBody") != nullptr; }, 5000));
+        QPointer<AppDialogWindow> settings = outageDialogWith("connectionDialogBody");
+        auto* host = settings->findChild<QLineEdit*>(QStringLiteral("serverHost"));
+        QVERIFY(host);
+        if (typed) {
+            host->setFocus();
+            host->selectAll();
+            QTest::keyClicks(host, QStringLiteral("192.168.1.20"));
+        }
+        // Where the banner stands, in the settings' window (it covers the
+        // program's window exactly): the dimmed picture of it must be taken
+        // again as it changes.
+        const QRect bannerArea(frame->banner()->mapTo(&window, QPoint()), frame->banner()->size());
+        QVERIFY(!settings->cardGeometry().intersects(bannerArea));
+        struct PictureWatch : QObject {
+            QRect area;
+            int retaken = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(area))
+                    ++retaken;
+                return false;
+            }
+        } watch;
+        watch.area = bannerArea;
+        settings->installEventFilter(&watch);
+        QObject context;
+        connect(&c, &StorageController::changed, &context, [&](const QString& field) {
+            if (field == QLatin1String("viewer") && !c.viewer()) watch.retaken = 0;
+        });
+
+        // A while in the settings, as a user reads them, with the checks
+        // going on underneath.
+        outageWait([] { return false; }, 3 * ConnectionGuard::kProblemSeconds * kOutageTickMs);
+        QVERIFY(c.viewer());
+
+        server.start();
+        const qint64 startedAt = outageNow();
+        const bool back = outageWait([&] { return !c.viewer(); }, 20000);
+        const qint64 took = outageNow() - startedAt;
+        QVERIFY2(back && took <= kOutageBoundMs,
+                 qPrintable(QStringLiteral("read-only mode ended %1 ms after the server returned (at most %2)")
+                                .arg(back ? took : -1)
+                                .arg(kOutageBoundMs)));
+        // Nothing left that only explained read-only mode.
+        QVERIFY(outageWait([] { return !outageDialogWith("viewerSettings"); }, 2000));
+        if (typed) {
+            QVERIFY2(outageWait([&] { return watch.retaken > 0; }, 2000),
+                     "the window under the settings still shows read-only mode");
+            QVERIFY(settings && settings->isVisible());
+            QCOMPARE(host->text(), QStringLiteral("192.168.1.20"));
+        } else {
+            QVERIFY2(outageWait([&] { return !settings || !settings->isVisible(); }, 2000),
+                     "the settings stay over the window after read-only mode ended");
+        }
+        outageCloseDialogs();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 10000));
+    }
+
+    // A person saved with Ctrl+S as the server stops: the change waits in the
+    // outbox, so the form is done with it. Leaving asks nothing about the
+    // form and tells how many changes wait for the server and what leaving
+    // does to them; once the server is back, the person is on it.
+    void aChangeKeptForTheServerIsNotUnsavedWork() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, "1000075");
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        int quits = 0;
+        std::function<void()> previousQuit = BackupService::installQuit([&quits] { ++quits; });
+        const auto restoreQuit = qScopeGuard([&] { BackupService::installQuit(previousQuit); });
+
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
+        nav->push(new QWidget);
+        window.resize(1100, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* guard = new ExitGuard(&window);
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+
+        QPointer<Newperson> form = new Newperson;
+        nav->push(form);
+        auto* name = form->findChild<QLineEdit*>(QStringLiteral("name"));
+        QVERIFY(name);
+        name->setFocus();
+        typeText(name, QStringLiteral("مینا"));
+        QCOMPARE(form->unsavedItems(), QStringList{QStringLiteral("شخص مینا")});
+
+        server.stopImmediately();
+        QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(outageWait([&] { return c.viewer() && !ConnectionGuard::checking(); }, 20000));
+        QVERIFY2(outageWait([&] { return !form || form->unsavedItems().isEmpty(); }, 5000),
+                 qPrintable(form ? form->unsavedItems().join(QStringLiteral(", ")) : QString()));
+        outageCloseDialogs();
+
+        guard->closeRequested();
+        QVERIFY(outageWait([] { return outageDialogWith("exitPromptDialog") || outageDialogWith("exitUnsavedDialog"); },
+                           5000));
+        if (AppDialogWindow* unsaved = outageDialogWith("exitUnsavedDialog"))
+            QFAIL(qPrintable(QStringLiteral("asked about unsaved work: ") +
+                             unsaved->findChild<TextBlock*>(QStringLiteral("exitUnsavedText"))->text()));
+        auto* note = outageDialogWith("exitPromptDialog")->findChild<TextBlock*>(QStringLiteral("exitUnsentNoteText"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), ExitGuard::unsentNote(1));
+        QVERIFY(note->text().contains(QStringLiteral("خودکار فرستاده می‌شود")));
+        QTest::mouseClick(outageDialogWith("exitPromptDialog")->findChild<QPushButton*>(QStringLiteral("exitCancel")),
+                          Qt::LeftButton);
+        QVERIFY(outageWait([&] { return !guard->asking(); }, 5000));
+        QCOMPARE(quits, 0);
+
+        // The server back: the kept change reaches it.
+        server.start();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && c.unsent() == 0; }, 20000));
+        await(StorageService::flush());
+        QVERIFY(outageWait([&] { return c.backend && c.backend->unsentCount() == 0; }, 10000));
+        PgSettings direct = c.settings().forPhone(phone, QStringLiteral("pw"));
+        std::shared_ptr<PostgresBackend> reader = await(ServerAccess::current()->connect(
+            direct, phone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }, nullptr));
+        const SectionSlices slices = await(reader->load(QStringLiteral("PersonsDB")));
+        await(reader->close());
+        QStringList names;
+        for (const auto& [key, years] : slices)
+            if (key == "PersonsList")
+                for (const auto& [year, slice] : years)
+                    for (const Json& person : slice.value) names << QString::fromStdString(person.value("Name", std::string()));
+        QCOMPARE(names, QStringList{QStringLiteral("مینا")});
+        outageCloseDialogs();
     }
 
     void twentyOutagesOnTwoComputers() {

@@ -54,7 +54,9 @@ QCoro::Task<std::optional<QString>> runBackupWithProgress(QWidget* context, Back
     shell->setObjectName(QStringLiteral("backupProgressDialog"));
     QPointer<AppDialogWindow> dialog = new AppDialogWindow(context ? context : QApplication::activeWindow(), shell);
     EscapeToBack::setBarrierDismissible(dialog, false);
-    AppDialogWindow::run(dialog);
+    // Awaited after the backup: the dialog's wait ends before this does, also
+    // when the program ends right after.
+    QCoro::Task<std::optional<QVariant>> shown = AppDialogWindow::run(dialog);
 
     QPointer<QProgressBar> barGuard(bar);
     QPointer<TextBlock> messageGuard(message);
@@ -85,6 +87,7 @@ QCoro::Task<std::optional<QString>> runBackupWithProgress(QWidget* context, Back
         file.reset();
     }
     if (dialog) dialog->finish(std::nullopt);
+    co_await std::move(shown);
     co_return file;
 }
 

@@ -219,7 +219,17 @@ QString ExitGuard::backupNote(int days) {
 
 QString ExitGuard::unsentNote(int unsent) {
     return AmountText::localizeDigits(QString::number(unsent)) +
-           QStringLiteral(" تغییر هنوز به سرور نرسیده و روی همین دستگاه نگه داشته می‌شود.");
+           QStringLiteral(" تغییر هنوز به سرور نرسیده است. با خروج، روی همین دستگاه نگه داشته می‌شود و در اجرای "
+                          "بعدی برنامه، پس از وصل شدن به سرور، خودکار فرستاده می‌شود.");
+}
+
+int ExitGuard::unsentCount() {
+    // Counted now: the count read-only mode keeps is taken only when it
+    // starts, and a change may have gone to the outbox since.
+    const StorageController& c = StorageService::storageCTRL();
+    if (c.backend && c.backend->kind() != SliceBackend::Kind::files)
+        if (const std::optional<int> kept = c.backend->unsentCount()) return *kept;
+    return c.unsent();
 }
 
 QString ExitGuard::busyNote() {
@@ -249,7 +259,7 @@ QCoro::Task<bool> ExitGuard::showExitPrompt(QWidget* context) {
     if (BackupService::isBusy())
         column->addWidget(exitNoteBox(QStringLiteral("exitBusyNote"), busyNote(), QColor::fromRgba(kExitOrange),
                                       Glyphs::backup));
-    if (const int unsent = StorageService::storageCTRL().unsent(); unsent > 0)
+    if (const int unsent = unsentCount(); unsent > 0)
         column->addWidget(exitNoteBox(QStringLiteral("exitUnsentNote"), unsentNote(unsent),
                                       QColor::fromRgba(kExitOrange), Glyphs::warning));
 
@@ -358,6 +368,7 @@ QCoro::Task<bool> ExitGuard::quitDesktop(QWidget* window) {
         Database::logError(QStringLiteral("Flush on exit failed: ") + describeFailure(std::current_exception()));
     }
     if (guarded) guarded->hide();
+    co_await BackupService::closeServerForExit();
     BackupService::quitProgram();
     co_return true;
 }

@@ -51,6 +51,8 @@ class ExitGuard final : public QObject {
     // The prompt's notes, as shown (Persian digits).
     static QString backupNote(int daysSinceLastBackup);
     static QString unsentNote(int unsent);
+    // The changes that wait on this computer for the server.
+    static int unsentCount();
     static QString busyNote();
     // The text of the dialog shown while leaving waits for that work.
     static QString waitNote();

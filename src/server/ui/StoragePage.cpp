@@ -2,8 +2,10 @@
 
 #include "server/ui/BooksPasswordDialog.h"
 #include "server/ui/StoragePanel.h"
+#include "storage/StorageService.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
+#include "widgets/AppDialogWindow.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/Glyphs.h"
@@ -13,9 +15,12 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +71,28 @@ QCoro::Task<void> StoragePage::showDialog(QWidget* context) {
     done->setObjectName(QStringLiteral("confirm"));
     done->setAutoDefault(false);
     QObject::connect(done, &QPushButton::clicked, body, [body] { AppDialog::close(body, true); });
+    // Opened while the books are read-only (from the explanation), the
+    // dialog is there to look at the connection: once the books are back on
+    // the server it closes, unless the user began something in it.
+    if (StorageService::storageCTRL().viewer()) {
+        auto touched = std::make_shared<bool>(false);
+        for (QLineEdit* field : panel->findChildren<QLineEdit*>())
+            QObject::connect(field, &QLineEdit::textEdited, body, [touched] { *touched = true; });
+        for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+            QObject::connect(button, &QAbstractButton::clicked, body, [touched] { *touched = true; });
+        QObject::connect(&StorageService::storageCTRL(), &StorageController::changed, body,
+                         [body, touched](const QString& field) {
+                             if (field != QLatin1String("viewer") || StorageService::storageCTRL().viewer() ||
+                                 *touched)
+                                 return;
+                             // Not inside the change's own notification.
+                             QTimer::singleShot(0, body, [body, touched] {
+                                 if (StorageService::storageCTRL().viewer() || *touched) return;
+                                 if (AppDialogWindow* dialog = AppDialogWindow::around(body))
+                                     dialog->finish(std::nullopt);
+                             });
+                         });
+    }
     AppDialogShellOptions shell;
     shell.actions = QList<QWidget*>{done};
     shell.maxWidth = 560;

@@ -145,6 +145,12 @@ QString ViewerBanner::countdownText() const { return m_countdown->isHidden() ? Q
 
 void ViewerBanner::refresh() {
     const bool on = StorageService::storageCTRL().viewer();
+    // A dialog over the window shows a dimmed picture of it, taken when it
+    // paints: without a new one the banner under any dialog (the connection
+    // settings among them) would stand still, read-only mode included.
+    if (isVisible() || on)
+        for (AppDialogWindow* dialog : window()->findChildren<AppDialogWindow*>(Qt::FindDirectChildrenOnly))
+            if (dialog->isVisible()) dialog->update();
     setVisible(on);
     if (!on) return;
     const QColor tone = viewerTone(this);
