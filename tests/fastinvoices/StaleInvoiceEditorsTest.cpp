@@ -88,7 +88,7 @@ void StaleInvoiceEditorsTest::takingTheOtherVersionShowsItInTheSameTab() {
     const bool accounting = mode.startsWith(QLatin1String("Acc"));
     QVERIFY(await(Database::sellCTRL().write(listKey, Json::array({staleRecord(tag, mode)}))).isStored());
 
-    InvoiceWorkspace* page = nullptr;
+    QPointer<InvoiceWorkspace> page;
     std::function<InvoiceEditorPage*()> shownEditor;
     if (accounting) {
         auto* workspace = new _BuySellFactorsListState(AccBuySellFactorsList{mode});
@@ -124,8 +124,8 @@ void StaleInvoiceEditorsTest::takingTheOtherVersionShowsItInTheSameTab() {
 
     QVERIFY(!saveAnswering(editor, "takeTheirs"));
     // The workspace stays, on the same tab, with the same editor showing theirs.
-    QCOMPARE(books.nav->top(), static_cast<QWidget*>(page));
-    QVERIFY(editor);
+    QVERIFY2(page && books.nav->top() == page.data(), "the workspace closed");
+    QVERIFY2(editor, "the editor went");
     QCOMPARE(page->tabCount(), 1);
     QCOMPARE(page->currentIndex(), 1);
     QCOMPARE(shownEditor(), editor.data());
@@ -143,7 +143,7 @@ void StaleInvoiceEditorsTest::takingTheOtherVersionShowsItInTheSameTab() {
     QCoreApplication::processEvents();
     QVERIFY(saveAnswering(editor, nullptr));
     QCOMPARE(JsonFields::anyTextOf(storedOf(listKey)[0], "BuyerPhone"), QStringLiteral("09127654321"));
-    QCOMPARE(books.nav->top(), static_cast<QWidget*>(page));
+    QVERIFY(books.nav->top() == page.data());
 }
 
 QTEST_MAIN(StaleInvoiceEditorsTest)

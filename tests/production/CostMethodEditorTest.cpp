@@ -491,11 +491,12 @@ void CostMethodEditorTest::aDeletedProductIsMarkedOnItsRowAndInTheTotalsThatCoun
     const auto figureOf = [page](const char* code) {
         return page->findChild<QWidget*>(QStringLiteral("figure-") + QLatin1String(code));
     };
+    // What carries a mark, as drawn.
     const auto marked = [&] {
-        return QStringList{rowCard(page, 0)->property("gone").toBool() ? "row 1" : "",
-                           rowCard(page, 1)->property("gone").toBool() ? "row 2" : "",
-                           figureOf("IRT")->property("whole").toBool() ? "" : "toman",
-                           figureOf("USD")->property("whole").toBool() ? "" : "dollar"};
+        const auto has = [](const QWidget* in, const char* mark) { return cmeText(in, mark) != QLatin1String("<none>"); };
+        return QStringList{has(rowCard(page, 0), "goneMark") ? "row 1" : "",
+                           has(rowCard(page, 1), "goneMark") ? "row 2" : "",
+                           has(figureOf("IRT"), "gone") ? "toman" : "", has(figureOf("USD"), "gone") ? "dollar" : ""};
     };
     QCOMPARE(marked(), (QStringList{"", "", "", ""}));
     const Json productsBefore = Database::productCTRL().get(QStringLiteral("ProductsList"));
@@ -506,9 +507,9 @@ void CostMethodEditorTest::aDeletedProductIsMarkedOnItsRowAndInTheTotalsThatCoun
     cmeSettle();
     QCOMPARE(marked(), (QStringList{"", "row 2", "", "dollar"}));
     QCOMPARE(cmeText(rowCard(page, 1), "goneMark"), CostMethodModel::goneRowText());
-    QCOMPARE(cmeText(rowCard(page, 0), "goneMark"), QStringLiteral("<none>"));
+    QCOMPARE(rowCard(page, 1)->property("gone").toBool(), true);
     QCOMPARE(cmeText(figureOf("USD"), "gone"), CostMethodModel::goneTotalText({QStringLiteral("پیچ")}));
-    QCOMPARE(cmeText(figureOf("IRT"), "gone"), QStringLiteral("<none>"));
+    QCOMPARE(figureOf("USD")->property("whole").toBool(), false);
     // The row keeps its price and total: nothing of the recipe changed.
     QCOMPARE(figures(page), (QStringList{"۱,۰۰۰|تومان ایران|یک هزار تومان ایران", "۲|دلار آمریکا|دو دلار آمریکا"}));
     QVERIFY(!page->saveButton()->isDirty());
@@ -523,15 +524,13 @@ void CostMethodEditorTest::aDeletedProductIsMarkedOnItsRowAndInTheTotalsThatCoun
     cmeSettle();
     QWidget* finalTotal = page->findChild<QWidget*>(QStringLiteral("finalTotal"));
     QVERIFY(finalTotal);
-    QCOMPARE(finalTotal->property("whole").toBool(), false);
     QCOMPARE(cmeText(finalTotal, "gone"), CostMethodModel::goneTotalText({QStringLiteral("پیچ")}));
 
     // The product back: no mark is left.
     QVERIFY(await(Database::productCTRL().write(QStringLiteral("ProductsList"), productsBefore)).isStored());
     cmeSettle();
     QCOMPARE(marked(), (QStringList{"", "", "", ""}));
-    QCOMPARE(cmeText(rowCard(page, 1), "goneMark"), QStringLiteral("<none>"));
-    QCOMPARE(page->findChild<QWidget*>(QStringLiteral("finalTotal"))->property("whole").toBool(), true);
+    QCOMPARE(cmeText(page->findChild<QWidget*>(QStringLiteral("finalTotal")), "gone"), QStringLiteral("<none>"));
 }
 
 void CostMethodEditorTest::theNameDialogTakesThreeCharactersTrimmed() {

@@ -64,7 +64,7 @@ struct StaleFormKind {
     // Taking theirs: the form opens again on theirs, or (an invoice editor)
     // stays and shows theirs, this value of the other computer's field.
     bool reopens = true;
-    std::function<Json(QWidget*)> shownTheirs;
+    std::function<Json(QWidget*)> shownTheirs = nullptr;
 };
 
 // Stands in for the invoice workspace: records the editor's leaving.
