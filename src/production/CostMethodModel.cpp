@@ -352,7 +352,8 @@ std::vector<std::size_t> CostMethodModel::goneRows(JsonView products, const Json
     return gone;
 }
 
-QStringList CostMethodModel::goneNames(const Json& rows, const std::vector<std::size_t>& gone, const QString& currency) {
+QStringList CostMethodModel::goneNames(const Json& rows, const std::vector<std::size_t>& gone,
+                                       const QString& currency) {
     QStringList names;
     for (const std::size_t i : gone) {
         if (!rows.is_array() || i >= rows.size() || !(field(rows[i], "Enable") == true)) continue;

@@ -493,7 +493,9 @@ void CostMethodEditorTest::aDeletedProductIsMarkedOnItsRowAndInTheTotalsThatCoun
     };
     // What carries a mark, as drawn.
     const auto marked = [&] {
-        const auto has = [](const QWidget* in, const char* mark) { return cmeText(in, mark) != QLatin1String("<none>"); };
+        const auto has = [](const QWidget* in, const char* mark) {
+            return cmeText(in, mark) != QLatin1String("<none>");
+        };
         return QStringList{has(rowCard(page, 0), "goneMark") ? "row 1" : "",
                            has(rowCard(page, 1), "goneMark") ? "row 2" : "",
                            has(figureOf("IRT"), "gone") ? "toman" : "", has(figureOf("USD"), "gone") ? "dollar" : ""};

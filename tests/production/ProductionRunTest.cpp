@@ -257,7 +257,8 @@ TEST_F(ProductionRunTest, WhatStopsARunIsNamedBeforeItIsTriedAndTheFiguresSayWhy
         if (c.screwsInDollars) {
             Json m = method();
             m["Items"][1]["Currency"] = "USD";
-            ASSERT_TRUE(await(Database::productionCTRL().write(QStringLiteral("MasterList"), Json::array({m}))).isStored());
+            ASSERT_TRUE(
+                await(Database::productionCTRL().write(QStringLiteral("MasterList"), Json::array({m}))).isStored());
         }
         ProductionRunner r = runner(c.multiplier);
         if (c.dollarExpence) r.pendingExpences = Json::array({pending("B2", "ارزی", 100, "USD")});

@@ -951,7 +951,8 @@ void NewProduction::refreshCosts() {
                                       .detail = gap.value_or(QString())});
         shown->setObjectName(QString::fromLatin1(name));
         shown->setProperty("whole", !gap.has_value());
-        if (TextBlock* detail = shown->detailText()) detail->setPaint([red = npRed()](const QRectF&) { return QBrush(red); });
+        if (TextBlock* detail = shown->detailText())
+            detail->setPaint([red = npRed()](const QRectF&) { return QBrush(red); });
         body->addWidget(shown);
     };
     line(QStringLiteral("هزینه اجزا"), costs.components, costs.componentsGap, "componentsCost", false);
