@@ -10,6 +10,7 @@
 #include "core/Translations.h"
 #include "core/Units.h"
 #include "platform/Clock.h"
+#include "production/ProductionEngine.h"
 #include "rates/ExchangeRates.h"
 
 #include <algorithm>
@@ -341,6 +342,38 @@ Json CostMethodModel::bookRates(const QString& finalCurrency, const QStringList&
         if (code != finalCurrency)
             if (const std::optional<double> rate = bookRate(finalCurrency, code)) rates[code.toStdString()] = *rate;
     return rates;
+}
+
+std::vector<std::size_t> CostMethodModel::goneRows(JsonView products, const Json& rows) {
+    std::vector<std::size_t> gone;
+    if (rows.is_array())
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (ProductionEngine::componentProductGone(products, rows[i])) gone.push_back(i);
+    return gone;
+}
+
+QStringList CostMethodModel::goneNames(const Json& rows, const std::vector<std::size_t>& gone,
+                                       const QString& currency) {
+    QStringList names;
+    for (const std::size_t i : gone) {
+        if (!rows.is_array() || i >= rows.size() || !(field(rows[i], "Enable") == true)) continue;
+        const QString code = costCurrencyOf(rows[i]);
+        // A row without a currency is in no total.
+        if (code.isEmpty() || (!currency.isEmpty() && code != currency)) continue;
+        const QString name = JsonFields::textOf(rows[i], "Name").trimmed();
+        if (!names.contains(name)) names << name;
+    }
+    return names;
+}
+
+std::vector<std::size_t> CostMethodModel::_goneRows() const {
+    return goneRows(Database::productCTRL().view(QStringLiteral("ProductsList")), m_rows);
+}
+
+QString CostMethodModel::goneTotalText(const QStringList& names) {
+    return QStringLiteral("ناقص: «") + names.join(QStringLiteral("»، «")) +
+           (names.size() > 1 ? QStringLiteral("» از کالاها حذف شده‌اند؛ ") : QStringLiteral("» از کالاها حذف شده است؛ ")) +
+           QStringLiteral("تولید با این الگو ثبت نمی‌شود.");
 }
 
 std::optional<CostMethodModel::FinalTotal> CostMethodModel::_finalTotal() const {

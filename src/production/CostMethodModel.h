@@ -88,6 +88,19 @@ class CostMethodModel {
     // One currency's entry of bookRates; nothing without a rate.
     static std::optional<double> bookRate(const QString& finalCurrency, const QString& code);
 
+    // Rows taken from a product that was deleted since (the run refuses
+    // them), by index; `products` is the products list.
+    static std::vector<std::size_t> goneRows(JsonView products, const Json& rows);
+    // The names of the enabled rows among `gone` that a total counts: those
+    // of `currency`, or of any currency when it is empty.
+    static QStringList goneNames(const Json& rows, const std::vector<std::size_t>& gone,
+                                 const QString& currency = QString());
+    // goneRows over the books' products now.
+    std::vector<std::size_t> _goneRows() const;
+    // What the pages say of a gone row, and of a total that counts gone rows.
+    static QString goneRowText() { return QStringLiteral("کالای این ردیف حذف شده است"); }
+    static QString goneTotalText(const QStringList& names);
+
     CurrencyTotals _totalsPerCurrency() const { return totalsPerCurrency(m_rows); }
     CurrencyTotals _adjustedTotals() const { return adjustedTotals(_totalsPerCurrency(), m_adjustPercent); }
     // Nothing while no final currency is set; with the books' rates.

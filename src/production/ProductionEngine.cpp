@@ -51,6 +51,10 @@ std::optional<QString> resolveComponentProductTag(JsonView row) {
     return resolveComponentProductTag(Database::productCTRL().view(QStringLiteral("ProductsList")), row);
 }
 
+bool componentProductGone(JsonView products, JsonView row) {
+    return !JsonFields::textOf(row, "ProductTag").isEmpty() && !resolveComponentProductTag(products, row);
+}
+
 bool applyRun(Json& products, const RunSteps& run) {
     if (!products.is_array() || !Database::productByTagIn(products, run.priceProductTag)) return false;
     bool changed = false;

@@ -31,6 +31,10 @@ double productLiveStock(const Json& product);
 // case ignored); nothing otherwise.
 std::optional<QString> resolveComponentProductTag(JsonView products, JsonView row);
 std::optional<QString> resolveComponentProductTag(JsonView row);
+// A recipe row taken from a product that is no longer in the books: it has
+// a "ProductTag" and resolves to no product. A row never linked to a product
+// is a cost line of its own, not a gone one.
+bool componentProductGone(JsonView products, JsonView row);
 
 // One signed change of a product's base stock.
 struct StockStep {

@@ -91,8 +91,10 @@ QString runnerOwnUnitName(const Json& row, const std::optional<Json>& product) {
 class RunnerCosting {
   public:
     explicit RunnerCosting(QString cost) : m_cost(std::move(cost)), m_converter(ExchangeRates::converterTo(m_cost)) {}
-    // Nothing when the amount's currency (or the cost currency) has no rate.
+    // Nothing when the amount's currency (or the cost currency) has no rate;
+    // lacking() then names the one without.
     std::optional<Decimal> convert(const Decimal& amount, const QString& given) {
+        m_lacking.reset();
         const QString unit = Database::normalizeMoneyUnit(given);
         if (amount == Decimal() || unit == m_cost) return amount;
         if (!m_converter.tomanRate(unit)) return lacking(unit);
@@ -100,16 +102,20 @@ class RunnerCosting {
         return m_converter.dec(amount, unit);
     }
     const std::optional<QString>& missing() const { return m_missing; }
+    // The currency the last convert lacked a rate for.
+    const std::optional<QString>& lacking() const { return m_lacking; }
 
   private:
     std::optional<Decimal> lacking(const QString& unit) {
         if (!m_missing) m_missing = unit;
+        m_lacking = unit;
         return std::nullopt;
     }
 
     QString m_cost;
     CurrencyConverter m_converter;
     std::optional<QString> m_missing;
+    std::optional<QString> m_lacking;
 };
 
 struct RunnerBusy {
@@ -156,6 +162,28 @@ QString ProductionRunner::missingMaterialText(const QString& material) {
     return QStringLiteral("کالای «") + material +
            QStringLiteral("» از این الگوی محاسبه دیگر وجود ندارد؛ تولید ثبت نشد. ردیف آن را در الگوی محاسبه به کالای "
                           "دیگری وصل یا حذف کنید.");
+}
+
+QString ProductionRunner::shortageBlockedText() {
+    return QStringLiteral("کمبود موجودی — «اجازه موجودی منفی» در تنظیمات خاموش است");
+}
+
+QString ProductionRunner::missingMaterialBlockedText(const QString& material) {
+    return QStringLiteral("کالای «") + material + QStringLiteral("» حذف شده است — ردیف آن را در الگوی محاسبه اصلاح کنید");
+}
+
+QString ProductionRunner::missingRateBlockedText(const QString& currency) {
+    return QStringLiteral("نرخ «") + Database::moneyUnitName(currency) +
+           QStringLiteral("» ثبت نشده است — آن را در صفحه «نرخ ارز» ثبت کنید");
+}
+
+QString ProductionRunner::materialGapText(const QString& material) {
+    return QStringLiteral("ناقص: کالای «") + material + QStringLiteral("» حذف شده است");
+}
+
+QString ProductionRunner::rateGapText(const QString& currency) {
+    return QStringLiteral("ناقص: مبالغ «") + Database::moneyUnitName(currency) +
+           QStringLiteral("» بدون نرخ تبدیل حساب نشده‌اند");
 }
 
 QString ProductionRunner::missingAccountText(const QString& name) {
@@ -246,9 +274,11 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
             if (textOf(item, "Name").trimmed().isEmpty()) continue;
             const std::optional<QString> tag = ProductionEngine::resolveComponentProductTag(products, item);
             const std::optional<Json> product = tag ? ProductRecord::currentProduct(*tag) : std::nullopt;
-            // Linked to a product that is no longer in the books (not a cost-only row).
-            const bool gone = !tag && !textOf(item, "ProductTag").isEmpty();
-            if (gone && !snap.costs.missingMaterial) snap.costs.missingMaterial = textOf(item, "Name").trimmed();
+            const bool gone = ProductionEngine::componentProductGone(products, item);
+            if (gone && !snap.costs.missingMaterial) {
+                snap.costs.missingMaterial = textOf(item, "Name").trimmed();
+                snap.costs.componentsGap = materialGapText(*snap.costs.missingMaterial);
+            }
             const std::optional<Decimal> measure = runnerMeasure(item, product);
             const Decimal quantity = Database::quantityDec(field(item, "Quantity"));
             const Decimal perUnit = measure ? quantity * *measure : quantity;
@@ -256,6 +286,8 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
             const std::optional<Decimal> lineCost = costing.convert(
                 CostMethodModel::rowTotal(item) * factor * snap.multiplier, textOf(item, "Currency"));
             if (lineCost) components = components + *lineCost;
+            const std::optional<QString> noRate = costing.lacking();
+            if (noRate && !snap.costs.componentsGap) snap.costs.componentsGap = rateGapText(*noRate);
             const bool tracks = product && Database::productTracksStock(*product);
             std::optional<Decimal> stock;
             if (tracks)
@@ -275,6 +307,7 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
             row["Linked"] = tag.has_value();
             row["Tracked"] = tracks;
             row["Missing"] = gone;
+            row["MissingRate"] = noRate ? Json(noRate->toStdString()) : Json();
             snap.rows.push_back(std::move(row));
             snap.needed.push_back(needed);
             stocks.push_back(stock);
@@ -292,11 +325,13 @@ ProductionRunner::Snapshot ProductionRunner::snapshot() const {
         }
 
     Decimal expences;
-    for (const Json& expence : snap.expences)
+    for (const Json& expence : snap.expences) {
         expences = expences + costing
                                   .convert(Database::quantityDec(field(expence, "Amount")),
                                            textOf(expence, "Currency", QStringLiteral("IRT")))
                                   .value_or(Decimal());
+        if (costing.lacking() && !snap.costs.expencesGap) snap.costs.expencesGap = rateGapText(*costing.lacking());
+    }
     snap.costs.components = components;
     snap.costs.expences = expences;
     snap.costs.total = components + expences;
@@ -354,6 +389,14 @@ ProduceResult runnerRefused(const QString& reason, const QString& caption = QStr
 std::optional<QString> ProductionRunner::refusal() const {
     const Snapshot snap = snapshot();
     return runnerRefusal(snap.costs, snap.expences);
+}
+
+std::optional<QString> ProductionRunner::blockReason() const {
+    const Snapshot snap = snapshot();
+    if (snap.costs.missingMaterial) return missingMaterialBlockedText(*snap.costs.missingMaterial);
+    if (snap.costs.missingRate) return missingRateBlockedText(*snap.costs.missingRate);
+    if (snap.shortage && !Database::mainCTRL().allowNegativeStock()) return shortageBlockedText();
+    return std::nullopt;
 }
 
 QCoro::Task<ProduceResult> ProductionRunner::_produce() {

@@ -75,6 +75,11 @@ struct ProductionCosts {
     // The first recipe row whose product was deleted: its material cannot be
     // taken from stock, so its cost would be charged for nothing.
     std::optional<QString> missingMaterial;
+    // Why a figure is not what a run would take: it counts a deleted
+    // material's line, or leaves out lines without a rate. Nothing when whole.
+    std::optional<QString> componentsGap;
+    std::optional<QString> expencesGap;
+    std::optional<QString> gap() const { return componentsGap ? componentsGap : expencesGap; }
 };
 
 class ProductionRunner {
@@ -102,8 +107,11 @@ class ProductionRunner {
     double _multiplier() const;
     Decimal multiplierDec() const;
     // {"Name", "Unit", "RecipeQty", "Needed", "Price", "LineCost",
-    // "ProductTag", "Stock", "Shortage", "Linked", "Tracked"}. "Needed" and
-    // "Unit" are in the product's own unit; "LineCost" in the cost currency.
+    // "ProductTag", "Stock", "Shortage", "Linked", "Tracked", "Missing",
+    // "MissingRate"}. "Needed" and "Unit" are in the product's own unit;
+    // "LineCost" in the cost currency. "Missing": its product was deleted;
+    // "MissingRate": the currency without a rate that leaves it without a
+    // cost, or null.
     Json _componentRows() const;
     bool _hasShortage() const;
     double _componentsCost() const;
@@ -119,6 +127,10 @@ class ProductionRunner {
 
     // Why the run cannot be written as it stands, besides a shortage.
     std::optional<QString> refusal() const;
+    // Why the run cannot go and its button is off, in the order the run
+    // refuses: a deleted material, an amount without a rate, a shortage
+    // while negative stock is not allowed. Nothing when it can go.
+    std::optional<QString> blockReason() const;
 
     QCoro::Task<ProduceResult> _produce();
 
@@ -130,6 +142,13 @@ class ProductionRunner {
     static QString missingRateText(const QString& currency);
     static QString missingMaterialText(const QString& material);
     static QString missingAccountText(const QString& name);
+    // The one line a blocked run's button is off for.
+    static QString shortageBlockedText();
+    static QString missingMaterialBlockedText(const QString& material);
+    static QString missingRateBlockedText(const QString& currency);
+    // A figure that counts a deleted material, or leaves out amounts without a rate.
+    static QString materialGapText(const QString& material);
+    static QString rateGapText(const QString& currency);
 
     struct Snapshot;
 

@@ -168,6 +168,7 @@ class CostMethodEditorTest : public QObject {
     void tabAndEnterMoveThroughTheRows();
     void theSummaryFollowsThePercentAndSaysNegativesInWords();
     void theConversionShowsTheBooksRateForEveryOtherCurrency();
+    void aDeletedProductIsMarkedOnItsRowAndInTheTotalsThatCountIt();
     void theNameDialogTakesThreeCharactersTrimmed();
     void savingTwiceKeepsOneRecordInPlace();
     void leavingAsksFromTheBackButtonAndFromEscape_data();
@@ -478,6 +479,60 @@ void CostMethodEditorTest::theConversionShowsTheBooksRateForEveryOtherCurrency()
     QTRY_VERIFY(shownList->view()->isVisible());
     QCOMPARE(shownList->view()->layoutDirection(), Qt::RightToLeft);
     shownList->hidePopup();
+}
+
+// The screws deleted while the recipe is open: their row says so, and so do
+// the dollar total and the converted total that still count them (a run
+// refuses the recipe); the toman total is whole. The product back, the marks go.
+void CostMethodEditorTest::aDeletedProductIsMarkedOnItsRowAndInTheTotalsThatCountIt() {
+    Json fabric = cmeRow("R1", "پارچه", "IRT", 2, 500);
+    fabric["ProductTag"] = "FAB";
+    CostMethod* page = open(true, cmeStoredMethod(Json::array({fabric, cmeRow("R2", "پیچ", "USD", 1, 2)})));
+    const auto figureOf = [page](const char* code) {
+        return page->findChild<QWidget*>(QStringLiteral("figure-") + QLatin1String(code));
+    };
+    // What carries a mark, as drawn.
+    const auto marked = [&] {
+        const auto has = [](const QWidget* in, const char* mark) {
+            return cmeText(in, mark) != QLatin1String("<none>");
+        };
+        return QStringList{has(rowCard(page, 0), "goneMark") ? "row 1" : "",
+                           has(rowCard(page, 1), "goneMark") ? "row 2" : "",
+                           has(figureOf("IRT"), "gone") ? "toman" : "", has(figureOf("USD"), "gone") ? "dollar" : ""};
+    };
+    QCOMPARE(marked(), (QStringList{"", "", "", ""}));
+    const Json productsBefore = Database::productCTRL().get(QStringLiteral("ProductsList"));
+
+    // Deleted, used by no document.
+    QVERIFY(await(Database::productCTRL().write(QStringLiteral("ProductsList"), Json::array({productsBefore[0]})))
+                .isStored());
+    cmeSettle();
+    QCOMPARE(marked(), (QStringList{"", "row 2", "", "dollar"}));
+    QCOMPARE(cmeText(rowCard(page, 1), "goneMark"), CostMethodModel::goneRowText());
+    QCOMPARE(rowCard(page, 1)->property("gone").toBool(), true);
+    QCOMPARE(cmeText(figureOf("USD"), "gone"), CostMethodModel::goneTotalText({QStringLiteral("پیچ")}));
+    QCOMPARE(figureOf("USD")->property("whole").toBool(), false);
+    // The row keeps its price and total: nothing of the recipe changed.
+    QCOMPARE(figures(page), (QStringList{"۱,۰۰۰|تومان ایران|یک هزار تومان ایران", "۲|دلار آمریکا|دو دلار آمریکا"}));
+    QVERIFY(!page->saveButton()->isDirty());
+
+    // Converted into toman, the final total counts the screws too.
+    QVERIFY(await(ExchangeRates::_rateCtrl()->setRate(QStringLiteral("USD"), 50'000)).isStored());
+    press(page, "convert");
+    auto* finalCurrency = page->findChild<QComboBox*>(QStringLiteral("finalCurrency"));
+    const int toman = finalCurrency->findData(QStringLiteral("IRT"));
+    finalCurrency->setCurrentIndex(toman);
+    Q_EMIT finalCurrency->activated(toman);
+    cmeSettle();
+    QWidget* finalTotal = page->findChild<QWidget*>(QStringLiteral("finalTotal"));
+    QVERIFY(finalTotal);
+    QCOMPARE(cmeText(finalTotal, "gone"), CostMethodModel::goneTotalText({QStringLiteral("پیچ")}));
+
+    // The product back: no mark is left.
+    QVERIFY(await(Database::productCTRL().write(QStringLiteral("ProductsList"), productsBefore)).isStored());
+    cmeSettle();
+    QCOMPARE(marked(), (QStringList{"", "", "", ""}));
+    QCOMPARE(cmeText(page->findChild<QWidget*>(QStringLiteral("finalTotal")), "gone"), QStringLiteral("<none>"));
 }
 
 void CostMethodEditorTest::theNameDialogTakesThreeCharactersTrimmed() {

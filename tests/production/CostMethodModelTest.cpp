@@ -161,6 +161,42 @@ TEST(CostMethodModelTest, TotalsPerCurrencyAdjustedAndFinal) {
     EXPECT_EQ(CostMethodModel::finalTotal(one, QStringLiteral("IRT"), Json::object()).amount, 3850);
 }
 
+// A row taken from a product deleted since is gone; a row never linked, or
+// one whose name still names a product, is not. Each total names the gone
+// rows it counts.
+TEST(CostMethodModelTest, RowsWhoseProductIsGoneAndTheTotalsThatCountThem) {
+    const Json products = Json::array({Json::object({{"Tag", "FAB"}, {"Name", "پارچه"}}),
+                                       Json::object({{"Tag", "NUT"}, {"Name", "Nut"}})});
+    const auto linked = [](const char* currency, const char* name, const char* tag, bool enabled = true) {
+        Json r = row(currency, 10, enabled);
+        r["Name"] = name;
+        r["ProductTag"] = tag;
+        return r;
+    };
+    const Json rows = Json::array({
+        linked("IRT", "پارچه", "FAB"),       // its product is there
+        linked("USD", "پیچ", "SCR"),         // deleted
+        linked("IRT", " اجرت ", ""),         // a cost line of its own
+        linked("IRT", " nut ", "OLD_NUT"),   // deleted, but its name still names one
+        linked("IRT", "  چسب ", "GLU"),      // deleted
+        linked("IRT", "رنگ", "PNT", false),  // deleted, switched off
+        linked("", "پیچ", "SCR"),            // deleted, in no currency
+    });
+    const std::vector<std::size_t> gone = CostMethodModel::goneRows(products, rows);
+    EXPECT_EQ(gone, (std::vector<std::size_t>{1, 4, 5, 6}));
+
+    struct Case {
+        const char* currency;
+        QStringList names;
+    };
+    for (const Case& c : std::vector<Case>{{"USD", {"پیچ"}}, {"IRT", {"چسب"}}, {"EUR", {}}, {"", {"پیچ", "چسب"}}})
+        EXPECT_EQ(CostMethodModel::goneNames(rows, gone, QString::fromUtf8(c.currency)), c.names) << c.currency;
+    EXPECT_EQ(CostMethodModel::goneTotalText({QStringLiteral("پیچ")}),
+              QStringLiteral("ناقص: «پیچ» از کالاها حذف شده است؛ تولید با این الگو ثبت نمی‌شود."));
+    EXPECT_EQ(CostMethodModel::goneTotalText({QStringLiteral("پیچ"), QStringLiteral("چسب")}),
+              QStringLiteral("ناقص: «پیچ»، «چسب» از کالاها حذف شده‌اند؛ تولید با این الگو ثبت نمی‌شود."));
+}
+
 TEST(CostMethodModelTest, OpeningCopiesAndSavingKeepsPlaceAndFirstCreateDate) {
     Json stored = Json::object();
     stored["Name"] = "میز";

@@ -13,6 +13,7 @@
 #include "expenses/ExpenceCatalogue.h"
 #include "platform/Folders.h"
 #include "platform/testing/FakeClock.h"
+#include "rates/ExchangeRates.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 #include "storage/testing/FakeServer.h"
@@ -28,6 +29,7 @@
 #include "widgets/HoldToCancelButton.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/Navigator.h"
+#include "widgets/ReportLine.h"
 #include "widgets/RoundedDropdownField.h"
 #include "widgets/ShortcutLabel.h"
 #include "widgets/TextBlock.h"
@@ -179,6 +181,8 @@ class NewProductionTest : public QObject {
     void aMethodWithoutCostsShowsADashAgainstZero();
     void anotherMaterialsWarehouseRecomputesStockAndShortage();
     void aShortageBlocksTheRunUnlessNegativeStockIsAllowed();
+    void aDeletedMaterialOrAMissingRateBlocksTheRunAndSaysWhy_data();
+    void aDeletedMaterialOrAMissingRateBlocksTheRunAndSaysWhy();
     void theExpenseDialogChecksItsFieldsAndTakesPersianDigits();
     void aRemovedPendingExpenseIsNotRecorded();
     void aRunEndToEndClosesThePageAndShowsItsCard();
@@ -377,9 +381,10 @@ void NewProductionTest::aShortageBlocksTheRunUnlessNegativeStockIsAllowed() {
     // It looks and reads disabled, and says why.
     QVERIFY(produceFillShown(page->produceButton()) != NewProduction::produceFill());
     QVERIFY(produceLabelShown(page->produceButton()).alpha() < 255);
-    QCOMPARE(page->produceButton()->toolTip(), NewProduction::blockedReason());
-    QCOMPARE(page->produceButton()->accessibleDescription(), NewProduction::blockedReason());
-    QCOMPARE(textOf(page, "blocked"), NewProduction::blockedReason());
+    QCOMPARE(page->blockedReason(), ProductionRunner::shortageBlockedText());
+    QCOMPARE(page->produceButton()->toolTip(), ProductionRunner::shortageBlockedText());
+    QCOMPARE(page->produceButton()->accessibleDescription(), ProductionRunner::shortageBlockedText());
+    QCOMPARE(textOf(page, "blocked"), ProductionRunner::shortageBlockedText());
     // The shortcut still reaches the run, which says why.
     QTest::keyClick(page->multiplierField(), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(GlassToast::current());
@@ -402,6 +407,75 @@ void NewProductionTest::aShortageBlocksTheRunUnlessNegativeStockIsAllowed() {
     QTRY_VERIFY(page->produceButton()->isEnabled());
     QVERIFY(NpScreens::runs().empty());
     QCOMPARE(screens->nav->top(), page);
+}
+
+void NewProductionTest::aDeletedMaterialOrAMissingRateBlocksTheRunAndSaysWhy_data() {
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("the screws deleted") << true;
+    QTest::newRow("the screws in dollars, without a rate") << false;
+}
+
+// As a shortage does: the button off with the reason on the bar, the row and
+// the figures saying what they lack; put right, the run can go.
+void NewProductionTest::aDeletedMaterialOrAMissingRateBlocksTheRunAndSaysWhy() {
+    QFETCH(bool, deleted);
+    screens = std::make_unique<NpScreens>();
+    const Json productsBefore = Database::productCTRL().get(QStringLiteral("ProductsList"));
+    if (deleted) {
+        Json list = productsBefore;
+        list.erase(list.begin() + 1); // the screws, used by no document
+        QVERIFY(await(Database::productCTRL().write(QStringLiteral("ProductsList"), list)).isStored());
+    } else {
+        Json m = npMethod();
+        m["Items"][1]["Currency"] = "USD";
+        QVERIFY(await(Database::productionCTRL().write(QStringLiteral("MasterList"), Json::array({m}))).isStored());
+    }
+    NewProduction* page = open();
+    page->chooseMethod(QStringLiteral("PRO_M"));
+    page->chooseProduct(QStringLiteral("OUT"));
+    const QString screws = QStringLiteral("پیچ");
+    const QString reason = deleted ? ProductionRunner::missingMaterialBlockedText(screws)
+                                   : ProductionRunner::missingRateBlockedText(QStringLiteral("USD"));
+    QVERIFY(page->blocked());
+    QVERIFY(!page->produceButton()->isEnabled());
+    QVERIFY(part(page, "blockedLine")->isVisibleTo(page));
+    QCOMPARE(textOf(page, "blocked"), reason);
+    QCOMPARE(page->produceButton()->toolTip(), reason);
+    QCOMPARE(page->produceButton()->accessibleDescription(), reason);
+    QCOMPARE(textOf(part(page, "component-1"), "status"),
+             deleted ? CostMethodModel::goneRowText()
+                     : QStringLiteral("نرخ «دلار آمریکا» ثبت نشده؛ بهای این ردیف در جمع نیست"));
+    // The components' figure and the total are marked, not shown as whole.
+    const QString gap = deleted ? ProductionRunner::materialGapText(screws)
+                                : ProductionRunner::rateGapText(QStringLiteral("USD"));
+    for (const char* name : {"componentsCost", "totalCost"}) {
+        auto* line = qobject_cast<ReportLine*>(part(page, name));
+        QVERIFY2(line, name);
+        QCOMPARE(line->property("whole").toBool(), false);
+        QVERIFY2(line->detailText(), name);
+        QCOMPARE(line->detailText()->text(), gap);
+    }
+    QCOMPARE(qobject_cast<ReportLine*>(part(page, "expencesCost"))->detailText(), nullptr);
+    QCOMPARE(textOf(page, "unitCost"), QStringLiteral("—"));
+    // The shortcut still reaches the run, which refuses saying why.
+    QTest::keyClick(page->multiplierField(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(GlassToast::current());
+    QCOMPARE(GlassToast::current()->message(), deleted ? ProductionRunner::missingMaterialText(screws)
+                                                       : ProductionRunner::missingRateText(QStringLiteral("USD")));
+    QVERIFY(NpScreens::runs().empty());
+
+    // The product back, or a rate on the exchange-rates page: the run can go.
+    if (deleted)
+        QVERIFY(await(Database::productCTRL().write(QStringLiteral("ProductsList"), productsBefore)).isStored());
+    else
+        QVERIFY(await(ExchangeRates::_rateCtrl()->setRate(QStringLiteral("USD"), 50'000)).isStored());
+    settle();
+    QVERIFY(!page->blocked());
+    QVERIFY(page->produceButton()->isEnabled());
+    QVERIFY(!part(page, "blockedLine")->isVisibleTo(page));
+    QVERIFY(page->produceButton()->toolTip().isEmpty());
+    QCOMPARE(qobject_cast<ReportLine*>(part(page, "totalCost"))->property("whole").toBool(), true);
+    QCOMPARE(textOf(part(page, "component-1"), "status"), QStringLiteral("از انبار کسر می‌شود"));
 }
 
 void NewProductionTest::theExpenseDialogChecksItsFieldsAndTakesPersianDigits() {

@@ -24,7 +24,7 @@ TEST_F(ProductionRunTest, ARunTakesMaterialsAddsTheOutputPaysItsExpencesAndStore
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(keysOf(rows[0]), (std::vector<std::string>{"Name", "Unit", "RecipeQty", "Needed", "Price", "LineCost",
                                                          "ProductTag", "Stock", "Shortage", "Linked", "Tracked",
-                                                         "Missing"}));
+                                                         "Missing", "MissingRate"}));
     EXPECT_EQ(rows[0]["RecipeQty"], 3.0);
     EXPECT_EQ(rows[0]["Needed"], 6.0);
     EXPECT_EQ(rows[0]["Unit"], "متر");
@@ -176,6 +176,11 @@ TEST_F(ProductionRunTest, ARowWhoseProductIsGoneRefusesTheRunAndNamesIt) {
     EXPECT_FALSE(rows[0]["Missing"].get<bool>());
     EXPECT_TRUE(rows[1]["Missing"].get<bool>());
     EXPECT_EQ(r.costs().missingMaterial, QStringLiteral("پیچ"));
+    // The recipe's editor marks the same row, and the toman total that counts it.
+    const CostMethodModel recipe = CostMethodModel::opened(method());
+    EXPECT_EQ(recipe._goneRows(), std::vector<std::size_t>{1});
+    EXPECT_EQ(CostMethodModel::goneNames(recipe.rows(), recipe._goneRows(), QStringLiteral("IRT")),
+              QStringList{QStringLiteral("پیچ")});
 
     const Lists before = memory();
     const ProduceResult refused = produce(r);
@@ -189,7 +194,96 @@ TEST_F(ProductionRunTest, ARowWhoseProductIsGoneRefusesTheRunAndNamesIt) {
     m["Items"][1]["ProductTag"] = "";
     ASSERT_TRUE(await(Database::productionCTRL().write(QStringLiteral("MasterList"), Json::array({m}))).isStored());
     EXPECT_FALSE(r.costs().missingMaterial);
+    EXPECT_TRUE(CostMethodModel::opened(m)._goneRows().empty());
     EXPECT_TRUE(produce(r).succeeded());
+}
+
+// What stops a run is known before it is tried, in the order the run
+// refuses: the page turns its button off with that line, and the figures
+// that are not what a run takes say why. The run then refuses the same way.
+TEST_F(ProductionRunTest, WhatStopsARunIsNamedBeforeItIsTriedAndTheFiguresSayWhyTheyAreShort) {
+    const QString screws = QStringLiteral("پیچ");
+    const QString dollar = QStringLiteral("USD");
+    struct Case {
+        const char* name;
+        bool deleteScrews = false;
+        bool screwsInDollars = false;
+        bool dollarExpence = false;
+        const char* multiplier = "1";
+        bool negativeAllowed = false;
+        std::optional<QString> block;
+        std::optional<QString> componentsGap;
+        std::optional<QString> expencesGap;
+        std::optional<QString> refusal;
+    };
+    const std::vector<Case> cases = {
+        {.name = "as seeded"},
+        {.name = "the screws deleted",
+         .deleteScrews = true,
+         .block = ProductionRunner::missingMaterialBlockedText(screws),
+         .componentsGap = ProductionRunner::materialGapText(screws),
+         .refusal = ProductionRunner::missingMaterialText(screws)},
+        {.name = "the screws in dollars, without a rate",
+         .screwsInDollars = true,
+         .block = ProductionRunner::missingRateBlockedText(dollar),
+         .componentsGap = ProductionRunner::rateGapText(dollar),
+         .refusal = ProductionRunner::missingRateText(dollar)},
+        {.name = "an expense in dollars, without a rate",
+         .dollarExpence = true,
+         .block = ProductionRunner::missingRateBlockedText(dollar),
+         .expencesGap = ProductionRunner::rateGapText(dollar),
+         .refusal = ProductionRunner::missingRateText(dollar)},
+        {.name = "a shortage, negative stock off",
+         .multiplier = "40",
+         .block = ProductionRunner::shortageBlockedText(),
+         .refusal = ProductionRunner::shortageText()},
+        {.name = "a shortage, negative stock on", .multiplier = "40", .negativeAllowed = true},
+        {.name = "a deleted material before a shortage",
+         .deleteScrews = true,
+         .multiplier = "40",
+         .block = ProductionRunner::missingMaterialBlockedText(screws),
+         .componentsGap = ProductionRunner::materialGapText(screws),
+         .refusal = ProductionRunner::missingMaterialText(screws)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed();
+        allowNegativeStock(c.negativeAllowed);
+        if (c.deleteScrews) {
+            Json list = products();
+            list.erase(list.begin() + 1);
+            ASSERT_TRUE(await(Database::productCTRL().write(QStringLiteral("ProductsList"), list)).isStored());
+        }
+        if (c.screwsInDollars) {
+            Json m = method();
+            m["Items"][1]["Currency"] = "USD";
+            ASSERT_TRUE(
+                await(Database::productionCTRL().write(QStringLiteral("MasterList"), Json::array({m}))).isStored());
+        }
+        ProductionRunner r = runner(c.multiplier);
+        if (c.dollarExpence) r.pendingExpences = Json::array({pending("B2", "ارزی", 100, "USD")});
+
+        EXPECT_EQ(r.blockReason(), c.block);
+        const ProductionCosts costs = r.costs();
+        EXPECT_EQ(costs.componentsGap, c.componentsGap);
+        EXPECT_EQ(costs.expencesGap, c.expencesGap);
+        EXPECT_EQ(costs.gap(), c.componentsGap ? c.componentsGap : c.expencesGap);
+        const Json rows = r._componentRows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1]["Missing"], c.deleteScrews);
+        EXPECT_EQ(rows[1]["MissingRate"], c.screwsInDollars ? Json("USD") : Json());
+        EXPECT_TRUE(rows[0]["MissingRate"].is_null());
+
+        const Lists before = memory();
+        const ProduceResult result = produce(r);
+        if (c.refusal) {
+            EXPECT_EQ(result.happened, Happened::refused);
+            EXPECT_EQ(result.message, *c.refusal);
+            EXPECT_EQ(memory(), before);
+        } else {
+            EXPECT_TRUE(result.succeeded()) << result.message.toStdString();
+        }
+    }
 }
 
 TEST_F(ProductionRunTest, RowsOfOneProductAreJudgedTogetherAgainstItsStock) {

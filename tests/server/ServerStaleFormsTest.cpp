@@ -12,6 +12,7 @@
 #include "expenses/ui/NewExpence.h"
 #include "fastinvoices/FastInvoices.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
+#include "invoice/InvoiceController.h"
 #include "persons/PersonsService.h"
 #include "persons/ui/Newperson.h"
 #include "platform/Clock.h"
@@ -60,8 +61,10 @@ struct StaleFormKind {
     std::function<QStringList()> seed; // three records: taken back, kept, removed
     std::function<QWidget*(const Json&)> open;
     std::function<QCoro::Task<void>(QWidget*)> save;
-    // Taking theirs: the form opens again on theirs, or the editor leaves.
+    // Taking theirs: the form opens again on theirs, or (an invoice editor)
+    // stays and shows theirs, this value of the other computer's field.
     bool reopens = true;
+    std::function<Json(QWidget*)> shownTheirs = nullptr;
 };
 
 // Stands in for the invoice workspace: records the editor's leaving.
@@ -290,6 +293,9 @@ std::vector<StaleFormKind> staleFormKinds() {
             co_await static_cast<AccBuySellTableState*>(page)->_save();
         }};
     invoice.reopens = false;
+    invoice.shownTheirs = [](QWidget* page) {
+        return Json(static_cast<AccBuySellTableState*>(page)->controller()->descriptionText.toStdString());
+    };
     kinds.push_back(std::move(invoice));
     // The invoices that post nothing and the pre-invoices: the other computer
     // typed a phone or an address, this one the counterparty.
@@ -341,6 +347,11 @@ std::vector<StaleFormKind> staleFormKinds() {
             },
             [](QWidget* page) -> QCoro::Task<void> { co_await static_cast<FastBuySellTableState*>(page)->_save(); }};
         kind.reopens = false;
+        const bool phone = QByteArray(fast.theirKey) == "BuyerPhone";
+        kind.shownTheirs = [phone](QWidget* page) {
+            const InvoiceController* ctrl = static_cast<FastBuySellTableState*>(page)->controller();
+            return Json((phone ? ctrl->buyerPhoneText : ctrl->buyerAddressText).toStdString());
+        };
         kinds.push_back(std::move(kind));
     }
     return kinds;
@@ -495,6 +506,7 @@ TEST_F(ServerStaleFormsTest, TheOtherComputersChangeIsAskedAbout) {
             }
             auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
             ASSERT_TRUE(button);
+            const std::size_t leavesBefore = staleInvoiceHost().leaves.size();
             button->click();
             await(std::move(saving));
             while (Database::reloading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -510,9 +522,12 @@ TEST_F(ServerStaleFormsTest, TheOtherComputersChangeIsAskedAbout) {
                     EXPECT_EQ(nav->top()->metaObject(), opened[k].forms[1]->metaObject());
                     nav->pop();
                 } else {
-                    ASSERT_FALSE(staleInvoiceHost().leaves.empty());
-                    EXPECT_EQ(staleInvoiceHost().leaves.back(), AccInvoiceHost::Leave::discarded);
-                    if (form && nav->top() == form) nav->pop();
+                    // The editor stays where it was, showing theirs.
+                    EXPECT_EQ(staleInvoiceHost().leaves.size(), leavesBefore);
+                    ASSERT_TRUE(form);
+                    EXPECT_EQ(nav->top(), form.data());
+                    EXPECT_TRUE(OpenedRecord::sameValue(kind.shownTheirs(form), kind.theirValue));
+                    if (nav->top() == form) nav->pop();
                 }
             } else if (c.record == 1) {
                 // Mine written over theirs: the field named was overwritten.

@@ -71,10 +71,19 @@ void AccBuySellTableState::notFilled() {
 
 void AccBuySellTableState::filled() {
     if (m_seed && !m_in.isEdit) _ctrl->applySeed(*m_seed);
+    checkRowsStock();
+    connect(_ctrl, &InvoiceController::expencesChanged, this, [this] { refreshTotals(); });
+}
+
+void AccBuySellTableState::refilled() {
+    _ctrl->stockResults.clear();
+    checkRowsStock();
+}
+
+void AccBuySellTableState::checkRowsStock() {
     for (int i = 0; i < int(_ctrl->items.size()); ++i)
         if (std::optional<StockCheckResult> result = _ctrl->stockCheck(i))
             _ctrl->stockResults[_ctrl->items[std::size_t(i)].tag] = result;
-    connect(_ctrl, &InvoiceController::expencesChanged, this, [this] { refreshTotals(); });
 }
 
 void AccBuySellTableState::pageOpened() {

@@ -5,8 +5,6 @@
 // products' stock back to the saved invoice.
 #pragma once
 
-#include "core/OpenedRecord.h"
-
 #include "accounting/ui/InvoiceEditorPage.h"
 #include "accounting/ui/RowWarehouseButton.h"
 #include "invoice/StockCheckResult.h"
@@ -124,6 +122,9 @@ class AccBuySellTableState final : public InvoiceEditorPage {
 
   private:
     void filled() override;
+    void refilled() override;
+    // The stock each row's product has for it, as its chip shows it.
+    void checkRowsStock();
     void notFilled() override;
     QCoro::Task<bool> saveOnce() override;
     void pageOpened() override;
@@ -165,9 +166,6 @@ class AccBuySellTableState final : public InvoiceEditorPage {
 
     std::optional<Json> m_seed;
     bool m_openFailed = false;
-    // The invoice as stored when the editor opened it or last saved it: a
-    // save over one changed or removed elsewhere asks first.
-    OpenedRecord m_opened;
     std::optional<StockCheckResult> m_lastStockToast;
     int m_focusNoteAfterRebuild = -1;
 

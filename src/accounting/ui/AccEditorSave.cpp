@@ -16,7 +16,6 @@
 #include "invoice/ui/InvoiceUi.h"
 #include "storage/StorageService.h"
 #include "widgets/GlassToast.h"
-#include "widgets/StaleRecordDialog.h"
 
 DataController& AccBuySellTableState::sectionOf(const QString& mode) {
     return Accounting::controllerOf(Accounting::invoiceListOf(mode));
@@ -83,15 +82,10 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     // Changed or removed on another computer since it was opened: ask.
     // Kept, the editor's invoice goes over the live one (its stock entries
     // kept); a removed one is stored again. Taken, nothing is written and the
-    // editor leaves.
+    // editor shows theirs.
     std::optional<Json> live = storedInvoiceOf(mode, ctrl->tag);
     if (m_opened.stored()) {
-        QCoro::Task<bool> settling = m_opened.settleSave(
-            live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()), [self, ctrl] {
-                if (!self || !ctrl) return;
-                ctrl->markClean();
-                if (self->m_host) self->m_host->requestLeave(AccInvoiceHost::Leave::discarded);
-            });
+        QCoro::Task<bool> settling = settleStale(live);
         const bool writes = co_await std::move(settling);
         if (!writes || !self || !ctrl) co_return false;
         live = storedInvoiceOf(mode, ctrl->tag);

@@ -14,6 +14,7 @@
 #include "invoice/ui/EditorSaveGate.h"
 #include "narrow/FactorPhoneLayout.h"
 #include "widgets/GlassToast.h"
+#include "widgets/StaleRecordDialog.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -102,6 +103,60 @@ void InvoiceEditorPage::markDirty() {
 QCoro::Task<bool> InvoiceEditorPage::_save() {
     return EditorSaveGate::saveOneAtATime(
         this, &m_saveGate, [this] { return saveOnce(); }, [this](bool stored) { emit saveAnswered(stored); });
+}
+
+QCoro::Task<bool> InvoiceEditorPage::settleStale(std::optional<Json> live) {
+    QPointer<InvoiceEditorPage> self(this);
+    QCoro::Task<OpenedRecord::Step> settling =
+        m_opened.settle(live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()));
+    const OpenedRecord::Step step = co_await std::move(settling);
+    if (!self || !_ctrl) co_return false;
+    switch (step) {
+    case OpenedRecord::Step::write:
+    case OpenedRecord::Step::writeAsNew: co_return true;
+    case OpenedRecord::Step::takeTheirs:
+        // The editor stays where it is and shows the other computer's invoice.
+        if (live) {
+            QCoro::Task<void> showing = showStoredVersion(std::move(*live));
+            co_await std::move(showing);
+        }
+        break;
+    case OpenedRecord::Step::drop:
+        // Removed there and given up here: nothing is left to show.
+        _ctrl->markClean();
+        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
+        break;
+    case OpenedRecord::Step::cancel: break;
+    }
+    co_return false;
+}
+
+QCoro::Task<void> InvoiceEditorPage::showStoredVersion(Json live) {
+    QPointer<InvoiceEditorPage> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    const QString mode = m_in.mode;
+    if (!ctrl) co_return;
+    if (accounting()) {
+        // The stock the edits moved goes back to the invoice as stored,
+        // once their own writes have landed.
+        while (ctrl && ctrl->pendingStockWrites() > 0)
+            co_await qCoro(ctrl.data(), &InvoiceController::stockWriteDone);
+        if (!ctrl) co_return;
+        co_await InvoiceController::reconcileFactorExchanges(live, ctrl->tag, mode);
+        if (!self || !ctrl) co_return;
+    }
+    // The tab's copy of the record becomes theirs too.
+    *m_in.data = std::move(live);
+    co_await ctrl->initFromData(*m_in.data, true, mode, accounting());
+    if (!self || !ctrl) co_return;
+    m_opened.remember(*m_in.data);
+    refilled();
+    ctrl->markClean();
+    if (m_host) m_host->titleChanged(ctrl->buyerNameText);
+    if (m_phoneShown)
+        m_narrow->redraw();
+    else
+        refreshWide();
 }
 
 QCoro::Task<void> InvoiceEditorPage::_handleBack() {

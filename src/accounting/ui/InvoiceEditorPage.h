@@ -18,6 +18,7 @@
 #include "accounting/ui/AccInvoiceHost.h"
 #include "accounting/ui/EditorBody.h"
 #include "container/Json.h"
+#include "core/OpenedRecord.h"
 
 #include <QColor>
 #include <QPointer>
@@ -194,6 +195,15 @@ class InvoiceEditorPage : public QWidget, public AccInvoicePhoneMembers, private
     // The toasts of a save refused before anything is written.
     void toastUnknownMode();
     void toastMixedUnits(const InvoiceController& ctrl);
+    // The save's turn at an invoice changed or removed on another computer
+    // (`live` is the stored one now): true when it writes. Taking theirs
+    // writes nothing and this editor shows theirs; a removed one taken leaves.
+    QCoro::Task<bool> settleStale(std::optional<Json> live);
+    // The controller filled again from the stored invoice, its stock moved
+    // back to it where the editor moves stock, and both faces showing it.
+    QCoro::Task<void> showStoredVersion(Json live);
+    // After the controller was filled again from a stored invoice.
+    virtual void refilled() {}
 
     EditorInputs m_in;
     AccInvoiceHost* m_host;
@@ -204,6 +214,9 @@ class InvoiceEditorPage : public QWidget, public AccInvoicePhoneMembers, private
     std::shared_ptr<EditorSaveGate> m_saveGate;
     // The header, counterparty, rows' cells and totals both editors share.
     std::unique_ptr<EditorBody> m_body;
+    // The invoice as stored when the editor opened it or last saved it: a
+    // save over one changed or removed elsewhere asks first.
+    OpenedRecord m_opened;
 
   private:
     void build();

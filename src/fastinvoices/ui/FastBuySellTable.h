@@ -7,7 +7,6 @@
 
 #include "accounting/ui/FastInvoicePhoneMembers.h"
 #include "accounting/ui/InvoiceEditorPage.h"
-#include "core/OpenedRecord.h"
 
 #include <vector>
 
@@ -134,7 +133,4 @@ class FastBuySellTableState final : public InvoiceEditorPage, public FastInvoice
 
     QPushButton* m_convert = nullptr;
     QLineEdit* m_name = nullptr;
-    // The stored invoice as opened or last saved: a save over one changed
-    // elsewhere asks first.
-    OpenedRecord m_opened;
 };

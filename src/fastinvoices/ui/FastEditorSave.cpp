@@ -9,7 +9,6 @@
 #include "invoice/ui/EditorSaveGate.h"
 #include "invoice/ui/InvoiceUi.h"
 #include "widgets/GlassToast.h"
-#include "widgets/StaleRecordDialog.h"
 
 #include <utility>
 
@@ -22,16 +21,9 @@ QCoro::Task<bool> FastBuySellTableState::saveOnce() {
     std::shared_ptr<Json> data = m_in.data;
     // Changed or removed on another computer since it was opened: ask. Kept,
     // the editor's invoice goes over the live one (a removed one is stored
-    // again); taken, nothing is written and the editor leaves.
+    // again); taken, nothing is written and the editor shows theirs.
     if (m_opened.stored() && ctrl) {
-        const std::optional<Json> live = FastInvoices::storedRecordOf(mode, ctrl->tag);
-        QCoro::Task<bool> settling =
-            m_opened.settleSave(live, InvoiceController::savedFieldNames(), StaleRecordDialog::asker(this, accent()),
-                                [self, ctrl] {
-                                    if (!self || !ctrl) return;
-                                    ctrl->markClean();
-                                    if (self->m_host) self->m_host->requestLeave(AccInvoiceHost::Leave::discarded);
-                                });
+        QCoro::Task<bool> settling = settleStale(FastInvoices::storedRecordOf(mode, ctrl->tag));
         const bool writes = co_await std::move(settling);
         if (!writes || !self || !ctrl) co_return false;
         if (const std::optional<Json> now = FastInvoices::storedRecordOf(mode, ctrl->tag)) *data = *now;

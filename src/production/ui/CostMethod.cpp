@@ -50,6 +50,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -204,6 +205,8 @@ CostMethod::CostMethod(bool edit, const Json& record, QWidget* parent)
         const std::vector<Json> choices = componentChoices();
         for (RowFields& row : m_rows)
             if (row.picker) row.picker->setItems(choices);
+        // A row's product deleted (or back): its mark and the totals' follow.
+        if (m_model._goneRows() != m_gone) rebuildRows();
     });
     // A rate set on the exchange-rates page shows here at once.
     if (ExchangeRateController* rates = ExchangeRates::_rateCtrl())
@@ -378,6 +381,7 @@ void CostMethod::rebuildRows() {
     PageKit::clearLayout(m_list);
     m_rows.clear();
     m_countBadge = nullptr;
+    m_gone = m_model._goneRows();
     const Json& rows = m_model.rows();
     if (rows.empty()) {
         TextBlock* hint = TextBuilders::mutedText(
@@ -455,9 +459,28 @@ QWidget* CostMethod::buildRow(int index) {
         card->setGraphicsEffect(faded);
     }
     card->setProperty("enabledRow", enabled);
-    auto* outer = new QHBoxLayout(card);
-    outer->setContentsMargins(10, 8, 10, 8);
+    const bool gone = std::find(m_gone.begin(), m_gone.end(), std::size_t(index)) != m_gone.end();
+    card->setProperty("gone", gone);
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(10, 8, 10, 8);
+    cardColumn->setSpacing(4);
+    auto* outer = new QHBoxLayout;
     outer->setSpacing(8);
+    cardColumn->addLayout(outer);
+    if (gone) {
+        // Its product was deleted: a run refuses the row, whatever it costs here.
+        card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                                .arg(card->objectName(), ElementStyle::hexWithAlpha(tones.outflow(), 18),
+                                     tones.outflow().name(QColor::HexArgb)));
+        auto* mark = new QHBoxLayout;
+        mark->setSpacing(4);
+        mark->addWidget(new IconBox(Glyphs::warning, tones.outflow(), {.box = 16, .glyphSize = 15}));
+        TextBlock* text = TextBuilders::text(CostMethodModel::goneRowText(), 12, QFont::DemiBold);
+        text->setObjectName(QStringLiteral("goneMark"));
+        text->setColor(tones.outflow());
+        mark->addWidget(text, 1);
+        cardColumn->addLayout(mark);
+    }
 
     auto* parts = new QWidget;
     auto* line = new QHBoxLayout(parts);
@@ -721,8 +744,10 @@ void CostMethod::refreshFigures() {
     badge(m_quantityBadge, QStringLiteral("تعداد: ") + cmeShown(AmountText::formatNumber(quantities.toDouble())),
           kCmeItemsIcon, "quantityBadge");
 
-    // One figure per currency: the digits, the name and the words.
-    const auto figure = [](double value, const QString& code, int size) {
+    // One figure per currency: the digits, the name and the words, and what
+    // it counts of deleted products.
+    const std::vector<std::size_t> gone = m_model._goneRows();
+    const auto figure = [&rows, &gone](double value, const QString& code, int size) {
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("figure-") + code);
         auto* column = new QVBoxLayout(box);
@@ -744,6 +769,14 @@ void CostMethod::refreshFigures() {
         TextBlock* words = TextBuilders::mutedText(_numberInWords(value, code), 11);
         words->setObjectName(QStringLiteral("words"));
         column->addWidget(words);
+        const QStringList names = CostMethodModel::goneNames(rows, gone, code);
+        box->setProperty("whole", names.isEmpty());
+        if (!names.isEmpty()) {
+            TextBlock* mark = TextBuilders::text(CostMethodModel::goneTotalText(names), 11, QFont::DemiBold);
+            mark->setObjectName(QStringLiteral("gone"));
+            mark->setColor(LedgerTones::of().outflow());
+            column->addWidget(mark);
+        }
         return box;
     };
     PageKit::clearLayout(m_figures->layout());
@@ -872,6 +905,14 @@ void CostMethod::refreshFinal() {
     TextBlock* words = TextBuilders::mutedText(_numberInWords(total->amount, *m_model.finalCurrency()), 11);
     words->setObjectName(QStringLiteral("words"));
     column->addWidget(words);
+    const QStringList gone = CostMethodModel::goneNames(m_model.rows(), m_model._goneRows());
+    box->setProperty("whole", gone.isEmpty());
+    if (!gone.isEmpty()) {
+        TextBlock* mark = TextBuilders::text(CostMethodModel::goneTotalText(gone), 11, QFont::DemiBold);
+        mark->setObjectName(QStringLiteral("gone"));
+        mark->setColor(LedgerTones::of().outflow());
+        column->addWidget(mark);
+    }
     m_final->layout()->addWidget(box);
 }
 

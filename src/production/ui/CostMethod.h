@@ -107,6 +107,8 @@ class CostMethod final : public QWidget, public UnsavedWork {
     bool m_closing = false;
     bool m_phone = false;
     bool m_ratesOnOneLine = true;
+    // The rows whose product was deleted, as last drawn.
+    std::vector<std::size_t> m_gone;
 
     SaveActionButton* m_saveButton = nullptr;
     TextBlock* m_title = nullptr;

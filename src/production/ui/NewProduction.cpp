@@ -13,6 +13,7 @@
 #include "expenses/ExpenceCatalogue.h"
 #include "expenses/ExpenceRecords.h"
 #include "inventory/WarehouseService.h"
+#include "rates/ExchangeRates.h"
 #include "widgets/AccentFormTheme.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppDialog.h"
@@ -465,9 +466,9 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     blockedRow->setContentsMargins(0, 0, 0, 0);
     blockedRow->addWidget(new IconBox(kNpWarning, npRed(), {.box = 18, .glyphSize = 16}));
     // Wrapped whole on a narrow window, never cut.
-    TextBlock* blockedText = npText(blockedReason(), 12, QFont::DemiBold, "blocked", 0);
-    blockedText->setColor(npRed());
-    blockedRow->addWidget(blockedText, 1);
+    m_blockedText = npText(QString(), 12, QFont::DemiBold, "blocked", 0);
+    m_blockedText->setColor(npRed());
+    blockedRow->addWidget(m_blockedText, 1);
     m_bottomSpace = new QWidget(bottom);
     m_cancel = new HoldToCancelButton(
         QStringLiteral("production-cancel"), tone, QStringLiteral("انصراف (نگه دارید)"),
@@ -500,6 +501,9 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     connect(&Database::productionCTRL(), &DataController::changed, this, redraw);
     connect(&Database::productCTRL(), &DataController::changed, this, redraw);
     connect(&Database::mainCTRL(), &DataController::changed, this, redraw);
+    // A rate set meanwhile may be what the run lacked.
+    if (ExchangeRateController* rates = ExchangeRates::_rateCtrl())
+        connect(rates, &ExchangeRateController::changed, this, [this] { refresh(); });
     setFocusProxy(m_multiplier);
     layOut();
     refresh();
@@ -578,9 +582,9 @@ void NewProduction::resizeEvent(QResizeEvent* event) {
 
 bool NewProduction::showsEmptyState() const { return !m_empty->isHidden(); }
 
-bool NewProduction::blocked() const {
-    return m_runner._hasShortage() && !Database::mainCTRL().allowNegativeStock();
-}
+bool NewProduction::blocked() const { return m_runner.blockReason().has_value(); }
+
+QString NewProduction::blockedReason() const { return m_runner.blockReason().value_or(QString()); }
 
 std::optional<QString> NewProduction::whatMessage() const {
     if (!m_runner.tried()) return std::nullopt;
@@ -828,7 +832,12 @@ void NewProduction::refreshComponents() {
         char32_t icon = kNpCheck;
         QColor statusColour = npMuted();
         if (row["Missing"] == true) {
-            status = QStringLiteral("کالای این ردیف حذف شده است");
+            status = CostMethodModel::goneRowText();
+            icon = kNpWarning;
+            statusColour = npRed();
+        } else if (row["MissingRate"].is_string()) {
+            status = QStringLiteral("نرخ «") + Database::moneyUnitName(JsonFields::anyTextOf(row, "MissingRate")) +
+                     QStringLiteral("» ثبت نشده؛ بهای این ردیف در جمع نیست");
             icon = kNpWarning;
             statusColour = npRed();
         } else if (tracked && short_) {
@@ -932,22 +941,27 @@ void NewProduction::refreshCosts() {
     const ProductionCosts costs = m_runner.costs();
     const QString currency = m_runner._costCurrency();
     const QColor text = AppTheme::current().text();
-    auto* components = new ReportLine({.label = QStringLiteral("هزینه اجزا"), .amount = costs.components.toDouble(), .colour = text});
-    components->setObjectName(QStringLiteral("componentsCost"));
-    body->addWidget(components);
-    auto* expences = new ReportLine({.label = QStringLiteral("هزینه‌های تولید"), .amount = costs.expences.toDouble(), .colour = text});
-    expences->setObjectName(QStringLiteral("expencesCost"));
-    body->addWidget(expences);
+    // A figure that is not what a run takes says so under its label.
+    const auto line = [&](const QString& label, const Decimal& amount, const std::optional<QString>& gap,
+                          const char* name, bool emphasised) {
+        auto* shown = new ReportLine({.label = label,
+                                      .amount = amount.toDouble(),
+                                      .emphasised = emphasised,
+                                      .colour = text,
+                                      .detail = gap.value_or(QString())});
+        shown->setObjectName(QString::fromLatin1(name));
+        shown->setProperty("whole", !gap.has_value());
+        if (TextBlock* detail = shown->detailText())
+            detail->setPaint([red = npRed()](const QRectF&) { return QBrush(red); });
+        body->addWidget(shown);
+    };
+    line(QStringLiteral("هزینه اجزا"), costs.components, costs.componentsGap, "componentsCost", false);
+    line(QStringLiteral("هزینه‌های تولید"), costs.expences, costs.expencesGap, "expencesCost", false);
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
     rule->setStyleSheet(QStringLiteral("color: %1;").arg(LedgerTones::line(AppTheme::current()).name(QColor::HexArgb)));
     body->addWidget(rule);
-    auto* total = new ReportLine({.label = QStringLiteral("جمع بهای تولید — ") + currency,
-                                  .amount = costs.total.toDouble(),
-                                  .emphasised = true,
-                                  .colour = text});
-    total->setObjectName(QStringLiteral("totalCost"));
-    body->addWidget(total);
+    line(QStringLiteral("جمع بهای تولید — ") + currency, costs.total, costs.gap(), "totalCost", true);
     if (costs.missingMaterial) {
         // A material the run cannot take from stock: named, and the run refuses.
         TextBlock* gone =
@@ -983,19 +997,16 @@ void NewProduction::refreshCosts() {
 }
 
 void NewProduction::refreshBottom() {
-    const bool isBlocked = blocked();
+    const QString reason = blockedReason();
+    const bool isBlocked = !reason.isEmpty();
+    m_blockedText->setText(reason);
     m_blockedLine->setVisible(isBlocked);
     if (!m_phone) m_bottomSpace->setVisible(!isBlocked);
     m_produce->setEnabled(!isBlocked && !m_runner.busy());
     // A blocked button says why, to the pointer and to a screen reader.
-    const QString reason = isBlocked ? blockedReason() : QString();
     m_produce->setToolTip(reason);
     m_produce->setAccessibleDescription(reason);
     m_produce->setCursor(m_produce->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-QString NewProduction::blockedReason() {
-    return QStringLiteral("کمبود موجودی — «اجازه موجودی منفی» در تنظیمات خاموش است");
 }
 
 void NewProduction::close() {

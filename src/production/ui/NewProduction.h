@@ -50,10 +50,11 @@ class NewProduction final : public QWidget, public ShortageQuestion {
     bool twoColumns() const { return m_twoColumns; }
     bool showsEmptyState() const;
 
-    // The run cannot go: a shortage while negative stock is not allowed.
+    // The run cannot go (a deleted material, an amount without a rate, a
+    // shortage while negative stock is not allowed): the produce button is off.
     bool blocked() const;
-    // Why the produce button is disabled during a shortage.
-    static QString blockedReason();
+    // Why the produce button is off; empty while it is not.
+    QString blockedReason() const;
     // Section 1's message; none before the first attempt.
     std::optional<QString> whatMessage() const;
 
@@ -123,6 +124,7 @@ class NewProduction final : public QWidget, public ShortageQuestion {
 
     QWidget* m_bottom = nullptr;
     QWidget* m_blockedLine = nullptr;
+    TextBlock* m_blockedText = nullptr;
     QWidget* m_bottomSpace = nullptr;
     HoldToCancelButton* m_cancel = nullptr;
     QPushButton* m_produce = nullptr;
