@@ -59,6 +59,21 @@ QCoro::Task<bool> AppDialog::showConfirmDialog(QWidget* context, const QColor& a
     return confirmed(showShell(context, confirmShell(accent, icon, title, message, confirmLabel, options)));
 }
 
+AppDialogShell* AppDialog::refusalShell(const QColor& accent, const QString& title, const QString& text) {
+    TextBlock* body = paragraph(text, 12.5, 1.7);
+    body->setObjectName(QStringLiteral("refusal"));
+    QPushButton* ok = AppDialogShell::filledButton(QStringLiteral("متوجه شدم"), accent);
+    ok->setObjectName(QStringLiteral("refusal-ok"));
+    QObject::connect(ok, &QPushButton::clicked, ok, [ok] { close(ok); });
+    return new AppDialogShell(Glyphs::warning, title, accent, body,
+                              {.subtitle = QString(), .actions = {ok}, .maxWidth = kConfirmWidth});
+}
+
+QCoro::Task<void> AppDialog::showRefusalDialog(QWidget* context, const QColor& accent, const QString& title,
+                                               const QString& text) {
+    return closed(showShell(context, refusalShell(accent, title, text)));
+}
+
 AppDialogShell* AppDialog::helpShell(const QColor& accent, const QString& title, const QString& introduction,
                                      const QList<HelpStep>& steps, const QString& note) {
     auto* body = new QWidget;
