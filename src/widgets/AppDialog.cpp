@@ -60,8 +60,16 @@ QCoro::Task<bool> AppDialog::showConfirmDialog(QWidget* context, const QColor& a
 }
 
 AppDialogShell* AppDialog::refusalShell(const QColor& accent, const QString& title, const QString& text) {
-    TextBlock* body = paragraph(text, 12.5, 1.7);
-    body->setObjectName(QStringLiteral("refusal"));
+    // One paragraph a line: why, then what to do first.
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        TextBlock* block = paragraph(line, 12.5, 1.7);
+        block->setObjectName(QStringLiteral("refusal"));
+        column->addWidget(block);
+    }
     QPushButton* ok = AppDialogShell::filledButton(QStringLiteral("متوجه شدم"), accent);
     ok->setObjectName(QStringLiteral("refusal-ok"));
     QObject::connect(ok, &QPushButton::clicked, ok, [ok] { close(ok); });

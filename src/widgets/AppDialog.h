@@ -66,7 +66,8 @@ public:
                                                const ConfirmDialogOptions& options = {});
 
     // Says why something is not done and what to do first, with one button
-    // ("متوجه شدم", named "refusal-ok"); the text is named "refusal".
+    // ("متوجه شدم", named "refusal-ok"); each line of the text is a paragraph
+    // named "refusal".
     // Completes when the dialog closes.
     static QCoro::Task<void> showRefusalDialog(QWidget* context, const QColor& accent, const QString& title,
                                                const QString& text);
