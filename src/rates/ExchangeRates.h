@@ -7,7 +7,9 @@
 // TOVINEL_RATES_SERVICE_URL), and in RateService.cpp the units the books use
 // (foreignCurrenciesInUse, relevantCurrencies) and the fetch into the books
 // (fetchRates, guarded by the controller's fetching; takeAnswered splits an
-// answer into rates and missing units). The store itself,
+// answer into rates and missing units), and in RateRemoval.cpp what uses a
+// currency and whether its rate may be removed (currencyUses,
+// rateRemovalRefusal, removeRate). The store itself,
 // ExchangeRateController ("ExchangeRates" in "MainDB"), stays in src/core/ and
 // holds the keys only; ExchangeRates::install() gives it the public service's
 // address at start-up.

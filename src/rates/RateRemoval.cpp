@@ -43,7 +43,8 @@ bool anyRowIs(JsonView rows, const char* field, const QString& unit) {
 }
 
 QString countText(int count, const QString& what) {
-    return AmountText::localizeDigits(AmountText::formatNumber(QString::number(count))) + QLatin1Char(' ') + what;
+    return AmountText::localizeDigits(AmountText::formatNumber(QString::number(count))) + QLatin1Char(' ') +
+           what;
 }
 
 QString joined(QStringList parts) {
@@ -65,21 +66,28 @@ CurrencyUses currencyUses(const QString& code) {
     const QString unit = Database::normalizeMoneyUnit(code);
     CurrencyUses uses;
     const auto invoice = fieldIs("FactorMoneyUnit", unit);
-    for (const char* key : {"AccSellFactorsList", "AccSellReturnFactorsList"}) uses.invoices += countOf<SellController>(key, invoice);
-    for (const char* key : {"AccBuyFactorsList", "AccBuyReturnFactorsList"}) uses.invoices += countOf<BuyController>(key, invoice);
-    uses.fastInvoices = countOf<SellController>("FastSellFactorsList", invoice) + countOf<BuyController>("FastBuyFactorsList", invoice);
-    uses.preInvoices = countOf<SellController>("PreSellFactorsList", invoice) + countOf<BuyController>("PreBuyFactorsList", invoice);
-    for (const char* key : {"ReceiptList", "PaymentList"}) uses.vouchers += countOf<TransfersController>(key, fieldIs("moneyUnit", unit));
+    for (const char* key : {"AccSellFactorsList", "AccSellReturnFactorsList"})
+        uses.invoices += countOf<SellController>(key, invoice);
+    for (const char* key : {"AccBuyFactorsList", "AccBuyReturnFactorsList"})
+        uses.invoices += countOf<BuyController>(key, invoice);
+    uses.fastInvoices = countOf<SellController>("FastSellFactorsList", invoice) +
+                        countOf<BuyController>("FastBuyFactorsList", invoice);
+    uses.preInvoices = countOf<SellController>("PreSellFactorsList", invoice) +
+                       countOf<BuyController>("PreBuyFactorsList", invoice);
+    for (const char* key : {"ReceiptList", "PaymentList"})
+        uses.vouchers += countOf<TransfersController>(key, fieldIs("moneyUnit", unit));
     uses.expenses = countOf<ExpencesController>("ExpencesList", fieldIs("Currency", unit));
     uses.persons = countOf<PersonsController>("PersonsList", fieldIs("StartBalanceCurrency", unit));
     uses.accounts = countOf<BanksController>("BanksList", fieldIs("Currency", unit)) +
                     countOf<SandoghController>("SandoghList", fieldIs("Currency", unit));
     uses.productions = countOf<ProductionController>("ProductionsList", fieldIs("CostCurrency", unit));
     uses.payrollRuns = countOf<PayrollController>("PayrollRuns", fieldIs("Currency", unit));
-    uses.purchasePrices = countOf<ProductsController>(
-        "ProductsList", [&unit](JsonView product) { return anyRowIs(product["PurchasePrices"], "Currency", unit); });
-    uses.salePrices = countOf<ProductsController>(
-        "ProductsList", [&unit](JsonView product) { return anyRowIs(product["SalePrices"], "Currency", unit); });
+    uses.purchasePrices = countOf<ProductsController>("ProductsList", [&unit](JsonView product) {
+        return anyRowIs(product["PurchasePrices"], "Currency", unit);
+    });
+    uses.salePrices = countOf<ProductsController>("ProductsList", [&unit](JsonView product) {
+        return anyRowIs(product["SalePrices"], "Currency", unit);
+    });
     uses.recipes = countOf<ProductionController>("MasterList", [&unit](JsonView method) {
         return unitIs(method["FinalCurrency"], unit) || anyRowIs(method["Items"], "Currency", unit);
     });
@@ -103,12 +111,16 @@ std::optional<QString> rateRemovalRefusal(const QString& code) {
     add(uses.accounts, QStringLiteral("حساب"));
     add(uses.purchasePrices, QStringLiteral("قیمت خرید کالا"));
     if (!parts.isEmpty())
-        return usedIn(parts) + QStringLiteral(" گزارش‌ها مبالغ آن‌ها را با این نرخ حساب می‌کنند.\n") +
-               QStringLiteral("برای حذف نرخ، ابتدا آن‌ها را حذف کنید یا به ارز دیگری ببرید.");
+        return usedIn(parts) +
+               QStringLiteral(" گزارش‌ها مبالغ آن‌ها را با این نرخ حساب "
+                              "می‌کنند.\n") +
+               QStringLiteral("برای حذف نرخ، ابتدا آن‌ها را حذف کنید یا به ارز دیگری "
+                              "ببرید.");
     ExchangeRateController* rates = _rateCtrl();
     if (rates && Database::normalizeMoneyUnit(rates->mainCurrency()) == unit &&
         !foreignCurrenciesInUse().isEmpty())
-        return QStringLiteral("گزارش‌ها به این ارز نشان داده می‌شوند و بی نرخ آن به تومان برمی‌گردند.\n") +
+        return QStringLiteral("گزارش‌ها به این ارز نشان داده می‌شوند و بی نرخ آن به تومان "
+                              "برمی‌گردند.\n") +
                QStringLiteral("برای حذف نرخ، ابتدا ارز اصلی را تغییر دهید.");
     return std::nullopt;
 }
@@ -122,14 +134,17 @@ QString rateRemovalQuestion(const QString& code) {
     const QString name = Database::moneyUnitName(Database::normalizeMoneyUnit(code));
     QString text = QStringLiteral("نرخ «") + name + QStringLiteral("» حذف شود؟");
     if (!parts.isEmpty())
-        text += QLatin1Char(' ') + usedIn(parts) + QStringLiteral(" بی نرخ، مبالغ آن‌ها «ثبت نشده» نشان داده می‌شوند.");
+        text += QLatin1Char(' ') + usedIn(parts) +
+                QStringLiteral(" بی نرخ، مبالغ آن‌ها «ثبت نشده» نشان داده "
+                               "می‌شوند.");
     return text;
 }
 
 QCoro::Task<WriteOutcome> removeRate(QString code) {
     ExchangeRateController* rates = _rateCtrl();
     if (!rates) co_return WriteOutcome::refused(WriteOutcome::notOpenText());
-    if (const std::optional<QString> refusal = rateRemovalRefusal(code)) co_return WriteOutcome::refused(*refusal);
+    if (const std::optional<QString> refusal = rateRemovalRefusal(code))
+        co_return WriteOutcome::refused(*refusal);
     WriteOutcome outcome = co_await rates->removeRate(std::move(code));
     co_return outcome;
 }

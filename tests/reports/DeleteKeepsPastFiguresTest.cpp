@@ -36,7 +36,9 @@ namespace {
 
 using Figures = std::map<std::string, double>;
 
-qint64 pastMoment(const char* day) { return *JalaliDates::dayStartMs(QString::fromLatin1(day)); }
+qint64 pastMoment(const char* day) {
+    return *JalaliDates::dayStartMs(QString::fromLatin1(day));
+}
 
 // The past year, 1403, and the moment its records are dated at.
 struct Past {
@@ -44,7 +46,9 @@ struct Past {
     qint64 to = pastMoment("1404/01/01") - 1;
 };
 
-std::string key(const char* report, const QString& name) { return std::string(report) + " " + name.toStdString(); }
+std::string key(const char* report, const QString& name) {
+    return std::string(report) + " " + name.toStdString();
+}
 
 void put(Figures& figures, const std::string& name, double value) {
     // A row of zeros is no figure: a deleted record's empty row may go.
@@ -62,7 +66,8 @@ Figures pastFigures() {
         put(f, "pl cogs", pl.cogs());
         put(f, "pl untrackedPurchases", pl.untrackedPurchases());
         put(f, "pl netProfit", pl.netProfit());
-        for (const auto& [category, amount] : pl.expensesByCategory()) put(f, key("pl expense", category), amount);
+        for (const auto& [category, amount] : pl.expensesByCategory())
+            put(f, key("pl expense", category), amount);
         for (const ProductProfit& line : pl.productProfits()) {
             put(f, key("pl revenue of", line.name()), line.revenue());
             put(f, key("pl cogs of", line.name()), line.cogs());
@@ -81,21 +86,25 @@ Figures pastFigures() {
         put(f, "position vat", position.vatBalance());
         put(f, "position equity", position.equity());
         for (const Json& account : position.accounts())
-            put(f, key("position account", JsonFields::textOf(account, "Tag")), JsonFields::numberOf(account, "_balance"));
+            put(f, key("position account", JsonFields::textOf(account, "Tag")),
+                JsonFields::numberOf(account, "_balance"));
     }
     {
         CurrencyConverter converter = ExchangeRates::reportConverter();
         const CashFlowSummary flow = computeCashFlow(converter, past.from, past.to);
         put(f, "cash opening", flow.opening());
         put(f, "cash closing", flow.closing());
-        for (const auto& [label, amount] : flow.inflows()) put(f, key("cash in", label), amount);
-        for (const auto& [label, amount] : flow.outflows()) put(f, key("cash out", label), amount);
+        for (const auto& [label, amount] : flow.inflows())
+            put(f, key("cash in", label), amount);
+        for (const auto& [label, amount] : flow.outflows())
+            put(f, key("cash out", label), amount);
     }
     {
         CurrencyConverter converter = ExchangeRates::reportConverter();
         const JsonHold persons = Database::personCTRL().view(QStringLiteral("PersonsList"));
         for (const JsonView person : persons)
-            put(f, key("persons balance", JsonFields::textOf(person, "Tag")), personBalance(person, converter));
+            put(f, key("persons balance", JsonFields::textOf(person, "Tag")),
+                personBalance(person, converter));
         const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
         for (const JsonView product : products)
             put(f, key("products stock", JsonFields::textOf(product, "Tag")), currentStockOf(product));
@@ -127,8 +136,10 @@ Figures pastFigures() {
 std::string differences(const Figures& before, const Figures& after) {
     std::ostringstream out;
     std::set<std::string> names;
-    for (const auto& [name, value] : before) names.insert(name);
-    for (const auto& [name, value] : after) names.insert(name);
+    for (const auto& [name, value] : before)
+        names.insert(name);
+    for (const auto& [name, value] : after)
+        names.insert(name);
     for (const std::string& name : names) {
         const double was = before.count(name) ? before.at(name) : 0;
         const double is = after.count(name) ? after.at(name) : 0;
@@ -156,62 +167,82 @@ class BooksMaker {
         for (const char* tag : {"W_USED", "W_FREE"})
             warehouses.push_back({{"Tag", tag}, {"Name", std::string("انبار ") + tag}, {"Active", true}});
         for (int i = 0; i < 8; ++i) {
-            Json person = {{"Tag", "P" + std::to_string(i)}, {"Name", "شخص " + std::to_string(i)}, {"Family", ""}};
+            Json person = {
+                {"Tag", "P" + std::to_string(i)}, {"Name", "شخص " + std::to_string(i)}, {"Family", ""}};
             if (chance(0.3)) person["StartBalance"] = pick({250000.0, -400000.0});
             person["StartBalanceCurrency"] = chance(0.2) ? "USD" : "IRT";
             if (chance(0.3)) person["Payroll"] = Json::object({{"PersonTag", person["Tag"]}});
             persons.push_back(std::move(person));
         }
         for (int i = 0; i < 8; ++i) {
-            Json product = {{"Tag", "G" + std::to_string(i)},
-                            {"Name", "کالا " + std::to_string(i)},
-                            {"BaseStock", pick({0.0, 0.0, 5.0, 12.5})},
-                            {"PurchasePrices", Json::array({{{"Name", "خرید"},
-                                                             {"Amount", pick({1000.0, 2500.0})},
-                                                             {"Currency", chance(0.2) ? "USD" : "IRT"},
-                                                             {"IsDefault", true}}})},
-                            {"SalePrices", Json::array({{{"Name", "فروش"}, {"Amount", 4000.0}, {"Currency", "IRT"}}})},
-                            {"Exchange", Json::array()}};
+            Json product = {
+                {"Tag", "G" + std::to_string(i)},
+                {"Name", "کالا " + std::to_string(i)},
+                {"BaseStock", pick({0.0, 0.0, 5.0, 12.5})},
+                {"PurchasePrices", Json::array({{{"Name", "خرید"},
+                                                 {"Amount", pick({1000.0, 2500.0})},
+                                                 {"Currency", chance(0.2) ? "USD" : "IRT"},
+                                                 {"IsDefault", true}}})},
+                {"SalePrices", Json::array({{{"Name", "فروش"}, {"Amount", 4000.0}, {"Currency", "IRT"}}})},
+                {"Exchange", Json::array()}};
             if (i == 7) product["Type"] = "service";
             products.push_back(std::move(product));
         }
-        for (int i = 0; i < 3; ++i) banks.push_back(account("B" + std::to_string(i), i == 2 ? "USD" : "IRT"));
-        for (int i = 0; i < 2; ++i) boxes.push_back(account("C" + std::to_string(i), "IRT"));
+        for (int i = 0; i < 3; ++i)
+            banks.push_back(account("B" + std::to_string(i), i == 2 ? "USD" : "IRT"));
+        for (int i = 0; i < 2; ++i)
+            boxes.push_back(account("C" + std::to_string(i), "IRT"));
 
         const struct {
             const char* list;
             const char* mode;
             int count;
-        } invoiceKinds[] = {{"AccSellFactorsList", "AccSell", 8},       {"AccBuyFactorsList", "AccBuy", 4},
-                            {"AccSellReturnFactorsList", "AccSellReturn", 2}, {"AccBuyReturnFactorsList", "AccBuyReturn", 1},
-                            {"FastSellFactorsList", "Sell", 2},         {"FastBuyFactorsList", "Buy", 1},
-                            {"PreSellFactorsList", "PreSell", 2},       {"PreBuyFactorsList", "PreBuy", 1}};
+        } invoiceKinds[] = {{"AccSellFactorsList", "AccSell", 8},
+                            {"AccBuyFactorsList", "AccBuy", 4},
+                            {"AccSellReturnFactorsList", "AccSellReturn", 2},
+                            {"AccBuyReturnFactorsList", "AccBuyReturn", 1},
+                            {"FastSellFactorsList", "Sell", 2},
+                            {"FastBuyFactorsList", "Buy", 1},
+                            {"PreSellFactorsList", "PreSell", 2},
+                            {"PreBuyFactorsList", "PreBuy", 1}};
         for (const auto& kind : invoiceKinds) {
             Json& list = (std::string(kind.mode).find("Sell") != std::string::npos ? sells : buys)[kind.list];
             if (list.is_null()) list = Json::array();
-            for (int n = 0; n < kind.count; ++n) list.push_back(invoice(kind.mode, int(list.size()) + 1));
+            for (int n = 0; n < kind.count; ++n)
+                list.push_back(invoice(kind.mode, int(list.size()) + 1));
         }
-        for (int n = 0; n < 6; ++n) voucher(n);
-        for (int n = 0; n < 3; ++n) expense("X" + std::to_string(n), "هزینه جاری", pick({150000.0, 90000.0}));
+        for (int n = 0; n < 6; ++n)
+            voucher(n);
+        for (int n = 0; n < 3; ++n)
+            expense("X" + std::to_string(n), "هزینه جاری", pick({150000.0, 90000.0}));
         production();
         payrollPayment();
-        recipes.push_back({{"Tag", "M1"},
-                           {"Name", "الگو ۱"},
-                           {"FinalCurrency", "EUR"},
-                           {"Items", Json::array({{{"Tag", "I1"}, {"ProductTag", productTag()}, {"Currency", "EUR"}}})}});
-        recipes.push_back({{"Tag", "M2"},
-                           {"Name", "الگو ۲"},
-                           {"Items", Json::array({{{"Tag", "I2"}, {"ProductTag", productTag()}, {"Currency", "IRT"}}})}});
+        recipes.push_back(
+            {{"Tag", "M1"},
+             {"Name", "الگو ۱"},
+             {"FinalCurrency", "EUR"},
+             {"Items", Json::array({{{"Tag", "I1"}, {"ProductTag", productTag()}, {"Currency", "EUR"}}})}});
+        recipes.push_back(
+            {{"Tag", "M2"},
+             {"Name", "الگو ۲"},
+             {"Items", Json::array({{{"Tag", "I2"}, {"ProductTag", productTag()}, {"Currency", "IRT"}}})}});
         // A deposit entered by hand, no document behind it.
         move(pickAccount(), "deposit", 300000.0, date(), "");
         // Records only templates use, and records nothing uses.
-        persons.push_back({{"Tag", "P_EMPLOYEE"}, {"Name", "کارمند"}, {"Family", ""},
+        persons.push_back({{"Tag", "P_EMPLOYEE"},
+                           {"Name", "کارمند"},
+                           {"Family", ""},
                            {"Payroll", Json::object({{"PersonTag", "P_EMPLOYEE"}})}});
         persons.push_back({{"Tag", "P_FREE"}, {"Name", "آزاد"}, {"Family", ""}, {"StartBalance", 0.0}});
-        products.push_back({{"Tag", "G_RECIPE"}, {"Name", "چسب"}, {"BaseStock", 0.0}, {"Exchange", Json::array()}});
+        products.push_back(
+            {{"Tag", "G_RECIPE"}, {"Name", "چسب"}, {"BaseStock", 0.0}, {"Exchange", Json::array()}});
         recipes[1]["Items"].push_back({{"Tag", "I3"}, {"ProductTag", "G_RECIPE"}, {"Currency", "IRT"}});
-        banks.push_back({{"Tag", "B_EMPTY"}, {"ID", ++m_tags}, {"Name", "سپه"}, {"Currency", "IRT"},
-                         {"OpeningBalance", 0.0}, {"Movements", Json::array()}});
+        banks.push_back({{"Tag", "B_EMPTY"},
+                         {"ID", ++m_tags},
+                         {"Name", "سپه"},
+                         {"Currency", "IRT"},
+                         {"OpeningBalance", 0.0},
+                         {"Movements", Json::array()}});
     }
 
   private:
@@ -220,7 +251,9 @@ class BooksMaker {
 
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_random) < p; }
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
-    double pick(std::initializer_list<double> values) { return *(values.begin() + below(int(values.size()))); }
+    double pick(std::initializer_list<double> values) {
+        return *(values.begin() + below(int(values.size())));
+    }
     std::string next(const char* prefix) { return prefix + std::to_string(++m_tags); }
     // A day of 1403 or, now and then, of 1404 (after the past year).
     std::string date() {
@@ -231,9 +264,15 @@ class BooksMaker {
         std::snprintf(text, sizeof text, "%04d/%02d/%02d", year, month, day);
         return text;
     }
-    static qint64 momentOf(const std::string& day) { return *JalaliDates::dayStartMs(QString::fromStdString(day)); }
-    std::string personTag() { return persons[std::size_t(below(int(persons.size())))]["Tag"].get<std::string>(); }
-    std::string productTag() { return products[std::size_t(below(int(products.size())))]["Tag"].get<std::string>(); }
+    static qint64 momentOf(const std::string& day) {
+        return *JalaliDates::dayStartMs(QString::fromStdString(day));
+    }
+    std::string personTag() {
+        return persons[std::size_t(below(int(persons.size())))]["Tag"].get<std::string>();
+    }
+    std::string productTag() {
+        return products[std::size_t(below(int(products.size())))]["Tag"].get<std::string>();
+    }
     Json& productOf(const std::string& tag) {
         for (Json& product : products)
             if (product["Tag"] == tag) return product;
@@ -251,7 +290,8 @@ class BooksMaker {
                 {"OpeningBalance", chance(0.3) ? 2000000.0 : 0.0},
                 {"Movements", Json::array()}};
     }
-    void move(Json& account, const char* type, double amount, const std::string& day, const std::string& ref) {
+    void move(Json& account, const char* type, double amount, const std::string& day,
+              const std::string& ref) {
         account["Movements"].push_back({{"Tag", next("MV")},
                                         {"Type", type},
                                         {"Amount", amount},
@@ -276,13 +316,13 @@ class BooksMaker {
             total += quantity * price;
             if (accounting)
                 productOf(product)["Exchange"].push_back({{"mode", mode},
-                                                           {"quantity", quantity},
-                                                           {"finalPrice", price},
-                                                           {"currency", unit},
-                                                           {"updatedAt", momentOf(day)},
-                                                           {"linkedTag", row},
-                                                           {"invoiceTag", tag},
-                                                           {"warehouse", "W_USED"}});
+                                                          {"quantity", quantity},
+                                                          {"finalPrice", price},
+                                                          {"currency", unit},
+                                                          {"updatedAt", momentOf(day)},
+                                                          {"linkedTag", row},
+                                                          {"invoiceTag", tag},
+                                                          {"warehouse", "W_USED"}});
         }
         const double tax = chance(0.5) ? total / 10 : 0;
         Json record = {{"Tag", tag},
@@ -355,7 +395,8 @@ class BooksMaker {
         Json& made = productOf(output);
         made["BaseStock"] = made["BaseStock"].get<double>() + 4;
         made["ProductionLog"] = Json::array({{{"Delta", 4.0}, {"At", at}, {"RunTag", run}}});
-        made["PurchasePrices"].push_back({{"Name", "بهای تمامشده"}, {"Amount", 120000.0}, {"Currency", "IRT"}});
+        made["PurchasePrices"].push_back(
+            {{"Name", "بهای تمامشده"}, {"Amount", 120000.0}, {"Currency", "IRT"}});
         Json& used = productOf(part);
         used["BaseStock"] = used["BaseStock"].get<double>() - 2;
         used["ProductionLog"] = Json::array({{{"Delta", -2.0}, {"At", at}, {"RunTag", run}}});
@@ -402,8 +443,10 @@ class DeleteKeepsPastFiguresTest : public PersonsBooks {
         put(Database::personCTRL(), "PersonsList", books.persons);
         put(Database::productCTRL(), "ProductsList", books.products);
         put(Database::productCTRL(), "Warehouses", books.warehouses);
-        for (const auto& [key, list] : books.sells) put(Database::sellCTRL(), key.c_str(), list);
-        for (const auto& [key, list] : books.buys) put(Database::buyCTRL(), key.c_str(), list);
+        for (const auto& [key, list] : books.sells)
+            put(Database::sellCTRL(), key.c_str(), list);
+        for (const auto& [key, list] : books.buys)
+            put(Database::buyCTRL(), key.c_str(), list);
         put(Database::transferCTRL(), "ReceiptList", books.receipts);
         put(Database::transferCTRL(), "PaymentList", books.payments);
         put(Database::expenceCTRL(), "ExpencesList", books.expenses);
@@ -434,7 +477,8 @@ class DeleteKeepsPastFiguresTest : public PersonsBooks {
         for (const Json& product : books.products) {
             const QString tag = JsonFields::textOf(product, "Tag");
             attempts.push_back({"product " + tag.toStdString(), [tag] {
-                                    const std::optional<WriteOutcome> outcome = await(ProductRecord::deleteProduct(tag));
+                                    const std::optional<WriteOutcome> outcome =
+                                        await(ProductRecord::deleteProduct(tag));
                                     return outcome && outcome->isStored();
                                 }});
         }
@@ -443,7 +487,8 @@ class DeleteKeepsPastFiguresTest : public PersonsBooks {
             for (const Json& account : *list) {
                 const QString tag = JsonFields::textOf(account, "Tag");
                 attempts.push_back({"account " + tag.toStdString(), [tag, config = config] {
-                                        const std::optional<WriteOutcome> outcome = await(config.removeAccount(tag));
+                                        const std::optional<WriteOutcome> outcome =
+                                            await(config.removeAccount(tag));
                                         return outcome && outcome->isStored();
                                     }});
             }
@@ -456,9 +501,9 @@ class DeleteKeepsPastFiguresTest : public PersonsBooks {
                                 }});
         }
         for (const char* unit : {"USD", "EUR", "GBP"})
-            attempts.push_back({std::string("rate ") + unit, [unit] {
-                                    return await(ExchangeRates::removeRate(QString::fromLatin1(unit))).isStored();
-                                }});
+            attempts.push_back(
+                {std::string("rate ") + unit,
+                 [unit] { return await(ExchangeRates::removeRate(QString::fromLatin1(unit))).isStored(); }});
         return attempts;
     }
 };
@@ -483,8 +528,8 @@ TEST_F(DeleteKeepsPastFiguresTest, NoAllowedDeleteChangesAFigureOfThePastYear) {
             auto& [allowed, refused] = tally[attempt.what.substr(0, attempt.what.find(' '))];
             gone ? ++allowed : ++refused;
             const std::string changed = differences(before, pastFigures());
-            EXPECT_TRUE(changed.empty()) << "deleting " << attempt.what << (gone ? " (allowed)" : " (refused)")
-                                         << " changed past figures:\n"
+            EXPECT_TRUE(changed.empty()) << "deleting " << attempt.what
+                                         << (gone ? " (allowed)" : " (refused)") << " changed past figures:\n"
                                          << changed;
         }
     }
