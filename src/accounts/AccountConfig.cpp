@@ -1,6 +1,7 @@
 #include "accounts/AccountConfig.h"
 
 #include "accounts/AccountRecords.h"
+#include "accounts/RecordReferences.h"
 
 #include "core/AmountText.h"
 #include "core/Database.h"
@@ -158,6 +159,9 @@ QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
 }
 
 QCoro::Task<std::optional<WriteOutcome>> AccountConfig::removeAccount(QString tag) const {
+    // An account the books still use, or that holds money, stays.
+    if (const std::optional<QString> refusal = RecordReferences::accountsRefusal({tag}))
+        co_return WriteOutcome::refused(*refusal);
     DataController& controller = AccountRecords::controllerOf(*this);
     std::optional<WriteOutcome> outcome = co_await controller.removeRecord(listKey, std::move(tag));
     co_return outcome;

@@ -55,7 +55,9 @@ class AccountConfig {
     // start with "_" never reach it.
     QCoro::Task<WriteOutcome> persist(Json accounts) const;
     // The account with this tag taken out of the kind's list, in its place:
-    // nothing when the list does not hold it.
+    // nothing when the list does not hold it; refused, with nothing written,
+    // while posted documents use it or it holds a balance
+    // (RecordReferences::accountsRefusal).
     QCoro::Task<std::optional<WriteOutcome>> removeAccount(QString tag) const;
     // The account with this tag (bank or cash box) changed by `edit` (false:
     // nothing to change) and written in its place, without copying the list;

@@ -1,5 +1,6 @@
 #include "persons/PersonsService.h"
 
+#include "accounts/RecordReferences.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
@@ -139,17 +140,25 @@ QCoro::Task<WriteOutcome> dropPersons(QSet<QString> tags, std::shared_ptr<QSet<Q
 } // namespace
 
 QCoro::Task<WriteOutcome> deletePerson(QString tag) {
+    // A person the books still use stays; nothing is written.
+    if (const std::optional<QString> refusal = RecordReferences::personsRefusal({tag}))
+        co_return WriteOutcome::refused(*refusal);
     QCoro::Task<WriteOutcome> dropping = dropPersons({tag}, std::make_shared<QSet<QString>>());
     WriteOutcome outcome = co_await std::move(dropping);
     co_return outcome;
 }
 
 QCoro::Task<std::vector<PersonDeleted>> deletePersons(QStringList tags) {
+    std::vector<PersonDeleted> answers;
+    answers.reserve(std::size_t(tags.size()));
+    // One person the books still use keeps them all: nothing is written.
+    if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
+        for (const QString& tag : tags) answers.push_back({tag, false, WriteOutcome::refused(*refusal)});
+        co_return answers;
+    }
     const auto found = std::make_shared<QSet<QString>>();
     QCoro::Task<WriteOutcome> dropping = dropPersons(QSet<QString>(tags.begin(), tags.end()), found);
     const WriteOutcome outcome = co_await std::move(dropping);
-    std::vector<PersonDeleted> answers;
-    answers.reserve(std::size_t(tags.size()));
     for (const QString& tag : tags) answers.push_back({tag, found->contains(tag), outcome});
     co_return answers;
 }

@@ -43,7 +43,9 @@ QCoro::Task<Added> addPerson(Json form);
 // Merges the form into the record with the tag, in place. nullopt when the
 // tag is gone: nothing is written (and the log says so).
 QCoro::Task<std::optional<WriteOutcome>> savePersonEdit(QString tag, Json form);
-// Removes every record with the tag.
+// Removes every record with the tag; refused, with nothing written, while
+// posted documents use the person or it holds a balance
+// (RecordReferences::personsRefusal).
 QCoro::Task<WriteOutcome> deletePerson(QString tag);
 
 // Takes every record whose "Tag" is one of the tags out of the list, the
@@ -58,7 +60,8 @@ struct PersonDeleted {
     WriteOutcome outcome;
 };
 // The persons with these tags removed in one write; one answer per tag, in
-// the order given.
+// the order given. While any of them is held, none is removed and every
+// answer is the refusal.
 QCoro::Task<std::vector<PersonDeleted>> deletePersons(QStringList tags);
 
 } // namespace PersonsService

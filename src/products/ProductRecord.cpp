@@ -1,4 +1,5 @@
 #include "products/ProductRecord.h"
+#include "accounts/RecordReferences.h"
 
 #include "core/AmountText.h"
 #include "core/ControllerRegistry.h"
@@ -606,7 +607,21 @@ QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fie
 }
 
 QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag) {
-    std::function<bool(Json&)> change = [tag](Json& products) { return removeProduct(products, tag); };
+    QStringList tags(tag);
+    std::optional<WriteOutcome> outcome = co_await deleteProducts(std::move(tags));
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<WriteOutcome>> deleteProducts(QStringList tags) {
+    // A product the books still use stays: its documents and stock would
+    // point at nothing and past figures would change.
+    if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags))
+        co_return WriteOutcome::refused(*refusal);
+    std::function<bool(Json&)> change = [tags](Json& products) {
+        bool changed = false;
+        for (const QString& tag : tags) changed = removeProduct(products, tag) || changed;
+        return changed;
+    };
     std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
     co_return outcome;
 }

@@ -134,6 +134,12 @@ Json fieldsWithOpening(Json fields, const Json& live, const OpeningStock& openin
 // worked out on the record as it stands when the edit's turn comes.
 QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields,
                                                            OpeningStock opening = OpeningStock());
+// Refused, with nothing written, while posted documents use the product or
+// it holds stock (RecordReferences::productsRefusal); else nothing when no
+// record has the tag any more.
 QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag);
+// The same for several products in one write: while any of them is held,
+// none is removed.
+QCoro::Task<std::optional<WriteOutcome>> deleteProducts(QStringList tags);
 
 } // namespace ProductRecord

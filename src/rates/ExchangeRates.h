@@ -7,7 +7,9 @@
 // TOVINEL_RATES_SERVICE_URL), and in RateService.cpp the units the books use
 // (foreignCurrenciesInUse, relevantCurrencies) and the fetch into the books
 // (fetchRates, guarded by the controller's fetching; takeAnswered splits an
-// answer into rates and missing units). The store itself,
+// answer into rates and missing units), and in RateRemoval.cpp what uses a
+// currency and whether its rate may be removed (currencyUses,
+// rateRemovalRefusal, removeRate). The store itself,
 // ExchangeRateController ("ExchangeRates" in "MainDB"), stays in src/core/ and
 // holds the keys only; ExchangeRates::install() gives it the public service's
 // address at start-up.
@@ -24,6 +26,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // The service's answer could not be read as rates.
@@ -54,6 +57,33 @@ QStringList foreignCurrenciesInUse();
 // The foreign units the books use, then the units with a rate, then the
 // main currency unless Iranian; each once.
 QStringList relevantCurrencies(const ExchangeRateController& rates);
+
+// What uses a currency, record by record: posted documents and balances whose
+// figures the reports convert with its rate, then what only shows a figure in
+// it (pre-invoices, recipes, sale prices).
+struct CurrencyUses {
+    int invoices = 0; // accounting invoices and their returns
+    int fastInvoices = 0;
+    int vouchers = 0;
+    int expenses = 0;
+    int productions = 0;
+    int payrollRuns = 0;
+    int persons = 0; // opening balances
+    int accounts = 0;
+    int purchasePrices = 0; // products
+    int preInvoices = 0;
+    int recipes = 0;
+    int salePrices = 0; // products
+};
+CurrencyUses currencyUses(const QString& unit);
+// Why the unit's rate cannot be removed: what posted documents and balances
+// use it, or that the reports are shown in it, and what to do first; nothing
+// when it can be.
+std::optional<QString> rateRemovalRefusal(const QString& unit);
+// The question before removing it, naming what shows figures in it.
+QString rateRemovalQuestion(const QString& unit);
+// Removes the rate unless refused (nothing written then).
+QCoro::Task<WriteOutcome> removeRate(QString unit);
 
 // What a fetch takes of the service's answer: the rates of the units asked,
 // in their order, and the units it lacked.

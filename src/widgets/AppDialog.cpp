@@ -59,6 +59,29 @@ QCoro::Task<bool> AppDialog::showConfirmDialog(QWidget* context, const QColor& a
     return confirmed(showShell(context, confirmShell(accent, icon, title, message, confirmLabel, options)));
 }
 
+AppDialogShell* AppDialog::refusalShell(const QColor& accent, const QString& title, const QString& text) {
+    // One paragraph a line: why, then what to do first.
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        TextBlock* block = paragraph(line, 12.5, 1.7);
+        block->setObjectName(QStringLiteral("refusal"));
+        column->addWidget(block);
+    }
+    QPushButton* ok = AppDialogShell::filledButton(QStringLiteral("متوجه شدم"), accent);
+    ok->setObjectName(QStringLiteral("refusal-ok"));
+    QObject::connect(ok, &QPushButton::clicked, ok, [ok] { close(ok); });
+    return new AppDialogShell(Glyphs::warning, title, accent, body,
+                              {.subtitle = QString(), .actions = {ok}, .maxWidth = kConfirmWidth});
+}
+
+QCoro::Task<void> AppDialog::showRefusalDialog(QWidget* context, const QColor& accent, const QString& title,
+                                               const QString& text) {
+    return closed(showShell(context, refusalShell(accent, title, text)));
+}
+
 AppDialogShell* AppDialog::helpShell(const QColor& accent, const QString& title, const QString& introduction,
                                      const QList<HelpStep>& steps, const QString& note) {
     auto* body = new QWidget;

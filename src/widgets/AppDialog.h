@@ -65,6 +65,13 @@ public:
                                                const QString& confirmLabel,
                                                const ConfirmDialogOptions& options = {});
 
+    // Says why something is not done and what to do first, with one button
+    // ("متوجه شدم", named "refusal-ok"); each line of the text is a paragraph
+    // named "refusal".
+    // Completes when the dialog closes.
+    static QCoro::Task<void> showRefusalDialog(QWidget* context, const QColor& accent, const QString& title,
+                                               const QString& text);
+
     // Explains a page: an introduction, the steps and a note. Completes when
     // the dialog closes.
     static QCoro::Task<void> showHelpDialog(QWidget* context, const QColor& accent, const QString& title,
@@ -75,6 +82,7 @@ public:
     static AppDialogShell* confirmShell(const QColor& accent, char32_t icon, const QString& title,
                                         const QString& message, const QString& confirmLabel,
                                         const ConfirmDialogOptions& options = {});
+    static AppDialogShell* refusalShell(const QColor& accent, const QString& title, const QString& text);
     static AppDialogShell* helpShell(const QColor& accent, const QString& title, const QString& introduction,
                                      const QList<HelpStep>& steps, const QString& note);
 

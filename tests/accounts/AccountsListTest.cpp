@@ -52,7 +52,7 @@ class AccountsListTest : public QObject {
     void gridColumnsByWidth();
     void theViewIsSharedByBothKinds();
     void lastMovementFollowsCreation();
-    void deletingLeavesTheOtherHalves();
+    void aHeldAccountIsRefusedAndAnEmptyOneDeleted();
     void aRefusedDeletionKeepsTheAccount();
     void ctrlNAndTapsOpenTheirPages();
     void emptyListOffersTheForm();
@@ -185,39 +185,57 @@ void AccountsListTest::lastMovementFollowsCreation() {
              QStringLiteral("حساب بانکی  •  1234"));
 }
 
-void AccountsListTest::deletingLeavesTheOtherHalves() {
-    Json gone = AccountScreens::account("B1", "ملت", 1000);
-    gone["Movements"].push_back(AccountScreens::movement("D", "deposit", 5, 1));
-    AccountScreens::setBanks(Json::array({gone, AccountScreens::account("B2", "ملی", 0)}));
+void AccountsListTest::aHeldAccountIsRefusedAndAnEmptyOneDeleted() {
+    Json held = AccountScreens::account("B1", "ملت", 1000);
+    held["Movements"].push_back(AccountScreens::movement("D", "deposit", 5, 1));
+    AccountScreens::setBanks(Json::array({held, AccountScreens::account("B2", "ملی", 0)}));
     AccountScreens::setBoxes(Json::array({AccountScreens::account("C1", "اصلی", 0)}));
     const std::optional<QString> ref = await(AccountConfig::postAccountTransfer(
         QStringLiteral("1404/12/10"), QStringLiteral("B1"), QString(), QStringLiteral("C1"), 300));
     QVERIFY(ref);
+    const Json banks = AccountScreens::storedBanks();
     AccountsList* page = open(AccountConfig::banks());
-    QCoro::Task<void> deleting = page->deleteAccount(AccountScreens::banks()[0]);
+    const auto paragraphsOf = [](const AppDialogWindow* dialog) {
+        QStringList paragraphs;
+        for (const TextBlock* block : dialog->findChildren<TextBlock*>()) paragraphs << block->text();
+        return paragraphs;
+    };
+
+    // Its movements and its money hold the account: the refusal names them
+    // and what to do first, and nothing changes.
+    QCoro::Task<void> refused = page->deleteAccount(AccountScreens::banks()[0]);
     QList<AppDialogWindow*> open = AccountScreens::dialogs();
     QCOMPARE(open.size(), qsizetype(1));
-    // The question names what refers to the account: its two movements.
-    QStringList paragraphs;
-    for (const TextBlock* block : open[0]->findChildren<TextBlock*>()) paragraphs << block->text();
-    QVERIFY2(paragraphs.contains(QStringLiteral("«ملت» و تمام گردش آن حذف شود؟ این حساب در ۲ گردش به کار رفته است. "
-                                                "این کار قابل بازگشت نیست.")),
+    QStringList paragraphs = paragraphsOf(open[0]);
+    QVERIFY2(paragraphs.contains(QStringLiteral("این حساب در ۲ گردش به کار رفته است. مانده آن ۷۰۵ تومان ایران است.")) &&
+                 paragraphs.contains(
+                     QStringLiteral("برای حذف، ابتدا آن گردش‌ها را حذف کنید و مانده اول دوره را صفر کنید.")),
+             qPrintable(paragraphs.join(QLatin1Char('|'))));
+    QTest::mouseClick(open[0]->findChild<QPushButton*>(QStringLiteral("refusal-ok")), Qt::LeftButton);
+    await(std::move(refused));
+    QCOMPARE(AccountScreens::storedBanks(), banks);
+    QCOMPARE(AccountScreens::boxes()[0]["Movements"].size(), std::size_t(1));
+    QCOMPARE(AccountScreens::boxes()[0]["Movements"][0]["RefTag"], Json(ref->toStdString()));
+
+    // An account nothing uses goes after the question.
+    QCoro::Task<void> deleting = page->deleteAccount(AccountScreens::banks()[1]);
+    open = AccountScreens::dialogs();
+    QCOMPARE(open.size(), qsizetype(1));
+    paragraphs = paragraphsOf(open[0]);
+    QVERIFY2(paragraphs.contains(QStringLiteral("«ملی» حذف شود؟ این کار قابل بازگشت نیست.")),
              qPrintable(paragraphs.join(QLatin1Char('|'))));
     QTest::mouseClick(open[0]->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
     await(std::move(deleting));
     QCOMPARE(AccountScreens::banks().size(), std::size_t(1));
-    QCOMPARE(AccountScreens::banks()[0]["Tag"], Json("B2"));
+    QCOMPARE(AccountScreens::banks()[0]["Tag"], Json("B1"));
     QCOMPARE(AccountScreens::storedBanks(), AccountScreens::banks());
-    // The cash box keeps its half of the transfer.
-    QCOMPARE(AccountScreens::boxes()[0]["Movements"].size(), std::size_t(1));
-    QCOMPARE(AccountScreens::boxes()[0]["Movements"][0]["RefTag"], Json(ref->toStdString()));
-    QVERIFY(!cardOf(page, QStringLiteral("B1")));
+    QTRY_VERIFY(!cardOf(page, QStringLiteral("B2")));
     QCOMPARE(statsOf(page).last()->value(), QStringLiteral("1"));
 }
 
 void AccountsListTest::aRefusedDeletionKeepsTheAccount() {
     screens->useServer();
-    AccountScreens::setBanks(Json::array({AccountScreens::account("B1", "ملت", 1000)}));
+    AccountScreens::setBanks(Json::array({AccountScreens::account("B1", "ملت", 0)}));
     const Json before = AccountScreens::storedBanks();
     AccountScreens::refuseMoneyWrites();
     AccountsList* page = open(AccountConfig::banks());

@@ -96,3 +96,146 @@ TEST(RecordReferencesSentence, NamesEveryKindWithItsCount) {
 }
 
 } // namespace
+
+namespace {
+
+Json heldInvoice(const char* tag, const char* buyer, const char* product) {
+    return Json::object({{"Tag", tag},
+                         {"BuyerTag", buyer},
+                         {"Items", Json::array({Json::object({{"Tag", "R"}, {"ProductTag", product}})})}});
+}
+
+Json heldVoucher(const char* tag, const char* person, const char* account, const char* type = "Cash") {
+    return Json::object({{"voucherTag", tag}, {"voucherType", type}, {"personTag", person}, {"accountTag", account}});
+}
+
+// Books in which every kind of posted document holds a record, beside
+// records that only templates use and records nothing uses.
+class DeleteRefusalTest : public RecordReferencesTest {
+  protected:
+    void seedHeld() {
+        put(Database::personCTRL(), "PersonsList",
+            Json::array({Json::object({{"Tag", "ALI"}, {"Name", "علی"}, {"Family", "رضایی"}}),
+                         Json::object({{"Tag", "OWES"}, {"Name", "مینا"}, {"StartBalance", 1810000.0},
+                                       {"StartBalanceCurrency", "IRT"}}),
+                         Json::object({{"Tag", "EMP"}, {"Name", "رضا"}, {"Payroll", Json::object({{"PersonTag", "EMP"}})}}),
+                         Json::object({{"Tag", "PAID"}, {"Name", "سیما"}}),
+                         Json::object({{"Tag", "FREE"}, {"Name", "نادر"}})}));
+        put(Database::sellCTRL(), "AccSellFactorsList",
+            Json::array({heldInvoice("S1", "ALI", "SOLD"), heldInvoice("S2", "ALI", "SOLD")}));
+        put(Database::transferCTRL(), "ReceiptList",
+            Json::array({heldVoucher("V1", "ALI", "BNK"),
+                         Json::object({{"voucherTag", "V2"}, {"voucherType", "Check"}, {"personTag", "ALI"},
+                                       {"checkStatus", "cleared"}, {"checkAccountTag", "BNK"}})}));
+        put(Database::productionCTRL(), "MasterList",
+            Json::array({refMethod("M1", {"SOLD", "RECIPE"})}));
+        put(Database::productionCTRL(), "ProductionsList",
+            Json::array({Json::object({{"Tag", "RUN"}, {"OutputProductTag", "MADE"},
+                                       {"Components", Json::array({Json::object({{"ProductTag", "PART"}})})},
+                                       {"Expences", Json::array({Json::object({{"SourceTag", "BOX"}})})}})}));
+        put(Database::expenceCTRL(), "ExpencesList",
+            Json::array({Json::object({{"Tag", "E1"}, {"SourceTag", "BOX"}}), Json::object({{"Tag", "E2"}, {"SourceTag", "BOX"}})}));
+        put(Database::payrollCTRL(), "PayrollRuns",
+            Json::array({Json::object({{"Tag", "PR"}, {"Payments", Json::array({Json::object({{"Kind", "salary"},
+                                                                                                {"PersonTag", "PAID"},
+                                                                                                {"SourceTag", "BOX"}})})}})}));
+        const Json sold = Json::object({{"mode", "AccSell"}, {"quantity", 30.0}});
+        put(Database::productCTRL(), "ProductsList",
+            Json::array({Json::object({{"Tag", "SOLD"}, {"Name", "پیچ"}, {"BaseStock", 200.0},
+                                       {"Exchange", Json::array({sold, sold})}}),
+                         Json::object({{"Tag", "MADE"}, {"Name", "میز"}, {"BaseStock", 4.0}}),
+                         Json::object({{"Tag", "PART"}, {"Name", "تخته"}, {"BaseStock", 0.0}}),
+                         Json::object({{"Tag", "STOCK"}, {"Name", "مهره"}, {"BaseStock", 2.5}}),
+                         Json::object({{"Tag", "RECIPE"}, {"Name", "چسب"}, {"BaseStock", 0.0}}),
+                         Json::object({{"Tag", "SERVICE"}, {"Name", "نصب"}, {"Type", "service"}, {"BaseStock", 3.0}})}));
+        const Json moved = Json::object({{"Tag", "M"}, {"Amount", 6000000.0}});
+        ASSERT_TRUE(await(AccountConfig::banks().persist(Json::array(
+                              {Json::object({{"Tag", "BNK"}, {"ID", 1}, {"Name", "ملت"}, {"OpeningBalance", 0.0},
+                                             {"Movements", Json::array({moved, moved})}}),
+                               Json::object({{"Tag", "OPEN"}, {"ID", 2}, {"Name", "تجارت"},
+                                             {"OpeningBalance", 10000000.0}, {"Currency", "IRT"}}),
+                               Json::object({{"Tag", "EMPTY"}, {"ID", 3}, {"Name", "سپه"}, {"OpeningBalance", 0.0}})})))
+                        .isStored());
+        ASSERT_TRUE(await(AccountConfig::sandogh().persist(Json::array(
+                              {Json::object({{"Tag", "BOX"}, {"ID", 1}, {"Name", "صندوق"}, {"OpeningBalance", 0.0}})})))
+                        .isStored());
+    }
+};
+
+TEST_F(DeleteRefusalTest, NamesWhatHoldsEachRecordAndWhatToDoFirst) {
+    seedHeld();
+    using RecordReferences::accountsRefusal;
+    using RecordReferences::personsRefusal;
+    using RecordReferences::productsRefusal;
+    struct Case {
+        const char* name;
+        std::optional<QString> found;
+        std::optional<QString> expected;
+    };
+    const auto text = [](const char* held) { return std::optional<QString>(QString::fromUtf8(held)); };
+    const Case cases[] = {
+        {"a customer with invoices, a voucher and a cheque", personsRefusal({"ALI"}),
+         text("این شخص در ۲ فاکتور، ۱ سند دریافت و پرداخت و ۱ چک به کار رفته است.\n"
+              "برای حذف، ابتدا آن اسناد را حذف کنید.")},
+        {"a person who owes an opening balance", personsRefusal({"OWES"}),
+         text("مانده اول دوره این شخص ۱,۸۱۰,۰۰۰ تومان ایران است.\nبرای حذف، ابتدا مانده اول دوره را صفر کنید.")},
+        {"an employee who was paid", personsRefusal({"PAID"}),
+         text("این شخص در ۱ پرداخت حقوق به کار رفته است.\nبرای حذف، ابتدا آن اسناد را حذف کنید.")},
+        {"an employee's profile alone holds nothing", personsRefusal({"EMP"}), std::nullopt},
+        {"a person nothing uses", personsRefusal({"FREE"}), std::nullopt},
+        {"several persons: each held one by name", personsRefusal({"FREE", "ALI", "OWES", "EMP"}),
+         text("«علی رضایی» در ۲ فاکتور، ۱ سند دریافت و پرداخت و ۱ چک به کار رفته است.\n"
+              "مانده اول دوره «مینا» ۱,۸۱۰,۰۰۰ تومان ایران است.\n"
+              "برای حذف، ابتدا آن اسناد را حذف کنید و مانده اول دوره را صفر کنید.")},
+        {"a product sold and in stock", productsRefusal({"SOLD"}),
+         text("این کالا در ۲ فاکتور و ۲ گردش به کار رفته است. موجودی آن ۱۴۰ است.\n"
+              "برای حذف، ابتدا آن اسناد و گردش‌ها را حذف کنید و موجودی اول دوره را صفر کنید.")},
+        {"a product a run made", productsRefusal({"MADE"}),
+         text("این کالا در ۱ تولید به کار رفته است. موجودی آن ۴ است.\n"
+              "برای حذف، ابتدا تولیدها را برگشت بزنید و موجودی اول دوره را صفر کنید.")},
+        {"a product a run used up", productsRefusal({"PART"}),
+         text("این کالا در ۱ تولید به کار رفته است.\nبرای حذف، ابتدا تولیدها را برگشت بزنید.")},
+        {"a product holding stock alone", productsRefusal({"STOCK"}),
+         text("موجودی این کالا ۲٫۵ است.\nبرای حذف، ابتدا موجودی اول دوره را صفر کنید.")},
+        {"a recipe's product alone holds nothing", productsRefusal({"RECIPE"}), std::nullopt},
+        {"a service keeps no stock", productsRefusal({"SERVICE"}), std::nullopt},
+        {"a bank account with movements, a voucher and a cleared cheque", accountsRefusal({"BNK"}),
+         text("این حساب در ۱ سند دریافت و پرداخت، ۱ چک و ۲ گردش به کار رفته است. مانده آن ۱۲,۰۰۰,۰۰۰ تومان ایران است.\n"
+              "برای حذف، ابتدا آن اسناد و گردش‌ها را حذف کنید و مانده اول دوره را صفر کنید.")},
+        {"a cash box paying expenses, production and payroll", accountsRefusal({"BOX"}),
+         text("این حساب در ۱ تولید، ۱ پرداخت حقوق و ۲ هزینه به کار رفته است.\n"
+              "برای حذف، ابتدا آن اسناد را حذف کنید و تولیدها را برگشت بزنید.")},
+        {"an account holding its opening balance", accountsRefusal({"OPEN"}),
+         text("مانده این حساب ۱۰,۰۰۰,۰۰۰ تومان ایران است.\nبرای حذف، ابتدا مانده اول دوره را صفر کنید.")},
+        {"an empty account", accountsRefusal({"EMPTY"}), std::nullopt},
+    };
+    const auto shown = [](const std::optional<QString>& refusal) {
+        return refusal ? refusal->toStdString() : std::string("(none)");
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown(c.found), shown(c.expected)) << c.name;
+}
+
+TEST_F(DeleteRefusalTest, TheQuestionNamesTheTemplatesLeftBehind) {
+    seedHeld();
+    EXPECT_EQ(RecordReferences::personsQuestion({"EMP"}), QStringLiteral("این شخص در ۱ کارمند به کار رفته است."));
+    EXPECT_EQ(RecordReferences::personsQuestion({"FREE"}), QString());
+    EXPECT_EQ(RecordReferences::productsQuestion({"RECIPE"}),
+              QStringLiteral("این کالا در ۱ الگوی محاسبه تولید به کار رفته است."));
+    EXPECT_EQ(RecordReferences::productsQuestion({"RECIPE", "SOLD", "SERVICE"}, true),
+              QStringLiteral("این موارد در ۲ الگوی محاسبه تولید به کار رفته‌اند."));
+}
+
+TEST_F(DeleteRefusalTest, TheAccountServiceRefusesAndKeepsTheAccount) {
+    seedHeld();
+    const std::optional<WriteOutcome> refused = await(AccountConfig::banks().removeAccount("OPEN"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, WriteOutcome::Status::refused);
+    EXPECT_EQ(refused->reason, *RecordReferences::accountsRefusal({"OPEN"}));
+    EXPECT_TRUE(AccountConfig::findAccountByTag("OPEN"));
+    const std::optional<WriteOutcome> removed = await(AccountConfig::banks().removeAccount("EMPTY"));
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(removed->isStored());
+    EXPECT_FALSE(AccountConfig::findAccountByTag("EMPTY"));
+}
+
+} // namespace

@@ -84,7 +84,7 @@ class PersonsListTest : public QObject {
     void theGroupManager();
     void aHeldChipMovesItsGroup();
     void aRefusedDeleteClaimsNoSuccess();
-    void theDeleteQuestionNamesWhatRefersToThePerson();
+    void aHeldPersonIsRefusedAndAnEmployeeAsked();
     void aRefusedChipMoveSaysWhyAndKeepsTheOrder();
     void balanceFigures_data();
     void balanceFigures();
@@ -366,22 +366,35 @@ void PersonsListTest::aHeldChipMovesItsGroup() {
     QCOMPARE(page->selectedGroup(), QStringLiteral("All"));
 }
 
-void PersonsListTest::theDeleteQuestionNamesWhatRefersToThePerson() {
+void PersonsListTest::aHeldPersonIsRefusedAndAnEmployeeAsked() {
     Json ali = PersonsPages::person("P1", 1, "Ali");
     ali["Payroll"] = Json::object({{"PersonTag", "P1"}});
-    PersonsPages::setPersons(Json::array({ali, PersonsPages::person("P2", 2, "Sara")}));
+    Json reza = PersonsPages::person("P3", 3, "Reza");
+    reza["Payroll"] = Json::object({{"PersonTag", "P3"}});
+    PersonsPages::setPersons(Json::array({ali, PersonsPages::person("P2", 2, "Sara"), reza}));
     const Json sale = Json::object({{"Tag", "S1"}, {"BuyerTag", "P1"}, {"Items", Json::array()}});
     QVERIFY(await(Database::sellCTRL().write(QStringLiteral("AccSellFactorsList"), Json::array({sale, sale}))).isStored());
     PersonsList* page = openList();
+    const QString firstStep = QStringLiteral("برای حذف، ابتدا آن اسناد را حذف کنید.");
 
-    // Declined: the question named the invoices and the employee, and nothing went.
-    QCoro::Task<void> asking = page->_deletePerson(PersonsPages::byTag("P1"));
+    // Invoices hold Ali: the refusal names them and what to do, and nothing goes.
+    QCoro::Task<void> refused = page->_deletePerson(PersonsPages::byTag("P1"));
+    settleList();
+    QVERIFY(paragraphsOf(books.dialog()).contains(QStringLiteral("این شخص حذف نمی‌شود")));
+    QVERIFY(paragraphsOf(books.dialog()).contains(QStringLiteral("این شخص در ۲ فاکتور به کار رفته است.")));
+    QVERIFY(paragraphsOf(books.dialog()).contains(firstStep));
+    confirm(books.dialog(), QStringLiteral("متوجه شدم"));
+    await(std::move(refused));
+    QCOMPARE(PersonsPages::persons().size(), std::size_t(3));
+
+    // Reza's payroll profile alone is named in the question. Declined: nothing went.
+    QCoro::Task<void> asking = page->_deletePerson(PersonsPages::byTag("P3"));
     settleList();
     QVERIFY(paragraphsOf(books.dialog()).contains(
-        QStringLiteral("«Ali» حذف شود؟ این شخص در ۲ فاکتور و ۱ کارمند به کار رفته است. این کار قابل بازگشت نیست.")));
+        QStringLiteral("«Reza» حذف شود؟ این شخص در ۱ کارمند به کار رفته است. این کار قابل بازگشت نیست.")));
     confirm(books.dialog(), QStringLiteral("انصراف"));
     await(std::move(asking));
-    QCOMPARE(PersonsPages::persons().size(), std::size_t(2));
+    QCOMPARE(PersonsPages::persons().size(), std::size_t(3));
 
     // A person nothing refers to is asked about plainly.
     QCoro::Task<void> plain = page->_deletePerson(PersonsPages::byTag("P2"));
@@ -389,18 +402,22 @@ void PersonsListTest::theDeleteQuestionNamesWhatRefersToThePerson() {
     QVERIFY(paragraphsOf(books.dialog()).contains(QStringLiteral("«Sara» حذف شود؟ این کار قابل بازگشت نیست.")));
     confirm(books.dialog(), QStringLiteral("حذف"));
     await(std::move(plain));
-    QCOMPARE(PersonsPages::persons().size(), std::size_t(1));
+    QCOMPARE(PersonsPages::persons().size(), std::size_t(2));
 
-    // The bulk delete adds up what refers to the selection.
+    // The bulk delete is refused as a whole while one of the selection is held.
     longPress(card(page, "P1"));
     QCOMPARE(page->selection(), QSet<QString>{"P1"});
+    QTest::mouseClick(card(page, "P3"), Qt::LeftButton);
+    settleList();
+    QCOMPARE(page->selection(), (QSet<QString>{"P1", "P3"}));
     QCoro::Task<void> bulk = page->_deleteSelected();
     settleList();
-    QVERIFY(paragraphsOf(books.dialog()).contains(
-        QStringLiteral("1 نفر حذف شوند؟ این اشخاص در ۲ فاکتور و ۱ کارمند به کار رفته‌اند. این کار قابل بازگشت نیست.")));
-    confirm(books.dialog(), QStringLiteral("انصراف"));
+    QVERIFY(paragraphsOf(books.dialog()).contains(QStringLiteral("این اشخاص حذف نمی‌شوند")));
+    QVERIFY(paragraphsOf(books.dialog()).contains(QStringLiteral("«Ali» در ۲ فاکتور به کار رفته است.")));
+    QVERIFY(paragraphsOf(books.dialog()).contains(firstStep));
+    confirm(books.dialog(), QStringLiteral("متوجه شدم"));
     await(std::move(bulk));
-    QCOMPARE(PersonsPages::persons().size(), std::size_t(1));
+    QCOMPARE(PersonsPages::persons().size(), std::size_t(2));
 }
 
 void PersonsListTest::aRefusedDeleteClaimsNoSuccess() {

@@ -298,3 +298,51 @@ TEST(ReportConverterTest, WithoutTheControllerTomanAndNoRates) {
     EXPECT_TRUE(converter.tomanPerUnit().empty());
     EXPECT_TRUE(ExchangeRates::converterTo("USD").tomanPerUnit().empty());
 }
+
+// Removing a rate: refused while posted documents or balances in the currency
+// need it (the reports convert them with it), or while the reports are shown
+// in it; otherwise asked, naming what only shows figures in it.
+TEST_F(RateBooksTest, ARateTheFiguresNeedIsNotRemoved) {
+    const auto shown = [](const std::optional<QString>& refusal) {
+        return refusal ? refusal->toStdString() : std::string("(none)");
+    };
+    await(Database::sellCTRL().write("AccSellFactorsList", records("FactorMoneyUnit", {"USD", "USD", "EUR"})));
+    await(Database::sellCTRL().write("FastSellFactorsList", records("FactorMoneyUnit", {"USD"})));
+    await(Database::sellCTRL().write("PreSellFactorsList", records("FactorMoneyUnit", {"AED", "AED"})));
+    await(Database::transferCTRL().write("ReceiptList", records("moneyUnit", {"USD"})));
+    await(Database::expenceCTRL().write("ExpencesList", records("Currency", {"USD"})));
+    await(Database::productionCTRL().write("ProductionsList", records("CostCurrency", {"USD"})));
+    await(Database::payrollCTRL().write("PayrollRuns", records("Currency", {"USD"})));
+    await(Database::personCTRL().write("PersonsList", records("StartBalanceCurrency", {"USD"})));
+    await(Database::bankCTRL().write("BanksList", records("Currency", {"USD"})));
+    await(Database::productCTRL().write(
+        "ProductsList", Json::array({Json::object({{"Tag", "G"},
+                                                   {"PurchasePrices", Json::array({Json::object({{"Currency", "USD"}})})},
+                                                   {"SalePrices", Json::array({Json::object({{"Currency", "AED"}})})}})})));
+    await(Database::productionCTRL().write(
+        "MasterList", Json::array({Json::object({{"Tag", "M1"}, {"FinalCurrency", "AED"}}),
+                                   Json::object({{"Tag", "M2"}, {"Items", Json::array({Json::object({{"Currency", "AED"}})})}})})));
+    for (const char* unit : {"USD", "EUR", "AED", "GBP"}) ASSERT_TRUE(await(rates().setRate(unit, 50000)).isStored());
+    ASSERT_TRUE(await(rates().setMainCurrency("GBP")).isStored());
+
+    EXPECT_EQ(shown(ExchangeRates::rateRemovalRefusal("USD")),
+              shown(QStringLiteral("این ارز در ۲ فاکتور، ۱ فاکتور سریع، ۱ سند دریافت و پرداخت، ۱ هزینه، ۱ تولید، "
+                                   "۱ دوره حقوق، ۱ مانده اول دوره شخص، ۱ حساب و ۱ قیمت خرید کالا به کار رفته است. "
+                                   "گزارش‌ها مبالغ آن‌ها را با این نرخ حساب می‌کنند.\n"
+                                   "برای حذف نرخ، ابتدا آن‌ها را حذف کنید یا به ارز دیگری ببرید.")));
+    EXPECT_EQ(shown(ExchangeRates::rateRemovalRefusal("GBP")),
+              shown(QStringLiteral("گزارش‌ها به این ارز نشان داده می‌شوند و بی نرخ آن به تومان برمی‌گردند.\n"
+                                   "برای حذف نرخ، ابتدا ارز اصلی را تغییر دهید.")));
+    EXPECT_EQ(shown(ExchangeRates::rateRemovalRefusal("AED")), shown(std::nullopt));
+    EXPECT_EQ(ExchangeRates::rateRemovalQuestion("AED"),
+              QStringLiteral("نرخ «درهم امارات» حذف شود؟ این ارز در ۲ الگوی محاسبه تولید، ۲ پیش‌فاکتور و "
+                             "۱ قیمت فروش کالا به کار رفته است. بی نرخ، مبالغ آن‌ها «ثبت نشده» نشان داده می‌شوند."));
+
+    // The service refuses with the same words and keeps the rate.
+    const WriteOutcome refused = await(ExchangeRates::removeRate("USD"));
+    EXPECT_EQ(refused.status, WriteOutcome::Status::refused);
+    EXPECT_EQ(refused.reason, ExchangeRates::rateRemovalRefusal("USD"));
+    EXPECT_EQ(rates().rateOf("USD"), 50000.0);
+    EXPECT_TRUE(await(ExchangeRates::removeRate("AED")).isStored());
+    EXPECT_EQ(rates().rateOf("AED"), std::nullopt);
+}

@@ -85,7 +85,7 @@ class RatesPagesTest : public QObject {
     void theCurrencyListIsTheDialogsOnlyScroller_data();
     void theCurrencyListIsTheDialogsOnlyScroller();
     void theCurrencyListReadsInBothThemes();
-    void rowsTellUseAndSourceAndOfferDeletionOnlyWhenUnused();
+    void rowsTellUseAndSourceAndDeletionRefusesOrAsks();
     void theAddressIsStoredWhenTypingPausesOrThePanelCloses();
     void nothingIsCalledSavedThatWasNotStored();
     void fetchToastsTellWhatCameAndNeverTheQuery();
@@ -382,7 +382,7 @@ void RatesPagesTest::theCurrencyListReadsInBothThemes() {
     AppTheme::setDarkMode(false);
 }
 
-void RatesPagesTest::rowsTellUseAndSourceAndOfferDeletionOnlyWhenUnused() {
+void RatesPagesTest::rowsTellUseAndSourceAndDeletionRefusesOrAsks() {
     await(Database::bankCTRL().write("BanksList", withCurrency("Currency", "USD")));
     await(rates().setRate("USD", 42000));
     await(rates().setRate("GBP", 55000.5));
@@ -391,13 +391,29 @@ void RatesPagesTest::rowsTellUseAndSourceAndOfferDeletionOnlyWhenUnused() {
     QWidget* used = panel->findChild<QWidget*>("rate-USD");
     QWidget* unused = panel->findChild<QWidget*>("rate-GBP");
     QVERIFY(used && unused);
-    QVERIFY(!used->findChild<QAbstractButton*>("removeRate"));
     const QString moment = ExchangeRatesUi::_updatedLabel(kNow.toMSecsSinceEpoch());
     QCOMPARE(moment, QStringLiteral("1404/12/10  10:00"));
     QCOMPARE(used->findChild<TextBlock*>("subtitle")->text(),
              QStringLiteral("در اسناد استفاده شده  •  دستی • ") + moment);
     QCOMPARE(unused->findChild<TextBlock*>("title")->text(), QStringLiteral("۱ پوند = 55,000.5 تومان"));
+
+    // The dollar converts an account's balance: the refusal says so and the
+    // rate stays.
+    click(used, "removeRate");
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(dialogTitle(openDialog()), QStringLiteral("این نرخ حذف نمی‌شود"));
+    auto* refusal = openDialog()->findChild<TextBlock*>("refusal");
+    QVERIFY(refusal);
+    QVERIFY2(refusal->text().startsWith(QStringLiteral("این ارز در ۱ حساب به کار رفته است.")), qPrintable(refusal->text()));
+    click(openDialog(), "refusal-ok");
+    QTRY_VERIFY(!openDialog());
+    QCOMPARE(rates().rateOf("USD"), 42000.0);
+
+    // The pound: asked first, removed once confirmed.
     click(unused, "removeRate");
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(dialogTitle(openDialog()), QStringLiteral("حذف نرخ"));
+    click(openDialog(), "confirm");
     QTRY_COMPARE(rates().rateOf("GBP"), std::nullopt);
     QTRY_COMPARE(panel->listedUnits(), QStringList{"USD"});
 }

@@ -431,15 +431,22 @@ void AccountsList::openMovement(const QString& kind, const QString& tag) {
 
 QCoro::Task<void> AccountsList::deleteAccount(Json account) {
     QPointer<AccountsList> self(this);
+    // An account the books still use, or that holds money, is not deleted:
+    // the refusal says why.
+    const QStringList tags(JsonFields::textOf(account, "Tag"));
+    if (const std::optional<QString> refusal = RecordReferences::accountsRefusal(tags)) {
+        QCoro::Task<void> shown = AppDialog::showRefusalDialog(
+            this, AccountsUi::tone(m_config), QStringLiteral("این ") + m_config.singular + QStringLiteral(" حذف نمی‌شود"),
+            *refusal);
+        co_await std::move(shown);
+        co_return;
+    }
     ConfirmDialogOptions options;
     options.danger = true;
-    // What refers to the account is named before it is left pointing at nothing.
-    const QString uses = RecordReferences::sentence(QStringLiteral("این حساب"),
-                                                    RecordReferences::ofAccount(JsonFields::textOf(account, "Tag")));
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, AccountsUi::tone(m_config), 0xE92E, QStringLiteral("حذف ") + m_config.singular,
-        QStringLiteral("«") + JsonFields::textOf(account, "Name") + QStringLiteral("» و تمام گردش آن حذف شود؟ ") +
-            (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) + QStringLiteral("این کار قابل بازگشت نیست."),
+        QStringLiteral("«") + JsonFields::textOf(account, "Name") + QStringLiteral("» حذف شود؟ ") +
+            QStringLiteral("این کار قابل بازگشت نیست."),
         QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;

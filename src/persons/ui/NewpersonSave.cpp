@@ -164,9 +164,16 @@ QCoro::Task<void> Newperson::_deletePerson() {
     const QPointer<Newperson> self(this);
     const QString full =
         PersonRecord::fullName(Json::object({{"Name", m_name->text().toStdString()}, {"Family", m_family->text().toStdString()}}));
-    // What refers to the person is named before it is left pointing at nothing.
-    const QString uses = RecordReferences::sentence(QStringLiteral("این شخص"),
-                                                    RecordReferences::ofPerson(textOf(*editData, "Tag")));
+    const QStringList tags(textOf(*editData, "Tag"));
+    // A person the books still use is not deleted: the refusal says why.
+    if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
+        QCoro::Task<void> shown =
+            AppDialog::showRefusalDialog(this, _personsTone(), QStringLiteral("این شخص حذف نمی‌شود"), *refusal);
+        co_await std::move(shown);
+        co_return;
+    }
+    // What only refers to the person (a payroll profile) is named first.
+    const QString uses = RecordReferences::personsQuestion(tags);
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف شخص"),
         QStringLiteral("«") + (full.isEmpty() ? QStringLiteral("این شخص") : full) + QStringLiteral("» حذف شود؟ ") +

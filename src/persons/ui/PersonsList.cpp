@@ -527,9 +527,16 @@ QCoro::Task<void> PersonsList::_openPersonForm(std::optional<Json> editData) {
 QCoro::Task<void> PersonsList::_deletePerson(Json person) {
     const QPointer<PersonsList> self(this);
     const QString full = PersonRecord::fullName(person);
-    // What refers to the person is named before it is left pointing at nothing.
-    const QString uses = RecordReferences::sentence(QStringLiteral("این شخص"),
-                                                    RecordReferences::ofPerson(textOf(person, "Tag")));
+    const QStringList tags(textOf(person, "Tag"));
+    // A person the books still use is not deleted: the refusal says why.
+    if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
+        QCoro::Task<void> shown =
+            AppDialog::showRefusalDialog(this, _personsTone(), QStringLiteral("این شخص حذف نمی‌شود"), *refusal);
+        co_await std::move(shown);
+        co_return;
+    }
+    // What only refers to the person (a payroll profile) is named first.
+    const QString uses = RecordReferences::personsQuestion(tags);
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف شخص"),
         QStringLiteral("«") + full + QStringLiteral("» حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
@@ -554,9 +561,14 @@ QCoro::Task<void> PersonsList::_deleteSelected() {
     const int count = int(m_selection.size());
     if (count == 0) co_return;
     const QPointer<PersonsList> self(this);
-    RecordReferences::Uses referred;
-    for (const QString& tag : m_selection) referred += RecordReferences::ofPerson(tag);
-    const QString uses = RecordReferences::sentence(QStringLiteral("این اشخاص"), referred, true);
+    const QStringList tags(m_selection.begin(), m_selection.end());
+    if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
+        QCoro::Task<void> shown =
+            AppDialog::showRefusalDialog(this, _personsTone(), QStringLiteral("این اشخاص حذف نمی‌شوند"), *refusal);
+        co_await std::move(shown);
+        co_return;
+    }
+    const QString uses = RecordReferences::personsQuestion(tags, true);
     QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
         this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف اشخاص"),
         QString::number(count) + QStringLiteral(" نفر حذف شوند؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +

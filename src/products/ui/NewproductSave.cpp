@@ -180,11 +180,18 @@ QCoro::Task<void> Newproduct::_deleteProduct() {
     if (!m_edit) co_return;
     QPointer<Newproduct> self(this);
     const QString name = m_nameField->text().trimmed();
+    const QStringList tags(textOf(*m_edit, "Tag"));
+    // A product the books still use is not deleted: the refusal says why.
+    if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags)) {
+        QCoro::Task<void> shown = AppDialog::showRefusalDialog(this, ProductTones::products(),
+                                                               QStringLiteral("این کالا حذف نمی‌شود"), *refusal);
+        co_await std::move(shown);
+        co_return;
+    }
     ConfirmDialogOptions options;
     options.danger = true;
-    // What refers to the product is named before it is left pointing at nothing.
-    const QString uses = RecordReferences::sentence(QStringLiteral("این کالا"),
-                                                    RecordReferences::ofProduct(textOf(*m_edit, "Tag")));
+    // What only refers to the product (recipes) is named first.
+    const QString uses = RecordReferences::productsQuestion(tags);
     QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
         this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
         QStringLiteral("«") + (name.isEmpty() ? QStringLiteral("این مورد") : name) + QStringLiteral("» حذف شود؟ ") +
@@ -193,7 +200,7 @@ QCoro::Task<void> Newproduct::_deleteProduct() {
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
     QPointer<QWidget> window(this->window());
-    QCoro::Task<std::optional<WriteOutcome>> removal = ProductRecord::deleteProduct(textOf(*m_edit, "Tag"));
+    QCoro::Task<std::optional<WriteOutcome>> removal = ProductRecord::deleteProducts(tags);
     const std::optional<WriteOutcome> outcome = co_await std::move(removal);
     if (!self) co_return;
     if (outcome && outcome->isStored())

@@ -137,11 +137,18 @@ void ProductsList::_openHistory(const Json& product) {
 QCoro::Task<void> ProductsList::_deleteProduct(Json product) {
     QPointer<ProductsList> self(this);
     const QString name = listFieldText(product, "Name");
+    const QStringList tags(listFieldText(product, "Tag"));
+    // A product the books still use is not deleted: the refusal says why.
+    if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags)) {
+        QCoro::Task<void> shown = AppDialog::showRefusalDialog(this, ProductTones::products(),
+                                                               QStringLiteral("این کالا حذف نمی‌شود"), *refusal);
+        co_await std::move(shown);
+        co_return;
+    }
     ConfirmDialogOptions options;
     options.danger = true;
-    // What refers to the product is named before it is left pointing at nothing.
-    const QString uses = RecordReferences::sentence(QStringLiteral("این کالا"),
-                                                    RecordReferences::ofProduct(listFieldText(product, "Tag")));
+    // What only refers to the product (recipes) is named first.
+    const QString uses = RecordReferences::productsQuestion(tags);
     QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
         this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
         QStringLiteral("«") + name + QStringLiteral("» حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
@@ -149,7 +156,7 @@ QCoro::Task<void> ProductsList::_deleteProduct(Json product) {
         QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
-    QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::deleteProduct(listFieldText(product, "Tag"));
+    QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::deleteProducts(tags);
     const std::optional<WriteOutcome> outcome = co_await std::move(removing);
     if (!self) co_return;
     _refresh();

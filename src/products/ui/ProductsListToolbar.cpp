@@ -132,11 +132,16 @@ QCoro::Task<void> ProductsList::_deleteSelected() {
     if (m_selected.isEmpty()) co_return;
     QPointer<ProductsList> self(this);
     const QString count = AmountText::formatNumber(int(m_selected.size()));
+    const QStringList tags(m_selected.begin(), m_selected.end());
+    if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags)) {
+        QCoro::Task<void> shown = AppDialog::showRefusalDialog(this, ProductTones::products(),
+                                                               QStringLiteral("این موارد حذف نمی‌شوند"), *refusal);
+        co_await std::move(shown);
+        co_return;
+    }
     ConfirmDialogOptions options;
     options.danger = true;
-    RecordReferences::Uses referred;
-    for (const QString& tag : m_selected) referred += RecordReferences::ofProduct(tag);
-    const QString uses = RecordReferences::sentence(QStringLiteral("این موارد"), referred, true);
+    const QString uses = RecordReferences::productsQuestion(tags, true);
     QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
         this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالاها"),
         count + QStringLiteral(" مورد حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
@@ -144,14 +149,7 @@ QCoro::Task<void> ProductsList::_deleteSelected() {
         QStringLiteral("حذف"), options);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
-    const QStringList tags(m_selected.begin(), m_selected.end());
-    std::function<bool(Json&)> remove = [tags](Json& products) {
-        bool changed = false;
-        for (const QString& tag : tags)
-            changed = ProductRecord::removeProduct(products, tag) || changed;
-        return changed;
-    };
-    QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::changeProducts(remove);
+    QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::deleteProducts(tags);
     const std::optional<WriteOutcome> outcome = co_await std::move(removing);
     if (!self) co_return;
     _exitSelection();

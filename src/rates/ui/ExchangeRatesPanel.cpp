@@ -337,17 +337,12 @@ QWidget* ExchangeRatesPanel::rateRow(const QString& code, bool inUse) {
     }
     line->addLayout(texts, 1);
     QPointer<ExchangeRatesPanel> self(this);
-    if (rate && !inUse) {
+    if (rate) {
         QAbstractButton* remove = ButtonBuilders::iconButton(Glyphs::deleteIcon, QStringLiteral("حذف نرخ"),
                                                              [] { return LedgerTones::of().danger(); });
         remove->setObjectName(QStringLiteral("removeRate"));
         connect(remove, &QAbstractButton::clicked, this, [self, code]() -> void {
-            if (!self) return;
-            [](QPointer<ExchangeRatesPanel> panel, QString unit) -> QCoro::Task<void> {
-                QCoro::Task<WriteOutcome> writing = _rates()->removeRate(unit);
-                const WriteOutcome outcome = co_await std::move(writing);
-                if (panel) warnIfNotStored(panel, outcome);
-            }(self, code);
+            if (self) self->removeRate(code);
         });
         line->addWidget(remove);
     } else {
@@ -358,6 +353,27 @@ QWidget* ExchangeRatesPanel::rateRow(const QString& code, bool inUse) {
         if (self) self->editRate(code);
     });
     return row;
+}
+
+QCoro::Task<void> ExchangeRatesPanel::removeRate(QString code) {
+    QPointer<ExchangeRatesPanel> self(this);
+    // A rate the books' figures are converted with stays: the refusal says why.
+    if (const std::optional<QString> refusal = ExchangeRates::rateRemovalRefusal(code)) {
+        QCoro::Task<void> shown =
+            AppDialog::showRefusalDialog(this, accent(), QStringLiteral("این نرخ حذف نمی‌شود"), *refusal);
+        co_await std::move(shown);
+        co_return;
+    }
+    ConfirmDialogOptions options;
+    options.danger = true;
+    QCoro::Task<bool> asking =
+        AppDialog::showConfirmDialog(this, accent(), Glyphs::deleteIcon, QStringLiteral("حذف نرخ"),
+                                     ExchangeRates::rateRemovalQuestion(code), QStringLiteral("حذف"), options);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self) co_return;
+    QCoro::Task<WriteOutcome> writing = ExchangeRates::removeRate(code);
+    const WriteOutcome outcome = co_await std::move(writing);
+    if (self) warnIfNotStored(self, outcome);
 }
 
 QCoro::Task<void> ExchangeRatesPanel::editRate(QString code) {

@@ -33,6 +33,7 @@ class ExchangeRatesPanel final : public QWidget {
     QCoro::Task<void> chooseMainCurrency(QString code);
     QCoro::Task<void> addCurrency();
     QCoro::Task<void> editRate(QString code);
+    QCoro::Task<void> removeRate(QString code);
 
   protected:
     void hideEvent(QHideEvent* event) override;

@@ -281,8 +281,12 @@ void ProductsListTest::bulkMoveThroughItsDialog() {
 }
 
 void ProductsListTest::deletingOneAndSeveral() {
-    setProducts(catalogue());
-    // Bolt is in a recipe and an invoice, Nut in the same invoice.
+    // Bolt is only in a recipe; Nut is in an invoice and short of stock; the
+    // service and Cam hold nothing.
+    Json list = catalogue();
+    list[0]["Stock"] = 0.0;
+    list[3]["Stock"] = 0.0;
+    setProducts(list);
     const Json rowOf = Json::object({{"Tag", "I"}, {"ProductTag", "P1"}});
     QVERIFY(await(Database::productionCTRL().write(
                       QStringLiteral("MasterList"),
@@ -291,13 +295,27 @@ void ProductsListTest::deletingOneAndSeveral() {
     const Json nutRow = Json::object({{"Tag", "J"}, {"ProductTag", "P2"}});
     QVERIFY(await(Database::buyCTRL().write(
                       QStringLiteral("AccBuyFactorsList"),
-                      Json::array({Json::object({{"Tag", "B"}, {"Items", Json::array({rowOf, nutRow})}})})))
+                      Json::array({Json::object({{"Tag", "B"}, {"Items", Json::array({nutRow})}})})))
                 .isStored());
+    const auto startsWith = [this](const QString& start) {
+        const QStringList texts = dialogParagraphs();
+        return std::any_of(texts.begin(), texts.end(), [&](const QString& text) { return text.startsWith(start); });
+    };
     ProductsList* page = open();
+
+    // The invoice holds Nut: refused, with what holds it.
+    card(page, "P2")->findChild<QAbstractButton*>("deleteAction")->click();
+    QTRY_VERIFY(dialog());
+    QVERIFY(dialogParagraphs().contains(QStringLiteral("این کالا حذف نمی‌شود")));
+    QVERIFY(startsWith(QStringLiteral("این کالا در ۱ فاکتور به کار رفته است.")));
+    answer("refusal-ok");
+    QCOMPARE(products().size(), 4u);
+
+    // The recipe is named in Bolt's question.
     card(page, "P1")->findChild<QAbstractButton*>("deleteAction")->click();
     QTRY_VERIFY(dialog());
     QVERIFY(dialogParagraphs().contains(QStringLiteral(
-        "«Bolt» حذف شود؟ این کالا در ۱ فاکتور و ۱ الگوی محاسبه تولید به کار رفته است. این کار قابل بازگشت نیست.")));
+        "«Bolt» حذف شود؟ این کالا در ۱ الگوی محاسبه تولید به کار رفته است. این کار قابل بازگشت نیست.")));
     answer("cancel");
     QCOMPARE(products().size(), 4u);
     card(page, "P1")->findChild<QAbstractButton*>("deleteAction")->click();
@@ -305,14 +323,27 @@ void ProductsListTest::deletingOneAndSeveral() {
     QTRY_COMPARE(products().size(), 3u);
     QTRY_COMPARE(toastText(), QStringLiteral("«Bolt» حذف شد"));
     settleList();
+
+    // A selection with Nut in it is refused whole.
     card(page, "P2")->pressAndHold();
     settleList();
     QTest::mouseClick(card(page, "P3"), Qt::LeftButton);
     settleList();
     page->findChild<QAbstractButton*>("bulkDelete")->click();
     QTRY_VERIFY(dialog());
-    QVERIFY(dialogParagraphs().contains(
-        QStringLiteral("2 مورد حذف شود؟ این موارد در ۱ فاکتور به کار رفته‌اند. این کار قابل بازگشت نیست.")));
+    QVERIFY(dialogParagraphs().contains(QStringLiteral("این موارد حذف نمی‌شوند")));
+    QVERIFY(startsWith(QStringLiteral("«Nut» در ۱ فاکتور به کار رفته است.")));
+    answer("refusal-ok");
+    QCOMPARE(products().size(), 3u);
+
+    // Without it, the two go after the question.
+    QTest::mouseClick(card(page, "P2"), Qt::LeftButton);
+    settleList();
+    QTest::mouseClick(card(page, "P4"), Qt::LeftButton);
+    settleList();
+    page->findChild<QAbstractButton*>("bulkDelete")->click();
+    QTRY_VERIFY(dialog());
+    QVERIFY(dialogParagraphs().contains(QStringLiteral("2 مورد حذف شود؟ این کار قابل بازگشت نیست.")));
     answer("confirm");
     QTRY_COMPARE(products().size(), 1u);
     QTRY_COMPARE(toastText(), QStringLiteral("2 مورد حذف شد"));
