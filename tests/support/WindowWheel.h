@@ -43,7 +43,9 @@ inline bool bringIntoView(QWidget* control) {
 // first.
 class WheelSeen final : public QObject {
   public:
-    explicit WheelSeen(QWidget* target) : m_target(target) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit WheelSeen(QWidget* target) : m_target(target) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~WheelSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool reached = false;
 
@@ -67,8 +69,9 @@ inline bool turnOver(QWidget* control, int notches) {
     QWidget* window = control->window();
     const QPoint at = control->mapTo(window, control->rect().center());
     WheelSeen seen(control);
-    QWindowSystemInterface::handleWheelEvent(window->windowHandle(), QPointF(at), QPointF(window->mapToGlobal(at)),
-                                             QPoint(), QPoint(0, 120 * notches));
+    QWindowSystemInterface::handleWheelEvent(window->windowHandle(), QPointF(at),
+                                             QPointF(window->mapToGlobal(at)), QPoint(),
+                                             QPoint(0, 120 * notches));
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::processEvents();
     return seen.reached;
