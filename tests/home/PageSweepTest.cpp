@@ -836,6 +836,9 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
     if (qEnvironmentVariableIsSet("TOVINEL_SWEEP_TRACE"))
         for (const QString& control : std::as_const(wheels.turned))
             std::fprintf(stderr, "wheel over %s\n", qPrintable(control));
+    if (qEnvironmentVariableIsSet("TOVINEL_SWEEP_TRACE"))
+        for (const QString& control : std::as_const(wheels.unreached))
+            std::fprintf(stderr, "wheel not over %s\n", qPrintable(control));
     QVERIFY2(warnings.seen.isEmpty(), qPrintable(warnings.seen.join(u'\n')));
     QVERIFY2(texts.faults.isEmpty(), qPrintable(QString::number(texts.faults.size()) + QStringLiteral(" faults:\n") +
                                                 texts.faults.join(u'\n')));

@@ -18,8 +18,10 @@
 class WheelCheck {
   public:
     QStringList faults;
-    // Each control the wheel came to, once: "where: Class#name".
+    // Each control the wheel came to, once: "where: Class#name"; and those
+    // it could not come to, with why.
     QStringList turned;
+    QStringList unreached;
 
     // Turns the wheel over every shown value control of `root` that lacks
     // the focus, once per kind of place.
@@ -42,13 +44,21 @@ class WheelCheck {
                 const QPointer<QWidget> control = controls[i];
                 // What a turn before opened (a dialog, a menu) stops the walk
                 // over this place: its values are still compared below.
-                if (!control || QApplication::activePopupWidget() ||
-                    (QApplication::activeModalWidget() && QApplication::activeModalWidget() != control->window()))
-                    break;
-                if (!WindowWheel::bringIntoView(control.data())) continue;
-                const QPointer<QWidget> focus = QApplication::focusWidget();
-                if (!control || !WindowWheel::turnOver(control.data(), down ? -1 : 1)) continue;
                 const QString name = where.section(QStringLiteral(" > "), 0, 0) + QStringLiteral(": ") + kinds[i];
+                if (!control || QApplication::activePopupWidget() ||
+                    (QApplication::activeModalWidget() && QApplication::activeModalWidget() != control->window())) {
+                    unreached << name + QStringLiteral(" (covered by a popup or dialog)");
+                    break;
+                }
+                if (!WindowWheel::bringIntoView(control.data())) {
+                    unreached << name + QStringLiteral(" (out of view)");
+                    continue;
+                }
+                const QPointer<QWidget> focus = QApplication::focusWidget();
+                if (!control || !WindowWheel::turnOver(control.data(), down ? -1 : 1)) {
+                    unreached << name + QStringLiteral(" (the wheel went elsewhere)");
+                    continue;
+                }
                 if (!turned.contains(name)) turned << name;
                 if (control && focus != QApplication::focusWidget() && control->hasFocus()) tookFocus << kinds[i];
             }
