@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates lld
   clang clang-14 libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev qt6-tools-dev qt6-l10n-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-pdf-dev qt6-tools-dev qt6-l10n-tools libgl-dev
   qcoro-qt6-dev
   libssl-dev zlib1g-dev libzip-dev libdeflate-dev libpq-dev libgmp-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest

@@ -4,6 +4,12 @@
 // area): scrolling a long form past its fields must not change what they
 // hold without the user seeing it.
 //
+// Such a control never takes the focus from the wheel either: Qt hands the
+// focus to a control that accepts it by the wheel before any filter sees the
+// wheel, and the turn would then change the value after all. So each one is
+// stripped of that way in as it is polished (the field holding the caret
+// keeps it).
+//
 // install() watches the whole application, as TextEntryFilter does.
 #pragma once
 
@@ -18,6 +24,8 @@ public:
     static void install();
     // Whether a wheel over `widget` would be kept from changing its value.
     static bool guards(const QWidget* widget);
+    // A control whose value the wheel changes (a scroll bar is not one).
+    static bool isValueControl(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,6 +19,8 @@
 #include "platform/testing/FaultyFileSystem.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/SaveActionButton.h"
+#include "widgets/WheelGuard.h"
+#include "support/WindowWheel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,7 +33,10 @@ using namespace AccEditor;
 class AccBuySellTableTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
-    void initTestCase() { AppFonts::load(); }
+    void initTestCase() {
+        AppFonts::load();
+        WheelGuard::install();
+    }
     void init() { startBooks(); }
     void cleanup() { stopBooks(); }
 
@@ -55,6 +60,8 @@ class AccBuySellTableTest : public QObject {
     void expencesThroughTheirDialogs();
     void readOnlyBooksRefuseTheSave();
     void warehousePickersAndContactChips();
+    void theWheelLeavesTheWarehouseAlone_data();
+    void theWheelLeavesTheWarehouseAlone();
     void rowMenuRemovesTheRow();
     void factorStyleTakesTheNearestFace();
     void seededInvoiceTellsItsTitleAfterTheFirstFrame();
@@ -1121,6 +1128,31 @@ void AccBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
         QCOMPARE((*savedRecord(c->tag))["ID"].get<int>(), 2);
         QVERIFY(!GlassToast::current());
     }
+}
+
+void AccBuySellTableTest::theWheelLeavesTheWarehouseAlone_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("buy") << QStringLiteral("AccBuy");
+    QTest::newRow("sale return") << QStringLiteral("AccSellReturn");
+}
+
+// A real wheel over «ورود به» while the caret is in the phone field: the
+// warehouse (and with it every row's) stays, the caret too.
+void AccBuySellTableTest::theWheelLeavesTheWarehouseAlone() {
+    QFETCH(QString, mode);
+    await(WarehouseService::saveWarehouse(Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
+    AccBuySellTableState* editor = open(qPrintable(mode));
+    QComboBox* warehouse = editor->warehouseCombo();
+    QVERIFY(warehouse->isVisible());
+    QLineEdit* phone = editor->phoneField();
+    phone->setFocus();
+    QTRY_VERIFY(phone->hasFocus());
+    const QString before = warehouse->currentText();
+    QVERIFY(WindowWheel::bringIntoView(warehouse));
+    for (const int notches : {-1, 1, -1})
+        QVERIFY(WindowWheel::turnOver(warehouse, notches));
+    QCOMPARE(warehouse->currentText(), before);
+    QVERIFY(phone->hasFocus());
 }
 
 QTEST_MAIN(AccBuySellTableTest)

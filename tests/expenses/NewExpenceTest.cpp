@@ -10,10 +10,12 @@
 #include "support/AnimationClock.h"
 #include "support/BidiOrder.h"
 #include "support/ControlFits.h"
+#include "support/WindowWheel.h"
 #include "widgets/HoldToCancelButton.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/TextBlock.h"
+#include "widgets/WheelGuard.h"
 #include "widgets/AppFonts.h"
 
 #include "ExpenseScreens.h"
@@ -34,7 +36,10 @@ QString toastCaption() { return GlassToast::current() ? GlassToast::current()->c
 class NewExpenceTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
-    void initTestCase() { AppFonts::load(); }
+    void initTestCase() {
+        AppFonts::load();
+        WheelGuard::install();
+    }
     void init() { screens = std::make_unique<ExpenseScreens>(); }
     void cleanup() { screens.reset(); }
 
@@ -53,6 +58,7 @@ class NewExpenceTest : public QObject {
     void aPayingAccountGoneMeanwhileStoresNothing();
     void readOnlyBooksGiveNoSuccess();
     void deleteAsksAndClosesOnlyWhenConfirmed();
+    void theWheelLeavesTheKindAlone();
 
   private:
     std::unique_ptr<ExpenseScreens> screens;
@@ -354,6 +360,28 @@ void NewExpenceTest::deleteAsksAndClosesOnlyWhenConfirmed() {
     QTRY_VERIFY(!page);
     QVERIFY(ExpenseScreens::expenses().empty());
     QCOMPARE(AccountScreens::movesOf(AccountScreens::boxes()[0]), std::size_t(0));
+}
+
+// A real wheel over the category and type while the caret is in the amount
+// (where choosing the type puts it): both stay as chosen (each list ends in
+// an "add" entry, which would open its dialog), the caret too.
+void NewExpenceTest::theWheelLeavesTheKindAlone() {
+    screens->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screens->window.get()));
+    NewExpence* page = open();
+    page->chooseCategory(screens->category);
+    page->chooseItem(screens->item);
+    QTRY_VERIFY(page->amountField()->hasFocus());
+    for (QComboBox* menu : {page->categoryMenu(), page->itemMenu()}) {
+        const QString before = menu->currentText();
+        QVERIFY(WindowWheel::bringIntoView(menu));
+        for (const int notches : {-1, 1, -1}) {
+            QVERIFY(WindowWheel::turnOver(menu, notches));
+            QCOMPARE(menu->currentText(), before);
+            QVERIFY(!ExpenseScreens::topDialog());
+            QVERIFY(page->amountField()->hasFocus());
+        }
+    }
 }
 
 QTEST_MAIN(NewExpenceTest)

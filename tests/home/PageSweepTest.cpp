@@ -9,8 +9,9 @@
 // - every text it shows, for a Latin digit where a Persian one is due, a
 //   stored code shown where its Persian name is due, and a word written
 //   without the zero-width non-joiner its spelling needs;
-// - a turn of the mouse wheel over each slider, spin box and combo box that
-//   does not hold the focus, which must change no value;
+// - a turn of the mouse wheel, as the window system delivers it, over each
+//   slider, spin box and combo box that does not hold the focus, which must
+//   change no value and take no focus;
 // - its layout at three widths in both themes (LayoutAudit.h).
 //
 // The pages are walked in parts, each a test of its own, so that the parts
@@ -831,6 +832,13 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
     QVERIFY2(sweeper.pressedPdf.size() >= fastPages, qPrintable(sweeper.pressedPdf.join(u',')));
     std::fprintf(stderr, "%d presses, %d layout looks in %lld ms\n", sweeper.presses, layout.looks,
                  static_cast<long long>(layout.spentMs));
+    std::fprintf(stderr, "the wheel came to %d value controls\n", int(wheels.turned.size()));
+    if (qEnvironmentVariableIsSet("TOVINEL_SWEEP_TRACE"))
+        for (const QString& control : std::as_const(wheels.turned))
+            std::fprintf(stderr, "wheel over %s\n", qPrintable(control));
+    if (qEnvironmentVariableIsSet("TOVINEL_SWEEP_TRACE"))
+        for (const QString& control : std::as_const(wheels.unreached))
+            std::fprintf(stderr, "wheel not over %s\n", qPrintable(control));
     QVERIFY2(warnings.seen.isEmpty(), qPrintable(warnings.seen.join(u'\n')));
     QVERIFY2(texts.faults.isEmpty(), qPrintable(QString::number(texts.faults.size()) + QStringLiteral(" faults:\n") +
                                                 texts.faults.join(u'\n')));

@@ -1,7 +1,11 @@
 // A turn of the mouse wheel over a value control that does not hold the
-// keyboard focus (a slider, spin box or combo box) changes no value: it only
-// scrolls what holds the control.
+// keyboard focus (a slider, spin box or combo box) changes no value and
+// takes no focus: it only scrolls what holds the control. The wheel comes as
+// the window system delivers it (WindowWheel.h), with the pointer over the
+// control and the field that has the focus keeping it.
 #pragma once
+
+#include "support/WindowWheel.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -10,11 +14,14 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
-#include <QWheelEvent>
 
 class WheelCheck {
   public:
     QStringList faults;
+    // Each control the wheel came to, once: "where: Class#name"; and those
+    // it could not come to, with why.
+    QStringList turned;
+    QStringList unreached;
 
     // Turns the wheel over every shown value control of `root` that lacks
     // the focus, once per kind of place.
@@ -32,26 +39,44 @@ class WheelCheck {
         m_turned.insert(key);
         for (int down = 0; down < 2; ++down) {
             const QStringList before = valuesOf(controls);
-            for (const QPointer<QWidget>& control : controls) {
-                if (!control) continue;
-                const QPointF at = QRectF(control->rect()).center();
-                QWheelEvent wheel(at, control->mapToGlobal(at), {}, QPoint(0, down ? -120 : 120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QCoreApplication::sendEvent(control, &wheel);
+            QStringList tookFocus;
+            for (int i = 0; i < controls.size(); ++i) {
+                const QPointer<QWidget> control = controls[i];
+                // What a turn before opened (a dialog, a menu) stops the walk
+                // over this place: its values are still compared below.
+                const QString name = where.section(QStringLiteral(" > "), 0, 0) + QStringLiteral(": ") + kinds[i];
+                if (!control || QApplication::activePopupWidget() ||
+                    (QApplication::activeModalWidget() && QApplication::activeModalWidget() != control->window())) {
+                    unreached << name + QStringLiteral(" (covered by a popup or dialog)");
+                    break;
+                }
+                if (!WindowWheel::bringIntoView(control.data())) {
+                    unreached << name + QStringLiteral(" (out of view)");
+                    continue;
+                }
+                const QPointer<QWidget> focus = QApplication::focusWidget();
+                if (!control || !WindowWheel::turnOver(control.data(), down ? -1 : 1)) {
+                    unreached << name + QStringLiteral(" (the wheel went elsewhere)");
+                    continue;
+                }
+                if (!turned.contains(name)) turned << name;
+                if (control && focus != QApplication::focusWidget() && control->hasFocus()) tookFocus << kinds[i];
             }
             QCoreApplication::processEvents();
             const QStringList after = valuesOf(controls);
             for (int i = 0; i < controls.size(); ++i)
-                if (i < after.size() && before[i] != after[i]) {
-                    const QString fault = where + QStringLiteral(": the wheel changed ") + kinds[i] +
-                                          QStringLiteral(" from «") + before[i] + QStringLiteral("» to «") +
-                                          after[i] + QStringLiteral("»");
-                    if (!faults.contains(fault)) faults << fault;
-                }
+                if (i < after.size() && before[i] != after[i])
+                    note(where + QStringLiteral(": the wheel changed ") + kinds[i] + QStringLiteral(" from «") +
+                         before[i] + QStringLiteral("» to «") + after[i] + QStringLiteral("»"));
+            for (const QString& control : tookFocus)
+                note(where + QStringLiteral(": the wheel gave the focus to ") + control);
         }
     }
 
   private:
+    void note(const QString& fault) {
+        if (!faults.contains(fault)) faults << fault;
+    }
     static bool valueControl(const QWidget* widget) {
         if (qobject_cast<const QScrollBar*>(widget)) return false;
         return qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget) ||

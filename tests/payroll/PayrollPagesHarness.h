@@ -1,7 +1,8 @@
 // Books in a temporary documents folder for the payroll home, rates and
 // employees pages: a still clock on a chosen Jalali day, a window with the
-// page stack, employees as person records, and look-ups of what shows. On
-// request the books live on the fake server, where they can refuse writes.
+// page stack under the Escape frame, employees as person records, and
+// look-ups of what shows. On request the books live on the fake server,
+// where they can refuse writes.
 #pragma once
 
 #include "core/DataController.h"
@@ -15,14 +16,17 @@
 #include "storage/testing/FakeServer.h"
 #include "support/Await.h"
 #include "support/BooksRun.h"
+#include "widgets/AppBackButton.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/EscapeToBack.h"
 #include "widgets/GlassToast.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -48,7 +52,7 @@ class PayrollPagesHarness {
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         nav = new Navigator;
-        column->addWidget(nav);
+        column->addWidget(new EscapeToBack(nav));
         nav->push(new QWidget);
         window->show();
         if (!QTest::qWaitForWindowActive(window.get())) qWarning("the window did not become active");
@@ -143,6 +147,51 @@ class PayrollPagesHarness {
         settle();
         return true;
     }
+    // ---- leaving ----
+    // The ways out of a page (Escape in the field holding the caret, a click
+    // on the back button) with the answers to the question they raise: a tap
+    // beside it, leaving without saving, saving and leaving; and leaving with
+    // nothing typed, which asks nothing.
+    static void leavingTable() {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<bool>("stored");
+        for (const bool escape : {true, false}) {
+            const QByteArray how = escape ? "Escape, " : "back, ";
+            QTest::newRow(how + "nothing typed") << escape << QStringLiteral("none") << false << false;
+            QTest::newRow(how + "a tap beside the question") << escape << QStringLiteral("outside") << true << false;
+            QTest::newRow(how + "leave without saving") << escape << QStringLiteral("cancel") << false << false;
+            QTest::newRow(how + "save and leave") << escape << QStringLiteral("confirm") << false << true;
+        }
+    }
+    // The caret in `field`, the window active as the user's is.
+    void putCaretIn(QWidget* field) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+    }
+    // Leaves the page on top as the user does; then, when a question came,
+    // answers it as `answer` says. False when no question came.
+    bool leave(QWidget* page, bool escape, const QString& answer) {
+        if (escape) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && page->isAncestorOf(focus) ? focus : page, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(page->findChild<AppBackButton*>(), Qt::LeftButton);
+        }
+        settle();
+        AppDialogWindow* dialog = topDialog();
+        if (!dialog) return false;
+        if (answer == QLatin1String("outside"))
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        else if (auto* button = dialog->findChild<QPushButton*>(answer))
+            button->click();
+        settle();
+        return true;
+    }
+
     static QString toastText() { return GlassToast::current() ? GlassToast::current()->message() : QString(); }
     static QString toastCaption() { return GlassToast::current() ? GlassToast::current()->caption() : QString(); }
 

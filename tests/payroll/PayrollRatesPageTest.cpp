@@ -2,8 +2,8 @@
 // server for a refused save): a year carried forward and a year with nothing
 // before it, the guidance figures from a typed minimum wage, the bracket table
 // with its editor (the very bracket replaced, a second unbounded one
-// refused), saving with and without a minimum wage, and a refused save that
-// keeps the page and its edits.
+// refused), saving with and without a minimum wage, a refused save that
+// keeps the page and its edits, and leaving with unsaved edits.
 #include "PayrollPagesHarness.h"
 
 #include "core/AmountText.h"
@@ -50,6 +50,8 @@ class PayrollRatesPageTest : public QObject {
     void bracketsAddRemoveAndEdit();
     void saveNeedsAMinimumWage();
     void aRefusedSaveKeepsThePageAndItsEdits();
+    void leavingWithEditsAsksFirst_data() { PayrollPagesHarness::leavingTable(); }
+    void leavingWithEditsAsksFirst();
     void theColumnsFollowTheWidthFromTheStart_data();
     void theColumnsFollowTheWidthFromTheStart();
     void screens();
@@ -183,6 +185,30 @@ void PayrollRatesPageTest::aRefusedSaveKeepsThePageAndItsEdits() {
     QTRY_COMPARE(h.toastCaption(), QStringLiteral("ذخیره نشد"));
     QCOMPARE(h.nav->top(), page);
     QCOMPARE(page->minimumWageField()->text(), QStringLiteral("9,000,000"));
+}
+
+// A typed minimum wage: Escape and the back button ask before it is lost;
+// staying keeps it, leaving drops it, saving stores it.
+void PayrollRatesPageTest::leavingWithEditsAsksFirst() {
+    QFETCH(bool, escape);
+    QFETCH(QString, answer);
+    QFETCH(bool, stays);
+    QFETCH(bool, stored);
+    PayrollPagesHarness h;
+    auto* page = h.open(new PayrollRatesPage(1403));
+    QLineEdit* wage = page->minimumWageField()->lineEdit();
+    h.putCaretIn(wage);
+    if (answer != QLatin1String("none")) typeText(wage, QStringLiteral("9000000"));
+    QCOMPARE(h.leave(page, escape, answer), answer != QLatin1String("none"));
+    QTRY_COMPARE(h.nav->top() == page, stays);
+    QCOMPARE(PayrollService::ratesForYear(1403).minimumWage == 9'000'000, stored);
+    QCOMPARE(PayrollService::yearsWithRates().empty(), !stored);
+    if (stays) {
+        QCOMPARE(page->minimumWageField()->text(), QStringLiteral("9,000,000"));
+        // Leaving still asks.
+        QVERIFY(h.leave(page, escape, QStringLiteral("outside")));
+        QCOMPARE(h.nav->top(), page);
+    }
 }
 
 // The rates page of a year with a minimum wage, both themes.

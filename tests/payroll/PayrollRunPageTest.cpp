@@ -2,7 +2,8 @@
 // 1403: a new month computed from the active employees, typing that
 // recomputes at once and keeps what was typed, the fixed-mode fields, a stored
 // fraction, a locked run, the rates warning, saving and deleting only as the
-// books answer, the PDF export through a recording double, and the layout.
+// books answer, leaving with unsaved inputs, the PDF export through a
+// recording double, and the layout.
 #include "PayrollPagesHarness.h"
 
 #include "accounts/AccountConfig.h"
@@ -98,6 +99,8 @@ class PayrollRunPageTest : public QObject {
     void saveSaysSavedOnlyWhenStored();
     void deletingARunWithPayments();
     void refusedDeleteKeepsThePage();
+    void leavingWithInputsAsksFirst_data() { PayrollPagesHarness::leavingTable(); }
+    void leavingWithInputsAsksFirst();
     void exportThroughTheDouble();
     void cardsStandSideBySideWhenWide();
     void fitsEveryWidth_data();
@@ -354,6 +357,36 @@ void PayrollRunPageTest::refusedDeleteKeepsThePage() {
     QTRY_COMPARE(PayrollPagesHarness::toastCaption(), QStringLiteral("حذف نشد"));
     QCOMPARE(h.nav->top(), page);
     QVERIFY(PayrollService::payrollRunFor(1403, 7));
+}
+
+// A typed bonus: Escape and the back button ask before it is lost; staying
+// keeps it, leaving drops it, saving stores the run.
+void PayrollRunPageTest::leavingWithInputsAsksFirst() {
+    QFETCH(bool, escape);
+    QFETCH(QString, answer);
+    QFETCH(bool, stays);
+    QFETCH(bool, stored);
+    PayrollPagesHarness h;
+    seedRunBooks();
+    auto* page = h.open(new PayrollRunPage(1403, 7));
+    page->rows()->toggleRow(QStringLiteral("P1"));
+    h.settle();
+    QLineEdit* bonus = inputOf(page, "P1", "bonus");
+    h.putCaretIn(bonus);
+    if (answer != QLatin1String("none")) typeText(bonus, QStringLiteral("500000"));
+    h.settle();
+    QCOMPARE(h.leave(page, escape, answer), answer != QLatin1String("none"));
+    QTRY_COMPARE(h.nav->top() == page, stays);
+    const std::optional<PayrollRun> run = PayrollService::payrollRunFor(1403, 7);
+    QCOMPARE(run.has_value(), stored);
+    if (stored) QCOMPARE(run->inputsFor(QStringLiteral("P1")).bonus, 500000.0);
+    if (stays) {
+        QCOMPARE(page->inputsFor(QStringLiteral("P1")).bonus, 500000.0);
+        QCOMPARE(PayrollUi::parseAmount(inputOf(page, "P1", "bonus")->text()), 500000.0);
+        // Leaving still asks.
+        QVERIFY(h.leave(page, escape, QStringLiteral("outside")));
+        QCOMPARE(h.nav->top(), page);
+    }
 }
 
 void PayrollRunPageTest::exportThroughTheDouble() {

@@ -11,6 +11,7 @@
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
+#include "widgets/LeaveQuestion.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/PageKit.h"
@@ -87,6 +88,9 @@ void ratesSuccessToast(QWidget* window, const QString& text) {
 PayrollRatesPage::PayrollRatesPage(int year, QWidget* parent) : QWidget(parent), m_year(year) {
     setObjectName(QStringLiteral("PayrollRatesPage"));
     setLayoutDirection(Qt::RightToLeft);
+    m_leave = new LeaveQuestion(this, PayrollUi::kPayrollAccent,
+                                QStringLiteral("تغییرات این نرخ‌ها هنوز ذخیره نشده است. اگر بدون ذخیره خارج شوید، از "
+                                               "دست می‌روند."));
     m_minimumWage = new AmountField({.label = QStringLiteral("حداقل حقوق ماهانه"),
                                      .helper = QStringLiteral("مبنای حق اولاد و سقف بیمه است"),
                                      .onChanged = [this](const QString&) { refreshGuidance(); }});
@@ -162,6 +166,24 @@ void PayrollRatesPage::_load() {
     m_ceilingMultiple = m_rates.insuranceCeilingMultiple;
     m_insuranceReducesTax = m_rates.insuranceReducesTaxBase;
     redraw();
+    m_loaded = _current().toJson();
+}
+
+QStringList PayrollRatesPage::unsavedItems() const {
+    if (_current().toJson() == m_loaded) return {};
+    return {QStringLiteral("نرخ‌های حقوق سال ") + ratesYear(m_year)};
+}
+
+QCoro::Task<bool> PayrollRatesPage::saveUnsaved() {
+    const QPointer<PayrollRatesPage> self(this);
+    QCoro::Task<void> saving = _save();
+    co_await std::move(saving);
+    co_return !self || self->unsavedItems().isEmpty();
+}
+
+void PayrollRatesPage::closeEvent(QCloseEvent* event) {
+    // The back button and Escape both come here through the navigator.
+    m_leave->onClose(event);
 }
 
 std::vector<PayrollRatesPage::EditedBracket> PayrollRatesPage::_sortedBrackets() const {
@@ -637,6 +659,7 @@ QCoro::Task<void> PayrollRatesPage::_save() {
                    outcome.reason.isEmpty() ? QStringLiteral("نرخ‌ها ذخیره نشد؛ دوباره تلاش کنید.") : outcome.reason);
         co_return;
     }
+    m_loaded = rates.toJson();
     QWidget* window = this->window();
     const QString text = QStringLiteral("نرخ‌های سال ") + ratesYear(m_year) + QStringLiteral(" ثبت و تأیید شد.");
     PayrollUi::closePage(this);

@@ -1,10 +1,12 @@
 // The payroll rates of one Jalali year: the minimum wage and allowances, the
 // insurance shares and ceiling, the monthly income-tax brackets and two
 // options. Saving stores them for that year, confirmed, and closes the page
-// once the books hold them.
+// once the books hold them. Leaving with unsaved edits asks first.
 #pragma once
 
+#include "container/Json.h"
 #include "payroll/PayrollRates.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QList>
 #include <QWidget>
@@ -12,11 +14,12 @@
 #include <vector>
 
 class AmountField;
+class LeaveQuestion;
 class QScrollArea;
 class QVBoxLayout;
 class SwitchToggle;
 
-class PayrollRatesPage final : public QWidget {
+class PayrollRatesPage final : public QWidget, public UnsavedWork {
     Q_OBJECT
   public:
     // A bracket as the page edits it: the id tells two equal brackets apart.
@@ -49,6 +52,10 @@ class PayrollRatesPage final : public QWidget {
     // The editor dialog for the bracket of that id.
     QCoro::Task<void> _editBracket(int id);
     QCoro::Task<void> _save();
+    // The year's rates while the page differs from what it loaded; asked
+    // on leaving and before the program ends.
+    QStringList unsavedItems() const override;
+    QCoro::Task<bool> saveUnsaved() override;
 
     AmountField* minimumWageField() const { return m_minimumWage; }
     AmountField* roundingField() const { return m_rounding; }
@@ -56,6 +63,7 @@ class PayrollRatesPage final : public QWidget {
     void setCeilingMultiple(double multiple);
 
   protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -74,6 +82,9 @@ class PayrollRatesPage final : public QWidget {
 
     int m_year;
     PayrollRates m_rates;
+    // What the page would have stored just after loading.
+    Json m_loaded;
+    LeaveQuestion* m_leave = nullptr;
     double m_shares[3] = {0.07, 0.2, 0.03};
     double m_ceilingMultiple = 7;
     bool m_insuranceReducesTax = true;

@@ -22,6 +22,7 @@
 #include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
+#include "widgets/LeaveQuestion.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerStat.h"
@@ -150,6 +151,9 @@ PayrollRunPage::PayrollRunPage(int year, int month, QWidget* parent)
     outer->setSpacing(0);
     m_wide = width() >= kWideFrom;
     m_phone = LedgerUi::isPhoneWidth(this);
+    m_leave = new LeaveQuestion(this, PayrollUi::kPayrollAccent,
+                                QStringLiteral("تغییرات این لیست حقوق هنوز ذخیره نشده است. اگر بدون ذخیره خارج شوید، از "
+                                               "دست می‌روند."));
     buildFrame();
     // Colours are taken when controls are made.
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
@@ -368,6 +372,11 @@ QSize PayrollRunPage::minimumSizeHint() const {
     QSize hint = QWidget::minimumSizeHint();
     hint.setWidth(std::min(hint.width(), kPhoneLayoutWidth));
     return hint;
+}
+
+void PayrollRunPage::closeEvent(QCloseEvent* event) {
+    // The back button and Escape both come here through the navigator.
+    m_leave->onClose(event);
 }
 
 void PayrollRunPage::resizeEvent(QResizeEvent* event) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class LeaveQuestion;
 class LedgerTones;
 class PayrollPaymentsCard;
 class PayrollRunRows;
@@ -93,6 +94,8 @@ class PayrollRunPage final : public QWidget, public UnsavedWork {
     void redrawn();
 
   protected:
+    // Leaving with unsaved inputs asks first.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Never more than a phone's width: the window must be able to narrow to
     // one before the page lays itself out for it.
@@ -121,6 +124,7 @@ class PayrollRunPage final : public QWidget, public UnsavedWork {
     // The payroll mode of each employee of the run.
     std::map<QString, PayrollMode> m_modes;
 
+    LeaveQuestion* m_leave = nullptr;
     QWidget* m_frame = nullptr;
     TextBlock* m_title = nullptr;
     QAbstractButton* m_deleteButton = nullptr;

@@ -108,7 +108,10 @@ QWidget* appBar(QWidget* page, const QString& title, char32_t icon, const QList<
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(8);
     QPointer<QWidget> owner(page);
-    auto* back = new AppBackButton(accent, [owner] { closePage(owner); });
+    // Asks the page, which may hold unsaved edits.
+    auto* back = new AppBackButton(accent, [owner] {
+        if (Navigator* nav = PageKit::navigatorOf(owner); nav && nav->top() == owner) nav->maybePop();
+    });
     back->setObjectName(QStringLiteral("backButton"));
     line->addWidget(back);
     line->addWidget(new IconBox(icon, accent, {.box = 26, .glyphSize = 22}));

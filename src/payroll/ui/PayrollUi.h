@@ -70,7 +70,8 @@ inline constexpr char32_t kSearchIcon = 0xE8B6;   // search
 QString fa(const QString& text);
 // A whole amount with separators in Persian digits ("—" for exactly 0 when `dashForZero`).
 QString money(double amount, bool dashForZero = false);
-// The app bar of a payroll page: the back button (closes `page`), the icon
+// The app bar of a payroll page: the back button (closes `page` when it
+// agrees: one with unsaved edits asks first), the icon
 // and title, and the trailing actions.
 QWidget* appBar(QWidget* page, const QString& title, char32_t icon, const QList<QWidget*>& trailing);
 // Pops `page` when it stands on top of its page stack.

@@ -25,6 +25,7 @@
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/LedgerUi.h"
+#include "widgets/LeaveQuestion.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
 #include "widgets/PageShortcuts.h"
@@ -145,6 +146,10 @@ CostMethod::CostMethod(bool edit, const Json& record, QWidget* parent)
         Database::logWhite(QStringLiteral("Cost method opened: ") + m_model.tag() + QStringLiteral(" rows ") +
                            QString::number(m_model.rows().size()));
     m_phone = LedgerUi::isPhoneWidth(this);
+    m_leave = new LeaveQuestion(
+        this, &CostMethod::accent,
+        QStringLiteral("تغییرات این محاسبه هنوز ذخیره نشده است. اگر بدون ذخیره خارج شوید، از دست می‌روند."));
+    connect(m_leave, &LeaveQuestion::settled, this, &CostMethod::leaveSettled);
 
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
@@ -936,56 +941,11 @@ QCoro::Task<bool> CostMethod::save() {
     co_return stored;
 }
 
-void CostMethod::closePage() {
-    Navigator* nav = PageKit::navigatorOf(this);
-    if (!nav || nav->top() != this) return;
-    m_closing = true;
-    nav->pop();
-}
-
-QCoro::Task<void> CostMethod::requestLeave() {
-    if (m_leaving) co_return;
-    QPointer<CostMethod> self(this);
-    if (!m_saveButton->isDirty()) {
-        closePage();
-        Q_EMIT leaveSettled();
-        co_return;
-    }
-    m_leaving = true;
-    ConfirmDialogOptions options;
-    options.cancelLabel = QStringLiteral("خروج بدون ذخیره");
-    QCoro::Task<std::optional<QVariant>> asking = AppDialog::showShell(
-        this, AppDialog::confirmShell(accent(), Glyphs::save, QStringLiteral("ذخیره تغییرات؟"),
-                                      QStringLiteral("تغییرات این محاسبه هنوز ذخیره نشده است. اگر بدون ذخیره خارج شوید، "
-                                                     "از دست می‌روند."),
-                                      QStringLiteral("ذخیره و خروج"), options));
-    const std::optional<QVariant> answer = co_await std::move(asking);
-    if (!self) co_return;
-    m_leaving = false;
-    // A tap beside the question: the page stays with its edits.
-    if (!answer) {
-        Q_EMIT leaveSettled();
-        co_return;
-    }
-    if (answer->toBool()) {
-        QCoro::Task<bool> saving = save();
-        const bool stored = co_await std::move(saving);
-        if (!self) co_return;
-        if (stored) closePage();
-    } else {
-        closePage();
-    }
-    Q_EMIT leaveSettled();
-}
+QCoro::Task<void> CostMethod::requestLeave() { return m_leave->leave(); }
 
 void CostMethod::closeEvent(QCloseEvent* event) {
-    if (m_closing || !m_saveButton->isDirty()) {
-        event->accept();
-        return;
-    }
     // Escape reaches here through the navigator: ask as the back button does.
-    event->ignore();
-    requestLeave();
+    m_leave->onClose(event);
 }
 
 void CostMethod::resizeEvent(QResizeEvent* event) {

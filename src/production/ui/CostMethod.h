@@ -17,6 +17,7 @@
 #include <vector>
 
 class GridSearchPicker;
+class LeaveQuestion;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -94,7 +95,6 @@ class CostMethod final : public QWidget, public UnsavedWork {
     void refreshRates();
     void refreshFinal();
     void markChanged();
-    void closePage();
     void pickComponent(int row, const Json& component);
     std::vector<Json> componentChoices() const;
     int rowOf(const QObject* field) const;
@@ -103,13 +103,12 @@ class CostMethod final : public QWidget, public UnsavedWork {
     CostMethodModel m_model;
     bool m_conversionOpen = false;
     bool m_saving = false;
-    bool m_leaving = false;
-    bool m_closing = false;
     bool m_phone = false;
     bool m_ratesOnOneLine = true;
     // The rows whose product was deleted, as last drawn.
     std::vector<std::size_t> m_gone;
 
+    LeaveQuestion* m_leave = nullptr;
     SaveActionButton* m_saveButton = nullptr;
     TextBlock* m_title = nullptr;
     QVBoxLayout* m_list = nullptr;
