@@ -191,8 +191,7 @@ void caWriteZip(const QString& path, const std::vector<std::pair<std::string, Ca
     for (const auto& [name, stream] : entries) {
         auto* state = new CaSourceState{stream, {}, 0, {}};
         zip_error_init(&state->error);
-        const QByteArray unit = stream.unit.isEmpty() ? QByteArray(1, '\0') : stream.unit;
-        state->block = unit.repeated(qsizetype(65536 / unit.size()));
+        state->block = stream.unit.repeated(qsizetype(65536 / std::max<qsizetype>(stream.unit.size(), 1)));
         zip_source_t* source = zip_source_function(archive, caSource, state);
         QVERIFY(source);
         const zip_int64_t i = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -381,7 +380,7 @@ void BackupCraftedTest::aSectionFileOfZerosIsRefusedAtItsFirstBytes() {
     QTemporaryDir drops;
     const QString zip = drops.filePath(QStringLiteral("files.zip"));
     const QString section = QStringLiteral("PersonsDB") + kCaPhone + QStringLiteral("_1390.oss");
-    caWriteZip(zip, {{"backup.json", caInfo("files")}, {section.toStdString(), CaStream{{}, {}, 3LL << 29, {}}}},
+    caWriteZip(zip, {{"backup.json", caInfo("files")}, {section.toStdString(), CaStream{{}, QByteArray(1, '\0'), 3LL << 29, {}}}},
                16 << 20);
 
     BackupPage* page = open();
