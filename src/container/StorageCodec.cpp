@@ -186,7 +186,9 @@ void StorageCodec::checkFileStart(QByteArrayView head, std::uint64_t fileSize) {
             throw StorageFormatException("larger than any document", std::int64_t(fileSize));
         return;
     }
-    // The older format is a JSON object holding the document in hex.
+    // The older format is a JSON object holding the document in hex; the
+    // parser that reads it passes over a byte-order mark and blanks.
+    if (head.startsWith("\xEF\xBB\xBF")) head = head.sliced(3);
     const auto first = std::find_if(head.begin(), head.end(),
                                     [](char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; });
     if (first == head.end() || *first != '{') throw StorageFormatException("container is not a JSON object", 0);
