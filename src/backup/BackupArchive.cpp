@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <utility>
 #include <sys/stat.h>
+#include <utility>
 #include <zip.h>
 
 namespace {
@@ -61,7 +61,8 @@ class RecordScanner {
         : m_member(member), m_max(maxBytes), m_onRecord(onRecord) {}
 
     void feed(const char* bytes, qsizetype n) {
-        for (qsizetype i = 0; i < n; ++i) step(bytes[i]);
+        for (qsizetype i = 0; i < n; ++i)
+            step(bytes[i]);
     }
 
     // The rest, once the whole text was fed.
@@ -94,7 +95,9 @@ class RecordScanner {
 
     void step(char c) {
         switch (m_state) {
-        case State::outside: outside(c); return;
+        case State::outside:
+            outside(c);
+            return;
         case State::first:
         case State::afterComma:
             if (isBlank(c)) return;
@@ -103,7 +106,9 @@ class RecordScanner {
             m_state = State::inRecord;
             m_depth = 0;
             return inRecord(c);
-        case State::inRecord: inRecord(c); return;
+        case State::inRecord:
+            inRecord(c);
+            return;
         case State::afterRecord:
             if (isBlank(c)) return;
             if (c == ',') {
@@ -120,8 +125,10 @@ class RecordScanner {
         if (m_inString) {
             const bool wasKey = m_nesting == 1;
             inString(c);
-            if (wasKey && !m_inString) m_keyClosed = true;
-            else if (wasKey) m_key.push_back(c);
+            if (wasKey && !m_inString)
+                m_keyClosed = true;
+            else if (wasKey)
+                m_key.push_back(c);
             return;
         }
         if (isBlank(c)) return;
@@ -145,19 +152,28 @@ class RecordScanner {
                 m_state = State::first;
             }
             break;
-        case '{': ++m_nesting; break;
+        case '{':
+            ++m_nesting;
+            break;
         case ']':
-        case '}': --m_nesting; break;
-        default: break;
+        case '}':
+            --m_nesting;
+            break;
+        default:
+            break;
         }
     }
 
     void inRecord(char c) {
         if (!inString(c)) {
             switch (c) {
-            case '"': m_inString = true; break;
+            case '"':
+                m_inString = true;
+                break;
             case '[':
-            case '{': ++m_depth; break;
+            case '{':
+                ++m_depth;
+                break;
             case ']':
             case '}':
                 if (m_depth == 0) {
@@ -174,7 +190,8 @@ class RecordScanner {
                     return;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         keep(m_record, c);
@@ -385,8 +402,8 @@ void BackupArchive::check(const QString& name) {
 Json BackupArchive::readRecords(const QString& name, std::string_view member,
                                 const std::function<void(std::string_view record)>& onRecord) {
     const std::int64_t i = indexOf(name);
-    RecordScanner scanner(member, static_cast<std::size_t>(std::max<std::int64_t>(m_limits.maxRecordBytes, 0)),
-                          onRecord);
+    RecordScanner scanner(
+        member, static_cast<std::size_t>(std::max<std::int64_t>(m_limits.maxRecordBytes, 0)), onRecord);
     try {
         inflate(i, m_entries[static_cast<std::size_t>(i)],
                 [&scanner](const char* bytes, qsizetype n) { scanner.feed(bytes, n); });
@@ -396,8 +413,8 @@ Json BackupArchive::readRecords(const QString& name, std::string_view member,
         DevLog::write(QStringLiteral("Backup entry is no JSON list of records: ") + name);
         refuseArchive(notJsonText(name));
     } catch (const RecordScanner::TooLarge&) {
-        DevLog::write(QStringLiteral("Backup entry has a record over %1 bytes: ").arg(m_limits.maxRecordBytes) +
-                      name);
+        DevLog::write(
+            QStringLiteral("Backup entry has a record over %1 bytes: ").arg(m_limits.maxRecordBytes) + name);
         refuseArchive(recordTooLargeText(name));
     }
 }
@@ -428,7 +445,8 @@ QByteArray BackupArchive::head(std::int64_t index, const Entry& entry) {
     QByteArray start(static_cast<qsizetype>(std::min<std::int64_t>(entry.size, kHeadBytes)), '\0');
     qsizetype got = 0;
     while (got < start.size()) {
-        const zip_int64_t n = zip_fread(file, start.data() + got, static_cast<zip_uint64_t>(start.size() - got));
+        const zip_int64_t n =
+            zip_fread(file, start.data() + got, static_cast<zip_uint64_t>(start.size() - got));
         if (n <= 0) break;
         got += static_cast<qsizetype>(n);
     }

@@ -4,8 +4,10 @@
 // inflating stops at the declared sizes and the caps (a total, a ratio to the
 // archive's own size, the free space of the disk it is inflated onto): an
 // unsafe archive is refused whole with a Persian message, before any change.
-// Entries are inflated in chunks, to a file or a running check, never whole
-// into memory unless a caller reads one.
+// Entries are inflated in chunks, to a file, a running check or a list's
+// records handed over one at a time, never whole into memory unless a caller
+// reads one; "backup.json", which listing reads for every file, is refused
+// beyond a few kilobytes before it is read.
 // Built on container and platform only, so a fuzz target links it alone.
 #pragma once
 
@@ -17,8 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #ifndef TOVINEL_BACKUP_MAX_ENTRIES

@@ -112,7 +112,8 @@ void rememberStorage(const QString& key, StorageKind kind) {
 enum class StorageLookup { read, cachedOnly, none };
 
 // nullopt only for cachedOnly, when some file's kind is not known yet.
-std::optional<std::vector<BackupEntry>> listIn(const QString& dir, const QString& active, StorageLookup lookup) {
+std::optional<std::vector<BackupEntry>> listIn(const QString& dir, const QString& active,
+                                               StorageLookup lookup) {
     const bool placeholder = active == MainController::placeholderPhone();
     std::vector<BackupEntry> out;
     for (const QString& name : FileSystem::current().listFiles(dir)) {
@@ -459,7 +460,8 @@ std::optional<std::vector<BackupEntry>> listKnownBackups() {
 }
 
 QCoro::Task<std::vector<BackupEntry>> listBackupsInBackground() {
-    std::function<std::vector<BackupEntry>()> list = [dir = backupDir(), active = Database::mainCTRL().phone()] {
+    std::function<std::vector<BackupEntry>()> list = [dir = backupDir(),
+                                                      active = Database::mainCTRL().phone()] {
         return *listIn(dir, active, StorageLookup::read);
     };
     std::vector<BackupEntry> listed = co_await runInBackground(std::move(list));

@@ -53,8 +53,8 @@ void checkStart(const BackupArchive::Entry& entry, QByteArrayView head) {
     try {
         StorageCodec::checkFileStart(head, static_cast<std::uint64_t>(entry.size));
     } catch (const std::exception& e) {
-        DevLog::write(QStringLiteral("Backup container is no container: ") + entry.name + QStringLiteral(": ") +
-                      QString::fromUtf8(e.what()));
+        DevLog::write(QStringLiteral("Backup container is no container: ") + entry.name +
+                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
         throw BackupArchiveError(BackupArchive::unreadableText() + QStringLiteral(" (") +
                                  BackupArchive::shownName(entry.name) + u')');
     }

@@ -181,7 +181,8 @@ void StorageCodec::checkFileStart(QByteArrayView head, std::uint64_t fileSize) {
             throw StorageRejectedException("unknown KDF " + std::to_string(kdf));
         cursor.u32();
         const std::uint64_t headerSize = 11 + std::uint64_t(cursor.byte()) + kNonceSize;
-        if (fileSize < headerSize + kTagSize) throw StorageFormatException("truncated file", std::int64_t(fileSize));
+        if (fileSize < headerSize + kTagSize)
+            throw StorageFormatException("truncated file", std::int64_t(fileSize));
         if (fileSize - headerSize - kTagSize > kMaxPayload)
             throw StorageFormatException("larger than any document", std::int64_t(fileSize));
         return;
@@ -191,8 +192,10 @@ void StorageCodec::checkFileStart(QByteArrayView head, std::uint64_t fileSize) {
     if (head.startsWith("\xEF\xBB\xBF")) head = head.sliced(3);
     const auto first = std::find_if(head.begin(), head.end(),
                                     [](char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; });
-    if (first == head.end() || *first != '{') throw StorageFormatException("container is not a JSON object", 0);
-    if (fileSize > 2 * kMaxPayload) throw StorageFormatException("larger than any document", std::int64_t(fileSize));
+    if (first == head.end() || *first != '{')
+        throw StorageFormatException("container is not a JSON object", 0);
+    if (fileSize > 2 * kMaxPayload)
+        throw StorageFormatException("larger than any document", std::int64_t(fileSize));
 }
 
 DecodedDocument StorageCodec::Impl::decodeSnapshot(QByteArrayView bytes) {

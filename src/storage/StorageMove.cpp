@@ -393,14 +393,16 @@ QCoro::Task<StorageService::WholeBooks> StorageService::booksFromPgBackupJson(QS
         Json doc;
         try {
             const QByteArray utf8 = text.toUtf8();
-            doc = StorageCodec::parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+            doc = StorageCodec::parseJson(
+                std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         } catch (const std::exception&) {
             throw StorageFailure(pgBackupFormatText());
         }
         if (!doc.is_object() || !doc.contains("rows") || !doc["rows"].is_array())
             throw StorageFailure(pgBackupFormatText());
         auto rows = std::make_shared<std::vector<Json>>();
-        for (Json& row : doc["rows"]) rows->push_back(std::move(row));
+        for (Json& row : doc["rows"])
+            rows->push_back(std::move(row));
         return rows;
     };
     std::shared_ptr<std::vector<Json>> rows = co_await runInBackground(std::move(parse));
@@ -408,8 +410,8 @@ QCoro::Task<StorageService::WholeBooks> StorageService::booksFromPgBackupJson(QS
     co_return books;
 }
 
-QCoro::Task<StorageService::WholeBooks> StorageService::booksFromPgBackupRows(std::shared_ptr<std::vector<Json>> rows,
-                                                                              PasswordAsk ask) {
+QCoro::Task<StorageService::WholeBooks>
+StorageService::booksFromPgBackupRows(std::shared_ptr<std::vector<Json>> rows, PasswordAsk ask) {
     if (!rows) throw StorageFailure(pgBackupFormatText());
     std::optional<Json> record;
     for (const Json& row : *rows)
@@ -450,7 +452,8 @@ QCoro::Task<StorageService::WholeBooks> StorageService::booksFromPgBackupRows(st
             entry.value = cipher ? cipher->open(value) : std::move(value);
             const Json rid = row.value("rid", Json());
             orderedSlot(grouped[section], key)[year].emplace_back(
-                rid.is_string() ? QString::fromStdString(rid.get<std::string>()) : QString(), std::move(entry));
+                rid.is_string() ? QString::fromStdString(rid.get<std::string>()) : QString(),
+                std::move(entry));
             row = Json(); // what was taken is let go as it goes
         }
         WholeBooks books;

@@ -302,12 +302,19 @@ TEST(BackupArchiveTest, RecordsOfAListAreHandedOverOneByOneWithinTheirBound) {
         const char* rest;          // parsed; nullptr: refused
         bool tooLarge = false;
     } cases[] = {
-        {"mixed elements", R"({"format":"x","rows":[{"a":"]},["},[1,2],"s\"]",3,null],"z":true})",
-         {Json{{"a", "]},["}}, Json::array({1, 2}), "s\"]", 3, nullptr}, R"({"format":"x","rows":[],"z":true})"},
-        {"blanks and the same name deeper", "{ \"rows\" : [ 1 ,\n2 ] , \"more\": {\"rows\": [9]}}", {1, 2},
+        {"mixed elements",
+         R"({"format":"x","rows":[{"a":"]},["},[1,2],"s\"]",3,null],"z":true})",
+         {Json{{"a", "]},["}}, Json::array({1, 2}), "s\"]", 3, nullptr},
+         R"({"format":"x","rows":[],"z":true})"},
+        {"blanks and the same name deeper",
+         "{ \"rows\" : [ 1 ,\n2 ] , \"more\": {\"rows\": [9]}}",
+         {1, 2},
          R"({"rows":[],"more":{"rows":[9]}})"},
         {"empty", R"({"rows":[]})", {}, R"({"rows":[]})"},
-        {"an escape across chunks", "{\"rows\":[\"" + longText + "\\\"\"]}", {longText + "\""}, R"({"rows":[]})"},
+        {"an escape across chunks",
+         "{\"rows\":[\"" + longText + "\\\"\"]}",
+         {longText + "\""},
+         R"({"rows":[]})"},
         {"no list", R"({"rows":5})", {}, R"({"rows":5})"},
         {"a trailing comma", R"({"rows":[1,]})", {1}, nullptr},
         {"a leading comma", R"({"rows":[,1]})", {}, nullptr},
@@ -315,22 +322,32 @@ TEST(BackupArchiveTest, RecordsOfAListAreHandedOverOneByOneWithinTheirBound) {
         {"twice", R"({"rows":[1],"rows":[2]})", {1}, nullptr},
         {"cut short", R"({"rows":[1)", {}, nullptr},
         {"an unclosed object", R"({"rows":[1])", {1}, nullptr},
-        {"an element over the bound", R"({"rows":[1,")" + std::string(100, 'b') + R"("]})", {1}, nullptr, true},
-        {"the rest over the bound", R"({"other":")" + std::string(100, 'b') + R"(","rows":[]})", {}, nullptr, true},
+        {"an element over the bound",
+         R"({"rows":[1,")" + std::string(100, 'b') + R"("]})",
+         {1},
+         nullptr,
+         true},
+        {"the rest over the bound",
+         R"({"other":")" + std::string(100, 'b') + R"(","rows":[]})",
+         {},
+         nullptr,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BackupArchive::Limits limits;
         if (c.tooLarge) limits.maxRecordBytes = 64;
         BackupArchive archive = BackupArchive::fromBytes(
-            ArchiveCrafting::zip({{"tovinel_books.json", QByteArray::fromStdString(c.text), 0644, 0}}), limits);
+            ArchiveCrafting::zip({{"tovinel_books.json", QByteArray::fromStdString(c.text), 0644, 0}}),
+            limits);
         std::vector<Json> records;
         const auto read = [&] {
-            return archive.readRecords(QStringLiteral("tovinel_books.json"), "rows", [&](std::string_view record) {
-                records.push_back(BackupArchive::parseJson(
-                    QStringLiteral("tovinel_books.json"),
-                    QByteArray::fromRawData(record.data(), static_cast<qsizetype>(record.size()))));
-            });
+            return archive.readRecords(
+                QStringLiteral("tovinel_books.json"), "rows", [&](std::string_view record) {
+                    records.push_back(BackupArchive::parseJson(
+                        QStringLiteral("tovinel_books.json"),
+                        QByteArray::fromRawData(record.data(), static_cast<qsizetype>(record.size()))));
+                });
         };
         if (c.rest) {
             EXPECT_EQ(read(), Json::parse(c.rest));

@@ -70,7 +70,8 @@ class CaMemoryGuard {
               while (!m_done.load()) {
                   const long rss = caStatusKb("VmRSS");
                   if (rss > kCaHardLimitKb) {
-                      std::fprintf(stderr, "FAIL: resident memory reached %ld MB, over the hard limit of %ld MB\n",
+                      std::fprintf(stderr,
+                                   "FAIL: resident memory reached %ld MB, over the hard limit of %ld MB\n",
                                    rss / 1024, kCaHardLimitKb / 1024);
                       std::fflush(stderr);
                       _exit(3);
@@ -93,9 +94,8 @@ class CaStallMeter : public QObject {
   public:
     CaStallMeter() {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = std::max(m_longest, m_since.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, this,
+                         [this] { m_longest = std::max(m_longest, m_since.restart()); });
         m_since.start();
         m_timer.start();
     }
@@ -172,8 +172,8 @@ zip_int64_t caSource(void* state, void* data, zip_uint64_t length, zip_source_cm
         delete s;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
         zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -218,7 +218,8 @@ CaStream caInfo(const char* storage) {
 QList<AppDialogWindow*> caDialogs() {
     QList<AppDialogWindow*> open;
     for (QWidget* widget : QApplication::allWidgets())
-        if (auto* dialog = qobject_cast<AppDialogWindow*>(widget); dialog && dialog->isVisible()) open.append(dialog);
+        if (auto* dialog = qobject_cast<AppDialogWindow*>(widget); dialog && dialog->isVisible())
+            open.append(dialog);
     return open;
 }
 
@@ -261,8 +262,8 @@ class BackupCraftedTest : public QObject {
         // The sanitizer keeps freed blocks (libzip's buffers among them) for a
         // while; a small quarantine lets the peak tell what the reader holds.
         const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=32"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                                                               QStringLiteral("quarantine_size_mb=32"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -311,7 +312,8 @@ class BackupCraftedTest : public QObject {
 
     static QString toastText() {
         const GlassToast* toast = GlassToast::current();
-        return toast && toast->icon() == GlassToast::kindIcon(GlassToastKind::error) ? toast->message() : QString();
+        return toast && toast->icon() == GlassToast::kindIcon(GlassToastKind::error) ? toast->message()
+                                                                                     : QString();
     }
 };
 
@@ -338,7 +340,8 @@ void BackupCraftedTest::init() {
 
 void BackupCraftedTest::cleanup() {
     if (GlassToast* toast = GlassToast::current()) delete toast;
-    for (AppDialogWindow* dialog : caDialogs()) delete dialog;
+    for (AppDialogWindow* dialog : caDialogs())
+        delete dialog;
     BackupPage::chooseZipFile() = nullptr;
     BackupService::setSessionHooks({});
     window_.reset();
@@ -355,10 +358,10 @@ void BackupCraftedTest::aServerFormRowOverItsBoundIsRefusedAsItInflates() {
     // the archive within the ratio cap.
     QTemporaryDir drops;
     const QString zip = drops.filePath(QStringLiteral("server.zip"));
-    const CaStream rows{QByteArray(R"({"format":"tovinel-postgres-2","table":"tovinel_rows","phone":")") +
-                            kCaPhone.toUtf8() +
-                            R"(","rows":[{"section":"PersonsDB","key":"PersonsList","year":0,"rid":"","pos":0,"value":[)",
-                        "0,", 80'000'000, "0]}]}"};
+    const CaStream rows{
+        QByteArray(R"({"format":"tovinel-postgres-2","table":"tovinel_rows","phone":")") + kCaPhone.toUtf8() +
+            R"(","rows":[{"section":"PersonsDB","key":"PersonsList","year":0,"rid":"","pos":0,"value":[)",
+        "0,", 80'000'000, "0]}]}"};
     caWriteZip(zip, {{"backup.json", caInfo("postgres")}, {"tovinel_books.json", rows}}, 2 << 20);
 
     BackupPage* page = open();
@@ -380,7 +383,9 @@ void BackupCraftedTest::aSectionFileOfZerosIsRefusedAtItsFirstBytes() {
     QTemporaryDir drops;
     const QString zip = drops.filePath(QStringLiteral("files.zip"));
     const QString section = QStringLiteral("PersonsDB") + kCaPhone + QStringLiteral("_1390.oss");
-    caWriteZip(zip, {{"backup.json", caInfo("files")}, {section.toStdString(), CaStream{{}, QByteArray(1, '\0'), 3LL << 29, {}}}},
+    caWriteZip(zip,
+               {{"backup.json", caInfo("files")},
+                {section.toStdString(), CaStream{{}, QByteArray(1, '\0'), 3LL << 29, {}}}},
                16 << 20);
 
     BackupPage* page = open();

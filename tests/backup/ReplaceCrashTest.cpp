@@ -76,7 +76,8 @@ TEST(ReplaceCrashTest, AKillAtAnyStepLeavesTheOldBooksOrTheNewWhole) {
             // Nothing of the replacement is left lying about, nor a marker
             // cut while it was written.
             EXPECT_FALSE(QFileInfo::exists(FileBackend::replacementMarker(folder, kPhone))) << nth;
-            EXPECT_FALSE(QFileInfo::exists(FileSystem::tmpName(FileBackend::replacementMarker(folder, kPhone))))
+            EXPECT_FALSE(
+                QFileInfo::exists(FileSystem::tmpName(FileBackend::replacementMarker(folder, kPhone))))
                 << nth;
             EXPECT_FALSE(QFileInfo::exists(FileBackend::stagingFolder(folder, kPhone))) << nth;
         }

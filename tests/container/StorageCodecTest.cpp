@@ -1012,7 +1012,8 @@ TEST(StorageCodecSnapshot, AFilesStartAndSizeAreJudgedBeforeItIsRead) {
         {"KDF 3", with(5, 3), size, Failure::Rejected, "unknown KDF 3"},
         {"no room for the tag", head, 23 + 15, Failure::Format, "truncated file"},
         {"a snapshot no document fills", head, huge, Failure::Format, "larger than any document"},
-        {"an older-format file no document fills", legacy, 5ULL << 30, Failure::Format, "larger than any document"},
+        {"an older-format file no document fills", legacy, 5ULL << 30, Failure::Format,
+         "larger than any document"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
