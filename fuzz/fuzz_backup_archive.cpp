@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Small enough that the ratio, not the floor, decides for most inputs.
     limits.maxRatio = 20;
     limits.ratioFloor = 64 << 10;
+    limits.maxRecordBytes = 64 << 10;
     const std::int64_t cap =
         std::min<std::int64_t>(limits.maxBytes, std::max<std::int64_t>(std::int64_t(size) * limits.maxRatio,
                                                                        limits.ratioFloor));
@@ -43,7 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             total += bytes.size();
         }
         FUZZ_CHECK(total <= cap);
-        if (archive.contains(QStringLiteral("backup.json"))) archive.readJson(QStringLiteral("backup.json"));
+        if (const BackupArchive::Entry* info = archive.find(QStringLiteral("backup.json"))) {
+            FUZZ_CHECK(info->size <= limits.maxInfoBytes);
+            archive.readJson(QStringLiteral("backup.json"));
+        }
+        // A list read element by element never holds more than its bound at once.
+        for (const BackupArchive::Entry& e : archive.entries()) {
+            try {
+                archive.readRecords(e.name, "rows", [&limits](std::string_view record) {
+                    FUZZ_CHECK(std::int64_t(record.size()) <= limits.maxRecordBytes);
+                });
+            } catch (const BackupArchiveError&) {
+            }
+        }
     } catch (const BackupArchiveError&) {
     }
     return 0;

@@ -10,7 +10,9 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <zip.h>
 
 namespace {
@@ -46,6 +48,182 @@ bool isPlainEntryName(const QString& name) {
     return true;
 }
 
+// Splits a JSON object's text, fed a chunk at a time, into the elements of
+// one top-level member's list and the rest (the object with that list left
+// empty). It only tracks strings and nesting; the parser judges each piece.
+class RecordScanner {
+  public:
+    struct Malformed {};
+    struct TooLarge {};
+
+    RecordScanner(std::string_view member, std::size_t maxBytes,
+                  const std::function<void(std::string_view)>& onRecord)
+        : m_member(member), m_max(maxBytes), m_onRecord(onRecord) {}
+
+    void feed(const char* bytes, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            step(bytes[i]);
+    }
+
+    // The rest, once the whole text was fed.
+    const std::string& finish() const {
+        if (m_state != State::outside || m_inString) throw Malformed{};
+        return m_rest;
+    }
+
+  private:
+    enum class State { outside, first, afterComma, inRecord, afterRecord };
+
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    void keep(std::string& into, char c) const {
+        if (into.size() >= m_max) throw TooLarge{};
+        into.push_back(c);
+    }
+
+    // Strings' quotes and escapes; true while `c` belongs to a string.
+    bool inString(char c) {
+        if (!m_inString) return false;
+        if (m_escape)
+            m_escape = false;
+        else if (c == '\\')
+            m_escape = true;
+        else if (c == '"')
+            m_inString = false;
+        return true;
+    }
+
+    void step(char c) {
+        switch (m_state) {
+        case State::outside:
+            outside(c);
+            return;
+        case State::first:
+        case State::afterComma:
+            if (isBlank(c)) return;
+            if (c == ']' && m_state == State::first) return closeList(c);
+            if (c == ']' || c == ',') throw Malformed{};
+            m_state = State::inRecord;
+            m_depth = 0;
+            return inRecord(c);
+        case State::inRecord:
+            inRecord(c);
+            return;
+        case State::afterRecord:
+            if (isBlank(c)) return;
+            if (c == ',') {
+                m_state = State::afterComma;
+                return;
+            }
+            if (c == ']') return closeList(c);
+            throw Malformed{};
+        }
+    }
+
+    void outside(char c) {
+        keep(m_rest, c);
+        if (m_inString) {
+            const bool wasKey = m_nesting == 1;
+            inString(c);
+            if (wasKey && !m_inString)
+                m_keyClosed = true;
+            else if (wasKey)
+                m_key.push_back(c);
+            return;
+        }
+        if (isBlank(c)) return;
+        const bool keyClosed = std::exchange(m_keyClosed, false);
+        const bool listNext = std::exchange(m_listNext, false);
+        switch (c) {
+        case '"':
+            m_inString = true;
+            m_key.clear();
+            break;
+        case ':':
+            // Escaped spellings of the member's name are not looked for: such
+            // a list stays in the rest, within its bound.
+            m_listNext = keyClosed && m_nesting == 1 && m_key == m_member;
+            break;
+        case '[':
+            ++m_nesting;
+            if (listNext) {
+                if (m_listSeen) throw Malformed{};
+                m_listSeen = true;
+                m_state = State::first;
+            }
+            break;
+        case '{':
+            ++m_nesting;
+            break;
+        case ']':
+        case '}':
+            --m_nesting;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void inRecord(char c) {
+        if (!inString(c)) {
+            switch (c) {
+            case '"':
+                m_inString = true;
+                break;
+            case '[':
+            case '{':
+                ++m_depth;
+                break;
+            case ']':
+            case '}':
+                if (m_depth == 0) {
+                    handOver();
+                    m_state = State::afterRecord;
+                    return step(c);
+                }
+                --m_depth;
+                break;
+            case ',':
+                if (m_depth == 0) {
+                    handOver();
+                    m_state = State::afterComma;
+                    return;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        keep(m_record, c);
+    }
+
+    void handOver() {
+        m_onRecord(m_record);
+        m_record.clear();
+    }
+
+    void closeList(char c) {
+        m_state = State::outside;
+        --m_nesting;
+        keep(m_rest, c);
+    }
+
+    const std::string_view m_member;
+    const std::size_t m_max;
+    const std::function<void(std::string_view)>& m_onRecord;
+    State m_state = State::outside;
+    std::string m_rest;
+    std::string m_record;
+    std::string m_key; // the last string at the object's own level
+    int m_nesting = 0; // outside the list
+    int m_depth = 0;   // inside one record
+    bool m_inString = false;
+    bool m_escape = false;
+    bool m_keyClosed = false;
+    bool m_listNext = false;
+    bool m_listSeen = false;
+};
+
 } // namespace
 
 struct BackupArchive::Zip {
@@ -63,6 +241,14 @@ BackupArchive::~BackupArchive() = default;
 
 QString BackupArchive::unreadableText() {
     return kArchiveUnreadable;
+}
+
+QString BackupArchive::notJsonText(const QString& name) {
+    return QStringLiteral("اطلاعات درون پشتیبان قابل خواندن نیست: ") + shownName(name);
+}
+
+QString BackupArchive::recordTooLargeText(const QString& name) {
+    return QStringLiteral("یک ردیف از اطلاعات درون پشتیبان بیش از اندازه بزرگ است: ") + shownName(name);
 }
 
 BackupArchive::Limits& BackupArchive::defaultLimits() {
@@ -153,6 +339,9 @@ void BackupArchive::load(Limits limits, std::int64_t archiveBytes) {
         }
         entry.size = static_cast<std::int64_t>(st.size);
         if (entry.size < 0 || entry.size > m_cap - m_declared) refuseArchive(kArchiveTooLarge);
+        // Listing reads the description of every archive in the folder.
+        if (entry.name == QStringLiteral("backup.json") && entry.size > m_limits.maxInfoBytes)
+            refuseUnreadable(QStringLiteral("backup.json declares %1 bytes").arg(entry.size));
         m_declared += entry.size;
         if (st.valid & ZIP_STAT_MTIME) entry.modifiedSecs = static_cast<std::int64_t>(st.mtime);
         m_entries.push_back(std::move(entry));
@@ -190,16 +379,44 @@ void BackupArchive::inflate(std::int64_t index, const Entry& entry,
     if (total != entry.size) refuseArchive(broken);
 }
 
-QByteArray BackupArchive::read(const QString& name) {
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].name != name) continue;
-        QByteArray out;
-        out.reserve(static_cast<qsizetype>(std::min<std::int64_t>(m_entries[i].size, 1 << 20)));
-        inflate(static_cast<std::int64_t>(i), m_entries[i],
-                [&out](const char* bytes, qsizetype n) { out.append(bytes, n); });
-        return out;
-    }
+std::int64_t BackupArchive::indexOf(const QString& name) const {
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].name == name) return static_cast<std::int64_t>(i);
     refuseArchive(QStringLiteral("فایل پشتیبان خراب است: ") + shownName(name));
+}
+
+QByteArray BackupArchive::read(const QString& name) {
+    const std::int64_t i = indexOf(name);
+    const Entry& entry = m_entries[static_cast<std::size_t>(i)];
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(std::min<std::int64_t>(entry.size, 1 << 20)));
+    inflate(i, entry, [&out](const char* bytes, qsizetype n) { out.append(bytes, n); });
+    return out;
+}
+
+void BackupArchive::check(const QString& name) {
+    const std::int64_t i = indexOf(name);
+    inflate(i, m_entries[static_cast<std::size_t>(i)], [](const char*, qsizetype) {});
+}
+
+Json BackupArchive::readRecords(const QString& name, std::string_view member,
+                                const std::function<void(std::string_view record)>& onRecord) {
+    const std::int64_t i = indexOf(name);
+    RecordScanner scanner(
+        member, static_cast<std::size_t>(std::max<std::int64_t>(m_limits.maxRecordBytes, 0)), onRecord);
+    try {
+        inflate(i, m_entries[static_cast<std::size_t>(i)],
+                [&scanner](const char* bytes, qsizetype n) { scanner.feed(bytes, n); });
+        const std::string& rest = scanner.finish();
+        return parseJson(name, QByteArray::fromRawData(rest.data(), static_cast<qsizetype>(rest.size())));
+    } catch (const RecordScanner::Malformed&) {
+        DevLog::write(QStringLiteral("Backup entry is no JSON list of records: ") + name);
+        refuseArchive(notJsonText(name));
+    } catch (const RecordScanner::TooLarge&) {
+        DevLog::write(
+            QStringLiteral("Backup entry has a record over %1 bytes: ").arg(m_limits.maxRecordBytes) + name);
+        refuseArchive(recordTooLargeText(name));
+    }
 }
 
 Json BackupArchive::parseJson(const QString& name, const QByteArray& bytes) {
@@ -209,7 +426,7 @@ Json BackupArchive::parseJson(const QString& name, const QByteArray& bytes) {
     } catch (const std::exception& e) {
         DevLog::write(QStringLiteral("Backup entry is no JSON: ") + name + QStringLiteral(": ") +
                       QString::fromUtf8(e.what()));
-        refuseArchive(QStringLiteral("اطلاعات درون پشتیبان قابل خواندن نیست: ") + shownName(name));
+        refuseArchive(notJsonText(name));
     }
 }
 
@@ -222,7 +439,28 @@ void BackupArchive::checkAll() {
         inflate(static_cast<std::int64_t>(i), m_entries[i], [](const char*, qsizetype) {});
 }
 
-void BackupArchive::extractTo(const QString& folder) {
+QByteArray BackupArchive::head(std::int64_t index, const Entry& entry) {
+    zip_file_t* file = zip_fopen_index(m_zip->archive, static_cast<zip_uint64_t>(index), 0);
+    if (!file) refuseArchive(QStringLiteral("فایل پشتیبان خراب است: ") + shownName(entry.name));
+    QByteArray start(static_cast<qsizetype>(std::min<std::int64_t>(entry.size, kHeadBytes)), '\0');
+    qsizetype got = 0;
+    while (got < start.size()) {
+        const zip_int64_t n =
+            zip_fread(file, start.data() + got, static_cast<zip_uint64_t>(start.size() - got));
+        if (n <= 0) break;
+        got += static_cast<qsizetype>(n);
+    }
+    zip_fclose(file);
+    // A short read shows as a broken entry when it is inflated whole.
+    start.truncate(got);
+    return start;
+}
+
+void BackupArchive::extractTo(const QString& folder, const HeadCheck& check) {
+    // Every entry's start is judged before a byte is written.
+    if (check)
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            check(m_entries[i], head(static_cast<std::int64_t>(i), m_entries[i]));
     // The files inflated here and the books written from them both need room.
     if (const std::optional<std::int64_t> free = DiskSpace::current().freeBytes(folder);
         free && m_declared > *free / 2)

@@ -4,19 +4,23 @@
 // inflating stops at the declared sizes and the caps (a total, a ratio to the
 // archive's own size, the free space of the disk it is inflated onto): an
 // unsafe archive is refused whole with a Persian message, before any change.
-// Entries are inflated in chunks, to a file or a running check, never whole
-// into memory unless a caller reads one.
+// Entries are inflated in chunks, to a file, a running check or a list's
+// records handed over one at a time, never whole into memory unless a caller
+// reads one; "backup.json", which listing reads for every file, is refused
+// beyond a few kilobytes before it is read.
 // Built on container and platform only, so a fuzz target links it alone.
 #pragma once
 
 #include "container/Json.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #ifndef TOVINEL_BACKUP_MAX_ENTRIES
@@ -51,6 +55,12 @@ struct BackupArchiveLimits {
     // What any archive may inflate to whatever its ratio, so that a small
     // backup of little books is never refused for it.
     std::int64_t ratioFloor = 16LL * 1024 * 1024;
+    // "backup.json" is a few hundred bytes: a larger one is no description
+    // of ours and is never read.
+    std::int64_t maxInfoBytes = 64 * 1024;
+    // One record of a list read by readRecords(), and whatever stands
+    // around the list: each is held whole in memory and parsed.
+    std::int64_t maxRecordBytes = 32LL * 1024 * 1024;
 };
 
 class BackupArchive {
@@ -95,12 +105,27 @@ class BackupArchive {
     // Inflates every entry chunk by chunk, keeping nothing, and checks it;
     // throws as read() does.
     void checkAll();
+    // Inflates one entry chunk by chunk, keeping nothing, and checks it.
+    void check(const QString& name);
+    // The entry as a JSON object one of whose members is a long list: each
+    // element of that list is handed to `onRecord` as its text as soon as it
+    // is inflated, and what stands around the list comes back parsed, with
+    // the member an empty list. An element or the rest over maxRecordBytes
+    // is refused as soon as it gets there, so memory stays bounded whatever
+    // the entry holds. Throws BackupArchiveError, and whatever onRecord
+    // throws.
+    Json readRecords(const QString& name, std::string_view member,
+                     const std::function<void(std::string_view record)>& onRecord);
+    // Sees the first bytes of every entry (kHeadBytes, fewer only when the
+    // entry is shorter) before any is written; throws to refuse the archive.
+    static constexpr qsizetype kHeadBytes = 64;
+    using HeadCheck = std::function<void(const Entry& entry, QByteArrayView head)>;
     // Inflates every entry, chunk by chunk, into a file of its own name in
     // the folder (which must exist), checking each as it goes. Refused up
     // front when the declared sizes would not leave as much free again on
     // that disk (the books written from them need it). A broken archive
     // leaves nothing in the folder: what was written is removed.
-    void extractTo(const QString& folder);
+    void extractTo(const QString& folder, const HeadCheck& check = {});
 
     // The entry's text read as JSON, as readJson() does; for an entry
     // extracted to a file.
@@ -114,12 +139,19 @@ class BackupArchive {
 
     // The texts, for callers that wrap a failure.
     static QString unreadableText();
+    // An entry that is no JSON, or not of the expected shape.
+    static QString notJsonText(const QString& name);
+    // A record of readRecords() over maxRecordBytes.
+    static QString recordTooLargeText(const QString& name);
 
   private:
     BackupArchive();
     void load(Limits limits, std::int64_t archiveBytes);
     // Hands the entry's bytes to `sink` a chunk at a time.
     void inflate(std::int64_t index, const Entry& entry, const std::function<void(const char*, qsizetype)>& sink);
+    std::int64_t indexOf(const QString& name) const;
+    // The entry's first kHeadBytes, inflated.
+    QByteArray head(std::int64_t index, const Entry& entry);
 
     struct Zip;
     std::unique_ptr<Zip> m_zip;

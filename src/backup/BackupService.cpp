@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 int BackupProgress::percent() const {
     const double clamped = std::clamp(fraction, 0.0, 1.0);
@@ -77,9 +78,66 @@ SessionHooks& installedHooks() {
     return hooks;
 }
 
-std::map<QString, StorageKind>& storageCache() {
-    static std::map<QString, StorageKind> cache;
+// Filled by listings on a worker and read on the window's thread.
+struct StorageCache {
+    std::mutex lock;
+    std::map<QString, StorageKind> kinds;
+};
+StorageCache& storageCache() {
+    static StorageCache cache;
     return cache;
+}
+
+QString storageKey(const QString& file) {
+    const QFileInfo info(file);
+    return file + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+std::optional<StorageKind> cachedStorage(const QString& key) {
+    StorageCache& cache = storageCache();
+    const std::lock_guard<std::mutex> hold(cache.lock);
+    if (const auto found = cache.kinds.find(key); found != cache.kinds.end()) return found->second;
+    return std::nullopt;
+}
+
+void rememberStorage(const QString& key, StorageKind kind) {
+    StorageCache& cache = storageCache();
+    const std::lock_guard<std::mutex> hold(cache.lock);
+    cache.kinds[key] = kind;
+}
+
+// How a listing learns each file's storage kind: by reading its archive
+// (only ever on a worker from the window), from the cache alone, or not.
+enum class StorageLookup { read, cachedOnly, none };
+
+// nullopt only for cachedOnly, when some file's kind is not known yet.
+std::optional<std::vector<BackupEntry>> listIn(const QString& dir, const QString& active,
+                                               StorageLookup lookup) {
+    const bool placeholder = active == MainController::placeholderPhone();
+    std::vector<BackupEntry> out;
+    for (const QString& name : FileSystem::current().listFiles(dir)) {
+        if (!name.endsWith(QStringLiteral(".zip"))) continue;
+        BackupEntry entry;
+        entry.file = QDir(dir).filePath(name);
+        const QFileInfo info(entry.file);
+        if (!info.isFile()) continue;
+        entry.size = info.size();
+        entry.modified = info.lastModified();
+        const QString phone = entry.phone();
+        if (phone.isEmpty() ? !placeholder : phone != active) continue;
+        if (lookup == StorageLookup::read) {
+            entry.storage = storageOf(entry.file);
+        } else if (lookup == StorageLookup::cachedOnly) {
+            const std::optional<StorageKind> known = cachedStorage(storageKey(entry.file));
+            if (!known) return std::nullopt;
+            entry.storage = *known;
+        }
+        out.push_back(std::move(entry));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BackupEntry& a, const BackupEntry& b) { return a.modified > b.modified; });
+    return out;
 }
 
 QString madeFolder(const QString& leaf) {
@@ -237,15 +295,12 @@ QByteArray backupInfoJson(const QString& phone, const QString& shop, BackupKind 
 }
 
 StorageKind storageOf(const QString& file) {
-    const QFileInfo info(file);
-    const QString key = file + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
-                        QString::number(info.lastModified().toMSecsSinceEpoch());
-    auto& cache = storageCache();
-    if (const auto found = cache.find(key); found != cache.end()) return found->second;
+    const QString key = storageKey(file);
+    if (const std::optional<StorageKind> known = cachedStorage(key)) return *known;
     const StorageKind kind = BackupArchive::storageOf(file) == QStringLiteral("postgres")
                                  ? StorageKind::postgres
                                  : StorageKind::files;
-    cache[key] = kind;
+    rememberStorage(key, kind);
     return kind;
 }
 
@@ -375,6 +430,8 @@ QCoro::Task<QString> createBackup(BackupKind kind, std::function<void(const Back
             zipPath = pathFor(dir, phone, slugText, moment, kind);
         }
         fs.syncFolder(dir);
+        // Its kind is known: listing it reads nothing.
+        rememberStorage(storageKey(zipPath), serverForm ? StorageKind::postgres : StorageKind::files);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -395,26 +452,20 @@ QCoro::Task<QString> createBackup(BackupKind kind, std::function<void(const Back
 }
 
 std::vector<BackupEntry> listBackups() {
-    const QString dir = backupDir();
-    const QString active = Database::mainCTRL().phone();
-    const bool placeholder = active == MainController::placeholderPhone();
-    std::vector<BackupEntry> out;
-    for (const QString& name : FileSystem::current().listFiles(dir)) {
-        if (!name.endsWith(QStringLiteral(".zip"))) continue;
-        BackupEntry entry;
-        entry.file = QDir(dir).filePath(name);
-        const QFileInfo info(entry.file);
-        if (!info.isFile()) continue;
-        entry.size = info.size();
-        entry.modified = info.lastModified();
-        const QString phone = entry.phone();
-        if (phone.isEmpty() ? !placeholder : phone != active) continue;
-        entry.storage = storageOf(entry.file);
-        out.push_back(std::move(entry));
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const BackupEntry& a, const BackupEntry& b) { return a.modified > b.modified; });
-    return out;
+    return *listIn(backupDir(), Database::mainCTRL().phone(), StorageLookup::read);
+}
+
+std::optional<std::vector<BackupEntry>> listKnownBackups() {
+    return listIn(backupDir(), Database::mainCTRL().phone(), StorageLookup::cachedOnly);
+}
+
+QCoro::Task<std::vector<BackupEntry>> listBackupsInBackground() {
+    std::function<std::vector<BackupEntry>()> list = [dir = backupDir(),
+                                                      active = Database::mainCTRL().phone()] {
+        return *listIn(dir, active, StorageLookup::read);
+    };
+    std::vector<BackupEntry> listed = co_await runInBackground(std::move(list));
+    co_return listed;
 }
 
 void deleteBackup(const QString& file) {
@@ -473,7 +524,9 @@ std::optional<QString> verifyBackup(const QString& file) {
 
 void pruneAutomaticBackups() {
     int kept = 0;
-    for (const BackupEntry& entry : listBackups()) {
+    const std::vector<BackupEntry> listed =
+        *listIn(backupDir(), Database::mainCTRL().phone(), StorageLookup::none);
+    for (const BackupEntry& entry : listed) {
         if (!entry.isAutomatic()) continue;
         if (kept < 7) {
             ++kept;
@@ -483,7 +536,47 @@ void pruneAutomaticBackups() {
     }
 }
 
+void removeLeftovers() {
+    // A backup of this program may be packing right now.
+    if (isBusy()) return;
+    FileSystem& fs = FileSystem::current();
+    const QString active = Database::mainCTRL().phone();
+    const bool placeholder = active == MainController::placeholderPhone();
+    const QString dir = backupDir();
+    // "<backup>.zip.part", and libzip's "<backup>.zip.part.XXXXXX" beside it.
+    const QString partMark = BackupPacking::partName(QStringLiteral(".zip"));
+    for (const QString& name : fs.listFiles(dir)) {
+        const qsizetype at = name.indexOf(partMark);
+        if (at < 0) continue;
+        const QString after = name.mid(at + partMark.size());
+        if (!after.isEmpty() && !after.startsWith(QLatin1Char('.'))) continue;
+        const QRegularExpressionMatch m = backupNamePattern().match(name.left(at + 4));
+        if (!m.hasMatch()) continue;
+        // Another phone's books may be open in another window.
+        const QString phone = m.captured(1);
+        if (phone.isEmpty() ? !placeholder : phone != active) continue;
+        try {
+            fs.remove(QDir(dir).filePath(name));
+            Database::logWarning(QStringLiteral("Removed the unfinished backup ") + name);
+        } catch (const std::exception& e) {
+            Database::logWarning(QStringLiteral("Could not remove the unfinished backup ") + name +
+                                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        }
+    }
+    const QDir scratchHome(FileSystem::folderOf(databaseDir()));
+    for (const QString& name :
+         scratchHome.entryList({QStringLiteral("accounting_restore_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        try {
+            fs.removeFolder(scratchHome.filePath(name));
+        } catch (const std::exception& e) {
+            Database::logWarning(QStringLiteral("Could not clean restore scratch folder: ") +
+                                 QString::fromUtf8(e.what()));
+        }
+    }
+}
+
 QCoro::Task<void> runDailyBackupIfDue() {
+    removeLeftovers();
     if (!isBackupDue()) co_return;
     QString failure;
     try {

@@ -129,8 +129,14 @@ QCoro::Task<QString> createBackup(BackupKind kind = BackupKind::manual,
                                   std::function<void(const BackupProgress&)> onProgress = {},
                                   std::shared_ptr<SliceBackend> source = nullptr, const Turn* held = nullptr);
 
-// The active phone's backups, newest first.
+// The active phone's backups, newest first. Reads the "backup.json" of each
+// file not seen before: the window lists through one of the two below.
 std::vector<BackupEntry> listBackups();
+// The same, listed and read on a worker.
+QCoro::Task<std::vector<BackupEntry>> listBackupsInBackground();
+// The same without reading any archive; nullopt when some file's storage
+// kind is not known yet.
+std::optional<std::vector<BackupEntry>> listKnownBackups();
 // Deletes the file when it exists; throws BackupError when it stays.
 void deleteBackup(const QString& file);
 // nullopt when the backup holds every section of the books as they are now,
@@ -138,9 +144,14 @@ void deleteBackup(const QString& file);
 std::optional<QString> verifyBackup(const QString& file);
 // Keeps the seven newest automatic backups of the active phone.
 void pruneAutomaticBackups();
-// After the books opened: a backup of kind automatic when one is due, then
+// After the books opened (a replacement cut by a kill is finished by then):
+// removeLeftovers(), then a backup of kind automatic when one is due, then
 // pruning. Never fails: a failure is logged.
 QCoro::Task<void> runDailyBackupIfDue();
+// What a backup or restore killed half way left: the active phone's
+// unfinished zips in the backup folder and the restore's scratch folders.
+// Nothing while a backup or restore of this program runs.
+void removeLeftovers();
 // Gives every phone-less backup file the phone; the number moved.
 int assignLegacyBackupsTo(const QString& phone);
 

@@ -47,6 +47,19 @@ void checkDecodes(const QString& name, const QByteArray& bytes) {
     }
 }
 
+// A section file must start as a container does and be no larger than the
+// largest books make, before more of it is inflated.
+void checkStart(const BackupArchive::Entry& entry, QByteArrayView head) {
+    try {
+        StorageCodec::checkFileStart(head, static_cast<std::uint64_t>(entry.size));
+    } catch (const std::exception& e) {
+        DevLog::write(QStringLiteral("Backup container is no container: ") + entry.name +
+                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        throw BackupArchiveError(BackupArchive::unreadableText() + QStringLiteral(" (") +
+                                 BackupArchive::shownName(entry.name) + u')');
+    }
+}
+
 // The temporary folder the archive is inflated into, beside the books so
 // that the free space that counts is that disk's; it goes however the
 // restore ends.
@@ -96,28 +109,39 @@ QCoro::Task<WholeBooks> booksFromArchive(QString file, QString phone, PasswordCa
     // Reading, checking and decoding a whole archive takes seconds on large
     // books: a worker does it, the window stays responsive.
     struct Unpacked {
-        std::optional<QString> pgRows; // the server form's rows, as text
-        int counted = 0;               // container files of the books
+        std::shared_ptr<std::vector<Json>> pgRows; // the server form's rows
+        int counted = 0;                           // container files of the books
     };
     std::function<Unpacked()> unpack = [file, phone, folder = scratch.dir.path()] {
-        // The whole archive is inflated and checked, entry by entry onto the
-        // disk, before anything is used of it.
         BackupArchive archive = BackupArchive::open(file);
+        Unpacked out;
+        if (archive.contains(BackupService::kPgJsonEntry)) {
+            // The server form is read row by row as it inflates, each row
+            // within its bound: nothing of it is held whole, as text or tree.
+            for (const BackupArchive::Entry& entry : archive.entries())
+                if (entry.name != BackupService::kPgJsonEntry) archive.check(entry.name);
+            auto rows = std::make_shared<std::vector<Json>>();
+            const Json rest =
+                archive.readRecords(BackupService::kPgJsonEntry, "rows", [&rows](std::string_view record) {
+                    rows->push_back(BackupArchive::parseJson(
+                        BackupService::kPgJsonEntry,
+                        QByteArray::fromRawData(record.data(), static_cast<qsizetype>(record.size()))));
+                });
+            if (!rest.is_object() || !rest.contains("rows") || !rest["rows"].is_array())
+                throw RestoreFailure(pgUnreadableText());
+            out.pgRows = std::move(rows);
+            return out;
+        }
+        // The whole archive is inflated and checked, entry by entry onto the
+        // disk, before anything is used of it; a section file whose start or
+        // size no books can have is refused at its first bytes.
         FileSystem& fs = FileSystem::current();
         const QString raw = QDir(folder).filePath(QStringLiteral("archive"));
         fs.makeFolders(raw);
-        archive.extractTo(raw);
-        const auto entryBytes = [&fs, &raw](const QString& name) {
-            return fs.readAll(QDir(raw).filePath(name)).value_or(QByteArray());
-        };
-        Unpacked out;
-        if (archive.contains(BackupService::kPgJsonEntry)) {
-            const Json rows = BackupArchive::parseJson(BackupService::kPgJsonEntry, entryBytes(BackupService::kPgJsonEntry));
-            if (!rows.is_object() || !rows.contains("rows") || !rows["rows"].is_array())
-                throw RestoreFailure(pgUnreadableText());
-            out.pgRows = QString::fromStdString(rows.dump());
-            return out;
-        }
+        archive.extractTo(raw, [phone](const BackupArchive::Entry& entry, QByteArrayView head) {
+            const std::optional<QString> target = BackupService::containerFileForPhone(entry.name, phone);
+            if (target && countsAsBooks(*target)) checkStart(entry, head);
+        });
         // Files form: each container file under this phone's name, year kept.
         std::set<QString> written;
         for (const BackupArchive::Entry& entry : archive.entries()) {
@@ -137,7 +161,7 @@ QCoro::Task<WholeBooks> booksFromArchive(QString file, QString phone, PasswordCa
     };
     const Unpacked unpacked = co_await runInBackground<Unpacked>(std::move(unpack));
     if (unpacked.pgRows) {
-        WholeBooks books = co_await StorageService::booksFromPgBackupJson(*unpacked.pgRows, askPassword);
+        WholeBooks books = co_await StorageService::booksFromPgBackupRows(unpacked.pgRows, askPassword);
         if (books.empty()) throw RestoreFailure(noBooksText());
         co_return books;
     }

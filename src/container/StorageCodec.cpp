@@ -166,6 +166,38 @@ DecodedDocument StorageCodec::decode(QByteArrayView bytes) {
     return isCurrentFormat(bytes) ? d->decodeSnapshot(bytes) : d->decodeLegacy(bytes);
 }
 
+void StorageCodec::checkFileStart(QByteArrayView head, std::uint64_t fileSize) {
+    // A document of the largest size after gzip's worst case, with room to spare.
+    constexpr std::uint64_t kMaxPayload = kMaxDocumentBytes + kMaxDocumentBytes / 1024 + (1u << 20);
+    if (isCurrentFormat(head)) {
+        Cursor cursor(head);
+        cursor.take(3);
+        const std::uint8_t version = cursor.byte();
+        if (version != kSnapshotVersion)
+            throw StorageRejectedException("unsupported format version " + std::to_string(version));
+        if (!(cursor.byte() & kFlagEncrypted)) throw StorageRejectedException("file is not encrypted");
+        const std::uint8_t kdf = cursor.byte();
+        if (kdf != kKdfPassword && kdf != kKdfContainerKey)
+            throw StorageRejectedException("unknown KDF " + std::to_string(kdf));
+        cursor.u32();
+        const std::uint64_t headerSize = 11 + std::uint64_t(cursor.byte()) + kNonceSize;
+        if (fileSize < headerSize + kTagSize)
+            throw StorageFormatException("truncated file", std::int64_t(fileSize));
+        if (fileSize - headerSize - kTagSize > kMaxPayload)
+            throw StorageFormatException("larger than any document", std::int64_t(fileSize));
+        return;
+    }
+    // The older format is a JSON object holding the document in hex; the
+    // parser that reads it passes over a byte-order mark and blanks.
+    if (head.startsWith("\xEF\xBB\xBF")) head = head.sliced(3);
+    const auto first = std::find_if(head.begin(), head.end(),
+                                    [](char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; });
+    if (first == head.end() || *first != '{')
+        throw StorageFormatException("container is not a JSON object", 0);
+    if (fileSize > 2 * kMaxPayload)
+        throw StorageFormatException("larger than any document", std::int64_t(fileSize));
+}
+
 DecodedDocument StorageCodec::Impl::decodeSnapshot(QByteArrayView bytes) {
     Cursor cursor(bytes);
     cursor.take(3);

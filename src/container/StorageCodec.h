@@ -126,6 +126,12 @@ public:
     static std::size_t utf16Units(std::string_view text);
 
     static bool isCurrentFormat(QByteArrayView bytes);
+    // Whether a file `fileSize` bytes long that starts with `head` (its first
+    // 64 bytes, or all of a shorter file) can be a snapshot or an older-format
+    // file: the envelope's fields, and a size no larger than the largest
+    // document makes. Decodes nothing; throws StorageRejectedException or
+    // StorageFormatException as decode() would.
+    static void checkFileStart(QByteArrayView head, std::uint64_t fileSize);
     static QByteArray hexDecode(std::string_view hex);
     QByteArray deriveLegacyKey();
 

@@ -763,9 +763,12 @@ void FileBackend::finishReplacement(const QString& folder, const QString& phone)
     const QString marker = replacementMarker(folder, phone);
     const QString stage = stagingFolder(folder, phone);
     const std::optional<QByteArray> text = fs.readAll(marker);
+    // A marker cut while it was written never took effect.
+    const QString unwritten = FileSystem::tmpName(marker);
     if (!text) {
         // Cut before the marker: the old books stand, the staging goes.
         if (QDir(stage).exists()) fs.removeFolder(stage);
+        if (fs.exists(unwritten)) fs.remove(unwritten);
         return;
     }
     Json parsed;
@@ -791,6 +794,7 @@ void FileBackend::finishReplacement(const QString& folder, const QString& phone)
     fs.syncFolder(folder);
     replaceStep("swapped");
     fs.removeFolder(stage);
+    if (fs.exists(unwritten)) fs.remove(unwritten);
     fs.remove(marker);
     fs.syncFolder(folder);
 }

@@ -1,5 +1,6 @@
 // Moving a phone's books between local files and the server: reading and
 // writing whole books, whether a kind already holds some, and the copy.
+#include "storage/Background.h"
 #include "storage/FileBackend.h"
 #include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
@@ -387,18 +388,33 @@ QString StorageService::pgBackupSql(const std::vector<StoredRow>& rows, const QS
 QString StorageService::pgBackupFormatText() { return QStringLiteral("فایل پشتیبان PostgreSQL قابل خواندن نیست."); }
 
 QCoro::Task<StorageService::WholeBooks> StorageService::booksFromPgBackupJson(QString text, PasswordAsk ask) {
-    Json doc;
-    try {
-        const QByteArray utf8 = text.toUtf8();
-        doc = StorageCodec::parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    } catch (const std::exception&) {
-        throw StorageFailure(pgBackupFormatText());
-    }
-    if (!doc.is_object() || !doc.contains("rows") || !doc["rows"].is_array()) throw StorageFailure(pgBackupFormatText());
-    Json& rows = doc["rows"];
+    // Parsed on a worker: a backup's text may be hundreds of megabytes.
+    std::function<std::shared_ptr<std::vector<Json>>()> parse = [text = std::move(text)] {
+        Json doc;
+        try {
+            const QByteArray utf8 = text.toUtf8();
+            doc = StorageCodec::parseJson(
+                std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        } catch (const std::exception&) {
+            throw StorageFailure(pgBackupFormatText());
+        }
+        if (!doc.is_object() || !doc.contains("rows") || !doc["rows"].is_array())
+            throw StorageFailure(pgBackupFormatText());
+        auto rows = std::make_shared<std::vector<Json>>();
+        for (Json& row : doc["rows"])
+            rows->push_back(std::move(row));
+        return rows;
+    };
+    std::shared_ptr<std::vector<Json>> rows = co_await runInBackground(std::move(parse));
+    WholeBooks books = co_await booksFromPgBackupRows(std::move(rows), std::move(ask));
+    co_return books;
+}
 
+QCoro::Task<StorageService::WholeBooks>
+StorageService::booksFromPgBackupRows(std::shared_ptr<std::vector<Json>> rows, PasswordAsk ask) {
+    if (!rows) throw StorageFailure(pgBackupFormatText());
     std::optional<Json> record;
-    for (const Json& row : rows)
+    for (const Json& row : *rows)
         if (row.is_object() && row.value("section", Json()) == "__meta" && row.value("key", Json()) == "encryption") {
             record = row.value("value", Json());
             break;
@@ -417,26 +433,36 @@ QCoro::Task<StorageService::WholeBooks> StorageService::booksFromPgBackupJson(QS
         }
     }
 
-    const std::vector<QString>& names = sectionNames();
-    using Group = std::vector<std::pair<QString, BackupRowOf>>;
-    std::map<QString, OrderedMap<std::map<int, Group>>> grouped;
-    for (Json& row : rows) {
-        if (!row.is_object()) throw StorageFailure(pgBackupFormatText());
-        const QString section = QString::fromStdString(row.at("section").get<std::string>());
-        if (std::find(names.begin(), names.end(), section) == names.end()) continue;
-        const std::string key = row.at("key").get<std::string>();
-        const int year = row.at("year").get<int>();
-        BackupRowOf entry;
-        const Json pos = row.value("pos", Json());
-        entry.pos = pos.is_number() ? pos.get<double>() : 0;
-        entry.value = cipher ? cipher->open(row.value("value", Json())) : row.value("value", Json());
-        const Json rid = row.value("rid", Json());
-        orderedSlot(grouped[section], key)[year].emplace_back(rid.is_string() ? QString::fromStdString(rid.get<std::string>()) : QString(),
-                                                 std::move(entry));
-    }
-    WholeBooks books;
-    for (auto& [section, keys] : grouped)
-        for (auto& [key, years] : keys)
-            for (auto& [year, group] : years) orderedSlot(books[section], key)[year] = StoredSlice(sliceOfBackupRows(group));
+    // Opening sealed values and assembling slices is work on every row: a
+    // worker does it.
+    std::function<WholeBooks()> assemble = [rows = std::move(rows), cipher = std::move(cipher)] {
+        const std::vector<QString>& names = sectionNames();
+        using Group = std::vector<std::pair<QString, BackupRowOf>>;
+        std::map<QString, OrderedMap<std::map<int, Group>>> grouped;
+        for (Json& row : *rows) {
+            if (!row.is_object()) throw StorageFailure(pgBackupFormatText());
+            const QString section = QString::fromStdString(row.at("section").get<std::string>());
+            if (std::find(names.begin(), names.end(), section) == names.end()) continue;
+            const std::string key = row.at("key").get<std::string>();
+            const int year = row.at("year").get<int>();
+            BackupRowOf entry;
+            const Json pos = row.value("pos", Json());
+            entry.pos = pos.is_number() ? pos.get<double>() : 0;
+            Json value = row.contains("value") ? std::move(row["value"]) : Json();
+            entry.value = cipher ? cipher->open(value) : std::move(value);
+            const Json rid = row.value("rid", Json());
+            orderedSlot(grouped[section], key)[year].emplace_back(
+                rid.is_string() ? QString::fromStdString(rid.get<std::string>()) : QString(),
+                std::move(entry));
+            row = Json(); // what was taken is let go as it goes
+        }
+        WholeBooks books;
+        for (auto& [section, keys] : grouped)
+            for (auto& [key, years] : keys)
+                for (auto& [year, group] : years)
+                    orderedSlot(books[section], key)[year] = StoredSlice(sliceOfBackupRows(group));
+        return books;
+    };
+    WholeBooks books = co_await runInBackground(std::move(assemble));
     co_return books;
 }

@@ -155,6 +155,10 @@ class StorageService {
     static QString pgBackupFormatText();
     using PasswordAsk = std::function<QCoro::Task<std::optional<QString>>()>;
     static QCoro::Task<WholeBooks> booksFromPgBackupJson(QString text, PasswordAsk ask);
+    // The same from the elements of "rows", each parsed already (a reader
+    // that streams the entry hands them over); they are used up.
+    static QCoro::Task<WholeBooks> booksFromPgBackupRows(std::shared_ptr<std::vector<Json>> rows,
+                                                         PasswordAsk ask);
 
     // Forgets every static state; for tests, after the containers were shut.
     static void resetForTests();

@@ -289,6 +289,97 @@ TEST(BackupArchiveTest, JsonThatCannotBeReadIsRefused) {
     }
 }
 
+// A list member read element by element as the entry inflates: brackets,
+// commas and quotes inside strings, an escape cut by a chunk's end, the same
+// name deeper down; an element or the rest over the bound is refused, and so
+// is every list a parser would refuse.
+TEST(BackupArchiveTest, RecordsOfAListAreHandedOverOneByOneWithinTheirBound) {
+    const std::string longText = std::string(65536 - 11, 'a'); // its escape ends the first chunk
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<Json> records; // each parsed
+        const char* rest;          // parsed; nullptr: refused
+        bool tooLarge = false;
+    } cases[] = {
+        {"mixed elements",
+         R"({"format":"x","rows":[{"a":"]},["},[1,2],"s\"]",3,null],"z":true})",
+         {Json{{"a", "]},["}}, Json::array({1, 2}), "s\"]", 3, nullptr},
+         R"({"format":"x","rows":[],"z":true})"},
+        {"blanks and the same name deeper",
+         "{ \"rows\" : [ 1 ,\n2 ] , \"more\": {\"rows\": [9]}}",
+         {1, 2},
+         R"({"rows":[],"more":{"rows":[9]}})"},
+        {"empty", R"({"rows":[]})", {}, R"({"rows":[]})"},
+        {"an escape across chunks",
+         "{\"rows\":[\"" + longText + "\\\"\"]}",
+         {longText + "\""},
+         R"({"rows":[]})"},
+        {"no list", R"({"rows":5})", {}, R"({"rows":5})"},
+        {"a trailing comma", R"({"rows":[1,]})", {1}, nullptr},
+        {"a leading comma", R"({"rows":[,1]})", {}, nullptr},
+        {"no comma", R"({"rows":[1 2]})", {}, nullptr},
+        {"twice", R"({"rows":[1],"rows":[2]})", {1}, nullptr},
+        {"cut short", R"({"rows":[1)", {}, nullptr},
+        {"an unclosed object", R"({"rows":[1])", {1}, nullptr},
+        {"an element over the bound",
+         R"({"rows":[1,")" + std::string(100, 'b') + R"("]})",
+         {1},
+         nullptr,
+         true},
+        {"the rest over the bound",
+         R"({"other":")" + std::string(100, 'b') + R"(","rows":[]})",
+         {},
+         nullptr,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupArchive::Limits limits;
+        if (c.tooLarge) limits.maxRecordBytes = 64;
+        BackupArchive archive = BackupArchive::fromBytes(
+            ArchiveCrafting::zip({{"tovinel_books.json", QByteArray::fromStdString(c.text), 0644, 0}}),
+            limits);
+        std::vector<Json> records;
+        const auto read = [&] {
+            return archive.readRecords(
+                QStringLiteral("tovinel_books.json"), "rows", [&](std::string_view record) {
+                    records.push_back(BackupArchive::parseJson(
+                        QStringLiteral("tovinel_books.json"),
+                        QByteArray::fromRawData(record.data(), static_cast<qsizetype>(record.size()))));
+                });
+        };
+        if (c.rest) {
+            EXPECT_EQ(read(), Json::parse(c.rest));
+        } else {
+            try {
+                read();
+                ADD_FAILURE() << "not refused";
+            } catch (const BackupArchiveError& e) {
+                const QString name = QStringLiteral("tovinel_books.json");
+                EXPECT_EQ(e.message(), c.tooLarge ? BackupArchive::recordTooLargeText(name)
+                                                  : BackupArchive::notJsonText(name));
+            }
+        }
+        EXPECT_EQ(records, c.records);
+    }
+}
+
+// "backup.json" is a few hundred bytes: a large one is never inflated, and
+// its archive lists as local files.
+TEST(BackupArchiveTest, ALargeDescriptionIsRefusedBeforeItIsRead) {
+    const QByteArray large = "{\"storage\": \"postgres\", \"pad\": \"" + QByteArray(70 << 10, ' ') + "\"}";
+    EXPECT_THROW(BackupArchive::fromBytes(ArchiveCrafting::zip({{"backup.json", large, 0644, 0}})),
+                 BackupArchiveError);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("large.zip"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ArchiveCrafting::zip({{"backup.json", large, 0644, 0}}));
+    file.close();
+    EXPECT_EQ(BackupArchive::storageOf(path), QStringLiteral("files"));
+}
+
 TEST(BackupArchiveTest, StorageOfAFileIsFilesUnlessItsInfoSaysPostgres) {
     QTemporaryDir dir;
     const auto write = [&dir](const char* name, const QByteArray& bytes) {

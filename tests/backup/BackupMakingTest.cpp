@@ -314,6 +314,37 @@ TEST_F(BackupMakingTest, PruningKeepsSevenAutomaticAndEveryOtherKind) {
     EXPECT_EQ(listed.back().file, point);
 }
 
+// A backup killed while libzip wrote its temporary file, one killed after
+// packing but before the rename, and a restore killed while it inflated:
+// the next start, once the books are open, removes what they left, and
+// nothing else.
+TEST_F(BackupMakingTest, AStartRemovesWhatAKilledBackupOrRestoreLeft) {
+    FileSystem& fs = FileSystem::current();
+    const QString made = await(BackupService::createBackup(BackupKind::manual));
+    const QString prefix = QStringLiteral("backup_") + kPhone + QStringLiteral("_1404-12-01_10-00-0");
+    const QStringList left = {prefix + QStringLiteral("0_restore-point.zip.part.Xq7Lm2"),
+                              prefix + QStringLiteral("1_manual.zip.part")};
+    const QStringList kept = {// Another phone's books may be open in another window.
+                              QStringLiteral("backup_+14155550100_1404-12-01_10-00-00_auto.zip.part.Ab12Cd"),
+                              // Not a backup of this program.
+                              QStringLiteral("notes.zip.part"),
+                              prefix + QStringLiteral("2_manual.zip.partial")};
+    for (const QString& name : left + kept)
+        fs.writeAtomic(QDir(backupDir()).filePath(name), QByteArray(19 << 10, 'z'));
+    const QString scratch = FileSystem::folderOf(dataDir()) + QStringLiteral("/accounting_restore_Kd93Qe");
+    fs.makeFolders(scratch + QStringLiteral("/archive"));
+    fs.writeAtomic(scratch + QStringLiteral("/archive/PersonsDB") + kPhone + QStringLiteral(".oss"), "half");
+
+    await(BackupService::runDailyBackupIfDue());
+
+    for (const QString& name : left)
+        EXPECT_FALSE(fs.exists(QDir(backupDir()).filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(fs.exists(QDir(backupDir()).filePath(name))) << name.toStdString();
+    EXPECT_TRUE(fs.exists(made));
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+}
+
 TEST_F(BackupMakingTest, LegacyBackupsMoveOntoThePhoneOnce) {
     FileSystem& fs = FileSystem::current();
     const QStringList legacy = {QStringLiteral("backup_1403-01-02_03-04-05_auto.zip"),

@@ -1,6 +1,7 @@
 // The other side of the replacement's crash tests: opens the books of a
 // folder, then replaces them with the second test books (or none) and ends
-// the process abruptly (exit 77) at the nth change of the file system.
+// the process abruptly (exit 77) at the nth change of the file system; an
+// atomic write ended so leaves its half-written temporary file.
 //
 //   ReplaceChild <folder> <phone> <nth> <b|empty>
 #include "ReplaceBooks.h"
@@ -9,6 +10,7 @@
 #include "platform/testing/ForwardingFileSystem.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <atomic>
 #include <unistd.h>
 
@@ -22,7 +24,13 @@ class EndingFileSystem final : public ForwardingFileSystem {
     void arm() { m_armed = true; }
 
     void writeAtomic(const QString& path, const QByteArray& bytes) override {
-        step();
+        // Ended inside the write: its temporary file stays, half written.
+        if (ends()) {
+            QFile partial(FileSystem::tmpName(path));
+            if (partial.open(QIODevice::WriteOnly)) partial.write(bytes.left(bytes.size() / 2));
+            partial.close();
+            _exit(77);
+        }
         m_real.writeAtomic(path, bytes);
     }
     void rename(const QString& from, const QString& to) override {
@@ -39,8 +47,9 @@ class EndingFileSystem final : public ForwardingFileSystem {
     }
 
   private:
+    bool ends() { return m_armed && ++m_calls >= m_nth; }
     void step() {
-        if (m_armed && ++m_calls >= m_nth) _exit(77);
+        if (ends()) _exit(77);
     }
     const int m_nth;
     std::atomic<bool> m_armed{false};

@@ -73,8 +73,12 @@ TEST(ReplaceCrashTest, AKillAtAnyStepLeavesTheOldBooksOrTheNewWhole) {
                 oldSeen += isOld;
                 newSeen += isNew;
             }
-            // Nothing of the replacement is left lying about.
+            // Nothing of the replacement is left lying about, nor a marker
+            // cut while it was written.
             EXPECT_FALSE(QFileInfo::exists(FileBackend::replacementMarker(folder, kPhone))) << nth;
+            EXPECT_FALSE(
+                QFileInfo::exists(FileSystem::tmpName(FileBackend::replacementMarker(folder, kPhone))))
+                << nth;
             EXPECT_FALSE(QFileInfo::exists(FileBackend::stagingFolder(folder, kPhone))) << nth;
         }
         EXPECT_TRUE(finished);

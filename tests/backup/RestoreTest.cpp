@@ -218,13 +218,14 @@ TEST_F(RestoreTest, AnArchiveThatIsUnsafeOrHoldsNoBooksIsRefusedBeforeAnyChange)
         {"bad server form", {{"backup.json", info}, {"tovinel_books.json", R"({"rows": 5})"}}},
     };
     // Four megabytes of zeros deflate to a few kilobytes: far over the ratio
-    // once the floor that spares small archives is lowered.
+    // once the floor that spares small archives is lowered. They start as a
+    // container does, so the caps are what refuses them.
     const std::string sell = "SellDB" + kPhone.toStdString() + ".oss";
     BackupArchive::defaultLimits().ratioFloor = 256 << 10;
+    const QByteArray zeros = container.left(BackupArchive::kHeadBytes) + QByteArray(4 << 20, '\0');
     const std::vector<Case> bombs = {
-        {"a bomb over the ratio", {{"backup.json", info}, {name, container}, {sell, QByteArray(4 << 20, '\0')}}},
-        {"a bomb that declares less",
-         {{"backup.json", info}, {name, container}, {sell, QByteArray(4 << 20, '\0')}}},
+        {"a bomb over the ratio", {{"backup.json", info}, {name, container}, {sell, zeros}}},
+        {"a bomb that declares less", {{"backup.json", info}, {name, container}, {sell, zeros}}},
     };
     const QString tooLarge = QStringLiteral("حجم بازشده فایل پشتیبان بیش از اندازه است.");
     // Refused before anything is written: no restore point, no new backup

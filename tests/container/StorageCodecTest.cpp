@@ -979,3 +979,47 @@ TEST(StorageCodecGzip, BrokenStreamsAreFormatErrors) {
         EXPECT_THROW(StorageCodec::gunzip(c.data), StorageFormatException);
     }
 }
+
+// A backup's section file is judged by its first bytes and its size before
+// it is read: what decode() refuses from the header is refused the same
+// way, and a size no document reaches is refused too.
+TEST(StorageCodecSnapshot, AFilesStartAndSizeAreJudgedBeforeItIsRead) {
+    StorageCodec writer(configWith(kKey));
+    const QByteArray snapshot = writer.encodeDocument(mapOf({{"a", "1"}}));
+    const QByteArray head = snapshot.left(64);
+    const QByteArray legacy = fileOf(legacyEnvelope(R"({"a":1})", counting(0, 16))).left(64);
+    const auto with = [&head](int at, char value) {
+        QByteArray bytes = head;
+        bytes[at] = value;
+        return bytes;
+    };
+    const std::uint64_t size = std::uint64_t(snapshot.size());
+    const std::uint64_t huge = 3ULL << 30;
+    const struct {
+        const char* name;
+        QByteArray head;
+        std::uint64_t size;
+        std::optional<Failure> kind;
+        std::string message;
+    } cases[] = {
+        {"a snapshot", head, size, std::nullopt, ""},
+        {"an older-format file", legacy, 300, std::nullopt, ""},
+        {"after a byte-order mark and blanks", "\xEF\xBB\xBF \n" + legacy, 300, std::nullopt, ""},
+        {"zeros", QByteArray(64, '\0'), huge, Failure::Format, "container is not a JSON object"},
+        {"nothing", QByteArray(), 0, Failure::Format, "container is not a JSON object"},
+        {"version 9", with(3, 9), size, Failure::Rejected, "unsupported format version 9"},
+        {"not encrypted", with(4, 1), size, Failure::Rejected, "file is not encrypted"},
+        {"KDF 3", with(5, 3), size, Failure::Rejected, "unknown KDF 3"},
+        {"no room for the tag", head, 23 + 15, Failure::Format, "truncated file"},
+        {"a snapshot no document fills", head, huge, Failure::Format, "larger than any document"},
+        {"an older-format file no document fills", legacy, 5ULL << 30, Failure::Format,
+         "larger than any document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.kind)
+            EXPECT_NO_THROW(StorageCodec::checkFileStart(c.head, c.size));
+        else
+            expectFailure([&] { StorageCodec::checkFileStart(c.head, c.size); }, *c.kind, c.message);
+    }
+}

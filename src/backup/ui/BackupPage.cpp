@@ -614,12 +614,34 @@ void BackupPage::dropFiles(const QList<QUrl>& urls) {
 }
 
 void BackupPage::reload() {
-    std::vector<BackupEntry> listed;
+    const int turn = ++m_listTurn;
+    std::optional<std::vector<BackupEntry>> known;
     try {
-        listed = BackupService::listBackups();
+        known = BackupService::listKnownBackups();
     } catch (...) {
         // A folder that cannot be listed shows as no backups.
+        known.emplace();
     }
+    if (known) {
+        showListed(std::move(*known));
+        return;
+    }
+    listInBackground(turn);
+}
+
+QCoro::Task<void> BackupPage::listInBackground(int turn) {
+    QPointer<BackupPage> self(this);
+    std::vector<BackupEntry> listed;
+    try {
+        QCoro::Task<std::vector<BackupEntry>> listing = BackupService::listBackupsInBackground();
+        listed = co_await std::move(listing);
+    } catch (...) {
+    }
+    if (!self || turn != m_listTurn) co_return;
+    showListed(std::move(listed));
+}
+
+void BackupPage::showListed(std::vector<BackupEntry> listed) {
     m_entries = std::move(listed);
     m_loading = false;
     rebuildList();

@@ -98,7 +98,9 @@ class BackupPage final : public QWidget {
     // after the confirmation; none: the invalid-file toast. Ignored while busy.
     void dropFiles(const QList<QUrl>& urls);
 
-    // Lists the backups again (also after every backup, restore and deletion).
+    // Lists the backups again (also after every backup, restore and deletion):
+    // at once when every file's storage kind is known, else on a worker, as
+    // reading a kind means reading an archive; loading() until then.
     void reload();
     QCoro::Task<void> _createBackup();
     QCoro::Task<void> _pickAndRestore();
@@ -110,6 +112,8 @@ class BackupPage final : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    QCoro::Task<void> listInBackground(int turn);
+    void showListed(std::vector<BackupEntry> listed);
     void build();
     void rebuildList();
     void refreshStatus();
@@ -128,6 +132,7 @@ class BackupPage final : public QWidget {
     bool m_allowed = true;
     std::vector<BackupEntry> m_entries;
     bool m_loading = true;
+    int m_listTurn = 0; // a listing answered after a later one started is dropped
     bool m_busy = false;
     bool m_dragging = false;
     std::optional<BackupProgress> m_progress;
