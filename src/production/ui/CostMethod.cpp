@@ -455,19 +455,38 @@ QWidget* CostMethod::buildRow(int index) {
         card->setGraphicsEffect(faded);
     }
     card->setProperty("enabledRow", enabled);
-    auto* outer = new QHBoxLayout(card);
-    outer->setContentsMargins(10, 8, 10, 8);
+    // Wide, the parts stand on one line that scrolls sideways beside the
+    // total and the buttons; at phone width they wrap over the card's width,
+    // the total and the buttons on a line of their own below them.
+    auto* outer = new QHBoxLayout;
     outer->setSpacing(8);
-
     auto* parts = new QWidget;
-    auto* line = new QHBoxLayout(parts);
+    QHBoxLayout* oneLine = nullptr;
+    QLayout* line = nullptr;
+    if (m_phone) {
+        auto* stacked = new QVBoxLayout(card);
+        stacked->setContentsMargins(10, 8, 10, 8);
+        stacked->setSpacing(6);
+        stacked->addWidget(parts);
+        stacked->addLayout(outer);
+        line = new WrapLayout(parts, 8, 6);
+    } else {
+        card->setLayout(outer);
+        outer->setContentsMargins(10, 8, 10, 8);
+        oneLine = new QHBoxLayout(parts);
+        oneLine->setSpacing(8);
+        line = oneLine;
+    }
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    const auto centred = [oneLine, line](QWidget* widget) {
+        if (oneLine) oneLine->addWidget(widget, 0, Qt::AlignVCenter);
+        else line->addWidget(widget);
+    };
 
     TextBlock* position = TextBuilders::text(cmeShown(QString::number(index + 1)), 14, QFont::Bold, 1);
     position->setObjectName(QStringLiteral("position"));
     position->setColor(accent());
-    line->addWidget(position, 0, Qt::AlignVCenter);
+    centred(position);
 
     // The component: a search over the products, the picked one's name.
     fields.component = cmeField(QStringLiteral("component"), JsonFields::anyTextOf(row, "Name"), 170);
@@ -605,9 +624,10 @@ QWidget* CostMethod::buildRow(int index) {
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; background: %2; }")
                                 .arg(ElementStyle::hexWithAlpha(accent(), 110), ElementStyle::hexWithAlpha(accent(), 22)));
         connect(chip, &QPushButton::clicked, this, [this, index] { _editCurrencyDialog(index); });
-        line->addWidget(chip, 0, Qt::AlignVCenter);
+        centred(chip);
     }
-    line->addStretch(1);
+    if (m_phone) return finishRow(card, outer, fields, enabled, index);
+    oneLine->addStretch(1);
 
     fields.scroll = new QScrollArea;
     fields.scroll->setObjectName(QStringLiteral("rowParts"));
@@ -620,7 +640,10 @@ QWidget* CostMethod::buildRow(int index) {
     fields.scroll->setWidget(parts);
     fields.scroll->setMinimumHeight(parts->sizeHint().height() + fields.scroll->horizontalScrollBar()->sizeHint().height());
     outer->addWidget(fields.scroll, 1);
+    return finishRow(card, outer, fields, enabled, index);
+}
 
+QFrame* CostMethod::finishRow(QFrame* card, QHBoxLayout* outer, RowFields& fields, bool enabled, int index) {
     // The total and the two buttons stay in view.
     auto* totalBox = new QWidget;
     totalBox->setMinimumWidth(96);
@@ -631,7 +654,7 @@ QWidget* CostMethod::buildRow(int index) {
     fields.total = TextBuilders::text(QString(), 14, QFont::Bold, 1);
     fields.total->setObjectName(QStringLiteral("total"));
     totalColumn->addWidget(fields.total);
-    outer->addWidget(totalBox, 0, Qt::AlignVCenter);
+    outer->addWidget(totalBox, m_phone ? 1 : 0, Qt::AlignVCenter);
     QAbstractButton* eye = cmeRoundButton(
         enabled ? kCmeShown : kCmeHidden, enabled ? QStringLiteral("غیر فعال") : QStringLiteral("فعال"),
         [enabled] { return enabled ? accent() : LedgerTones::of().warning(); }, "enable");
