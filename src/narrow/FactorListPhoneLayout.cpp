@@ -80,7 +80,9 @@ class PhoneTabChip final : public QFrame {
         m_label->setObjectName(QStringLiteral("chipLabel"));
         QFont font = ElementStyle::font(13, selected ? 700 : 400);
         m_label->setFont(font);
-        m_label->setText(QFontMetrics(font).elidedText(label, Qt::ElideRight, kChipLabelWidth));
+        // The tabs' chips share the strip; the list's chip (its whole name
+        // while it stands alone, else "لیست") is never cut.
+        m_label->setText(position ? QFontMetrics(font).elidedText(label, Qt::ElideRight, kChipLabelWidth) : label);
         m_label->setToolTip(label);
         m_label->setStyleSheet(
             QStringLiteral("color: %1; border: none; background: transparent;").arg(ink.name()));

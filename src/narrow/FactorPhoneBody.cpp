@@ -245,6 +245,11 @@ QWidget* FactorPhoneLayout::_phoneBuyerCard() {
         }
         auto* end = new QVBoxLayout;
         end->setSpacing(0);
+        // The figure counts this invoice in; without this line it reads as the person's balance of today.
+        auto* title = label(QStringLiteral("مانده با این فاکتور"), PhoneElements::_style(10, 400),
+                            PhoneElements::mutedText(), QStringLiteral("phoneBalanceTitle"));
+        title->setAlignment(Qt::AlignLeft);
+        end->addWidget(title);
         auto* c = label(caption, PhoneElements::_style(11, 400), PhoneElements::mutedText(),
                         QStringLiteral("phoneBalanceCaption"));
         auto* f = label(figure, PhoneElements::_figureFont(15), tone, QStringLiteral("phoneBalanceFigure"));

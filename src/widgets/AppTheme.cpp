@@ -2,7 +2,9 @@
 
 #include "widgets/AppFonts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QWidget>
@@ -84,6 +86,31 @@ class RtlTextStyle final : public QProxyStyle {
                 flags |= widget->layoutDirection() == Qt::RightToLeft ? Qt::TextForceRightToLeft
                                                                       : Qt::TextForceLeftToRight;
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+    }
+
+    // A combo box's list drops under its field, as the program's own drop-down
+    // lists do, instead of being laid over the field around the chosen entry
+    // (which showed scroll arrows even on a list of two).
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+    // That list is at least as wide as its longest entry, its start edge on
+    // the field's: right to left it grows to the left.
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+        const auto* combo = qobject_cast<const QComboBox*>(widget);
+        if (control != CC_ComboBox || part != SC_ComboBoxListBoxPopup || !combo || !combo->view()) return rect;
+        int needed = combo->view()->sizeHintForColumn(combo->modelColumn()) +
+                     2 * (pixelMetric(PM_DefaultFrameWidth, nullptr, combo) + 2);
+        if (combo->count() > combo->maxVisibleItems()) needed += pixelMetric(PM_ScrollBarExtent, nullptr, combo);
+        if (needed <= rect.width()) return rect;
+        if (combo->layoutDirection() == Qt::RightToLeft) rect.setLeft(rect.right() + 1 - needed);
+        else rect.setWidth(needed);
+        return rect;
     }
 };
 } // namespace

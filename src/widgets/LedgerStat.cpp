@@ -244,6 +244,16 @@ bool LedgerStat::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
+qreal LedgerStat::labelRoom() const {
+    if (form() == Form::wide) return width() - 2 * kWidePadX - kWideBox - kWideGap;
+    return width() - 2 * kPhonePadX - (iconInFigureLine() ? 0 : kPhoneBox + kPhoneGap);
+}
+
+QString LedgerStat::shownLabel() const {
+    const QFont font = form() == Form::wide ? wideLabelFont() : phoneLabelFont();
+    return QFontMetricsF(font).elidedText(m_label, Qt::ElideRight, std::max<qreal>(labelRoom(), 0));
+}
+
 // ----------------------------------------------------------------------------
 // Painting.
 

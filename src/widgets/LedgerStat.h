@@ -43,6 +43,9 @@ public:
     int phoneWidth(int available) const;
     // In the phone form: whether the icon stands after the figure.
     bool iconInFigureLine() const;
+    // The label as drawn at the present size: cut with an ellipsis where its
+    // line is too short for it.
+    QString shownLabel() const;
 
     // The share of a row and the row size, by the row-sharing rule.
     struct Share {
@@ -74,6 +77,8 @@ private:
     void watchSurroundings();
     void recheck();
     void paintFigure(QPainter& painter, const QRectF& space, qreal scale, qreal* drawnWidth) const;
+    // The room of the label's line beside the icon.
+    qreal labelRoom() const;
 
     QString m_label;
     QString m_value;

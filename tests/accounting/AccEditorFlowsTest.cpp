@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include "invoice/ui/PersonSearchField.h"
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 using namespace AccEditor;
@@ -535,6 +537,21 @@ void AccEditorFlowsTest::returnRowsComeFromTheReferenceInvoice() {
     QCOMPARE(c->items[1].quantity, 1.0);
     QCOMPARE(c->items[1].unit, QStringLiteral("عدد"));
     QVERIFY(c->dirty());
+    // Holding the focus, as it does once the rows are added, the button
+    // keeps its whole label.
+    QAbstractButton* fromReference = editor->returnSourceButton();
+    fromReference->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(fromReference->hasFocus());
+    // What the label needs in the focused look (a button keeps the size hint
+    // it first worked out).
+    QStyleOptionButton look;
+    look.initFrom(fromReference);
+    look.text = fromReference->text();
+    const QSize needed = fromReference->style()->sizeFromContents(
+        QStyle::CT_PushButton, &look, look.fontMetrics.size(Qt::TextShowMnemonic, look.text), fromReference);
+    QVERIFY2(fromReference->width() >= needed.width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(fromReference->width()).arg(needed.width())));
 
     // Raised in the cell beyond what is left: the save refuses, naming the row.
     retype(editor->rowView(0)->quantity, QStringLiteral("4"));

@@ -9,6 +9,7 @@
 #include "core/Units.h"
 #include "narrow/FactorListPhoneLayout.h"
 #include "support/BidiOrder.h"
+#include "support/TextFits.h"
 #include "widgets/PageSlider.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -42,6 +44,7 @@ class AccNarrowListTest : public QObject {
     void switchesBelow600AndKeepsTheWorkspace();
     void theFilterSheetDrivesTheList();
     void sortChoicesFollowTheMode();
+    void theListsNameStandsWholeInTheAppBar();
     void aLongPressDeletesAndTheListRedraws();
     void theWindowItStandsInCanBeMadeNarrow();
 
@@ -174,6 +177,27 @@ void AccNarrowListTest::sortChoicesFollowTheMode() {
         QCOMPARE(sort[5].label, QString::fromUtf8(c.name));
         QCOMPARE(page->phoneListName(),
                  QStringLiteral("فاکتورهای ") + _BuySellFactorsListState::listTitle(page->mode()));
+        books.nav->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// With no invoice open the list's chip stands alone in the strip: the
+// longest names, the returns', are shown whole and fit the bar.
+void AccNarrowListTest::theListsNameStandsWholeInTheAppBar() {
+    for (const char* mode : {"AccSellReturn", "AccBuyReturn", "AccSell"}) {
+        _BuySellFactorsListState* page = open(mode);
+        widthTo(420);
+        QWidget* bar = page->phoneAppBar();
+        QVERIFY(bar);
+        auto* label = bar->findChild<QWidget*>(QStringLiteral("phoneTabChip0"))->findChild<QLabel*>(QStringLiteral("chipLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), page->phoneListName());
+        auto* strip = bar->findChild<QScrollArea*>(QStringLiteral("phoneTabStrip"));
+        QVERIFY(strip);
+        QVERIFY2(strip->widget()->sizeHint().width() <= strip->viewport()->width(), mode);
+        const QStringList cut = TextFits::cutTexts(bar);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         books.nav->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

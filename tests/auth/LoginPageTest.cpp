@@ -6,6 +6,7 @@
 
 #include "auth/ui/AuthGate.h"
 #include "auth/ui/SignInNotice.h"
+#include "widgets/ElementStyle.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "support/TestPhone.h"
 #include "support/TypeText.h"
@@ -18,6 +19,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QtTest>
 
 namespace {
@@ -247,6 +250,22 @@ void LoginPageTest::titleAndPhoneFollowTheBooks() {
     QVERIFY(pill);
     QCOMPARE(pill->layoutDirection(), Qt::LeftToRight);
     QVERIFY(pill->shownText().startsWith(QStringLiteral("+98 912 123")));
+    // Its phone icon is a glyph the icon font holds, and not a hollow box
+    // (nothing inked in its middle), which at the pill's size reads as the
+    // box of a missing glyph.
+    const QRawFont icons = QRawFont::fromFont(ElementStyle::iconFont(14));
+    QVERIFY2(icons.supportsCharacter(pill->icon()), qPrintable(QStringLiteral("U+%1").arg(uint(pill->icon()), 4, 16)));
+    const char32_t point = pill->icon();
+    const QList<quint32> glyph = icons.glyphIndexesForString(QString::fromUcs4(&point, 1));
+    QCOMPARE(glyph.size(), 1);
+    const QPainterPath shape = icons.pathForGlyph(glyph.first());
+    const QRectF box = shape.boundingRect();
+    int inkedInTheMiddle = 0;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+            if (shape.contains(QPointF(box.left() + box.width() * (0.3 + 0.04 * i), box.top() + box.height() * (0.3 + 0.04 * j))))
+                ++inkedInTheMiddle;
+    QVERIFY2(inkedInTheMiddle > 0, qPrintable(QStringLiteral("U+%1 is a hollow box").arg(uint(pill->icon()), 4, 16)));
     AccountService::accountCTRL().setActivePhone(QString());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!page->findChild<LedgerBadge*>(QStringLiteral("phonePill")));

@@ -536,6 +536,8 @@ class FactorPhoneLayoutTest : public QObject {
         host->ctrl.buyerNameText = QStringLiteral("رضا");
         host->layout->redraw();
         QWidget* card = host->layout->body()->findChild<QWidget*>(QStringLiteral("phoneBuyerCard"));
+        // The figure is the balance with this invoice, and says so.
+        QCOMPARE(textOf(card, QStringLiteral("phoneBalanceTitle")), QStringLiteral("مانده با این فاکتور"));
         QCOMPARE(textOf(card, QStringLiteral("phoneBalanceCaption")), caption);
         QCOMPARE(textOf(card, QStringLiteral("phoneBalanceFigure")), figure);
         const LedgerTones tones = LedgerTones::of();

@@ -24,6 +24,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QAbstractScrollArea>
 #include <QtTest>
@@ -80,6 +81,7 @@ using namespace PayrollStaffTesting;
 class PayrollEmployeesPageTest : public QObject {
     Q_OBJECT
   private slots:
+    void withoutPersonsTheEmptyStateAndTheMessage_data();
     void withoutPersonsTheEmptyStateAndTheMessage();
     void inactiveEmployeesAndTheFigures();
     void badgesDrawTheirIcons();
@@ -90,6 +92,7 @@ class PayrollEmployeesPageTest : public QObject {
     void newEmployeeDialogAndEstimate();
     void thePickerScrollsItsListOnly_data();
     void thePickerScrollsItsListOnly();
+    void childrenStepsKeepTheScroll();
     void modeSwitchTogglesInsuranceAndTax();
     void unchangedSaveKeepsTheStoredAmount();
     void refusedSaveKeepsTheDialog();
@@ -100,16 +103,35 @@ class PayrollEmployeesPageTest : public QObject {
     void screens();
 };
 
+void PayrollEmployeesPageTest::withoutPersonsTheEmptyStateAndTheMessage_data() {
+    QTest::addColumn<bool>("onePersonEmployed");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("neverSays");
+    // With no person at all, there is nobody to be employed yet; with every
+    // person employed, the others are.
+    QTest::newRow("no persons") << false << QStringLiteral("هنوز شخصی ثبت نشده")
+                                << QStringLiteral("از قبل کارمند");
+    QTest::newRow("all employed") << true << QStringLiteral("همه اشخاص ثبت‌شده از قبل کارمند هستند")
+                                  << QStringLiteral("هنوز شخصی ثبت نشده");
+}
+
 void PayrollEmployeesPageTest::withoutPersonsTheEmptyStateAndTheMessage() {
+    QFETCH(bool, onePersonEmployed);
+    QFETCH(QString, says);
+    QFETCH(QString, neverSays);
     PayrollPagesHarness h;
+    if (onePersonEmployed) h.setPersons(Json::array({h.person("P1", "Ali", h.employee("P1", "Ali", 0))}));
     auto* page = h.open(new PayrollEmployeesPage);
-    auto* empty = h.shown<EmptyStateCard>(page, "payroll-employees-empty");
-    QVERIFY(empty);
-    empty->actionButton()->click();
+    QAbstractButton* add = onePersonEmployed
+                               ? h.shown<QAbstractButton>(page, "payroll-add-employee")
+                               : h.shown<EmptyStateCard>(page, "payroll-employees-empty")->actionButton();
+    QVERIFY(add);
+    add->click();
     h.settle();
     QVERIFY(h.topDialog());
-    QVERIFY(h.texts(h.topDialog()).contains(QStringLiteral("شخصی برای افزودن نیست")) ||
-            h.topDialog()->findChild<QPushButton*>(QStringLiteral("noCandidateClose")));
+    QVERIFY(h.texts(h.topDialog()).contains(QStringLiteral("شخصی برای افزودن نیست")));
+    const QString shown = h.texts(h.topDialog()).join(QLatin1Char('|'));
+    QVERIFY2(shown.contains(says) && !shown.contains(neverSays), qPrintable(shown));
     QVERIFY(h.pressInDialog(QStringLiteral("noCandidateClose")));
     QTRY_VERIFY(!h.topDialog());
 }
@@ -281,6 +303,39 @@ void PayrollEmployeesPageTest::newEmployeeDialogAndEstimate() {
     QVERIFY((staffPress(QStringLiteral("employee-cancel")), true));
     QTRY_VERIFY(!h.topDialog());
     QVERIFY(PayrollService::payrollEmployees(false).empty());
+}
+
+// The children's steps lie far down the form: each press keeps the form
+// where it was, the count it changed in view.
+void PayrollEmployeesPageTest::childrenStepsKeepTheScroll() {
+    PayrollPagesHarness h;
+    h.setRates(1403, 10'000'000);
+    h.setPersons(Json::array({h.person("P1", "Sara", h.employee("P1", "Sara", 20'000'000))}));
+    auto* page = h.open(new PayrollEmployeesPage, 420);
+    h.shown<QAbstractButton>(page, "payroll-employee-P1")->click();
+    h.settle();
+    QTRY_VERIFY(staffDialog());
+    _EmployeeDialog* dialog = staffDialog();
+    QScrollArea* scroll = nullptr;
+    for (QScrollArea* area : dialog->findChildren<QScrollArea*>())
+        if (area->widget() && area->widget()->objectName() == QStringLiteral("employeeBody")) scroll = area;
+    QVERIFY(scroll);
+    const auto plus = [dialog] { return PayrollPagesHarness::shown<QAbstractButton>(dialog, "childrenPlus"); };
+    QVERIFY(plus());
+    scroll->ensureWidgetVisible(plus());
+    h.settle();
+    const int kept = scroll->verticalScrollBar()->value();
+    QVERIFY2(kept > 0, "the form fits without scrolling: the case tells nothing");
+    for (const int children : {1, 2}) {
+        plus()->click();
+        h.settle();
+        QCOMPARE(dialog->_profile().children, children);
+        QCOMPARE(scroll->verticalScrollBar()->value(), kept);
+        auto* count = PayrollPagesHarness::shown<QWidget>(dialog, "childrenCount");
+        QVERIFY(count);
+        const QRect inView(count->mapTo(scroll->viewport(), QPoint(0, 0)), count->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inView), "the changed count is out of view");
+    }
 }
 
 void PayrollEmployeesPageTest::modeSwitchTogglesInsuranceAndTax() {

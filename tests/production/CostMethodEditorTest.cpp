@@ -17,6 +17,7 @@
 #include "storage/testing/FakeServer.h"
 #include "support/Await.h"
 #include "support/BooksRun.h"
+#include "support/ControlFits.h"
 #include "support/Gallery.h"
 #include "support/TypeText.h"
 #include "widgets/AppBackButton.h"
@@ -163,6 +164,7 @@ class CostMethodEditorTest : public QObject {
     void aRowWithoutAProductShowsItsFirstPartsOnly();
     void pickingAMetreProductFillsTheRow();
     void typedTextThatPicksNothingLeavesTheRow();
+    void atPhoneWidthARowShowsEveryPart();
     void priceTexts_data();
     void priceTexts();
     void tabAndEnterMoveThroughTheRows();
@@ -329,6 +331,31 @@ void CostMethodEditorTest::typedTextThatPicksNothingLeavesTheRow() {
     cmeSettle();
     QVERIFY(page->model().rows()[0] == before);
     QCOMPARE(field(page, 0, "component")->text(), QStringLiteral("پیچ"));
+}
+
+// At a phone's width a row's parts wrap inside its card: the count, the
+// unit, the measure and the price stand in view, with no sideways scroll.
+void CostMethodEditorTest::atPhoneWidthARowShowsEveryPart() {
+    screens->window->resize(420, 800);
+    CostMethod* page = open();
+    page->addRow();
+    cmeSettle();
+    pick(page, 0, QStringLiteral("پارچه"));
+    cmeSettle();
+    QWidget* card = rowCard(page, 0);
+    QVERIFY(card);
+    const QStringList faults = ControlFits::faults(card);
+    QVERIFY2(faults.isEmpty(), ControlFits::listed(faults));
+    QList<QWidget*> parts;
+    for (const char* name : {"component", "note", "quantity", "length", "price"}) parts << field(page, 0, name);
+    parts << card->findChild<QComboBox*>(QStringLiteral("unit")) << card->findChild<QPushButton*>(QStringLiteral("currency"))
+          << card->findChild<QWidget*>(QStringLiteral("total"));
+    for (QWidget* part : parts) {
+        QVERIFY(part);
+        const QRect inCard(part->mapTo(card, QPoint(0, 0)), part->size());
+        QVERIFY2(card->rect().contains(inCard), qPrintable(part->objectName()));
+        QVERIFY2(part->visibleRegion().boundingRect().size() == part->size(), qPrintable(part->objectName()));
+    }
 }
 
 void CostMethodEditorTest::priceTexts_data() {

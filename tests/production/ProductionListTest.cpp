@@ -20,6 +20,7 @@
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/GlassToast.h"
 #include "widgets/LedgerStat.h"
 #include "widgets/Navigator.h"
@@ -151,6 +152,7 @@ class ProductionListTest : public QObject {
     void theGridFitsItsColumns_data();
     void theGridFitsItsColumns();
     void expansionFollowsTheRunAcrossSearchAndViews();
+    void aThemeSwitchRedrawsTheRuns();
     void aCancelledConfirmationChangesNothing();
     void theReverseButtonStaysDisabledUntilTheReversalEnds();
     void picturesForTheDocs();
@@ -326,6 +328,28 @@ void ProductionListTest::expansionFollowsTheRunAcrossSearchAndViews() {
     settle();
     QVERIFY(!page->showsGrid());
     QVERIFY(!page->findChild<QWidget*>(QStringLiteral("grid")));
+}
+
+// The runs' lines take their colours when drawn: a theme switch draws them
+// again, an opened run still open.
+void ProductionListTest::aThemeSwitchRedrawsTheRuns() {
+    screens = std::make_unique<PlScreens>();
+    PlScreens::setRuns(fourRuns());
+    ProductionList* page = open();
+    ProductionRunCard* r1 = card(page, QStringLiteral("R1"));
+    QTest::mouseClick(r1, Qt::LeftButton, {}, QPoint(r1->width() / 2, 20));
+    settle();
+    for (const bool dark : {true, false}) {
+        AppTheme::setDarkMode(dark);
+        settle();
+        const QString line = LedgerTones::line(AppTheme::current()).name(QColor::HexArgb);
+        const ProductionRunCard* shown = card(page, QStringLiteral("R1"));
+        QVERIFY(shown);
+        const QList<QWidget*> lines = shown->findChildren<QWidget*>(QStringLiteral("detailLine"));
+        QVERIFY(!lines.isEmpty());
+        for (const QWidget* detailLine : lines)
+            QVERIFY2(detailLine->styleSheet().contains(line), qPrintable(detailLine->styleSheet() + QStringLiteral(" lacks ") + line));
+    }
 }
 
 void ProductionListTest::aCancelledConfirmationChangesNothing() {

@@ -20,6 +20,7 @@
 #include "rates/ui/CurrencyConversionBanner.h"
 #include "reports/PersonBalances.h"
 #include "reports/ui/ReportTablePrint.h"
+#include "ReportTableFits.h"
 #include "support/Gallery.h"
 #include "support/TextFits.h"
 #include "support/TypeText.h"
@@ -148,6 +149,8 @@ class PersonsReportTest : public QObject {
     void everyBalanceIsThePersonsBalanceOnGeneratedBooks();
 
     void screensFitWideAndNarrow();
+    void theTableFitsTheDesktopWidths_data();
+    void theTableFitsTheDesktopWidths();
 
   private:
     PersonsReport* openReport(QSize size = {1100, 800}) {
@@ -281,7 +284,8 @@ void PersonsReportTest::aChangedListComputesTheRowsAgain() {
     PersonsReport* report = openReport();
     typeText(report->screen()->searchField(), QStringLiteral("بهرام"));
     report->screen()->onHeaderTap(kPrtSell - 1);
-    const QList<qreal> widths = report->screen()->columnWidths();
+    // The drag starts from the width shown (the columns fit the window).
+    const int shown = report->screen()->table()->columnWidth(1);
     report->screen()->resizeColumn(0, -30);
 
     Json sells = Database::sellCTRL().get(QStringLiteral("AccSellFactorsList"));
@@ -292,7 +296,8 @@ void PersonsReportTest::aChangedListComputesTheRowsAgain() {
     // What the user set stays.
     QCOMPARE(report->screen()->query(), QStringLiteral("بهرام"));
     QCOMPARE(report->screen()->sortColumn(), kPrtSell - 1);
-    QCOMPARE(report->screen()->columnWidths()[0], widths[0] + 30);
+    QCOMPARE(report->screen()->columnWidths()[0], shown + 30.0);
+    QCOMPARE(report->screen()->table()->columnWidth(1), shown + 30);
     QCOMPARE(report->screen()->visibleIndices().size(), std::size_t(1));
 
     // A keystroke computes nothing.
@@ -465,6 +470,28 @@ void PersonsReportTest::everyBalanceIsThePersonsBalanceOnGeneratedBooks() {
         QVERIFY2(std::abs(columns.toDouble() - row.balance) < 1e-6,
                  qPrintable(QString::number(columns.toDouble(), 'f', 6) + " / " + QString::number(row.balance, 'f', 6)));
     }
+}
+
+void PersonsReportTest::theTableFitsTheDesktopWidths_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1024") << 1024;
+}
+
+// At the desktop widths, with large figures, the table needs no sideways
+// scroll: the balance and the state stand in view, each figure whole.
+void PersonsReportTest::theTableFitsTheDesktopWidths() {
+    QFETCH(int, width);
+    setBooks();
+    prtWrite(Database::sellCTRL(), "AccSellFactorsList",
+             Json::array({prtInvoice("S1", "P2", 1'234'567'890.0), prtInvoice("S2", "P3", 98'765'432.0)}));
+    prtWrite(Database::buyCTRL(), "AccBuyFactorsList", Json::array({prtInvoice("B1", "P5", 3'456'789'012.0)}));
+    PersonsReport* report = openReport({width, 800});
+    QVERIFY(!report->screen()->narrow());
+    const QStringList faults = ReportTableFits::faults(report->screen());
+    QVERIFY2(faults.isEmpty(), ControlFits::listed(faults));
+    for (const int column : {kPrtName, kPrtBalance, kPrtStatus})
+        QVERIFY2(report->screen()->columnShown(column - 1), qPrintable(report->screen()->columnLabel(column - 1)));
 }
 
 // Wide and narrow, light and dark: nothing cut but the title, whose ellipsis

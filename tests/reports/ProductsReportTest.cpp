@@ -16,6 +16,7 @@
 #include "products/ui/ExchangeHistoryDialog.h"
 #include "reports/ui/ReportTablePrint.h"
 #include "support/Gallery.h"
+#include "ReportTableFits.h"
 #include "support/TextFits.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialog.h"
@@ -159,6 +160,8 @@ class ProductsReportTest : public QObject {
     void aRowOpensTheProductsHistory();
 
     void screensFitWideAndNarrow();
+    void theTableFitsTheDesktopWidths_data();
+    void theTableFitsTheDesktopWidths();
 
   private:
     ProductsReport* openReport(QSize size = {1100, 800}) {
@@ -405,6 +408,29 @@ void ProductsReportTest::aRowOpensTheProductsHistory() {
     auto* view = dialog->findChild<ExchangeHistoryView*>();
     QVERIFY(view);
     QCOMPARE(JsonFields::textOf(view->product(), "Tag"), QStringLiteral("A"));
+}
+
+void ProductsReportTest::theTableFitsTheDesktopWidths_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1024") << 1024;
+}
+
+// At the desktop widths, with large prices, the table needs no sideways
+// scroll: both prices stand in view, each whole.
+void ProductsReportTest::theTableFitsTheDesktopWidths() {
+    QFETCH(int, width);
+    Json catalogue = pdrCatalogue();
+    catalogue.push_back(pdrProduct("P", "یخچال ساید بای ساید", {{"BaseStock", 1'250}, {"MinStock", 100},
+                                                               {"SalePrices", Json::array({pdrPrice(1'234'567'890.0)})},
+                                                               {"PurchasePrices", Json::array({pdrPrice(987'654'321.5)})}}));
+    pdrWrite(catalogue);
+    ProductsReport* report = openReport({width, 800});
+    QVERIFY(!report->screen()->narrow());
+    const QStringList faults = ReportTableFits::faults(report->screen());
+    QVERIFY2(faults.isEmpty(), ControlFits::listed(faults));
+    for (const int column : {kPdrName, kPdrStock, kPdrSale, kPdrPurchase})
+        QVERIFY2(report->screen()->columnShown(column), qPrintable(report->screen()->columnLabel(column)));
 }
 
 // Wide and narrow, light and dark: nothing cut but the title, whose ellipsis

@@ -280,7 +280,8 @@ void ReportTableScreenTest::theNarrowSortBarChoosesAndFlips() {
 void ReportTableScreenTest::dragsClampWidthsFromTheFirstDragOnly() {
     RtsScreen::Config wide = rtsConfig(rtsSampleRows(), &m_calls);
     wide.columns = rtsColumns(&m_calls, 700);
-    RtsScreen* screen = open(std::move(wide));
+    // Wide enough for the table: a table wider than its room fits it instead.
+    RtsScreen* screen = open(std::move(wide), {1100, 700});
     // A starting width beyond the limits stands until the first drag.
     QCOMPARE(screen->columnWidths()[0], 700.0);
     QCOMPARE(screen->table()->columnWidth(1), 700);

@@ -6,6 +6,7 @@
 // the VAT statement's blocks, printing a saved statement and what makes the
 // page compute again.
 #include "TaxScreens.h"
+#include "support/TextFits.h"
 
 #include "core/AmountText.h"
 #include "core/Units.h"
@@ -586,6 +587,13 @@ void TaxPageTest::nothingStandsOutAtFourHundredTwenty() {
         const int left = card->mapTo(page, QPoint()).x();
         QVERIFY(left >= 0 && left + card->width() <= page->width());
     }
+    // And shows its texts whole, but for a long person's name in a row of
+    // the invoices' table.
+    const QStringList cut = TextFits::cutTexts(
+        page, [](const QString& text) { return text.startsWith(QStringLiteral("شرکت بازرگانی")); });
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    for (LedgerStat* card : allShown<LedgerStat>(page))
+        QCOMPARE(card->shownLabel(), card->label());
     // Wider again: the table form of the seasons.
     screens->window->resize(700, 800);
     TaxScreens::settle();

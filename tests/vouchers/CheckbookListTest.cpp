@@ -6,6 +6,7 @@
 #include "../accounts/AccountScreens.h"
 #include "core/JalaliDates.h"
 #include "invoice/ui/PersonSearchField.h"
+#include "support/TextFits.h"
 #include "support/TypeText.h"
 #include "vouchers/VoucherBooks.h"
 #include "vouchers/ui/NewTransfer.h"
@@ -13,6 +14,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppFonts.h"
+#include "widgets/LedgerBadge.h"
 #include "widgets/LedgerStat.h"
 
 #include <QApplication>
@@ -34,6 +36,7 @@ class CheckbookListTest : public QObject {
     void cleanup() { screens.reset(); }
 
     void dueBadgesAndCounts();
+    void aPhoneWideCardShowsItsTextsWhole();
     void actionsPerStatus_data();
     void actionsPerStatus();
     void actionsRunThroughTheEngine();
@@ -115,6 +118,24 @@ void CheckbookListTest::dueBadgesAndCounts() {
     page->setStatusFilter(QStringLiteral("void"));
     QVERIFY(page->cards().isEmpty());
     QVERIFY(page->pill(QStringLiteral("status"), QStringLiteral("pending"))->text().endsWith(QStringLiteral("  4")));
+}
+
+// At a phone's width a card's name, its badges and its lines stand whole.
+void CheckbookListTest::aPhoneWideCardShowsItsTextsWhole() {
+    Json due = cheque("A", "pending", 3, "12,500,000");
+    due["personName"] = "حسن کریمی‌نژاد";
+    due["bank"] = "ملت";
+    setList("ReceiptList", Json::array({due}));
+    screens->window->resize(420, 800);
+    QPointer<CheckbookList> page = open();
+    frames();
+    QCOMPARE(page->cards().size(), 1);
+    _CheckCard* card = page->cards().first();
+    QStringList cut = TextFits::cutTexts(card);
+    for (const LedgerBadge* badge : card->findChildren<LedgerBadge*>())
+        if (badge->isVisibleTo(card) && badge->shownText().endsWith(QChar(0x2026)))
+            cut << QStringLiteral("badge cut: «") + badge->shownText() + QStringLiteral("»");
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void CheckbookListTest::actionsPerStatus_data() {

@@ -5,6 +5,7 @@
 
 #include "../accounts/AccountScreens.h"
 #include "accounts/ui/AccountSearchMenu.h"
+#include "core/Units.h"
 #include "invoice/ui/PersonSearchField.h"
 #include "support/TypeText.h"
 #include "vouchers/VoucherBooks.h"
@@ -53,6 +54,8 @@ class NewTransferTest : public QObject {
     void wideBodiesTakeTwoColumns();
     void aTypedDateIsStoredAndKeptByAnEdit();
     void theAmountKeepsItsFifteenDigitsExactly();
+    void theSavedToastSaysWhatWasSaved_data();
+    void theSavedToastSaysWhatWasSaved();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -103,6 +106,22 @@ class NewTransferTest : public QObject {
         return VoucherList::allVouchers(list(key)).at(std::size_t(index));
     }
 };
+
+void NewTransferTest::theSavedToastSaysWhatWasSaved_data() {
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("receipt") << QStringLiteral("Receipt") << QStringLiteral("دریافت نقدی ۱۲۰,۰۰۰ %1 از علی");
+    QTest::newRow("payment") << QStringLiteral("Payment") << QStringLiteral("پرداخت نقدی ۱۲۰,۰۰۰ %1 به علی");
+}
+
+void NewTransferTest::theSavedToastSaysWhatWasSaved() {
+    QFETCH(QString, direction);
+    QFETCH(QString, says);
+    saveCash(direction.toLatin1().constData(), "120000", "CSH_A");
+    QVERIFY(GlassToast::current());
+    QCOMPARE(GlassToast::current()->caption(), QStringLiteral("ذخیره شد"));
+    QCOMPARE(toastText(), says.arg(Database::moneyUnitName(QStringLiteral("IRT"))));
+}
 
 void NewTransferTest::messagesComeInTheirOrder_data() {
     QTest::addColumn<QString>("person");

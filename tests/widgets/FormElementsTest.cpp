@@ -15,6 +15,8 @@
 #include "widgets/TextBlock.h"
 #include "widgets/ThemeRules.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void dropdownChoiceRunsTheActionAndShowsTheLabel();
     void aShortMenuShowsEveryEntryWithoutScrolling_data();
     void aShortMenuShowsEveryEntryWithoutScrolling();
+    void aComboBoxListOpensUnderItsFieldFromTheRight_data();
+    void aComboBoxListOpensUnderItsFieldFromTheRight();
     void backButtonClosesItsPageUnlessGivenAnAction_data();
     void backButtonClosesItsPageUnlessGivenAnAction();
     void accentFormTintsSelectionAndFocusedFields();
@@ -163,6 +167,61 @@ void FormElementsTest::aShortMenuShowsEveryEntryWithoutScrolling() {
             QVERIFY2(menu->viewport()->rect().contains(menu->visualItemRect(menu->item(row))),
                      qPrintable(QStringLiteral("%1 in %2x%3").arg(QString::number(menu->visualItemRect(menu->item(row)).bottom()), QString::number(menu->viewport()->width()), QString::number(menu->viewport()->height()))));
     menu->window()->close();
+}
+
+void FormElementsTest::aComboBoxListOpensUnderItsFieldFromTheRight_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("current");
+    QTest::newRow("two, the first chosen") << QStringList{QStringLiteral("عدد"), QStringLiteral("متر")} << 0;
+    QTest::newRow("two, the second chosen") << QStringList{QStringLiteral("عدد"), QStringLiteral("متر")} << 1;
+    QTest::newRow("names wider than the field")
+        << QStringList{QStringLiteral("بدون تبدیل"), QStringLiteral("تومان ایران"), QStringLiteral("دلار آمریکا"),
+                       QStringLiteral("درهم امارات متحده عربی")}
+        << 2;
+}
+
+// A combo box's list drops under its field, its right edge on the field's
+// (the start of a right-to-left page), and shows a few entries whole with
+// no scroll arrows.
+void FormElementsTest::aComboBoxListOpensUnderItsFieldFromTheRight() {
+    QFETCH(QStringList, entries);
+    QFETCH(int, current);
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* combo = new QComboBox;
+    combo->addItems(entries);
+    combo->setCurrentIndex(current);
+    combo->setFixedWidth(110);
+    auto* line = new QHBoxLayout;
+    line->addStretch(1);
+    line->addWidget(combo);
+    line->addStretch(1);
+    auto* column = new QVBoxLayout(&window);
+    column->addLayout(line);
+    column->addStretch(1);
+    window.resize(420, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* popup = combo->view()->window();
+    QVERIFY(popup && popup != &window && popup->isVisible());
+    const QRect field(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+    const QRect list = popup->geometry();
+    QVERIFY2(qAbs(list.right() - field.right()) <= 1,
+             qPrintable(QStringLiteral("list %1..%2, field %3..%4").arg(list.left()).arg(list.right()).arg(field.left()).arg(field.right())));
+    QVERIFY2(list.top() >= field.bottom() - 1, qPrintable(QStringLiteral("list from %1, field down to %2").arg(list.top()).arg(field.bottom())));
+    for (QWidget* part : popup->findChildren<QWidget*>())
+        QVERIFY2(!(part->isVisible() && QByteArray(part->metaObject()->className()).contains("Scroller")),
+                 "scroll arrows on a short list");
+    QVERIFY(!combo->view()->verticalScrollBar()->isVisible());
+    for (int row = 0; row < entries.size(); ++row) {
+        const QModelIndex index = combo->model()->index(row, 0);
+        const QRect shown = combo->view()->visualRect(index);
+        QVERIFY2(combo->view()->viewport()->rect().contains(shown), qPrintable(entries[row]));
+        QVERIFY2(shown.width() >= combo->view()->sizeHintForIndex(index).width(), qPrintable(entries[row]));
+    }
+    combo->hidePopup();
 }
 
 void FormElementsTest::dropdownChoiceRunsTheActionAndShowsTheLabel() {

@@ -25,9 +25,11 @@ QWidget* AccBuySellTableState::buildReturnSourceButton() {
     const QColor tone = QColor::fromRgba(Database::modeFactorColor(m_in.mode + QLatin1Char('-')));
     m_returnSourceButton = new QPushButton(QStringLiteral("افزودن از فاکتور مرجع"));
     m_returnSourceButton->setObjectName(QStringLiteral("addFromReference"));
+    // The focus ring only recolours a border the button always has: a ring
+    // added on focus would widen the label past the width laid out for it.
     m_returnSourceButton->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 12px;}"
-                       "QPushButton:focus{border:2px solid #FFB300;}")
+        QStringLiteral("QPushButton{background:%1;color:white;border:2px solid %1;border-radius:8px;padding:4px 10px;}"
+                       "QPushButton:focus{border-color:#FFB300;}")
             .arg(tone.name()));
     connect(m_returnSourceButton, &QPushButton::clicked, this, [this] { _pickReturnSource(); });
     return m_returnSourceButton;

@@ -148,7 +148,7 @@ void LoginPage::refreshPhone() {
     clearLayout(m_phoneSlot);
     const QString phone = AccountService::accountCTRL().activePhone();
     if (phone.isEmpty()) return;
-    auto* pill = new LedgerBadge(PhoneNumbers::prettyPhone(phone), Glyphs::mobile3, teal());
+    auto* pill = new LedgerBadge(PhoneNumbers::prettyPhone(phone), kPhoneHandsetGlyph, teal());
     pill->setObjectName(QStringLiteral("phonePill"));
     // Numbers run left to right.
     pill->setLayoutDirection(Qt::LeftToRight);

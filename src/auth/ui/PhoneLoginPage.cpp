@@ -308,7 +308,7 @@ QWidget* PhoneLoginPage::buildUnlockStep() {
     column->addWidget(themedText(QStringLiteral("رمز دفتر"), 26, QFont::Bold, &teal, Qt::AlignHCenter));
     column->addWidget(themedText(QStringLiteral("اطلاعات این دفتر روی سرور با رمز محافظت می‌شود"), 14,
                                  QFont::Normal, &muted, Qt::AlignHCenter));
-    auto* phoneIcon = new IconBox(Glyphs::mobile3, muted(), IconBox::Look{.box = 20, .glyphSize = 20});
+    auto* phoneIcon = new IconBox(kPhoneHandsetGlyph, muted(), IconBox::Look{.box = 20, .glyphSize = 20});
     connect(AppTheme::notifier(), &AppThemeNotifier::changed, phoneIcon,
             [phoneIcon] { phoneIcon->setColour(muted()); });
     m_storedPhone = themedText(QString(), 16, QFont::DemiBold, &TextBuilders::themeText);

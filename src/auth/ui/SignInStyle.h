@@ -16,6 +16,9 @@ namespace SignInStyle {
 // The five colours of the phone page's backdrop and card frame, in order.
 inline constexpr QRgb kRainbow[5] = {0xFFFF5F6D, 0xFFFFB347, 0xFF4BD37B, 0xFF2CC5E8, 0xFF7B6CF6};
 inline constexpr QRgb kGlowCyan = 0xFF2CC5E8;
+// A phone number's mark: the handset. The phones' outlines are hollow
+// rectangles that read as a missing glyph at a badge's size.
+inline constexpr char32_t kPhoneHandsetGlyph = 0xE0B0; // call
 
 // Titles and the focused phone box: teal, lighter in the dark theme so it
 // reads on the dark surface.

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -250,10 +251,16 @@ void _EmployeeDialog::redraw() {
         if (QWidget* block = findChild<QWidget*>(QString::fromLatin1(name)); block && block->parentWidget() != m_keeper)
             block->show();
 
+    // A step or a switch far down the form keeps the form where it was.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     QWidget* old = m_scroll->takeWidget();
     if (old) old->deleteLater();
     m_scroll->setWidget(body);
     m_outer->addWidget(m_scroll, 1);
+    if (scrolled > 0) {
+        body->adjustSize();
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+    }
 
     // Buttons.
     const bool phone = LedgerUi::isPhoneWidth(this);

@@ -325,16 +325,24 @@ QCoro::Task<void> PayrollEmployeesPage::_addEmployee() {
     QStringList taken;
     for (const EmployeeProfile& profile : PayrollService::payrollEmployees(false)) taken << profile.personTag;
     Json candidates = Json::array();
+    bool anyPerson = false;
     {
         const JsonHold persons = Database::personCTRL().view(QStringLiteral("PersonsList"));
-        for (const JsonView person : persons)
-            if (person.is_object() && !taken.contains(staffText(person, "Tag"))) candidates.push_back(person.toJson());
+        for (const JsonView person : persons) {
+            if (!person.is_object()) continue;
+            anyPerson = true;
+            if (!taken.contains(staffText(person, "Tag"))) candidates.push_back(person.toJson());
+        }
     }
     QPointer<PayrollEmployeesPage> self(this);
     const QColor accent = PayrollUi::kPayrollAccent();
     if (candidates.empty()) {
         auto* body = TextBuilders::text(
-            QStringLiteral("همه اشخاص ثبت‌شده از قبل کارمند هستند. ابتدا شخص جدید را در بخش اشخاص ثبت کنید."), 13);
+            anyPerson ? QStringLiteral("همه اشخاص ثبت‌شده از قبل کارمند هستند. ابتدا شخص جدید را در بخش اشخاص ثبت کنید.")
+                      : QStringLiteral("هنوز شخصی ثبت نشده است. کارمند از میان اشخاص انتخاب می‌شود: ابتدا در بخش "
+                                       "«اشخاص» با «افزودن شخص» او را ثبت کنید، سپس اینجا کارمندش کنید."),
+            13);
+        body->setObjectName(QStringLiteral("noCandidateText"));
         auto* close = AppDialogShell::filledButton(QStringLiteral("بستن"), accent);
         close->setObjectName(QStringLiteral("noCandidateClose"));
         connect(close, &QPushButton::clicked, body, [body] { AppDialog::close(body); });

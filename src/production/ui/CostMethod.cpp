@@ -466,12 +466,27 @@ QWidget* CostMethod::buildRow(int index) {
     card->setProperty("enabledRow", enabled);
     const bool gone = std::find(m_gone.begin(), m_gone.end(), std::size_t(index)) != m_gone.end();
     card->setProperty("gone", gone);
+    // Wide, the parts stand on one line that scrolls sideways beside the
+    // total and the buttons; at phone width they wrap over the card's width,
+    // the total and the buttons on a line of their own below them.
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(10, 8, 10, 8);
-    cardColumn->setSpacing(4);
+    cardColumn->setSpacing(m_phone ? 6 : 4);
     auto* outer = new QHBoxLayout;
     outer->setSpacing(8);
-    cardColumn->addLayout(outer);
+    auto* parts = new QWidget;
+    QHBoxLayout* oneLine = nullptr;
+    QLayout* line = nullptr;
+    if (m_phone) {
+        cardColumn->addWidget(parts);
+        cardColumn->addLayout(outer);
+        line = new WrapLayout(parts, 8, 6);
+    } else {
+        cardColumn->addLayout(outer);
+        oneLine = new QHBoxLayout(parts);
+        oneLine->setSpacing(8);
+        line = oneLine;
+    }
     if (gone) {
         // Its product was deleted: a run refuses the row, whatever it costs here.
         card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
@@ -487,15 +502,16 @@ QWidget* CostMethod::buildRow(int index) {
         cardColumn->addLayout(mark);
     }
 
-    auto* parts = new QWidget;
-    auto* line = new QHBoxLayout(parts);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    const auto centred = [oneLine, line](QWidget* widget) {
+        if (oneLine) oneLine->addWidget(widget, 0, Qt::AlignVCenter);
+        else line->addWidget(widget);
+    };
 
     TextBlock* position = TextBuilders::text(cmeShown(QString::number(index + 1)), 14, QFont::Bold, 1);
     position->setObjectName(QStringLiteral("position"));
     position->setColor(accent());
-    line->addWidget(position, 0, Qt::AlignVCenter);
+    centred(position);
 
     // The component: a search over the products, the picked one's name.
     fields.component = cmeField(QStringLiteral("component"), JsonFields::anyTextOf(row, "Name"), 170);
@@ -633,9 +649,10 @@ QWidget* CostMethod::buildRow(int index) {
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; background: %2; }")
                                 .arg(ElementStyle::hexWithAlpha(accent(), 110), ElementStyle::hexWithAlpha(accent(), 22)));
         connect(chip, &QPushButton::clicked, this, [this, index] { _editCurrencyDialog(index); });
-        line->addWidget(chip, 0, Qt::AlignVCenter);
+        centred(chip);
     }
-    line->addStretch(1);
+    if (m_phone) return finishRow(card, outer, fields, enabled, index);
+    oneLine->addStretch(1);
 
     fields.scroll = new QScrollArea;
     fields.scroll->setObjectName(QStringLiteral("rowParts"));
@@ -648,7 +665,10 @@ QWidget* CostMethod::buildRow(int index) {
     fields.scroll->setWidget(parts);
     fields.scroll->setMinimumHeight(parts->sizeHint().height() + fields.scroll->horizontalScrollBar()->sizeHint().height());
     outer->addWidget(fields.scroll, 1);
+    return finishRow(card, outer, fields, enabled, index);
+}
 
+QFrame* CostMethod::finishRow(QFrame* card, QHBoxLayout* outer, RowFields& fields, bool enabled, int index) {
     // The total and the two buttons stay in view.
     auto* totalBox = new QWidget;
     totalBox->setMinimumWidth(96);
@@ -659,7 +679,7 @@ QWidget* CostMethod::buildRow(int index) {
     fields.total = TextBuilders::text(QString(), 14, QFont::Bold, 1);
     fields.total->setObjectName(QStringLiteral("total"));
     totalColumn->addWidget(fields.total);
-    outer->addWidget(totalBox, 0, Qt::AlignVCenter);
+    outer->addWidget(totalBox, m_phone ? 1 : 0, Qt::AlignVCenter);
     QAbstractButton* eye = cmeRoundButton(
         enabled ? kCmeShown : kCmeHidden, enabled ? QStringLiteral("غیر فعال") : QStringLiteral("فعال"),
         [enabled] { return enabled ? accent() : LedgerTones::of().warning(); }, "enable");

@@ -89,6 +89,8 @@ class CostMethod final : public QWidget, public UnsavedWork {
     void buildSummary();
     void rebuildRows();
     QWidget* buildRow(int index);
+    // The row's total and its two buttons, on `outer`.
+    QFrame* finishRow(QFrame* card, QHBoxLayout* outer, RowFields& fields, bool enabled, int index);
     void focusLater(int row, const char* field);
     // After a change the rows' totals, the counts and the summary follow.
     void refreshFigures();

@@ -406,6 +406,11 @@ ProductionList::ProductionList(QWidget* parent) : QWidget(parent) {
     connect(&Database::mainCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String("productionView")) rebuild();
     });
+    // Colours are taken when the page is drawn.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        m_bar->redraw();
+        rebuild();
+    });
     m_bar->redraw();
     rebuild();
 }

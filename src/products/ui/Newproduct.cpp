@@ -239,6 +239,10 @@ void Newproduct::arrangeColumns() {
 void Newproduct::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if ((width() >= 1000) != m_twoColumns) arrangeColumns();
+    if (LedgerUi::isPhoneWidth(this) != m_pricesOnTwoLines) {
+        rebuildPrices(PriceKind::sale);
+        rebuildPrices(PriceKind::purchase);
+    }
 }
 
 void Newproduct::closePage() {

@@ -168,4 +168,6 @@ private:
     HoldToCancelButton* m_cancel = nullptr;
     QAbstractButton* m_delete = nullptr;
     bool m_twoColumns = false;
+    // The price rows as laid out: on two lines at a phone's width.
+    bool m_pricesOnTwoLines = false;
 };

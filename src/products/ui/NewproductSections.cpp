@@ -15,6 +15,7 @@
 #include "widgets/ButtonBuilders.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/LedgerUi.h"
 #include "widgets/PageKit.h"
 #include "widgets/PriceInput.h"
 #include "widgets/RoundedDropdownField.h"
@@ -293,14 +294,29 @@ void Newproduct::rebuildPrices(PriceKind kind) {
     for (auto it = money.begin(); it != money.end(); ++it)
         currencies.append({textOf(it.value(), "NamePr").isEmpty() ? QString::fromStdString(it.key()) : textOf(it.value(), "NamePr"),
                            QString::fromStdString(it.key())});
+    // At a phone's width the name and the amount each take a line's width:
+    // beside the currency on one line they were cut to a few letters.
+    const bool twoLines = LedgerUi::isPhoneWidth(this);
+    m_pricesOnTwoLines = twoLines;
     for (int i = 0; i < int(entries.size()); ++i) {
         const PriceEntry& entry = entries[i];
         auto* row = new QFrame;
         row->setObjectName(QStringLiteral("priceRow"));
         if (entry.isDefault)
             row->setStyleSheet(QStringLiteral("#priceRow { border: 2px solid %1; border-radius: 10px; }").arg(tone.name()));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(6, 4, 6, 4);
+        auto* line = new QHBoxLayout;
+        QHBoxLayout* second = line;
+        if (twoLines) {
+            auto* lines = new QVBoxLayout(row);
+            lines->setContentsMargins(6, 4, 6, 4);
+            lines->setSpacing(4);
+            lines->addLayout(line);
+            second = new QHBoxLayout;
+            lines->addLayout(second);
+        } else {
+            row->setLayout(line);
+            line->setContentsMargins(6, 4, 6, 4);
+        }
         auto* star = smallButton(entry.isDefault ? QStringLiteral("★") : QStringLiteral("☆"),
                                  entry.isDefault ? QStringLiteral("قیمت پیش‌فرض") : QStringLiteral("تنظیم به‌عنوان پیش‌فرض"), tone);
         star->setObjectName(QStringLiteral("star"));
@@ -328,11 +344,11 @@ void Newproduct::rebuildPrices(PriceKind kind) {
                                                    .label = QStringLiteral("واحد پول"),
                                                    .colour = tone});
         line->addWidget(name, 3);
-        line->addWidget(amount, 3);
+        second->addWidget(amount, 3);
         // Never narrower than its longest unit's name.
         currency->setMinimumWidth(currency->sizeHint().width());
         currency->setObjectName(QStringLiteral("priceCurrency"));
-        line->addWidget(currency, 2);
+        second->addWidget(currency, 2);
         if (entries.size() > 1) {
             auto* remove = smallButton(QStringLiteral("✕"), QStringLiteral("حذف"), LedgerTones::of().danger());
             remove->setObjectName(QStringLiteral("removePrice"));

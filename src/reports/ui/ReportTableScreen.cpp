@@ -370,12 +370,12 @@ class ReportTableHeader final : public QWidget {
     // The column whose handle or label is at a point; -1 for none.
     int handleAt(const QPoint& p) const {
         for (int c = 0; c < m_screen->columnCount(); ++c)
-            if (handleRect(c + 1).contains(p)) return c;
+            if (m_screen->columnShown(c) && handleRect(c + 1).contains(p)) return c;
         return -1;
     }
     int labelAt(const QPoint& p) const {
         for (int c = 0; c < m_screen->columnCount(); ++c)
-            if (cellRect(c + 1).contains(p)) return c;
+            if (m_screen->columnShown(c) && cellRect(c + 1).contains(p)) return c;
         return -1;
     }
 
@@ -385,7 +385,8 @@ class ReportTableHeader final : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor accent = m_screen->accent();
         QRect all = cellRect(0);
-        for (int c = 1; c <= m_screen->columnCount(); ++c) all = all.united(cellRect(c));
+        for (int c = 1; c <= m_screen->columnCount(); ++c)
+            if (m_screen->columnShown(c - 1)) all = all.united(cellRect(c));
         const int viewLeft = m_table->viewport()->x() + m_table->x() - x0();
         all = all.united(QRect(viewLeft, 0, m_table->viewport()->width(), height()));
         QLinearGradient fill(all.topLeft(), all.topRight());
@@ -405,6 +406,7 @@ class ReportTableHeader final : public QWidget {
         paintReportCell(painter, cellRect(0), hash, Qt::AlignCenter);
         const int sorted = m_screen->sortColumn();
         for (int c = 0; c < m_screen->columnCount(); ++c) {
+            if (!m_screen->columnShown(c)) continue;
             const QRect cell = cellRect(c + 1);
             const QRect handle = handleRect(c + 1);
             // The label and its arrow, centred in the cell less the handle.
@@ -729,9 +731,11 @@ void ReportTableScreenBase::configure(const Frame& frame, std::vector<ColumnInfo
     if (!sameCount) {
         m_colWidths.clear();
         for (const ColumnInfo& c : m_columns) m_colWidths << c.width;
+        m_userSized = false;
     }
     m_keys.assign(m_columns.size(), std::nullopt);
     m_searchKeys.reset();
+    m_needs.reset();
 
     if (m_banner) {
         m_bannerBox->removeWidget(m_banner);
@@ -827,10 +831,76 @@ void ReportTableScreenBase::redraw() {
     Q_EMIT redrawn();
 }
 
+bool ReportTableScreenBase::columnShown(int column) const {
+    return column >= 0 && column < columnCount() && !m_table->isColumnHidden(column + 1);
+}
+
+const std::vector<qreal>& ReportTableScreenBase::contentNeeds() {
+    if (!m_needs) {
+        m_needs.emplace();
+        // The label with its sort arrow and the handle's room (see the header).
+        const QFontMetricsF label(rtsVariableFont(13, QFont::Bold));
+        for (int c = 0; c < columnCount(); ++c) {
+            qreal need = label.horizontalAdvance(columnLabel(c)) + 12 + 4 + 15 + 2;
+            for (int row = 0; row < rowCount(); ++row) need = std::max(need, reportCellWidth(cellOf(c, row)) + 12);
+            m_needs->push_back(std::min(std::ceil(need), m_colWidths[c]));
+        }
+    }
+    return *m_needs;
+}
+
+std::vector<qreal> ReportTableScreenBase::fittedWidths(qreal available) {
+    std::vector<qreal> widths(m_colWidths.begin(), m_colWidths.end());
+    if (available <= 0 || tableWidth() <= available) return widths;
+    const std::vector<qreal>& needs = contentNeeds();
+    const int count = columnCount();
+    std::vector<bool> shown(std::size_t(count), true);
+    const auto needed = [&] {
+        qreal sum = kNumberColumn;
+        for (int c = 0; c < count; ++c)
+            if (shown[std::size_t(c)]) sum += needs[std::size_t(c)];
+        return sum;
+    };
+    std::vector<int> order;
+    for (const ReportCardRole role : {ReportCardRole::secondary, ReportCardRole::badge, ReportCardRole::primary}) {
+        std::vector<int> ofRole;
+        for (int c = 0; c < count; ++c)
+            if (m_columns[std::size_t(c)].role == role) ofRole.push_back(c);
+        if (role != ReportCardRole::badge) std::reverse(ofRole.begin(), ofRole.end());
+        order.insert(order.end(), ofRole.begin(), ofRole.end());
+    }
+    for (const int c : order) {
+        if (needed() <= available) break;
+        shown[std::size_t(c)] = false;
+    }
+    // What is left beyond the needs goes back in proportion to what each
+    // column gave up.
+    qreal slack = 0;
+    for (int c = 0; c < count; ++c)
+        if (shown[std::size_t(c)]) slack += std::max<qreal>(widths[std::size_t(c)] - needs[std::size_t(c)], 0);
+    const qreal spare = std::max<qreal>(available - needed(), 0);
+    const qreal part = slack > 0 ? std::min<qreal>(1, spare / slack) : 0;
+    for (int c = 0; c < count; ++c) {
+        const auto i = std::size_t(c);
+        widths[i] = shown[i] ? std::floor(needs[i] + std::max<qreal>(widths[i] - needs[i], 0) * part) : 0;
+    }
+    return widths;
+}
+
 void ReportTableScreenBase::applyWidths() {
+    if (m_fitting) return;
+    m_fitting = true;
     m_table->setColumnWidth(0, kNumberColumn);
-    for (int c = 0; c < m_colWidths.size(); ++c) m_table->setColumnWidth(c + 1, int(std::lround(m_colWidths[c])));
+    const std::vector<qreal> widths = m_userSized || m_narrow
+                                          ? std::vector<qreal>(m_colWidths.begin(), m_colWidths.end())
+                                          : fittedWidths(m_table->viewport()->width());
+    for (int c = 0; c < int(widths.size()); ++c) {
+        const bool hide = widths[std::size_t(c)] <= 0;
+        if (m_table->isColumnHidden(c + 1) != hide) m_table->setColumnHidden(c + 1, hide);
+        if (!hide) m_table->setColumnWidth(c + 1, int(std::lround(widths[std::size_t(c)])));
+    }
     m_header->update();
+    m_fitting = false;
 }
 
 void ReportTableScreenBase::placeContent() {
@@ -897,6 +967,12 @@ void ReportTableScreenBase::flipDirection() {
 
 void ReportTableScreenBase::resizeColumn(int column, qreal dx) {
     if (column < 0 || column >= m_colWidths.size()) return;
+    if (!m_userSized) {
+        // The drag starts from the widths shown; a column left out comes back.
+        for (int c = 0; c < m_colWidths.size(); ++c)
+            if (columnShown(c)) m_colWidths[c] = m_table->columnWidth(c + 1);
+        m_userSized = true;
+    }
     // The limits hold from the first drag on; starting widths are the report's.
     m_colWidths[column] = std::clamp(m_colWidths[column] - dx, kMinWidth, kMaxWidth);
     applyWidths();
@@ -935,6 +1011,8 @@ bool ReportTableScreenBase::eventFilter(QObject* watched, QEvent* event) {
     if (m_table && (watched == m_table || watched == m_table->viewport())) view = m_table;
     if (m_cards && (watched == m_cards || watched == m_cards->viewport())) view = m_cards;
     if (!view) return QWidget::eventFilter(watched, event);
+    // The columns fit the room the table has, which its scroll bars change.
+    if (view == m_table && watched == m_table->viewport() && event->type() == QEvent::Resize) applyWidths();
     if (watched == view->viewport()) {
         // The whole row follows the pointer, not one cell.
         int hovered = m_hovered;
@@ -958,7 +1036,10 @@ bool ReportTableScreenBase::eventFilter(QObject* watched, QEvent* event) {
 
 void ReportTableScreenBase::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (LedgerUi::isPhoneWidth(this) != m_narrow) placeContent();
+    if (LedgerUi::isPhoneWidth(this) != m_narrow) {
+        placeContent();
+        applyWidths();
+    }
 }
 
 #include "moc_ReportTableScreen.cpp"

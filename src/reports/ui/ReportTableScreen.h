@@ -129,6 +129,9 @@ class ReportTableScreenBase : public QWidget {
     const std::vector<int>& visibleIndices() const { return m_visible; }
     // The columns' widths added up, with the number column.
     qreal tableWidth() const;
+    // Whether the wide table shows a column: one the window has no room for
+    // is left out, the least important first (see fittedWidths).
+    bool columnShown(int column) const;
     bool narrow() const { return m_narrow; }
 
     // What the user does.
@@ -213,6 +216,15 @@ class ReportTableScreenBase : public QWidget {
     void updateCounts();
     void rebuildSortMenu();
     void applyWidths();
+    // Until a column is dragged, the columns fit the room the table has, as
+    // the lists' tables share their width: when the starting widths do not
+    // fit, each column gives up the room its cells and label do not need
+    // (never more), and while even that is too wide the least important
+    // columns are left out (0), by the card's ranking: secondary ones from
+    // the last, then badges, then primary ones; never the title.
+    std::vector<qreal> fittedWidths(qreal available);
+    // What each column's label and widest cell need, at most its starting width.
+    const std::vector<qreal>& contentNeeds();
     const std::vector<ReportSortKey>& keysOf(int column);
     const std::vector<QString>& searchKeys();
 
@@ -228,6 +240,9 @@ class ReportTableScreenBase : public QWidget {
     int m_sortCol = 0;
     bool m_asc = true;
     QList<qreal> m_colWidths;
+    // A column was dragged: the widths are the user's, the table may scroll.
+    bool m_userSized = false;
+    bool m_fitting = false;
     std::vector<int> m_visible;
     bool m_narrow = false;
     int m_redraws = 0;
@@ -236,6 +251,7 @@ class ReportTableScreenBase : public QWidget {
     // Worked out once per configuration, when first needed.
     std::vector<std::optional<std::vector<ReportSortKey>>> m_keys;
     std::optional<std::vector<QString>> m_searchKeys;
+    std::optional<std::vector<qreal>> m_needs;
 
     QWidget* m_bar = nullptr;
     QAbstractButton* m_print = nullptr;

@@ -82,8 +82,10 @@ QWidget* TaxPage::_stats(const VatReport& report) const {
         wrap->addWidget(new LedgerStat(QStringLiteral("مالیات حقوق کسرشده"),
                                        ReportUi::moneyBare(report.payrollWithheld()), unit, kTaxPayrollIcon,
                                        amberTone()));
+    // Counted in invoices: a card with a unit takes a full share of its row,
+    // and its label whole.
     wrap->addWidget(new LedgerStat(QStringLiteral("فاکتورهای دارای مالیات"),
-                                   AmountText::formatNumber(totals.count()), QString(), kTaxSaleIcon,
+                                   AmountText::formatNumber(totals.count()), QStringLiteral("فاکتور"), kTaxSaleIcon,
                                    tones().accent()));
     return box;
 }

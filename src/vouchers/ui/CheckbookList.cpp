@@ -94,9 +94,13 @@ _CheckCard::_CheckCard(const Json& row, const QString& statusLine, std::function
     auto* middle = new QVBoxLayout;
     auto* head = new QHBoxLayout;
     const QString person = anyTextOf(row, "personName");
-    TextBlock* name = TextBuilders::text(person.isEmpty() ? QStringLiteral("(بدون نام)") : person, 15, QFont::Bold, 1);
+    // At a phone's width the name takes a line of its own, above the badges:
+    // beside them both were cut to a few letters.
+    TextBlock* name =
+        TextBuilders::text(person.isEmpty() ? QStringLiteral("(بدون نام)") : person, 15, QFont::Bold, phone ? 2 : 1);
     name->setObjectName(QStringLiteral("name"));
-    head->addWidget(name);
+    if (phone) middle->addWidget(name);
+    else head->addWidget(name);
     head->addWidget(new LedgerBadge(CheckEngine::statusLabel(status), statusIcon(status), checkStatusTone(status)));
     if (status == QLatin1String("pending")) {
         if (const std::optional<int> days = checkDaysToDue(row)) {
@@ -112,9 +116,9 @@ _CheckCard::_CheckCard(const Json& row, const QString& statusLine, std::function
     QStringList info{QStringLiteral("چک ") + anyTextOf(row, "id")};
     if (!anyTextOf(row, "bank").isEmpty()) info << anyTextOf(row, "bank");
     info << QStringLiteral("سررسید ") + anyTextOf(row, "date");
-    middle->addWidget(TextBuilders::mutedText(info.join(QStringLiteral("   •   ")), 12, 1));
+    middle->addWidget(TextBuilders::mutedText(info.join(QStringLiteral("   •   ")), 12, phone ? 2 : 1));
     if (!statusLine.isEmpty()) {
-        TextBlock* state = TextBuilders::text(statusLine, 12, QFont::DemiBold, 1);
+        TextBlock* state = TextBuilders::text(statusLine, 12, QFont::DemiBold, phone ? 2 : 1);
         state->setObjectName(QStringLiteral("statusLine"));
         state->setColor(checkStatusTone(status));
         middle->addWidget(state);

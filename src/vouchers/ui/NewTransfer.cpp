@@ -651,9 +651,16 @@ QCoro::Task<void> NewTransfer::_saveVoucher() {
         co_return;
     }
     m_baseline = comparableFields();
+    // What was saved: the direction and kind, the amount and the person.
+    const bool rc = receipt(m_type);
+    const QString saved = (rc ? QStringLiteral("دریافت ") : QStringLiteral("پرداخت ")) +
+                          Vouchers::kindName(m_voucherType) + QLatin1Char(' ') +
+                          AmountText::localizeFigure(AmountText::formatWhole(_amount())) + QLatin1Char(' ') +
+                          Database::moneyUnitName(m_moneyUnit) + (rc ? QStringLiteral(" از ") : QStringLiteral(" به ")) +
+                          fields.personName;
     QWidget* host = parentWidget();
     close();
-    VouchersUi::toast(host ? host : this, Vouchers::kindName(m_voucherType), false,
+    VouchersUi::toast(host ? host : this, saved, false,
                       editing ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"));
 }
 

@@ -369,6 +369,7 @@ void NewproductTest::theFormShowsItsTextsWhole_data() {
     QTest::addColumn<int>("width");
     QTest::newRow("1280") << 1280;
     QTest::newRow("1024") << 1024;
+    QTest::newRow("420") << 420;
 }
 
 // The money units of the prices whole, and the save key's chip on the save
@@ -384,6 +385,18 @@ void NewproductTest::theFormShowsItsTextsWhole() {
         QVERIFY(!unit->selectedLabel().isEmpty());
         QCOMPARE(unit->shownLabel(), unit->selectedLabel());
     }
+    // Each price's name and amount whole in its field.
+    const QList<QLineEdit*> amounts = page->findChildren<QLineEdit*>("priceAmount");
+    QVERIFY(!amounts.isEmpty());
+    typeText(amounts.first(), QStringLiteral("۱۲۵۰۰۰۰۰"));
+    QCoreApplication::processEvents();
+    for (const char* name : {"priceName", "priceAmount"})
+        for (QLineEdit* field : page->findChildren<QLineEdit*>(QString::fromLatin1(name))) {
+            if (!field->isVisible() || field->text().isEmpty()) continue;
+            // The frame and the text's margins take about 16 pixels.
+            const int needed = field->fontMetrics().horizontalAdvance(field->text()) + 16;
+            QVERIFY2(field->width() >= needed, qPrintable(QStringLiteral("«%1» in %2 of %3").arg(field->text()).arg(field->width()).arg(needed)));
+        }
     QWidget* save = page->findChild<QWidget*>("saveButton");
     QVERIFY(save);
     int chips = 0;
@@ -392,7 +405,8 @@ void NewproductTest::theFormShowsItsTextsWhole() {
             ++chips;
             QVERIFY2(save->isAncestorOf(hint), "the Ctrl+S chip stands apart from the save button");
         }
-    QCOMPARE(chips, 1);
+    // A phone has no keyboard shortcut chip.
+    QCOMPARE(chips, width < 600 ? 0 : 1);
 }
 
 QTEST_MAIN(NewproductTest)
