@@ -2,7 +2,8 @@
 // their workspaces, saving over an invoice another computer changed
 // meanwhile: taking the other version keeps the workspace and the editor's
 // tab, and the editor shows the other version (the sale invoice its stock
-// too); the next save writes without asking.
+// too); the next save writes without asking. An invoice removed there and
+// given up here leaves, and the sale invoice's edits take no stock with it.
 #include "../accounting/AccEditorPages.h"
 #include "../accounting/WorkspaceTestKit.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
@@ -53,12 +54,13 @@ class StaleInvoiceEditorsTest : public QObject {
 
     void takingTheOtherVersionShowsItInTheSameTab_data();
     void takingTheOtherVersionShowsItInTheSameTab();
+    void takingTheRemovalPutsTheSaleInvoicesStockBack();
 
   private:
     PersonsPages books;
 
     // Saves with Ctrl+S, as typed in the editor; the stale question gets `answer`.
-    static bool saveAnswering(InvoiceEditorPage* editor, const char* answer) {
+    static bool saveAnswering(QPointer<InvoiceEditorPage> editor, const char* answer) {
         QSignalSpy answered(editor, &InvoiceEditorPage::saveAnswered);
         WorkspaceTestKit::press(Qt::Key_S, Qt::ControlModifier);
         if (answer) {
@@ -66,7 +68,7 @@ class StaleInvoiceEditorsTest : public QObject {
             staleAnswer(answer)->click();
         }
         if (!answered.wait(10000) && answered.isEmpty()) return false;
-        settleStock(editor->controller());
+        if (editor) settleStock(editor->controller());
         QCoreApplication::processEvents();
         return answered.takeFirst().at(0).toBool();
     }
@@ -144,6 +146,42 @@ void StaleInvoiceEditorsTest::takingTheOtherVersionShowsItInTheSameTab() {
     QVERIFY(saveAnswering(editor, nullptr));
     QCOMPARE(JsonFields::anyTextOf(storedOf(listKey)[0], "BuyerPhone"), QStringLiteral("09127654321"));
     QVERIFY(books.nav->top() == page.data());
+}
+
+void StaleInvoiceEditorsTest::takingTheRemovalPutsTheSaleInvoicesStockBack() {
+    const QString mode = QStringLiteral("AccSell");
+    const QString listKey = QStringLiteral("AccSellFactorsList");
+    const QString tag = QStringLiteral("SEL_R");
+    QVERIFY(await(Database::sellCTRL().write(listKey, Json::array({staleRecord(tag, mode)}))).isStored());
+    auto* workspace = new _BuySellFactorsListState(AccBuySellFactorsList{mode});
+    books.nav->push(workspace);
+    QCoreApplication::processEvents();
+    workspace->_openEditTab(storedOf(listKey)[0]);
+    QPointer<InvoiceEditorPage> editor = workspace->editorAt(0);
+    QVERIFY(editor);
+    await(editor->whenOpen());
+    QCoreApplication::processEvents();
+    const Json stockBefore = product("P1")["Stock"];
+
+    // This computer: a row that takes stock, written as it is typed.
+    fillRow(static_cast<AccBuySellTableState*>(editor.data()), 0, "P1", QStringLiteral("3"),
+            QStringLiteral("1000"));
+    QCOMPARE(entriesOf("P1", tag).size(), std::size_t(1));
+    QVERIFY(product("P1")["Stock"] != stockBefore);
+
+    // The other computer removes the invoice.
+    QVERIFY(await(Database::sellCTRL().write(listKey, Json::array())).isStored());
+
+    QVERIFY(!saveAnswering(editor, "takeTheirs"));
+    // The edits' stock is back before the editor goes, and its closing keeps it so.
+    QCOMPARE(entriesOf("P1", tag).size(), std::size_t(0));
+    QCOMPARE(product("P1")["Stock"], stockBefore);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settleClosings();
+    QCOMPARE(entriesOf("P1", tag).size(), std::size_t(0));
+    QCOMPARE(product("P1")["Stock"], stockBefore);
+    // Nothing of mine was written.
+    QCOMPARE(storedOf(listKey), Json::array());
 }
 
 QTEST_MAIN(StaleInvoiceEditorsTest)

@@ -121,14 +121,33 @@ QCoro::Task<bool> InvoiceEditorPage::settleStale(std::optional<Json> live) {
             co_await std::move(showing);
         }
         break;
-    case OpenedRecord::Step::drop:
-        // Removed there and given up here: nothing is left to show.
+    case OpenedRecord::Step::drop: {
+        // Removed there and given up here: nothing is left to show, and the
+        // stock the edits moved leaves with the invoice. Marked clean, the
+        // closing would not put it back.
+        QCoro::Task<bool> puttingBack = putStockBack(std::nullopt);
+        const bool putBack = co_await std::move(puttingBack);
+        if (!putBack || !self || !_ctrl) co_return false;
         _ctrl->markClean();
         if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
         break;
+    }
     case OpenedRecord::Step::cancel: break;
     }
     co_return false;
+}
+
+QCoro::Task<bool> InvoiceEditorPage::putStockBack(std::optional<Json> stored) {
+    QPointer<InvoiceEditorPage> self(this);
+    QPointer<InvoiceController> ctrl = _ctrl;
+    if (!ctrl) co_return false;
+    if (!accounting()) co_return true;
+    // The edits' own writes land first, or one would come after the put-back.
+    while (ctrl && ctrl->pendingStockWrites() > 0)
+        co_await qCoro(ctrl.data(), &InvoiceController::stockWriteDone);
+    if (!self || !ctrl) co_return false;
+    co_await InvoiceController::reconcileFactorExchanges(std::move(stored), ctrl->tag, m_in.mode);
+    co_return !self.isNull() && !ctrl.isNull();
 }
 
 QCoro::Task<void> InvoiceEditorPage::showStoredVersion(Json live) {
@@ -136,15 +155,9 @@ QCoro::Task<void> InvoiceEditorPage::showStoredVersion(Json live) {
     QPointer<InvoiceController> ctrl = _ctrl;
     const QString mode = m_in.mode;
     if (!ctrl) co_return;
-    if (accounting()) {
-        // The stock the edits moved goes back to the invoice as stored,
-        // once their own writes have landed.
-        while (ctrl && ctrl->pendingStockWrites() > 0)
-            co_await qCoro(ctrl.data(), &InvoiceController::stockWriteDone);
-        if (!ctrl) co_return;
-        co_await InvoiceController::reconcileFactorExchanges(live, ctrl->tag, mode);
-        if (!self || !ctrl) co_return;
-    }
+    QCoro::Task<bool> puttingBack = putStockBack(live);
+    const bool putBack = co_await std::move(puttingBack);
+    if (!putBack || !self || !ctrl) co_return;
     // The tab's copy of the record becomes theirs too.
     *m_in.data = std::move(live);
     co_await ctrl->initFromData(*m_in.data, true, mode, accounting());

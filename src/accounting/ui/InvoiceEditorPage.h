@@ -199,6 +199,10 @@ class InvoiceEditorPage : public QWidget, public AccInvoicePhoneMembers, private
     // (`live` is the stored one now): true when it writes. Taking theirs
     // writes nothing and this editor shows theirs; a removed one taken leaves.
     QCoro::Task<bool> settleStale(std::optional<Json> live);
+    // Where the editor moves stock as rows are edited: the products' entries
+    // of this invoice brought back to `stored` (none when it was removed),
+    // after the edits' own writes. False when the editor went meanwhile.
+    QCoro::Task<bool> putStockBack(std::optional<Json> stored);
     // The controller filled again from the stored invoice, its stock moved
     // back to it where the editor moves stock, and both faces showing it.
     QCoro::Task<void> showStoredVersion(Json live);
