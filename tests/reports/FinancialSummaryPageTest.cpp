@@ -529,7 +529,7 @@ void FinancialSummaryPageTest::theDocumentsBlocks() {
         QStringLiteral("table: ردیف|نام|مانده (0.8,5,2.6)"),
         QStringLiteral("row: 1 [normal] | علی [normal] | 3,000 [positive n]"),
         QStringLiteral("total:  [normal] | جمع [normal] | 3,000 [positive n]"),
-        QStringLiteral("title: بستانکاران | به آنها بدهکاریم"),
+        QStringLiteral("title: بستانکاران | به آن‌ها بدهکاریم"),
         QStringLiteral("table: ردیف|نام|مانده (0.8,5,2.6)"),
         QStringLiteral("row: 1 [normal] | رضا [normal] | 1,000 [negative n]"),
         QStringLiteral("total:  [normal] | جمع [normal] | 1,000 [negative n]"),

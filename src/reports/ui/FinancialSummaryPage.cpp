@@ -440,7 +440,7 @@ QWidget* FinancialSummaryPage::_partyLists() const {
         fspPartyBox(QStringLiteral("بدهکاران (به ما بدهکارند)"), position.debtors(), kPositive());
     debtors->setObjectName(QStringLiteral("debtors"));
     QWidget* creditors =
-        fspPartyBox(QStringLiteral("بستانکاران (به آنها بدهکاریم)"), position.creditors(), kNegative());
+        fspPartyBox(QStringLiteral("بستانکاران (به آن‌ها بدهکاریم)"), position.creditors(), kNegative());
     creditors->setObjectName(QStringLiteral("creditors"));
     row->addWidget(debtors, 1, Qt::AlignTop);
     row->addWidget(creditors, 1, Qt::AlignTop);

@@ -262,7 +262,7 @@ PdfBlocks financialSummaryPdfBlocks(const FinancialPosition& position, const Pro
         blocks.push_back(rpbParties(position.debtors(), PdfTone::positive));
     }
     if (!position.creditors().empty()) {
-        blocks.push_back(rpbSection(QStringLiteral("بستانکاران"), QStringLiteral("به آنها بدهکاریم")));
+        blocks.push_back(rpbSection(QStringLiteral("بستانکاران"), QStringLiteral("به آن‌ها بدهکاریم")));
         blocks.push_back(rpbParties(position.creditors(), PdfTone::negative));
     }
 
