@@ -1,6 +1,7 @@
 // The accounting invoice editor below 600 pixels: the narrow layout over the
 // editor's own controller and cells, and a window resized across the
 // threshold both ways keeping every edit, open sheet and the totals bar.
+#include "inventory/WarehouseService.h"
 #include "AccEditorPages.h"
 #include "narrow/FactorPhoneLayout.h"
 #include "narrow/PhoneSheet.h"
@@ -132,6 +133,11 @@ class AccEditorNarrowTest : public QObject {
         QVERIFY(card);
         QCOMPARE(card->findChild<PhoneCard*>()->tone().has_value(), warned);
         QCOMPARE(labelText(card, "phoneRowStock"), warned ? QStringLiteral("اتمام موجودی") : QStringLiteral("<none>"));
+        // Without a warning the card names the row's warehouse, never its code.
+        if (!warned) {
+            QVERIFY(editor->phoneRowHasWarehouse(0));
+            QCOMPARE(labelText(card, "phoneRowWarehouse"), WarehouseService::centralName());
+        }
     }
 
     // A swipe that deletes a row also takes its stock movement off the product.

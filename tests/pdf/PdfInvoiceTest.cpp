@@ -269,7 +269,8 @@ TEST_F(PdfInvoiceTest, DateFromTheRecordElseTheClockAndTheRowNote) {
     EXPECT_TRUE(hasText(doc, QStringLiteral("ساعت: 09:30:05")));
     EXPECT_TRUE(hasText(doc, QStringLiteral("مهره - سفید")));
     EXPECT_TRUE(hasText(doc, QStringLiteral("1.5")));
-    EXPECT_TRUE(hasText(doc, QStringLiteral("2.0")));
+    EXPECT_TRUE(hasText(doc, QStringLiteral("2")));
+    EXPECT_FALSE(hasText(doc, QStringLiteral("2.0")));
 
     const qint64 created = QDateTime(QDate(2024, 3, 20), QTime(17, 4, 0)).toMSecsSinceEpoch();
     doc = S(inputsOf(*c, Json{{"CreateDate", created}})).buildDocument();
@@ -278,7 +279,7 @@ TEST_F(PdfInvoiceTest, DateFromTheRecordElseTheClockAndTheRowNote) {
 }
 
 TEST_F(PdfInvoiceTest, QuantityTexts) {
-    const std::pair<double, const char*> cases[] = {{2, "2.0"}, {1.5, "1.5"}, {0, "0.0"}, {0.1, "0.1"}, {1250, "1250.0"}};
+    const std::pair<double, const char*> cases[] = {{2, "2"}, {1.5, "1.5"}, {0, "0"}, {0.1, "0.1"}, {1250, "1250"}, {3, "3"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(S::quantityText(value), QString::fromLatin1(text));
 }
 

@@ -456,7 +456,7 @@ void NewTransferTest::theAmountKeepsItsFifteenDigitsExactly() {
     QCOMPARE(page->field(QStringLiteral("amount"))->text(), top);
     QCOMPARE(AccountConfig::balanceFigure(
                  AccountConfig::accountBalance(*AccountConfig::findAccountByTag(QStringLiteral("CSH_B")))),
-             top);
+             AmountText::localizeFigure(top));
 }
 
 QTEST_MAIN(NewTransferTest)

@@ -277,7 +277,7 @@ QCoro::Task<bool> FactoryResetDialog::_performReset(QWidget* context) {
         barRef->setRange(0, 1000);
         barRef->setValue(int(std::lround(std::clamp(p.fraction, 0.0, 1.0) * 1000)));
         messageRef->setText(p.message);
-        percentRef->setText(AmountText::localizeDigits(QString::number(p.percent())) + QStringLiteral("٪"));
+        percentRef->setText(AmountText::percentShown(QString::number(p.percent())));
         percentRef->show();
     };
 

@@ -583,11 +583,11 @@ QWidget* CostMethodList::adjustPill(double percent) {
     QColor colour = cmlMuted();
     if (percent > 0) {
         caption = QStringLiteral("افزوده کلی");
-        value = QStringLiteral("+") + AmountText::formatShown(percent) + QStringLiteral("٪");
+        value = AmountText::percentShown(QStringLiteral("+") + AmountText::formatNumber(percent));
         colour = tones.inflow();
     } else if (percent < 0) {
         caption = QStringLiteral("کاهش کلی");
-        value = AmountText::formatShown(percent) + QStringLiteral("٪");
+        value = AmountText::percentShown(AmountText::formatNumber(percent));
         colour = tones.outflow();
     }
     auto* pill = new QFrame;

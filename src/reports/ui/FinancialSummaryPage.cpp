@@ -463,7 +463,7 @@ QWidget* FinancialSummaryPage::_performanceCard() const {
     rows->addWidget(new StatementParts::RuleLine);
     const QString margin = report.netMargin()
                                ? QStringLiteral("حاشیه سود ") +
-                                     AmountText::localizeFigure(ReportPdfBlocks::_percent(report.netMargin()))
+                                     ReportPdfBlocks::_percent(report.netMargin())
                                : QString();
     ReportLine* result = fspLine(
         profit ? QStringLiteral("سود خالص دوره") : QStringLiteral("زیان خالص دوره"), std::fabs(netProfit),
