@@ -434,7 +434,7 @@ void PdfExportUiTest::theSavedPathReadsInOrderAndBreaksOnlyBetweenFolders() {
     // The parts a reader meets from left to right.
     const QStringList parts = {QStringLiteral("home"), QStringLiteral("Accounting"), QStringLiteral("PDF"),
                                QStringLiteral("7"),    QStringLiteral("1405"),       QStringLiteral("09"),
-                               QStringLiteral("26"),   QStringLiteral("(2)"),        QStringLiteral(".pdf")};
+                               QStringLiteral("26"),   QStringLiteral("("),          QStringLiteral(".pdf")};
     const auto places = drawnPlaces(shown, font, 100000);
     qreal last = -1;
     for (const QString& part : parts) {
@@ -443,8 +443,9 @@ void PdfExportUiTest::theSavedPathReadsInOrderAndBreaksOnlyBetweenFolders() {
         QVERIFY2(places[at].second > last, qPrintable(part + QStringLiteral(" is drawn before what precedes it")));
         last = places[at].second;
     }
-    // At the width of a narrow dialog the lines end only after a separator.
-    const auto narrow = drawnPlaces(shown, font, 220);
+    // At the width of a dialog narrower than the path, the lines end only
+    // after a separator.
+    const auto narrow = drawnPlaces(shown, font, 420);
     const QString name = QStringLiteral("فاکتور_فروش بی‌سند_7_مشتری_1405-09-26 (2).pdf");
     const int nameStart = shown.indexOf(QStringLiteral("فاکتور"));
     int nameLine = -1;

@@ -319,7 +319,7 @@ void ProfitLossPageTest::aProductWithoutRevenueHasNoMargin() {
           Json::array({plGood(QStringLiteral("هدیه"), 2, 0), plGood(QStringLiteral("پیچ"), 4, 80)}));
     ProfitLossPage* page = open();
     QCOMPARE(plTexts(page, QStringLiteral("productMargin")),
-             (QStringList{QStringLiteral("۵۰٪"), QStringLiteral("—")}));
+             (QStringList{QStringLiteral("\u200E۵۰٪"), QStringLiteral("—")}));
     const QStringList rows = StatementBlocks::starting(plBlocks(page), QStringLiteral("row: "));
     QCOMPARE(rows.size(), 2);
     QVERIFY2(rows[1].endsWith(QStringLiteral("| -20 [negative b n] | — [normal n]")), qPrintable(rows[1]));

@@ -642,7 +642,7 @@ void TaxPageTest::theStatementsBlocksInOrder() {
         QStringLiteral("r|1404/05/01:normal:n, ") + label(VatDocKind::sale) +
             QStringLiteral(":normal, 5:normal:n, علی:normal, 5,000,000:normal:n, \u200E۱۰٪:normal:n, 500,000:normal:b:n"),
         QStringLiteral("r|1404/04/20:normal:n, ") + label(VatDocKind::purchase) +
-            QStringLiteral(":normal, 7:normal:n, پخش:normal, 2,000,000:normal:n, 9.5٪:normal:n, 200,000:normal:b:n"),
+            QStringLiteral(":normal, 7:normal:n, پخش:normal, 2,000,000:normal:n, \u200E۹٫۵٪:normal:n, 200,000:normal:b:n"),
         // The total is the period's net, not the column's sum.
         QStringLiteral("t|جمع:normal:b, :normal, :normal, :normal, :normal, :normal, 270,000:normal:b:n"),
         QStringLiteral("T|پرداخت به سازمان امور مالیاتی|∅"),

@@ -3,6 +3,8 @@
 // follows the account and the amount, and a save that cannot start twice.
 #include "vouchers/ui/NewTransfer.h"
 
+#include "core/AmountText.h"
+
 #include "../accounts/AccountScreens.h"
 #include "accounts/ui/AccountSearchMenu.h"
 #include "invoice/ui/PersonSearchField.h"
