@@ -367,8 +367,7 @@ QCoro::Task<bool> AccountConfig::confirmSandoghOutflow(Outflows outflows, QStrin
 }
 
 QString AccountConfig::balanceFigure(double value) {
-    const QString digits = AmountText::formatWhole(std::fabs(value));
-    return digits != QLatin1String("0") && value < 0 ? QString(QChar(0x2212)) + digits : digits;
+    return AmountText::localizeFigure(AmountText::formatWhole(value));
 }
 
 std::optional<QString> AccountConfig::accountMovementError(const std::optional<Json>& source,

@@ -122,8 +122,8 @@ class AccountConfig {
     // Asks the user about the warnings; the account screens install it.
     using OutflowPrompt = std::function<QCoro::Task<bool>(std::vector<OutflowWarning>)>;
     static OutflowPrompt& outflowPrompt();
-    // A balance as the warning shows it: "−" (U+2212) for a negative value,
-    // then the magnitude rounded to a whole number with separators.
+    // A balance as the screens show it: rounded to a whole number, in Persian
+    // digits with separators, a negative one with its minus on the left.
     static QString balanceFigure(double value);
 
     // The first message that keeps a movement from being made, or nullopt.

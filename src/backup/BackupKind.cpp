@@ -20,7 +20,7 @@ const std::vector<KindNames>& kindNames() {
         {BackupKind::manual, "manual", QStringLiteral("دستی")},
         {BackupKind::automatic, "auto", QStringLiteral("خودکار")},
         {BackupKind::restorePoint, "restore-point", QStringLiteral("نقطه بازگشت")},
-        {BackupKind::preReset, "pre-reset", QStringLiteral("پیش از پاکسازی")},
+        {BackupKind::preReset, "pre-reset", QStringLiteral("پیش از پاک‌سازی")},
         {BackupKind::preUpdate, "pre-update", QStringLiteral("پیش از به‌روزرسانی")},
         {BackupKind::onExit, "exit", QStringLiteral("هنگام خروج")},
         {BackupKind::preConvert, "pre-convert", QStringLiteral("پیش از انتقال پایگاه داده")},

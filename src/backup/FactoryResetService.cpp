@@ -72,11 +72,11 @@ QCoro::Task<FactoryResetResult> FactoryResetService::resetToFactory(
     const std::vector<BackupService::SectionLabel>& sections = BackupService::sectionLabels();
     const double count = double(sections.size());
     for (std::size_t i = 0; i < sections.size(); ++i)
-        reportReset(onProgress, double(i) / count * 0.32 + 0.58, QStringLiteral("پاکسازی ") + sections[i].label);
+        reportReset(onProgress, double(i) / count * 0.32 + 0.58, QStringLiteral("پاک‌سازی ") + sections[i].label);
     co_await RestoreService::replaceOpenBooks(WholeBooks());
     co_await StorageService::flush();
 
-    reportReset(onProgress, 0.92, QStringLiteral("پاکسازی فایل‌های جانبی"));
+    reportReset(onProgress, 0.92, QStringLiteral("پاک‌سازی فایل‌های جانبی"));
     _deleteLogoFolder();
 
     reportReset(onProgress, 0.95, QStringLiteral("بازگردانی تنظیمات کارخانه"));

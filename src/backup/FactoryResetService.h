@@ -30,8 +30,8 @@ class FactoryResetService {
     // The reset. Refused up front (RestoreFailure) in read-only books or
     // without open books; runs under the backups' one-at-a-time guard.
     // Reports: the backup's own reports with their fractions halved, 0.53
-    // "بررسی سلامت نسخه پشتیبان", 0.58 … 0.9 "پاکسازی " + each section's
-    // label, 0.92 "پاکسازی فایل‌های جانبی", 0.95 "بازگردانی تنظیمات کارخانه",
+    // "بررسی سلامت نسخه پشتیبان", 0.58 … 0.9 "پاک‌سازی " + each section's
+    // label, 0.92 "پاک‌سازی فایل‌های جانبی", 0.95 "بازگردانی تنظیمات کارخانه",
     // 1.0 "انجام شد". Fails with RestoreFailure(unsoundBackupText) when
     // the backup is not sound; passes every other failure on. The caller
     // ends the session after success.

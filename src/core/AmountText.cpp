@@ -107,6 +107,12 @@ QString AmountText::localizeFigure(const QString& text, const QString& language)
     return out;
 }
 
+QString AmountText::percentShown(const QString& figure) {
+    QString out = localizeFigure(figure);
+    if (!out.startsWith(QChar(leftToRightMark))) out.prepend(QChar(leftToRightMark));
+    return out + QStringLiteral("٪");
+}
+
 QString AmountText::stripCommas(const QString& text) {
     QString out = text;
     out.remove(QLatin1Char(','));

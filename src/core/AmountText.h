@@ -26,6 +26,12 @@ public:
     // an identifier, which is not a figure and is never localised).
     static QString localizeFigure(const QString& text, const QString& language = QStringLiteral("Persian"));
 
+    // A percentage as every screen and document shows it: the figure
+    // (localizeFigure) followed by "٪", held together left to right by a
+    // left-to-right mark, so that a sentence before it cannot move the sign
+    // to the digits' other side.
+    static QString percentShown(const QString& figure);
+
     // Display form: integers as they are, other numbers with two decimals less
     // their trailing zeros, thousands separated by commas.
     static QString formatNumber(const Json& value);

@@ -339,7 +339,7 @@ void InvoiceController::adoptVatFrom(const Json& record) {
     if (rate != record.end() && rate->is_number()) vatRate = rate->get<double>();
 }
 
-QString InvoiceController::vatRateLabel(double rate) { return AmountText::formatNumber(rate) + QStringLiteral("٪"); }
+QString InvoiceController::vatRateLabel(double rate) { return AmountText::percentShown(AmountText::formatNumber(rate)); }
 
 namespace {
 Json expenceEntry(const QString& name, const QString& tag, double amount) {

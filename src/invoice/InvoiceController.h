@@ -163,6 +163,8 @@ public:
 
     // --- Stock movements ---
     QString rowWarehouse(const InvoiceItem& row) const;
+    // That warehouse's name as the screens show it.
+    QString rowWarehouseName(const InvoiceItem& row) const;
     void setWarehouse(const QString& tag);
     void setRowWarehouse(int index, const QString& tag);
     QCoro::Task<std::optional<StockCheckResult>> syncStockExchange(int index);

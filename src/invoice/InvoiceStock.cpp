@@ -52,6 +52,10 @@ QString InvoiceController::rowWarehouse(const InvoiceItem& row) const {
     return warehouse.isEmpty() ? QString::fromLatin1(WarehouseService::centralTag) : warehouse;
 }
 
+QString InvoiceController::rowWarehouseName(const InvoiceItem& row) const {
+    return WarehouseService::warehouseName(warehouseJson(rowWarehouse(row)));
+}
+
 void InvoiceController::setWarehouse(const QString& tagText) {
     const QString normalized = WarehouseService::normalizeWarehouseTag(warehouseJson(tagText));
     if (normalized == warehouse) return;

@@ -110,7 +110,7 @@ PhoneSwipeCard* FactorPhoneLayout::_phoneItemCard(int index) {
                               PhoneElements::_style(11, 500), *tone, QStringLiteral("phoneRowStock")));
         end->addLayout(warn);
     } else if (m_host.phoneRowHasWarehouse(index)) {
-        end->addWidget(label(row.warehouse.isEmpty() ? ctrl->rowWarehouse(row) : row.warehouse,
+        end->addWidget(label(ctrl->rowWarehouseName(row),
                              PhoneElements::_style(11, 400), PhoneElements::mutedText(),
                              QStringLiteral("phoneRowWarehouse")));
     }
@@ -369,9 +369,9 @@ QWidget* FactorPhoneLayout::buildPhoneTotalsBar() {
             row->setContentsMargins(0, 0, 0, 0);
             row->addWidget(label(r.label, PhoneElements::_style(12, 400), PhoneElements::mutedText()), 1);
             QString sign;
-            if (r.sign < 0 && !isZero(r.amount)) sign = QStringLiteral("−");
+            if (r.sign < 0 && !isZero(r.amount)) sign = QStringLiteral("-");
             else if (r.sign > 0 && r.amount > 0) sign = QStringLiteral("+");
-            else if (r.amount < 0) sign = QStringLiteral("−");
+            else if (r.amount < 0) sign = QStringLiteral("-");
             auto* figure = label(AmountText::formatNumber(std::abs(r.amount)), PhoneElements::_figureFont(13),
                                  theme.text(), QStringLiteral("figure"));
             figure->setProperty("sign", sign);

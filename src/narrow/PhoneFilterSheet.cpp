@@ -139,7 +139,7 @@ void PhoneFilterSheet::redraw() {
         }
         column->addWidget(wrap);
     };
-    section(QStringLiteral("مرتبسازی"), m_layout.host().phoneSortChoices(), "sortChoices");
+    section(QStringLiteral("مرتب‌سازی"), m_layout.host().phoneSortChoices(), "sortChoices");
     column->addSpacing(8);
     section(QStringLiteral("بازه زمانی"), m_layout.host().phoneRangeChoices(), "rangeChoices");
     column->addStretch(1);

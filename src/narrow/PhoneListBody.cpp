@@ -189,7 +189,7 @@ PhoneListBody::PhoneListBody(FactorListPhoneLayout& layout) : m_layout(layout) {
     });
     searchRow->addWidget(m_search, 1);
 
-    m_filter = glyphTool(Glyphs::tune, accent, QStringLiteral("مرتبسازی و بازه زمانی"), 22);
+    m_filter = glyphTool(Glyphs::tune, accent, QStringLiteral("مرتب‌سازی و بازه زمانی"), 22);
     m_filter->setObjectName(QStringLiteral("phoneFilter"));
     m_filter->setAutoRaise(false);
     m_filter->setFixedSize(42, 42);

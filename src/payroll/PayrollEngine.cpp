@@ -76,7 +76,7 @@ Payslip PayrollEngine::computePayslip(const EmployeeProfile& employee, const Pay
                   QStringLiteral("حق اولاد (") + QString::number(employee.children) + QStringLiteral(" فرزند)"),
                   rates.childAllowanceDec() * Decimal::fromInt(employee.children) * factor, false, false);
         const Decimal overtimeFactor = engineDec("1.4");
-        lines.add("overtime", QStringLiteral("اضافهکاری"), hourly * overtimeFactor * decOf(inputs.overtimeHours),
+        lines.add("overtime", QStringLiteral("اضافه‌کاری"), hourly * overtimeFactor * decOf(inputs.overtimeHours),
                   true, true);
         lines.add("holiday", QStringLiteral("جمعه‌کاری و تعطیل‌کاری"),
                   hourly * overtimeFactor * decOf(inputs.holidayHours), true, true);

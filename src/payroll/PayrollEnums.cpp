@@ -14,7 +14,7 @@ QString payrollModeLabel(PayrollMode mode) {
 
 QString payrollModeDescription(PayrollMode mode) {
     return mode == PayrollMode::fixed ? QStringLiteral("یک مبلغ توافقی در ماه، بدون محاسبه")
-                                      : QStringLiteral("حقوق پایه، مزایا، اضافهکاری، بیمه و مالیات");
+                                      : QStringLiteral("حقوق پایه، مزایا، اضافه‌کاری، بیمه و مالیات");
 }
 
 QString payrollRunStatusName(PayrollRunStatus status) {

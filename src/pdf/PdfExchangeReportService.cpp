@@ -275,7 +275,7 @@ class MovesPainter {
         const double updatedAt = JsonFields::numberOf(entry, "updatedAt", 0);
         const QString kind = movesKindLabel(JsonFields::textOf(entry, "mode")) + QStringLiteral(" #") +
                              JsonFields::anyTextOf(entry, "invoiceID");
-        const QString quantity = (outgoing ? QStringLiteral("\u2212") : QStringLiteral("+")) +
+        const QString quantity = (outgoing ? QStringLiteral("-") : QStringLiteral("+")) +
                                  PdfExchangeReportService::fmt(JsonFields::field(entry, "quantity"));
         TableRow row;
         row.fill = broken           ? (m_color ? kMovesBrokenColor : kMovesBrokenGrey)

@@ -653,10 +653,9 @@ QString PdfInvoiceService::voucherSumLabel(const QString& mode) {
 }
 
 QString PdfInvoiceService::quantityText(double quantity) {
-    if (!std::isfinite(quantity)) return QStringLiteral("0.0");
-    QString text = QString::number(quantity, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-    return text;
+    // A whole quantity prints whole ("3", never "3.0"), as the editor shows it.
+    if (!std::isfinite(quantity)) return QStringLiteral("0");
+    return QString::number(quantity, 'f', QLocale::FloatingPointShortest);
 }
 
 std::optional<QByteArray> PdfInvoiceService::readLogo() {

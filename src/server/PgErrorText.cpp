@@ -108,7 +108,7 @@ QString describePgError(std::exception_ptr error, const std::optional<PgSettings
                QStringLiteral(").");
     if (ownText) return text;
     if (text.contains(QLatin1String("does not support SSL")))
-        return QStringLiteral("این سرور اتصال رمزگذاری‌شده (SSL) را پشتیبانی نمی‌کند. اگر سرور در شبکهی داخلی "
+        return QStringLiteral("این سرور اتصال رمزگذاری‌شده (SSL) را پشتیبانی نمی‌کند. اگر سرور در شبکه‌ی داخلی "
                               "است، SSL را خاموش کنید؛ سرور اینترنتی را بدون SSL به کار نبرید.");
     if (noPassword && text.toLower().contains(QLatin1String("password"))) return askPassword;
     if (outOfReach)

@@ -429,7 +429,7 @@ QWidget* Setting::_dangerZone() {
     card->body()->addWidget(_dangerNote(
         Glyphs::checkCircle, tones.inflow(),
         QStringLiteral(
-            "پیش از پاکسازی یک نسخه پشتیبان کامل ساخته می‌شود")));
+            "پیش از پاک‌سازی یک نسخه پشتیبان کامل ساخته می‌شود")));
     card->body()->addWidget(
         _dangerNote(Glyphs::checkCircle, tones.inflow(),
                     QStringLiteral("نسخه‌های پشتیبان قبلی حذف نمی‌شوند")));

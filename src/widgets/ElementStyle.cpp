@@ -28,6 +28,25 @@ QFont ElementStyle::font(qreal pixelSize, std::optional<int> weight) {
     return font;
 }
 
+QString ElementStyle::pathText(const QString& path) {
+    QString out;
+    out.reserve(path.size() * 5 / 4 + 2);
+    out += QChar(0x2066);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        // A left-to-right mark before each run of digits: after a Persian
+        // word the digits would otherwise join its right-to-left run, and a
+        // date would read backwards.
+        if (c.isDigit() && (i == 0 || !path[i - 1].isDigit())) out += QChar(0x200E);
+        // No break inside a name: its spaces do not break; after a
+        // separator a line may.
+        out += c == QLatin1Char(' ') ? QChar(0x00A0) : c;
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\')) out += QChar(0x200B);
+    }
+    out += QChar(0x2069);
+    return out;
+}
+
 QFont ElementStyle::identifierFont(const QFont& base) {
     AppFonts::load();
     QFont font = base;

@@ -28,6 +28,11 @@ public:
     static QString isolatedLtr(const QString& identifier) {
         return QChar(0x2066) + identifier + QChar(0x2069);
     }
+    // A file path as one left-to-right run, as it is on disk: folders, the
+    // name, its date, a "(2)" and ".pdf" in that order, a Persian phrase of
+    // the name reading right to left inside it. Lines break only after a
+    // folder separator, never inside a name.
+    static QString pathText(const QString& path);
     // The icon font; its glyphs fill a square of `pixelSize`.
     static QFont iconFont(qreal pixelSize, int weight = 400);
     static QString glyph(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }

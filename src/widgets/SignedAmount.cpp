@@ -10,8 +10,6 @@
 
 namespace {
 constexpr qreal kDefaultSize = 14;
-constexpr qreal kIconScale = 1.05;
-constexpr qreal kGapScale = 0.12;
 } // namespace
 
 SignedAmount::SignedAmount(double value, const Style& style, bool showPlus, QWidget* parent)
@@ -49,10 +47,19 @@ QFont SignedAmount::numberFont() const {
     return m_style.font.value_or(font());
 }
 
+QString SignedAmount::signText() const {
+    switch (sign()) {
+    case Sign::minus: return QStringLiteral("-");
+    case Sign::plus: return QStringLiteral("+");
+    case Sign::none: break;
+    }
+    return {};
+}
+
+QString SignedAmount::shownText() const { return signText() + numberText(); }
+
 qreal SignedAmount::contentWidth() const {
-    const qreal number = QFontMetricsF(numberFont()).horizontalAdvance(numberText());
-    if (sign() == Sign::none) return number;
-    return (kIconScale + kGapScale) * textSize() + number;
+    return QFontMetricsF(numberFont()).horizontalAdvance(shownText());
 }
 
 qreal SignedAmount::startX() const {
@@ -62,33 +69,30 @@ qreal SignedAmount::startX() const {
 
 QRectF SignedAmount::iconRect() const {
     if (sign() == Sign::none) return {};
-    const qreal side = kIconScale * textSize();
-    return {startX(), (height() - side) / 2, side, side};
+    const QFontMetricsF metrics(numberFont());
+    return {startX(), (height() - metrics.height()) / 2, metrics.horizontalAdvance(signText()), metrics.height()};
 }
 
 QRectF SignedAmount::numberRect() const {
     const QFontMetricsF metrics(numberFont());
-    const qreal left = sign() == Sign::none ? startX() : iconRect().right() + kGapScale * textSize();
+    const qreal left = sign() == Sign::none ? startX() : iconRect().right();
     return {left, (height() - metrics.height()) / 2, metrics.horizontalAdvance(numberText()),
             metrics.height()};
 }
 
 QSize SignedAmount::sizeHint() const {
     const QFontMetricsF metrics(numberFont());
-    const qreal height = std::max(metrics.height(), kIconScale * textSize());
-    return {int(std::ceil(contentWidth())), int(std::ceil(height))};
+    return {int(std::ceil(contentWidth())), int(std::ceil(metrics.height()))};
 }
 
 void SignedAmount::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = colour();
-    if (sign() != Sign::none)
-        ElementStyle::drawGlyph(painter, iconRect(), sign() == Sign::minus ? kMinusGlyph : kPlusGlyph,
-                                kIconScale * textSize(), ink);
-    const QRectF number = numberRect();
-    ElementStyle::drawRun(painter, number.left(), number.top() + QFontMetricsF(numberFont()).ascent(),
-                          numberText(), numberFont(), ink, Qt::LeftToRight);
+    // The sign is the figures' own "-" or "+", written straight before the
+    // number as every other figure of the program writes it.
+    ElementStyle::drawRun(painter, startX(), (height() - QFontMetricsF(numberFont()).height()) / 2 +
+                                                 QFontMetricsF(numberFont()).ascent(),
+                          shownText(), numberFont(), colour(), Qt::LeftToRight);
 }
 
 void SignedAmount::changeEvent(QEvent* event) {

@@ -1,10 +1,9 @@
-// An amount with its sign as an icon: a minus icon before a negative value, a
-// plus icon before a positive one only when asked, then the thousands-grouped
-// absolute value. The icon and the number always run left to right, whatever
-// the direction around them; the pair stands at the start of the widget.
+// An amount with its sign: "-" before a negative value, "+" before a
+// positive one only when asked, then the thousands-grouped absolute value in
+// Persian digits, as every figure of the program is written. The sign and the
+// number always run left to right, whatever the direction around them; the
+// pair stands at the start of the widget.
 #pragma once
-
-#include "widgets/Glyphs.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,9 +25,6 @@ public:
     using Style = SignedAmountStyle;
     enum class Sign { none, minus, plus };
 
-    static constexpr char32_t kMinusGlyph = Glyphs::remove;
-    static constexpr char32_t kPlusGlyph = Glyphs::add;
-
     explicit SignedAmount(double value, const Style& style = {}, bool showPlus = false,
                           QWidget* parent = nullptr);
 
@@ -36,12 +32,15 @@ public:
     Sign sign() const;
     // The number as shown: grouped, without its sign.
     QString numberText() const;
+    // The sign ("-", "+" or nothing) and the whole figure as drawn.
+    QString signText() const;
+    QString shownText() const;
     QColor colour() const;
     // The text size in logical pixels.
     qreal textSize() const;
     QFont numberFont() const;
 
-    // Where the icon (empty without a sign) and the number stand.
+    // Where the sign (empty without one) and the number stand.
     QRectF iconRect() const;
     QRectF numberRect() const;
 

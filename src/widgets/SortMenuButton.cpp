@@ -10,7 +10,7 @@ _SortMenuButton::_SortMenuButton(const QString& current, std::vector<SortItem> i
                                  std::function<void(QString)> onChoose, QWidget* parent)
     : QToolButton(parent) {
     setObjectName(QStringLiteral("sort"));
-    setToolTip(QStringLiteral("مرتبسازی"));
+    setToolTip(QStringLiteral("مرتب‌سازی"));
     setIcon(ElementStyle::glyphIcon(Glyphs::tune, accent, 22));
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);

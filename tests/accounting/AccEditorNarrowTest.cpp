@@ -1,6 +1,7 @@
 // The accounting invoice editor below 600 pixels: the narrow layout over the
 // editor's own controller and cells, and a window resized across the
 // threshold both ways keeping every edit, open sheet and the totals bar.
+#include "inventory/WarehouseService.h"
 #include "AccEditorPages.h"
 #include "narrow/FactorPhoneLayout.h"
 #include "narrow/PhoneSheet.h"
@@ -132,6 +133,19 @@ class AccEditorNarrowTest : public QObject {
         QVERIFY(card);
         QCOMPARE(card->findChild<PhoneCard*>()->tone().has_value(), warned);
         QCOMPARE(labelText(card, "phoneRowStock"), warned ? QStringLiteral("اتمام موجودی") : QStringLiteral("<none>"));
+    }
+
+    // With a second warehouse a card names the row's warehouse, never its code.
+    void aRowCardNamesItsWarehouse() {
+        await(WarehouseService::saveWarehouse(
+            Json::object({{"Tag", "WH2"}, {"Name", "انبار دوم"}, {"ID", 2}, {"IsActive", true}})));
+        AccBuySellTableState* editor = open("AccBuy");
+        fillRow(editor, 0, "P3", QStringLiteral("2"), QStringLiteral("100"));
+        resizeTo(420);
+        PhoneSwipeCard* card = editor->phoneLayout()->body()->findChild<PhoneSwipeCard*>();
+        QVERIFY(card);
+        QVERIFY(editor->phoneRowHasWarehouse(0));
+        QCOMPARE(labelText(card, "phoneRowWarehouse"), WarehouseService::centralName());
     }
 
     // A swipe that deletes a row also takes its stock movement off the product.

@@ -45,7 +45,7 @@ TEST(InvoiceTotalsTable, LinesFollowDiscountVatExpencesAndSide) {
           {"مبلغ باقیمانده", "3,000"}}},
         {"invoice discount, VAT 9, two expences, paying side", 500, true, 2, false,
          {{"جمع کل", "3,000"}, {"تخفیف کالاها", "0", Control::discount}, {"تخفیف فاکتور", "500"},
-          {"ارزش افزوده 9٪", "225", Control::vat}, {"هزینه‌ها (2)", "300", Control::expences, true},
+          {"ارزش افزوده \u200E۹٪", "225", Control::vat}, {"هزینه‌ها (2)", "300", Control::expences, true},
           {"قیمت نهایی", "3,025"}, {"مبلغ پرداختی", "0"}, {"مبلغ باقیمانده", "3,025"}}},
         {"negative invoice discount still counts", -100, false, 0, true,
          {{"جمع کل", "3,000"}, {"تخفیف کالاها", "0", Control::discount}, {"تخفیف فاکتور", "-100"},

@@ -255,10 +255,11 @@ TEST_F(AccountConfigTest, CashBoxOutflowWarnings) {
     AccountConfig::outflowPrompt() = nullptr;
     EXPECT_FALSE(await(AccountConfig::confirmSandoghOutflow(tooMuch)));
 
-    EXPECT_EQ(AccountConfig::balanceFigure(-50), QString(QChar(0x2212)) + "50");
-    EXPECT_EQ(AccountConfig::balanceFigure(-0.4), "0");
-    EXPECT_EQ(AccountConfig::balanceFigure(1234567.5), "1,234,568");
-    EXPECT_EQ(AccountConfig::balanceFigure(-1e20), QString(QChar(0x2212)) + "100,000,000,000,000,000,000");
+    // The screens' one figure form: Persian digits, a minus held on the left.
+    EXPECT_EQ(AccountConfig::balanceFigure(-50), QStringLiteral("\u200E-۵۰"));
+    EXPECT_EQ(AccountConfig::balanceFigure(-0.4), QStringLiteral("۰"));
+    EXPECT_EQ(AccountConfig::balanceFigure(1234567.5), QStringLiteral("۱,۲۳۴,۵۶۸"));
+    EXPECT_EQ(AccountConfig::balanceFigure(-1e20), QStringLiteral("\u200E-۱۰۰,۰۰۰,۰۰۰,۰۰۰,۰۰۰,۰۰۰,۰۰۰"));
 }
 
 TEST(AccountMovementErrorTest, RulesInOrder) {

@@ -323,9 +323,9 @@ void AccountMovementDialogTest::warningRows() {
     QCOMPARE(warning->findChild<TextBlock*>(QStringLiteral("warningName"))->text(), QStringLiteral("«صندوق اصلی»"));
     const QList<QLabel*> figures = warning->findChildren<QLabel*>(QStringLiteral("balanceValue"));
     QCOMPARE(figures.size(), 2);
-    QCOMPARE(figures[0]->text(), QStringLiteral("100"));
+    QCOMPARE(figures[0]->text(), QStringLiteral("۱۰۰"));
     QVERIFY(!figures[0]->styleSheet().contains(QStringLiteral("#c62828")));
-    QCOMPARE(figures[1]->text(), QString(QChar(0x2212)) + QStringLiteral("50"));
+    QCOMPARE(figures[1]->text(), QStringLiteral("\u200E-۵۰"));
     QVERIFY(figures[1]->styleSheet().contains(QStringLiteral("#c62828")));
     QCOMPARE(figures[1]->layoutDirection(), Qt::LeftToRight);
     const QList<TextBlock*> labels = warning->findChildren<TextBlock*>(QStringLiteral("balanceLabel"));

@@ -757,7 +757,7 @@ void UsersPagesTest::deletionSparesTheLastActiveAdministrator() {
         QPointer<AppDialogWindow> dialog = openDialog();
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QVERIFY(shows(dialog, QStringLiteral("حساب «ADMIN» حذف شود؟ این کار برگشتپذیر نیست.")));
+        QVERIFY(shows(dialog, QStringLiteral("حساب «ADMIN» حذف شود؟ این کار برگشت‌پذیر نیست.")));
         click(dialog, answer);
         QTRY_VERIFY(!dialog);
         QTRY_COMPARE(list().size(), left);

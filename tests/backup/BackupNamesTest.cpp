@@ -16,7 +16,7 @@ TEST(BackupNamesTest, KindsKeepTheirSlugsAndLabelsInIndexOrder) {
         {"manual", QStringLiteral("دستی")},
         {"auto", QStringLiteral("خودکار")},
         {"restore-point", QStringLiteral("نقطه بازگشت")},
-        {"pre-reset", QStringLiteral("پیش از پاکسازی")},
+        {"pre-reset", QStringLiteral("پیش از پاک‌سازی")},
         {"pre-update", QStringLiteral("پیش از به\u200cروزرسانی")},
         {"exit", QStringLiteral("هنگام خروج")},
         {"pre-convert", QStringLiteral("پیش از انتقال پایگاه داده")},

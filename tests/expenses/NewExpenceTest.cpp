@@ -123,7 +123,7 @@ void NewExpenceTest::aSavedExpenseClosesTheFormWithItsToast() {
     fill(page, "۱۲۵,۰۰۰", "B1");
     QCOMPARE(page->currency(), QStringLiteral("IRT"));
     QCOMPARE(page->findChild<TextBlock*>(QStringLiteral("previewAmount"))->text(),
-             QString(QChar(0x2212)) + QStringLiteral("125,000"));
+             QStringLiteral("\u200E-۱۲۵,۰۰۰"));
     QVERIFY(!page->findChild<TextBlock*>(QStringLiteral("amountWords"))->isHidden());
     page->noteField()->setPlainText(QStringLiteral("  کرایه  "));
     QTest::keyClick(page->amountField(), Qt::Key_S, Qt::ControlModifier);

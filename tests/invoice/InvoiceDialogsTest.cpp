@@ -325,12 +325,12 @@ void InvoiceDialogsTest::vatPreviewAndConfirmations() {
         bool storedOn;
         double storedRate;
     } cases[] = {
-        {"default", true, nullptr, -1, "مالیات ۱۰٪", "100", "1,100", true, 10},
+        {"default", true, nullptr, -1, "مالیات \u200E۱۰٪", "100", "1,100", true, 10},
         {"off", false, nullptr, -1, "مالیات", "0", "1,000", false, 10},
-        {"emptied", true, "", -1, "مالیات ۰٪", "0", "1,000", false, 0},
-        {"150", true, "150", -1, "مالیات ۱۵۰٪", "1,500", "2,500", true, 150},
-        {"9.5", true, "9.5", -1, "مالیات ۹٫۵٪", "95", "1,095", true, 9.5},
-        {"chip 9", true, nullptr, 1, "مالیات ۹٪", "90", "1,090", true, 9},
+        {"emptied", true, "", -1, "مالیات \u200E۰٪", "0", "1,000", false, 0},
+        {"150", true, "150", -1, "مالیات \u200E۱۵۰٪", "1,500", "2,500", true, 150},
+        {"9.5", true, "9.5", -1, "مالیات \u200E۹٫۵٪", "95", "1,095", true, 9.5},
+        {"chip 9", true, nullptr, 1, "مالیات \u200E۹٪", "90", "1,090", true, 9},
     };
     for (const auto& c : cases) {
         auto inv = invoice("Sell", {{2, 500}});
@@ -390,9 +390,9 @@ void InvoiceDialogsTest::vatLabel() {
     QCOMPARE(factorVatLabel(*inv), QStringLiteral("مالیات"));
     inv->vatEnabled = true;
     inv->vatRate = 9;
-    QCOMPARE(factorVatLabel(*inv), QStringLiteral("ارزش افزوده ۹٪"));
+    QCOMPARE(factorVatLabel(*inv), QStringLiteral("ارزش افزوده \u200E۹٪"));
     inv->vatRate = 9.5;
-    QCOMPARE(factorVatLabel(*inv), QStringLiteral("ارزش افزوده ۹٫۵٪"));
+    QCOMPARE(factorVatLabel(*inv), QStringLiteral("ارزش افزوده \u200E۹٫۵٪"));
 }
 
 void InvoiceDialogsTest::discountPercentAndAmountFollowEachOther() {

@@ -160,7 +160,7 @@ TEST(InvoiceVatSwitch, NegativeRateKeepsTheOldRateAndAdoptNeedsTheSwitch) {
     EXPECT_FALSE(controller.vatEnabled);
     EXPECT_EQ(controller.vatRate, 5);
     EXPECT_FALSE(controller.dirty());
-    EXPECT_EQ(InvoiceController::vatRateLabel(9), QStringLiteral("9٪"));
+    EXPECT_EQ(InvoiceController::vatRateLabel(9), QStringLiteral("\u200E۹٪"));
 }
 
 TEST(InvoiceRows, AnAccountingRowWithoutProductIsNotRecalculated) {

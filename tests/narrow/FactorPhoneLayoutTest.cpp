@@ -427,13 +427,13 @@ class FactorPhoneLayoutTest : public QObject {
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("signs");
         QTest::newRow("plain") << true << false
-                               << QStringList{"جمع کل", "قیمت نهایی", "مبلغ دریافتی"} << QStringList{"", "", "−"};
+                               << QStringList{"جمع کل", "قیمت نهایی", "مبلغ دریافتی"} << QStringList{"", "", "-"};
         QTest::newRow("pre-invoice") << false << false << QStringList{"جمع کل", "قیمت نهایی"}
                                      << QStringList{"", ""};
         QTest::newRow("vat 9") << true << true
-                               << QStringList{"جمع کل", "ارزش افزوده ۹٪",
+                               << QStringList{"جمع کل", "ارزش افزوده \u200E۹٪",
                                               "قیمت نهایی", "مبلغ دریافتی"}
-                               << QStringList{"", "+", "", "−"};
+                               << QStringList{"", "+", "", "-"};
     }
     void breakdownRows() {
         QFETCH(bool, takesMoney);

@@ -64,11 +64,11 @@ void PayrollRatesPageTest::aYearWithNothingBeforeShowsTheDefaults() {
     QCOMPARE(page->roundingField()->text(), QStringLiteral("1"));
     QStringList shares;
     for (TextBlock* box : h.allShown<TextBlock>(page, QStringLiteral("sharePercent"))) shares << box->text();
-    QCOMPARE(shares, (QStringList{QStringLiteral("۷٫۰٪"), QStringLiteral("۲۰٫۰٪"), QStringLiteral("۳٫۰٪")}));
-    QCOMPARE(h.shown<ReportLine>(page, "rates-employer-total")->valueText()->text(), QStringLiteral("۲۳٫۰٪"));
-    QCOMPARE(h.shown<ReportLine>(page, "rates-insurance-total")->valueText()->text(), QStringLiteral("۳۰٫۰٪"));
+    QCOMPARE(shares, (QStringList{QStringLiteral("\u200E۷٫۰٪"), QStringLiteral("\u200E۲۰٫۰٪"), QStringLiteral("\u200E۳٫۰٪")}));
+    QCOMPARE(h.shown<ReportLine>(page, "rates-employer-total")->valueText()->text(), QStringLiteral("\u200E۲۳٫۰٪"));
+    QCOMPARE(h.shown<ReportLine>(page, "rates-insurance-total")->valueText()->text(), QStringLiteral("\u200E۳۰٫۰٪"));
     QCOMPARE(h.shown<QComboBox>(page, "rates-multiple")->currentData().toInt(), 7);
-    QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ به بالا|۱۰٪")}));
+    QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ به بالا|\u200E۱۰٪")}));
     // The rate badges draw a glyph the icon font has, never an empty box.
     QCOMPARE(h.badgesWithoutGlyph(page), QStringList());
     QVERIFY(h.shown<SwitchToggle>(page, "rates-reduces-tax")->isOn());
@@ -117,7 +117,7 @@ void PayrollRatesPageTest::guidanceFollowsTheTypedWage() {
     page->setShare(0, 0.075);
     h.settle();
     QCOMPARE(h.allShown<QSlider>(page, "shareSlider").first()->value(), 15);
-    QCOMPARE(h.allShown<TextBlock>(page, "sharePercent").first()->text(), QStringLiteral("۷٫۵٪"));
+    QCOMPARE(h.allShown<TextBlock>(page, "sharePercent").first()->text(), QStringLiteral("\u200E۷٫۵٪"));
     page->minimumWageField()->lineEdit()->selectAll();
     QTest::keyClick(page->minimumWageField()->lineEdit(), Qt::Key_Delete);
     h.settle();
@@ -134,9 +134,9 @@ void PayrollRatesPageTest::bracketsAddRemoveAndEdit() {
     const int secondAdded = page->brackets().back().id;
     page->replaceBracket(secondAdded, TaxBracket{5'000'000.0, 0.2});
     h.settle();
-    QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ تا ۰|۱۰٪"),
-                                      QStringLiteral("از ۰ تا ۵,۰۰۰,۰۰۰|۲۰٪"),
-                                      QStringLiteral("از ۵,۰۰۰,۰۰۰ به بالا|۱۰٪")}));
+    QCOMPARE(ratesRows(page), (QStringList{QStringLiteral("از ۰ تا ۰|معاف"), QStringLiteral("از ۰ تا ۰|\u200E۱۰٪"),
+                                      QStringLiteral("از ۰ تا ۵,۰۰۰,۰۰۰|\u200E۲۰٪"),
+                                      QStringLiteral("از ۵,۰۰۰,۰۰۰ به بالا|\u200E۱۰٪")}));
     // The editor: the last-bracket switch is off limits while another bracket has no ceiling.
     page->_editBracket(secondAdded);
     h.settle();
@@ -151,7 +151,7 @@ void PayrollRatesPageTest::bracketsAddRemoveAndEdit() {
     QVERIFY(h.pressInDialog(QStringLiteral("bracketApply")));
     QTRY_VERIFY(!h.topDialog());
     h.settle();
-    QVERIFY(ratesRows(page).contains(QStringLiteral("از ۰ تا ۶,۰۰۰,۰۰۰|۲۵٪")));
+    QVERIFY(ratesRows(page).contains(QStringLiteral("از ۰ تا ۶,۰۰۰,۰۰۰|\u200E۲۵٪")));
     QCOMPARE(page->brackets().size(), std::size_t(4));
     // Removing every bracket leaves the ceiling warning; saving stores none.
     while (!page->brackets().empty()) page->removeBracket(page->brackets().front().id);

@@ -16,6 +16,7 @@
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FaultyFileSystem.h"
 #include "platform/testing/RecordingDesktopShell.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/EscapeToBack.h"
@@ -185,7 +186,7 @@ void InvoicePdfExportTest::aSecondSaveKeepsTheFirstAndTheDialogNamesIt() {
     QTRY_VERIFY(openDialog() && openDialog()->findChild<QLabel*>(QStringLiteral("path")));
     // The path stands as one left-to-right run.
     QCOMPARE(openDialog()->findChild<QLabel*>(QStringLiteral("path"))->text(),
-             QChar(0x2066) + stepped + QChar(0x2069));
+             ElementStyle::pathText(stepped));
     click(QStringLiteral("close"));
     const std::optional<QString> secondPath = await(std::move(second));
     QCOMPARE(secondPath, std::optional<QString>(stepped));

@@ -34,7 +34,7 @@ constexpr QRgb kStripe = 0xFFF5F5F5;
 constexpr QRgb kBrokenColor = 0xFFFFF3E0;
 constexpr QRgb kBrokenGrey = 0xFFE0E0E0;
 
-const QString kMinus = QStringLiteral("\u2212");
+const QString kMinus = QStringLiteral("-");
 
 // Local noon of a Gregorian day, in milliseconds.
 long long noonOf(int year, int month, int day) {

@@ -18,6 +18,7 @@
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
@@ -28,7 +29,9 @@
 #include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QGlyphRun>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -81,6 +84,7 @@ private slots:
     void eachActionThenTheSuccessDialog();
     void printingFromTheSuccessDialogKeepsItOpen();
     void theSuccessDialogShowsThePathWholeAndTheDateAsDated();
+    void theSavedPathReadsInOrderAndBreaksOnlyBetweenFolders();
     void viewerShowsEveryPageOrTheError();
     void aPageClosedWhileTheSheetIsOpenBuildsNothing();
     void statementExportSavesAndReportsFailures();
@@ -385,7 +389,7 @@ void PdfExportUiTest::theSuccessDialogShowsThePathWholeAndTheDateAsDated() {
     std::unique_ptr<QWidget> shell(PdfExportUi::successShell(kAccent, false, output, [] {}));
     auto* path = shell->findChild<QLabel*>(QStringLiteral("path"));
     QVERIFY(path);
-    QCOMPARE(path->text(), QChar(0x2066) + output.path + QChar(0x2069));
+    QCOMPARE(path->text(), ElementStyle::pathText(output.path));
     const QString family = QFontInfo(path->font()).family();
     QVERIFY2(family != AppFonts::mono() && family != AppFonts::persianFaNum(), qPrintable(family));
     QStringList texts;
@@ -393,6 +397,64 @@ void PdfExportUiTest::theSuccessDialogShowsThePathWholeAndTheDateAsDated() {
     QVERIFY2(texts.contains(PdfFileWriter::shownName(output.fileName())), qPrintable(texts.join(u'|')));
     QVERIFY2(!texts.join(u'|').contains(QRegularExpression(QStringLiteral("[0-9]{2}-[0-9]{2}"))),
              qPrintable(texts.join(u'|')));
+}
+
+namespace {
+// Where each character of a label's text is drawn, from the left, in a
+// right-to-left line `width` wide: the line each stands on, then its x.
+QList<QPair<int, qreal>> drawnPlaces(const QString& text, const QFont& font, qreal width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(width);
+    layout.endLayout();
+    QList<QPair<int, qreal>> places(text.size(), {-1, 0});
+    for (int line = 0; line < layout.lineCount(); ++line) {
+        const QTextLine l = layout.lineAt(line);
+        for (int i = l.textStart(); i < l.textStart() + l.textLength(); ++i) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+            if (!runs.isEmpty() && !runs.first().positions().isEmpty())
+                places[i] = {line, runs.first().positions().first().x()};
+        }
+    }
+    return places;
+}
+} // namespace
+
+// The saved document's path reads as it is on disk, left to right: each
+// folder, the name, its date, "(2)" and ".pdf" in order, and a narrow dialog
+// breaks it after a folder, never inside the name.
+void PdfExportUiTest::theSavedPathReadsInOrderAndBreaksOnlyBetweenFolders() {
+    const QString path = QStringLiteral("/home/ali/Documents/Accounting/PDF/فاکتور_فروش بی‌سند_7_مشتری_1405-09-26 (2).pdf");
+    const QString shown = ElementStyle::pathText(path);
+    const QFont font = ElementStyle::identifierFont(ElementStyle::font(14));
+    // The parts a reader meets from left to right.
+    const QStringList parts = {QStringLiteral("home"), QStringLiteral("Accounting"), QStringLiteral("PDF"),
+                               QStringLiteral("7"),    QStringLiteral("1405"),       QStringLiteral("09"),
+                               QStringLiteral("26"),   QStringLiteral("("),          QStringLiteral(".pdf")};
+    const auto places = drawnPlaces(shown, font, 100000);
+    qreal last = -1;
+    for (const QString& part : parts) {
+        const int at = shown.indexOf(part);
+        QVERIFY2(at >= 0, qPrintable(part));
+        QVERIFY2(places[at].second > last, qPrintable(part + QStringLiteral(" is drawn before what precedes it")));
+        last = places[at].second;
+    }
+    // At the width of a dialog narrower than the path, the lines end only
+    // after a separator.
+    const auto narrow = drawnPlaces(shown, font, 420);
+    const QString name = QStringLiteral("فاکتور_فروش بی‌سند_7_مشتری_1405-09-26 (2).pdf");
+    const int nameStart = shown.indexOf(QStringLiteral("فاکتور"));
+    int nameLine = -1;
+    for (int i = nameStart; i < nameStart + name.size() + 8 && i < shown.size(); ++i) {
+        if (narrow[i].first < 0) continue;
+        if (nameLine < 0) nameLine = narrow[i].first;
+        QCOMPARE(narrow[i].first, nameLine);
+    }
+    QVERIFY(narrow[shown.indexOf(QStringLiteral("home"))].first < nameLine);
 }
 
 void PdfExportUiTest::screens() {

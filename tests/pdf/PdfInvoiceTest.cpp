@@ -135,10 +135,14 @@ TEST_F(PdfInvoiceTest, EachModeHasItsTitleColourLabelsAndLines) {
         for (const char* line : {"دریافتی ثبت نشده است", "پرداختی ثبت نشده است"})
             EXPECT_EQ(hasText(doc, QString::fromUtf8(line)), m.noVouchers && QString::fromUtf8(line) == QString::fromUtf8(m.noVouchers))
                 << line;
-        // The row number takes the accent, every other cell stays black.
-        const PdfItem* index = textItem(doc, QStringLiteral("2"));
-        ASSERT_TRUE(index);
-        EXPECT_EQ(index->color.rgba(), m.headerFill);
+        // The row number takes the accent, every other cell stays black: the
+        // second row's number and the first row's whole quantity both read "2".
+        std::vector<QRgb> twos;
+        for (const PdfItem& i : texts(doc))
+            if (i.text == QLatin1String("2")) twos.push_back(i.color.rgba());
+        ASSERT_EQ(twos.size(), 2u);
+        EXPECT_NE(std::find(twos.begin(), twos.end(), m.headerFill), twos.end());
+        EXPECT_NE(std::find(twos.begin(), twos.end(), QColor(Qt::black).rgba()), twos.end());
     }
 }
 
@@ -269,7 +273,9 @@ TEST_F(PdfInvoiceTest, DateFromTheRecordElseTheClockAndTheRowNote) {
     EXPECT_TRUE(hasText(doc, QStringLiteral("ساعت: 09:30:05")));
     EXPECT_TRUE(hasText(doc, QStringLiteral("مهره - سفید")));
     EXPECT_TRUE(hasText(doc, QStringLiteral("1.5")));
-    EXPECT_TRUE(hasText(doc, QStringLiteral("2.0")));
+    // The whole quantity prints whole, beside the second row's number.
+    EXPECT_EQ(countText(doc, QStringLiteral("2")), 2);
+    EXPECT_FALSE(hasText(doc, QStringLiteral("2.0")));
 
     const qint64 created = QDateTime(QDate(2024, 3, 20), QTime(17, 4, 0)).toMSecsSinceEpoch();
     doc = S(inputsOf(*c, Json{{"CreateDate", created}})).buildDocument();
@@ -278,7 +284,7 @@ TEST_F(PdfInvoiceTest, DateFromTheRecordElseTheClockAndTheRowNote) {
 }
 
 TEST_F(PdfInvoiceTest, QuantityTexts) {
-    const std::pair<double, const char*> cases[] = {{2, "2.0"}, {1.5, "1.5"}, {0, "0.0"}, {0.1, "0.1"}, {1250, "1250.0"}};
+    const std::pair<double, const char*> cases[] = {{2, "2"}, {1.5, "1.5"}, {0, "0"}, {0.1, "0.1"}, {1250, "1250"}, {3, "3"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(S::quantityText(value), QString::fromLatin1(text));
 }
 

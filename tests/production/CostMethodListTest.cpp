@@ -223,7 +223,7 @@ void CostMethodListTest::cardsShowTheirFigures_data() {
     const Json mixed = Json::array({cmlItem("الف", "IRT", 1000000), cmlItem("ب", "USD", 2)});
     QTest::newRow("one currency, 10 % on top")
         << cmlMethod("M", "م", toman, {{"AdjustPercent", 10.0}}) << "۱,۱۰۰" << "تومان ایران" << QStringList() << false
-        << "افزوده کلی|+۱۰٪" << 0.0;
+        << "افزوده کلی|\u200E+۱۰٪" << 0.0;
     QTest::newRow("two currencies, no conversion")
         << cmlMethod("M", "م", mixed) << "" << "" << QStringList{"۱,۰۰۰,۰۰۰ تومان ایران", "۲ دلار آمریکا"} << false
         << "درصد کلی|بدون تعدیل" << 0.0;

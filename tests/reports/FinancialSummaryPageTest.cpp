@@ -1,5 +1,6 @@
 // The overall financial report on real widgets, offscreen, over books opened
 // in a temporary documents folder, and its statement blocks without a window.
+#include "support/BidiOrder.h"
 #include "StatementBlocks.h"
 
 #include "container/VeskSecureStorage.h"
@@ -309,7 +310,15 @@ void FinancialSummaryPageTest::aZeroProfitIsAProfitWithoutMargin() {
     QTRY_COMPARE(page->results()->profitLoss.netProfit(), 1000.0);
     result = page->findChild<ReportLine*>(QStringLiteral("netResult"));
     QVERIFY(result->detailText());
-    QCOMPARE(result->detailText()->text(), QStringLiteral("حاشیه سود ۳۳٫۳٪"));
+    const QString margin = result->detailText()->text();
+    QCOMPARE(margin, QStringLiteral("حاشیه سود \u200E۳۳٫۳٪"));
+    // After the words the figure still reads as the profit and loss card
+    // shows it: its digits, then the sign on their right.
+    const QFont font = result->detailText()->font();
+    QVERIFY(BidiOrder::drawnX(margin, int(margin.indexOf(u'٪')), font) >
+            BidiOrder::drawnX(margin, int(margin.lastIndexOf(u'۳')), font));
+    QVERIFY(BidiOrder::drawnX(margin, int(margin.indexOf(u'۳')), font) <
+            BidiOrder::drawnX(margin, int(margin.indexOf(u'٫')), font));
 }
 
 void FinancialSummaryPageTest::aLossCarriesItsSignOnPageAndDocument() {
@@ -503,7 +512,7 @@ void FinancialSummaryPageTest::theDocumentsBlocks() {
         QStringLiteral("line: سود ناخالص = 5,000 [normal] +emphasis"),
         QStringLiteral("line: هزینه‌های عملیاتی = -2,500 [negative] +indent"),
         QStringLiteral("rule"),
-        QStringLiteral("line: سود خالص دوره = 2,500 [positive] +emphasis (حاشیه سود 27.8٪)"),
+        QStringLiteral("line: سود خالص دوره = 2,500 [positive] +emphasis (حاشیه سود \u200E۲۷٫۸٪)"),
         QStringLiteral("title: جریان وجوه نقد دوره | پولی که واقعاً وارد و خارج شد"),
         QStringLiteral("line: موجودی اول دوره = 1,000,000 [normal]"),
         QStringLiteral("subhead: ورودی‌ها [positive]"),
@@ -529,7 +538,7 @@ void FinancialSummaryPageTest::theDocumentsBlocks() {
         QStringLiteral("table: ردیف|نام|مانده (0.8,5,2.6)"),
         QStringLiteral("row: 1 [normal] | علی [normal] | 3,000 [positive n]"),
         QStringLiteral("total:  [normal] | جمع [normal] | 3,000 [positive n]"),
-        QStringLiteral("title: بستانکاران | به آنها بدهکاریم"),
+        QStringLiteral("title: بستانکاران | به آن‌ها بدهکاریم"),
         QStringLiteral("table: ردیف|نام|مانده (0.8,5,2.6)"),
         QStringLiteral("row: 1 [normal] | رضا [normal] | 1,000 [negative n]"),
         QStringLiteral("total:  [normal] | جمع [normal] | 1,000 [negative n]"),

@@ -245,7 +245,7 @@ void ProfitLossPageTest::theMarginNeedsSales() {
     QTRY_COMPARE(page->report()->netProfit(), 7000.0);
     QVERIFY(page->findChild<LedgerPill*>(QStringLiteral("marginPill")));
     QCOMPARE(plBlocks(page).first(),
-             QStringLiteral("headline: سود خالص = 7,000 تومان [positive] (حاشیه سود خالص: 87.5٪)"));
+             QStringLiteral("headline: سود خالص = 7,000 تومان [positive] (حاشیه سود خالص: \u200E۸۷٫۵٪)"));
 }
 
 void ProfitLossPageTest::withoutProductsThereIsNoProductCard() {
@@ -283,14 +283,13 @@ void ProfitLossPageTest::twelveProductsShowEightUntilAskedForAll() {
     QVERIFY(blocks.contains(QStringLiteral("title: سود ناخالص به تفکیک کالا | 12 کالا")));
     QVERIFY(blocks.contains(
         QStringLiteral("row: 1 [normal] | کالا 12 [normal b] | 1 [normal n] | 1,200 [normal n] | "
-                       "10 [normal n] | 1,190 [positive b n] | 99٪ [normal n]")));
+                       "10 [normal n] | 1,190 [positive b n] | \u200E۹۹٪ [normal n]")));
     // The screen and the document round each margin alike.
     const QStringList shownMargins = plTexts(card, QStringLiteral("productMargin"));
     const QStringList printedRows = StatementBlocks::starting(blocks, QStringLiteral("row: "));
     QCOMPARE(shownMargins.size(), printedRows.size());
     for (qsizetype i = 0; i < printedRows.size(); ++i)
-        QCOMPARE(AmountText::localizeFigure(printedRows[i].section(QStringLiteral(" | "), -1).section(u' ', 0, 0)),
-                 shownMargins[i]);
+        QCOMPARE(printedRows[i].section(QStringLiteral(" | "), -1).section(u' ', 0, 0), shownMargins[i]);
 
     // A new period keeps the card open.
     QTest::mouseClick(page->rangeBar()->presetButton(QStringLiteral("year")), Qt::LeftButton);
@@ -320,7 +319,7 @@ void ProfitLossPageTest::aProductWithoutRevenueHasNoMargin() {
           Json::array({plGood(QStringLiteral("هدیه"), 2, 0), plGood(QStringLiteral("پیچ"), 4, 80)}));
     ProfitLossPage* page = open();
     QCOMPARE(plTexts(page, QStringLiteral("productMargin")),
-             (QStringList{QStringLiteral("۵۰٪"), QStringLiteral("—")}));
+             (QStringList{QStringLiteral("\u200E۵۰٪"), QStringLiteral("—")}));
     const QStringList rows = StatementBlocks::starting(plBlocks(page), QStringLiteral("row: "));
     QCOMPARE(rows.size(), 2);
     QVERIFY2(rows[1].endsWith(QStringLiteral("| -20 [negative b n] | — [normal n]")), qPrintable(rows[1]));
@@ -342,7 +341,7 @@ void ProfitLossPageTest::theDocumentsBlocks() {
     f.notes = {QStringLiteral("یادداشت یک")};
     const ProfitLossReport report(f, CurrencyConverter());
     const QStringList expected{
-        QStringLiteral("headline: سود خالص = 4,000 تومان [positive] (حاشیه سود خالص: 40.0٪)"),
+        QStringLiteral("headline: سود خالص = 4,000 تومان [positive] (حاشیه سود خالص: \u200E۴۰٫۰٪)"),
         QStringLiteral("stats: فروش خالص = 10,000 [normal]; بهای تمام‌شده فروش = -4,000 [negative]; سود "
                        "ناخالص = 6,000 "
                        "[positive]; هزینه‌های عملیاتی = -2,000 [negative]"),
@@ -366,7 +365,7 @@ void ProfitLossPageTest::theDocumentsBlocks() {
                        "(0.8,4,1.4,2.4,2.4,2.4,1.4)"),
         QStringLiteral(
             "row: 1 [normal] | پیچ [normal b] | 2.5 [normal n] | 6,000 [normal n] | 2,500 [normal n] | 3,500 "
-            "[positive b n] | 58٪ [normal n]"),
+            "[positive b n] | \u200E۵۸٪ [normal n]"),
         QStringLiteral(
             "row: 2 [normal] | هدیه [normal b] | 1 [normal n] | 0 [normal n] | 1,500 [normal n] | -1,500 "
             "[negative b n] | — [normal n]"),

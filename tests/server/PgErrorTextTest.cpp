@@ -71,7 +71,7 @@ TEST(PgErrorText, EachFailureFindsItsRuleInOrder) {
              PgClientError(QStringLiteral("server does not support SSL, but SSL was required"))),
          std::nullopt,
          QStringLiteral(
-             "این سرور اتصال رمزگذاری‌شده (SSL) را پشتیبانی نمی‌کند. اگر سرور در شبکهی داخلی است، SSL را خاموش "
+             "این سرور اتصال رمزگذاری‌شده (SSL) را پشتیبانی نمی‌کند. اگر سرور در شبکه‌ی داخلی است، SSL را خاموش "
              "کنید؛ سرور اینترنتی را بدون SSL به کار نبرید.")},
         {"the client wants a password", noPassword, as("postgres", ""), askPostgres},
         {"out of reach", refused, as("postgres", "x"),

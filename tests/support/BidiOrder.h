@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QString>
 #include <QTextLayout>
 #include <QTextOption>
@@ -33,6 +34,22 @@ inline bool writtenRightToLeft(const QString& text, int at, const QFont& font = 
 // The horizontal place of the cursor before the character at `at`.
 inline qreal cursorX(const QString& text, int at, const QFont& font = QFont()) {
     return cursorsAround(text, at, font).first;
+}
+
+// Where the glyph of the character at `at` is drawn, from the left, in one
+// line of the given direction (a label of the page's own direction).
+inline qreal drawnX(const QString& text, int at, const QFont& font = QFont(),
+                    Qt::LayoutDirection direction = Qt::RightToLeft) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns(at, 1);
+    return runs.isEmpty() || runs.first().positions().isEmpty() ? -1 : runs.first().positions().first().x();
 }
 
 } // namespace BidiOrder

@@ -646,11 +646,11 @@ void TaxPageTest::theStatementsBlocksInOrder() {
         QStringLiteral("r|1404/06/02:normal:n, ") + label(VatDocKind::purchaseReturn) +
             QStringLiteral(":normal, 8:normal:n, :normal, 200,000:normal:n, -:normal:n, -20,000:normal:b:n"),
         QStringLiteral("r|1404/05/03:normal:n, ") + label(VatDocKind::saleReturn) +
-            QStringLiteral(":normal, 6:normal:n, :normal, 500,000:normal:n, 10٪:normal:n, -50,000:normal:b:n"),
+            QStringLiteral(":normal, 6:normal:n, :normal, 500,000:normal:n, \u200E۱۰٪:normal:n, -50,000:normal:b:n"),
         QStringLiteral("r|1404/05/01:normal:n, ") + label(VatDocKind::sale) +
-            QStringLiteral(":normal, 5:normal:n, علی:normal, 5,000,000:normal:n, 10٪:normal:n, 500,000:normal:b:n"),
+            QStringLiteral(":normal, 5:normal:n, علی:normal, 5,000,000:normal:n, \u200E۱۰٪:normal:n, 500,000:normal:b:n"),
         QStringLiteral("r|1404/04/20:normal:n, ") + label(VatDocKind::purchase) +
-            QStringLiteral(":normal, 7:normal:n, پخش:normal, 2,000,000:normal:n, 9.5٪:normal:n, 200,000:normal:b:n"),
+            QStringLiteral(":normal, 7:normal:n, پخش:normal, 2,000,000:normal:n, \u200E۹٫۵٪:normal:n, 200,000:normal:b:n"),
         // The total is the period's net, not the column's sum.
         QStringLiteral("t|جمع:normal:b, :normal, :normal, :normal, :normal, :normal, 270,000:normal:b:n"),
         QStringLiteral("T|پرداخت به سازمان امور مالیاتی|∅"),

@@ -3,6 +3,8 @@
 // follows the account and the amount, and a save that cannot start twice.
 #include "vouchers/ui/NewTransfer.h"
 
+#include "core/AmountText.h"
+
 #include "../accounts/AccountScreens.h"
 #include "accounts/ui/AccountSearchMenu.h"
 #include "core/Units.h"
@@ -475,7 +477,7 @@ void NewTransferTest::theAmountKeepsItsFifteenDigitsExactly() {
     QCOMPARE(page->field(QStringLiteral("amount"))->text(), top);
     QCOMPARE(AccountConfig::balanceFigure(
                  AccountConfig::accountBalance(*AccountConfig::findAccountByTag(QStringLiteral("CSH_B")))),
-             top);
+             AmountText::localizeFigure(top));
 }
 
 QTEST_MAIN(NewTransferTest)

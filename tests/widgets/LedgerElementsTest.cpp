@@ -286,13 +286,15 @@ void LedgerElementsTest::signedAmountShowsItsSignLeftToRight() {
     QCOMPARE(amount->colour(), colour.isValid() ? colour : QColor(0xFF123456));
     const QRectF icon = amount->iconRect();
     const QRectF text = amount->numberRect();
-    // The pair stands at the start (the right), the icon left of the number.
+    // The pair stands at the start (the right), the sign straight left of
+    // the number, written as the figures' own "-" or "+".
     QVERIFY(std::abs(text.right() - amount->width()) < 1.0);
     if (sign == SignedAmount::Sign::none) {
         QVERIFY(icon.isEmpty());
     } else {
-        QVERIFY(icon.right() <= text.left());
-        QCOMPARE(icon.width(), 1.05 * amount->textSize());
+        QCOMPARE(icon.right(), text.left());
+        QCOMPARE(amount->shownText(),
+                 (sign == SignedAmount::Sign::minus ? QStringLiteral("-") : QStringLiteral("+")) + amount->numberText());
     }
 }
 

@@ -253,6 +253,12 @@ void ReportElementsTest::reportLineShowsItsFigureAtTheEnd() {
         QVERIFY(line->amount());
         QCOMPARE(line->amount()->sign(), sign);
         QCOMPARE(line->amount()->numberText(), AmountText::localizeFigure(shown));
+        // The sign is written as every figure writes it, straight before the
+        // number, never as an icon with a gap.
+        const QString signText = sign == SignedAmount::Sign::minus  ? QStringLiteral("-")
+                                 : sign == SignedAmount::Sign::plus ? QStringLiteral("+")
+                                                                    : QString();
+        QCOMPARE(line->amount()->shownText(), signText + AmountText::localizeFigure(shown));
     } else {
         QVERIFY(!line->amount());
         QCOMPARE(line->valueText()->text(), shown);

@@ -36,7 +36,9 @@ EditorBody::EditorBody(QWidget* page, InvoiceController* ctrl, std::shared_ptr<J
       m_kinds(kinds) {}
 
 QFont EditorBody::factorStyle(qreal pixelSize, int weight) {
-    QFont font(AppFonts::persian());
+    // The figure family: the editors' quantities, prices, totals and the
+    // shop's phones show Persian digits whatever was typed.
+    QFont font(AppFonts::persianFaNum());
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     // Nearest of the four faces; a tie goes to the heavier one.
     const std::pair<int, QFont::Weight> faces[] = {

@@ -238,7 +238,7 @@ QCoro::Task<QString> askBeforeLeaving(QWidget* page, QColor accent) {
     QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
         page, accent, Glyphs::save, QStringLiteral("تغییرات ذخیره نشده"),
         dialogText(
-            QStringLiteral("برخی فاکتورها ذخیره نشده‌اند. ابتدا آنها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
+            QStringLiteral("برخی فاکتورها ذخیره نشده‌اند. ابتدا آن‌ها را ذخیره کنید یا بدون ذخیره خارج شوید.")),
         options);
     const std::optional<QString> answer = co_await std::move(shown);
     QString text = answerText(answer);

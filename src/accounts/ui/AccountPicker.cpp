@@ -16,11 +16,8 @@
 
 namespace {
 
-QString signedText(double value) {
-    // Not rounded: the picker shows the balance as it is.
-    const QString digits = AmountText::formatNumber(std::fabs(value));
-    return value < 0 && digits != QLatin1String("0") ? QString(QChar(0x2212)) + digits : digits;
-}
+// Not rounded: the picker shows the balance as it is.
+QString signedText(double value) { return AmountText::formatShown(value); }
 
 } // namespace
 

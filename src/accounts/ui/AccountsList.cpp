@@ -226,9 +226,9 @@ void AccountsList::rebuild() {
         auto* empty = new EmptyStateCard(
             m_config.icon, QStringLiteral("هنوز ") + m_config.singular + QStringLiteral("ی تعریف نشده"),
             m_config.isBank ? QStringLiteral("حساب‌های بانکی کسب‌وکار را اینجا تعریف کنید تا دریافت‌ها، پرداخت‌ها و "
-                                             "هزینه‌ها روی موجودی آنها ثبت شود.")
+                                             "هزینه‌ها روی موجودی آن‌ها ثبت شود.")
                             : QStringLiteral("صندوق‌های نقدی را اینجا تعریف کنید تا پول نقد دریافتی و پرداختی روی "
-                                             "آنها ثبت شود."),
+                                             "آن‌ها ثبت شود."),
             m_config.newLabel, 0xE145, [this] { openForm(nullptr); }, QColor::fromRgba(m_config.accentFill));
         empty->setObjectName(QStringLiteral("emptyState"));
         m_body->addWidget(empty);

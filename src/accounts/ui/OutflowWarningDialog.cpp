@@ -1,6 +1,7 @@
 #include "accounts/ui/OutflowWarningDialog.h"
 
 #include "accounts/ui/AccountsUi.h"
+#include "core/AmountText.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppTheme.h"
@@ -31,7 +32,7 @@ QWidget* balanceRow(const QString& label, double value) {
     figure->setLayoutDirection(Qt::LeftToRight);
     QFont font = AccountsUi::figureFont(17 * 4.0 / 3.0);
     figure->setFont(font);
-    if (value < 0 && AccountConfig::balanceFigure(value) != QLatin1String("0"))
+    if (value < 0 && AmountText::formatWhole(value) != QLatin1String("0"))
         figure->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(kNegative).name()));
     line->addWidget(figure);
     line->addStretch(1);

@@ -248,7 +248,7 @@ QWidget* PhoneLoginPage::buildPhoneStep() {
 
     TextBlock* title = themedText(QStringLiteral("ورود به توینل"), 26, QFont::Bold, &teal, Qt::AlignHCenter);
     column->addWidget(title);
-    column->addWidget(themedText(QStringLiteral("هر شماره همراه، دفتر حساب جداگانهی خودش را دارد"), 14,
+    column->addWidget(themedText(QStringLiteral("هر شماره همراه، دفتر حساب جداگانه‌ی خودش را دارد"), 14,
                                  QFont::Normal, &muted, Qt::AlignHCenter));
 
     m_lockArea = new QWidget;

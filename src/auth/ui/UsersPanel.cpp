@@ -306,7 +306,7 @@ QCoro::Task<void> UserCard::deleteRecord(QWidget* context, Json record) {
     const bool yes = co_await AppDialog::showConfirmDialog(
         where, AppTheme::current().primary(), Glyphs::deleteIcon, QStringLiteral("حذف کاربر"),
         QStringLiteral("حساب «") + textOf(record, "DisplayName") +
-            QStringLiteral("» حذف شود؟ این کار برگشتپذیر نیست."),
+            QStringLiteral("» حذف شود؟ این کار برگشت‌پذیر نیست."),
         QStringLiteral("حذف"), {.cancelLabel = QStringLiteral("انصراف"), .danger = true});
     if (!yes) co_return;
     // The list may have changed while the question was open.

@@ -572,7 +572,7 @@ void BackupPage::refreshBusy() {
         m_overlayBar->setRange(0, 1000);
         m_overlayBar->setValue(int(std::lround(std::clamp(m_progress->fraction, 0.0, 1.0) * 1000)));
         m_overlayText->setText(m_progress->message);
-        m_overlayPercent->setText(AmountText::localizeDigits(QString::number(m_progress->percent())) + QStringLiteral("٪"));
+        m_overlayPercent->setText(AmountText::percentShown(QString::number(m_progress->percent())));
         m_overlayPercent->show();
     } else {
         m_overlayBar->setRange(0, 0);

@@ -23,7 +23,7 @@
 namespace BackupProgressDialog {
 
 QString percentText(int percent) {
-    return AmountText::localizeDigits(QString::number(percent)) + QStringLiteral("٪");
+    return AmountText::percentShown(QString::number(percent));
 }
 
 QCoro::Task<std::optional<QString>> runBackupWithProgress(QWidget* context, BackupKind kind, QString title) {

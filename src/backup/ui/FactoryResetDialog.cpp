@@ -156,7 +156,7 @@ QCoro::Task<bool> FactoryResetDialog::_confirmStepOne(QWidget* context) {
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(ElementStyle::hexWithAlpha(tones.danger(), 60)));
     column->addWidget(divider);
     column->addWidget(frMarkedLine(kCheckMark, tones.inflow(),
-                                   QStringLiteral("پیش از پاکسازی، یک نسخه پشتیبان کامل ساخته می‌شود.")));
+                                   QStringLiteral("پیش از پاک‌سازی، یک نسخه پشتیبان کامل ساخته می‌شود.")));
     column->addWidget(frMarkedLine(kCheckMark, tones.inflow(),
                                    QStringLiteral("نسخه‌های پشتیبان قبلی شما دست‌نخورده باقی می‌مانند.")));
     QPushButton* confirm =
@@ -203,7 +203,7 @@ QCoro::Task<bool> FactoryResetDialog::_confirmStepThree(QWidget* context) {
     QWidget* body = frBody("resetStepThree");
     auto* column = static_cast<QVBoxLayout*>(body->layout());
     column->addWidget(
-        TextBuilders::text(QStringLiteral("برای شروع پاکسازی، عبارت زیر را دقیقاً در کادر بنویسید:"), 13.5));
+        TextBuilders::text(QStringLiteral("برای شروع پاک‌سازی، عبارت زیر را دقیقاً در کادر بنویسید:"), 13.5));
     // The phrase, selectable so that it can be copied; plain text only.
     auto* phrase = new QLabel(FactoryResetService::confirmationPhrase());
     phrase->setObjectName(QStringLiteral("phrase"));
@@ -243,7 +243,7 @@ QCoro::Task<bool> FactoryResetDialog::_performReset(QWidget* context) {
     // The progress, which neither a click beside it nor Escape closes.
     QWidget* body = frBody("resetProgress");
     auto* column = static_cast<QVBoxLayout*>(body->layout());
-    TextBlock* head = TextBuilders::text(QStringLiteral("در حال پشتیبان‌گیری و پاکسازی"), 15, QFont::Bold);
+    TextBlock* head = TextBuilders::text(QStringLiteral("در حال پشتیبان‌گیری و پاک‌سازی"), 15, QFont::Bold);
     column->addWidget(head);
     TextBlock* warn = TextBuilders::text(QStringLiteral("برنامه را نبندید"), 12);
     warn->setColor(tones.warning());
@@ -277,7 +277,7 @@ QCoro::Task<bool> FactoryResetDialog::_performReset(QWidget* context) {
         barRef->setRange(0, 1000);
         barRef->setValue(int(std::lround(std::clamp(p.fraction, 0.0, 1.0) * 1000)));
         messageRef->setText(p.message);
-        percentRef->setText(AmountText::localizeDigits(QString::number(p.percent())) + QStringLiteral("٪"));
+        percentRef->setText(AmountText::percentShown(QString::number(p.percent())));
         percentRef->show();
     };
 
@@ -297,7 +297,7 @@ QCoro::Task<bool> FactoryResetDialog::_performReset(QWidget* context) {
         QWidget* done = frBody("resetDone");
         auto* lines = static_cast<QVBoxLayout*>(done->layout());
         lines->addWidget(TextBuilders::text(QStringLiteral("همه اطلاعات حذف شد و برنامه به حالت اولیه بازگشت.\nنسخه "
-                                                           "پشتیبان پیش از پاکسازی با این نام ذخیره شده است:"),
+                                                           "پشتیبان پیش از پاک‌سازی با این نام ذخیره شده است:"),
                                             13.5));
         auto* name = new QLabel(QFileInfo(result->backupFile).fileName());
         name->setObjectName(QStringLiteral("backupName"));
@@ -315,7 +315,7 @@ QCoro::Task<bool> FactoryResetDialog::_performReset(QWidget* context) {
             TextBuilders::text(QStringLiteral("برای ورود مجدد از نام کاربری و گذرواژه پیش‌فرض مدیر استفاده کنید."), 13);
         signIn->setColor(tones.warning());
         lines->addWidget(signIn);
-        co_await frNotice(where ? where.data() : nullptr, kDoneIcon, tones.inflow(), QStringLiteral("برنامه پاکسازی شد"),
+        co_await frNotice(where ? where.data() : nullptr, kDoneIcon, tones.inflow(), QStringLiteral("برنامه پاک‌سازی شد"),
                           done);
         UserService::endSession();
         co_return true;
@@ -326,7 +326,7 @@ QCoro::Task<bool> FactoryResetDialog::_performReset(QWidget* context) {
     words->setObjectName(QStringLiteral("failureText"));
     lines->addWidget(words);
     if (where)
-        co_await frNotice(where, kFailedIcon, frRed(), QStringLiteral("پاکسازی انجام نشد"), failed);
+        co_await frNotice(where, kFailedIcon, frRed(), QStringLiteral("پاک‌سازی انجام نشد"), failed);
     else
         delete failed;
     co_return false;

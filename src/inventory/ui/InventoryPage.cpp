@@ -654,7 +654,7 @@ QCoro::Task<void> InventoryPage::deleteTransfer(Json transfer) {
     const QStringList problems = WarehouseService::transferProblems(tag, std::nullopt);
     if (!problems.isEmpty()) {
         const QString text =
-            QStringLiteral("با حذف این حواله کالاها به انبار مبدأ برمیگردند، ولی بخشی از آنها دیگر در انبار مقصد "
+            QStringLiteral("با حذف این حواله کالاها به انبار مبدأ برمی‌گردند، ولی بخشی از آن‌ها دیگر در انبار مقصد "
                            "نیست:\n\n") +
             problems.join(QLatin1Char('\n'));
         QCoro::Task<std::optional<QVariant>> shown =
@@ -666,7 +666,7 @@ QCoro::Task<void> InventoryPage::deleteTransfer(Json transfer) {
     const QString message =
         QStringLiteral("کالاهای این حواله از «") + WarehouseService::warehouseName(JsonFields::field(transfer, "ToTag")) +
         QStringLiteral("» به «") + WarehouseService::warehouseName(JsonFields::field(transfer, "FromTag")) +
-        QStringLiteral("» برمیگردند.");
+        QStringLiteral("» برمی‌گردند.");
     QCoro::Task<bool> asking = askConfirm(this, Glyphs::deleteIcon, title, message, QStringLiteral("حذف"), true);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
@@ -715,8 +715,8 @@ void InventoryPage::showHelp() {
          {Glyphs::currencyExchange, QStringLiteral("حواله انتقال"),
           QStringLiteral("کالا را از یک انبار به انبار دیگر می‌برد. جمع موجودی تغییر نمی‌کند و هیچ اثر مالی ندارد.")},
          {Glyphs::viewList, QStringLiteral("کاردکس"),
-          QStringLiteral("روی هر کالا بزنید تا همه ورود و خروجهایش، با مانده پس از هر کدام، نمایش داده شود.")}},
-        QStringLiteral("خدمات و کالاهایی که «پیگیری موجودی» آنها خاموش است موجودی ندارند و در انبار نمی‌آیند."));
+          QStringLiteral("روی هر کالا بزنید تا همه ورود و خروج‌هایش، با مانده پس از هر کدام، نمایش داده شود.")}},
+        QStringLiteral("خدمات و کالاهایی که «پیگیری موجودی» آن‌ها خاموش است موجودی ندارند و در انبار نمی‌آیند."));
 }
 
 void InventoryPage::exportPdf() {

@@ -525,7 +525,7 @@ FactorVatDialog::FactorVatDialog(InvoiceController& controller, QColor accent, Q
     });
     rateRow->addWidget(labelled(QStringLiteral("نرخ ٪"), m_rateField));
     for (const double quick : kQuickRates) {
-        auto* chip = new ToneChip(AmountText::formatShown(quick) + QStringLiteral("٪"), 0, accent);
+        auto* chip = new ToneChip(AmountText::percentShown(AmountText::formatNumber(quick)), 0, accent);
         connect(chip, &QPushButton::clicked, this, [this, quick] { chooseRate(quick); });
         rateRow->addWidget(chip, 0, Qt::AlignBottom);
         m_chips << chip;
@@ -671,7 +671,7 @@ FactorDiscountDialog::FactorDiscountDialog(InvoiceController& controller, QColor
 
     auto* chips = new QHBoxLayout;
     for (const double quick : kQuickPercents) {
-        auto* chip = new ToneChip(AmountText::formatShown(quick) + QStringLiteral("٪"), 0, accent);
+        auto* chip = new ToneChip(AmountText::percentShown(AmountText::formatNumber(quick)), 0, accent);
         chip->setCheckable(false);
         connect(chip, &QPushButton::clicked, this, [this, quick] {
             m_percent->setText(AmountText::formatShown(quick));

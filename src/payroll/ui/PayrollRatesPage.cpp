@@ -50,7 +50,7 @@ constexpr char32_t kRatesGuideIcon = 0xE8F4;     // visibility
 constexpr char32_t kRatesPercentIcon = 0xEB58;   // percent
 
 QString ratesPercent(double fraction) {
-    return PayrollUi::fa(QString::number(fraction * 100, 'f', 1)) + QStringLiteral("٪");
+    return AmountText::percentShown(QString::number(fraction * 100, 'f', 1));
 }
 
 QString ratesYear(int year) {
@@ -486,8 +486,7 @@ QWidget* PayrollRatesPage::_bracketRow(int step, const EditedBracket& edited, do
     line->addWidget(rangeText, 1);
     LedgerBadge* badge = edited.bracket.rate == 0
                              ? new LedgerBadge(QStringLiteral("معاف"), kRatesTickIcon, tones.inflow())
-                             : new LedgerBadge(PayrollUi::fa(QString::number(std::lround(edited.bracket.rate * 100))) +
-                                                   QStringLiteral("٪"),
+                             : new LedgerBadge(AmountText::percentShown(QString::number(std::lround(edited.bracket.rate * 100))),
                                                kRatesPercentIcon, PayrollUi::kPayrollAccent());
     badge->setObjectName(QStringLiteral("bracketRate"));
     line->addWidget(badge);
@@ -608,7 +607,7 @@ QCoro::Task<void> PayrollRatesPage::_editBracket(int id) {
     slider->setRange(0, 60);
     slider->setValue(int(std::lround(std::clamp(original.rate * 100, 0.0, 60.0))));
     rateRow->addWidget(slider, 1);
-    auto percentText = [](int value) { return PayrollUi::fa(QString::number(value)) + QStringLiteral("٪"); };
+    auto percentText = [](int value) { return AmountText::percentShown(QString::number(value)); };
     TextBlock* box = TextBuilders::text(percentText(slider->value()), 13, QFont::Bold, 1);
     box->setObjectName(QStringLiteral("bracketRatePercent"));
     box->setMinimumWidth(44);

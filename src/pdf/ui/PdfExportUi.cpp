@@ -252,7 +252,7 @@ QWidget* PdfExportUi::successShell(const QColor& accent, bool alreadyOpened, con
                                       {.format = FileFormat::pdf(),
                                        .shownName = PdfFileWriter::shownName(output.fileName())}));
     // The path as it is on disk: one left-to-right run, its letters joined.
-    auto* path = new QLabel(ElementStyle::isolatedLtr(output.path));
+    auto* path = new QLabel(ElementStyle::pathText(output.path));
     path->setTextFormat(Qt::PlainText);
     path->setObjectName(QStringLiteral("path"));
     path->setAlignment(Qt::AlignCenter);

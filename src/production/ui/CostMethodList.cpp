@@ -583,11 +583,11 @@ QWidget* CostMethodList::adjustPill(double percent) {
     QColor colour = cmlMuted();
     if (percent > 0) {
         caption = QStringLiteral("افزوده کلی");
-        value = QStringLiteral("+") + AmountText::formatShown(percent) + QStringLiteral("٪");
+        value = AmountText::percentShown(QStringLiteral("+") + AmountText::formatNumber(percent));
         colour = tones.inflow();
     } else if (percent < 0) {
         caption = QStringLiteral("کاهش کلی");
-        value = AmountText::formatShown(percent) + QStringLiteral("٪");
+        value = AmountText::percentShown(AmountText::formatNumber(percent));
         colour = tones.outflow();
     }
     auto* pill = new QFrame;
@@ -729,7 +729,7 @@ QCoro::Task<void> CostMethodList::_showHelp() {
                        "می‌شوند. نتیجه، بهای تمام‌شده یک واحد است — عددی که بدون آن نمی‌دانید فروش با چه قیمتی سود دارد."),
         steps,
         QStringLiteral("محاسبه‌ها فقط یک الگو هستند و به‌تنهایی روی انبار یا حساب‌ها اثری ندارند. اثر واقعی وقتی ثبت "
-                       "می‌شود که از روی آنها «تولید» بزنید."));
+                       "می‌شود که از روی آن‌ها «تولید» بزنید."));
 }
 
 #include "moc_CostMethodList.cpp"

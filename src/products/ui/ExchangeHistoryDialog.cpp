@@ -237,9 +237,8 @@ void ExchangeHistoryView::rebuild() {
         }
         items << kindBox;
         items << (row.person.isEmpty() ? static_cast<QWidget*>(dash()) : cellText(row.person));
-        QString quantity = digits(AmountText::formatNumber(std::abs(row.quantity)));
-        if (row.quantity < 0) quantity = QStringLiteral("−") + quantity;
-        else if (row.quantity > 0) quantity = QStringLiteral("+") + quantity;
+        QString quantity = AmountText::formatShown(row.quantity);
+        if (row.quantity > 0) quantity.prepend(QLatin1Char('+'));
         auto* q = cellText(quantity, true, row.quantity >= 0 ? tones.inflow() : tones.outflow());
         q->setObjectName(QStringLiteral("quantity"));
         items << q;

@@ -53,8 +53,7 @@ QWidget* stockFigure(JsonView product, int size) {
     const bool low = ProductList::_isLowStock(product);
     const LedgerTones tones = LedgerTones::of();
     const QColor colour = stock < 0 ? tones.danger() : low ? tones.warning() : QApplication::palette().color(QPalette::Text);
-    QString figure = AmountText::formatShown(std::abs(stock));
-    if (stock < 0) figure = QStringLiteral("−") + figure;
+    const QString figure = AmountText::formatShown(stock);
     auto* number = label(figure, size, true, colour);
     number->setObjectName(QStringLiteral("stockText"));
     number->setLayoutDirection(Qt::LeftToRight);

@@ -435,7 +435,7 @@ QWidget* ExchangeRatesPanel::serviceSection() {
     QPointer<ExchangeRatesPanel> self(this);
 
     auto* switchRow = new QHBoxLayout;
-    switchRow->addWidget(text(QStringLiteral("فعالسازی دریافت از API"), 14, QFont::Medium, 1), 1);
+    switchRow->addWidget(text(QStringLiteral("فعال‌سازی دریافت از API"), 14, QFont::Medium, 1), 1);
     auto* toggle = new SwitchToggle(rates->apiEnabled());
     toggle->setObjectName(QStringLiteral("apiEnabled"));
     toggle->setAccent(accent);

@@ -440,7 +440,7 @@ QWidget* FinancialSummaryPage::_partyLists() const {
         fspPartyBox(QStringLiteral("بدهکاران (به ما بدهکارند)"), position.debtors(), kPositive());
     debtors->setObjectName(QStringLiteral("debtors"));
     QWidget* creditors =
-        fspPartyBox(QStringLiteral("بستانکاران (به آنها بدهکاریم)"), position.creditors(), kNegative());
+        fspPartyBox(QStringLiteral("بستانکاران (به آن‌ها بدهکاریم)"), position.creditors(), kNegative());
     creditors->setObjectName(QStringLiteral("creditors"));
     row->addWidget(debtors, 1, Qt::AlignTop);
     row->addWidget(creditors, 1, Qt::AlignTop);
@@ -463,7 +463,7 @@ QWidget* FinancialSummaryPage::_performanceCard() const {
     rows->addWidget(new StatementParts::RuleLine);
     const QString margin = report.netMargin()
                                ? QStringLiteral("حاشیه سود ") +
-                                     AmountText::localizeFigure(ReportPdfBlocks::_percent(report.netMargin()))
+                                     ReportPdfBlocks::_percent(report.netMargin())
                                : QString();
     ReportLine* result = fspLine(
         profit ? QStringLiteral("سود خالص دوره") : QStringLiteral("زیان خالص دوره"), std::fabs(netProfit),

@@ -93,7 +93,7 @@ TextBlock* plpCell(const QString& text, Qt::Alignment alignment, qreal size = 12
 // A product's margin as its document prints it, or the dash without one.
 QString plpMargin(std::optional<double> margin) {
     if (!margin) return kPlpDash;
-    return AmountText::localizeFigure(ReportPdfBlocks::_wholePercent(margin));
+    return ReportPdfBlocks::_wholePercent(margin);
 }
 
 } // namespace
@@ -183,7 +183,7 @@ QWidget* ProfitLossPage::_headline() const {
     QWidget* pill = nullptr;
     if (report.netMargin()) {
         pill = new LedgerPill(QStringLiteral("حاشیه سود خالص"),
-                              AmountText::localizeFigure(ReportPdfBlocks::_percent(report.netMargin())),
+                              ReportPdfBlocks::_percent(report.netMargin()),
                               QString(), colour);
         pill->setObjectName(QStringLiteral("marginPill"));
     }

@@ -118,12 +118,12 @@ QString _percent(std::optional<double> ratio) {
         DecimalMath::decRoundTo(DecimalMath::decOf(*ratio) * Decimal::fromInt(100), tenth);
     QString text = QString::fromStdString(percent.toString());
     if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-    return text + QStringLiteral("٪");
+    return AmountText::percentShown(text);
 }
 
 QString _wholePercent(std::optional<double> ratio) {
     if (!ratio || !std::isfinite(*ratio)) return kStatementDash;
-    return AmountText::formatWhole(DecimalMath::decOf(*ratio) * Decimal::fromInt(100)) + QStringLiteral("٪");
+    return AmountText::percentShown(AmountText::formatWhole(DecimalMath::decOf(*ratio) * Decimal::fromInt(100)));
 }
 
 PdfBlocks financialSummaryPdfBlocks(const FinancialPosition& position, const ProfitLossReport& profitLoss,
@@ -262,7 +262,7 @@ PdfBlocks financialSummaryPdfBlocks(const FinancialPosition& position, const Pro
         blocks.push_back(rpbParties(position.debtors(), PdfTone::positive));
     }
     if (!position.creditors().empty()) {
-        blocks.push_back(rpbSection(QStringLiteral("بستانکاران"), QStringLiteral("به آنها بدهکاریم")));
+        blocks.push_back(rpbSection(QStringLiteral("بستانکاران"), QStringLiteral("به آن‌ها بدهکاریم")));
         blocks.push_back(rpbParties(position.creditors(), PdfTone::negative));
     }
 

@@ -178,8 +178,7 @@ QWidget* TaxPage::_documentsCard(const VatReport& report) {
         line->addWidget(fixed(taxText(taxShown(ReportUi::moneyBare(document.taxable)), 12.5, std::nullopt, 1,
                                       std::nullopt, Qt::AlignTrailing),
                               kTaxable));
-        line->addWidget(fixed(taxText(document.rate > 0 ? taxShown(AmountText::formatNumber(document.rate)) +
-                                                              QStringLiteral("٪")
+        line->addWidget(fixed(taxText(document.rate > 0 ? AmountText::percentShown(AmountText::formatNumber(document.rate))
                                                         : QStringLiteral("—"),
                                       12, std::nullopt, 1, muted, Qt::AlignHCenter),
                               kRate));

@@ -67,7 +67,7 @@ QWidget* TaxPage::buildSettingsCard() {
     rates->addWidget(rateBox, 0, Qt::AlignBottom);
     m_rateChips.clear();
     for (const double rate : {10.0, 9.0}) {
-        auto* chip = new AccentChip(taxShown(AmountText::formatNumber(rate)) + QStringLiteral("٪"), accent);
+        auto* chip = new AccentChip(AmountText::percentShown(AmountText::formatNumber(rate)), accent);
         chip->setObjectName(QStringLiteral("tax-rate-chip-") + AmountText::formatNumber(rate));
         chip->setProperty("rate", rate);
         connect(chip, &QAbstractButton::clicked, this, [this, rate] { chooseRate(rate); });

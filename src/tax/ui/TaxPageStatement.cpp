@@ -128,7 +128,7 @@ PdfBlocks TaxPage::vatPdfBlocks(const VatReport& report) {
         for (const VatDocument& document : report.documents) {
             const QDate created = QDateTime::fromMSecsSinceEpoch(document.createDate).date();
             const QString rate = document.rate > 0
-                                     ? AmountText::formatNumber(document.rate) + QStringLiteral("٪")
+                                     ? AmountText::percentShown(AmountText::formatNumber(document.rate))
                                      : QStringLiteral("-");
             documents->rows.push_back({
                 PdfCell{ReportRangeBar::label(Jalali::fromGregorian(created)), PdfTone::normal, false, true},

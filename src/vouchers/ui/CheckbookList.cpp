@@ -347,7 +347,7 @@ void CheckbookList::redraw() {
         connect(paid, &QPushButton::clicked, this, [this] { _newCheck(QStringLiteral("Payment")); });
         m_body->addWidget(new EmptyStateCard(
             Glyphs::checklist, QStringLiteral("هنوز چکی ثبت نشده"),
-            QStringLiteral("چک‌هایی که از اشخاص می‌گیرید یا به آنها می‌دهید اینجا دنبال می‌شوند: تا سررسید «در جریان» "
+            QStringLiteral("چک‌هایی که از اشخاص می‌گیرید یا به آن‌ها می‌دهید اینجا دنبال می‌شوند: تا سررسید «در جریان» "
                            "می‌مانند و با وصول، پول به حساب می‌رود یا از آن کم می‌شود."),
             QStringLiteral("ثبت چک دریافتی"), Glyphs::arrowDownward, [this] { _newCheck(QStringLiteral("Receipt")); },
             accent, paid));
