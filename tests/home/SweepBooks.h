@@ -157,11 +157,17 @@ inline void seedSweepChequeStates() {
 inline constexpr int kSweepPaidRunYear = 1404;
 inline constexpr int kSweepPaidRunMonth = 11;
 
-// The employees' run of that month, stored and paid in full from the bank.
+// The year's rates, and the employees' run of that month, stored and paid
+// in full from the bank.
 inline void seedSweepPaidRun() {
     AccountConfig::outflowPrompt() = [](std::vector<AccountConfig::OutflowWarning>) -> QCoro::Task<bool> {
         co_return true;
     };
+    PayrollRates rates = PayrollService::defaultRatesFor(kSweepPaidRunYear);
+    rates.minimumWage = 104'000'000;
+    rates.taxBrackets = {TaxBracket{100'000'000.0, 0}, TaxBracket{std::nullopt, 0.1}};
+    rates.confirmed = true;
+    QVERIFY(await(PayrollService::savePayrollRates(rates)).isStored());
     const PayrollRun built =
         PayrollService::buildPayrollRun(PayrollService::payrollEmployees(), std::nullopt, {}, kSweepPaidRunMonth,
                                         PayrollService::ratesForYear(kSweepPaidRunYear), kSweepPaidRunYear);
@@ -173,12 +179,14 @@ inline void seedSweepPaidRun() {
         change = await(PayrollService::postPayrollPayment(date, PayrollPaymentKind::salary, *change.run,
                                                           QStringLiteral("BNK_1"), slip.netPay(), slip.personTag,
                                                           slip.personName));
-        QVERIFY(change.isDone());
+        QVERIFY2(change.isDone(), qPrintable(slip.personName + QStringLiteral(": ") +
+                                             QString::number(int(change.result))));
     }
     for (const PayrollPaymentKind kind : {PayrollPaymentKind::insurance, PayrollPaymentKind::tax}) {
+        if (!(change.run->remainingFor(kind) > 0)) continue;
         change = await(PayrollService::postPayrollPayment(date, kind, *change.run, QStringLiteral("BNK_1"),
                                                           change.run->remainingFor(kind)));
-        QVERIFY(change.isDone());
+        QVERIFY2(change.isDone(), qPrintable(QString::number(int(change.result))));
     }
     QCOMPARE(change.run->status, PayrollRunStatus::paid);
     AccountConfig::outflowPrompt() = nullptr;
