@@ -50,6 +50,7 @@
 #include <QTextEdit>
 #include <QTextItem>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace LayoutAuditing {
@@ -739,7 +740,11 @@ class LayoutAudit {
 
     void note(const QString& where, const QList<LayoutAuditing::Fault>& seen, const QString& how) {
         for (const LayoutAuditing::Fault& fault : seen) {
-            if (knownElsewhere(where, fault)) continue;
+            if (knownElsewhere(where, fault)) {
+                std::fprintf(stderr, "layout fault fixed elsewhere: %s | %s | %s | %s\n", qPrintable(where),
+                             qPrintable(fault.control), qPrintable(fault.rule), qPrintable(fault.detail));
+                continue;
+            }
             // Once per control and rule: the same fault in several sizes or
             // themes is named with the first.
             const QString key = where.section(QStringLiteral(" > "), 0, 0) + QLatin1Char('|') + fault.control +
