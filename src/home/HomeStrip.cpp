@@ -2,7 +2,9 @@
 
 #include "home/HomeLayouts.h"
 #include "rates/ui/CurrencyConversionBanner.h"
+#include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
 
 #include <QGridLayout>
@@ -26,15 +28,20 @@ void HomeMetricCard::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(ElementStyle::withAlpha(colour_, 26));
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    // The card's colour where it reads on its tint, else a lighter (dark
+    // theme) or darker form of it.
+    const QColor behind = Database::blendedOver(ElementStyle::withAlpha(colour_, 26),
+                                                AppTheme::current().pageBackground());
+    const QColor ink = Database::readableOn(colour_, behind);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const qreal pad = compact_ ? 8 : 12;
     const QRectF inner = QRectF(rect()).adjusted(pad, compact_ ? 5 : 10, -pad, compact_ ? -5 : -10);
     const qreal iconSide = compact_ ? 16 : 20;
     const QRectF iconBox(rtl ? inner.left() : inner.right() - iconSide, inner.top(), iconSide, iconSide);
-    ElementStyle::drawGlyph(painter, iconBox, icon_, iconSide, colour_);
+    ElementStyle::drawGlyph(painter, iconBox, icon_, iconSide, ink);
     const QFont titleFont = ElementStyle::font(compact_ ? 11 : 13, 600);
     painter.setFont(titleFont);
-    painter.setPen(colour_);
+    painter.setPen(ink);
     const QRectF titleBox(rtl ? iconBox.right() + 4 : inner.left(), inner.top(), inner.width() - iconSide - 4,
                           iconSide);
     painter.drawText(titleBox, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
@@ -57,12 +64,14 @@ void HomeMetricCard::paintEvent(QPaintEvent*) {
     const qreal valueWidth = QFontMetricsF(valueFont).horizontalAdvance(value_);
     const qreal start = rtl ? inner.right() - valueWidth : inner.left();
     // Amounts read left to right on either side.
-    ElementStyle::drawRun(painter, start, baseline, value_, valueFont, colour_, Qt::LeftToRight);
+    ElementStyle::drawRun(painter, start, baseline, value_, valueFont, ink, Qt::LeftToRight);
     if (!unit_.isEmpty()) {
         const qreal gapWidth = QFontMetricsF(unitFont).horizontalAdvance(gap);
         const qreal unitWidth = QFontMetricsF(unitFont).horizontalAdvance(unit_);
         ElementStyle::drawRun(painter, rtl ? start - gapWidth - unitWidth : start + valueWidth + gapWidth,
-                              baseline, unit_, unitFont, ElementStyle::withAlpha(colour_, 200),
+                              baseline, unit_, unitFont,
+                              Database::readableOn(Database::blendedOver(ElementStyle::withAlpha(ink, 200), behind),
+                                                   behind),
                               layoutDirection());
     }
 }

@@ -1,6 +1,7 @@
 #include "widgets/LedgerBadge.h"
 
 #include "widgets/ElementStyle.h"
+#include "widgets/ThemeRules.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -55,11 +56,13 @@ void LedgerBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(ElementStyle::withAlpha(m_colour, tintAlpha()));
     painter.drawRoundedRect(frame, radius, radius);
 
+    // The badge's colour where it reads on its own tint, else a readable form of it.
+    const QColor ink = Database::readableOnPage(m_colour, ElementStyle::withAlpha(m_colour, tintAlpha()));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const qreal room = badgeIconRoom(m_icon);
     const QRectF icon(rtl ? frame.right() - kBadgePadX - kIcon : frame.left() + kBadgePadX,
                       frame.center().y() - kIcon / 2, kIcon, kIcon);
-    if (m_icon != 0) ElementStyle::drawGlyph(painter, icon, m_icon, kIcon, m_colour);
+    if (m_icon != 0) ElementStyle::drawGlyph(painter, icon, m_icon, kIcon, ink);
 
     const QFont font = textFont();
     const QFontMetricsF metrics(font);
@@ -68,7 +71,7 @@ void LedgerBadge::paintEvent(QPaintEvent*) {
     const qreal start = rtl ? frame.right() - kBadgePadX - room : frame.left() + kBadgePadX + room;
     const qreal left = rtl ? start - textWidth : start;
     const qreal baseline = frame.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-    ElementStyle::drawRun(painter, left, baseline, text, font, m_colour, layoutDirection());
+    ElementStyle::drawRun(painter, left, baseline, text, font, ink, layoutDirection());
 }
 
 #include "moc_LedgerBadge.cpp"

@@ -265,6 +265,9 @@ void LedgerStat::paintFigure(QPainter& painter, const QRectF& space, qreal scale
     const qreal shown = f.width * fit;
     if (drawnWidth) *drawnWidth = shown;
 
+    // The card's colour where it reads on the card, else a readable form of it.
+    const QColor ink = Database::readableOnPage(
+        m_colour, ElementStyle::withAlpha(AppTheme::current().surfaceContainerHighest(), 110));
     painter.save();
     painter.translate(rtl ? space.right() - shown : space.left(), space.center().y() - f.height * fit / 2);
     painter.scale(fit, fit);
@@ -273,8 +276,8 @@ void LedgerStat::paintFigure(QPainter& painter, const QRectF& space, qreal scale
     const qreal block = rtl && f.unit > 0 ? f.unit + f.gap : 0;
     if (m_sign != 0)
         ElementStyle::drawGlyph(painter, QRectF(block, (f.height - f.sign) / 2, f.sign, f.sign),
-                                m_sign < 0 ? kMinus : kPlus, f.sign, m_colour, 700);
-    ElementStyle::drawRun(painter, block + f.sign, f.ascent, m_value, f.valueFont, m_colour, Qt::LeftToRight);
+                                m_sign < 0 ? kMinus : kPlus, f.sign, ink, 700);
+    ElementStyle::drawRun(painter, block + f.sign, f.ascent, m_value, f.valueFont, ink, Qt::LeftToRight);
     if (f.unit > 0)
         ElementStyle::drawRun(painter, rtl ? 0 : f.sign + f.value + f.gap, f.ascent, m_unit, f.unitFont,
                               Database::mutedText(), layoutDirection());

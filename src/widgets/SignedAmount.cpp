@@ -33,7 +33,9 @@ SignedAmount::Sign SignedAmount::sign() const {
 }
 
 QColor SignedAmount::colour() const {
-    return m_style.colour.value_or(palette().color(foregroundRole()));
+    // An invalid colour (a row given none) is no colour: it would paint black.
+    if (m_style.colour && m_style.colour->isValid()) return *m_style.colour;
+    return palette().color(foregroundRole());
 }
 
 qreal SignedAmount::textSize() const {

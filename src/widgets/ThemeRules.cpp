@@ -29,6 +29,42 @@ QColor onColor(const QColor& background) {
     return QColor::fromRgba(withWhite >= withDark ? 0xFFFFFFFF : darkText);
 }
 
+double contrastRatio(const QColor& a, const QColor& b) {
+    return contrast(relativeLuminance(a), relativeLuminance(b));
+}
+
+QColor blendedOver(const QColor& top, const QColor& background) {
+    const QColor a = top.toRgb();
+    const QColor b = background.toRgb();
+    const double alpha = a.alphaF();
+    return QColor::fromRgbF(float(a.redF() * alpha + b.redF() * (1 - alpha)),
+                            float(a.greenF() * alpha + b.greenF() * (1 - alpha)),
+                            float(a.blueF() * alpha + b.blueF() * (1 - alpha)));
+}
+
+QColor readableOn(const QColor& ink, const QColor& background, double least) {
+    const QColor opaque = ink.toRgb();
+    if (contrastRatio(opaque, background) >= least) return ink;
+    // Towards whichever end reads better on the background.
+    const QColor end = onColor(background);
+    QColor mixed = opaque;
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        mixed = QColor::fromRgbF(float(opaque.redF() + (end.redF() - opaque.redF()) * t),
+                                 float(opaque.greenF() + (end.greenF() - opaque.greenF()) * t),
+                                 float(opaque.blueF() + (end.blueF() - opaque.blueF()) * t));
+        if (contrastRatio(mixed, background) >= least) break;
+    }
+    mixed.setAlpha(ink.alpha());
+    return mixed;
+}
+
+QColor readableOnPage(const QColor& ink, const QColor& tint, double least) {
+    QColor behind = AppTheme::current().pageBackground();
+    if (tint.isValid()) behind = blendedOver(tint, behind);
+    return readableOn(ink, behind, least + 0.4);
+}
+
 QColor themedAccent(const QColor& dark, const QColor& light) {
     return AppTheme::current().isDark() ? dark : light;
 }

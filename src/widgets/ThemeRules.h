@@ -23,6 +23,22 @@ double relativeLuminance(const QColor& colour);
 // goes to white.
 QColor onColor(const QColor& background);
 
+// The contrast of two colours (WCAG 2.0), from 1 to 21; alpha plays no part.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The ink as it is where it reads on the background at `least` : 1; else
+// the ink mixed towards white (on a dark background) or the dark text colour
+// (on a light one) just far enough to read, so it keeps its hue.
+QColor readableOn(const QColor& ink, const QColor& background, double least = 4.5);
+
+// Text drawn on a tint (or nothing) laid over the page of the theme in
+// force: the ink as it is where it reads there, with a little room for the
+// card the element may stand on; else its readable form.
+QColor readableOnPage(const QColor& ink, const QColor& tint = QColor(), double least = 4.5);
+
+// A colour laid at its alpha over an opaque background.
+QColor blendedOver(const QColor& top, const QColor& background);
+
 // The first colour while the dark theme is shown, else the second.
 QColor themedAccent(const QColor& dark, const QColor& light);
 

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void cleanup() { AppTheme::setDarkMode(false); }
     void onColorPicksTheMoreContrastingText_data();
     void onColorPicksTheMoreContrastingText();
+    void readableInkKeepsWhatReadsAndShiftsTheRest_data();
+    void readableInkKeepsWhatReadsAndShiftsTheRest();
     void themedColoursFollowTheThemeSwitch_data();
     void themedColoursFollowTheThemeSwitch();
     void dropdownMenuIsAsWideAsTheFieldUpTo360_data();
@@ -81,6 +83,40 @@ void FormElementsTest::onColorPicksTheMoreContrastingText() {
     QFETCH(QRgb, background);
     QFETCH(QRgb, text);
     QCOMPARE(Database::onColor(QColor::fromRgba(background)).rgba(), text);
+}
+
+void FormElementsTest::readableInkKeepsWhatReadsAndShiftsTheRest_data() {
+    QTest::addColumn<QRgb>("ink");
+    QTest::addColumn<QRgb>("background");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("dark green on white") << QRgb(0xFF42702C) << QRgb(0xFFFFFFFF) << 4.5 << true;
+    QTest::newRow("dark green on a dark page") << QRgb(0xFF42702C) << QRgb(0xFF141218) << 4.5 << false;
+    QTest::newRow("light green on white") << QRgb(0xFF81C784) << QRgb(0xFFFFFFFF) << 4.5 << false;
+    QTest::newRow("light green on white, large") << QRgb(0xFF81C784) << QRgb(0xFFFFFFFF) << 3.0 << false;
+    QTest::newRow("green 388E3C on white, large") << QRgb(0xFF388E3C) << QRgb(0xFFFFFFFF) << 3.0 << true;
+    QTest::newRow("near black on a dark card") << QRgb(0xFF1A1A1A) << QRgb(0xFF2B2930) << 4.5 << false;
+}
+
+// A colour that reads stays as it is; one that does not moves towards the
+// end that reads on its background, just far enough, keeping its alpha.
+void FormElementsTest::readableInkKeepsWhatReadsAndShiftsTheRest() {
+    QFETCH(QRgb, ink);
+    QFETCH(QRgb, background);
+    QFETCH(double, least);
+    QFETCH(bool, kept);
+    const QColor given = QColor::fromRgba(ink);
+    const QColor behind = QColor::fromRgba(background);
+    QCOMPARE(Database::contrastRatio(given, behind) >= least, kept);
+    const QColor shown = Database::readableOn(given, behind, least);
+    if (kept) {
+        QCOMPARE(shown.rgba(), ink);
+        return;
+    }
+    QVERIFY2(Database::contrastRatio(shown, behind) >= least, qPrintable(shown.name()));
+    const bool darkBehind = Database::onColor(behind) == QColor(Qt::white);
+    QCOMPARE(Database::relativeLuminance(shown) > Database::relativeLuminance(given), darkBehind);
+    QCOMPARE(shown.alpha(), given.alpha());
 }
 
 void FormElementsTest::themedColoursFollowTheThemeSwitch_data() {

@@ -277,7 +277,8 @@ QWidget* PayrollEmployeesPage::_employeeTile(const EmployeeProfile& profile, dou
     top->addWidget(new StaffAvatar(profile.personName, colour, 40));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    TextBlock* name = TextBuilders::text(profile.personName, 15, QFont::Bold, 1);
+    // A long name takes a second line rather than being cut.
+    TextBlock* name = TextBuilders::text(profile.personName, 15, QFont::Bold, 2);
     name->setObjectName(QStringLiteral("employeeName"));
     names->addWidget(name);
     names->addWidget(TextBuilders::mutedText(profile.jobTitle.isEmpty() ? QStringLiteral("بدون سمت") : profile.jobTitle, 12, 1));

@@ -291,7 +291,8 @@ QWidget* PayrollPage::monthsCard() {
             if (run)
                 subtitle = PayrollUi::fa(AmountText::formatNumber(static_cast<long long>(run->payslips.size()))) +
                            QStringLiteral(" کارمند  •  ") + payrollRunStatusLabel(run->status);
-            TextBlock* sub = TextBuilders::mutedText(subtitle, 12, 1);
+            // A paid month's status takes a second line rather than being cut.
+            TextBlock* sub = TextBuilders::mutedText(subtitle, 12, 2);
             sub->setObjectName(QStringLiteral("monthStatus"));
             words->addWidget(sub);
             line->addLayout(words, 1);

@@ -360,6 +360,9 @@ void PayrollRunPage::updateActions() {
     m_title->setText(shown ? AmountText::localizeDigits(QStringLiteral("لیست حقوق ") + m_run->periodLabel())
                            : QStringLiteral("لیست حقوق"));
     m_deleteButton->setVisible(shown && storedRunExists());
+    // Beside the delete, PDF and save buttons of a stored run the month's
+    // name takes a second line at a phone's width rather than being cut.
+    m_title->setMaxLines(m_phone ? 2 : 1);
     m_pdfButton->setVisible(hasSlips);
     m_pdfHint->setVisible(hasSlips && !m_phone);
     m_saveButton->setVisible(hasSlips);

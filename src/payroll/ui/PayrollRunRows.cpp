@@ -195,17 +195,27 @@ PayrollEmployeeRow::PayrollEmployeeRow(PayrollRunRows* rows, const QString& pers
     m_name = TextBuilders::text(QString(), 14, QFont::Bold, 1);
     m_name->setObjectName(QStringLiteral("payroll-row-name"));
     nameLine->addWidget(m_name, 0);
+    // The badges stand on a line of their own: beside the name and the net
+    // pay they would not fit a phone's width.
+    auto* badges = new QWidget;
+    badges->setObjectName(QStringLiteral("payroll-row-badges"));
+    auto* badgeLine = new QHBoxLayout(badges);
+    badgeLine->setContentsMargins(0, 0, 0, 0);
+    badgeLine->setSpacing(6);
+    badges->hide();
     const bool dark = LedgerTones::of().isDark();
     m_fixedBadge = new LedgerBadge(QStringLiteral("مبلغ ثابت"), kRowFixedIcon, rowFixedBlue(), dark);
     m_fixedBadge->setObjectName(QStringLiteral("payroll-row-fixed"));
     m_fixedBadge->hide();
-    nameLine->addWidget(m_fixedBadge, 0, Qt::AlignVCenter);
+    badgeLine->addWidget(m_fixedBadge, 0, Qt::AlignVCenter);
     m_paidBadge = new LedgerBadge(QStringLiteral("پرداخت شد"), kRowCheckIcon, LedgerTones::of().inflow(), dark);
     m_paidBadge->setObjectName(QStringLiteral("payroll-row-paid"));
     m_paidBadge->hide();
-    nameLine->addWidget(m_paidBadge, 0, Qt::AlignVCenter);
+    badgeLine->addWidget(m_paidBadge, 0, Qt::AlignVCenter);
+    badgeLine->addStretch(1);
     nameLine->addStretch(1);
     words->addLayout(nameLine);
+    words->addWidget(badges);
     m_work = TextBuilders::mutedText(QString(), 11.5, 1);
     m_work->setObjectName(QStringLiteral("payroll-row-work"));
     words->addWidget(m_work);
@@ -262,6 +272,7 @@ void PayrollEmployeeRow::present(const Payslip& slip, const PayrollInputs& input
     if (m_name->text() != slip.personName) m_name->setText(slip.personName);
     m_fixedBadge->setVisible(fixed);
     m_paidBadge->setVisible(paid);
+    m_paidBadge->parentWidget()->setVisible(fixed || paid);
     m_work->setText(rowWorkLine(inputs));
     m_net->setText(rowMoney(slip.netPay()));
     if (open != m_open) {

@@ -15,6 +15,7 @@
 #include "widgets/PageKit.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/ThemeRules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -88,7 +89,11 @@ inline QWidget* titleBar(char32_t icon, const QString& title, const QColor& acce
     centre->addWidget(new IconBox(icon, accent, {.box = 26, .glyphSize = 22}));
     TextBlock* text = TextBuilders::text(title, 18, QFont::Bold, 1);
     text->setObjectName(QStringLiteral("pageTitle"));
-    text->setColor(accent);
+    // The accent is taken when the page is made; in the other theme the
+    // title takes a readable form of it.
+    text->setPaint([accent](const QRectF&) {
+        return QBrush(Database::readableOnPage(accent, ElementStyle::withAlpha(accent, 35)));
+    });
     centre->addWidget(text);
     centre->addStretch(1);
     row->addLayout(centre, 1);
