@@ -22,6 +22,7 @@
 // account panel's sign-in steps, the storage server's connection).
 #include "HomeTestSupport.h"
 #include "support/LoopbackProbes.h"
+#include "support/LoopbackUpdateHost.h"
 #include "support/ShownWords.h"
 #include "LayoutAudit.h"
 #include "SweepBooks.h"
@@ -628,6 +629,8 @@ class PageSweepTest : public QObject {
     std::unique_ptr<RecordingDesktopShell> desktop_;
     // The storage page's search is pressed: it probes loopback only.
     std::unique_ptr<LoopbackProbes> probes_;
+    // The settings page's update check is pressed: it asks loopback.
+    std::unique_ptr<LoopbackUpdateHost> updates_;
 };
 
 namespace {
@@ -643,6 +646,7 @@ CancellingPrintDialog sweepPrintDialog;
 
 void PageSweepTest::init() {
     probes_ = std::make_unique<LoopbackProbes>();
+    updates_ = std::make_unique<LoopbackUpdateHost>();
     PdfPrintDialog::install(&sweepPrintDialog);
     tmp_ = std::make_unique<QTemporaryDir>();
     folders_ = std::make_unique<FixedFolders>(tmp_->path());
@@ -679,6 +683,7 @@ void PageSweepTest::cleanup() {
     tmp_.reset();
     QVERIFY2(probes_->beyond().isEmpty(), qPrintable(probes_->beyond().join(u',')));
     probes_.reset();
+    updates_.reset();
 }
 
 void PageSweepTest::seed() { seedSweepBooks(); }

@@ -3,6 +3,8 @@
 // section is saved and the storage flushed before the program ends.
 #pragma once
 
+#include "backup/BackupService.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -51,7 +53,7 @@ class ExitGuard final : public QObject {
     // The prompt's notes, as shown (Persian digits).
     static QString backupNote(int daysSinceLastBackup);
     static QString unsentNote(int unsent);
-    static QString busyNote();
+    static QString busyNote(BackupService::Work work = BackupService::busyWith());
     // The text of the dialog shown while leaving waits for that work.
     static QString waitNote();
     // The unsaved question's text: one line per item.
