@@ -57,18 +57,18 @@ T* udIn(const char* card, const char* name) {
     return dialog ? dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
-// Where the cursor before the character at `at` stands in a right-to-left
-// line, as the dialog lays the text out.
-qreal udRtlCursorX(const QString& text, int at) {
+// The character drawn at the left end of a right-to-left line, as the
+// dialog lays the text out.
+int udLeftmostCharacter(const QString& text) {
     QTextLayout layout(text, QFont());
-    QTextOption option;
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setTextDirection(Qt::RightToLeft);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(100000);
     layout.endLayout();
-    return line.cursorToX(at);
+    return line.xToCursor(1, QTextLine::CursorOnCharacter);
 }
 
 // A note line: the bullet, then the server's text isolated in its own
@@ -202,11 +202,9 @@ class UpdateDialogTest : public QObject {
         AppDialogWindow* dialog = udDialog("updateOfferDialog");
         const QStringList notes = udTexts(dialog, "updateNote");
         QCOMPARE(notes, QStringList{udNote(QStringLiteral("<b>x</b>"))});
-        // …and read in its own order: "<" first, the closing ">" last.
+        // …and read in its own order: "<b>x</b>" starts at the left with its "<".
         const QString note = notes.value(0);
-        const qreal x = udRtlCursorX(note, int(note.indexOf(u'x')));
-        QVERIFY(udRtlCursorX(note, int(note.indexOf(u'<'))) < x);
-        QVERIFY(udRtlCursorX(note, int(note.lastIndexOf(u'>'))) > x);
+        QCOMPARE(udLeftmostCharacter(note), int(note.indexOf(u'<')));
         QCOMPARE(udTexts(dialog, "updateReleaseLine"), QStringList{QStringLiteral("نسخه ۱.۵.۰<i> — <u>d</u>")});
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()),

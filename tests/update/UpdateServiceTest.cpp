@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -154,8 +155,16 @@ TEST_F(UpdateServiceTest, CheckFailuresAreCarriedAndLogged) {
 // reads in Persian what happened and what to do; the network library's own
 // words (its English, the address) go only to the developer log.
 TEST_F(UpdateServiceTest, ConnectionFailuresAreToldInPersian) {
-    LoopbackHttpServer plain; // speaks http where https is asked: the handshake fails
-    plain.answer(200, "{}");
+    // Answers plain http the moment it is reached, where https is asked:
+    // the handshake fails.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        while (QTcpSocket* socket = plain.nextPendingConnection()) {
+            socket->setParent(&plain);
+            socket->write("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\n{}");
+        }
+    });
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 closedPort = closed.serverPort();
@@ -165,7 +174,7 @@ TEST_F(UpdateServiceTest, ConnectionFailuresAreToldInPersian) {
         QString starts;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("127.0.0.1:%1").arg(plain.port()), QStringLiteral("هویت سرور به‌روزرسانی تأیید نشد")},
+        {QStringLiteral("127.0.0.1:%1").arg(plain.serverPort()), QStringLiteral("هویت سرور به‌روزرسانی تأیید نشد")},
         {QStringLiteral("127.0.0.1:%1").arg(closedPort), QStringLiteral("سرور به‌روزرسانی در دسترس نبود")},
     };
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
