@@ -43,7 +43,9 @@ for name in glob.glob(sys.argv[1] + '/calls*'):
             for port, host in pattern.findall(line):
                 key = f'[{host}]:{port}' if ':' in host else f'{host}:{port}'
                 seen[key] = seen.get(key, 0) + 1
-                if not ipaddress.ip_address(host).is_loopback or port == '53':
+                address = ipaddress.ip_address(host)
+                address = getattr(address, 'ipv4_mapped', None) or address
+                if not address.is_loopback or port == '53':
                     beyond.add(key)
         for path in unix.findall(line):
             if 'nscd' in path or 'resolve' in path:
