@@ -420,6 +420,9 @@ class Sweeper {
         if (depth < kMaxDepth) {
             for (int round = 0; round < 40 && open && open->isVisible(); ++round) {
                 if (inspect) inspect(here, dialog);
+                // Its work may end while it is looked at (the update check's
+                // answer comes from loopback at once), and the dialog with it.
+                if (!open || !open->isVisible()) break;
                 QHash<QString, int> revealed;
                 QAbstractButton* next = nextButton(dialog, taken, revealed, round);
                 if (!next) break;
