@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/StorageSwitch.h"
 #include "platform/Clock.h"
+#include "platform/DevLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/PlatformError.h"
@@ -67,6 +68,11 @@ QString BackupEntry::dateLabel() const {
 namespace BackupService {
 
 namespace {
+
+Work& turnWork() {
+    static Work work = Work::backup;
+    return work;
+}
 
 std::shared_ptr<Completion>& turnTail() {
     static std::shared_ptr<Completion> tail;
@@ -138,6 +144,25 @@ std::optional<std::vector<BackupEntry>> listIn(const QString& dir, const QString
     std::stable_sort(out.begin(), out.end(),
                      [](const BackupEntry& a, const BackupEntry& b) { return a.modified > b.modified; });
     return out;
+}
+
+// The disk refused: the user reads what happened and what to do, the
+// system's own words go to the developer log.
+QString notMadeText(const PlatformError& e) {
+    DevLog::write(QStringLiteral("Backup not made: ") + e.operation() + QLatin1Char(' ') + e.path() +
+                  QStringLiteral(": ") + e.reason());
+    const QString path = QChar(0x2066) + QDir::toNativeSeparators(e.path()) + QChar(0x2069);
+    const QString head = QStringLiteral("فایل پشتیبان ساخته نشد: ");
+    if (e.heldByAnotherProgram())
+        return head + QStringLiteral("فایل ") + path +
+               QStringLiteral(" در دست برنامه دیگری است. آن برنامه را ببندید و دوباره تلاش کنید.");
+    if (e.operation() == QLatin1String("mkdir"))
+        return head + QStringLiteral("پوشه ") + path +
+               QStringLiteral(" ساخته نشد؛ شاید فایلی هم‌نام جای آن را گرفته یا اجازه نوشتن در آن نیست. آن فایل را "
+                              "جابه‌جا کنید یا اجازه پوشه را بررسی کنید و دوباره تلاش کنید.");
+    return head + QStringLiteral("نوشتن در ") + path +
+           QStringLiteral(" ممکن نشد. جای خالی دیسک و اجازه نوشتن در پوشه پشتیبان‌ها را بررسی کنید و دوباره تلاش "
+                          "کنید.");
 }
 
 QString madeFolder(const QString& leaf) {
@@ -253,13 +278,16 @@ void Turn::release() {
     if (m_done) std::exchange(m_done, nullptr)->finish();
 }
 
-QCoro::Task<Turn> takeTurn() {
+QCoro::Task<Turn> takeTurn(Work work) {
     std::shared_ptr<Completion> previous = turnTail();
     auto mine = std::make_shared<Completion>();
     turnTail() = mine;
     if (previous && !previous->done()) co_await Completion::wait(previous);
+    turnWork() = work;
     co_return Turn(mine);
 }
+
+Work busyWith() { return turnWork(); }
 
 bool isBusy() {
     return turnTail() && !turnTail()->done();
@@ -442,7 +470,7 @@ QCoro::Task<QString> createBackup(BackupKind kind, std::function<void(const Back
         } catch (const BackupError&) {
             throw;
         } catch (const PlatformError& e) {
-            throw BackupError(QStringLiteral("فایل پشتیبان ساخته نشد: ") + e.reason());
+            throw BackupError(notMadeText(e));
         }
     }
     report(0.98, QStringLiteral("در حال نهایی‌سازی ..."));

@@ -98,6 +98,9 @@ QCoro::Task<void> setLastBackupAt(std::int64_t millis);
 QString backupDir();
 QString databaseDir();
 
+// What a turn is taken for, so that texts tell what is under way.
+enum class Work { backup, restore };
+
 // Backup, restore, reset and switch take turns: a turn is held while one
 // runs, and the next waits for it. The page asks isBusy() to refuse at once.
 class Turn {
@@ -109,12 +112,14 @@ class Turn {
     void release();
 
   private:
-    friend QCoro::Task<Turn> takeTurn();
+    friend QCoro::Task<Turn> takeTurn(Work work);
     explicit Turn(std::shared_ptr<Completion> done) : m_done(std::move(done)) {}
     std::shared_ptr<Completion> m_done;
 };
-QCoro::Task<Turn> takeTurn();
+QCoro::Task<Turn> takeTurn(Work work = Work::backup);
 bool isBusy();
+// What the turn now running was taken for; meaningful while isBusy().
+Work busyWith();
 // "عملیات دیگری در حال انجام است. کمی بعد دوباره تلاش کنید."
 QString busyText();
 

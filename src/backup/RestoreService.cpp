@@ -207,7 +207,7 @@ QCoro::Task<bool> replaceOpenBooks(WholeBooks books) {
 
 QCoro::Task<QString> restoreFromZip(QString file, PasswordCallback askPassword) {
     if (const std::optional<QString> reason = refusal()) throw RestoreFailure(*reason);
-    BackupService::Turn turn = co_await BackupService::takeTurn();
+    BackupService::Turn turn = co_await BackupService::takeTurn(BackupService::Work::restore);
     // Checked again: the books may have changed while this waited its turn.
     if (const std::optional<QString> reason = refusal()) throw RestoreFailure(*reason);
     if (!FileSystem::current().exists(file)) throw RestoreFailure(notFoundText(file));

@@ -605,7 +605,7 @@ QCoro::Task<void> HomePage::_runQuickBackup() {
     // The file's name, whichever separator its path uses.
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     GlassToast::showGlassToast(
-        path.mid(cut + 1),
+        ElementStyle::isolatedLtr(path.mid(cut + 1)),
         {.caption = QStringLiteral("پشتیبان ساخته شد"), .context = this, .kind = GlassToastKind::success});
 }
 

@@ -51,6 +51,14 @@ ElevatedRun& ElevatedRun::current() {
 
 void ElevatedRun::install(ElevatedRun* runner) { installedElevatedRun.store(runner); }
 
+bool SystemElevatedRun::available() const {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
 #ifdef Q_OS_WIN
 QCoro::Task<ElevatedRunResult> SystemElevatedRun::run(QString program, QStringList arguments) {
     ElevatedRunResult result;

@@ -25,6 +25,9 @@ public:
     // Starts the program with the arguments, elevated and without a window,
     // and finishes when it has ended. Never throws.
     virtual QCoro::Task<ElevatedRunResult> run(QString program, QStringList arguments) = 0;
+    // Whether this system can run a program elevated at all (installers
+    // need it); the set-up offers installing only where it can.
+    virtual bool available() const = 0;
 
     // The text of a system without an elevated run.
     static QString notAvailableText();
@@ -39,4 +42,5 @@ public:
 class SystemElevatedRun final : public ElevatedRun {
 public:
     QCoro::Task<ElevatedRunResult> run(QString program, QStringList arguments) override;
+    bool available() const override;
 };

@@ -36,15 +36,10 @@ QString psjFailureText(std::exception_ptr failure) {
     }
 }
 
-// Only Windows can run the installer; elsewhere the system's runner refuses
-// at once, so the job says so before downloading anything.
-bool psjElevationAvailable() {
-#ifdef Q_OS_WIN
-    return true;
-#else
-    return dynamic_cast<SystemElevatedRun*>(&ElevatedRun::current()) == nullptr;
-#endif
-}
+// An identifier (a port, a version, a processor's name) inside a Persian
+// sentence: one left-to-right run that keeps its Latin digits.
+QString psjId(const QString& identifier) { return QChar(0x2066) + identifier + QChar(0x2069); }
+QString psjId(int number) { return psjId(QString::number(number)); }
 
 } // namespace
 
@@ -80,6 +75,25 @@ HostOs PgSetup::hostOs() {
     return HostOs::other;
 }
 
+bool PgSetup::installPossible() { return ElevatedRun::current().available(); }
+
+QString PgSetup::manualInstallText(HostOs os) {
+    switch (os) {
+    case HostOs::linuxDesktop:
+        return QStringLiteral("PostgreSQL را با مدیر بسته‌های سیستم نصب کنید؛ برای نمونه در دبیان و اوبونتو: ") +
+               psjId(QStringLiteral("sudo apt install postgresql"));
+    case HostOs::mac:
+        return QStringLiteral("PostgreSQL را با Homebrew نصب و روشن کنید: ") +
+               psjId(QStringLiteral("brew install postgresql")) + QStringLiteral(" و ") +
+               psjId(QStringLiteral("brew services start postgresql"));
+    case HostOs::windows:
+    case HostOs::other:
+        break;
+    }
+    return QStringLiteral("PostgreSQL را به روش نصب برنامه‌های همین سیستم‌عامل نصب کنید (راهنما: ") +
+           psjId(PgInstaller::releaseSiteName() + QStringLiteral("/download")) + QStringLiteral(")");
+}
+
 QString PgSetup::megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); }
 
 QString PgSetup::windowsDownloadPage() { return PgInstaller::releaseSiteName() + QStringLiteral("/download/windows"); }
@@ -90,7 +104,8 @@ PgSetup::Limits& PgSetup::limits() {
 }
 
 PgSetupJob::PgSetupJob(AskLogin ask, QString db, QString ph)
-    : askLogin(std::move(ask)), database(std::move(db)), phone(std::move(ph)) {
+    : askLogin(std::move(ask)), database(std::move(db)), phone(std::move(ph)),
+      canInstall(PgSetup::installPossible()) {
     // An option file a crashed run left behind holds a superuser password.
     PgInstaller::removeLeftoverOptionFolders();
 }
@@ -192,11 +207,12 @@ QCoro::Task<void> PgSetupJob::prepare() {
         // through its own variables and registry.
         arch = os == HostOs::windows ? PgInstaller::detectArch()
                                      : PgInstaller::parseArch(HostSystem::current().cpuArchitecture());
-        canInstall = psjElevationAvailable();
-        QString checkText = PgSetup::hostOsLabel(os) + QStringLiteral(" — ") + PgInstaller::cpuArchLabel(arch);
+        canInstall = PgSetup::installPossible();
+        QString checkText = PgSetup::hostOsLabel(os) + QStringLiteral(" — ") + psjId(PgInstaller::cpuArchLabel(arch));
         if (os == HostOs::windows && arch == PgInstaller::CpuArch::arm64)
-            checkText += QStringLiteral("\nPostgreSQL برای ویندوز ARM نسخه بومی ندارد؛ نسخه x86-64 که ویندوز ۱۱ آن را "
-                                        "اجرا می‌کند نصب می‌شود.");
+            checkText += QStringLiteral("\nPostgreSQL برای ویندوز ARM نسخه بومی ندارد؛ نسخه ") +
+                         psjId(QStringLiteral("x86-64")) +
+                         QStringLiteral(" که ویندوز ۱۱ آن را اجرا می‌کند نصب می‌شود.");
         _log(QStringLiteral("System: ") + checkText);
 
         for (const int candidate : limits.existingPorts) {
@@ -206,12 +222,23 @@ QCoro::Task<void> PgSetupJob::prepare() {
             existing = found;
             _set(PgSetupStep::check, StepStatus::done,
                  checkText + QStringLiteral("\nPostgreSQL از قبل روی این کامپیوتر روشن است (پورت ") +
-                     QString::number(candidate) + QStringLiteral(")."));
+                     psjId(candidate) + QStringLiteral(")."));
             busy = false;
             notifyListeners();
             co_return;
         }
-        if (!psjElevationAvailable()) throw PgInstaller::PgInstallError(ElevatedRun::notAvailableText());
+        if (!canInstall) {
+            // Nothing to download or install here: the check tells what
+            // it found, and the wizard how to install one by hand.
+            QStringList ports;
+            for (const int candidate : limits.existingPorts) ports << psjId(candidate);
+            _set(PgSetupStep::check, StepStatus::done,
+                 checkText + QStringLiteral("\nPostgreSQL روشنی روی این کامپیوتر پیدا نشد (پورت ") +
+                     ports.join(QStringLiteral(" و ")) + QStringLiteral(")."));
+            busy = false;
+            notifyListeners();
+            co_return;
+        }
 
         int chosen = limits.firstPort;
         while (chosen < limits.lastPort) {
@@ -221,15 +248,15 @@ QCoro::Task<void> PgSetupJob::prepare() {
         }
         port = chosen;
         if (port != limits.firstPort)
-            checkText += QStringLiteral("\nپورت ") + QString::number(limits.firstPort) +
-                         QStringLiteral(" در اختیار برنامه دیگری است؛ پورت ") + QString::number(port) +
+            checkText += QStringLiteral("\nپورت ") + psjId(limits.firstPort) +
+                         QStringLiteral(" در اختیار برنامه دیگری است؛ پورت ") + psjId(port) +
                          QStringLiteral(" استفاده می‌شود.");
         _set(PgSetupStep::check, StepStatus::done, checkText);
 
         if (!localFile) {
             const QString site = PgInstaller::releaseSiteName();
             _set(PgSetupStep::version, StepStatus::running,
-                 QStringLiteral("خواندن فهرست نسخه‌ها از ") + site + QStringLiteral(" ..."));
+                 QStringLiteral("خواندن فهرست نسخه‌ها از ") + psjId(site) + QStringLiteral(" ..."));
             const QList<PgInstaller::PgRelease> releases = co_await PgInstaller::fetchPgReleases();
             QStringList versions;
             for (const PgInstaller::PgRelease& r : releases) versions << r.version();
@@ -237,7 +264,7 @@ QCoro::Task<void> PgSetupJob::prepare() {
             const QString newest = releases.isEmpty() ? QString() : releases.first().version();
             std::function<void(const QString&)> onTry = [this, newest](const QString& version) {
                 _set(PgSetupStep::version, StepStatus::running,
-                     QStringLiteral("آخرین نسخه: ") + newest + QStringLiteral(" — جستجوی فایل نصب ") + version +
+                     QStringLiteral("آخرین نسخه: ") + psjId(newest) + QStringLiteral(" — جستجوی فایل نصب ") + psjId(version) +
                          QStringLiteral(" ..."));
             };
             const PgInstaller::PgPackage found = co_await PgInstaller::findEdbPackage(releases, onTry);
@@ -247,10 +274,10 @@ QCoro::Task<void> PgSetupJob::prepare() {
                                      ? QStringLiteral(" — ") + PgSetup::megabytes(found.size) + QStringLiteral(" مگابایت")
                                      : QString();
             _set(PgSetupStep::version, StepStatus::done,
-                 QStringLiteral("PostgreSQL ") + found.version + size + QLatin1Char('\n') + found.fileName());
+                 QStringLiteral("PostgreSQL ") + psjId(found.version) + size + QLatin1Char('\n') + psjId(found.fileName()));
         } else {
             _set(PgSetupStep::version, StepStatus::skipped,
-                 QStringLiteral("فایل انتخاب‌شده: ") + psjFileName(*localFile));
+                 QStringLiteral("فایل انتخاب‌شده: ") + psjId(psjFileName(*localFile)));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -277,7 +304,7 @@ QCoro::Task<void> PgSetupJob::install() {
         if (!localFile) {
             const PgInstaller::PgPackage chosen = *package;
             _set(PgSetupStep::download, StepStatus::running,
-                 QStringLiteral("اتصال به ") + QUrl(chosen.url).host() + QStringLiteral(" ..."), 0.0);
+                 QStringLiteral("اتصال به ") + psjId(QUrl(chosen.url).host()) + QStringLiteral(" ..."), 0.0);
             m_downloadStartMs = Clock::current().nowMillis();
             m_lastReportMs = std::numeric_limits<qint64>::min() / 2;
             std::function<bool()> isCancelled = [this] { return cancelled; };
@@ -287,7 +314,7 @@ QCoro::Task<void> PgSetupJob::install() {
             file = co_await PgInstaller::downloadPackage(chosen, isCancelled, onProgress);
             _log(QStringLiteral("Downloaded: ") + file);
             _set(PgSetupStep::download, StepStatus::done,
-                 psjFileName(file) + QStringLiteral(" — ") + PgSetup::megabytes(QFileInfo(file).size()) +
+                 psjId(psjFileName(file)) + QStringLiteral(" — ") + PgSetup::megabytes(QFileInfo(file).size()) +
                      QStringLiteral(" مگابایت"),
                  1.0);
         } else {
@@ -299,9 +326,10 @@ QCoro::Task<void> PgSetupJob::install() {
         std::function<void(const QString&)> onLine = [this](const QString& line) { _log(line); };
         co_await PgInstaller::installOnWindows(file, onLine, password, port);
         _set(PgSetupStep::install, StepStatus::done,
-             QStringLiteral("PostgreSQL ") + (package ? package->version : QString()) + QStringLiteral(" نصب شد."));
+             QStringLiteral("PostgreSQL ") + (package ? psjId(package->version) + QLatin1Char(' ') : QString()) +
+                 QStringLiteral("نصب شد."));
         _set(PgSetupStep::start, StepStatus::running,
-             QStringLiteral("منتظر روشن شدن سرور روی پورت ") + QString::number(port) + QStringLiteral(" ..."));
+             QStringLiteral("منتظر روشن شدن سرور روی پورت ") + psjId(port) + QStringLiteral(" ..."));
         QList<int> newPorts;
         newPorts << port;
         co_await _waitForServer(newPorts);
@@ -346,7 +374,7 @@ QCoro::Task<void> PgSetupJob::_waitForServer(QList<int> ports) {
             if (!found) continue;
             port = candidate;
             _set(PgSetupStep::start, StepStatus::done,
-                 QStringLiteral("سرور روی پورت ") + QString::number(candidate) + QStringLiteral(" روشن است."), 1.0);
+                 QStringLiteral("سرور روی پورت ") + psjId(candidate) + QStringLiteral(" روشن است."), 1.0);
             co_return;
         }
         if (cancelled) break;
@@ -392,8 +420,8 @@ QCoro::Task<void> PgSetupJob::_prepareAccount(QString password) {
     co_await StorageService::saveConfig(std::nullopt, s);
     serverVersion = co_await PgRoles::test(StorageService::loginFor(s, phone));
     _set(PgSetupStep::account, StepStatus::done,
-         QStringLiteral("توینل آماده است — PostgreSQL ") + serverVersion + QStringLiteral(" روی 127.0.0.1:") +
-             QString::number(port),
+         QStringLiteral("توینل آماده است — PostgreSQL ") + psjId(serverVersion) + QStringLiteral(" روی ") +
+             psjId(QStringLiteral("127.0.0.1:") + QString::number(port)),
          1.0);
 }
 

@@ -38,6 +38,12 @@ inline constexpr std::array<PgSetupStep, 6> steps{PgSetupStep::check,   PgSetupS
                                                   PgSetupStep::start,   PgSetupStep::account};
 QString stepLabel(PgSetupStep step);
 QString hostOsLabel(HostOs os);
+// Whether this system can run PostgreSQL's installer (the platform's
+// elevated run); where it cannot, the set-up only finds a running server.
+bool installPossible();
+// How to install PostgreSQL by hand on a system where the set-up cannot
+// (the package manager's command): a Persian clause without a full stop.
+QString manualInstallText(HostOs os);
 // The system this program runs on (through the platform layer).
 HostOs hostOs();
 // Bytes as megabytes with one decimal ("12.3").
@@ -81,8 +87,8 @@ class PgSetupJob final : public QObject, public std::enable_shared_from_this<PgS
     QString serverVersion;
     // What prepare() found of this computer.
     HostOs os = HostOs::other;
-    // The installer can be run here (Windows, or a test's runner); offered
-    // until prepare() finds otherwise.
+    // The installer can be run here (PgSetup::installPossible()); where it
+    // cannot, prepare() only looks for a running server.
     bool canInstall = true;
     // The user may make books on a server (an administrator of the
     // program); the wizard offers only what the user can do.

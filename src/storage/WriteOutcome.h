@@ -32,7 +32,7 @@ struct WriteOutcome {
 
     // The texts the stores give.
     static QString readOnlyText() {
-        return QStringLiteral("دفتر در حالت فقط نمایش است؛ این تغییر ذخیره نشد.");
+        return QStringLiteral("دفتر در حالت فقط‌نمایش است؛ این تغییر ذخیره نشد.");
     }
     static QString notOpenText() {
         return QStringLiteral("دفتر حساب باز نیست؛ این تغییر ذخیره نشد.");

@@ -43,6 +43,26 @@ QString updateShown(const QUrl& url) {
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
+// The user reads what happened and what to do; the network library's own
+// words go to the developer log.
+QString updateConnectionText(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("هویت سرور به‌روزرسانی تأیید نشد (گواهی امنیتی آن پذیرفته نشد)، پس چیزی از آن دریافت "
+                              "نشد. اگر شبکه شما از پراکسی یا فیلتر می‌گذرد، بعداً یا از شبکه دیگری دوباره تلاش کنید.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("نشانی سرور به‌روزرسانی پیدا نشد. اتصال اینترنت را بررسی کنید و دوباره تلاش کنید.");
+    default:
+        return QStringLiteral("سرور به‌روزرسانی در دسترس نبود. اتصال اینترنت را بررسی کنید و کمی بعد دوباره تلاش "
+                              "کنید.");
+    }
+}
+
+const QString& updateUnreadableText() {
+    static const QString text = QStringLiteral("پاسخ سرور به‌روزرسانی خوانا نبود؛ کمی بعد دوباره تلاش کنید.");
+    return text;
+}
+
 QString updateFailureText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
@@ -148,19 +168,26 @@ QCoro::Task<QString> _getString(QString address) {
         throw UpdateError(UpdateError::Kind::http, QStringLiteral("سرور به‌روزرسانی در زمان مقرر پاسخ نداد."), address);
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw UpdateError(UpdateError::Kind::http, QStringLiteral("اتصال برقرار نشد: ") + reply->errorString(), address);
+    if (!status.isValid()) {
+        DevLog::write(QStringLiteral("Update GET ") + updateShown(url) + QStringLiteral(": ") + reply->errorString());
+        throw UpdateError(UpdateError::Kind::http, updateConnectionText(reply->error()), address);
+    }
     if (status.toInt() != 200)
         throw UpdateError(UpdateError::Kind::http, QStringLiteral("کد ") + QString::number(status.toInt()), address,
                           status.toInt());
     if (reply->error() != QNetworkReply::NoError)
         throw UpdateError(UpdateError::Kind::http, QStringLiteral("پاسخ کامل نرسید."), address);
     const QByteArray bytes = reply->read(kUpdateMaxManifestBytes + 1);
-    if (bytes.size() > kUpdateMaxManifestBytes)
-        throw UpdateError(UpdateError::Kind::format, QStringLiteral("manifest is too large"), address);
+    if (bytes.size() > kUpdateMaxManifestBytes) {
+        DevLog::write(QStringLiteral("Update GET ") + updateShown(url) + QStringLiteral(": manifest is too large"));
+        throw UpdateError(UpdateError::Kind::format, updateUnreadableText(), address);
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError()) throw UpdateError(UpdateError::Kind::format, QStringLiteral("answer is not UTF-8"), address);
+    if (decoder.hasError()) {
+        DevLog::write(QStringLiteral("Update GET ") + updateShown(url) + QStringLiteral(": answer is not UTF-8"));
+        throw UpdateError(UpdateError::Kind::format, updateUnreadableText(), address);
+    }
     co_return text;
 }
 
@@ -171,15 +198,16 @@ QCoro::Task<UpdateCheckResult> check() {
     std::exception_ptr failure;
     try {
         const QString text = co_await _getString(manifestAddress());
-        Json document;
+        UpdateManifest manifest;
         try {
-            document = Json::parse(text.toStdString());
-        } catch (const std::exception&) {
-            throw UpdateError(UpdateError::Kind::format, QStringLiteral("manifest is not valid JSON"));
+            const Json document = Json::parse(text.toStdString());
+            if (!document.is_object())
+                throw UpdateError(UpdateError::Kind::format, QStringLiteral("manifest is not a JSON object"));
+            manifest = UpdateManifest::fromJson(document);
+        } catch (const std::exception& e) {
+            DevLog::write(QStringLiteral("Update manifest unreadable: ") + QString::fromUtf8(e.what()));
+            throw UpdateError(UpdateError::Kind::format, updateUnreadableText());
         }
-        if (!document.is_object())
-            throw UpdateError(UpdateError::Kind::format, QStringLiteral("manifest is not a JSON object"));
-        const UpdateManifest manifest = UpdateManifest::fromJson(document);
         _assertTrustedUrl(manifest.latest.url);
         result.releases = manifest.releasesNewerThan(result.currentVersion, build);
         if (!result.releases.empty()) result.latest = manifest.latest;

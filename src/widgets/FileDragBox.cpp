@@ -92,8 +92,8 @@ FileDragBox::FileDragBox(const QString& path, const QString& fileName, const QCo
             text(options.hint.isEmpty() ? defaultHint() : options.hint, 12.5, QFont::DemiBold, colour, 0);
         hint->setHorizontalAlignment(Qt::AlignHCenter);
         column->addWidget(hint);
-        TextBlock* name = text(options.shownName.isEmpty() ? fileName : options.shownName, 10.5, std::nullopt,
-                               QColor::fromRgba(kFileNameGrey), 2);
+        TextBlock* name = text(options.shownName.isEmpty() ? ElementStyle::isolatedLtr(fileName) : options.shownName,
+                               10.5, std::nullopt, QColor::fromRgba(kFileNameGrey), 2);
         name->setHorizontalAlignment(Qt::AlignHCenter);
         column->addWidget(name);
         if (options.extra) options.extra->deleteLater(); // the full form has no room for it
@@ -108,7 +108,8 @@ FileDragBox::FileDragBox(const QString& path, const QString& fileName, const QCo
         0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    const QString name = options.shownName.isEmpty() ? fileName : options.shownName;
+    // A file's own name stays as it is on disk: left to right, Latin digits.
+    const QString name = options.shownName.isEmpty() ? ElementStyle::isolatedLtr(fileName) : options.shownName;
     column->addWidget(text(options.hint.isEmpty() ? name : options.hint, 12, QFont::DemiBold, colour, 1));
     if (options.extra) column->addWidget(options.extra);
     row->addLayout(column, 1);

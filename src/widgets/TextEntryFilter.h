@@ -1,5 +1,5 @@
-// Every text entry of the program drops the C0 control characters other than
-// tab and line break, however the text arrives: typed, pasted, dropped or
+// Every text entry of the program drops the control characters (C0 other than
+// tab and line break, DEL, C1), however the text arrives: typed, pasted, dropped or
 // given by an input method. One pasted U+0000 in a name would otherwise make
 // a record the server refuses on every save.
 //
@@ -23,8 +23,12 @@ public:
     // The same for one entry, shown or not (install() does it for each).
     static void attach(QWidget* entry);
 
-    // Tab, line feed and carriage return (a pasted line break) stay.
-    static bool isDropped(QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; }
+    // Tab, line feed and carriage return (a pasted line break) stay. DEL
+    // and the C1 controls would show as gaps in a name and in its PDF.
+    static bool isDropped(QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u < 0xA0);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

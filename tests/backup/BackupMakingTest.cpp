@@ -8,6 +8,7 @@
 #include "backup/BackupService.h"
 
 #include "core/Database.h"
+#include "platform/DevLog.h"
 #include "platform/FileSystem.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FaultyFileSystem.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -259,6 +261,33 @@ TEST_F(BackupMakingTest, AFailedPackingOrRenameLeavesNoFileAndNoNewBackupTime) {
                      {kept, QDir(src.path()).filePath(QStringLiteral("SellDB+989121234567.oss"))}, zip, 0)),
                  BackupError);
     EXPECT_TRUE(backupFiles().isEmpty());
+}
+
+// The backup folder replaced by a file: the user reads in Persian what
+// happened and what to do, with the folder's path as a left-to-right run; the
+// system's own words go to the developer log.
+TEST_F(BackupMakingTest, AFolderThatCannotBeMadeIsToldInPersian) {
+    const QString dir = backupDir();
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    FileSystem::current().writeAtomic(dir, "not a folder");
+    QStringList logged;
+    const DevLog::Sink previous = DevLog::installSink([&logged](const QString& line) { logged << line; });
+    QString message;
+    try {
+        await(BackupService::createBackup());
+    } catch (const BackupError& e) {
+        message = e.message();
+    }
+    DevLog::installSink(previous);
+    ASSERT_TRUE(QFile::remove(dir));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("فایل پشتیبان ساخته نشد: پوشه "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QChar(0x2066) + QDir::toNativeSeparators(dir) + QChar(0x2069))) << message.toStdString();
+    static const QRegularExpression isolated(QStringLiteral("\\x{2066}[^\\x{2069}]*\\x{2069}"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    EXPECT_FALSE(QString(message).remove(isolated).contains(latin)) << message.toStdString();
+    EXPECT_TRUE(logged.join('\n').contains(QStringLiteral("could not create the folder"))) << logged.join('\n').toStdString();
 }
 
 TEST_F(BackupMakingTest, DailyBackupIsDueAtTwentyFourHoursNotBefore) {

@@ -236,7 +236,8 @@ class ExitFormsTest : public QObject {
             page->_chooseType(QStringLiteral("Cash"));
             page->chooseAccount(QStringLiteral("CSH_A"));
             efType(page->field(QStringLiteral("amount")), QStringLiteral("5000"));
-            form = {page, QStringLiteral("سند نقدی"), [] {
+            // A voucher by its own name: a receipt (or payment) and its kind.
+            form = {page, QStringLiteral("دریافت نقدی"), [] {
                         return Database::transferCTRL().get(QStringLiteral("ReceiptList")).size() == 1;
                     }};
         } else if (kind == u"person") {

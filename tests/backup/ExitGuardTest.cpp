@@ -223,6 +223,9 @@ class ExitGuardTest : public QObject {
         egInDialog<QPushButton>("exitBackup")->click();
         QTRY_VERIFY_WITH_TIMEOUT(egInDialog<QPushButton>("exitStay"), 20000);
         QVERIFY(egInDialog<TextBlock>("exitBackupFailed"));
+        // Staying is the plain way back, not drawn as the danger beside it.
+        QVERIFY(egInDialog<QPushButton>("exitStay")->styleSheet() !=
+                egInDialog<QPushButton>("exitWithout")->styleSheet());
         egInDialog<QPushButton>("exitStay")->click();
         QTRY_VERIFY(!guard_->asking());
         QCOMPARE(quits_, 0);
@@ -267,6 +270,25 @@ class ExitGuardTest : public QObject {
         QVERIFY(!window_->isVisible());
     }
 
+    // A restore under way: the prompt's note and the wait name the restore,
+    // not a backup.
+    void leavingDuringARestoreNamesTheRestore() {
+        std::optional<BackupService::Turn> restoring = await(BackupService::takeTurn(BackupService::Work::restore));
+        QVERIFY(BackupService::isBusy());
+        guard_->closeRequested();
+        QTRY_VERIFY(egInDialog("exitBusyNote"));
+        const QString note = egInDialog<TextBlock>("exitBusyNoteText")->text();
+        QVERIFY2(note.startsWith(QStringLiteral("یک بازیابی در حال انجام است.")), qPrintable(note));
+        QVERIFY2(!note.contains(QStringLiteral("پشتیبان‌گیری")), qPrintable(note));
+        egInDialog<QPushButton>("exitPlain")->click();
+        QTRY_VERIFY(egInDialog("exitWaitDialog"));
+        QCOMPARE(quits_, 0);
+        egInDialog<QPushButton>("exitWaitStay")->click();
+        QTRY_VERIFY(!guard_->asking());
+        restoring.reset();
+        QCOMPARE(quits_, 0);
+    }
+
     // A backup held at its first save: the prompt says so, and leaving waits
     // for its end, so no half-written archive is left.
     void leavingWaitsForABackupUnderWay() {
@@ -285,6 +307,7 @@ class ExitGuardTest : public QObject {
         guard_->closeRequested();
         QTRY_VERIFY(egInDialog("exitBusyNote"));
         QCOMPARE(egInDialog<TextBlock>("exitBusyNoteText")->text(), ExitGuard::busyNote());
+        QVERIFY(ExitGuard::busyNote().startsWith(QStringLiteral("یک پشتیبان‌گیری در حال انجام است.")));
         egInDialog<QPushButton>("exitPlain")->click();
         QTRY_VERIFY(egInDialog("exitWaitDialog"));
         QCOMPARE(quits_, 0);

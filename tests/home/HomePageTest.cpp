@@ -30,6 +30,7 @@
 #include "vouchers/ui/TransfersList.h"
 #include "support/AnimationClock.h"
 #include "support/ShownWords.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/GlassToast.h"
 #include "widgets/TextBlock.h"
 
@@ -593,7 +594,8 @@ void HomePageTest::quickBackupRunsOneAtATime() {
     GlassToast* toast = GlassToast::current();
     QVERIFY(toast);
     QCOMPARE(toast->caption(), QStringLiteral("پشتیبان ساخته شد"));
-    QCOMPARE(toast->message(), QStringLiteral("backup-1404.zip"));
+    // The file's name as it is: a left-to-right run with its Latin digits.
+    QCOMPARE(toast->message(), ElementStyle::isolatedLtr(QStringLiteral("backup-1404.zip")));
     QTest::mouseClick(w.home->quickBackupButton(), Qt::LeftButton);
     QCOMPARE(started, 2);
     gate.open();

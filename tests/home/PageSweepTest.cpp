@@ -23,6 +23,7 @@
 // account panel's sign-in steps, the storage server's connection).
 #include "HomeTestSupport.h"
 #include "support/LoopbackProbes.h"
+#include "support/LoopbackUpdateHost.h"
 #include "support/ShownWords.h"
 #include "LayoutAudit.h"
 #include "SweepBooks.h"
@@ -420,6 +421,9 @@ class Sweeper {
         if (depth < kMaxDepth) {
             for (int round = 0; round < 40 && open && open->isVisible(); ++round) {
                 if (inspect) inspect(here, dialog);
+                // Its work may end while it is looked at (the update check's
+                // answer comes from loopback at once), and the dialog with it.
+                if (!open || !open->isVisible()) break;
                 QHash<QString, int> revealed;
                 QAbstractButton* next = nextButton(dialog, taken, revealed, round);
                 if (!next) break;
@@ -629,6 +633,8 @@ class PageSweepTest : public QObject {
     std::unique_ptr<RecordingDesktopShell> desktop_;
     // The storage page's search is pressed: it probes loopback only.
     std::unique_ptr<LoopbackProbes> probes_;
+    // The settings page's update check is pressed: it asks loopback.
+    std::unique_ptr<LoopbackUpdateHost> updates_;
 };
 
 namespace {
@@ -644,6 +650,7 @@ CancellingPrintDialog sweepPrintDialog;
 
 void PageSweepTest::init() {
     probes_ = std::make_unique<LoopbackProbes>();
+    updates_ = std::make_unique<LoopbackUpdateHost>();
     PdfPrintDialog::install(&sweepPrintDialog);
     tmp_ = std::make_unique<QTemporaryDir>();
     folders_ = std::make_unique<FixedFolders>(tmp_->path());
@@ -680,6 +687,7 @@ void PageSweepTest::cleanup() {
     tmp_.reset();
     QVERIFY2(probes_->beyond().isEmpty(), qPrintable(probes_->beyond().join(u',')));
     probes_.reset();
+    updates_.reset();
 }
 
 void PageSweepTest::seed() { seedSweepBooks(); }

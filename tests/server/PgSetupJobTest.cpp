@@ -35,6 +35,10 @@ const QString kSjPhone = QStringLiteral("+989121110077");
 const QString kSjLogin = QStringLiteral("books-login-1");
 const QByteArray kSjInstaller = QByteArrayLiteral("MZ a PostgreSQL installer stand-in");
 const QString kSjFile = QStringLiteral("postgresql-17.2-8-windows-x64.exe");
+// Ports, versions and file names stand in the details as left-to-right runs
+// that keep their Latin digits.
+QString sjId(const QString& identifier) { return QChar(0x2066) + identifier + QChar(0x2069); }
+QString sjId(int number) { return sjId(QString::number(number)); }
 
 // Runs a command, as the "postgres" user when the tests run as root.
 void sjRun(QStringList command, bool asOwner = true) {
@@ -233,9 +237,11 @@ TEST_F(PgSetupJobTest, InstallsOnTheNextFreePortAndPreparesTheBooksLogin) {
     ASSERT_TRUE(job->error.isEmpty()) << job->error.toStdString();
     EXPECT_EQ(job->port, port + 1);
     EXPECT_TRUE(job->state(PgSetupStep::check).detail.contains(
-        QStringLiteral("در اختیار برنامه دیگری است؛ پورت %1 استفاده می‌شود.").arg(port + 1)));
+        QStringLiteral("در اختیار برنامه دیگری است؛ پورت ") + sjId(port + 1) + QStringLiteral(" استفاده می‌شود.")));
     EXPECT_EQ(job->state(PgSetupStep::version).status, StepStatus::done);
-    EXPECT_EQ(job->state(PgSetupStep::version).detail, QStringLiteral("PostgreSQL 17.2 — 0.0 مگابایت\n") + kSjFile);
+    EXPECT_EQ(job->state(PgSetupStep::version).detail,
+              QStringLiteral("PostgreSQL ") + sjId(QStringLiteral("17.2")) + QStringLiteral(" — 0.0 مگابایت\n") +
+                  sjId(kSjFile));
     ASSERT_TRUE(job->ready());
 
     await(job->install());
@@ -271,8 +277,8 @@ TEST_F(PgSetupJobTest, InstallsOnTheNextFreePortAndPreparesTheBooksLogin) {
     const QString version = await(PgRoles::test(StorageService::loginFor(server, kSjPhone)));
     EXPECT_EQ(job->serverVersion, version);
     EXPECT_EQ(job->state(PgSetupStep::account).detail,
-              QStringLiteral("توینل آماده است — PostgreSQL ") + version + QStringLiteral(" روی 127.0.0.1:") +
-                  QString::number(port + 1));
+              QStringLiteral("توینل آماده است — PostgreSQL ") + sjId(version) + QStringLiteral(" روی ") +
+                  sjId(QStringLiteral("127.0.0.1:") + QString::number(port + 1)));
 }
 
 // A PostgreSQL already answering here: only the check runs, and it names
@@ -287,7 +293,7 @@ TEST_F(PgSetupJobTest, FindsARunningServer) {
     EXPECT_EQ(job->existing->port, running);
     EXPECT_EQ(job->state(PgSetupStep::check).status, StepStatus::done);
     EXPECT_TRUE(job->state(PgSetupStep::check).detail.endsWith(
-        QStringLiteral("\nPostgreSQL از قبل روی این کامپیوتر روشن است (پورت %1).").arg(running)));
+        QStringLiteral("\nPostgreSQL از قبل روی این کامپیوتر روشن است (پورت ") + sjId(running) + QStringLiteral(").")));
     for (PgSetupStep step : {PgSetupStep::version, PgSetupStep::download, PgSetupStep::install, PgSetupStep::start,
                              PgSetupStep::account})
         EXPECT_EQ(job->state(step).status, StepStatus::waiting);
@@ -296,13 +302,22 @@ TEST_F(PgSetupJobTest, FindsARunningServer) {
     EXPECT_TRUE(releases.requests().empty());
 }
 
-// Without an elevated run (this system's real one) the job says so before
-// anything is downloaded.
-TEST_F(PgSetupJobTest, SaysSoWhereNothingCanBeInstalled) {
+// Without an elevated run the job looks only for a server running here: no
+// failure, nothing fetched, the steps after the check left alone.
+TEST_F(PgSetupJobTest, OnlyLooksForAServerWhereNothingCanBeInstalled) {
+    FakeElevatedRun runner;
+    runner.possible = false;
     auto job = makeJob();
+    EXPECT_FALSE(job->canInstall);
     await(job->prepare());
-    EXPECT_EQ(job->error, ElevatedRun::notAvailableText());
-    EXPECT_EQ(job->state(PgSetupStep::check).status, StepStatus::failed);
+    EXPECT_TRUE(job->error.isEmpty()) << job->error.toStdString();
+    EXPECT_EQ(job->state(PgSetupStep::check).status, StepStatus::done);
+    EXPECT_TRUE(job->state(PgSetupStep::check).detail.contains(QStringLiteral("پیدا نشد")));
+    for (PgSetupStep step : {PgSetupStep::version, PgSetupStep::download, PgSetupStep::install, PgSetupStep::start,
+                             PgSetupStep::account})
+        EXPECT_EQ(job->state(step).status, StepStatus::waiting);
+    EXPECT_FALSE(job->busy);
+    EXPECT_FALSE(job->ready());
     EXPECT_FALSE(job->package);
     EXPECT_TRUE(releases.requests().empty());
     EXPECT_TRUE(vendor.requests().empty());
@@ -370,7 +385,7 @@ TEST_F(PgSetupJobTest, NoServerWithinTheWait) {
     await(job->prepare());
     await(job->install());
     EXPECT_EQ(job->state(PgSetupStep::install).status, StepStatus::done);
-    EXPECT_EQ(job->state(PgSetupStep::install).detail, QStringLiteral("PostgreSQL  نصب شد."));
+    EXPECT_EQ(job->state(PgSetupStep::install).detail, QStringLiteral("PostgreSQL نصب شد."));
     EXPECT_EQ(job->state(PgSetupStep::start).status, StepStatus::failed);
     EXPECT_EQ(job->error, QStringLiteral("PostgreSQL نصب شد ولی سرور روشن نشد. کامپیوتر را یک بار دوباره راه‌اندازی "
                                          "کنید و «جستجوی خودکار سرور» را بزنید."));

@@ -23,6 +23,7 @@
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
@@ -295,7 +296,8 @@ class PgSetupWizardTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(wizard->job().ready(), 15000);
         QCOMPARE(wizard->job().state(PgSetupStep::version).status, StepStatus::skipped);
         QCOMPARE(wizard->job().state(PgSetupStep::version).detail,
-                 QStringLiteral("فایل انتخاب‌شده: postgresql-16.4-1-windows-x64.exe"));
+                 QStringLiteral("فایل انتخاب‌شده: ") + QChar(0x2066) +
+                     QStringLiteral("postgresql-16.4-1-windows-x64.exe") + QChar(0x2069));
         QVERIFY(!wizard->findChild<QWidget*>(QStringLiteral("errorBox"))->isVisibleTo(wizard));
         QCOMPARE(pswActions(wizard), (QStringList{QStringLiteral("نصب از فایل دانلودشده"), QStringLiteral("انصراف"),
                                                  QStringLiteral("نصب")}));
@@ -337,33 +339,96 @@ class PgSetupWizardTest : public QObject {
         QVERIFY(!result->settings.ssl);
     }
 
-    // On a system where the installer cannot run, the check names that
-    // system and its processor, and nothing offers an installer file.
-    void theCheckNamesTheRealSystem_data() {
+    // Whether PostgreSQL can be installed here is the platform's answer (its
+    // elevated run). Where it cannot, the storage card and the wizard say so
+    // before anything else, promise no download or install, tell how to
+    // install it with the system's own tools, and only look for a server
+    // running here. The check names the system and its processor in Latin.
+    void whatTheSystemAllows_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("cpu");
+        QTest::addColumn<bool>("possible");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("linux") << int(HostSystem::Kind::gnuLinux) << "x86_64" << "لینوکس — x86-64 (64-bit)";
-        QTest::newRow("mac arm") << int(HostSystem::Kind::mac) << "arm64" << "مک — ARM64";
+        QTest::addColumn<QString>("command");
+        const auto id = [](const char* text) { return QChar(0x2066) + QString::fromUtf8(text) + QChar(0x2069); };
+        QTest::newRow("linux") << int(HostSystem::Kind::gnuLinux) << "x86_64" << false
+                               << QStringLiteral("لینوکس — ") + id("x86-64 (64-bit)")
+                               << id("sudo apt install postgresql");
+        QTest::newRow("mac arm") << int(HostSystem::Kind::mac) << "arm64" << false
+                                 << QStringLiteral("مک — ") + id("ARM64") << id("brew install postgresql");
+        QTest::newRow("installer runs") << int(HostSystem::Kind::gnuLinux) << "x86_64" << true
+                                        << QStringLiteral("لینوکس — ") + id("x86-64 (64-bit)") << QString();
     }
-    void theCheckNamesTheRealSystem() {
+    void whatTheSystemAllows() {
         QFETCH(int, kind);
         QFETCH(QString, cpu);
+        QFETCH(bool, possible);
         QFETCH(QString, shown);
+        QFETCH(QString, command);
         FakeHostSystem system(HostSystem::Kind(kind), cpu);
-        QCoro::Task<std::optional<PgSetupResult>> wizardShown =
-            showPgSetupWizard(window_, noLogin(), QStringLiteral("postgres"), kPhone);
+        FakeElevatedRun runner;
+        runner.possible = possible;
+
+        // The storage card's row.
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        auto* panel = new StoragePanel(false);
+        column->addWidget(panel);
+        nav_->push(page);
+        QCoreApplication::processEvents();
+        auto* note = panel->findChild<TextBlock*>(QStringLiteral("installNote"));
+        auto* install = panel->findChild<QPushButton*>(QStringLiteral("installPostgres"));
+        QVERIFY(note && install);
+        if (possible) {
+            QCOMPARE(install->text(), QStringLiteral("نصب PostgreSQL روی این کامپیوتر"));
+            QVERIFY(note->text().contains(QStringLiteral("دانلود و نصب می‌کند")));
+        } else {
+            QCOMPARE(install->text(), QStringLiteral("یافتن PostgreSQL روی این کامپیوتر"));
+            QVERIFY2(note->text().startsWith(ElevatedRun::notAvailableText()), qPrintable(note->text()));
+            QVERIFY2(note->text().contains(command), qPrintable(note->text()));
+            QVERIFY2(!note->text().contains(QStringLiteral("دانلود")), qPrintable(note->text()));
+        }
+
+        // The wizard the row opens.
+        install->click();
         QTRY_VERIFY(pswWizard());
         PgSetupWizard* wizard = pswWizard();
-        QTRY_VERIFY_WITH_TIMEOUT(!wizard->job().busy && !wizard->job().error.isEmpty(), 15000);
-        const QString logged = wizard->job().log.value(0);
-        QCOMPARE(logged, QStringLiteral("System: ") + shown);
-        QVERIFY(!wizard->job().log.join(QLatin1Char('\n')).contains(QStringLiteral("ویندوز")));
-        QCOMPARE(wizard->job().error, ElevatedRun::notAvailableText());
-        QCOMPARE(pswActions(wizard), (QStringList{QStringLiteral("انصراف"), QStringLiteral("تلاش دوباره")}));
-        QVERIFY(!wizard->findChild<QWidget*>(QStringLiteral("errorHint"))->isVisibleTo(wizard));
+        const QString intro = wizard->findChild<TextBlock*>(QStringLiteral("wizardIntro"))->text();
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard->job().busy && wizard->job().state(PgSetupStep::check).status == StepStatus::done,
+                                 15000);
+        QCOMPARE(wizard->job().log.value(0), QStringLiteral("System: ") + shown);
+        QVERIFY(wizard->job().state(PgSetupStep::check).detail.startsWith(shown));
+        QVERIFY(wizard->job().error.isEmpty());
+        QStringList rows;
+        for (_StepTile* tile : wizard->findChildren<_StepTile*>())
+            if (tile->isVisibleTo(wizard)) rows << PgSetup::stepLabel(tile->step());
+        if (possible) {
+            QVERIFY(intro.contains(QStringLiteral("دانلود و نصب")));
+            QCOMPARE(rows.size(), 6);
+            QVERIFY(!wizard->findChild<QWidget*>(QStringLiteral("manualNote")));
+            QTRY_COMPARE(pswActions(wizard), (QStringList{QStringLiteral("نصب از فایل دانلودشده"),
+                                                          QStringLiteral("انصراف"), QStringLiteral("دانلود و نصب")}));
+        } else {
+            QVERIFY2(intro.startsWith(ElevatedRun::notAvailableText()), qPrintable(intro));
+            QVERIFY2(!intro.contains(QStringLiteral("دانلود")), qPrintable(intro));
+            QCOMPARE(rows, QStringList{PgSetup::stepLabel(PgSetupStep::check)});
+            QVERIFY(wizard->job().state(PgSetupStep::check).detail.contains(QStringLiteral("پیدا نشد")));
+            QVERIFY(!wizard->job().log.join(QLatin1Char('\n')).contains(QStringLiteral("ویندوز")));
+            QVERIFY(wizard->findChild<QWidget*>(QStringLiteral("manualNote"))->isVisibleTo(wizard));
+            QVERIFY(wizard->findChild<TextBlock*>(QStringLiteral("manualText"))->text().contains(command));
+            QCOMPARE(pswActions(wizard), (QStringList{QStringLiteral("انصراف"), QStringLiteral("جستجوی دوباره")}));
+            QVERIFY(!wizard->findChild<QWidget*>(QStringLiteral("errorBox"))->isVisibleTo(wizard));
+            // A server started meanwhile is found by looking again.
+            PswPgStandIn standIn;
+            PgSetup::limits().existingPorts = {standIn.port()};
+            pswButton(wizard, QStringLiteral("جستجوی دوباره"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(wizard->job().existing.has_value(), 15000);
+            QVERIFY(!wizard->findChild<QWidget*>(QStringLiteral("manualNote"))->isVisibleTo(wizard));
+            QCOMPARE(pswActions(wizard), (QStringList{QStringLiteral("انصراف"), QStringLiteral("استفاده از همین سرور")}));
+        }
+        QVERIFY(runner.calls.isEmpty());
         pswButton(wizard, QStringLiteral("انصراف"))->click();
-        QVERIFY(!await(std::move(wizardShown)));
+        QTRY_VERIFY(!pswWizard());
     }
 
     // Someone who is not an administrator has no «ساختن دفتر روی سرور»: the
@@ -425,6 +490,7 @@ class PgSetupWizardTest : public QObject {
 
     // The technical log is absent until its first line.
     void logSectionFollowsTheLog() {
+        FakeElevatedRun runner;
         auto job = std::make_shared<PgSetupJob>(noLogin(), QStringLiteral("postgres"), kPhone);
         PgSetupWizard wizard(job);
         QVERIFY(!wizard.findChild<QWidget*>(QStringLiteral("logSection"))->isVisibleTo(&wizard));
@@ -439,7 +505,9 @@ class PgSetupWizardTest : public QObject {
         struct Shot {
             QString name;
             std::function<void(PgSetupJob&)> set;
+            bool installs = true;
         };
+        FakeElevatedRun runner; // the installer's system
         const QList<Shot> shots{
             {QStringLiteral("pg-setup-wizard-fresh"),
              [](PgSetupJob& job) {
@@ -474,10 +542,20 @@ class PgSetupWizardTest : public QObject {
                  job._log(QStringLiteral("Installer: https://get.enterprisedb.com/postgresql/postgresql-17.2-1-"
                                          "windows-x64.exe"));
              }},
+            {QStringLiteral("pg-setup-wizard-elsewhere"),
+             [](PgSetupJob& job) {
+                 job._set(PgSetupStep::check, StepStatus::done,
+                          QStringLiteral("لینوکس — ") + ElementStyle::isolatedLtr(QStringLiteral("x86-64 (64-bit)")) +
+                              QStringLiteral("\nPostgreSQL روشنی روی این کامپیوتر پیدا نشد (پورت ") +
+                              ElementStyle::isolatedLtr(QStringLiteral("5432")) + QStringLiteral(" و ") +
+                              ElementStyle::isolatedLtr(QStringLiteral("5433")) + QStringLiteral(")."));
+             },
+             false},
         };
         for (const Shot& shot : shots) {
             for (const bool dark : {false, true}) {
                 AppTheme::setDarkMode(dark);
+                runner.possible = shot.installs;
                 auto job = std::make_shared<PgSetupJob>(noLogin(), QStringLiteral("postgres"), kPhone);
                 auto* wizard = new PgSetupWizard(job);
                 AppDialogShellOptions options;

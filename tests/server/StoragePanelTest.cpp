@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -417,6 +418,10 @@ class StoragePanelTest : public QObject {
         QCOMPARE(StorageService::storageCTRL().settings().port, server_.port);
         QVERIFY(panel_->statusOk());
         QVERIFY(panel_->status()->startsWith(QStringLiteral("اتصال برقرار شد — PostgreSQL ")));
+        // The server's own version ("15.18 (Debian 15.18-0+deb12u1)") as a
+        // left-to-right run that keeps its Latin digits.
+        static const QRegularExpression version(QStringLiteral("PostgreSQL \\x{2066}[0-9][^\\x{2069}]*\\x{2069}$"));
+        QVERIFY2(panel_->status()->contains(version), qPrintable(*panel_->status()));
         QVERIFY(password->text().isEmpty());
         QVERIFY(!shown("serverPassword"));
         QVERIFY(shown("testConnection"));

@@ -21,13 +21,16 @@
 #include "server/ui/ViewerInputLock.h"
 #include "container/Completion.h"
 #include "storage/StorageService.h"
+#include "storage/WriteOutcome.h"
 #include "support/Await.h"
 #include "widgets/Glyphs.h"
 #include "support/Gallery.h"
+#include "support/ShownWords.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppDialogWindow.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
 #include "widgets/JalaliDateField.h"
@@ -407,6 +410,75 @@ class ViewerLockTest : public QObject {
         }, QSize(440, 640));
         warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    }
+
+    // The explanation's last line names the server the books wait for,
+    // whichever way read-only mode began, its address a left-to-right run in
+    // Latin digits.
+    void theReasonNamesTheServer() {
+        StorageController& c = StorageService::storageCTRL();
+        const PgSettings before = c.settings();
+        PgSettings settings = before;
+        settings.host = QStringLiteral("192.168.7.5"); // a setting only: nothing is reached
+        settings.port = 5433;
+        c.setSettings(settings);
+        const QString address = ElementStyle::isolatedLtr(QStringLiteral("192.168.7.5:5433"));
+        const QStringList messages = {
+            ConnectionGuard::unreachableText(settings),
+            QStringLiteral("سرور PostgreSQL در دسترس نیست. روشن بودن سرور و آدرس آن را بررسی کنید."), QString()};
+        for (const QString& message : messages) {
+            c.setViewerMessage(message);
+            ViewerExplanationDialog body;
+            auto* reason = body.findChild<TextBlock*>(QStringLiteral("viewerReason"));
+            QVERIFY2(reason, qPrintable(message));
+            QVERIFY2(reason->text().count(address) == 1, qPrintable(reason->text()));
+            if (!message.isEmpty()) QVERIFY(reason->text().startsWith(message));
+        }
+        c.setViewerMessage(QString());
+        c.setSettings(before);
+    }
+
+    // Read-only mode has one name: a refused save spells it as the banner
+    // and the lock's toast do.
+    void aRefusedSaveNamesTheModeAsTheBannerDoes() {
+        const QString refused = WriteOutcome::readOnlyText();
+        QVERIFY2(ShownWords::misspellingsIn(refused).isEmpty(), qPrintable(refused));
+        QVERIFY2(refused.contains(Database::readOnlyCaption()), qPrintable(refused));
+    }
+
+    // The field that held the focus when the mode began gets it back as the
+    // explanation closes and loses it again at once, without the toast:
+    // nobody tried to type.
+    void closingTheExplanationTellsNothing() {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        (new QVBoxLayout(&window))->addWidget(new ViewerFrame(new EscapeToBack(nav)));
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(QStringLiteral("نام"), page);
+        nav->push(page);
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        StorageService::storageCTRL().setViewer(true);
+        QCoro::Task<void> shown = showViewerExplanation();
+        QTRY_COMPARE(openDialogs().size(), 1);
+        auto* understood = openDialogs().value(0)->findChild<QPushButton*>(QStringLiteral("viewerUnderstood"));
+        QVERIFY(understood);
+        QTest::mouseClick(understood, Qt::LeftButton);
+        await(std::move(shown));
+        QTRY_VERIFY(openDialogs().isEmpty());
+        QTRY_VERIFY(window.isActiveWindow());
+        lockSettle();
+        lockSettle();
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(toastCaption(), QString());
+        // Trying it is still told.
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!field->hasFocus());
+        QCOMPARE(toastCaption(), QStringLiteral("حالت فقط‌نمایش"));
     }
 
     // The explanation as a dialog over a window follows the guard while it

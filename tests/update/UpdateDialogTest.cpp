@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -55,6 +56,24 @@ T* udIn(const char* card, const char* name) {
     AppDialogWindow* dialog = udDialog(card);
     return dialog ? dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
+
+// The character drawn at the left end of a right-to-left line, as the
+// dialog lays the text out.
+int udLeftmostCharacter(const QString& text) {
+    QTextLayout layout(text, QFont());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    return line.xToCursor(1, QTextLine::CursorOnCharacter);
+}
+
+// A note line: the bullet, then the server's text isolated in its own
+// direction.
+QString udNote(const QString& text) { return QStringLiteral("• ") + QChar(0x2068) + text + QChar(0x2069); }
 
 QStringList udTexts(AppDialogWindow* dialog, const char* name) {
     QStringList texts;
@@ -152,7 +171,7 @@ class UpdateDialogTest : public QObject {
             QCOMPARE(udTexts(dialog, "updateReleaseLine"),
                      QStringList{QStringLiteral("نسخه ۲.۰.۰ — ۱۴۰۴/۱۲/۰۱")});
             QCOMPARE(udTexts(dialog, "updateNote"),
-                     (QStringList{QStringLiteral("• گزارش مالیات تازه"), QStringLiteral("• چاپ سریع‌تر")}));
+                     (QStringList{udNote(QStringLiteral("گزارش مالیات تازه")), udNote(QStringLiteral("چاپ سریع‌تر"))}));
             QCOMPARE(udTexts(dialog, "updateNew"), QStringList{QStringLiteral("نسخه جدید: ۲.۰.۰")});
             QVERIFY(Gallery::shootAsShown(dialog, QStringLiteral("update-offer")));
             udIn<QPushButton>("updateOfferDialog", "updateNo")->click();
@@ -168,7 +187,7 @@ class UpdateDialogTest : public QObject {
         AppDialogWindow* dialog = udDialog("updateOfferDialog");
         QVERIFY(udTexts(dialog, "updateNotesHeading").isEmpty());
         QVERIFY(udTexts(dialog, "updateReleaseLine").isEmpty());
-        QCOMPARE(udTexts(dialog, "updateNote"), QStringList{QStringLiteral("• رفع خطا")});
+        QCOMPARE(udTexts(dialog, "updateNote"), QStringList{udNote(QStringLiteral("رفع خطا"))});
         udIn<QPushButton>("updateOfferDialog", "updateNo")->click();
         await(std::move(shown));
     }
@@ -181,7 +200,11 @@ class UpdateDialogTest : public QObject {
         QCoro::Task<void> shown = UpdateDialog::showUpdateAvailableDialog(page_, marked, QStringLiteral("1.4"), releases);
         QTRY_VERIFY(udDialog("updateOfferDialog"));
         AppDialogWindow* dialog = udDialog("updateOfferDialog");
-        QCOMPARE(udTexts(dialog, "updateNote"), QStringList{QStringLiteral("• <b>x</b>")});
+        const QStringList notes = udTexts(dialog, "updateNote");
+        QCOMPARE(notes, QStringList{udNote(QStringLiteral("<b>x</b>"))});
+        // …and read in its own order: "<b>x</b>" starts at the left with its "<".
+        const QString note = notes.value(0);
+        QCOMPARE(udLeftmostCharacter(note), int(note.indexOf(u'<')));
         QCOMPARE(udTexts(dialog, "updateReleaseLine"), QStringList{QStringLiteral("نسخه ۱.۵.۰<i> — <u>d</u>")});
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()),

@@ -6,45 +6,20 @@
 #include "platform/DevLog.h"
 #include "platform/Folders.h"
 #include "support/Await.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackUpdateHost.h"
 #include "platform/InstallerLaunch.h"
 #include "platform/testing/FakeInstallerLaunch.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The update host on loopback: one answer per path, anything else a 404.
-class UpdateHost {
-  public:
-    UpdateHost() {
-        trustLoopbackCertificate();
-        m_server.handle([this](const RecordedRequest& request) {
-            return m_answers.value(request.path, LoopbackHttpServer::response(404, {}));
-        });
-    }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.port()); }
-    QString url(const QString& path) const { return m_server.url(path); }
-    // Without a length the body ends when the connection closes.
-    void answer(const QByteArray& path, int status, const QByteArray& body, bool withLength = true) {
-        m_answers[path] = withLength ? LoopbackHttpServer::response(status, body, {}, "application/octet-stream")
-                                     : QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(status) +
-                                           QByteArrayLiteral(" Status\r\nconnection: close\r\n\r\n") + body;
-    }
-    std::vector<QByteArray> paths() const {
-        std::vector<QByteArray> asked;
-        for (const RecordedRequest& request : m_server.requests()) asked.push_back(request.path);
-        return asked;
-    }
-
-  private:
-    LoopbackHttpServer m_server{LoopbackHttpServer::Mode::Tls};
-    QMap<QByteArray, QByteArray> m_answers;
-};
 
 QString sha(const QByteArray& bytes) { return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()); }
 
@@ -54,21 +29,19 @@ class UpdateServiceTest : public ::testing::Test {
   protected:
     QTemporaryDir home;
     std::unique_ptr<FixedFolders> folders;
-    std::unique_ptr<UpdateHost> server;
+    std::unique_ptr<LoopbackUpdateHost> server;
     QStringList log;
     DevLog::Sink previousSink;
 
     void SetUp() override {
         folders = std::make_unique<FixedFolders>(home.path());
         Folders::install(folders.get());
-        server = std::make_unique<UpdateHost>();
-        UpdateService::overrideUpdateHost(server->host());
+        server = std::make_unique<LoopbackUpdateHost>();
         UpdateService::overrideRunningVersion(QStringLiteral("1.4.9"), 0);
         previousSink = DevLog::installSink([this](const QString& line) { log << line; });
     }
     void TearDown() override {
         DevLog::installSink(previousSink);
-        UpdateService::overrideUpdateHost(std::nullopt);
         UpdateService::overrideRunningVersion(std::nullopt);
         server.reset();
         Folders::install(nullptr);
@@ -158,7 +131,8 @@ TEST_F(UpdateServiceTest, CheckFailuresAreCarriedAndLogged) {
     const QString plain = QStringLiteral("http://") + server->host() + QStringLiteral("/a.exe");
     const std::vector<Case> cases = {
         {404, "", QStringLiteral("کد 404")},
-        {200, "[1,2]", QStringLiteral("manifest is not a JSON object")},
+        {200, "[1,2]", QStringLiteral("پاسخ سرور به‌روزرسانی خوانا نبود؛ کمی بعد دوباره تلاش کنید.")},
+        {200, R"({"url":"u"})", QStringLiteral("پاسخ سرور به‌روزرسانی خوانا نبود؛ کمی بعد دوباره تلاش کنید.")},
         {200, QStringLiteral(R"({"version":"9","url":"%1"})").arg(otherHost).toUtf8(),
          QStringLiteral("نشانی نصب‌کننده معتبر نیست: ") + otherHost},
         {200, QStringLiteral(R"({"version":"9","url":"%1"})").arg(plain).toUtf8(),
@@ -175,6 +149,46 @@ TEST_F(UpdateServiceTest, CheckFailuresAreCarriedAndLogged) {
         ASSERT_FALSE(log.isEmpty());
         EXPECT_TRUE(log.join('\n').contains(QStringLiteral("Update check failed: ") + c.error)) << log.join('\n').toStdString();
     }
+}
+
+// A host that cannot be reached, or whose certificate is refused: the user
+// reads in Persian what happened and what to do; the network library's own
+// words (its English, the address) go only to the developer log.
+TEST_F(UpdateServiceTest, ConnectionFailuresAreToldInPersian) {
+    // Answers plain http the moment it is reached, where https is asked:
+    // the handshake fails.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        while (QTcpSocket* socket = plain.nextPendingConnection()) {
+            socket->setParent(&plain);
+            socket->write("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\n{}");
+        }
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    struct Case {
+        QString host;
+        QString starts;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("127.0.0.1:%1").arg(plain.serverPort()), QStringLiteral("هویت سرور به‌روزرسانی تأیید نشد")},
+        {QStringLiteral("127.0.0.1:%1").arg(closedPort), QStringLiteral("سرور به‌روزرسانی در دسترس نبود")},
+    };
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const Case& c : cases) {
+        log.clear();
+        UpdateService::overrideUpdateHost(c.host);
+        const UpdateCheckResult result = await(UpdateService::check());
+        ASSERT_TRUE(result.error) << c.host.toStdString();
+        EXPECT_TRUE(result.error->startsWith(c.starts)) << result.error->toStdString();
+        EXPECT_FALSE(result.error->contains(latin)) << result.error->toStdString();
+        EXPECT_TRUE(log.join('\n').contains(QStringLiteral("Update GET https://") + c.host))
+            << log.join('\n').toStdString();
+    }
+    UpdateService::overrideUpdateHost(server->host());
 }
 
 TEST_F(UpdateServiceTest, DownloadChecksTheDigest) {

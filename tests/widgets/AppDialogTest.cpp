@@ -4,6 +4,7 @@
 #include "support/ControlFits.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppFonts.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/FileDragBox.h"
 #include "widgets/Navigator.h"
@@ -294,7 +295,8 @@ void AppDialogTest::successDialogOffersItsFileAndClosesFromItsButton_data() {
     QTest::addColumn<QString>("path"); // empty: none
     QTest::addColumn<QString>("shownName");
     QTest::newRow("with the backup made")
-        << dir_.filePath(QStringLiteral("Tovinel_1403.zip")) << "Tovinel_1403.zip";
+        << dir_.filePath(QStringLiteral("Tovinel_1403.zip"))
+        << ElementStyle::isolatedLtr(QStringLiteral("Tovinel_1403.zip"));
     QTest::newRow("after a restore, no file") << QString() << QString();
 }
 
@@ -378,7 +380,8 @@ void AppDialogTest::dragBoxTextsFollowItsForm_data() {
     QTest::addColumn<bool>("dense");
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QStringList>("shown");
-    const QString name = QStringLiteral("report.pdf");
+    // The file's own name as it is on disk: a left-to-right run.
+    const QString name = ElementStyle::isolatedLtr(QStringLiteral("report.pdf"));
     QTest::newRow("full, no hint") << false << QString() << QStringList{FileDragBox::defaultHint(), name};
     QTest::newRow("full, hint") << false << QStringLiteral("بکشید")
                                 << QStringList{QStringLiteral("بکشید"), name};

@@ -9,9 +9,10 @@
 #include <QtTest>
 
 namespace {
-// Pasted text: a name with U+0000 and a bell in it, a tab and a line break.
-const QString kPasted = QStringLiteral("علی") + QChar(0) + QStringLiteral("رضا") + QChar(7) +
-                        QStringLiteral("\tدوم\r\nسوم") + QChar(0x1F);
+// Pasted text: a name with U+0000, a bell, DEL and a C1 control in it, a tab
+// and a line break.
+const QString kPasted = QStringLiteral("علی") + QChar(0) + QStringLiteral("رضا") + QChar(7) + QChar(0x7F) +
+                        QStringLiteral("\tدوم") + QChar(0x9B) + QStringLiteral("\r\nسوم") + QChar(0x1F);
 
 bool holdsDropped(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return TextEntryFilter::isDropped(c); });

@@ -232,7 +232,10 @@ int ExitGuard::unsentCount() {
     return c.unsent();
 }
 
-QString ExitGuard::busyNote() {
+QString ExitGuard::busyNote(BackupService::Work work) {
+    if (work == BackupService::Work::restore)
+        return QStringLiteral("یک بازیابی در حال انجام است.") +
+               QStringLiteral(" خروج تا پایان آن صبر می‌کند تا اطلاعات نیمه‌کاره نماند.");
     return QStringLiteral("یک پشتیبان‌گیری در حال انجام است.") +
            QStringLiteral(" خروج تا پایان آن صبر می‌کند تا فایل پشتیبان نیمه‌کاره نماند.");
 }
@@ -306,6 +309,8 @@ QCoro::Task<bool> ExitGuard::_backupBeforeExit(QWidget* context) {
     body->setObjectName(QStringLiteral("exitBackupFailed"));
     QPushButton* stay = AppDialogShell::textButton(QStringLiteral("ماندن در برنامه"), AppTheme::current().onSurfaceVariant());
     stay->setObjectName(QStringLiteral("exitStay"));
+    // The plain way back, not in the danger colour of the card beside it.
+    stay->setProperty(AppDialogShell::kOwnColourProperty, true);
     QPushButton* leave = AppDialogShell::textButton(QStringLiteral("خروج بدون پشتیبان"), QColor::fromRgba(AppDialog::kDanger));
     leave->setObjectName(QStringLiteral("exitWithout"));
     leave->setProperty(AppDialogShell::kOwnColourProperty, true);
@@ -342,7 +347,10 @@ QCoro::Task<bool> ExitGuard::quitDesktop(QWidget* window) {
         AppDialogShellOptions options;
         options.actions = {stay};
         options.maxWidth = kPromptWidth;
-        auto* shell = new AppDialogShell(Glyphs::backup, QStringLiteral("در انتظار پایان پشتیبان‌گیری"),
+        auto* shell = new AppDialogShell(Glyphs::backup,
+                                         BackupService::busyWith() == BackupService::Work::restore
+                                             ? QStringLiteral("در انتظار پایان بازیابی")
+                                             : QStringLiteral("در انتظار پایان پشتیبان‌گیری"),
                                          AppTheme::current().primary(), body, options);
         shell->setObjectName(QStringLiteral("exitWaitDialog"));
         wait->dialog = exitDialog(guarded, shell);

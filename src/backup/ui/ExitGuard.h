@@ -3,6 +3,8 @@
 // section is saved and the storage flushed before the program ends.
 #pragma once
 
+#include "backup/BackupService.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -53,7 +55,7 @@ class ExitGuard final : public QObject {
     static QString unsentNote(int unsent);
     // The changes that wait on this computer for the server.
     static int unsentCount();
-    static QString busyNote();
+    static QString busyNote(BackupService::Work work = BackupService::busyWith());
     // The text of the dialog shown while leaving waits for that work.
     static QString waitNote();
     // The unsaved question's text: one line per item.

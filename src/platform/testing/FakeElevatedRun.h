@@ -1,6 +1,7 @@
 // An elevated run that records each program and argument vector and answers
 // with what the test's function gives (by default: started, exit code 0).
-// Installs itself while alive.
+// Installs itself while alive. `possible` false stands for a system without
+// an elevated run (no installer can be started there).
 #pragma once
 
 #include "platform/ElevatedRun.h"
@@ -24,6 +25,7 @@ public:
     FakeElevatedRun& operator=(const FakeElevatedRun&) = delete;
 
     void setBehaviour(Behaviour behaviour) { m_behaviour = std::move(behaviour); }
+    bool available() const override { return possible; }
 
     QCoro::Task<ElevatedRunResult> run(QString program, QStringList arguments) override {
         calls.push_back(Call{program, arguments});
@@ -51,6 +53,7 @@ public:
     }
 
     QList<Call> calls;
+    bool possible = true;
 
 private:
     Behaviour m_behaviour;

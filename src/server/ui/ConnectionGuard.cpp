@@ -12,6 +12,7 @@
 #include "storage/StorageService.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppDialogWindow.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Navigator.h"
@@ -108,7 +109,7 @@ QCoro::Task<bool> guardLoginTaken() {
 }
 
 QString guardUnreachableText(const PgSettings& settings) {
-    return QStringLiteral("سرور PostgreSQL (") + settings.display() +
+    return QStringLiteral("سرور PostgreSQL (") + ElementStyle::isolatedLtr(settings.display()) +
            QStringLiteral(") پاسخ نمی‌دهد. روشن بودن سرور، شبکه و آدرس آن را بررسی کنید.");
 }
 
@@ -146,6 +147,8 @@ QCoro::Task<void> guardShowDialog(QPointer<Navigator> navigator) {
 void guardLater(std::function<void()> work) { QTimer::singleShot(0, qApp, std::move(work)); }
 
 } // namespace
+
+QString ConnectionGuard::unreachableText(const PgSettings& settings) { return guardUnreachableText(settings); }
 
 QCoro::Task<void> guardWait(int ms) {
     if (Database::hooks().wait) {

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <qcoro/qcorotask.h>
 
+struct PgSettings;
+
 class Navigator;
 
 class ConnectionGuard final : public QObject {
@@ -36,6 +38,9 @@ class ConnectionGuard final : public QObject {
 
     static int nextTry();
     static bool checking();
+    // Why the books went read-only when the server stopped answering; names
+    // the server's address as a left-to-right run.
+    static QString unreachableText(const PgSettings& settings);
 
     // The page stack that dialogs and toasts go over: the one of the main
     // window, or null while there is none.

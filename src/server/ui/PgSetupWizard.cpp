@@ -1,5 +1,6 @@
 #include "server/ui/PgSetupWizard.h"
 
+#include "platform/ElevatedRun.h"
 #include "platform/FileChooser.h"
 #include "server/ui/ViewerFrame.h"
 #include "widgets/AppDialog.h"
@@ -155,15 +156,42 @@ PgSetupWizard::PgSetupWizard(std::shared_ptr<PgSetupJob> job, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(TextBuilders::mutedText(
-        QStringLiteral("آخرین نسخه از منبع رسمی PostgreSQL دانلود و نصب می‌شود و توینل حساب خودش را روی آن "
-                       "می‌سازد؛ نیازی به وارد کردن نام کاربری یا رمز نیست."),
-        13));
+    // Where no installer can run, the wizard says so first and only looks
+    // for a server already running here.
+    const bool installs = m_job->canInstall;
+    TextBlock* intro = TextBuilders::mutedText(
+        installs ? QStringLiteral("آخرین نسخه از منبع رسمی PostgreSQL دانلود و نصب می‌شود و توینل حساب خودش را روی آن "
+                                  "می‌سازد؛ نیازی به وارد کردن نام کاربری یا رمز نیست.")
+                 : ElevatedRun::notAvailableText() +
+                       QStringLiteral(" اگر PostgreSQL روی همین کامپیوتر نصب و روشن باشد، توینل آن را پیدا می‌کند و به "
+                                      "کار می‌گیرد."),
+        13);
+    intro->setObjectName(QStringLiteral("wizardIntro"));
+    column->addWidget(intro);
 
     for (PgSetupStep step : PgSetup::steps) {
         auto* tile = new _StepTile(step);
+        if (!installs && step != PgSetupStep::check) tile->hide();
         m_tiles << tile;
         column->addWidget(tile);
+    }
+
+    if (!installs) {
+        auto* manual = new QFrame;
+        manual->setObjectName(QStringLiteral("manualNote"));
+        manual->setStyleSheet(QStringLiteral("QFrame#manualNote{background:%1;border-radius:12px;}")
+                                  .arg(ElementStyle::hexWithAlpha(theme.primary(), 28)));
+        auto* manualColumn = new QVBoxLayout(manual);
+        manualColumn->setContentsMargins(14, 12, 14, 12);
+        m_manualText = TextBuilders::text(
+            PgSetup::manualInstallText(PgSetup::hostOs()) +
+                QStringLiteral("؛ سپس «جستجوی دوباره» را بزنید. سروری را که روی کامپیوتر دیگری است «جستجوی خودکار "
+                               "سرور» در بخش اتصال پیدا می‌کند، یا نشانی آن را در همان‌جا بنویسید."),
+            13);
+        m_manualText->setObjectName(QStringLiteral("manualText"));
+        manualColumn->addWidget(m_manualText);
+        m_manualNote = manual;
+        column->addWidget(manual);
     }
 
     auto* note = new QFrame;
@@ -282,6 +310,7 @@ void PgSetupWizard::refresh() {
     const AppTheme& theme = AppTheme::current();
     for (_StepTile* tile : std::as_const(m_tiles)) tile->setState(job.state(tile->step()));
     m_existingNote->setVisible(job.existing.has_value());
+    if (m_manualNote) m_manualNote->setVisible(!job.existing);
     // Only an administrator has «ساختن دفتر روی سرور»; anyone else connects
     // to books an administrator made.
     m_existingText->setText(
@@ -323,6 +352,10 @@ void PgSetupWizard::refresh() {
     } else if (job.finished) {
         m_primary->setText(QStringLiteral("پایان"));
         icon = Glyphs::check;
+    } else if (!job.canInstall) {
+        m_primary->setText(QStringLiteral("جستجوی دوباره"));
+        icon = Glyphs::search;
+        enabled = !job.busy;
     } else if (!job.error.isEmpty()) {
         m_primary->setText(QStringLiteral("تلاش دوباره"));
         icon = Glyphs::restartAlt;
@@ -344,6 +377,8 @@ void PgSetupWizard::onPrimary() {
         finish(PgSetupResult{settings, false});
     } else if (job.finished) {
         _close();
+    } else if (!job.canInstall) {
+        if (!job.busy) job.prepare();
     } else if (!job.error.isEmpty()) {
         if (job.busy) return;
         if (job.package || job.localFile)
@@ -394,7 +429,9 @@ QCoro::Task<std::optional<PgSetupResult>> showPgSetupWizard(QWidget* context, Pg
     AppDialogShellOptions options;
     options.actions = QList<QWidget*>{wizard->actionBox()};
     options.maxWidth = 560;
-    auto* shell = new AppDialogShell(Glyphs::database, QStringLiteral("نصب PostgreSQL روی این کامپیوتر"),
+    auto* shell = new AppDialogShell(Glyphs::database,
+                                     job->canInstall ? QStringLiteral("نصب PostgreSQL روی این کامپیوتر")
+                                                     : QStringLiteral("PostgreSQL روی این کامپیوتر"),
                                      AppTheme::current().primary(), wizard, options);
     shell->setMaximumHeight(760);
     auto* dialog = new AppDialogWindow(context, shell);

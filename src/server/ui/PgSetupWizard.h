@@ -82,6 +82,9 @@ class PgSetupWizard final : public QWidget {
     QList<_StepTile*> m_tiles;
     TextBlock* m_existingText = nullptr;
     QWidget* m_existingNote;
+    // Only where nothing can be installed: how to install it by hand.
+    QWidget* m_manualNote = nullptr;
+    TextBlock* m_manualText = nullptr;
     QWidget* m_errorBox;
     QLabel* m_errorIcon;
     TextBlock* m_errorText;

@@ -2,6 +2,7 @@
 
 #include "auth/UserService.h"
 #include "auth/ui/SignInStyle.h"
+#include "platform/ElevatedRun.h"
 #include "server/PgErrorText.h"
 #include "server/PgRoles.h"
 #include "server/PgTls.h"
@@ -265,11 +266,23 @@ void StoragePanel::buildServer(QVBoxLayout* column) {
     rows->addWidget(m_createBlock);
 
     rows->addWidget(scfDivider());
-    rows->addWidget(TextBuilders::mutedText(
-        QStringLiteral("PostgreSQL روی این کامپیوتر نصب نیست؟ توینل آخرین نسخه را از منبع رسمی دانلود و نصب می‌کند و "
-                       "حساب خودش را روی آن می‌سازد."),
-        12));
-    m_installButton = ButtonBuilders::outlinedButton(QStringLiteral("نصب PostgreSQL روی این کامپیوتر"), tones.accent());
+    // Where no installer can run, the card says so and offers what works:
+    // finding a server running here once it is installed by hand.
+    const bool installs = PgSetup::installPossible();
+    TextBlock* installNote = TextBuilders::mutedText(
+        installs ? QStringLiteral("PostgreSQL روی این کامپیوتر نصب نیست؟ توینل آخرین نسخه را از منبع رسمی دانلود و نصب "
+                                  "می‌کند و حساب خودش را روی آن می‌سازد.")
+                 : ElevatedRun::notAvailableText() + QLatin1Char(' ') +
+                       PgSetup::manualInstallText(PgSetup::hostOs()) +
+                       QStringLiteral("؛ سپس «یافتن PostgreSQL روی این کامپیوتر» را بزنید تا توینل آن را پیدا کند. "
+                                      "سروری را که روی کامپیوتر دیگری است «جستجوی خودکار سرور» پیدا می‌کند، یا نشانی "
+                                      "آن را بالا بنویسید."),
+        12);
+    installNote->setObjectName(QStringLiteral("installNote"));
+    rows->addWidget(installNote);
+    m_installButton = ButtonBuilders::outlinedButton(installs ? QStringLiteral("نصب PostgreSQL روی این کامپیوتر")
+                                                              : QStringLiteral("یافتن PostgreSQL روی این کامپیوتر"),
+                                                     tones.accent());
     m_installButton->setObjectName(QStringLiteral("installPostgres"));
     connect(m_installButton, &QPushButton::clicked, this, [this] { install(); });
     rows->addWidget(m_installButton, 0, Qt::AlignLeading);
@@ -520,7 +533,7 @@ QCoro::Task<void> StoragePanel::testConnection() {
         const QString version = co_await PgRoles::test(login);
         co_await StorageService::saveConfig(std::nullopt, s);
         ok = true;
-        text = QStringLiteral("اتصال برقرار شد — PostgreSQL ") + version;
+        text = QStringLiteral("اتصال برقرار شد — PostgreSQL ") + ElementStyle::isolatedLtr(version);
     } catch (...) {
         text = describePgError(std::current_exception(), login);
     }

@@ -242,7 +242,7 @@ void StoragePanel::refreshCurrent() {
     if (m_currentHeader) m_currentHeader->deleteLater();
     const QString subtitle =
         kind == StorageKind::postgres
-            ? storage.settings().display()
+            ? ElementStyle::isolatedLtr(storage.settings().display())
             : QStringLiteral("هر بخش در یک فایل رمزگذاری‌شده؛ فاکتورها، دریافت و پرداخت، هزینه‌ها، تولید و حقوق "
                              "برای هر سال در فایل جداگانه.");
     auto* header = new LedgerHeader(kind == StorageKind::postgres ? Glyphs::dns : Glyphs::folderOpen,

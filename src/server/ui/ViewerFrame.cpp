@@ -251,7 +251,16 @@ QStringList ViewerExplanationDialog::points() const {
     return points;
 }
 
-QString ViewerExplanationDialog::reasonText() const { return StorageService::storageCTRL().viewerMessage(); }
+QString ViewerExplanationDialog::reasonText() const {
+    const StorageController& c = StorageService::storageCTRL();
+    const QString message = c.viewerMessage();
+    const QString address = c.settings().display();
+    // Whatever put the books into read-only mode, the line names the server
+    // it waits for (the guard's own text already does).
+    if (address.isEmpty() || message.contains(address)) return message;
+    const QString named = QStringLiteral("سرور: ") + ElementStyle::isolatedLtr(address);
+    return message.isEmpty() ? named : message + QLatin1Char('\n') + named;
+}
 
 void ViewerExplanationDialog::rebuild() {
     // The old lines go at once: left standing until deleted they would be

@@ -28,6 +28,9 @@ struct LockState {
     QMetaObject::Connection modeWatch;
     bool noticeBlocked = false;
     int generation = 0;
+    // Why the focus last moved (told by the FocusIn event, before the
+    // application's focusChanged).
+    Qt::FocusReason focusReason = Qt::OtherFocusReason;
 };
 
 LockState& lockState() {
@@ -36,6 +39,12 @@ LockState& lockState() {
 }
 
 bool lockViewerOn() { return StorageService::storageCTRL().viewer(); }
+
+// The focus handed back by a closing dialog or a window becoming active
+// again: nobody tried to type, so the field loses it without a word.
+bool lockGivenBack(Qt::FocusReason reason) {
+    return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
 
 bool lockSimpleEntry(const QWidget* w) {
     if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
@@ -82,7 +91,9 @@ void ViewerInputLock::install() {
     app->installEventFilter(s.filter);
     if (auto* gui = qobject_cast<QApplication*>(app))
         s.focusWatch = QObject::connect(gui, &QApplication::focusChanged, s.filter,
-                                        [](QWidget*, QWidget* now) { if (now) _check(false); });
+                                        [](QWidget*, QWidget* now) {
+                                            if (now) _check(lockGivenBack(lockState().focusReason));
+                                        });
     s.hooked = app;
     if (!s.modeWatch)
         s.modeWatch = QObject::connect(&StorageService::storageCTRL(), &StorageController::changed,
@@ -148,6 +159,7 @@ void ViewerInputLock::_check(bool quiet) {
 }
 
 bool ViewerInputLock::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) lockState().focusReason = static_cast<QFocusEvent*>(event)->reason();
     if (!lockEditingEvent(event->type()) || !watched->isWidgetType() || !lockViewerOn()) return false;
     QWidget* entry = entryOf(static_cast<QWidget*>(watched));
     if (!entry || isAllowed(entry)) return false;

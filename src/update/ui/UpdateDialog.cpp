@@ -130,7 +130,10 @@ QWidget* offerBody(const UpdateInfo& latest, const QString& currentVersion, cons
                 lines->addWidget(line);
             }
             for (const QString& note : release.notes) {
-                TextBlock* item = TextBuilders::text(QStringLiteral("• ") + note, 13);
+                // A note is the server's text in either direction: isolated,
+                // it reads in its own order inside the right-to-left list.
+                TextBlock* item =
+                    TextBuilders::text(QStringLiteral("• ") + QChar(0x2068) + note + QChar(0x2069), 13);
                 item->setObjectName(QStringLiteral("updateNote"));
                 lines->addWidget(item);
             }

@@ -341,8 +341,10 @@ QStringList NewTransfer::comparableFields() const {
 
 QStringList NewTransfer::unsavedItems() const {
     if (comparableFields() == m_baseline) return {};
+    // A voucher by its own name, as the lists call it: a receipt or a payment.
+    const QString name = receipt(m_type) ? QStringLiteral("دریافت") : QStringLiteral("پرداخت");
     const QString kind = Vouchers::kindName(m_voucherType);
-    return {kind.isEmpty() ? QStringLiteral("سند") : QStringLiteral("سند ") + kind};
+    return {kind.isEmpty() ? name : name + QLatin1Char(' ') + kind};
 }
 
 QCoro::Task<bool> NewTransfer::saveUnsaved() {
