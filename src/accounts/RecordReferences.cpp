@@ -2,6 +2,7 @@
 
 #include "accounts/AccountConfig.h"
 #include "core/AmountText.h"
+#include "core/PersianWords.h"
 #include "core/Database.h"
 #include "core/DecimalMath.h"
 #include "core/JsonFields.h"
@@ -176,9 +177,7 @@ Uses ofAccount(const QString& tag) {
 QString sentence(const QString& subject, const Uses& uses, bool plural) {
     QStringList parts;
     const auto add = [&parts](int count, const QString& what) {
-        if (count > 0)
-            parts << AmountText::localizeDigits(AmountText::formatNumber(QString::number(count))) + QLatin1Char(' ') +
-                         what;
+        if (count > 0) parts << countedPersian(count, what);
     };
     add(uses.invoices, QStringLiteral("فاکتور"));
     add(uses.vouchers, QStringLiteral("سند دریافت و پرداخت"));
@@ -190,9 +189,7 @@ QString sentence(const QString& subject, const Uses& uses, bool plural) {
     add(uses.employees, QStringLiteral("کارمند"));
     add(uses.movements, QStringLiteral("گردش"));
     if (parts.isEmpty()) return QString();
-    QString joined = parts.takeLast();
-    if (!parts.isEmpty()) joined = parts.join(QStringLiteral("، ")) + QStringLiteral(" و ") + joined;
-    return subject + QStringLiteral(" در ") + joined +
+    return subject + QStringLiteral(" در ") + listedPersian(parts) +
            (plural ? QStringLiteral(" به کار رفته‌اند.") : QStringLiteral(" به کار رفته است."));
 }
 

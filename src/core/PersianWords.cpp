@@ -1,5 +1,7 @@
 #include "core/PersianWords.h"
 
+#include "core/AmountText.h"
+
 #include <QStringList>
 #include <cmath>
 #include <gmpxx.h>
@@ -58,4 +60,14 @@ QString numberToPersianWords(double x) {
     if (x == 0) return QStringLiteral("صفر");
     if (!std::isfinite(x)) return {};
     return wholeWords(mpz_class(std::trunc(std::fabs(x))));
+}
+
+QString countedPersian(int count, const QString& what) {
+    return AmountText::localizeDigits(AmountText::formatNumber(QString::number(count))) + QLatin1Char(' ') + what;
+}
+
+QString listedPersian(QStringList parts) {
+    if (parts.isEmpty()) return QString();
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last : parts.join(QStringLiteral("، ")) + QStringLiteral(" و ") + last;
 }

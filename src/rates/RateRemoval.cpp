@@ -7,6 +7,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/DataController.h"
 #include "core/JsonFields.h"
+#include "core/PersianWords.h"
 #include "core/Units.h"
 
 #include <functional>
@@ -42,20 +43,11 @@ bool anyRowIs(JsonView rows, const char* field, const QString& unit) {
     return false;
 }
 
-QString countText(int count, const QString& what) {
-    return AmountText::localizeDigits(AmountText::formatNumber(QString::number(count))) + QLatin1Char(' ') +
-           what;
-}
-
-QString joined(QStringList parts) {
-    QString last = parts.takeLast();
-    return parts.isEmpty() ? last : parts.join(QStringLiteral("، ")) + QStringLiteral(" و ") + last;
-}
 
 // «این ارز در … به کار رفته است.»; empty for no parts.
 QString usedIn(const QStringList& parts) {
     if (parts.isEmpty()) return QString();
-    return QStringLiteral("این ارز در ") + joined(parts) + QStringLiteral(" به کار رفته است.");
+    return QStringLiteral("این ارز در ") + listedPersian(parts) + QStringLiteral(" به کار رفته است.");
 }
 
 } // namespace
@@ -99,7 +91,7 @@ std::optional<QString> rateRemovalRefusal(const QString& code) {
     const CurrencyUses uses = currencyUses(unit);
     QStringList parts;
     const auto add = [&parts](int count, const QString& what) {
-        if (count > 0) parts << countText(count, what);
+        if (count > 0) parts << countedPersian(count, what);
     };
     add(uses.invoices, QStringLiteral("فاکتور"));
     add(uses.fastInvoices, QStringLiteral("فاکتور سریع"));
@@ -128,9 +120,9 @@ std::optional<QString> rateRemovalRefusal(const QString& code) {
 QString rateRemovalQuestion(const QString& code) {
     const CurrencyUses uses = currencyUses(code);
     QStringList parts;
-    if (uses.recipes > 0) parts << countText(uses.recipes, QStringLiteral("الگوی محاسبه تولید"));
-    if (uses.preInvoices > 0) parts << countText(uses.preInvoices, QStringLiteral("پیش‌فاکتور"));
-    if (uses.salePrices > 0) parts << countText(uses.salePrices, QStringLiteral("قیمت فروش کالا"));
+    if (uses.recipes > 0) parts << countedPersian(uses.recipes, QStringLiteral("الگوی محاسبه تولید"));
+    if (uses.preInvoices > 0) parts << countedPersian(uses.preInvoices, QStringLiteral("پیش‌فاکتور"));
+    if (uses.salePrices > 0) parts << countedPersian(uses.salePrices, QStringLiteral("قیمت فروش کالا"));
     const QString name = Database::moneyUnitName(Database::normalizeMoneyUnit(code));
     QString text = QStringLiteral("نرخ «") + name + QStringLiteral("» حذف شود؟");
     if (!parts.isEmpty())
