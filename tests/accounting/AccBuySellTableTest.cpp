@@ -983,7 +983,7 @@ void AccBuySellTableTest::factorStyleTakesTheNearestFace() {
         const QFont font = AccBuySellTableState::_factorStyle(12.5, c.weight);
         QCOMPARE(font.weight(), c.face);
         QCOMPARE(font.pixelSize(), 13);
-        QCOMPARE(font.family(), AppFonts::persian());
+        QCOMPARE(font.family(), AppFonts::persianFaNum()); // the figures in Persian digits
     }
 }
 

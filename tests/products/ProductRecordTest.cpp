@@ -367,8 +367,11 @@ TEST_F(ProductWrites, TheEditOverlayKeepsWhatOthersWroteMeanwhile) {
     EXPECT_EQ(await(changeProducts(std::move(nothing))), std::nullopt);
     EXPECT_EQ(await(saveEditedProduct("GONE", edited)), std::nullopt);
     EXPECT_EQ(changes, 0);
-    EXPECT_TRUE(await(deleteProduct("P"))->isStored());
-    EXPECT_TRUE(list().empty());
+    // It holds stock and movements now: its delete is refused, the list keeps it.
+    const std::optional<WriteOutcome> refused = await(deleteProduct("P"));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->isStored());
+    EXPECT_EQ(list().size(), 1u);
 }
 
 // A production run lands while the form is open: the form's change of the

@@ -183,8 +183,7 @@ _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, b
     }
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    // A long name takes a second line rather than being cut.
-    TextBlock* name = TextBuilders::text(nameOrNone(m_person), nameSize, QFont::Bold, 2);
+    TextBlock* name = TextBuilders::text(nameOrNone(m_person), nameSize, QFont::Bold, 1);
     name->setObjectName(QStringLiteral("name"));
     names->addWidget(name);
     names->addWidget(TextBuilders::mutedText(
