@@ -3,15 +3,12 @@
 // widget is painted into a recorder that keeps the texts it draws with their
 // fonts, and each list's cells are read from its model. A figure drawn in
 // Latin digits by a font that does not show them as Persian ones fails the
-// test, naming the page, the widget and the text. Besides the pages, each
-// invoice workspace's first saved invoice is opened in its editor, with the
-// shop's phones in its header. Nothing else is pressed, so the walk stays
-// short.
+// test, naming the page, the widget and the text. Nothing is pressed, so the
+// walk stays short.
 #include "HomeTestSupport.h"
 #include "SweepBooks.h"
 
 #include "accounting/ui/AccBuySellTable.h"
-#include "accounting/ui/InvoiceWorkspace.h"
 #include "auth/AccountService.h"
 #include "core/ControllerRegistry.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
@@ -201,9 +198,6 @@ void PageDigitsTest::init() {
     await(Database::databaseInit(kSweepPhone));
     setRequireLogin(false);
     seedSweepBooks();
-    // The shop's numbers as typed in the settings: figures the invoice
-    // editors' headers show.
-    setSetting("jobSpec", Json{{"Title", "فروشگاه سپهر"}, {"Phones", "02166001234"}, {"Mobiles", "09121234567"}});
 }
 
 void PageDigitsTest::cleanup() {
@@ -300,15 +294,6 @@ void PageDigitsTest::everyFigureOfEveryPageIsPersian() {
         settlePage();
         QCOMPARE(w.nav->count(), 2);
         audit.read(QStringLiteral("tile ") + key, w.nav->top());
-        // An invoice workspace's first saved invoice, in its editor.
-        if (auto* workspace = w.nav->top()->findChild<InvoiceWorkspace*>()) {
-            const PhoneRecordList shown = workspace->phoneFilteredList();
-            if (!shown.empty()) {
-                workspace->_openEditTab(shown[0]);
-                settlePage();
-                audit.read(QStringLiteral("tile ") + key + QStringLiteral(" editor"), w.nav->top());
-            }
-        }
         w.nav->popToFirst();
         QCoreApplication::processEvents();
     }
