@@ -82,6 +82,23 @@ QCoro::Task<void> AppDialog::showRefusalDialog(QWidget* context, const QColor& a
     return closed(showShell(context, refusalShell(accent, title, text)));
 }
 
+QCoro::Task<bool> AppDialog::askBeforeDelete(QWidget* context, const QColor& accent, DeleteQuestion asked) {
+    if (asked.refusal) {
+        QCoro::Task<void> shown = showRefusalDialog(context, accent, asked.refusedTitle, *asked.refusal);
+        co_await std::move(shown);
+        co_return false;
+    }
+    QString message = asked.question + QLatin1Char(' ');
+    if (!asked.uses.isEmpty()) message += asked.uses + QLatin1Char(' ');
+    message += QStringLiteral("این کار قابل بازگشت نیست.");
+    ConfirmDialogOptions options;
+    options.danger = true;
+    QCoro::Task<bool> asking =
+        showConfirmDialog(context, accent, Glyphs::deleteIcon, asked.title, message, QStringLiteral("حذف"), options);
+    const bool confirmed = co_await std::move(asking);
+    co_return confirmed;
+}
+
 AppDialogShell* AppDialog::helpShell(const QColor& accent, const QString& title, const QString& introduction,
                                      const QList<HelpStep>& steps, const QString& note) {
     auto* body = new QWidget;

@@ -72,6 +72,19 @@ public:
     static QCoro::Task<void> showRefusalDialog(QWidget* context, const QColor& accent, const QString& title,
                                                const QString& text);
 
+    // Before a delete: when `refusal` holds why the records are kept, says it
+    // under `refusedTitle` and answers false; else asks `question`, with what
+    // only refers to the records (`uses`, may be empty) named before the
+    // warning that it cannot be undone. True only when the user confirmed.
+    struct DeleteQuestion {
+        QString refusedTitle;
+        std::optional<QString> refusal;
+        QString title;
+        QString question;
+        QString uses;
+    };
+    static QCoro::Task<bool> askBeforeDelete(QWidget* context, const QColor& accent, DeleteQuestion asked);
+
     // Explains a page: an introduction, the steps and a note. Completes when
     // the dialog closes.
     static QCoro::Task<void> showHelpDialog(QWidget* context, const QColor& accent, const QString& title,

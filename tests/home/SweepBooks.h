@@ -6,9 +6,14 @@
 #include "core/Database.h"
 #include "expenses/ExpenceCatalogue.h"
 #include "invoice/InvoiceItem.h"
+#include "payroll/PayrollService.h"
+#include "payroll/ui/PayrollRunPage.h"
 #include "persons/PersonsService.h"
 #include "support/Await.h"
+#include "vouchers/CheckEngine.h"
 #include "vouchers/VoucherRecords.h"
+
+#include <functional>
 
 #include <QtTest>
 
@@ -107,18 +112,112 @@ inline Json sweepInvoice(const char* tag, int id, const char* productTag, double
     return record;
 }
 
+// The person as an employee of the payroll.
+inline Json sweepEmployee(Json person, PayrollMode mode, double base) {
+    EmployeeProfile profile;
+    profile.personTag = QString::fromStdString(person["Tag"].get<std::string>());
+    profile.personName = QString::fromStdString(person["Name"].get<std::string>() + " " +
+                                                person["Family"].get<std::string>());
+    profile.mode = mode;
+    profile.baseSalary = base;
+    profile.jobTitle = QStringLiteral("کارشناس ارشد حسابداری و امور مالی");
+    person["Payroll"] = profile.toJson();
+    return person;
+}
+
 inline void sweepWriteList(DataController& controller, const char* key, Json list) {
     const auto outcome = await(controller.write(QString::fromLatin1(key), std::move(list)));
     QVERIFY2(outcome.isStored(), key);
 }
 
 
+// Cheques in each state besides pending: received ones cleared, bounced,
+// endorsed and voided, and a paid one cleared.
+inline void seedSweepChequeStates() {
+    const auto cheque = [](const char* tag) {
+        for (const Json& row : CheckEngine::allChecks())
+            if (row.value("voucherTag", std::string()) == tag) return row;
+        return Json::object();
+    };
+    const QString date = QStringLiteral("1404/12/02");
+    const auto done = [](const Vouchers::Result& result, const char* what) {
+        QVERIFY2(result.ok, qPrintable(QString::fromLatin1(what) + QStringLiteral(": ") + result.message));
+    };
+    done(await(CheckEngine::clearCheck(QStringLiteral("BNK_1"), cheque("RCV_5"), date)), "RCV_5 cleared");
+    done(await(CheckEngine::clearCheck(QStringLiteral("BNK_2"), cheque("RCV_6"), date)), "RCV_6 cleared");
+    done(await(CheckEngine::returnCheck(cheque("RCV_6"), date)), "RCV_6 bounced");
+    done(await(CheckEngine::endorseCheck(cheque("RCV_7"), date, QStringLiteral("مریم احمدی"),
+                                         QStringLiteral("PRS_2"))),
+         "RCV_7 endorsed");
+    done(await(CheckEngine::voidCheck(cheque("RCV_8"))), "RCV_8 voided");
+    done(await(CheckEngine::clearCheck(QStringLiteral("BNK_1"), cheque("PAY_3"), date)), "PAY_3 cleared");
+}
+
+// The payroll month the walk also opens with every payment made.
+inline constexpr int kSweepPaidRunYear = 1404;
+inline constexpr int kSweepPaidRunMonth = 11;
+
+// The year's rates, and the employees' run of that month, stored and paid
+// in full from the bank.
+inline void seedSweepPaidRun() {
+    AccountConfig::outflowPrompt() = [](std::vector<AccountConfig::OutflowWarning>) -> QCoro::Task<bool> {
+        co_return true;
+    };
+    PayrollRates rates = PayrollService::defaultRatesFor(kSweepPaidRunYear);
+    rates.minimumWage = 104'000'000;
+    rates.taxBrackets = {TaxBracket{100'000'000.0, 0}, TaxBracket{std::nullopt, 0.1}};
+    rates.confirmed = true;
+    QVERIFY(await(PayrollService::savePayrollRates(rates)).isStored());
+    const PayrollRun built =
+        PayrollService::buildPayrollRun(PayrollService::payrollEmployees(), std::nullopt, {}, kSweepPaidRunMonth,
+                                        PayrollService::ratesForYear(kSweepPaidRunYear), kSweepPaidRunYear);
+    PayrollChange change = await(PayrollService::savePayrollRun(built));
+    QVERIFY(change.isDone());
+    const QString date = QStringLiteral("1404/11/30");
+    const PayrollRun stored = *change.run;
+    for (const Payslip& slip : stored.payslips) {
+        change = await(PayrollService::postPayrollPayment(date, PayrollPaymentKind::salary, *change.run,
+                                                          QStringLiteral("BNK_1"), slip.netPay(), slip.personTag,
+                                                          slip.personName));
+        QVERIFY2(change.isDone(), qPrintable(slip.personName + QStringLiteral(": ") +
+                                             QString::number(int(change.result))));
+    }
+    for (const PayrollPaymentKind kind : {PayrollPaymentKind::insurance, PayrollPaymentKind::tax}) {
+        if (!(change.run->remainingFor(kind) > 0)) continue;
+        change = await(PayrollService::postPayrollPayment(date, kind, *change.run, QStringLiteral("BNK_1"),
+                                                          change.run->remainingFor(kind)));
+        QVERIFY2(change.isDone(), qPrintable(QString::number(int(change.result))));
+    }
+    QCOMPARE(change.run->status, PayrollRunStatus::paid);
+    AccountConfig::outflowPrompt() = nullptr;
+}
+
+// Pages the walk opens besides those its presses reach, in the states the
+// books above hold them: the tile they belong to, a name, and the page.
+struct SweepStatePage {
+    QString tile;
+    QString name;
+    std::function<QWidget*()> make;
+};
+inline const QList<SweepStatePage>& sweepStatePages() {
+    static const QList<SweepStatePage> pages = {
+        {QStringLiteral("payroll.manage"), QStringLiteral("paid payroll run"),
+         [] { return new PayrollRunPage(kSweepPaidRunYear, kSweepPaidRunMonth); }},
+    };
+    return pages;
+}
+
 // Three persons, three products, banks and a cash box, two expenses, receipts
 // and payments of every kind (cheques among them) and invoices of every list,
 // some settled by a voucher.
 inline void seedSweepBooks() {
+    // Two of them employees, one under a long name.
     QVERIFY(await(PersonsService::_savePersons(Json::array(
-                      {sweepPerson("PRS_1", 1, "رضا"), sweepPerson("PRS_2", 2, "مریم"), sweepPerson("PRS_3", 3, "علی")})))
+                      {sweepPerson("PRS_1", 1, "رضا"),
+                       sweepEmployee(sweepPerson("PRS_2", 2, "مریم"), PayrollMode::formula, 0),
+                       sweepPerson("PRS_3", 3, "علی"),
+                       sweepEmployee(sweepPerson("PRS_4", 4, "محمدحسین عبدالرحیم‌زاده اصفهانی"),
+                                     PayrollMode::fixed, 185'000'000)})))
                 .isStored());
     sweepWriteList(Database::productCTRL(), "ProductsList",
               Json::array({sweepProduct("PRD_1", "کالا PRD_1", 50), sweepProduct("PRD_2", "کالا PRD_2", 5),
@@ -136,10 +235,16 @@ inline void seedSweepBooks() {
               Json::array({sweepVoucher(1, "RCV_1", "Receipt", "Cash", "1000", "SEL_1"),
                            sweepVoucher(2, "RCV_2", "Receipt", "Transfer", "2500"),
                            sweepVoucher(3, "RCV_3", "Receipt", "Check", "7000"),
-                           sweepVoucher(4, "RCV_4", "Receipt", "POS", "300")}));
+                           sweepVoucher(4, "RCV_4", "Receipt", "POS", "300"),
+                           sweepVoucher(5, "RCV_5", "Receipt", "Check", "12500000"),
+                           sweepVoucher(6, "RCV_6", "Receipt", "Check", "850000"),
+                           sweepVoucher(7, "RCV_7", "Receipt", "Check", "64000"),
+                           sweepVoucher(8, "RCV_8", "Receipt", "Check", "5000")}));
     sweepWriteList(Database::transferCTRL(), "PaymentList",
               Json::array({sweepVoucher(1, "PAY_1", "Payment", "Cash", "400", "BUY_1"),
-                           sweepVoucher(2, "PAY_2", "Payment", "Check", "9000")}));
+                           sweepVoucher(2, "PAY_2", "Payment", "Check", "9000"),
+                           sweepVoucher(3, "PAY_3", "Payment", "Check", "3000")}));
+    seedSweepChequeStates();
     sweepWriteList(Database::sellCTRL(), "AccSellFactorsList",
               Json::array({sweepInvoice("SEL_1", 1, "PRD_1", 2, 1000, "RCV_1"), sweepInvoice("SEL_2", 2, "PRD_2", 1, 800)}));
     sweepWriteList(Database::sellCTRL(), "AccSellReturnFactorsList", Json::array({sweepInvoice("SRT_1", 1, "PRD_1", 1, 1000)}));
@@ -151,6 +256,7 @@ inline void seedSweepBooks() {
     sweepWriteList(Database::buyCTRL(), "FastBuyFactorsList", Json::array({sweepInvoice("FBY_1", 1, "PRD_2", 2, 70)}));
     sweepWriteList(Database::sellCTRL(), "PreSellFactorsList", Json::array({sweepInvoice("PSL_1", 1, "PRD_3", 1, 20)}));
     sweepWriteList(Database::buyCTRL(), "PreBuyFactorsList", Json::array({sweepInvoice("PBY_1", 1, "PRD_3", 4, 10)}));
+    seedSweepPaidRun();
 }
 
 } // namespace HomeTest

@@ -3,7 +3,6 @@
 // toasts of each outcome, and the group added from the form.
 #include "persons/ui/Newperson.h"
 
-#include "accounts/RecordReferences.h"
 #include "persons/ui/NewpersonParts.h"
 
 #include "core/AmountText.h"
@@ -165,20 +164,7 @@ QCoro::Task<void> Newperson::_deletePerson() {
     const QString full =
         PersonRecord::fullName(Json::object({{"Name", m_name->text().toStdString()}, {"Family", m_family->text().toStdString()}}));
     const QStringList tags(textOf(*editData, "Tag"));
-    // A person the books still use is not deleted: the refusal says why.
-    if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
-        QCoro::Task<void> shown =
-            AppDialog::showRefusalDialog(this, _personsTone(), QStringLiteral("این شخص حذف نمی‌شود"), *refusal);
-        co_await std::move(shown);
-        co_return;
-    }
-    // What only refers to the person (a payroll profile) is named first.
-    const QString uses = RecordReferences::personsQuestion(tags);
-    QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
-        this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف شخص"),
-        QStringLiteral("«") + (full.isEmpty() ? QStringLiteral("این شخص") : full) + QStringLiteral("» حذف شود؟ ") +
-            (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) + QStringLiteral("این کار قابل بازگشت نیست."),
-        QStringLiteral("حذف"), {.danger = true});
+    QCoro::Task<bool> asking = AppDialog::askBeforeDelete(this, _personsTone(), deleteQuestion(tags, full));
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
     QCoro::Task<WriteOutcome> writing = PersonsService::deletePerson(textOf(*self->editData, "Tag"));

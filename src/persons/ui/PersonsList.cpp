@@ -1,6 +1,5 @@
 #include "persons/ui/PersonsList.h"
 
-#include "accounts/RecordReferences.h"
 #include "widgets/SortMenuButton.h"
 
 #include "core/AmountText.h"
@@ -528,20 +527,7 @@ QCoro::Task<void> PersonsList::_deletePerson(Json person) {
     const QPointer<PersonsList> self(this);
     const QString full = PersonRecord::fullName(person);
     const QStringList tags(textOf(person, "Tag"));
-    // A person the books still use is not deleted: the refusal says why.
-    if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
-        QCoro::Task<void> shown =
-            AppDialog::showRefusalDialog(this, _personsTone(), QStringLiteral("این شخص حذف نمی‌شود"), *refusal);
-        co_await std::move(shown);
-        co_return;
-    }
-    // What only refers to the person (a payroll profile) is named first.
-    const QString uses = RecordReferences::personsQuestion(tags);
-    QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
-        this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف شخص"),
-        QStringLiteral("«") + full + QStringLiteral("» حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
-            QStringLiteral("این کار قابل بازگشت نیست."),
-        QStringLiteral("حذف"), {.danger = true});
+    QCoro::Task<bool> asking = AppDialog::askBeforeDelete(this, _personsTone(), deleteQuestion(tags, full));
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
     QCoro::Task<WriteOutcome> writing = PersonsService::deletePerson(textOf(person, "Tag"));
@@ -562,18 +548,7 @@ QCoro::Task<void> PersonsList::_deleteSelected() {
     if (count == 0) co_return;
     const QPointer<PersonsList> self(this);
     const QStringList tags(m_selection.begin(), m_selection.end());
-    if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
-        QCoro::Task<void> shown =
-            AppDialog::showRefusalDialog(this, _personsTone(), QStringLiteral("این اشخاص حذف نمی‌شوند"), *refusal);
-        co_await std::move(shown);
-        co_return;
-    }
-    const QString uses = RecordReferences::personsQuestion(tags, true);
-    QCoro::Task<bool> asking = AppDialog::showConfirmDialog(
-        this, _personsTone(), Glyphs::deleteIcon, QStringLiteral("حذف اشخاص"),
-        QString::number(count) + QStringLiteral(" نفر حذف شوند؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
-            QStringLiteral("این کار قابل بازگشت نیست."),
-        QStringLiteral("حذف"), {.danger = true});
+    QCoro::Task<bool> asking = AppDialog::askBeforeDelete(this, _personsTone(), deleteQuestion(tags, {}, true));
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self) co_return;
     QCoro::Task<std::vector<PersonsService::PersonDeleted>> deleting =

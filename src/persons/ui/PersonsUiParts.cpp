@@ -1,5 +1,6 @@
 #include "persons/ui/PersonsUiParts.h"
 
+#include "accounts/RecordReferences.h"
 #include "widgets/AppTheme.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerTones.h"
@@ -18,6 +19,18 @@ LedgerTones personsTones() {
 }
 
 QColor _personsTone() { return personsTones().accent(); }
+
+AppDialog::DeleteQuestion deleteQuestion(const QStringList& tags, const QString& name, bool selection) {
+    // A person the books still use is not deleted: the refusal says why; what
+    // only refers to the person (a payroll profile) is named in the question.
+    if (selection)
+        return {QStringLiteral("این اشخاص حذف نمی‌شوند"), RecordReferences::personsRefusal(tags),
+                QStringLiteral("حذف اشخاص"), QString::number(tags.size()) + QStringLiteral(" نفر حذف شوند؟"),
+                RecordReferences::personsQuestion(tags, true)};
+    return {QStringLiteral("این شخص حذف نمی‌شود"), RecordReferences::personsRefusal(tags), QStringLiteral("حذف شخص"),
+            QStringLiteral("«") + (name.isEmpty() ? QStringLiteral("این شخص") : name) + QStringLiteral("» حذف شود؟"),
+            RecordReferences::personsQuestion(tags)};
+}
 
 RoundedCard* section(char32_t icon, const QString& title, const QString& subtitle) {
     auto* card = new RoundedCard;

@@ -2,8 +2,11 @@
 // head (icon, bold title, muted subtitle).
 #pragma once
 
+#include "widgets/AppDialog.h"
+
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class RoundedCard;
@@ -19,6 +22,10 @@ inline constexpr QRgb kFilled = 0xFFB22E55;
 // The persons accent of the theme in force, and the ledger tones around it.
 QColor _personsTone();
 LedgerTones personsTones();
+
+// What deleting persons asks, or why it is refused: one person by `name`
+// (empty: «این شخص»), or the selection's `tags` when `selection`.
+AppDialog::DeleteQuestion deleteQuestion(const QStringList& tags, const QString& name, bool selection = false);
 
 // A card with the head of a form section above its content.
 RoundedCard* section(char32_t icon, const QString& title, const QString& subtitle);

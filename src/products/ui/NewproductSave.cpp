@@ -3,7 +3,6 @@
 // elsewhere, and the toasts of each outcome.
 #include "products/ui/Newproduct.h"
 
-#include "accounts/RecordReferences.h"
 
 #include "core/AmountText.h"
 #include "core/Database.h"
@@ -14,6 +13,7 @@
 #include "products/ProductRecord.h"
 #include "products/ui/NewproductParts.h"
 #include "products/ui/ProductTones.h"
+#include "products/ui/ProductsUiParts.h"
 #include "widgets/AppDialog.h"
 #include "widgets/Glyphs.h"
 #include "widgets/StaleRecordDialog.h"
@@ -181,22 +181,8 @@ QCoro::Task<void> Newproduct::_deleteProduct() {
     QPointer<Newproduct> self(this);
     const QString name = m_nameField->text().trimmed();
     const QStringList tags(textOf(*m_edit, "Tag"));
-    // A product the books still use is not deleted: the refusal says why.
-    if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags)) {
-        QCoro::Task<void> shown = AppDialog::showRefusalDialog(this, ProductTones::products(),
-                                                               QStringLiteral("این کالا حذف نمی‌شود"), *refusal);
-        co_await std::move(shown);
-        co_return;
-    }
-    ConfirmDialogOptions options;
-    options.danger = true;
-    // What only refers to the product (recipes) is named first.
-    const QString uses = RecordReferences::productsQuestion(tags);
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
-        this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
-        QStringLiteral("«") + (name.isEmpty() ? QStringLiteral("این مورد") : name) + QStringLiteral("» حذف شود؟ ") +
-            (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) + QStringLiteral("این کار قابل بازگشت نیست."),
-        QStringLiteral("حذف"), options);
+    QCoro::Task<bool> asked =
+        AppDialog::askBeforeDelete(this, ProductTones::products(), ProductsUi::deleteQuestion(tags, name));
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
     QPointer<QWidget> window(this->window());

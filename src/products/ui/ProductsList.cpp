@@ -3,7 +3,6 @@
 // product's form, history and delete.
 #include "products/ui/ProductsList.h"
 
-#include "accounts/RecordReferences.h"
 
 #include "core/AmountText.h"
 #include "core/Database.h"
@@ -138,22 +137,7 @@ QCoro::Task<void> ProductsList::_deleteProduct(Json product) {
     QPointer<ProductsList> self(this);
     const QString name = listFieldText(product, "Name");
     const QStringList tags(listFieldText(product, "Tag"));
-    // A product the books still use is not deleted: the refusal says why.
-    if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags)) {
-        QCoro::Task<void> shown = AppDialog::showRefusalDialog(this, ProductTones::products(),
-                                                               QStringLiteral("این کالا حذف نمی‌شود"), *refusal);
-        co_await std::move(shown);
-        co_return;
-    }
-    ConfirmDialogOptions options;
-    options.danger = true;
-    // What only refers to the product (recipes) is named first.
-    const QString uses = RecordReferences::productsQuestion(tags);
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
-        this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالا/خدمت"),
-        QStringLiteral("«") + name + QStringLiteral("» حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
-            QStringLiteral("این کار قابل بازگشت نیست."),
-        QStringLiteral("حذف"), options);
+    QCoro::Task<bool> asked = AppDialog::askBeforeDelete(this, ProductTones::products(), ProductsUi::deleteQuestion(tags, name));
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
     QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::deleteProducts(tags);

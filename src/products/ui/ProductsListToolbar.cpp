@@ -3,7 +3,6 @@
 // and the bulk move and delete.
 #include "products/ui/ProductsList.h"
 
-#include "accounts/RecordReferences.h"
 
 #include "core/AmountText.h"
 #include "core/Database.h"
@@ -133,20 +132,8 @@ QCoro::Task<void> ProductsList::_deleteSelected() {
     QPointer<ProductsList> self(this);
     const QString count = AmountText::formatNumber(int(m_selected.size()));
     const QStringList tags(m_selected.begin(), m_selected.end());
-    if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags)) {
-        QCoro::Task<void> shown = AppDialog::showRefusalDialog(this, ProductTones::products(),
-                                                               QStringLiteral("این موارد حذف نمی‌شوند"), *refusal);
-        co_await std::move(shown);
-        co_return;
-    }
-    ConfirmDialogOptions options;
-    options.danger = true;
-    const QString uses = RecordReferences::productsQuestion(tags, true);
-    QCoro::Task<bool> asked = AppDialog::showConfirmDialog(
-        this, ProductTones::products(), Glyphs::deleteIcon, QStringLiteral("حذف کالاها"),
-        count + QStringLiteral(" مورد حذف شود؟ ") + (uses.isEmpty() ? QString() : uses + QLatin1Char(' ')) +
-            QStringLiteral("این کار قابل بازگشت نیست."),
-        QStringLiteral("حذف"), options);
+    QCoro::Task<bool> asked =
+        AppDialog::askBeforeDelete(this, ProductTones::products(), ProductsUi::deleteQuestion(tags, {}, true));
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
     QCoro::Task<std::optional<WriteOutcome>> removing = ProductRecord::deleteProducts(tags);

@@ -1,6 +1,8 @@
 // The catalogue's shared pieces: labels, round actions, the list and toasts.
 #include "products/ui/ProductsUiParts.h"
 
+#include "accounts/RecordReferences.h"
+#include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "widgets/ElementStyle.h"
@@ -13,6 +15,20 @@ namespace ProductsUi {
 QString listFieldText(JsonView record, const char* key) {
     return JsonFields::textOf(record, key);
 }
+AppDialog::DeleteQuestion deleteQuestion(const QStringList& tags, const QString& name, bool selection) {
+    // A product the books still use is not deleted: the refusal says why;
+    // what only refers to it (recipes) is named in the question.
+    if (selection)
+        return {QStringLiteral("این موارد حذف نمی‌شوند"), RecordReferences::productsRefusal(tags),
+                QStringLiteral("حذف کالاها"),
+                AmountText::formatNumber(int(tags.size())) + QStringLiteral(" مورد حذف شود؟"),
+                RecordReferences::productsQuestion(tags, true)};
+    return {QStringLiteral("این کالا حذف نمی‌شود"), RecordReferences::productsRefusal(tags),
+            QStringLiteral("حذف کالا/خدمت"),
+            QStringLiteral("«") + (name.isEmpty() ? QStringLiteral("این مورد") : name) + QStringLiteral("» حذف شود؟"),
+            RecordReferences::productsQuestion(tags)};
+}
+
 JsonHold listedProducts() {
     return Database::productCTRL().view(kListSection);
 }

@@ -4,10 +4,12 @@
 
 #include "container/JsonTape.h"
 #include "storage/WriteOutcome.h"
+#include "widgets/AppDialog.h"
 #include "widgets/GlassToast.h"
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QAbstractButton;
@@ -29,5 +31,9 @@ QAbstractButton* roundAction(const QString& symbol, const QString& tooltip, cons
 void toast(QWidget* context, const QString& caption, const QString& text, GlassToastKind kind);
 // A category change the books did not take says why.
 void toastCategoryNotStored(QWidget* context, const std::optional<WriteOutcome>& outcome);
+
+// What deleting products asks, or why it is refused: one product by `name`
+// (empty: «این مورد»), or the selection's `tags` when `selection`.
+AppDialog::DeleteQuestion deleteQuestion(const QStringList& tags, const QString& name, bool selection = false);
 
 } // namespace ProductsUi
