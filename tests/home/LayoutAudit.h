@@ -713,38 +713,8 @@ class LayoutAudit {
         return out;
     }
 
-    // Faults whose fix is on its way from another branch: the part of the
-    // walk where the page was met, the control and the rule, each exactly.
-    // Remove each once that branch is in.
-    struct KnownFault {
-        const char* where;
-        const char* control;
-        const char* rule;
-    };
-    static bool knownElsewhere(const QString& where, const LayoutAuditing::Fault& fault) {
-        static const KnownFault known[] = {
-            // The cheque card's status line at phone width.
-            {"tile finance.checkbook", "TextBlock", "text cut with an ellipsis"},
-            // The return editors' reference button under the focus.
-            {"tile sell.return", "QPushButton#addFromReference «افزودن از فاکتور مرجع»",
-             "text cut while it holds the focus"},
-            {"tile buy.return", "QPushButton#addFromReference «افزودن از فاکتور مرجع»",
-             "text cut while it holds the focus"},
-        };
-        for (const KnownFault& entry : known)
-            if (entry.where && where.startsWith(QString::fromUtf8(entry.where)) &&
-                fault.control == QString::fromUtf8(entry.control) && fault.rule == QString::fromUtf8(entry.rule))
-                return true;
-        return false;
-    }
-
     void note(const QString& where, const QList<LayoutAuditing::Fault>& seen, const QString& how) {
         for (const LayoutAuditing::Fault& fault : seen) {
-            if (knownElsewhere(where, fault)) {
-                std::fprintf(stderr, "layout fault fixed elsewhere: %s | %s | %s | %s\n", qPrintable(where),
-                             qPrintable(fault.control), qPrintable(fault.rule), qPrintable(fault.detail));
-                continue;
-            }
             // Once per control and rule: the same fault in several sizes or
             // themes is named with the first.
             const QString key = where.section(QStringLiteral(" > "), 0, 0) + QLatin1Char('|') + fault.control +

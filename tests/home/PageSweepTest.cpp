@@ -821,6 +821,14 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
         }
         w.nav->popToFirst();
         QCoreApplication::processEvents();
+        // The same area's pages in the other states the books hold them.
+        for (const SweepStatePage& state : sweepStatePages()) {
+            if (state.tile != key) continue;
+            w.nav->push(state.make());
+            sweeper.sweepPage(QStringLiteral("state ") + state.name, 1, nullptr);
+            w.nav->popToFirst();
+            QCoreApplication::processEvents();
+        }
         if (QTest::currentTestFailed()) return;
         // Where the walk's time goes, page by page (the parts are cut by it).
         std::fprintf(stderr, "walked %s: %lld ms, %d presses, %lld ms of layout looks\n", qPrintable(key),
