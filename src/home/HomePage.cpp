@@ -1,4 +1,5 @@
 #include "home/HomePage.h"
+#include "widgets/ThemeRules.h"
 
 #include "backup/BackupService.h"
 
@@ -82,7 +83,7 @@ class BannerCard final : public HomeButton {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 40));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, 0), 14, 14);
-        painter.setBrush(colour_);
+        painter.setBrush(Database::fillUnder(colour_));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 14, 14);
         if (hasFocus()) {
             painter.setPen(QPen(QColor(255, 255, 255, 200), 2));

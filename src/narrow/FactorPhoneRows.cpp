@@ -2,6 +2,7 @@
 // adding) and its totals bar.
 #include "narrow/FactorPhoneLayout.h"
 #include "narrow/FactorPhoneParts.h"
+#include "widgets/ThemeRules.h"
 
 #include "core/AmountText.h"
 #include "core/InvoiceModes.h"
@@ -442,7 +443,8 @@ QWidget* FactorPhoneLayout::buildPhoneTotalsBar() {
     save->setMinimumHeight(44);
     save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;"
                                        "padding:0 16px;}QPushButton:disabled{background:%2;}")
-                            .arg(accent.name(), ElementStyle::cssRgba(ElementStyle::withAlpha(accent, 97))));
+                            .arg(Database::fillUnder(accent).name(),
+                                 ElementStyle::cssRgba(ElementStyle::withAlpha(accent, 97))));
     save->setEnabled(ctrl->dirty());
     // Follows the dirty flag between redraws.
     connect(ctrl, &InvoiceController::dirtyChanged, save, &QWidget::setEnabled);

@@ -1,4 +1,5 @@
 #include "narrow/PhoneElements.h"
+#include "widgets/ThemeRules.h"
 
 #include "narrow/PhoneFieldFrame.h"
 #include "narrow/PhoneLayoutState.h"
@@ -157,7 +158,7 @@ QPushButton* PhoneElements::_phoneTextAction(char32_t icon, const QString& label
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:"
                                                   "10px;padding:6px 12px;margin-right:6px;}")
-                                       .arg(accent.name())
+                                       .arg(Database::fillUnder(accent).name())
                                  : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %1;"
                                                   "border-radius:10px;padding:6px 12px;margin-right:6px;}")
                                        .arg(accent.name()));

@@ -187,12 +187,13 @@ QPushButton* AppDialogShell::textButton(const QString& label, const QColor& colo
     return button;
 }
 
-QPushButton* AppDialogShell::filledButton(const QString& label, const QColor& colour) {
+QPushButton* AppDialogShell::filledButton(const QString& label, const QColor& designColour) {
     auto* button = new QPushButton(label);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(ElementStyle::font(14, QFont::Medium));
-    const QColor text = Database::onColor(colour);
+    const QColor text = Database::onColor(designColour);
+    const QColor colour = Database::fillUnder(designColour, text);
     button->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                        " border-radius: 20px; padding: 0 24px; min-height: 40px; }"

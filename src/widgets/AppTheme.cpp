@@ -1,6 +1,7 @@
 #include "widgets/AppTheme.h"
 
 #include "widgets/AppFonts.h"
+#include "widgets/ThemeRules.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -85,7 +86,17 @@ class RtlTextStyle final : public QProxyStyle {
             if (const auto* widget = dynamic_cast<const QWidget*>(painter->device()))
                 flags |= widget->layoutDirection() == Qt::RightToLeft ? Qt::TextForceRightToLeft
                                                                       : Qt::TextForceLeftToRight;
-        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+        // A design colour that would not read on the theme's surfaces is
+        // drawn in its readable form.
+        const QColor ink = palette.color(role);
+        const QColor readable = enabled && role != QPalette::NoRole ? Database::textInk(ink) : ink;
+        if (readable == ink) {
+            QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+            return;
+        }
+        QPalette shown = palette;
+        shown.setColor(role, readable);
+        QProxyStyle::drawItemText(painter, rect, flags, shown, enabled, text, role);
     }
 
     // A combo box's list drops under its field, as the program's own drop-down

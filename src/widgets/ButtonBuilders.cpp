@@ -73,7 +73,9 @@ QPushButton* textButton(const QString& label, const QColor& colour) {
     return bare;
 }
 
-QPushButton* filledShortcutButton(const QString& label, const QString& key, const QColor& colour) {
+QPushButton* filledShortcutButton(const QString& label, const QString& key, const QColor& designColour) {
+    // Its label and the chip's tint over the fill both read.
+    const QColor colour = Database::fillUnder(designColour, Database::onColor(designColour), 5.5);
     auto* button = new QPushButton;
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);

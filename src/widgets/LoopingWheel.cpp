@@ -126,7 +126,8 @@ void LoopingWheel::paintEvent(QPaintEvent*) {
         painter.translate(width() / 2.0, y);
         painter.scale(1.0, lean);
         QColor ink = colour;
-        ink.setAlphaF(float(colour.alphaF() * (0.25 + 0.75 * lean * lean)));
+        // Never so faint that a row still shown stops reading.
+        ink.setAlphaF(float(colour.alphaF() * (0.75 + 0.25 * lean * lean)));
         painter.setPen(ink);
         const QRectF row(-width() / 2.0, -m_look.rowHeight / 2, width(), m_look.rowHeight);
         painter.drawText(row, Qt::AlignCenter, m_rows[wrap(k, m_rows.size())]);

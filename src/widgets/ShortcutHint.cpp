@@ -1,4 +1,5 @@
 #include "widgets/ShortcutHint.h"
+#include "widgets/ThemeRules.h"
 
 #include "widgets/AppShortcuts.h"
 #include "widgets/ElementStyle.h"
@@ -34,7 +35,7 @@ void ShortcutHint::setColour(std::optional<QColor> colour) {
 }
 
 ShortcutHint::Alphas ShortcutHint::alphasFor(bool onFilled) {
-    return onFilled ? Alphas{40, 110, 255} : Alphas{24, 70, 200};
+    return onFilled ? Alphas{40, 110, 255} : Alphas{24, 70, 255};
 }
 
 QColor ShortcutHint::surroundingTextColour(const QWidget* widget) {
@@ -69,7 +70,9 @@ void ShortcutHint::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(ElementStyle::withAlpha(base, alphas.border), 1));
     painter.drawPath(path);
     painter.setFont(ElementStyle::font(fontSize_, kWeight));
-    painter.setPen(ElementStyle::withAlpha(base, alphas.text));
+    // On a light or dark surface the chip's text takes the readable form of
+    // its colour; on a filled button it is the button's own white.
+    painter.setPen(ElementStyle::withAlpha(onFilled_ ? base : Database::textInk(base), alphas.text));
     painter.setLayoutDirection(Qt::LeftToRight);
     painter.drawText(box, Qt::AlignCenter, text());
 }

@@ -1,4 +1,5 @@
 #include "widgets/ShortcutLabel.h"
+#include "widgets/ThemeRules.h"
 
 #include "widgets/ElementStyle.h"
 #include "widgets/ShortcutHint.h"
@@ -88,7 +89,7 @@ void ShortcutLabel::placeHint() {
 void ShortcutLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(labelFont());
-    painter.setPen(textColour());
+    painter.setPen(Database::textInk(textColour()));
     const QRect text = labelRect();
     const QString shown = painter.fontMetrics().elidedText(label_, Qt::ElideRight, text.width());
     painter.drawText(text,

@@ -1,4 +1,5 @@
 #include "widgets/SignedAmount.h"
+#include "widgets/ThemeRules.h"
 
 #include "core/AmountText.h"
 #include "widgets/ElementStyle.h"
@@ -94,7 +95,7 @@ void SignedAmount::paintEvent(QPaintEvent*) {
     // number as every other figure of the program writes it.
     ElementStyle::drawRun(painter, startX(), (height() - QFontMetricsF(numberFont()).height()) / 2 +
                                                  QFontMetricsF(numberFont()).ascent(),
-                          shownText(), numberFont(), colour(), Qt::LeftToRight);
+                          shownText(), numberFont(), Database::textInk(colour()), Qt::LeftToRight);
 }
 
 void SignedAmount::changeEvent(QEvent* event) {

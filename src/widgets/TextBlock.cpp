@@ -1,5 +1,7 @@
 #include "widgets/TextBlock.h"
 
+#include "widgets/ThemeRules.h"
+
 #include "widgets/ElementStyle.h"
 #include "widgets/IsolatedRuns.h"
 
@@ -169,8 +171,9 @@ void TextBlock::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QBrush brush =
-        m_paint ? m_paint(bounds) : QBrush(m_colour.isValid() ? m_colour : palette().color(foregroundRole()));
+    const QBrush brush = m_paint ? m_paint(bounds)
+                                 : QBrush(Database::textInk(m_colour.isValid() ? m_colour
+                                                                               : palette().color(foregroundRole())));
     painter.setPen(QPen(brush, 0));
     layout.draw(&painter, QPointF(0, 0));
 }

@@ -59,6 +59,38 @@ QColor readableOn(const QColor& ink, const QColor& background, double least) {
     return mixed;
 }
 
+QColor textInk(const QColor& ink) {
+    if (!ink.isValid() || ink.alpha() == 0) return ink;
+    const double l = relativeLuminance(ink);
+    // The most tinted surfaces texts stand on: a selected chip or a tinted
+    // card in the light theme, the highest container in the dark one.
+    static const QColor lightSurface = QColor::fromRgb(0xCF, 0xD4, 0xDA);
+    static const QColor darkSurface = QColor::fromRgb(0x36, 0x34, 0x3B);
+    const bool dark = AppTheme::current().isDark();
+    if (dark ? l <= 0.05 : l >= 0.45) return ink;
+    const QColor surface = dark ? darkSurface : lightSurface;
+    // A translucent ink is judged as it shows on the surface.
+    const QColor seen = ink.alpha() == 255 ? ink : blendedOver(ink, surface);
+    if (contrastRatio(seen, surface) >= 4.5) return ink;
+    return readableOn(seen, surface);
+}
+
+QColor fillUnder(const QColor& fill, const QColor& ink, double least) {
+    if (!fill.isValid() || contrastRatio(fill, ink) >= least) return fill;
+    const QColor opaque = fill.toRgb();
+    const QColor end = relativeLuminance(ink) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    QColor mixed = opaque;
+    for (int step = 1; step <= 40; ++step) {
+        const double t = step / 40.0;
+        mixed = QColor::fromRgbF(float(opaque.redF() + (end.redF() - opaque.redF()) * t),
+                                 float(opaque.greenF() + (end.greenF() - opaque.greenF()) * t),
+                                 float(opaque.blueF() + (end.blueF() - opaque.blueF()) * t));
+        if (contrastRatio(mixed, ink) >= least) break;
+    }
+    mixed.setAlpha(fill.alpha());
+    return mixed;
+}
+
 QColor readableOnPage(const QColor& ink, const QColor& tint, double least) {
     QColor behind = AppTheme::current().pageBackground();
     if (tint.isValid()) behind = blendedOver(tint, behind);

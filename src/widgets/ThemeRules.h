@@ -36,6 +36,16 @@ QColor readableOn(const QColor& ink, const QColor& background, double least = 4.
 // card the element may stand on; else its readable form.
 QColor readableOnPage(const QColor& ink, const QColor& tint = QColor(), double least = 4.5);
 
+// A text's ink as the theme in force shows it: an ink meant for the theme's
+// own surfaces (dark on light, light on dark) that would not read at 4.5 : 1
+// on the most tinted of them takes its readable form, keeping its hue; an
+// ink meant for a fill (white on a colour, dark on a light accent) is kept.
+QColor textInk(const QColor& ink);
+
+// A fill under `ink` (white unless given): as it is where the ink reads on
+// it at `least` : 1, else deepened towards black just far enough.
+QColor fillUnder(const QColor& fill, const QColor& ink = QColor(0xFF, 0xFF, 0xFF), double least = 4.5);
+
 // A colour laid at its alpha over an opaque background.
 QColor blendedOver(const QColor& top, const QColor& background);
 

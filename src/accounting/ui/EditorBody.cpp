@@ -3,6 +3,7 @@
 // Its header, counterparty, rows, totals and dialogs are in the EditorBody*
 // files beside it.
 #include "accounting/ui/EditorBody.h"
+#include "widgets/ThemeRules.h"
 
 #include "core/Database.h"
 #include "core/JsonFields.h"
@@ -133,7 +134,8 @@ QWidget* EditorBody::descriptionRow() {
         const bool on = m_ctrl->description;
         toggle->setText(toggleText(on));
         toggle->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:6px;padding:4px 10px;}")
-                                  .arg(on ? QStringLiteral("#43A047") : QStringLiteral("#E53935")));
+                                  .arg(Database::fillUnder(on ? QColor(0x43, 0xA0, 0x47) : QColor(0xE5, 0x39, 0x35))
+                                           .name()));
     };
     paint();
     QObject::connect(toggle, &QPushButton::clicked, m_page, [this, paint] {

@@ -2,6 +2,7 @@
 // the cells every row has (quantity with plus and minus, unit, price,
 // discount, figures), in the wide face and one at a time for the narrow one.
 #include "accounting/ui/EditorBody.h"
+#include "widgets/ThemeRules.h"
 
 #include "accounting/ui/RtlTraversalPolicy.h"
 #include "core/AmountText.h"
@@ -34,7 +35,7 @@ QWidget* EditorBody::itemsTable(const std::function<void(QHBoxLayout* strip)>& b
     m_addButton->setObjectName(QStringLiteral("addItem"));
     m_addButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 12px;}"
                                               "QPushButton:focus{border:2px solid #FFB300;}")
-                                   .arg(m_accent.name()));
+                                   .arg(Database::fillUnder(m_accent).name()));
     QObject::connect(m_addButton, &QPushButton::clicked, m_page, [this] { addItem(); });
     strip->addWidget(m_addButton);
     if (besideAdd) besideAdd(strip);

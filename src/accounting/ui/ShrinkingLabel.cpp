@@ -1,4 +1,5 @@
 #include "accounting/ui/ShrinkingLabel.h"
+#include "widgets/ThemeRules.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -51,7 +52,7 @@ void ShrinkingLabel::paintEvent(QPaintEvent* event) {
     drawn.setPixelSize(now.pixelSize);
     QPainter painter(this);
     painter.setFont(drawn);
-    painter.setPen(palette().color(foregroundRole()));
+    painter.setPen(Database::textInk(palette().color(foregroundRole())));
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, now.text);
 }
 

@@ -1,4 +1,5 @@
 #include "invoice/ui/EditorParts.h"
+#include "widgets/ThemeRules.h"
 
 #include "core/Database.h"
 #include "core/JsonFields.h"
@@ -85,7 +86,8 @@ QWidget* buildColumnHeader(const QColor& accent, const std::function<int(const Q
     bar->setObjectName(QStringLiteral("columnHeader"));
     bar->setAutoFillBackground(true);
     QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, accent);
+    // White titles read on the mode's colour, deepened where it is too light.
+    palette.setColor(QPalette::Window, Database::fillUnder(accent));
     bar->setPalette(palette);
     auto* row = new QHBoxLayout(bar);
     for (int i = 0; i < columnKeys().size(); ++i) {
@@ -101,7 +103,8 @@ QPushButton* addHelpButton(QWidget* page, std::function<void()> show) {
     auto* help = new QPushButton(QStringLiteral("راهنما"), page);
     help->setObjectName(QStringLiteral("help"));
     help->setFocusPolicy(Qt::NoFocus);
-    help->setStyleSheet(QStringLiteral("QPushButton{background:#CA7558;color:white;border-radius:14px;padding:6px 14px;}"));
+    help->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:14px;padding:6px 14px;}")
+                            .arg(Database::fillUnder(QColor(0xCA, 0x75, 0x58)).name()));
     QObject::connect(help, &QPushButton::clicked, page, std::move(show));
     help->adjustSize();
     placeHelpButton(page);

@@ -93,7 +93,7 @@ class StaffAvatar final : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
+        painter.setBrush(Database::fillUnder(m_colour));
         painter.drawEllipse(QRectF(rect()));
         painter.setPen(Qt::white);
         painter.setFont(ElementStyle::font(height() * 0.45, QFont::Bold));

@@ -671,7 +671,9 @@ void ReportTableScreenBase::build() {
 
 void ReportTableScreenBase::restyle() {
     QPalette palette = m_bar->palette();
-    palette.setColor(QPalette::Window, m_accent);
+    // The bar's title and buttons are white: its colour is deepened where
+    // white would not read on it.
+    palette.setColor(QPalette::Window, Database::fillUnder(m_accent));
     m_bar->setPalette(palette);
     m_titleText->setText(m_frame.title);
     if (m_titleIcon) {
