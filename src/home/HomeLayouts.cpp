@@ -5,6 +5,7 @@
 #include "core/AmountText.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/ThemeRules.h"
 #include "widgets/WrapLayout.h"
 
 #include <QEnterEvent>
@@ -115,13 +116,14 @@ void HomeTileCard::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(shadow);
     painter.drawRoundedRect(card.translated(0, 2 + 3 * h), 18, 18);
+    // The tile's colours deepened where its white title would not read.
     if (tile_.gradient) {
         QLinearGradient paint(card.topRight(), card.bottomLeft());
-        paint.setColorAt(0, tile_.gradient->first);
-        paint.setColorAt(1, tile_.gradient->second);
+        paint.setColorAt(0, Database::fillUnder(tile_.gradient->first, Qt::white, 4.8));
+        paint.setColorAt(1, Database::fillUnder(tile_.gradient->second, Qt::white, 4.8));
         painter.setBrush(paint);
     } else {
-        painter.setBrush(tile_.color);
+        painter.setBrush(Database::fillUnder(tile_.color, Qt::white, 4.8));
     }
     painter.drawRoundedRect(card, 18, 18);
     if (h > 0) {

@@ -118,7 +118,8 @@ class QuickBackupButton final : public HomeButton {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(QRectF(rect()), 17, 17);
-        const QColor ink = QColor::fromRgba(0xFFEF6C00);
+        // The banner's orange, deepened until it reads on the white button.
+        const QColor ink = Database::readableOn(QColor::fromRgba(0xFFEF6C00), Qt::white);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRectF glyph(rtl ? width() - 30 : 12, (height() - 18) / 2.0, 18, 18);
         ElementStyle::drawGlyph(painter, glyph, 0xE149, 18, ink, 700);

@@ -32,7 +32,9 @@ void HomeMetricCard::paintEvent(QPaintEvent*) {
     // theme) or darker form of it.
     const QColor behind = Database::blendedOver(ElementStyle::withAlpha(colour_, 26),
                                                 AppTheme::current().pageBackground());
-    const QColor ink = Database::readableOn(colour_, behind);
+    // The strip may stand on a tinted header: the theme's most tinted surface
+    // is judged too.
+    const QColor ink = Database::textInk(Database::readableOn(colour_, behind));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const qreal pad = compact_ ? 8 : 12;
     const QRectF inner = QRectF(rect()).adjusted(pad, compact_ ? 5 : 10, -pad, compact_ ? -5 : -10);
@@ -70,8 +72,8 @@ void HomeMetricCard::paintEvent(QPaintEvent*) {
         const qreal unitWidth = QFontMetricsF(unitFont).horizontalAdvance(unit_);
         ElementStyle::drawRun(painter, rtl ? start - gapWidth - unitWidth : start + valueWidth + gapWidth,
                               baseline, unit_, unitFont,
-                              Database::readableOn(Database::blendedOver(ElementStyle::withAlpha(ink, 200), behind),
-                                                   behind),
+                              Database::textInk(Database::readableOn(
+                                  Database::blendedOver(ElementStyle::withAlpha(ink, 200), behind), behind)),
                               layoutDirection());
     }
 }

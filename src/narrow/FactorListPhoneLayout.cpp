@@ -10,6 +10,7 @@
 #include "core/Units.h"
 #include "invoice/MoneyUnits.h"
 #include "narrow/PhoneElements.h"
+#include "widgets/ThemeRules.h"
 #include "widgets/AppBackButton.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
@@ -54,7 +55,7 @@ class PhoneTabChip final : public QFrame {
         setCursor(Qt::PointingHandCursor);
         const bool selected = host.phoneTabIndex() == index;
         const AppTheme& theme = AppTheme::current();
-        const QColor ink = selected ? accent : muted();
+        QColor ink = selected ? accent : muted();
         if (selected) {
             QColor fill = theme.surface();
             const QColor over = tint(accent, 36);
@@ -63,6 +64,7 @@ class PhoneTabChip final : public QFrame {
             fill = QColor::fromRgbF(over.redF() * a + fill.redF() * (1 - a),
                                     over.greenF() * a + fill.greenF() * (1 - a),
                                     over.blueF() * a + fill.blueF() * (1 - a));
+            ink = Database::readableOn(accent, fill, 4.8);
             setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 15px; }")
                               .arg(objectName(), fill.name(), accent.name()));
         } else {

@@ -21,6 +21,7 @@
 #include "widgets/LedgerTones.h"
 #include "widgets/SwitchToggle.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/ThemeRules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -436,7 +437,7 @@ QWidget* FactorPhoneLayout::_phoneConvertCard(const PhoneFactorAction& action) {
     button->setFont(PhoneElements::_figureFont(14));
     button->setMinimumHeight(42);
     button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}")
-                              .arg(accent.name()));
+                              .arg(Database::fillUnder(accent).name()));
     connect(button, &QPushButton::clicked, button, [onTap = action.onTap] {
         if (onTap) onTap();
     });

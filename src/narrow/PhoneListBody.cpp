@@ -18,6 +18,7 @@
 #include "widgets/PageKit.h"
 #include "widgets/WrapLayout.h"
 #include "widgets/ViewerAllowed.h"
+#include "widgets/ThemeRules.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -104,7 +105,7 @@ class CardDelegate final : public QStyledItemDelegate {
         badgePath.addRoundedRect(QRectF(badge), 10, 10);
         painter->fillPath(badgePath, tint(accent, 30));
         painter->setFont(badgeFont);
-        painter->setPen(accent);
+        painter->setPen(Database::textInk(accent));
         painter->drawText(badge, Qt::AlignCenter, lines.badge);
 
         const int free = inner.width() - badgeSide - 10;
@@ -146,7 +147,7 @@ class CardDelegate final : public QStyledItemDelegate {
                           Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, lines.amount);
         if (!lines.payment.isEmpty()) {
             painter->setFont(ElementStyle::font(11, 600));
-            painter->setPen(FactorListPhoneLayout::toneColour(lines.paymentTone, accent));
+            painter->setPen(Database::textInk(FactorListPhoneLayout::toneColour(lines.paymentTone, accent)));
             painter->drawText(end.adjusted(0, end.height() / 2, 0, 0),
                               Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, lines.payment);
         }
@@ -345,7 +346,7 @@ void PhoneListBody::buildSummary() {
             caption->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(muted().name()));
             auto* value = new FitText(figure.value,
                                       ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), 14, 700),
-                                      FactorListPhoneLayout::toneColour(figure.tone, accent));
+                                      Database::textInk(FactorListPhoneLayout::toneColour(figure.tone, accent)));
             value->setObjectName(QStringLiteral("value"));
             stack->addWidget(caption);
             stack->addWidget(value);

@@ -4,6 +4,7 @@
 #include "narrow/PhoneLayout.h"
 #include "narrow/PhoneLayoutState.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ThemeRules.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,7 +71,7 @@ PhoneSheet::PhoneSheet(QWidget* page, PhoneLayoutState* state, const QColor& acc
     m_confirm->setFont(PhoneElements::_figureFont(14));
     m_confirm->setMinimumHeight(44);
     m_confirm->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}")
-                                 .arg(accent.name()));
+                                 .arg(Database::fillUnder(accent).name()));
     connect(m_confirm, &QPushButton::clicked, this, &PhoneSheet::dismiss);
     column->addWidget(m_confirm);
 

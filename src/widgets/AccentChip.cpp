@@ -48,6 +48,6 @@ void AccentChip::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(pill.adjusted(2, 2, -2, -2), pill.height() / 2 - 2, pill.height() / 2 - 2);
     }
     painter.setFont(ElementStyle::font(12.5, on ? QFont::Bold : QFont::Medium));
-    painter.setPen(on ? m_accent : property("muted").toBool() ? Database::mutedText() : theme.text());
+    painter.setPen(on ? Database::textInk(m_accent) : property("muted").toBool() ? Database::mutedText() : theme.text());
     painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
 }

@@ -76,6 +76,9 @@ QPushButton* textButton(const QString& label, const QColor& colour) {
 QPushButton* filledShortcutButton(const QString& label, const QString& key, const QColor& designColour) {
     // Its label and the chip's tint over the fill both read.
     const QColor colour = Database::fillUnder(designColour, Database::onColor(designColour), 5.5);
+    const QColor ink = Database::onColor(colour);
+    // Hover and focus move the fill away from its ink, so the label never fades.
+    const QColor lit = Database::relativeLuminance(ink) > 0.5 ? colour.darker(112) : colour.lighter(112);
     auto* button = new QPushButton;
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
@@ -83,7 +86,7 @@ QPushButton* filledShortcutButton(const QString& label, const QString& key, cons
                                          " border-radius: 12px; padding: 6px 14px; }"
                                          "QPushButton:hover, QPushButton:focus { background: %3; }"
                                          "QPushButton:disabled { background: %4; color: %5; }")
-                              .arg(css(colour), css(Database::onColor(colour)), css(colour.lighter(112)),
+                              .arg(css(colour), css(ink), css(lit),
                                    css(ElementStyle::withAlpha(colour, kDisabledAlpha)),
                                    css(ElementStyle::withAlpha(Database::onColor(colour), 160))));
     auto* inside = new QHBoxLayout(button);

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/ThemeRules.h"
 #include "widgets/LoopingWheel.h"
 #include "widgets/Responsive.h"
 
@@ -50,7 +51,7 @@ class NowButton final : public QAbstractButton {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = AppTheme::current().primary();
+        const QColor colour = Database::textInk(AppTheme::current().primary());
         if (underMouse() || isDown() || hasFocus()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(ElementStyle::withAlpha(colour, isDown() ? 40 : 22));

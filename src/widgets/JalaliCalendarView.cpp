@@ -122,7 +122,7 @@ class DayGrid final : public QWidget {
         painter.setFont(letters);
         for (int column = 0; column < 7; ++column) {
             const bool holiday = holidays.enabled && holidays.weekdays.contains(column + 1);
-            painter.setPen(holiday ? holidays.colour : theme.onSurfaceVariant());
+            painter.setPen(holiday ? Database::textInk(holidays.colour) : theme.onSurfaceVariant());
             painter.drawText(cell(0, column), Qt::AlignCenter, JalaliCalendarView::weekdayLetters()[column]);
         }
 
@@ -134,14 +134,14 @@ class DayGrid final : public QWidget {
             if (!day.enabled)
                 ink = theme.disabledText();
             else if (day.holiday)
-                ink = holidays.colour;
+                ink = Database::textInk(holidays.colour);
             else if (day.today)
-                ink = accent;
+                ink = Database::textInk(accent);
             painter.setPen(Qt::NoPen);
             if (day.selected) {
-                painter.setBrush(accent);
-                painter.drawEllipse(round);
                 ink = Database::onColor(accent);
+                painter.setBrush(Database::fillUnder(accent, ink));
+                painter.drawEllipse(round);
             } else if (day.enabled &&
                        (day.date == m_hovered || (hasFocus() && day.date == m_view->focusedDay()))) {
                 painter.setBrush(ElementStyle::withAlpha(accent, day.date == m_hovered ? 22 : 34));
@@ -274,9 +274,9 @@ class YearGrid final : public QWidget {
             QColor ink = theme.onSurfaceVariant();
             painter.setPen(Qt::NoPen);
             if (year == selected) {
-                painter.setBrush(accent);
-                painter.drawRoundedRect(pill, kYearPillHeight / 2, kYearPillHeight / 2);
                 ink = Database::onColor(accent);
+                painter.setBrush(Database::fillUnder(accent, ink));
+                painter.drawRoundedRect(pill, kYearPillHeight / 2, kYearPillHeight / 2);
             } else {
                 if (year == m_hovered) {
                     painter.setBrush(ElementStyle::withAlpha(accent, 22));
@@ -287,7 +287,7 @@ class YearGrid final : public QWidget {
                     painter.setPen(QPen(accent, 1));
                     painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), kYearPillHeight / 2,
                                             kYearPillHeight / 2);
-                    ink = accent;
+                    ink = Database::textInk(accent);
                 }
             }
             painter.setFont(ElementStyle::font(14, year == selected ? QFont::Bold : QFont::Normal));

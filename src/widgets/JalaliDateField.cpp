@@ -533,7 +533,7 @@ void JalaliDateField::paintEvent(QPaintEvent*) {
 
     if (labelBox.isValid()) {
         painter.setFont(labelFont);
-        painter.setPen(focused ? accentColour : theme.onSurfaceVariant());
+        painter.setPen(focused ? Database::textInk(accentColour) : theme.onSurfaceVariant());
         painter.drawText(labelBox, Qt::AlignCenter | Qt::TextSingleLine,
                          QFontMetricsF(labelFont).elidedText(d.label, Qt::ElideRight, labelBox.width() - 8));
     }
@@ -562,7 +562,7 @@ void JalaliDateField::paintEvent(QPaintEvent*) {
         const QFont font = ElementStyle::designFont(kFieldFamily, kTextSize * r.scale,
                                                     t >= 0.5 ? QFont::Bold : QFont::Medium);
         painter.setFont(font);
-        painter.setPen(empty ? muted : mix(plain, accentColour, t));
+        painter.setPen(empty ? muted : mix(plain, Database::textInk(accentColour), t));
         painter.setLayoutDirection(Qt::LeftToRight);
         painter.drawText(r.segments[i], Qt::AlignCenter, text);
     }

@@ -57,7 +57,8 @@ void LedgerBadge::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(frame, radius, radius);
 
     // The badge's colour where it reads on its own tint, else a readable form of it.
-    const QColor ink = Database::readableOnPage(m_colour, ElementStyle::withAlpha(m_colour, tintAlpha()));
+    const QColor ink =
+        Database::textInk(Database::readableOnPage(m_colour, ElementStyle::withAlpha(m_colour, tintAlpha())));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const qreal room = badgeIconRoom(m_icon);
     const QRectF icon(rtl ? frame.right() - kBadgePadX - kIcon : frame.left() + kBadgePadX,

@@ -60,18 +60,18 @@ void LedgerPill::paintEvent(QPaintEvent*) {
 
     const QFontMetricsF caption(captionFont());
     ElementStyle::drawRun(painter, place(0, ElementStyle::advance(m_caption, captionFont())),
-                          content.top() + caption.ascent(), m_caption, captionFont(), Database::mutedText(),
+                          content.top() + caption.ascent(), m_caption, captionFont(), Database::textInk(Database::mutedText()),
                           direction);
 
     const QFontMetricsF value(valueFont());
     const qreal baseline = content.top() + caption.height() + kCaptionGap + value.ascent();
     const qreal valueWidth = ElementStyle::advance(m_value, valueFont());
-    ElementStyle::drawRun(painter, place(0, valueWidth), baseline, m_value, valueFont(), m_colour,
+    ElementStyle::drawRun(painter, place(0, valueWidth), baseline, m_value, valueFont(), Database::textInk(m_colour),
                           Qt::LeftToRight);
     if (!m_unit.isEmpty())
         ElementStyle::drawRun(painter,
                               place(valueWidth + kUnitGap, ElementStyle::advance(m_unit, unitFont())),
-                              baseline, m_unit, unitFont(), m_colour, direction);
+                              baseline, m_unit, unitFont(), Database::textInk(m_colour), direction);
 }
 
 #include "moc_LedgerPill.cpp"

@@ -53,7 +53,7 @@ class HeroFigure final : public QWidget {
         const qreal width = ElementStyle::advance(m_unit, font);
         const qreal left = layoutDirection() == Qt::RightToLeft ? amount.left() - kUnitGap * m_scale - width
                                                                 : amount.right() + 1 + kUnitGap * m_scale;
-        ElementStyle::drawRun(painter, left, baseline(), m_unit, font, Database::mutedText(),
+        ElementStyle::drawRun(painter, left, baseline(), m_unit, font, Database::textInk(Database::mutedText()),
                               layoutDirection());
     }
 

@@ -3,6 +3,7 @@
 #include "core/JalaliDates.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/ThemeRules.h"
 #include "widgets/JalaliDateField.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/ReportUi.h"
@@ -80,7 +81,7 @@ class RangePill final : public QAbstractButton {
                                     pill.height() / 2 - 2);
         }
         painter.setFont(ElementStyle::font(kPillTextSize, m_t >= 0.5 ? QFont::Bold : QFont::Medium));
-        painter.setPen(mix(theme.text(), m_accent, m_t));
+        painter.setPen(Database::textInk(mix(theme.text(), m_accent, m_t)));
         painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
     }
 

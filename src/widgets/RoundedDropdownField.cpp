@@ -258,7 +258,7 @@ void RoundedDropdownField::paintEvent(QPaintEvent*) {
 
     if (floatingBox.isValid()) {
         painter.setFont(floatingFont);
-        painter.setPen(labelColour);
+        painter.setPen(Database::textInk(labelColour));
         painter.drawText(floatingBox, Qt::AlignCenter | Qt::TextSingleLine,
                          QFontMetrics(floatingFont)
                              .elidedText(options_.label, Qt::ElideRight, int(floatingBox.width()) - 8));
@@ -293,7 +293,7 @@ void RoundedDropdownField::paintEvent(QPaintEvent*) {
             text.setLeft(labelBox.right() + 8);
         }
         if (!options_.hint.isEmpty()) {
-            painter.setPen(QColor::fromRgba(Database::grey500));
+            painter.setPen(Database::textInk(QColor::fromRgba(Database::grey500)));
             painter.drawText(visual(text), Qt::AlignCenter | Qt::TextSingleLine,
                              metrics.elidedText(options_.hint, Qt::ElideRight, int(text.width())));
         }

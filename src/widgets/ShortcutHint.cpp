@@ -46,7 +46,7 @@ QColor ShortcutHint::surroundingTextColour(const QWidget* widget) {
 
 QColor ShortcutHint::baseColour() const {
     if (colour_) return *colour_;
-    if (onFilled_) return Qt::white;
+    // On a fill the chip is written in the button's own ink, white or dark.
     return surroundingTextColour(this);
 }
 
@@ -66,7 +66,12 @@ void ShortcutHint::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, kHintRadius, kHintRadius);
-    painter.fillPath(path, ElementStyle::withAlpha(base, alphas.tint));
+    // On a fill, a light chip is shaded and a dark one lit, so its text
+    // stands further from the fill instead of closer.
+    const QColor tint = !onFilled_ ? base
+                        : Database::relativeLuminance(base) > 0.5 ? QColor(Qt::black)
+                                                                   : QColor(Qt::white);
+    painter.fillPath(path, ElementStyle::withAlpha(tint, alphas.tint));
     painter.setPen(QPen(ElementStyle::withAlpha(base, alphas.border), 1));
     painter.drawPath(path);
     painter.setFont(ElementStyle::font(fontSize_, kWeight));

@@ -171,9 +171,8 @@ void TextBlock::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QBrush brush = m_paint ? m_paint(bounds)
-                                 : QBrush(Database::textInk(m_colour.isValid() ? m_colour
-                                                                               : palette().color(foregroundRole())));
+    QBrush brush = m_paint ? m_paint(bounds) : QBrush(m_colour.isValid() ? m_colour : palette().color(foregroundRole()));
+    if (brush.style() == Qt::SolidPattern) brush.setColor(Database::textInk(brush.color()));
     painter.setPen(QPen(brush, 0));
     layout.draw(&painter, QPointF(0, 0));
 }

@@ -63,11 +63,14 @@ QColor textInk(const QColor& ink) {
     if (!ink.isValid() || ink.alpha() == 0) return ink;
     const double l = relativeLuminance(ink);
     // The most tinted surfaces texts stand on: a selected chip or a tinted
-    // card in the light theme, the highest container in the dark one.
+    // card in the light theme, a tinted badge on the highest container in
+    // the dark one.
     static const QColor lightSurface = QColor::fromRgb(0xCF, 0xD4, 0xDA);
-    static const QColor darkSurface = QColor::fromRgb(0x36, 0x34, 0x3B);
+    static const QColor darkSurface = QColor::fromRgb(0x40, 0x3A, 0x42);
     const bool dark = AppTheme::current().isDark();
-    if (dark ? l <= 0.05 : l >= 0.45) return ink;
+    // Nearly white inks (light theme) and nearly black ones (dark theme)
+    // are meant for a fill under them.
+    if (dark ? l <= 0.05 : l >= 0.6) return ink;
     const QColor surface = dark ? darkSurface : lightSurface;
     // A translucent ink is judged as it shows on the surface.
     const QColor seen = ink.alpha() == 255 ? ink : blendedOver(ink, surface);

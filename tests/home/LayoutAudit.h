@@ -592,7 +592,13 @@ inline QList<Fault> faultsOf(QWidget* root, bool phoneWidth, bool focusWalk = fa
     const QImage shot = top->grab(QRect(root->mapTo(top, QPoint(0, 0)), root->size()))
                             .toImage()
                             .convertToFormat(QImage::Format_RGB32);
+    const qsizetype before = faults.size();
     contrastFaultsOf(drawn, inTree, root, shot, faults);
+    // For looking into a finding: the picture it was read from.
+    if (const QString folder = qEnvironmentVariable("TOVINEL_SWEEP_SHOTS"); !folder.isEmpty() && faults.size() > before) {
+        static int shots = 0;
+        shot.save(QStringLiteral("%1/contrast-%2.png").arg(folder).arg(++shots, 3, 10, QLatin1Char('0')));
+    }
     if (focusWalk) focusFaultsOf(drawn, widgets, root, faults);
     return faults;
 }

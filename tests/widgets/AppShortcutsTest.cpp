@@ -2,6 +2,9 @@
 // freshly opened page, the shortcut chips of wide windows and the Tab order
 // of right-to-left forms.
 #include "widgets/AppShortcuts.h"
+#include "widgets/AppTheme.h"
+#include "widgets/ButtonBuilders.h"
+#include "widgets/ThemeRules.h"
 #include "widgets/FocusStarter.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageOrderTraversalPolicy.h"
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void arrowsBelongToAFocusedField();
     void chipShowsFromAWindowWidthOf900_data();
     void chipShowsFromAWindowWidthOf900();
+    void aFilledButtonsChipReadsInEveryState_data();
+    void aFilledButtonsChipReadsInEveryState();
     void tabRunsRightToLeftInARowThenDown();
     void tabFollowsLayoutOrderNotScreenPosition();
 };
@@ -258,6 +263,60 @@ void AppShortcutsTest::chipShowsFromAWindowWidthOf900() {
         QCOMPARE(label->hint()->geometry().left(), 0);
         QVERIFY(label->hint()->width() < label->width() / 2);
     }
+}
+
+void AppShortcutsTest::aFilledButtonsChipReadsInEveryState_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("colour");
+    // Light fills of the design that white cannot stand on as they are.
+    for (const bool dark : {false, true}) {
+        const QString theme = dark ? QStringLiteral("dark ") : QStringLiteral("light ");
+        QTest::newRow(qPrintable(theme + QStringLiteral("green"))) << dark << QColor(0x66, 0xBB, 0x6A);
+        QTest::newRow(qPrintable(theme + QStringLiteral("orange"))) << dark << QColor(0xF4, 0x51, 0x1E);
+        QTest::newRow(qPrintable(theme + QStringLiteral("light blue"))) << dark << QColor(0x90, 0xCA, 0xF9);
+    }
+}
+
+// The chip's text against the chip as painted, still and with the focus.
+void AppShortcutsTest::aFilledButtonsChipReadsInEveryState() {
+    QFETCH(bool, dark);
+    QFETCH(QColor, colour);
+    AppTheme::setDarkMode(dark);
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QHBoxLayout(&window);
+    QPushButton* button = ButtonBuilders::filledShortcutButton(QStringLiteral("سند جدید"), QStringLiteral("N"), colour);
+    layout->addWidget(button);
+    window.resize(1000, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* hint = button->findChild<ShortcutHint*>();
+    QVERIFY(hint && hint->isVisible());
+    for (const bool focused : {false, true}) {
+        if (focused) {
+            window.activateWindow();
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+        }
+        const QImage shot = window.grab().toImage();
+        const QRect chip(hint->mapTo(&window, QPoint(0, 0)), hint->size());
+        // The chip's own colour is the most common one inside it; its ink
+        // the one furthest from it.
+        QHash<QRgb, int> counts;
+        for (int y = chip.top() + 3; y < chip.bottom() - 2; ++y)
+            for (int x = chip.left() + 3; x < chip.right() - 2; ++x) ++counts[shot.pixel(x, y)];
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(background)) background = it.key();
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = std::max(best, Database::contrastRatio(QColor(it.key()), QColor(background)));
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 on %2 (%3)")
+                                             .arg(best)
+                                             .arg(QColor(background).name(),
+                                                  focused ? QStringLiteral("focused") : QStringLiteral("still"))));
+    }
+    AppTheme::setDarkMode(false);
 }
 
 void AppShortcutsTest::tabRunsRightToLeftInARowThenDown() {

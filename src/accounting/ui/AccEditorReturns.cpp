@@ -14,6 +14,7 @@
 #include "inventory/WarehouseService.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/ui/PersonSearchField.h"
+#include "widgets/ThemeRules.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -30,7 +31,7 @@ QWidget* AccBuySellTableState::buildReturnSourceButton() {
     m_returnSourceButton->setStyleSheet(
         QStringLiteral("QPushButton{background:%1;color:white;border:2px solid %1;border-radius:8px;padding:4px 10px;}"
                        "QPushButton:focus{border-color:#FFB300;}")
-            .arg(tone.name()));
+            .arg(Database::fillUnder(tone).name()));
     connect(m_returnSourceButton, &QPushButton::clicked, this, [this] { _pickReturnSource(); });
     return m_returnSourceButton;
 }

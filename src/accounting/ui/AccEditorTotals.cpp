@@ -17,6 +17,7 @@
 #include "widgets/Glyphs.h"
 #include "widgets/PriceInput.h"
 #include "widgets/SaveActionButton.h"
+#include "widgets/ThemeRules.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -155,7 +156,7 @@ QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> ed
     cancel->setObjectName(QStringLiteral("expenceCancel"));
     auto* submit = new QPushButton(edited ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("افزودن"));
     submit->setObjectName(QStringLiteral("expenceSubmit"));
-    submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}").arg(accent().name()));
+    submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}").arg(Database::fillUnder(accent()).name()));
     connect(cancel, &QPushButton::clicked, cancel, [cancel] { AppDialog::close(cancel); });
     auto submitNow = [picker, submit, redraw] {
         if (std::optional<InvoiceExpencePicker::Expence> expence = picker->submit())

@@ -9,6 +9,7 @@
 #include "core/Units.h"
 #include "platform/Clock.h"
 #include "storage/Jalali.h"
+#include "widgets/ThemeRules.h"
 #include "widgets/AppTheme.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/ViewerAllowed.h"
@@ -161,7 +162,7 @@ class InvoiceCardDelegate final : public QStyledItemDelegate {
             const QRect top = area.adjusted(4, 6, -4, -area.height() / 2);
             painter->drawText(top, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, cell.caption);
             painter->setFont(valueFont);
-            painter->setPen(cell.colour);
+            painter->setPen(Database::textInk(cell.colour));
             const QRect bottom = area.adjusted(4, area.height() / 2, -4, -6);
             painter->drawText(bottom, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
                               QFontMetrics(valueFont).elidedText(cell.value, Qt::ElideLeft, bottom.width()));

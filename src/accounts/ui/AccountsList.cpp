@@ -209,6 +209,8 @@ AccountsList::AccountsList(AccountConfig config, QWidget* parent) : QWidget(pare
     connect(&Database::mainCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String("accountsView")) rebuild();
     });
+    // The cards' figures and tints are made in the theme's colours.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { rebuild(); });
     rebuild();
 }
 

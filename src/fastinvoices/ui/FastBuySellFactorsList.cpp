@@ -19,6 +19,7 @@
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/PageShortcuts.h"
+#include "widgets/ThemeRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -224,7 +225,7 @@ void _FastBuySellFactorsListState::fillEmptyBar(QHBoxLayout* bar) {
     auto* add = new QPushButton(QStringLiteral("+ فاکتور جدید   Ctrl+N"));
     add->setObjectName(QStringLiteral("newFactor"));
     add->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 6px; padding: 4px 10px;")
-                           .arg(accent().name()));
+                           .arg(Database::fillUnder(accent()).name()));
     connect(add, &QPushButton::clicked, this, [this] { _openNewFactorTab(); });
     bar->addWidget(add);
 }

@@ -15,6 +15,7 @@
 #include "widgets/GlyphButton.h"
 #include "widgets/Glyphs.h"
 #include "widgets/SaveActionButton.h"
+#include "widgets/ThemeRules.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,7 +100,7 @@ QWidget* FastBuySellTableState::buildAppBar() {
                                         : QStringLiteral("یک فاکتور خرید جدید با همین شخص، کالاها و تخفیف ساخته می‌شود"));
         m_convert->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-size:12px;border-radius:8px;"
                                                 "padding:4px 8px;}")
-                                     .arg(accent().name()));
+                                     .arg(Database::fillUnder(accent()).name()));
         connect(m_convert, &QPushButton::clicked, this, [this] { _convertToOfficialFactor(); });
         leadingRow->addWidget(m_convert);
     }

@@ -11,6 +11,7 @@
 #include "widgets/Glyphs.h"
 #include "widgets/Navigator.h"
 #include "widgets/PageKit.h"
+#include "widgets/ThemeRules.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -88,7 +89,7 @@ QCoro::Task<bool> FastBuySellTableState::convertOnce() {
     cancel->setObjectName(QStringLiteral("convertCancel"));
     auto* go = new QPushButton(QStringLiteral("ادامه"));
     go->setObjectName(QStringLiteral("convertGo"));
-    go->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}").arg(accent().name()));
+    go->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}").arg(Database::fillUnder(accent()).name()));
     connect(cancel, &QPushButton::clicked, cancel, [cancel] { AppDialog::close(cancel, false); });
     connect(go, &QPushButton::clicked, go, [go] { AppDialog::close(go, true); });
     AppDialogShellOptions options;

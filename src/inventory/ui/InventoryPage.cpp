@@ -21,6 +21,7 @@
 #include "widgets/AppShortcuts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
@@ -139,7 +140,10 @@ InventoryPage::InventoryPage(int initialTab, QWidget* parent) : QWidget(parent) 
         for (const QString& k : kListKeys)
             if (k == key) m_reload.start();
     });
-    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { m_reload.start(); });
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        styleTabs();
+        m_reload.start();
+    });
     reload();
 }
 
@@ -188,11 +192,17 @@ QWidget* InventoryPage::buildBar() {
     m_tabBar->addTab(QStringLiteral("موجودی"));
     m_tabBar->addTab(QStringLiteral("انبارها"));
     m_tabBar->addTab(QStringLiteral("حواله‌های انتقال"));
-    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab{padding:10px 18px;color:%1;border:none;}"
-                                           "QTabBar::tab:selected{color:%2;border-bottom:2px solid %2;}")
-                                .arg(AppTheme::current().hint().name(), Inventory::accent().name()));
+    styleTabs();
     column->addWidget(m_tabBar);
     return bar;
+}
+
+// The tabs' inks follow the theme in force; the hint keeps its alpha.
+void InventoryPage::styleTabs() {
+    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab{padding:10px 18px;color:%1;border:none;}"
+                                           "QTabBar::tab:selected{color:%2;border-bottom:2px solid %2;}")
+                                .arg(ElementStyle::cssRgba(AppTheme::current().hint()),
+                                     Database::textInk(Inventory::accent()).name()));
 }
 
 int InventoryPage::currentTab() const {

@@ -60,6 +60,7 @@ class InventoryPage final : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void styleTabs();
     QWidget* buildBar();
     void placeFloating();
     void updateNewAction();

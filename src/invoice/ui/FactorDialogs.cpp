@@ -38,7 +38,7 @@ QLabel* label(const QString& text, qreal size, std::optional<int> weight = std::
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setFont(ElementStyle::font(size, weight));
-    if (muted) l->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().hint().name()));
+    if (muted) l->setStyleSheet(QStringLiteral("color: %1;").arg(ElementStyle::cssRgba(AppTheme::current().hint())));
     return l;
 }
 

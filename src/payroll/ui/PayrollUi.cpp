@@ -176,7 +176,7 @@ void PayrollChip::paintEvent(QPaintEvent*) {
         textBox = rtl ? textBox.adjusted(12, 0, 0, 0) : textBox.adjusted(0, 0, -12, 0);
     }
     painter.setFont(ElementStyle::font(13, m_chosen ? QFont::Bold : QFont::Medium));
-    painter.setPen(m_chosen ? accent : theme.text());
+    painter.setPen(m_chosen ? Database::textInk(accent) : theme.text());
     painter.drawText(textBox, Qt::AlignCenter, text());
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/RoundedCard.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
+#include "widgets/ThemeRules.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -66,7 +67,7 @@ void Avatar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_colour);
+    painter.setBrush(Database::fillUnder(m_colour)); // under white initials
     painter.drawEllipse(rect());
     QFont font = this->font();
     font.setBold(true);

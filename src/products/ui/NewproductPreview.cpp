@@ -66,7 +66,7 @@ void Newproduct::_preview() {
     disc->setObjectName(QStringLiteral("previewAvatar"));
     disc->setAlignment(Qt::AlignCenter);
     disc->setFixedSize(56, 56);
-    disc->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 28px; font-size: 20px; font-weight: bold;").arg(avatar.name()));
+    disc->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 28px; font-size: 20px; font-weight: bold;").arg(Database::fillUnder(avatar).name()));
     line->addWidget(disc);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(name.isEmpty() ? QStringLiteral("نام کالا / خدمت") : name);

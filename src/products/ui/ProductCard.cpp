@@ -99,7 +99,7 @@ _ProductCard::_ProductCard(JsonView product, bool compact, bool phone, bool sele
     } else {
         disc = label(ProductList::_isService(product) ? QStringLiteral("⚙") : ProductList::productInitials(name), 14, true, Qt::white);
         disc->setObjectName(QStringLiteral("avatar"));
-        disc->setStyleSheet(disc->styleSheet() + QStringLiteral(" background: %1; border-radius: 18px;").arg(avatar.name()));
+        disc->setStyleSheet(disc->styleSheet() + QStringLiteral(" background: %1; border-radius: 18px;").arg(Database::fillUnder(avatar).name()));
     }
     disc->setAlignment(Qt::AlignCenter);
     disc->setFixedSize(selectionMode ? 28 : 36, selectionMode ? 28 : 36);

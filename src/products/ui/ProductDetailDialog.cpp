@@ -135,7 +135,7 @@ QWidget* detailBody(const Json& product, Action onEdit, Action onHistory) {
     disc->setObjectName(QStringLiteral("avatar"));
     disc->setAlignment(Qt::AlignCenter);
     disc->setFixedSize(60, 60);
-    disc->setStyleSheet(disc->styleSheet() + QStringLiteral(" background: %1; border-radius: 30px;").arg(avatar.name()));
+    disc->setStyleSheet(disc->styleSheet() + QStringLiteral(" background: %1; border-radius: 30px;").arg(Database::fillUnder(avatar).name()));
     bannerRow->addWidget(disc);
     auto* names = new QVBoxLayout;
     auto* title = label(name.isEmpty() ? QStringLiteral("(بدون نام)") : name, 20, true);

@@ -205,7 +205,7 @@ class DlKindPill final : public QAbstractButton {
         const QFont label = labelFont(m_t >= 0.5);
         const qreal labelWidth = ElementStyle::advance(text(), labelFont(true));
         painter.setFont(label);
-        painter.setPen(dlMix(theme.onSurface(), m_colour, m_t));
+        painter.setPen(Database::textInk(dlMix(theme.onSurface(), m_colour, m_t)));
         painter.drawText(place(x, 0, labelWidth, height()), Qt::AlignCenter, text());
         x += labelWidth + kChipGap;
 
@@ -216,7 +216,11 @@ class DlKindPill final : public QAbstractButton {
         painter.setBrush(ElementStyle::withAlpha(chipColour, 40));
         painter.drawRoundedRect(chipBox, 10, 10);
         painter.setFont(countFont());
-        painter.setPen(chipColour);
+        // The count stands on two tints of its colour: judged on both.
+        const QColor under = Database::blendedOver(
+            ElementStyle::withAlpha(chipColour, 40),
+            Database::blendedOver(dlMix(offFill, onFill, m_t), theme.pageBackground()));
+        painter.setPen(Database::readableOn(Database::textInk(chipColour), under, 4.8));
         painter.drawText(chipBox, Qt::AlignCenter, countText());
     }
 

@@ -117,7 +117,7 @@ void paintReportCell(QPainter& painter, const QRectF& box, const ReportCell& cel
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(cell.numeric ? Qt::LeftToRight : Qt::RightToLeft);
     if (cell.kind == ReportCell::Kind::text) {
-        painter.setPen(cell.colour);
+        painter.setPen(Database::textInk(cell.colour));
         painter.drawText(box, metrics.elidedText(cell.text, Qt::ElideRight, box.width()), option);
         painter.restore();
         return;
@@ -132,7 +132,7 @@ void paintReportCell(QPainter& painter, const QRectF& box, const ReportCell& cel
     painter.setPen(QPen(ElementStyle::withAlpha(cell.colour, 90), 1));
     painter.setBrush(ElementStyle::withAlpha(cell.colour, 28));
     painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), height / 2, height / 2);
-    painter.setPen(cell.colour);
+    painter.setPen(Database::textInk(cell.colour));
     option.setAlignment(Qt::AlignCenter | Qt::AlignAbsolute);
     painter.drawText(pill.adjusted(10, 0, -10, 0), metrics.elidedText(cell.text, Qt::ElideRight, width - 20),
                      option);
@@ -219,7 +219,7 @@ class ReportRowDelegate final : public QStyledItemDelegate {
         if (index.column() == 0) {
             ReportCell number;
             number.text = m_screen->shownText(index.row(), 0);
-            number.colour = QColor::fromRgba(kRtsRowNumberGrey);
+            number.colour = Database::textInk(QColor::fromRgba(kRtsRowNumberGrey));
             number.font = rtsDigitsFont(12.5);
             paintReportCell(*painter, r, number, Qt::AlignCenter);
         } else {
@@ -383,7 +383,8 @@ class ReportTableHeader final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = m_screen->accent();
+        // White labels, read even where the gradient fades.
+        const QColor accent = Database::fillUnder(m_screen->accent(), Qt::white, 5.5);
         QRect all = cellRect(0);
         for (int c = 1; c <= m_screen->columnCount(); ++c)
             if (m_screen->columnShown(c - 1)) all = all.united(cellRect(c));
@@ -520,7 +521,7 @@ void ReportTableScreenBase::build() {
     m_countPill->setObjectName(QStringLiteral("report-count"));
     m_countPill->setTextFormat(Qt::PlainText);
     m_countPill->setFont(rtsDigitsFont(13));
-    m_countPill->setStyleSheet(QStringLiteral("QLabel{color:white;background:rgba(255,255,255,61);"
+    m_countPill->setStyleSheet(QStringLiteral("QLabel{color:white;background:rgba(0,0,0,40);"
                                               "border-radius:14px;padding:5px 12px;}"));
     bar->addSpacing(8);
     bar->addWidget(m_countPill);
