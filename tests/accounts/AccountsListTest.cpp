@@ -13,6 +13,7 @@
 #include "widgets/TextBlock.h"
 
 #include "AccountScreens.h"
+#include "home/LayoutAudit.h"
 #include "support/ShownWords.h"
 
 #include <QLineEdit>
@@ -57,6 +58,8 @@ class AccountsListTest : public QObject {
     void ctrlNAndTapsOpenTheirPages();
     void emptyListOffersTheForm();
     void aRowKeepsAShortNameWholeAtPhoneWidth();
+    void thePageFitsWhenTheWindowNarrows_data();
+    void thePageFitsWhenTheWindowNarrows();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -310,6 +313,34 @@ void AccountsListTest::aRowKeepsAShortNameWholeAtPhoneWidth() {
     QVERIFY2(!lines.join(QString()).contains(QChar(0x2026)), qPrintable(lines.join(u'|')));
     QVERIFY2(name->height() >= name->heightForWidth(name->width()),
              qPrintable(QStringLiteral("%1 of %2").arg(name->height()).arg(name->heightForWidth(name->width()))));
+}
+
+void AccountsListTest::thePageFitsWhenTheWindowNarrows_data() {
+    QTest::addColumn<QString>("view");
+    QTest::newRow("grid") << QStringLiteral("grid");
+    QTest::newRow("list") << QStringLiteral("list");
+}
+
+// Opened on a wide window that then narrows to a phone's: the heading, the
+// cards and the new-box button follow, and nothing stands out of the view.
+void AccountsListTest::thePageFitsWhenTheWindowNarrows() {
+    QFETCH(QString, view);
+    AccountScreens::setBoxes(Json::array({AccountScreens::account("C1", "صندوق اصلی", 300000)}));
+    await(Database::mainCTRL().setAccountsView(view));
+    screens->window->resize(1280, 800);
+    AccountsList* page = open(AccountConfig::sandogh());
+    QCoreApplication::processEvents();
+    screens->window->resize(420, 800);
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    QStringList faults;
+    // What fits is asked here; colours are read against the real window's page.
+    for (const LayoutAuditing::Fault& fault : LayoutAuditing::faultsOf(page, true))
+        if (fault.rule != QLatin1String("text hard to read"))
+            faults << fault.control + QStringLiteral(" | ") + fault.rule + QStringLiteral(" | ") + fault.detail;
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 #include "AccountsListTest.moc"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/DataController.h"
+#include "home/LayoutAudit.h"
 #include "core/Database.h"
 #include "payroll/PayrollService.h"
 #include "platform/Folders.h"
@@ -128,6 +129,15 @@ class PayrollPagesHarness {
     }
 
     // ---- what shows ----
+    // What the page walk would find wrong with `page` as it stands at a
+    // phone's width: squeezed or cut controls, content out of reach, texts
+    // hard to read.
+    static QStringList layoutFaults(QWidget* page) {
+        QStringList faults;
+        for (const LayoutAuditing::Fault& fault : LayoutAuditing::faultsOf(page, true))
+            faults << fault.control + QStringLiteral(" | ") + fault.rule + QStringLiteral(" | ") + fault.detail;
+        return faults;
+    }
     static QList<AppDialogWindow*> dialogs() {
         QList<AppDialogWindow*> open;
         for (QWidget* widget : QApplication::allWidgets())

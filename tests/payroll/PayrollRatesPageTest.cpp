@@ -54,6 +54,7 @@ class PayrollRatesPageTest : public QObject {
     void leavingWithEditsAsksFirst();
     void theColumnsFollowTheWidthFromTheStart_data();
     void theColumnsFollowTheWidthFromTheStart();
+    void fitsAPhone();
     void screens();
 };
 
@@ -242,6 +243,22 @@ void PayrollRatesPageTest::theColumnsFollowTheWidthFromTheStart() {
     typeText(page->minimumWageField()->lineEdit(), QStringLiteral("12000000"));
     h.settle();
     QCOMPARE(sideBySide(), twoColumns);
+}
+
+// At a phone's width every card, the brackets' rows among them, stays inside
+// the page's view.
+void PayrollRatesPageTest::fitsAPhone() {
+    PayrollPagesHarness h({1404, 12, 6});
+    PayrollRates rates = PayrollService::defaultRatesFor(1404);
+    rates.minimumWage = 104'000'000;
+    rates.taxBrackets = {TaxBracket{100'000'000.0, 0}, TaxBracket{std::nullopt, 0.1}};
+    rates.confirmed = true;
+    QVERIFY(await(PayrollService::savePayrollRates(rates)).isStored());
+    h.window->resize(420, 800);
+    h.settle();
+    auto* page = h.open(new PayrollRatesPage(1404), 420);
+    const QStringList faults = PayrollPagesHarness::layoutFaults(page);
+    QVERIFY2(faults.isEmpty(), faults.join(QLatin1Char('\n')).toUtf8().constData());
 }
 
 void PayrollRatesPageTest::screens() {

@@ -105,6 +105,8 @@ class PayrollRunPageTest : public QObject {
     void cardsStandSideBySideWhenWide();
     void fitsEveryWidth_data();
     void fitsEveryWidth();
+    void aPaidRunFitsAPhone_data();
+    void aPaidRunFitsAPhone();
     void screens();
 };
 
@@ -491,6 +493,55 @@ void PayrollRunPageTest::fitsEveryWidth() {
                       .arg(h.window->width());
     AppTheme::setDarkMode(false);
     faults << TextFits::cutTexts(page);
+    QVERIFY2(faults.isEmpty(), ControlFits::listed(faults).constData());
+}
+
+void PayrollRunPageTest::aPaidRunFitsAPhone_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A month paid in full, one employee under a long name and a salary high
+// enough for tax: the status, the figures, the paid salaries, taxes and
+// insurance with their undo buttons all stay inside a phone's width.
+void PayrollRunPageTest::aPaidRunFitsAPhone() {
+    QFETCH(bool, dark);
+    using H = PayrollPagesHarness;
+    PayrollPagesHarness h;
+    H::setPersons(Json::array(
+        {H::person("P1", "مریم", H::employee("P1", "مریم احمدی", 0)),
+         H::person("P2", "محمدحسین عبدالرحیم‌زاده اصفهانی",
+                   H::employee("P2", "محمدحسین عبدالرحیم‌زاده اصفهانی احمدی", 185'000'000, PayrollMode::fixed),
+                   "احمدی")}));
+    PayrollRates rates = PayrollService::defaultRatesFor(1403);
+    rates.minimumWage = 104'000'000;
+    rates.taxBrackets = {TaxBracket{100'000'000.0, 0}, TaxBracket{std::nullopt, 0.1}};
+    rates.confirmed = true;
+    QVERIFY(await(PayrollService::savePayrollRates(rates)).isStored());
+    QVERIFY(await(AccountConfig::banks().persist(Json::array({runAccount("B1", "ملت", 9'000'000'000)}))).isStored());
+    AccountConfig::outflowPrompt() = [](std::vector<AccountConfig::OutflowWarning>) -> QCoro::Task<bool> { co_return true; };
+    const PayrollRun stored = storedRun();
+    PayrollChange change;
+    change.run = stored;
+    for (const Payslip& slip : stored.payslips) {
+        change = await(PayrollService::postPayrollPayment(QStringLiteral("1403/07/30"), PayrollPaymentKind::salary,
+                                                          *change.run, QStringLiteral("B1"), slip.netPay(),
+                                                          slip.personTag, slip.personName));
+        QVERIFY(change.isDone());
+    }
+    for (const PayrollPaymentKind kind : {PayrollPaymentKind::insurance, PayrollPaymentKind::tax}) {
+        QVERIFY(change.run->remainingFor(kind) > 0);
+        change = await(PayrollService::postPayrollPayment(QStringLiteral("1403/07/30"), kind, *change.run,
+                                                          QStringLiteral("B1"), change.run->remainingFor(kind)));
+        QVERIFY(change.isDone());
+    }
+    AccountConfig::outflowPrompt() = nullptr;
+    QCOMPARE(change.run->status, PayrollRunStatus::paid);
+    AppTheme::setDarkMode(dark);
+    auto* page = h.open(new PayrollRunPage(1403, 7), 420);
+    const QStringList faults = H::layoutFaults(page);
+    AppTheme::setDarkMode(false);
     QVERIFY2(faults.isEmpty(), ControlFits::listed(faults).constData());
 }
 

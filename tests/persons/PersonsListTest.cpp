@@ -78,6 +78,8 @@ class PersonsListTest : public QObject {
     void gridColumns();
     void cardsShowTheirLinesWhole_data();
     void cardsShowTheirLinesWhole();
+    void aLongNameReadsWholeOnAWideWindow_data();
+    void aLongNameReadsWholeOnAWideWindow();
     void searchNormalisesDigitsAndLeavesTheBalancesAlone();
     void selectionSurvivesAChipChangeAndIsDeleted();
     void moveToNoGroup();
@@ -219,6 +221,30 @@ void PersonsListTest::cardsShowTheirLinesWhole() {
     for (TextBlock* block : shown->findChildren<TextBlock*>())
         if (block->isVisibleTo(shown))
             QVERIFY2(block->height() + 1 >= block->minimumSizeHint().height(), qPrintable(TextFits::pathOf(block)));
+}
+
+void PersonsListTest::aLongNameReadsWholeOnAWideWindow_data() {
+    QTest::addColumn<QString>("size");
+    QTest::newRow("normal") << QStringLiteral("normal");
+    QTest::newRow("compact") << QStringLiteral("compact");
+}
+
+// A long name with a family keeps its one line whole in the card at the
+// desktop's width, a balance and its badge below it.
+void PersonsListTest::aLongNameReadsWholeOnAWideWindow() {
+    QFETCH(QString, size);
+    await(Database::mainCTRL().setPersonsCardSize(size));
+    PersonsPages::setPersons(Json::array(
+        {withBalance(PersonsPages::person("PA", 1, "محمدحسین عبدالرحیم‌زاده اصفهانی", "احمدی"), -1'250'000),
+         PersonsPages::person("PB", 2, "مریم")}));
+    books.window->resize(1280, 800);
+    PersonsList* page = openList();
+    QWidget* shown = card(page, "PA");
+    QVERIFY(shown && shown->isVisible());
+    auto* name = shown->findChild<TextBlock*>(QStringLiteral("name"));
+    QVERIFY(name);
+    const QStringList cut = TextFits::cutTexts(shown);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void PersonsListTest::searchNormalisesDigitsAndLeavesTheBalancesAlone() {

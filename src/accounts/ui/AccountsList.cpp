@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -214,6 +215,13 @@ AccountsList::AccountsList(AccountConfig config, QWidget* parent) : QWidget(pare
     rebuild();
 }
 
+void AccountsList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The heading, the rows and the new-account button are made for a
+    // phone's width or a wider one.
+    if (LedgerUi::isPhoneWidth(window()) != m_phone) rebuild();
+}
+
 bool AccountsList::showsRows() const {
     return Database::mainCTRL().accountsView() == QLatin1String("list");
 }
@@ -223,6 +231,7 @@ void AccountsList::rebuild() {
     const QColor tone = AccountsUi::tone(m_config);
     const JsonHold list = m_config.view();
     const bool phone = LedgerUi::isPhoneWidth(window());
+    m_phone = phone;
     m_newButton->setVisible(!phone);
     if (!list.is_array() || list.empty()) {
         auto* empty = new EmptyStateCard(
@@ -383,7 +392,9 @@ QWidget* AccountsList::card(JsonView account, bool asRow) {
         line->addLayout(names, 1);
         line->addWidget(chip, 0, Qt::AlignVCenter);
         auto* column = new QWidget;
-        column->setMinimumWidth(170);
+        // The balances of the rows line up; at a phone's width the name
+        // needs that room more.
+        if (!m_phone) column->setMinimumWidth(170);
         auto* columnLayout = new QVBoxLayout(column);
         columnLayout->setContentsMargins(0, 0, 0, 0);
         columnLayout->addLayout(balanceColumn);

@@ -63,6 +63,9 @@ class AccountsList final : public QWidget {
     void openLedger(const Json& account);
     void openMovement(const QString& kind, const QString& tag);
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void rebuild();
     QWidget* figures(JsonView list);
@@ -71,4 +74,6 @@ class AccountsList final : public QWidget {
     AccountConfig m_config;
     QVBoxLayout* m_body = nullptr;
     QWidget* m_newButton = nullptr;
+    // Built for a phone's width.
+    bool m_phone = false;
 };

@@ -14,6 +14,7 @@
 #include "widgets/LeaveQuestion.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerTones.h"
+#include "widgets/LedgerUi.h"
 #include "widgets/PageKit.h"
 #include "widgets/ReportCard.h"
 #include "widgets/ReportLine.h"
@@ -250,6 +251,7 @@ void PayrollRatesPage::redraw() {
                            static_cast<QWidget*>(m_rounding)})
         field->setParent(m_fieldsKeeper);
     PageKit::clearLayout(m_columnLayout);
+    m_phone = LedgerUi::isPhoneWidth(this);
     m_columnLayout->setContentsMargins(16, 16, 16, 16);
     m_columnLayout->setSpacing(14);
     m_columnLayout->addWidget(_yearBar());
@@ -297,9 +299,11 @@ void PayrollRatesPage::placeCards() {
 }
 
 bool PayrollRatesPage::eventFilter(QObject* watched, QEvent* event) {
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize &&
-        (m_scroll->viewport()->width() >= kTwoColumnsFrom) != m_twoColumns)
-        placeCards();
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        // The brackets' rows are made for a phone's width or a wider one.
+        if (LedgerUi::isPhoneWidth(this) != m_phone) redraw();
+        else if ((m_scroll->viewport()->width() >= kTwoColumnsFrom) != m_twoColumns) placeCards();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -469,9 +473,14 @@ QWidget* PayrollRatesPage::_bracketRow(int step, const EditedBracket& edited, do
         row->setStyleSheet(QStringLiteral("#rates-bracket { background: %1; border-radius: 8px; }")
                                .arg(ElementStyle::cssRgba(ElementStyle::withAlpha(tones.accent(), 18))));
     }
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 6, 8, 6);
+    // At a phone's width the edit and remove buttons take a line of their
+    // own under the range, which keeps its room.
+    auto* rowColumn = new QVBoxLayout(row);
+    rowColumn->setContentsMargins(8, 6, 8, 6);
+    rowColumn->setSpacing(4);
+    auto* line = new QHBoxLayout;
     line->setSpacing(8);
+    rowColumn->addLayout(line);
     TextBlock* number = TextBuilders::text(PayrollUi::fa(AmountText::formatNumber(static_cast<long long>(step))), 13, QFont::Bold, 1);
     number->setFixedWidth(32);
     line->addWidget(number);
@@ -499,8 +508,15 @@ QWidget* PayrollRatesPage::_bracketRow(int step, const EditedBracket& edited, do
     connect(remove, &QPushButton::clicked, this, [this, id] {
         QMetaObject::invokeMethod(this, [this, id] { removeBracket(id); }, Qt::QueuedConnection);
     });
-    line->addWidget(edit);
-    line->addWidget(remove);
+    QHBoxLayout* buttons = line;
+    if (m_phone) {
+        buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        buttons->addStretch(1);
+        rowColumn->addLayout(buttons);
+    }
+    buttons->addWidget(edit);
+    buttons->addWidget(remove);
     return row;
 }
 
@@ -519,7 +535,7 @@ QWidget* PayrollRatesPage::_taxCard() {
     headerLine->addWidget(stepHead);
     headerLine->addWidget(TextBuilders::mutedText(QStringLiteral("بازه درآمد ماهانه"), 12, 1), 1);
     headerLine->addWidget(TextBuilders::mutedText(QStringLiteral("نرخ"), 12, 1));
-    headerLine->addSpacing(110);
+    if (!m_phone) headerLine->addSpacing(110);
     column->addWidget(header);
     const std::vector<EditedBracket> sorted = _sortedBrackets();
     double lower = 0;

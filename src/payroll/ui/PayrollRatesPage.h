@@ -105,4 +105,6 @@ class PayrollRatesPage final : public QWidget, public UnsavedWork {
     QWidget* m_cards[4] = {};
     QWidget* m_cardsHost = nullptr;
     bool m_twoColumns = false;
+    // Made for a phone's width: the brackets' buttons under their range.
+    bool m_phone = false;
 };

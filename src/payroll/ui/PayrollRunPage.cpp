@@ -392,7 +392,10 @@ void PayrollRunPage::resizeEvent(QResizeEvent* event) {
     m_phone = phone;
     placeCards();
     updateActions();
-    if (phoneChanged && m_run && !m_run->payslips.empty()) m_payments->setRun(*m_run);
+    if (phoneChanged && m_run && !m_run->payslips.empty()) {
+        m_payments->setRun(*m_run);
+        m_rows->remake();
+    }
 }
 
 // ---- drawing ----
@@ -490,7 +493,13 @@ QColor PayrollRunPage::_statusTone(PayrollRunStatus status, const LedgerTones& t
 
 QWidget* PayrollRunPage::_hero(const PayrollRun& run) const {
     const LedgerTones tones = PayrollUi::tones();
-    const QColor tone = _statusTone(run.status, tones);
+    // The badge stands on the hero's wash, darker than the page where it is
+    // strongest: its ink is made to read there.
+    const QColor wash = Database::blendedOver(ElementStyle::withAlpha(PayrollUi::kPayrollAccent(), 56),
+                                              AppTheme::current().pageBackground());
+    const QColor status = _statusTone(run.status, tones);
+    const QColor tone = Database::readableOn(
+        status, Database::blendedOver(ElementStyle::withAlpha(status, tones.isDark() ? 44 : 30), wash), 4.9);
     auto* badge = new LedgerBadge(payrollRunStatusLabel(run.status),
                                   run.status == PayrollRunStatus::paid ? kRunCheckIcon : kRunStatusIcon, tone,
                                   tones.isDark());

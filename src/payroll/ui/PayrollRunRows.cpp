@@ -9,6 +9,7 @@
 #include "widgets/ElementStyle.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
+#include "widgets/LedgerUi.h"
 #include "widgets/LedgerTones.h"
 #include "widgets/ReportCard.h"
 #include "widgets/ReportLine.h"
@@ -182,6 +183,9 @@ PayrollEmployeeRow::PayrollEmployeeRow(PayrollRunRows* rows, const QString& pers
 
     m_header = new PayrollRowHeader;
     m_header->setObjectName(QStringLiteral("payroll-row-header"));
+    // A button keeps the width its texts wish for; the header gives way to
+    // the row's width instead, and a long name takes a second line.
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* line = new QHBoxLayout(m_header);
     line->setContentsMargins(4, 4, 4, 4);
     line->setSpacing(10);
@@ -192,7 +196,7 @@ PayrollEmployeeRow::PayrollEmployeeRow(PayrollRunRows* rows, const QString& pers
     words->setSpacing(2);
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(6);
-    m_name = TextBuilders::text(QString(), 14, QFont::Bold, 1);
+    m_name = TextBuilders::text(QString(), 14, QFont::Bold, 2);
     m_name->setObjectName(QStringLiteral("payroll-row-name"));
     nameLine->addWidget(m_name, 0);
     // The badges stand on a line of their own: beside the name and the net
@@ -218,7 +222,6 @@ PayrollEmployeeRow::PayrollEmployeeRow(PayrollRunRows* rows, const QString& pers
     words->addWidget(badges);
     m_work = TextBuilders::mutedText(QString(), 11.5, 1);
     m_work->setObjectName(QStringLiteral("payroll-row-work"));
-    words->addWidget(m_work);
     line->addLayout(words, 1);
     auto* netColumn = new QVBoxLayout;
     netColumn->setSpacing(0);
@@ -232,7 +235,18 @@ PayrollEmployeeRow::PayrollEmployeeRow(PayrollRunRows* rows, const QString& pers
     m_net->setMaxLines(1);
     m_net->setHorizontalAlignment(Qt::AlignTrailing);
     netColumn->addWidget(m_net);
-    line->addLayout(netColumn);
+    // At a phone's width the net pay stands under the name, beside the days
+    // worked, so that the name has the row's width.
+    if (LedgerUi::isPhoneWidth(rows)) {
+        auto* workLine = new QHBoxLayout;
+        workLine->setSpacing(10);
+        workLine->addWidget(m_work, 1, Qt::AlignBottom);
+        workLine->addLayout(netColumn);
+        words->addLayout(workLine);
+    } else {
+        words->addWidget(m_work);
+        line->addLayout(netColumn);
+    }
     m_arrow = new IconBox(kRowMoreIcon, Database::mutedText(), {.box = 24, .glyphSize = 22});
     line->addWidget(m_arrow, 0, Qt::AlignVCenter);
     connect(m_header, &QAbstractButton::clicked, this, [this] { m_rows->toggleRow(m_tag); });
@@ -250,10 +264,6 @@ PayrollEmployeeRow::PayrollEmployeeRow(PayrollRunRows* rows, const QString& pers
 QLineEdit* PayrollEmployeeRow::field(const QString& key) const {
     const auto found = m_fields.find(key);
     return found == m_fields.end() ? nullptr : found->second;
-}
-
-bool PayrollEmployeeRow::hasHeightForWidth() const {
-    return m_open && QWidget::hasHeightForWidth();
 }
 
 void PayrollEmployeeRow::paintEvent(QPaintEvent*) {

@@ -58,9 +58,6 @@ class PayrollEmployeeRow final : public QWidget {
     QLineEdit* field(const QString& key) const;
     QPushButton* payslipButton() const { return m_payslipButton; }
     bool isOpen() const { return m_open; }
-    // A closed row holds one-line texts only: its height does not follow its
-    // width, which spares the list's layout asking hundreds of rows again.
-    bool hasHeightForWidth() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

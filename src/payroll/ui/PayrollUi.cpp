@@ -157,8 +157,8 @@ void PayrollChip::paintEvent(QPaintEvent*) {
     const QColor accent = PayrollUi::kPayrollAccent();
     const QRectF pill = QRectF(rect()).adjusted(1, 1, -1, -1);
     painter.setPen(QPen(m_chosen ? accent : LedgerTones::line(theme), m_chosen ? 2 : 1));
-    painter.setBrush(m_chosen ? ElementStyle::withAlpha(accent, theme.isDark() ? 60 : 38)
-                              : ElementStyle::withAlpha(theme.surface(), theme.isDark() ? 120 : 200));
+    const QColor chosenFill = ElementStyle::withAlpha(accent, theme.isDark() ? 60 : 38);
+    painter.setBrush(m_chosen ? chosenFill : ElementStyle::withAlpha(theme.surface(), theme.isDark() ? 120 : 200));
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     if (hasFocus()) {
         painter.setPen(QPen(ElementStyle::withAlpha(accent, 140), 1, Qt::DotLine));
@@ -176,7 +176,8 @@ void PayrollChip::paintEvent(QPaintEvent*) {
         textBox = rtl ? textBox.adjusted(12, 0, 0, 0) : textBox.adjusted(0, 0, -12, 0);
     }
     painter.setFont(ElementStyle::font(13, m_chosen ? QFont::Bold : QFont::Medium));
-    painter.setPen(m_chosen ? Database::textInk(accent) : theme.text());
+    // The accent as the chosen chip's ink where it reads on its own fill.
+    painter.setPen(m_chosen ? Database::textInk(Database::readableOnPage(accent, chosenFill)) : theme.text());
     painter.drawText(textBox, Qt::AlignCenter, text());
 }
 

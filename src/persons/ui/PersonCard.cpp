@@ -183,16 +183,27 @@ _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, b
     }
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    TextBlock* name = TextBuilders::text(nameOrNone(m_person), nameSize, QFont::Bold, 1);
+    // A long name takes a second line, in a smaller size if it must, and
+    // is cut only past that.
+    TextBlock* name = TextBuilders::text(nameOrNone(m_person), nameSize, QFont::Bold, 2);
     name->setObjectName(QStringLiteral("name"));
     names->addWidget(name);
-    names->addWidget(TextBuilders::mutedText(
-        QStringLiteral("شناسه ") + AmountText::formatNumber(PersonRecord::idOf(m_person)), idSize, 1));
+    m_name = name;
+    m_nameSize = nameSize;
+    const QString id = QStringLiteral("شناسه ") + AmountText::formatNumber(PersonRecord::idOf(m_person));
+    m_idUnder = TextBuilders::mutedText(id, idSize, 1);
+    m_idUnder->setObjectName(QStringLiteral("id"));
+    names->addWidget(m_idUnder);
+    // Beside the group when the name takes the id's line.
+    m_idBeside = TextBuilders::mutedText(id, idSize, 1);
+    m_idBeside->setObjectName(QStringLiteral("id"));
+    m_idBeside->hide();
     head->addLayout(names, 1);
     content->addLayout(head);
     auto* tags = new QHBoxLayout;
     tags->setSpacing(6);
     tags->addWidget(groupBadge(m_person));
+    tags->addWidget(m_idBeside, 0, Qt::AlignVCenter);
     const QString contact = _primaryContact(m_person);
     if (normal && !contact.isEmpty()) {
         TextBlock* phone = TextBuilders::mutedText(contact, 11.5, 1);
@@ -231,6 +242,32 @@ _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, b
         add(Glyphs::deleteIcon, QStringLiteral("حذف"), [] { return PersonsUi::personsTones().outflow(); }, m_callbacks.remove,
             "delete");
         outer->addLayout(actions);
+    }
+}
+
+void _PersonCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitName();
+}
+
+void _PersonCard::fitName() {
+    if (!m_name || m_name->width() <= 0) return;
+    const int width = m_name->width();
+    const auto whole = [&](qreal size) {
+        m_name->setTextFont(ElementStyle::font(size, QFont::Bold));
+        const QStringList shown = m_name->lines(width);
+        return shown.isEmpty() || !shown.last().endsWith(QChar(0x2026));
+    };
+    // One line at the full size when it fits; else the largest size that
+    // shows the name whole on two lines.
+    qreal size = m_nameSize;
+    while (size - 0.5 >= m_nameSize * 0.75 && !whole(size)) size -= 0.5;
+    whole(size);
+    // A second line of the name takes the id's: the id stands beside the group.
+    const bool twoLines = m_name->lines(width).size() > 1;
+    if (m_idBeside->isVisibleTo(this) != twoLines) {
+        m_idUnder->setVisible(!twoLines);
+        m_idBeside->setVisible(twoLines);
     }
 }
 

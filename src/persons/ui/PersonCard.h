@@ -79,14 +79,23 @@ class _PersonCard final : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     // A right click is the desktop's long press.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The name in the largest size down to three quarters of its own that
+    // shows it whole in the room it has, on two lines at most.
+    void fitName();
+
     Json m_person;
     Size m_size;
     bool m_selected;
     Callbacks m_callbacks;
     QTimer* m_hold;
     bool m_held = false;
+    TextBlock* m_name = nullptr;
+    TextBlock* m_idUnder = nullptr;
+    TextBlock* m_idBeside = nullptr;
+    qreal m_nameSize = 0;
 };
 
 // The person's details, balance and bank accounts; "ویرایش" closes it and
