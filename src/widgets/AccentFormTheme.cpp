@@ -9,6 +9,11 @@ AccentFormTheme::AccentFormTheme(const QColor& accent, QWidget* content, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
+    setAccent(accent);
+}
+
+void AccentFormTheme::setAccent(const QColor& accent) {
+    accent_ = accent;
     // Palettes set on widgets give way to style sheets once a style sheet is
     // in force (the program's always is), so the changes are rules that
     // cascade over the program's: the theme's primary colour (the text of

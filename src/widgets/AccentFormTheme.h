@@ -18,6 +18,8 @@ public:
     AccentFormTheme(const QColor& accent, QWidget* content, QWidget* parent = nullptr);
 
     QColor accent() const { return accent_; }
+    // A form whose accent differs between the themes gives it anew.
+    void setAccent(const QColor& accent);
     QWidget* content() const { return content_; }
 
     // The accent of the nearest AccentFormTheme around `widget`, else the

@@ -22,6 +22,11 @@ AppBackButton::AppBackButton(std::optional<QColor> colour, std::function<void()>
     connect(this, &QAbstractButton::clicked, this, &AppBackButton::goBack);
 }
 
+void AppBackButton::setColour(std::optional<QColor> colour) {
+    colour_ = colour;
+    update();
+}
+
 QColor AppBackButton::arrowColour() const {
     if (colour_) return *colour_;
     return palette().color(QPalette::WindowText);

@@ -21,6 +21,8 @@ public:
                            QWidget* parent = nullptr);
 
     QColor arrowColour() const;
+    // A page that follows the theme gives the arrow its accent anew.
+    void setColour(std::optional<QColor> colour);
     QSize sizeHint() const override;
 
 protected:

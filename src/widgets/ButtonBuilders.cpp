@@ -54,16 +54,18 @@ QPushButton* tonalButton(const QString& label, const QColor& colour) {
                            css(ElementStyle::withAlpha(colour, kDisabledAlpha))));
 }
 
+QString outlinedStyle(const QColor& colour) {
+    return QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
+                          " border-radius: 20px; padding: 0 18px; min-height: 38px; }"
+                          "QPushButton:hover, QPushButton:focus { background: %3; }"
+                          "QPushButton:pressed { background: %4; }"
+                          "QPushButton:disabled { color: %5; border-color: %5; }")
+        .arg(css(colour), css(ElementStyle::withAlpha(colour, 150)), css(ElementStyle::withAlpha(colour, 22)),
+             css(ElementStyle::withAlpha(colour, 40)), css(ElementStyle::withAlpha(colour, kDisabledAlpha)));
+}
+
 QPushButton* outlinedButton(const QString& label, const QColor& colour) {
-    return button(label,
-                  QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                                 " border-radius: 20px; padding: 0 18px; min-height: 38px; }"
-                                 "QPushButton:hover, QPushButton:focus { background: %3; }"
-                                 "QPushButton:pressed { background: %4; }"
-                                 "QPushButton:disabled { color: %5; border-color: %5; }")
-                      .arg(css(colour), css(ElementStyle::withAlpha(colour, 150)),
-                           css(ElementStyle::withAlpha(colour, 22)), css(ElementStyle::withAlpha(colour, 40)),
-                           css(ElementStyle::withAlpha(colour, kDisabledAlpha))));
+    return button(label, outlinedStyle(colour));
 }
 
 QPushButton* textButton(const QString& label, const QColor& colour) {

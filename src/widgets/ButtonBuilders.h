@@ -15,6 +15,8 @@ namespace ButtonBuilders {
 QPushButton* filledButton(const QString& label, const QColor& colour);
 QPushButton* tonalButton(const QString& label, const QColor& colour);
 QPushButton* outlinedButton(const QString& label, const QColor& colour);
+// The outlined button's style sheet, for a button whose colour follows the theme.
+QString outlinedStyle(const QColor& colour);
 QPushButton* textButton(const QString& label, const QColor& colour);
 
 // A filled button in the colour labelled by a ShortcutLabel with its key.

@@ -1,6 +1,7 @@
 #include "widgets/HoldToCancelButton.h"
 
 #include "widgets/ElementStyle.h"
+#include "widgets/ThemeRules.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -153,6 +154,11 @@ QSize HoldToCancelButton::sizeHint() const {
     return {text + 2 * kHoldPadX, int(std::ceil(kHoldPadY + metrics.height() + kBarGap + barHeight + kHoldPadY))};
 }
 
+void HoldToCancelButton::setColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
 QRectF HoldToCancelButton::barRect() const {
     return {(width() - barWidth) / 2, height() - kHoldPadY - barHeight, barWidth, barHeight};
 }
@@ -162,6 +168,10 @@ void HoldToCancelButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
     const QColor colour = enabled ? colour_ : ElementStyle::withAlpha(colour_, 97);
+    // The label stands on the page of the theme in force: the design colour
+    // only where it reads there.
+    const QColor ink = Database::textInk(colour_);
+    const QColor labelInk = enabled ? ink : ElementStyle::withAlpha(ink, 97);
 
     // The text button's shades: pressed, focused, hovered.
     int shade = 0;
@@ -179,7 +189,7 @@ void HoldToCancelButton::paintEvent(QPaintEvent*) {
 
     const QFont font = labelFont();
     painter.setFont(font);
-    painter.setPen(colour);
+    painter.setPen(labelInk);
     const QRectF text(kHoldPadX, kHoldPadY, width() - 2 * kHoldPadX, QFontMetricsF(font).height());
     painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(label_, Qt::ElideRight, text.width()));

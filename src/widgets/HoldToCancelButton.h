@@ -34,6 +34,9 @@ public:
     static bool isHoldKey(int key);
     QString label() const { return label_; }
     void setLabel(const QString& label);
+    QColor colour() const { return colour_; }
+    // A form whose accent differs between the themes gives it anew.
+    void setColour(const QColor& colour);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -293,7 +293,8 @@ void RoundedDropdownField::paintEvent(QPaintEvent*) {
             text.setLeft(labelBox.right() + 8);
         }
         if (!options_.hint.isEmpty()) {
-            painter.setPen(Database::textInk(QColor::fromRgba(Database::grey500)));
+            // Grey 500 does not read at 4.5 : 1 on the light theme's page.
+            painter.setPen(Database::mutedText());
             painter.drawText(visual(text), Qt::AlignCenter | Qt::TextSingleLine,
                              metrics.elidedText(options_.hint, Qt::ElideRight, int(text.width())));
         }

@@ -21,6 +21,8 @@
 #include "widgets/SaveActionButton.h"
 #include "widgets/WheelGuard.h"
 #include "support/WindowWheel.h"
+#include "support/ThemeContrast.h"
+#include "widgets/AppTheme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -58,6 +60,8 @@ class AccBuySellTableTest : public QObject {
     void tabThenShiftTabReturnsFromEveryControl();
     void narrowLayoutDoubleUsesTheHostMembers();
     void expencesThroughTheirDialogs();
+    void theExpenseDialogsButtonsDrawNoGreyBox_data();
+    void theExpenseDialogsButtonsDrawNoGreyBox();
     void readOnlyBooksRefuseTheSave();
     void warehousePickersAndContactChips();
     void theWheelLeavesTheWarehouseAlone_data();
@@ -874,6 +878,50 @@ void AccBuySellTableTest::expencesThroughTheirDialogs() {
     QTest::mouseClick(shown<QPushButton>(books.window, "expenceOk"), Qt::LeftButton);
     QVERIFY(!await(std::move(empty)));
     QVERIFY(c->expences.empty());
+}
+
+void AccBuySellTableTest::theExpenseDialogsButtonsDrawNoGreyBox_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The buttons of «هزینه‌های فاکتور» and of its «افزودن هزینه به فاکتور»
+// picker are either filled in the accent or draw no box of their own: the
+// style's plain button is a grey box, in the dark theme a grey square on
+// the dark card.
+void AccBuySellTableTest::theExpenseDialogsButtonsDrawNoGreyBox() {
+    QFETCH(bool, dark);
+    await(Database::expenceCTRL().write(QStringLiteral("ExpencesGroups"), Json::parse(R"({
+      "C1": {"Name": "حمل", "Items": [{"Tag": "T1", "Name": "باربری"}]}})")));
+    AppTheme::setDarkMode(dark);
+    AccBuySellTableState* editor = open();
+    fillRow(editor, 0, "P1", QStringLiteral("1"), QStringLiteral("1000"));
+    editor->controller()->addExpence(QStringLiteral("حمل - باربری"), QStringLiteral("T1"), 500);
+    QStringList boxes;
+    const auto look = [&](const char* name) {
+        auto* button = shown<QPushButton>(books.window, name);
+        if (!button) {
+            boxes << QString::fromLatin1(name) + QStringLiteral(" not shown");
+            return;
+        }
+        const QColor inside = ThemeContrast::paintedAt(button, QPoint(5, button->height() / 2));
+        const QColor around = ThemeContrast::paintedAt(button, QPoint(button->width() / 2, -3));
+        if (inside != around && inside.hsvSaturation() < 60)
+            boxes << QStringLiteral("%1: %2 on %3").arg(QString::fromLatin1(name), inside.name(), around.name());
+    };
+    QCoro::Task<void> managing = editor->_showExpenceManager();
+    QCoreApplication::processEvents();
+    for (const char* name : {"expenceClose", "expenceAdd", "expenceEdit0", "expenceRemove0"}) look(name);
+    QTest::mouseClick(shown<QPushButton>(books.window, "expenceAdd"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    for (const char* name : {"expenceCancel", "expenceSubmit"}) look(name);
+    QTest::mouseClick(shown<QPushButton>(books.window, "expenceCancel"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(shown<QPushButton>(books.window, "expenceClose"), Qt::LeftButton);
+    await(std::move(managing));
+    AppTheme::setDarkMode(false);
+    QCOMPARE(boxes, QStringList());
 }
 
 void AccBuySellTableTest::readOnlyBooksRefuseTheSave() {

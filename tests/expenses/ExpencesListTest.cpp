@@ -14,6 +14,8 @@
 
 #include "ExpenseScreens.h"
 #include "support/TextFits.h"
+#include "support/ThemeContrast.h"
+#include "widgets/AppTheme.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,7 +26,10 @@ class ExpencesListTest : public QObject {
   private Q_SLOTS:
     void initTestCase() { AppFonts::load(); }
     void init() { screens = std::make_unique<ExpenseScreens>(); }
-    void cleanup() { screens.reset(); }
+    void cleanup() {
+        AppTheme::setDarkMode(false);
+        screens.reset();
+    }
 
     void anEmptyListShowsTheEmptyState_data();
     void anEmptyListShowsTheEmptyState();
@@ -35,6 +40,8 @@ class ExpencesListTest : public QObject {
     void theListKeysWorkAfterTheDeletionDialog_data();
     void theListKeysWorkAfterTheDeletionDialog();
     void theReportTotalsPerCategory();
+    void theManagerAndTheReportFollowTheThemeSwitch_data();
+    void theManagerAndTheReportFollowTheThemeSwitch();
     void theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem();
     void theManagerSaysWhyTheBooksRefusedAChange_data();
     void theManagerSaysWhyTheBooksRefusedAChange();
@@ -235,6 +242,32 @@ void ExpencesListTest::theReportTotalsPerCategory() {
     ExpenseScreens::setExpenses(Json::array());
     settle();
     QVERIFY(report->findChild<QWidget*>(QStringLiteral("emptyState")));
+}
+
+void ExpencesListTest::theManagerAndTheReportFollowTheThemeSwitch_data() {
+    QTest::addColumn<bool>("report");
+    QTest::newRow("manager") << false;
+    QTest::newRow("report") << true;
+}
+
+// Opened in the light theme and switched to the dark one (and back), the
+// cards take the surface of the theme in force and each text reads on what
+// is painted behind it.
+void ExpencesListTest::theManagerAndTheReportFollowTheThemeSwitch() {
+    QFETCH(bool, report);
+    seedTwoCategories();
+    QWidget* page = report ? static_cast<QWidget*>(new ExpenceReport) : new ExpenceCategoryManager;
+    screens->nav->push(page);
+    settle();
+    for (const bool dark : {true, false}) {
+        AppTheme::setDarkMode(dark);
+        settle();
+        auto* card = page->findChild<QWidget*>(QStringLiteral("category-") + screens->category);
+        QVERIFY(card);
+        QCOMPARE(ThemeContrast::paintedAt(card, QPoint(card->width() / 2, 4)).name(),
+                 AppTheme::current().surface().name());
+        QCOMPARE(ThemeContrast::faultsOf(page), QStringList());
+    }
 }
 
 void ExpencesListTest::theManagerAsksBeforeACategoryGoesAndNotBeforeAnItem() {

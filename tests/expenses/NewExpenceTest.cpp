@@ -4,12 +4,14 @@
 // hold-to-cancel, and the faults of a save: a double start, a declined cash
 // box, a paying account gone meanwhile and books that refuse writes.
 #include "expenses/ui/NewExpence.h"
+#include "expenses/ui/ExpencesUi.h"
 
 #include "accounts/ui/AccountSearchMenu.h"
 #include "core/JalaliDates.h"
 #include "support/AnimationClock.h"
 #include "support/BidiOrder.h"
 #include "support/ControlFits.h"
+#include "support/ThemeContrast.h"
 #include "support/WindowWheel.h"
 #include "widgets/HoldToCancelButton.h"
 #include "widgets/JalaliDateField.h"
@@ -17,6 +19,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/WheelGuard.h"
 #include "widgets/AppFonts.h"
+#include "widgets/AppTheme.h"
 
 #include "ExpenseScreens.h"
 
@@ -41,7 +44,10 @@ class NewExpenceTest : public QObject {
         WheelGuard::install();
     }
     void init() { screens = std::make_unique<ExpenseScreens>(); }
-    void cleanup() { screens.reset(); }
+    void cleanup() {
+        AppTheme::setDarkMode(false);
+        screens.reset();
+    }
 
     void messagesAfterTheFirstSaveAndTheFocusFollows();
     void aSavedExpenseClosesTheFormWithItsToast();
@@ -59,6 +65,7 @@ class NewExpenceTest : public QObject {
     void readOnlyBooksGiveNoSuccess();
     void deleteAsksAndClosesOnlyWhenConfirmed();
     void theWheelLeavesTheKindAlone();
+    void anOpenFormFollowsTheThemeSwitch();
 
   private:
     std::unique_ptr<ExpenseScreens> screens;
@@ -381,6 +388,27 @@ void NewExpenceTest::theWheelLeavesTheKindAlone() {
             QVERIFY(!ExpenseScreens::topDialog());
             QVERIFY(page->amountField()->hasFocus());
         }
+    }
+}
+
+// Opened in the light theme and switched to the dark one (and back), the
+// form's sections take the surface of the theme in force and each of its
+// texts reads on what is painted behind it.
+void NewExpenceTest::anOpenFormFollowsTheThemeSwitch() {
+    screens->window->resize(1200, 900);
+    NewExpence* page = open();
+    fill(page, "125000", "B1");
+    for (const bool dark : {true, false}) {
+        AppTheme::setDarkMode(dark);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        const QColor surface = AppTheme::current().surface();
+        for (const char* name : {"kindSection", "moneySection", "dateSection"}) {
+            auto* section = page->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY(section);
+            QCOMPARE(ThemeContrast::paintedAt(section, QPoint(30, 4)).name(), surface.name());
+        }
+        QCOMPARE(ThemeContrast::faultsOf(page), QStringList());
+        QCOMPARE(page->cancelButton()->colour(), ExpencesUi::tone());
     }
 }
 

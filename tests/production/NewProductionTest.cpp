@@ -20,10 +20,12 @@
 #include "support/Await.h"
 #include "support/BooksRun.h"
 #include "support/ControlFits.h"
+#include "support/ThemeContrast.h"
 #include "support/TypeText.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
 #include "widgets/HoldToCancelButton.h"
@@ -189,6 +191,7 @@ class NewProductionTest : public QObject {
     void aRefusedRunKeepsThePageAndItsExpences();
     void aShortageFitsEveryWidth_data();
     void aShortageFitsEveryWidth();
+    void anOpenFormFollowsTheThemeSwitch();
     void picturesForTheDocs();
 
   private:
@@ -630,6 +633,34 @@ void NewProductionTest::aShortageFitsEveryWidth() {
         units << (unit && unit->isVisibleTo(page) ? unit->text() : QStringLiteral("<none>"));
     }
     QCOMPARE(units, (QStringList{QStringLiteral("عدد"), QStringLiteral("عدد")}));
+}
+
+// Opened in the light theme and switched to the dark one (and back), the
+// form's sections take the surface of the theme in force, their numbers,
+// the add-expense button and the cancel button the accent of that theme,
+// and each text reads on what is painted behind it.
+void NewProductionTest::anOpenFormFollowsTheThemeSwitch() {
+    screens = std::make_unique<NpScreens>();
+    screens->window->resize(1240, 900);
+    NewProduction* page = open();
+    page->chooseMethod(QStringLiteral("PRO_M"));
+    page->chooseProduct(QStringLiteral("OUT"));
+    settle();
+    for (const bool dark : {true, false}) {
+        AppTheme::setDarkMode(dark);
+        settle();
+        for (const char* name : {"section-1", "section-2", "section-3", "section-4"}) {
+            auto* section = page->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY(section);
+            QCOMPARE(ThemeContrast::paintedAt(section, QPoint(section->width() / 2, 4)).name(),
+                     AppTheme::current().surface().name());
+            QCOMPARE(section->findChild<TextBlock*>(QStringLiteral("number"))->styleSheet(),
+                     QStringLiteral("background: %1; border-radius: 12px;")
+                         .arg(ElementStyle::hexWithAlpha(NewProduction::accent(), 40)));
+        }
+        QCOMPARE(ThemeContrast::faultsOf(page), QStringList());
+        QCOMPARE(page->cancelButton()->colour(), NewProduction::accent());
+    }
 }
 
 void NewProductionTest::picturesForTheDocs() {

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void dropdownMenuIsAsWideAsTheFieldUpTo360_data();
     void dropdownMenuIsAsWideAsTheFieldUpTo360();
     void dropdownChoiceRunsTheActionAndShowsTheLabel();
+    void anEmptyDropdownsHintReadsInBothThemes_data();
+    void anEmptyDropdownsHintReadsInBothThemes();
     void aShortMenuShowsEveryEntryWithoutScrolling_data();
     void aShortMenuShowsEveryEntryWithoutScrolling();
     void aComboBoxListOpensUnderItsFieldFromTheRight_data();
@@ -168,6 +170,39 @@ void FormElementsTest::dropdownMenuIsAsWideAsTheFieldUpTo360() {
     QVERIFY(menu);
     QCOMPARE(menu->window()->width(), menuWidth);
     menu->window()->close();
+}
+
+void FormElementsTest::anEmptyDropdownsHintReadsInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// «انتخاب کنید» in a field with nothing chosen is read on the page of the
+// theme in force at 4.5 : 1 or better.
+void FormElementsTest::anEmptyDropdownsHintReadsInBothThemes() {
+    QFETCH(bool, dark);
+    AppTheme::setDarkMode(dark);
+    const QColor page = AppTheme::current().pageBackground();
+    QWidget window;
+    window.setObjectName(QStringLiteral("page"));
+    window.setAttribute(Qt::WA_StyledBackground);
+    window.setStyleSheet(QStringLiteral("#page { background: %1; }").arg(page.name()));
+    auto* field = new RoundedDropdownField({.choices = {{QStringLiteral("میز"), 1}},
+                                            .onChanged = [](const QVariant&) {},
+                                            .label = QStringLiteral("محصول"),
+                                            .hint = QStringLiteral("انتخاب کنید")});
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.resize(400, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The hint stands in the middle of the field, away from its edge and label.
+    double best = 1;
+    for (int y = shot.height() / 2 - 8; y <= shot.height() / 2 + 8; ++y)
+        for (int x = shot.width() / 3; x < shot.width() * 2 / 3; ++x)
+            best = std::max(best, Database::contrastRatio(QColor::fromRgb(shot.pixel(x, y)), page));
+    QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
 }
 
 void FormElementsTest::aShortMenuShowsEveryEntryWithoutScrolling_data() {

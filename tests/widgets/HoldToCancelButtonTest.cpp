@@ -5,6 +5,7 @@
 #include "widgets/AppFonts.h"
 #include "widgets/PulsingDot.h"
 #include "widgets/SaveActionButton.h"
+#include "widgets/AppTheme.h"
 #include "widgets/ThemeRules.h"
 
 #include <QAbstractButton>
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void losingTheFocusMidHoldCancelsSilently();
     void saveButtonSavesOnlyWhileDirtyAndFadesBetweenStates();
     void pulsingDotRunsBetween35And100PercentWhileShown();
+    void theLabelReadsOnThePageInBothThemes_data();
+    void theLabelReadsOnThePageInBothThemes();
 
 private:
     std::unique_ptr<AnimationClock> clock_;
@@ -255,6 +258,42 @@ void HoldToCancelButtonTest::pulsingDotRunsBetween35And100PercentWhileShown() {
     QVERIFY(PulsingDot::opacityAt(0.25) > 0.35 && PulsingDot::opacityAt(0.25) < 0.5);
     dot->hide();
     QVERIFY(!dot->isPulsing());
+}
+
+void HoldToCancelButtonTest::theLabelReadsOnThePageInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QRgb>("design");
+    for (const bool dark : {false, true})
+        for (const QRgb design : {0xFF455A64u, 0xFFD32F2Fu, 0xFF604E94u, 0xFF9E7026u, 0xFF388E3Cu})
+            QTest::addRow("%s-%08x", dark ? "dark" : "light", design) << dark << design;
+}
+
+// The forms give the button their accent; its label is read on the page
+// of the theme in force, at 4.5 : 1 or better.
+void HoldToCancelButtonTest::theLabelReadsOnThePageInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(QRgb, design);
+    AppTheme::setDarkMode(dark);
+    const QColor page = AppTheme::current().pageBackground();
+    QWidget holder;
+    holder.setAttribute(Qt::WA_StyledBackground);
+    holder.setObjectName(QStringLiteral("holder"));
+    holder.setStyleSheet(QStringLiteral("#holder { background: %1; }").arg(page.name()));
+    auto* button = new HoldToCancelButton(QStringLiteral("cancel"), QColor::fromRgba(design),
+                                          QStringLiteral("انصراف (نگه دارید)"), QString(), [] {});
+    auto* layout = new QVBoxLayout(&holder);
+    layout->addWidget(button);
+    holder.setAttribute(Qt::WA_DontShowOnScreen);
+    holder.show();
+    QCoreApplication::processEvents();
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The strongest pixel of the label is its ink.
+    double best = 1;
+    for (int y = 0; y < shot.height() - 8; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            best = std::max(best, Database::contrastRatio(QColor::fromRgb(shot.pixel(x, y)), page));
+    AppTheme::setDarkMode(false);
+    QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
 }
 
 QTEST_MAIN(HoldToCancelButtonTest)

@@ -14,6 +14,8 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/MoneyUnits.h"
 #include "widgets/AppDialog.h"
+#include "widgets/ButtonBuilders.h"
+#include "widgets/LedgerTones.h"
 #include "widgets/Glyphs.h"
 #include "widgets/PriceInput.h"
 #include "widgets/SaveActionButton.h"
@@ -94,7 +96,7 @@ QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> ed
     options.maxWidth = 480;
     if (picker->catalogueEmpty()) {
         column->addWidget(new QLabel(QStringLiteral("ابتدا از صفحه «هزینه‌ها» دسته و نوع هزینه تعریف کنید.")));
-        auto* ok = new QPushButton(QStringLiteral("باشه"));
+        QPushButton* ok = ButtonBuilders::filledButton(QStringLiteral("باشه"), accent());
         ok->setObjectName(QStringLiteral("expenceOk"));
         connect(ok, &QPushButton::clicked, ok, [ok] { AppDialog::close(ok); });
         options.actions = {ok};
@@ -152,11 +154,13 @@ QCoro::Task<bool> AccBuySellTableState::_showExpencePicker(std::optional<int> ed
         picker->setAmountText(value);
         redraw();
     });
-    auto* cancel = new QPushButton(QStringLiteral("انصراف"));
+    // The dialog's buttons in the program's look, which follows the theme:
+    // a plain button is the style's grey box in the dark theme.
+    QPushButton* cancel = ButtonBuilders::textButton(QStringLiteral("انصراف"), accent());
     cancel->setObjectName(QStringLiteral("expenceCancel"));
-    auto* submit = new QPushButton(edited ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("افزودن"));
+    QPushButton* submit =
+        ButtonBuilders::filledButton(edited ? QStringLiteral("ذخیره تغییرات") : QStringLiteral("افزودن"), accent());
     submit->setObjectName(QStringLiteral("expenceSubmit"));
-    submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:6px 14px;}").arg(Database::fillUnder(accent()).name()));
     connect(cancel, &QPushButton::clicked, cancel, [cancel] { AppDialog::close(cancel); });
     auto submitNow = [picker, submit, redraw] {
         if (std::optional<InvoiceExpencePicker::Expence> expence = picker->submit())
@@ -215,10 +219,10 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
             named->setTextFormat(Qt::PlainText);
             row->addWidget(named, 1);
             row->addWidget(new QLabel(AmountText::formatNumber(e.value("Amount", Json(0)))));
-            auto* edit = new QPushButton(QStringLiteral("ویرایش"));
+            QPushButton* edit = ButtonBuilders::textButton(QStringLiteral("ویرایش"), self->accent());
             edit->setObjectName(QStringLiteral("expenceEdit%1").arg(i));
             edit->setToolTip(QStringLiteral("ویرایش"));
-            auto* remove = new QPushButton(QStringLiteral("حذف"));
+            QPushButton* remove = ButtonBuilders::textButton(QStringLiteral("حذف"), LedgerTones::of().danger());
             remove->setObjectName(QStringLiteral("expenceRemove%1").arg(i));
             remove->setToolTip(QStringLiteral("حذف"));
             QObject::connect(edit, &QPushButton::clicked, lines, [self, i, refill] {
@@ -242,10 +246,11 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
                      Database::factorMoneyUnitLabel(Json(ctrl->factorMoneyUnit.toStdString())));
     };
     (*refill)();
-    auto* close = new QPushButton(QStringLiteral("بستن"));
+    // The program's buttons, not the style's grey boxes of the dark theme.
+    QPushButton* close = ButtonBuilders::textButton(QStringLiteral("بستن"), accent());
     close->setObjectName(QStringLiteral("expenceClose"));
     connect(close, &QPushButton::clicked, close, [close] { AppDialog::close(close); });
-    auto* add = new QPushButton(QStringLiteral("افزودن هزینه"));
+    QPushButton* add = ButtonBuilders::filledButton(QStringLiteral("افزودن هزینه"), accent());
     add->setObjectName(QStringLiteral("expenceAdd"));
     connect(add, &QPushButton::clicked, add, [self, refill] {
         if (!self) return;

@@ -29,6 +29,7 @@ namespace {
 
 // The manager draws in the light-theme accent in both themes.
 QColor accent() { return QColor::fromRgba(ExpenceRecords::kToneLight); }
+QColor managerTitle() { return ExpencesUi::dark() ? QColor::fromRgba(0xFFF0D28C) : accent(); }
 
 } // namespace
 
@@ -37,9 +38,8 @@ ExpenceCategoryManager::ExpenceCategoryManager(QWidget* parent) : QWidget(parent
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    const QColor titleColour = ExpencesUi::dark() ? QColor::fromRgba(0xFFF0D28C) : accent();
     page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("مدیریت دسته‌ها و آیتم‌ها"), ExpencesUi::kCategory,
-                                         titleColour, 40));
+                                         &managerTitle, 40));
     auto* holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +58,8 @@ ExpenceCategoryManager::ExpenceCategoryManager(QWidget* parent) : QWidget(parent
     connect(&Database::expenceCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String(ExpenceRecords::kGroupsKey)) rebuild();
     });
+    // The cards take the surface of the theme in force.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -23,6 +23,8 @@ namespace {
 
 const QColor kGold = QColor::fromRgba(0xFF9E7026);
 
+QColor reportTitle() { return ExpencesUi::dark() ? QColor::fromRgba(0xFFF0D28C) : kGold; }
+
 QWidget* framed(const QString& name, int alpha) {
     auto* frame = new QFrame;
     frame->setObjectName(name);
@@ -40,8 +42,7 @@ ExpenceReport::ExpenceReport(QWidget* parent) : QWidget(parent) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    const QColor titleColour = ExpencesUi::dark() ? QColor::fromRgba(0xFFF0D28C) : kGold;
-    page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("گزارش هزینه‌ها"), ExpencesUi::kReport, titleColour, 40));
+    page->addWidget(ExpencesUi::titleBar(this, QStringLiteral("گزارش هزینه‌ها"), ExpencesUi::kReport, &reportTitle, 40));
     auto* holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -49,6 +50,8 @@ ExpenceReport::ExpenceReport(QWidget* parent) : QWidget(parent) {
     connect(&Database::expenceCTRL(), &DataController::changed, this, [this](const QString& key) {
         if (key == QLatin1String(ExpenceRecords::kListKey)) rebuild();
     });
+    // The cards take the surface of the theme in force.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] { rebuild(); });
     rebuild();
 }
 

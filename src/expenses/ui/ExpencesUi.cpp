@@ -32,51 +32,61 @@ QColor warning() { return LedgerTones::of().warning(); }
 
 QString unitName(const QString& code) { return Database::moneyUnitName(code); }
 
-QWidget* titleBar(QWidget* page, const QString& title, char32_t icon, const QColor& titleColour, int alpha) {
-    const QColor accent = tone();
+QWidget* titleBar(QWidget* page, const QString& title, char32_t icon, QColor (*titleColour)(), int alpha) {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }")
-                           .arg(ElementStyle::hexWithAlpha(accent, alpha)));
     auto* line = new QHBoxLayout(bar);
     line->setContentsMargins(12, 8, 12, 8);
     QPointer<QWidget> owner(page);
-    auto* back = new AppBackButton(accent, [owner] {
+    auto* back = new AppBackButton(tone(), [owner] {
         if (!owner) return;
         if (Navigator* nav = PageKit::navigatorOf(owner); nav && nav->top() == owner) nav->pop();
     });
     back->setFocusPolicy(Qt::NoFocus);
     line->addWidget(back);
     line->addStretch(1);
-    line->addWidget(new IconBox(icon, titleColour, {.box = 24, .glyphSize = 22}));
+    auto* glyph = new IconBox(icon, titleColour(), {.box = 24, .glyphSize = 22});
+    line->addWidget(glyph);
     TextBlock* text = TextBuilders::text(title, 17, QFont::Bold, 1);
     text->setObjectName(QStringLiteral("title"));
-    text->setColor(titleColour);
     line->addWidget(text);
     line->addStretch(1);
     // Balances the back button so the title stays centred.
     auto* spacer = new QWidget;
     spacer->setFixedWidth(back->sizeHint().width());
     line->addWidget(spacer);
+    const auto paint = [bar, back, glyph, text, titleColour, alpha] {
+        bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone(), alpha)));
+        back->setColour(tone());
+        glyph->setColour(titleColour());
+        text->setColor(titleColour());
+    };
+    paint();
+    QObject::connect(AppTheme::notifier(), &AppThemeNotifier::changed, bar, paint);
     return bar;
 }
 
 QWidget* hintNote(const QString& text) {
-    const QColor colour = warning();
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("hintNote"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#hintNote { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(ElementStyle::hexWithAlpha(colour, 28),
-                                ElementStyle::hexWithAlpha(colour, 90)));
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(10, 8, 10, 8);
-    line->addWidget(new IconBox(kWarning, colour, {.box = 20, .glyphSize = 18}));
+    auto* glyph = new IconBox(kWarning, warning(), {.box = 20, .glyphSize = 18});
+    line->addWidget(glyph);
     TextBlock* words = TextBuilders::text(text, 12);
     words->setObjectName(QStringLiteral("hintText"));
-    words->setColor(colour);
     line->addWidget(words, 1);
+    const auto paint = [box, glyph, words] {
+        const QColor colour = warning();
+        box->setStyleSheet(QStringLiteral("#hintNote { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                               .arg(ElementStyle::hexWithAlpha(colour, 28), ElementStyle::hexWithAlpha(colour, 90)));
+        glyph->setColour(colour);
+        words->setColor(colour);
+    };
+    paint();
+    QObject::connect(AppTheme::notifier(), &AppThemeNotifier::changed, box, paint);
     return box;
 }
 

@@ -43,9 +43,10 @@ inline constexpr char32_t kSave = 0xE161;     // save
 inline constexpr char32_t kCheck = 0xE5CA;    // check
 
 // A title bar: the back button, then the centred icon and title, on the
-// accent at `alpha`; `onBack` leaves the page.
-QWidget* titleBar(QWidget* page, const QString& title, char32_t icon, const QColor& titleColour, int alpha);
-// A note in the warning tone.
+// accent at `alpha`; `onBack` leaves the page. Its colours are read anew when
+// the theme changes.
+QWidget* titleBar(QWidget* page, const QString& title, char32_t icon, QColor (*titleColour)(), int alpha);
+// A note in the warning tone, which follows the theme.
 QWidget* hintNote(const QString& text);
 
 } // namespace ExpencesUi

@@ -83,7 +83,7 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(ExpencesUi::titleBar(this, editing ? QStringLiteral("ویرایش هزینه") : QStringLiteral("هزینه جدید"),
-                                         ExpencesUi::kExpense, tone, 35));
+                                         ExpencesUi::kExpense, &ExpencesUi::tone, 35));
 
     m_form = new FormColumns;
     m_form->setObjectName(QStringLiteral("expenceBody"));
@@ -93,8 +93,6 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     m_preview = new QWidget;
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setAttribute(Qt::WA_StyledBackground);
-    m_preview->setStyleSheet(QStringLiteral("#preview { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                                 .arg(ElementStyle::hexWithAlpha(tone, 26), ElementStyle::hexWithAlpha(tone, 90)));
     auto* previewLine = new QHBoxLayout(m_preview);
     previewLine->setContentsMargins(18, 14, 18, 14);
     auto* names = new QVBoxLayout;
@@ -264,10 +262,15 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     setTabOrder(m_save, m_cancel);
     page->addWidget(bottom);
 
-    auto* themed = new AccentFormTheme(tone, content);
+    m_themed = new AccentFormTheme(tone, content);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(themed, {.onSave = [this] { save(); }}, false));
+    outer->addWidget(new PageShortcuts(m_themed, {.onSave = [this] { save(); }}, false));
+    // The form may stay open while the theme changes under it.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        restyle();
+        refresh();
+    });
 
     connect(m_amount, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
@@ -282,7 +285,22 @@ NewExpence::NewExpence(std::optional<Json> editData, QWidget* parent)
     PageOrderTraversalPolicy::install(m_form->body());
     if (!editing) setFocusProxy(m_categoryMenu);
     layOut();
+    restyle();
     refresh();
+}
+
+// The colours drawn once, in the accent of the theme in force; refresh()
+// draws the rest.
+void NewExpence::restyle() {
+    const QColor tone = ExpencesUi::tone();
+    const QColor former = QColor::fromRgba(ExpenceRecords::expencesTone(!ExpencesUi::dark()));
+    m_preview->setStyleSheet(QStringLiteral("#preview { background: %1; border: 1px solid %2; border-radius: 18px; }")
+                                 .arg(ElementStyle::hexWithAlpha(tone, 26), ElementStyle::hexWithAlpha(tone, 90)));
+    if (m_themed->accent() != tone) m_themed->setAccent(tone);
+    m_cancel->setColour(tone);
+    // The section heads' icons, drawn in the accent.
+    for (IconBox* icon : findChildren<IconBox*>())
+        if (icon->colour() == former) icon->setColour(tone);
 }
 
 QWidget* NewExpence::section(const QString& key, char32_t icon, const QString& title, const QString& subtitle,

@@ -14,6 +14,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AccentFormTheme;
 class AccountSearchMenu;
 class FormColumns;
 class HoldToCancelButton;
@@ -83,6 +84,7 @@ class NewExpence final : public QWidget {
                      QBoxLayout*& controls);
     void layOut();
     void refresh();
+    void restyle();
     void refreshMenus();
     void refreshSection(const QString& key, const std::optional<QString>& message);
     void focusLater(QWidget* target, int delayMs);
@@ -103,6 +105,7 @@ class NewExpence final : public QWidget {
     bool m_twoColumns = false;
 
     FormColumns* m_form = nullptr;
+    AccentFormTheme* m_themed = nullptr;
     QWidget* m_preview = nullptr;
     QWidget* m_kindSection = nullptr;
     QWidget* m_moneySection = nullptr;

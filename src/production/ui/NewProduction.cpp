@@ -346,7 +346,7 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone, 30)));
+    m_titleBar = bar;
     auto* barLine = new QHBoxLayout(bar);
     barLine->setContentsMargins(12, 8, 12, 8);
     auto* back = new AppBackButton(tone, [this] { close(); });
@@ -354,9 +354,8 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     barLine->addWidget(back);
     barLine->addStretch(1);
     barLine->addWidget(new IconBox(kNpFactory, tone, {.box = 24, .glyphSize = 22}));
-    TextBlock* title = npText(QStringLiteral("تولید جدید"), 17, QFont::Bold, "title");
-    title->setColor(tone);
-    barLine->addWidget(title);
+    m_title = npText(QStringLiteral("تولید جدید"), 17, QFont::Bold, "title");
+    barLine->addWidget(m_title);
     barLine->addStretch(1);
     QAbstractButton* help = ButtonBuilders::iconButton(kNpHelp, QStringLiteral("راهنما"), [] { return accent(); });
     help->setObjectName(QStringLiteral("help"));
@@ -457,8 +456,6 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     auto* bottom = new QWidget;
     bottom->setObjectName(QStringLiteral("bottomBar"));
     bottom->setAttribute(Qt::WA_StyledBackground);
-    bottom->setStyleSheet(QStringLiteral("#bottomBar { border-top: 1px solid %1; }")
-                              .arg(LedgerTones::line(AppTheme::current()).name(QColor::HexArgb)));
     m_bottom = bottom;
     m_blockedLine = new QWidget(bottom);
     m_blockedLine->setObjectName(QStringLiteral("blockedLine"));
@@ -487,10 +484,15 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
     placeBottomBar(false);
     page->addWidget(bottom);
 
-    auto* themed = new AccentFormTheme(tone, content);
+    m_themed = new AccentFormTheme(tone, content);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new PageShortcuts(themed, {.onSave = [this] { produce(); }}, false));
+    outer->addWidget(new PageShortcuts(m_themed, {.onSave = [this] { produce(); }}, false));
+    // The form may stay open while the theme changes under it.
+    connect(AppTheme::notifier(), &AppThemeNotifier::changed, this, [this] {
+        restyle();
+        refresh();
+    });
 
     const auto redraw = [this](const QString& key) {
         if (key == QLatin1String("MasterList") || key == QLatin1String("ProductsList") ||
@@ -506,7 +508,34 @@ NewProduction::NewProduction(QWidget* parent) : QWidget(parent) {
         connect(rates, &ExchangeRateController::changed, this, [this] { refresh(); });
     setFocusProxy(m_multiplier);
     layOut();
+    restyle();
     refresh();
+}
+
+// The colours drawn once, in the accent of the theme in force; refresh()
+// draws the rest.
+void NewProduction::restyle() {
+    const QColor tone = accent();
+    const QColor former = QColor::fromRgba(npDark() ? 0xFF455A64 : 0xFFB0BEC5);
+    m_titleBar->setStyleSheet(QStringLiteral("#titleBar { background: %1; }").arg(ElementStyle::hexWithAlpha(tone, 30)));
+    if (auto* back = m_titleBar->findChild<AppBackButton*>()) back->setColour(tone);
+    m_title->setColor(tone);
+    for (QWidget* box : {m_whatSection, m_componentsSection, m_expencesSection, m_costSection})
+        if (auto* badge = box->findChild<TextBlock*>(QStringLiteral("number"))) {
+            badge->setStyleSheet(
+                QStringLiteral("background: %1; border-radius: 12px;").arg(ElementStyle::hexWithAlpha(tone, 40)));
+            badge->setColor(tone);
+        }
+    m_addExpence->setStyleSheet(ButtonBuilders::outlinedStyle(tone));
+    m_bottom->setStyleSheet(QStringLiteral("#bottomBar { border-top: 1px solid %1; }")
+                                .arg(LedgerTones::line(AppTheme::current()).name(QColor::HexArgb)));
+    if (m_themed->accent() != tone) m_themed->setAccent(tone);
+    m_cancel->setColour(tone);
+    // The icons drawn in the accent.
+    for (IconBox* icon : findChildren<IconBox*>())
+        if (icon->colour() == former) icon->setColour(tone);
+    // The menus are made again in the new accent.
+    m_menusKey.clear();
 }
 
 QWidget* NewProduction::section(const QString& number, char32_t icon, const QString& title, const QString& subtitle,
@@ -524,8 +553,6 @@ QWidget* NewProduction::section(const QString& number, char32_t icon, const QStr
     badge->setHorizontalAlignment(Qt::AlignHCenter);
     badge->setFixedSize(24, 24);
     badge->setAttribute(Qt::WA_StyledBackground);
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(ElementStyle::hexWithAlpha(tone, 40)));
-    badge->setColor(tone);
     head->addWidget(badge, 0, Qt::AlignTop);
     head->addLayout(PageKit::sectionHead(icon, tone, title, subtitle), 1);
     column->addLayout(head);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AccentFormTheme;
 class FormColumns;
 class HoldToCancelButton;
 class JalaliDateField;
@@ -84,6 +85,7 @@ class NewProduction final : public QWidget, public ShortageQuestion {
                      QVBoxLayout*& content);
     void layOut();
     void refresh();
+    void restyle();
     void refreshMenus();
     void refreshPreview();
     void refreshComponents();
@@ -99,6 +101,9 @@ class NewProduction final : public QWidget, public ShortageQuestion {
     QString m_menusKey;
 
     FormColumns* m_form = nullptr;
+    AccentFormTheme* m_themed = nullptr;
+    QWidget* m_titleBar = nullptr;
+    TextBlock* m_title = nullptr;
     QWidget* m_empty = nullptr;
 
     QWidget* m_preview = nullptr;

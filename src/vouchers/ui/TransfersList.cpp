@@ -393,6 +393,8 @@ void TransfersList::redraw() {
         m_body->addWidget(m_cards.back());
     }
     m_body->addStretch(1);
+    // The last card scrolls clear of the floating new-voucher button.
+    if (phone && m_fab) m_body->addSpacing(m_fab->sizeHint().height() + 24);
 }
 
 void TransfersList::_toggleSelect(const QString& voucherTag) {
