@@ -184,8 +184,8 @@ _PersonCard::_PersonCard(Json person, double balance, QString code, Size size, b
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
     // A long name takes a second line, in a smaller size if it must, and
-    // is cut only past that.
-    TextBlock* name = TextBuilders::text(nameOrNone(m_person), nameSize, QFont::Bold, 2);
+    // is cut only past that (fitName).
+    TextBlock* name = TextBuilders::text(nameOrNone(m_person), nameSize, QFont::Bold, 1);
     name->setObjectName(QStringLiteral("name"));
     names->addWidget(name);
     m_name = name;
@@ -253,18 +253,30 @@ void _PersonCard::resizeEvent(QResizeEvent* event) {
 void _PersonCard::fitName() {
     if (!m_name || m_name->width() <= 0) return;
     const int width = m_name->width();
-    const auto whole = [&](qreal size) {
-        m_name->setTextFont(ElementStyle::font(size, QFont::Bold));
+    const QFont full = ElementStyle::font(m_nameSize, QFont::Bold);
+    const auto cut = [this, width] {
         const QStringList shown = m_name->lines(width);
-        return shown.isEmpty() || !shown.last().endsWith(QChar(0x2026));
+        return !shown.isEmpty() && shown.last().endsWith(QChar(0x2026)) && !m_name->text().endsWith(QChar(0x2026));
     };
-    // One line at the full size when it fits; else the largest size that
-    // shows the name whole on two lines.
-    qreal size = m_nameSize;
-    while (size - 0.5 >= m_nameSize * 0.75 && !whole(size)) size -= 0.5;
-    whole(size);
+    m_name->setMaxLines(1);
+    m_name->setTextFont(full);
+    bool twoLines = false;
+    if (cut()) {
+        // Two lines in the room of the name's line and the id's under it,
+        // in the largest size down to three quarters of its own; past that
+        // the name keeps one line, cut.
+        const int room = m_name->heightForWidth(width) + 1 + m_idUnder->sizeHint().height();
+        m_name->setMaxLines(2);
+        for (qreal size = m_nameSize; size >= m_nameSize * 0.75 && !twoLines; size -= 0.5) {
+            m_name->setTextFont(ElementStyle::font(size, QFont::Bold));
+            twoLines = !cut() && m_name->heightForWidth(width) <= room;
+        }
+        if (!twoLines) {
+            m_name->setMaxLines(1);
+            m_name->setTextFont(full);
+        }
+    }
     // A second line of the name takes the id's: the id stands beside the group.
-    const bool twoLines = m_name->lines(width).size() > 1;
     if (m_idBeside->isVisibleTo(this) != twoLines) {
         m_idUnder->setVisible(!twoLines);
         m_idBeside->setVisible(twoLines);

@@ -82,8 +82,8 @@ class _PersonCard final : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    // The name in the largest size down to three quarters of its own that
-    // shows it whole in the room it has, on two lines at most.
+    // A name its line cannot hold takes the id's line too, in the largest
+    // size down to three quarters of its own that shows it whole there.
     void fitName();
 
     Json m_person;
