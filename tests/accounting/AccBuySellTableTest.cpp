@@ -866,7 +866,7 @@ void AccBuySellTableTest::expencesThroughTheirDialogs() {
         QTest::mouseClick(shown<QPushButton>(books.window, "expenceRemove0"), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
-    QVERIFY(shown<QLabel>(books.window, "expenceSum")->text().contains(QStringLiteral(": 0 ")));
+    QVERIFY(shown<QLabel>(books.window, "expenceSum")->text().contains(QStringLiteral(": ۰ ")));
     QTest::mouseClick(shown<QPushButton>(books.window, "expenceClose"), Qt::LeftButton);
     await(std::move(managing));
     QCOMPARE(editor->findChild<QPushButton*>(QStringLiteral("label3"))->text(), QStringLiteral("+ هزینه‌ها"));

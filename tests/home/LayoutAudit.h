@@ -337,6 +337,26 @@ inline bool readAsText(const QWidget* widget, const DrawnText& item) {
     return false;
 }
 
+// The widget painted last at `point` of root (root's coordinates): as
+// childAt, but a widget that lets the mouse through (a toast) counts too.
+// Asked of the window: a toast stands beside the page, not in it.
+inline const QWidget* topmostAt(const QWidget* root, QPoint point) {
+    const QWidget* at = root;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        const QObjectList& children = at->children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            const auto* child = qobject_cast<const QWidget*>(*it);
+            if (!child || !child->isVisible() || child->isWindow() || !child->geometry().contains(point)) continue;
+            point -= child->pos();
+            at = child;
+            deeper = true;
+            break;
+        }
+    }
+    return at;
+}
+
 // Each text against what is painted behind it in `shot` (the root as the
 // window shows it): the worst of its ink's colours, blended on the
 // background by their alpha.
@@ -352,6 +372,11 @@ inline void contrastFaultsOf(const QHash<QWidget*, QList<DrawnText>>& drawn, con
             if (item.ink.isEmpty() || !readAsText(widget, item)) continue;
             const QRect box = item.box.toAlignedRect() & shown;
             if (box.width() < 2 || box.height() < 4) continue;
+            // A text under a floating widget (a new-item button over a list)
+            // shows once scrolled; what is seen there is that widget's own.
+            if (const QWidget* over = topmostAt(root->window(), root->mapTo(root->window(), box.center()));
+                over && over != widget && !widget->isAncestorOf(over) && !over->isAncestorOf(widget))
+                continue;
             const QColor opaqueInk = item.ink.first().rgb();
             const QColor behind = backgroundIn(shot, box, opaqueInk);
             double worst = 21;

@@ -218,7 +218,7 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
             auto* named = new QLabel(JsonFields::anyTextOf(e, "Name"));
             named->setTextFormat(Qt::PlainText);
             row->addWidget(named, 1);
-            row->addWidget(new QLabel(AmountText::formatNumber(e.value("Amount", Json(0)))));
+            row->addWidget(new QLabel(AmountText::localizeFigure(AmountText::formatNumber(e.value("Amount", Json(0))))));
             QPushButton* edit = ButtonBuilders::textButton(QStringLiteral("ویرایش"), self->accent());
             edit->setObjectName(QStringLiteral("expenceEdit%1").arg(i));
             edit->setToolTip(QStringLiteral("ویرایش"));
@@ -242,7 +242,7 @@ QCoro::Task<void> AccBuySellTableState::_showExpenceManager() {
             row->addWidget(remove);
             linesLayout->addWidget(line);
         }
-        sum->setText(QStringLiteral("جمع هزینه‌ها: ") + AmountText::formatNumber(ctrl->sumOfExpences()) + QLatin1Char(' ') +
+        sum->setText(QStringLiteral("جمع هزینه‌ها: ") + AmountText::localizeFigure(AmountText::formatNumber(ctrl->sumOfExpences())) + QLatin1Char(' ') +
                      Database::factorMoneyUnitLabel(Json(ctrl->factorMoneyUnit.toStdString())));
     };
     (*refill)();
