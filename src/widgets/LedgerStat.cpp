@@ -28,29 +28,30 @@ constexpr qreal kLabelLine = 22, kFigureLine = 24, kLineGap = 2;
 constexpr qreal kPhoneBox = 22, kPhoneIcon = 13, kPhoneGap = 6;
 constexpr qreal kPhoneScale = 15;
 
-constexpr char32_t kMinus = Glyphs::remove;
-constexpr char32_t kPlus = Glyphs::add;
-
 // The parts of a figure drawn at scale x, in its natural size.
 struct Figure {
-    QFont signFont, valueFont, unitFont;
-    qreal sign = 0, value = 0, gap = 0, unit = 0;
+    QFont valueFont, unitFont;
+    qreal value = 0, gap = 0, unit = 0;
     qreal width = 0, height = 0, ascent = 0;
 };
 
-Figure figureAt(qreal x, bool hasSign, const QString& value, const QString& unit) {
+// The figure as every other figure of the program writes it: its "-" or
+// "+" straight before the number.
+QString signedValue(int sign, const QString& value) {
+    return sign < 0 ? QLatin1Char('-') + value : sign > 0 ? QLatin1Char('+') + value : value;
+}
+
+Figure figureAt(qreal x, const QString& value, const QString& unit) {
     Figure f;
-    f.signFont = ElementStyle::iconFont(x + 0.5, 700);
     f.valueFont = ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), x + 1.5, QFont::Bold);
     f.unitFont = ElementStyle::font(0.68 * x);
-    f.sign = hasSign ? x + 0.5 : 0;
     f.value = ElementStyle::advance(value, f.valueFont);
     if (!unit.isEmpty()) {
         f.gap = 0.35 * x;
         f.unit = ElementStyle::advance(unit, f.unitFont);
     }
     const QFontMetricsF metrics(f.valueFont);
-    f.width = f.sign + f.value + f.gap + f.unit;
+    f.width = f.value + f.gap + f.unit;
     f.height = metrics.height();
     f.ascent = metrics.ascent();
     return f;
@@ -199,7 +200,7 @@ bool LedgerStat::iconInFigureLine() const {
 QSize LedgerStat::computedSize() const {
     if (form() == Form::phone)
         return {phoneWidth(place().available), int(2 * kPhonePadY + kLabelLine + kLineGap + kFigureLine)};
-    const Figure figure = figureAt(kWideScale, m_sign != 0, m_value, m_unit);
+    const Figure figure = figureAt(kWideScale, signedValue(m_sign, m_value), m_unit);
     const QFontMetricsF label(wideLabelFont());
     const qreal column = std::max(label.horizontalAdvance(m_label), figure.width);
     const qreal width = std::max<qreal>(kMinWideWidth, 2 * kWidePadX + kWideBox + kWideGap + column);
@@ -258,7 +259,7 @@ QString LedgerStat::shownLabel() const {
 // Painting.
 
 void LedgerStat::paintFigure(QPainter& painter, const QRectF& space, qreal scale, qreal* drawnWidth) const {
-    const Figure f = figureAt(scale, m_sign != 0, m_value, m_unit);
+    const Figure f = figureAt(scale, signedValue(m_sign, m_value), m_unit);
     // Scaled down to fit, never up.
     const qreal fit = std::min({1.0, f.width > 0 ? space.width() / f.width : 1.0, space.height() / f.height});
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -274,12 +275,10 @@ void LedgerStat::paintFigure(QPainter& painter, const QRectF& space, qreal scale
     // The sign and the value run left to right; the unit follows them in the
     // card's own direction.
     const qreal block = rtl && f.unit > 0 ? f.unit + f.gap : 0;
-    if (m_sign != 0)
-        ElementStyle::drawGlyph(painter, QRectF(block, (f.height - f.sign) / 2, f.sign, f.sign),
-                                m_sign < 0 ? kMinus : kPlus, f.sign, ink, 700);
-    ElementStyle::drawRun(painter, block + f.sign, f.ascent, m_value, f.valueFont, ink, Qt::LeftToRight);
+    ElementStyle::drawRun(painter, block, f.ascent, signedValue(m_sign, m_value), f.valueFont, ink,
+                          Qt::LeftToRight);
     if (f.unit > 0)
-        ElementStyle::drawRun(painter, rtl ? 0 : f.sign + f.value + f.gap, f.ascent, m_unit, f.unitFont,
+        ElementStyle::drawRun(painter, rtl ? 0 : f.value + f.gap, f.ascent, m_unit, f.unitFont,
                               Database::mutedText(), layoutDirection());
     painter.restore();
 }
@@ -324,7 +323,7 @@ void LedgerStat::paintEvent(QPaintEvent*) {
         const QRectF column(rtl ? content.left() : content.left() + offset, content.top(),
                             content.width() - offset, content.height());
         const QFontMetricsF metrics(wideLabelFont());
-        const Figure figure = figureAt(kWideScale, m_sign != 0, m_value, m_unit);
+        const Figure figure = figureAt(kWideScale, signedValue(m_sign, m_value), m_unit);
         const qreal top = column.center().y() - (metrics.height() + kLineGap + figure.height) / 2;
         label(QRectF(column.left(), top, column.width(), metrics.height()), 0, wideLabelFont());
         paintFigure(painter,

@@ -24,7 +24,7 @@ public:
     static constexpr int kIconBesideFigureBelow = 100;
     static constexpr int kDefaultSpacing = 10;
 
-    // `sign`: below 0 a minus icon, above 0 a plus icon, 0 none. The value
+    // `sign`: below 0 a "-", above 0 a "+" written straight before the value, 0 none. The value
     // is shown as given; an empty unit shows none.
     LedgerStat(const QString& label, const QString& value, const QString& unit, char32_t icon,
                const QColor& colour, int sign = 0, QWidget* parent = nullptr);

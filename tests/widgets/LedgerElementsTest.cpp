@@ -1,4 +1,5 @@
 #include "support/AnimationClock.h"
+#include "home/LayoutAudit.h"
 #include "WidgetTestTypes.h"
 #include "core/AmountText.h"
 #include "widgets/AppFonts.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void cardFormFollowsItsPlace();
     void signedAmountShowsItsSignLeftToRight_data();
     void signedAmountShowsItsSignLeftToRight();
+    void aStatCardWritesItsSignBeforeTheNumber();
     void edgeArrowsShowWhereMoreContentLies();
 };
 
@@ -355,4 +357,27 @@ void LedgerElementsTest::edgeArrowsShowWhereMoreContentLies() {
 }
 
 QTEST_MAIN(LedgerElementsTest)
+// A statistic card's sign is the figures' own "-" or "+", in the same run as
+// the number, as every other figure writes it; never an icon beside it.
+void LedgerElementsTest::aStatCardWritesItsSignBeforeTheNumber() {
+    for (const int sign : {-1, 1, 0}) {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new QVBoxLayout(&window);
+        auto* stat = new LedgerStat(QStringLiteral("جمع کسورات"), QStringLiteral("7,661,000"), QStringLiteral("تومان"),
+                                    0xE8E5, QColor(0xFFD32F2F), sign);
+        layout->addWidget(stat);
+        window.resize(400, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString expected = sign < 0 ? QStringLiteral("-7,661,000")
+                                 : sign > 0 ? QStringLiteral("+7,661,000")
+                                            : QStringLiteral("7,661,000");
+        QStringList texts;
+        for (const LayoutAuditing::DrawnText& item : LayoutAuditing::drawnTextsOf(&window).value(stat))
+            texts << item.text;
+        QVERIFY2(texts.contains(expected), qPrintable(texts.join(QStringLiteral(" | "))));
+    }
+}
+
 #include "LedgerElementsTest.moc"
