@@ -15,6 +15,21 @@ double linear(double s) {
 double contrast(double a, double b) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
+
+// `from` moved towards `end` in `steps` equal steps until `enough` holds;
+// `end` itself when it never does.
+template <typename Enough>
+QColor mixedUntil(const QColor& from, const QColor& end, int steps, Enough enough) {
+    QColor mixed = from;
+    for (int step = 1; step <= steps; ++step) {
+        const double t = double(step) / steps;
+        mixed = QColor::fromRgbF(float(from.redF() + (end.redF() - from.redF()) * t),
+                                 float(from.greenF() + (end.greenF() - from.greenF()) * t),
+                                 float(from.blueF() + (end.blueF() - from.blueF()) * t));
+        if (enough(mixed)) break;
+    }
+    return mixed;
+}
 } // namespace
 
 double relativeLuminance(const QColor& colour) {
@@ -46,15 +61,8 @@ QColor readableOn(const QColor& ink, const QColor& background, double least) {
     const QColor opaque = ink.toRgb();
     if (contrastRatio(opaque, background) >= least) return ink;
     // Towards whichever end reads better on the background.
-    const QColor end = onColor(background);
-    QColor mixed = opaque;
-    for (int step = 1; step <= 20; ++step) {
-        const double t = step / 20.0;
-        mixed = QColor::fromRgbF(float(opaque.redF() + (end.redF() - opaque.redF()) * t),
-                                 float(opaque.greenF() + (end.greenF() - opaque.greenF()) * t),
-                                 float(opaque.blueF() + (end.blueF() - opaque.blueF()) * t));
-        if (contrastRatio(mixed, background) >= least) break;
-    }
+    QColor mixed = mixedUntil(opaque, onColor(background), 20,
+                              [&](const QColor& c) { return contrastRatio(c, background) >= least; });
     mixed.setAlpha(ink.alpha());
     return mixed;
 }
@@ -80,16 +88,8 @@ QColor textInk(const QColor& ink) {
 
 QColor fillUnder(const QColor& fill, const QColor& ink, double least) {
     if (!fill.isValid() || contrastRatio(fill, ink) >= least) return fill;
-    const QColor opaque = fill.toRgb();
     const QColor end = relativeLuminance(ink) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
-    QColor mixed = opaque;
-    for (int step = 1; step <= 40; ++step) {
-        const double t = step / 40.0;
-        mixed = QColor::fromRgbF(float(opaque.redF() + (end.redF() - opaque.redF()) * t),
-                                 float(opaque.greenF() + (end.greenF() - opaque.greenF()) * t),
-                                 float(opaque.blueF() + (end.blueF() - opaque.blueF()) * t));
-        if (contrastRatio(mixed, ink) >= least) break;
-    }
+    QColor mixed = mixedUntil(fill.toRgb(), end, 40, [&](const QColor& c) { return contrastRatio(c, ink) >= least; });
     mixed.setAlpha(fill.alpha());
     return mixed;
 }

@@ -267,12 +267,6 @@ struct Fault {
 
 // --- Contrast ----------------------------------------------------------------
 
-inline double contrastOf(const QColor& a, const QColor& b) {
-    const double first = Database::relativeLuminance(a);
-    const double second = Database::relativeLuminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
 // What reads at 3 : 1 instead of 4.5 : 1: 24 pixels, or 18.66 in bold.
 inline bool largeText(const QFont& font) {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -386,7 +380,7 @@ inline void contrastFaultsOf(const QHash<QWidget*, QList<DrawnText>>& drawn, con
                 const QColor seen = QColor::fromRgbF(ink.redF() * a + behind.redF() * (1 - a),
                                                      ink.greenF() * a + behind.greenF() * (1 - a),
                                                      ink.blueF() * a + behind.blueF() * (1 - a));
-                const double ratio = contrastOf(seen, behind);
+                const double ratio = Database::contrastRatio(seen, behind);
                 if (ratio < worst) {
                     worst = ratio;
                     worstInk = seen;

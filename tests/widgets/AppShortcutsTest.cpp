@@ -1,6 +1,7 @@
 // The keyboard conventions of pages: shortcut bindings, the arrow keys of a
 // freshly opened page, the shortcut chips of wide windows and the Tab order
 // of right-to-left forms.
+#include "support/ThemeContrast.h"
 #include "widgets/AppShortcuts.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
@@ -302,18 +303,15 @@ void AppShortcutsTest::aFilledButtonsChipReadsInEveryState() {
         const QRect chip(hint->mapTo(&window, QPoint(0, 0)), hint->size());
         // The chip's own colour is the most common one inside it; its ink
         // the one furthest from it.
-        QHash<QRgb, int> counts;
-        for (int y = chip.top() + 3; y < chip.bottom() - 2; ++y)
-            for (int x = chip.left() + 3; x < chip.right() - 2; ++x) ++counts[shot.pixel(x, y)];
-        QRgb background = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > counts.value(background)) background = it.key();
+        const QRect inside = chip.adjusted(3, 3, -3, -3);
+        const QColor background = ThemeContrast::mostIn(shot, inside);
         double best = 1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            best = std::max(best, Database::contrastRatio(QColor(it.key()), QColor(background)));
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                best = std::max(best, Database::contrastRatio(QColor::fromRgb(shot.pixel(x, y)), background));
         QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 on %2 (%3)")
                                              .arg(best)
-                                             .arg(QColor(background).name(),
+                                             .arg(background.name(),
                                                   focused ? QStringLiteral("focused") : QStringLiteral("still"))));
     }
     AppTheme::setDarkMode(false);
