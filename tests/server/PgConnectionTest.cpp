@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -350,6 +351,46 @@ TEST_F(PgConnectionTest, AStoppedServerClosesIdleConnectionsAndAStartedOneTakesN
     EXPECT_EQ(reach.why(), ServerOutOfReach::Why::socket);
     server().start();
     EXPECT_EQ(await(open()->exec(QStringLiteral("SELECT 7"))).toInt(0, 0), 7);
+}
+
+// A crashed server answers nothing more: a session that outlived its
+// postmaster would go on serving its client, and committing, until it noticed.
+// Two statements in one message: the session reads nothing between them, so
+// only its own end stops the second.
+TEST_F(PgConnectionTest, AKilledServerLeavesNoSessionAnswering) {
+    const std::string port = std::to_string(server().port()), db = database.toStdString(),
+                      pw = PgTestServer::password().toStdString();
+    const char* const keywords[] = {"hostaddr", "port", "dbname", "user", "password", "gssencmode", nullptr};
+    const char* const values[] = {"127.0.0.1", port.c_str(), db.c_str(), "postgres", pw.c_str(), "disable", nullptr};
+    PGconn* session = PQconnectdbParams(keywords, values, 0);
+    ASSERT_EQ(PQstatus(session), CONNECTION_OK) << PQerrorMessage(session);
+    ASSERT_EQ(PQsendQuery(session, "SELECT count(*) FROM generate_series(1, 50000000); "
+                                   "CREATE TABLE made_after_the_crash (x int)"),
+              1);
+    {
+        auto watch = open();
+        PgParams pid;
+        pid[QStringLiteral("pid")] = PQbackendPID(session);
+        while (await(watch->exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = @pid AND "
+                                                "state = 'active'"),
+                                 pid))
+                   .toInt(0, 0) == 0) {
+        }
+    }
+    server().kill();
+    bool answered = true;
+    while (PGresult* result = PQgetResult(session)) {
+        if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK) answered = false;
+        PQclear(result);
+    }
+    if (PQstatus(session) != CONNECTION_OK) answered = false;
+    PQfinish(session);
+    server().start();
+    EXPECT_FALSE(answered) << "the statements after the crash were answered";
+    EXPECT_EQ(await(open()->exec(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'made_after_the_crash'")))
+                  .toInt(0, 0),
+              0)
+        << "a session committed after the crash";
 }
 
 TEST_F(PgConnectionTest, ACutOrSilentLinkFailsTheStatementAsOutOfReach) {

@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <libpq-fe.h>
+#include <optional>
 #include <pwd.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -40,14 +43,41 @@ void installCrashHandlers() {
         std::signal(sig, killOnSignal);
 }
 
+// The state letter and parent of a process from /proc; nullopt once it is gone.
+struct ProcState {
+    char state = 0;
+    pid_t parent = 0;
+};
+std::optional<ProcState> procState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(line.substr(close + 1));
+    ProcState found;
+    if (!(rest >> found.state >> found.parent)) return std::nullopt;
+    return found;
+}
+
 // Gone, or a zombie nobody reaps (the postmaster is not our child).
 bool processGone(pid_t pid) {
     if (::kill(pid, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    const std::optional<ProcState> now = procState(pid);
+    return now && now->state == 'Z';
+}
+
+// The processes the postmaster started: its sessions and its helpers.
+std::vector<pid_t> serverChildren(pid_t postmaster) {
+    std::vector<pid_t> children;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        const std::optional<ProcState> state = procState(pid);
+        if (state && state->parent == postmaster) children.push_back(pid);
+    }
+    return children;
 }
 
 int freeLoopbackPort() {
@@ -224,10 +254,21 @@ void PgTestServer::stopImmediately() {
 
 void PgTestServer::kill() {
     if (m_pid <= 0) return;
+    // A session outliving its postmaster goes on answering its client, and
+    // committing, until it notices: a crash takes every process of the
+    // server. Held stopped, the postmaster starts none while they are found.
+    ::kill(m_pid, SIGSTOP);
+    for (std::optional<ProcState> state = procState(m_pid); state && state->state != 'T' && state->state != 'Z';
+         state = procState(m_pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::vector<pid_t> children = serverChildren(m_pid);
     ::kill(m_pid, SIGKILL);
+    for (pid_t child : children) ::kill(child, SIGKILL);
     while (!processGone(m_pid))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // The server's sessions leave as soon as they notice; the next start waits for them.
+    for (pid_t child : children)
+        while (!processGone(child))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_pid = 0;
     g_postmaster = 0;
 }

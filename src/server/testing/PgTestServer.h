@@ -44,7 +44,8 @@ class PgTestServer {
     void stop();
     // Immediate shutdown (no checkpoint, sessions dropped), waiting for the end.
     void stopImmediately();
-    // SIGKILL, as a crash would.
+    // SIGKILL of the server and every process it started, as a crash of
+    // its machine would; once it returns, no session of it answers.
     void kill();
     // Starts again on the same port and folder after stop() or kill().
     void start();
