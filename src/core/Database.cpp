@@ -1,4 +1,5 @@
 #include "core/Database.h"
+#include "core/BooksFolder.h"
 
 #include "core/ControllerRegistry.h"
 #include "container/Completion.h"
@@ -103,8 +104,10 @@ namespace Database {
 
 Hooks& hooks() { return state().hooks; }
 
+QString booksFolder() { return Folders::current().documents() + QStringLiteral("/Accounting/Database"); }
+
 QCoro::Task<QString> resolveDbPath() {
-    const QString path = Folders::current().documents() + QStringLiteral("/Accounting/Database");
+    const QString path = booksFolder();
     FileSystem::current().makeFolders(path);
     co_return path;
 }

@@ -10,6 +10,7 @@
 #include "server/testing/PgTestServer.h"
 #include "support/Await.h"
 #include "support/BooksRun.h"
+#include "support/ProgramChild.h"
 #include "support/TestPhone.h"
 
 #include <QDir>
@@ -23,14 +24,6 @@ namespace {
 // Large books take a while to open under the sanitizers; the limit only keeps
 // a hung child from hanging the run.
 constexpr int kChildLimitMs = 280'000;
-
-// What a sanitizer writes when it finds a fault.
-const QStringList kSanitizerMarks = {
-    QStringLiteral("ERROR: AddressSanitizer"), QStringLiteral("ERROR: LeakSanitizer"),
-    QStringLiteral("runtime error:"),          QStringLiteral("SUMMARY: UndefinedBehaviorSanitizer"),
-    QStringLiteral("SUMMARY: AddressSanitizer"), QStringLiteral("double free"),
-    QStringLiteral("corrupted size"),
-};
 
 void makeGeneratedBooks(const QString& home, int invoices) {
     // The child's documents folder: $HOME/Documents, as FixedFolders lays it.
@@ -90,14 +83,8 @@ class ExitChildTest : public QObject {
         if (generatedInvoices > 0) makeGeneratedBooks(home.path(), generatedInvoices);
         if (onServer) chooseServerBooks(home.path());
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-            environment.insert(QString::fromLatin1(name),
-                               home.filePath(QStringLiteral(".xdg/") + QString::fromLatin1(name)));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess child;
-        child.setProcessEnvironment(environment);
+        child.setProcessEnvironment(childEnvironment(home.path()));
         child.setWorkingDirectory(home.path());
         child.start(QStringLiteral(EXIT_DRIVER), {QStringLiteral("۰۹۱۲ ۱۲۳ ۴۵۶۷"), choice});
         QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
@@ -107,12 +94,11 @@ class ExitChildTest : public QObject {
         const QString errors = QString::fromUtf8(child.readAllStandardError());
         QVERIFY2(finished, qPrintable(QStringLiteral("the program did not end; its steps:\n") + steps));
         QVERIFY2(steps.contains(QStringLiteral("step: answer")), qPrintable(steps + errors.right(4000)));
-        for (const QString& mark : kSanitizerMarks)
-            if (errors.contains(mark)) {
-                // The whole report: the test's message keeps only its start.
-                std::fputs(qPrintable(errors), stderr);
-                QFAIL(qPrintable(mark));
-            }
+        if (const QString mark = sanitizerMarkIn(errors); !mark.isEmpty()) {
+            // The whole report: the test's message keeps only its start.
+            std::fputs(qPrintable(errors), stderr);
+            QFAIL(qPrintable(mark));
+        }
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         // The books the user left are on disk: the phone's folder with its
