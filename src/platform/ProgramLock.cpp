@@ -26,8 +26,8 @@ QString programLockSocket(const QString& file) {
     const QFileInfo info(file);
     QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (folder.isEmpty()) folder = QDir::cleanPath(info.absolutePath());
-    const QByteArray digest =
-        QCryptographicHash::hash((folder + QLatin1Char('/') + info.fileName()).toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash((folder + QLatin1Char('/') + info.fileName()).toUtf8(),
+                                                       QCryptographicHash::Sha256);
     return QStringLiteral("tovinel-") + QString::fromLatin1(digest.toHex().left(24));
 }
 

@@ -47,7 +47,8 @@ class SecondStartTest : public QObject {
                  qPrintable(QStringLiteral("the second start did not end:\n") + second.output()));
         QVERIFY2(!second.output().contains(QStringLiteral("step: opened the books")),
                  qPrintable(QStringLiteral("the second start opened the books:\n") + second.output()));
-        QVERIFY2(second.output().contains(QStringLiteral("files: 0 read, 0 written\n")), qPrintable(second.output()));
+        QVERIFY2(second.output().contains(QStringLiteral("files: 0 read, 0 written\n")),
+                 qPrintable(second.output()));
         const QString secondFault = sanitizerReport(second);
         QVERIFY2(secondFault.isEmpty(), qPrintable(secondFault));
         QVERIFY(second.endedNormally());
@@ -57,7 +58,8 @@ class SecondStartTest : public QObject {
         // tells why.
         QVERIFY2(first.waitForStep(QStringLiteral("forward"), kStartedChildLimitMs),
                  qPrintable(first.output() + first.errors().right(4000)));
-        QVERIFY2(first.output().contains(QStringLiteral("toast: توینل همین حالا باز است")), qPrintable(first.output()));
+        QVERIFY2(first.output().contains(QStringLiteral("toast: توینل همین حالا باز است")),
+                 qPrintable(first.output()));
 
         // Killed, the first leaves its lock file behind; the next start opens
         // the books, signs in and leaves with code 0.

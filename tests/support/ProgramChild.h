@@ -12,9 +12,12 @@
 // What a sanitizer writes when it finds a fault.
 inline const QStringList& sanitizerMarks() {
     static const QStringList marks = {
-        QStringLiteral("ERROR: AddressSanitizer"),   QStringLiteral("ERROR: LeakSanitizer"),
-        QStringLiteral("runtime error:"),            QStringLiteral("SUMMARY: UndefinedBehaviorSanitizer"),
-        QStringLiteral("SUMMARY: AddressSanitizer"), QStringLiteral("double free"),
+        QStringLiteral("ERROR: AddressSanitizer"),
+        QStringLiteral("ERROR: LeakSanitizer"),
+        QStringLiteral("runtime error:"),
+        QStringLiteral("SUMMARY: UndefinedBehaviorSanitizer"),
+        QStringLiteral("SUMMARY: AddressSanitizer"),
+        QStringLiteral("double free"),
         QStringLiteral("corrupted size"),
     };
     return marks;
@@ -33,13 +36,14 @@ inline QProcessEnvironment childEnvironment(const QString& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        environment.insert(QString::fromLatin1(name), home + QStringLiteral("/.xdg/") + QString::fromLatin1(name));
+        environment.insert(QString::fromLatin1(name),
+                           home + QStringLiteral("/.xdg/") + QString::fromLatin1(name));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
 }
 
 class ProgramChild {
-public:
+  public:
     // Starts `program` with the arguments in the home folder.
     ProgramChild(const QString& program, const QString& home, const QStringList& arguments)
         : m_process(std::make_unique<QProcess>()) {
@@ -97,7 +101,7 @@ public:
     }
     int exitCode() const { return m_process->exitCode(); }
 
-private:
+  private:
     void collect() {
         m_out += QString::fromUtf8(m_process->readAllStandardOutput());
         m_err += QString::fromUtf8(m_process->readAllStandardError());
