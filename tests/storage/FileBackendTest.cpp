@@ -160,9 +160,14 @@ protected:
         QFile f(path(file));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // A container's worker may be rewriting a file beside the caller
+    // (compaction writes "<name>.tmp" and renames it): such a file is not
+    // yet an entry of the folder.
     QStringList entries(const QString& folder = {}) const {
-        return QDir(folder.isEmpty() ? tmp.path() : folder)
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        QStringList names = QDir(folder.isEmpty() ? tmp.path() : folder)
+                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".tmp")); });
+        return names;
     }
 };
 
