@@ -14,6 +14,7 @@
 #include "backup/ui/ExitGuard.h"
 #include "container/Completion.h"
 #include "core/Database.h"
+#include "invoice/StockRepair.h"
 #include "persons/ui/Newperson.h"
 #include "server/PgBackend.h"
 #include "server/PgConnection.h"
@@ -383,6 +384,61 @@ class ServerOutageTest : public QObject {
         }
         outageCloseDialogs();
         QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 10000));
+    }
+
+    // Nobody changes anything while the server stops, but the books opened
+    // again read-only hold a product whose stock the repair at opening would
+    // rebuild (an entry an editor killed mid-edit left). The repair is the
+    // program's own: read-only mode starts with no word of a change not
+    // saved, and the repair is stored once the server is back.
+    void theProgramsOwnUpkeepIsNotTheUsersChange() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, "1000077");
+        // A failure half way leaves the server running for the cases after.
+        const auto serverBack = qScopeGuard([&server] {
+            if (!server.running()) server.start();
+        });
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        int repairs = 0;
+        QStringList toasts;
+        const Database::Hooks previousHooks = Database::hooks();
+        Database::hooks().booksOpened = [&repairs]() -> QCoro::Task<void> {
+            co_await StockRepair::reconcileOpenBooks();
+            ++repairs;
+        };
+        Database::hooks().warningToast = [&toasts](const QString& caption, const QString& text, int) {
+            toasts << caption + QStringLiteral(": ") + text;
+            return true;
+        };
+        const auto restoreHooks = qScopeGuard([&] { Database::hooks() = previousHooks; });
+        // After the books opened: their repair has run already.
+        const Json stale = Json::object({{"linkedTag", "ROW_GONE"}, {"invoiceTag", "SEL_GONE"}, {"mode", "AccSell"},
+                                         {"quantity", 3}});
+        const Json product = Json::object({{"Tag", "PRD_A"}, {"Name", "کالا"}, {"Type", "product"}, {"BaseStock", 10},
+                                           {"Stock", 7}, {"Exchange", Json::array({stale})}});
+        QVERIFY(await(Database::productCTRL().write(QStringLiteral("ProductsList"), Json::array({product})))
+                    .isStored());
+        const auto entries = [] {
+            const Json list = Database::productCTRL().get(QStringLiteral("ProductsList"));
+            return list.is_array() && !list.empty() ? list[0].value("Exchange", Json::array()).size() : 99;
+        };
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && repairs > 0 && !Database::opening(); }, 20000));
+        outageWait([] { return false; }, 3 * kOutageTickMs);
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(QStringLiteral("; "))));
+        QCOMPARE(entries(), std::size_t(1));
+
+        server.start();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading(); }, 20000));
+        QVERIFY2(outageWait([&] { return entries() == 0; }, 10000), "the repair was not made once the server returned");
+        await(StorageService::flush());
+        QVERIFY(outageWait([&] { return c.backend && c.backend->unsentCount() == 0; }, 10000));
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(QStringLiteral("; "))));
     }
 
     // A person saved with Ctrl+S as the server stops: the change waits in the
