@@ -19,6 +19,7 @@
 #include "server/PgBackend.h"
 #include "server/PgConnection.h"
 #include "server/PgServerAccess.h"
+#include "server/PgSetupJob.h"
 #include "server/testing/PgTestServer.h"
 #include "server/ui/ConnectionGuard.h"
 #include "server/ui/StoragePage.h"
@@ -439,6 +440,96 @@ class ServerOutageTest : public QObject {
         await(StorageService::flush());
         QVERIFY(outageWait([&] { return c.backend && c.backend->unsentCount() == 0; }, 10000));
         QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(QStringLiteral("; "))));
+    }
+
+    // The PostgreSQL set-up, opened from the connection settings during an
+    // outage (a dialog over a dialog over the window): the banner under both
+    // keeps counting down, and shows read-only mode ended within one guard
+    // period plus the connection's time limit after the server returns.
+    void theSetupWizardDoesNotHoldReadOnlyMode() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, "1000076");
+        // A failure half way leaves the server running for the cases after.
+        const auto serverBack = qScopeGuard([&server] {
+            if (!server.running()) server.start();
+        });
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        StoragePage::Shower previousSettings = StoragePage::implementation();
+        StoragePage::install();
+        // The set-up looks for a running server where the test server listens.
+        PgSetup::limits().existingPorts = {server.port()};
+        PgSetup::limits().firstProbeMs = 300;
+        const auto restore = qScopeGuard([&] {
+            StoragePage::implementation() = previousSettings;
+            PgSetup::limits() = PgSetup::Limits{};
+        });
+
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* frame = new ViewerFrame(new EscapeToBack(nav));
+        layout->addWidget(frame);
+        nav->push(new QWidget);
+        window.resize(1100, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && outageDialogWith("viewerSettings"); }, 20000));
+        QTest::mouseClick(outageDialogWith("viewerSettings")->findChild<QPushButton*>(QStringLiteral("viewerSettings")),
+                          Qt::LeftButton);
+        QVERIFY(outageWait([] { return outageDialogWith("connectionDialogBody") != nullptr; }, 5000));
+        auto* find = outageDialogWith("connectionDialogBody")->findChild<QPushButton*>(QStringLiteral("installPostgres"));
+        QVERIFY(find && find->isEnabled());
+        QCOMPARE(find->text(), QStringLiteral("یافتن PostgreSQL روی این کامپیوتر"));
+        QTest::mouseClick(find, Qt::LeftButton);
+        QVERIFY(outageWait([] { return outageDialogWith("pgSetupWizard") != nullptr; }, 5000));
+        QPointer<AppDialogWindow> wizard = outageDialogWith("pgSetupWizard");
+
+        // The banner's place in the wizard's window (it covers the settings,
+        // which cover the program's window exactly).
+        const QRect bannerArea(frame->banner()->mapTo(&window, QPoint()), frame->banner()->size());
+        QVERIFY(!wizard->cardGeometry().intersects(bannerArea));
+        struct PictureWatch : QObject {
+            QRect area;
+            int retaken = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(area))
+                    ++retaken;
+                return false;
+            }
+        } watch;
+        watch.area = bannerArea;
+        wizard->installEventFilter(&watch);
+        // The countdown goes on under the wizard.
+        outageWait([] { return false; }, 3 * ConnectionGuard::kProblemSeconds * kOutageTickMs);
+        QVERIFY(c.viewer());
+        QVERIFY2(watch.retaken > 0, "the countdown under the set-up stands still");
+
+        QObject context;
+        connect(&c, &StorageController::changed, &context, [&](const QString& field) {
+            if (field == QLatin1String("viewer") && !c.viewer()) watch.retaken = 0;
+        });
+        server.start();
+        const qint64 startedAt = outageNow();
+        const bool back = outageWait([&] { return !c.viewer(); }, 20000);
+        const qint64 took = outageNow() - startedAt;
+        QVERIFY2(back && took <= kOutageBoundMs,
+                 qPrintable(QStringLiteral("read-only mode ended %1 ms after the server returned (at most %2)")
+                                .arg(back ? took : -1)
+                                .arg(kOutageBoundMs)));
+        QVERIFY2(outageWait([&] { return watch.retaken > 0; }, 2000),
+                 "the window under the set-up still shows read-only mode");
+        QVERIFY(wizard && wizard->isVisible());
+        outageCloseDialogs();
+        outageCloseDialogs();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 10000));
     }
 
     // A person saved with Ctrl+S as the server stops: the change waits in the

@@ -147,9 +147,11 @@ void ViewerBanner::refresh() {
     const bool on = StorageService::storageCTRL().viewer();
     // A dialog over the window shows a dimmed picture of it, taken when it
     // paints: without a new one the banner under any dialog (the connection
-    // settings among them) would stand still, read-only mode included.
+    // settings among them) would stand still, read-only mode included. A
+    // dialog opened from a dialog (the PostgreSQL set-up from the settings)
+    // belongs to that one and shows its picture: every one is taken again.
     if (isVisible() || on)
-        for (AppDialogWindow* dialog : window()->findChildren<AppDialogWindow*>(Qt::FindDirectChildrenOnly))
+        for (AppDialogWindow* dialog : window()->findChildren<AppDialogWindow*>())
             if (dialog->isVisible()) dialog->update();
     setVisible(on);
     if (!on) return;
