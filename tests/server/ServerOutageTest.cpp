@@ -24,6 +24,7 @@
 #include "server/ui/ConnectionGuard.h"
 #include "server/ui/StoragePage.h"
 #include "server/ui/ViewerFrame.h"
+#include "server/ui/ViewerInputLock.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
@@ -31,6 +32,7 @@
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/EscapeToBack.h"
+#include "widgets/GlassToast.h"
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
 
@@ -43,7 +45,9 @@
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <cstdio>
 #include <qcoro/qcorotimer.h>
@@ -196,6 +200,25 @@ QString outagePhone(PgTestServer& server, const char* digits) {
                      QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
     return phone;
 }
+
+// A form that answers Ctrl+S itself, as the invoice editor does: only keys
+// that reach it from a control inside count. Its field takes the focus for
+// it, as a form's first field does.
+struct OutageKeyPage : QWidget {
+    QLineEdit* field = new QLineEdit(this);
+    int saves = 0;
+    OutageKeyPage() {
+        field->setObjectName(QStringLiteral("name"));
+        (new QVBoxLayout(this))->addWidget(field);
+        setFocusProxy(field);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier)
+            ++saves;
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
 
 void outageCloseDialogs() {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -530,6 +553,146 @@ class ServerOutageTest : public QObject {
         outageCloseDialogs();
         outageCloseDialogs();
         QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 10000));
+    }
+
+    // The explanation of read-only mode covers the window: the window system's
+    // close aimed at it is the user closing the program, and goes on to the
+    // exit question at once.
+    void oneCloseOverTheExplanationLeaves() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, "1000078");
+        // A failure half way leaves the server running for the cases after.
+        const auto serverBack = qScopeGuard([&server] {
+            if (!server.running()) server.start();
+        });
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
+        nav->push(new QWidget);
+        window.resize(1100, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        struct CloseAsks : QObject {
+            ExitGuard* guard = nullptr;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() != QEvent::Close) return false;
+                event->ignore();
+                guard->closeRequested();
+                return true;
+            }
+        } closeAsks;
+        closeAsks.guard = new ExitGuard(&window);
+        window.installEventFilter(&closeAsks);
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && outageDialogWith("viewerUnderstood"); }, 20000));
+        AppDialogWindow* explanation = outageDialogWith("viewerUnderstood");
+        QVERIFY(explanation->windowHandle());
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            explanation->windowHandle());
+        QVERIFY2(outageWait([] { return outageDialogWith("exitPromptDialog") != nullptr; }, 3000),
+                 outageDialogWith("viewerUnderstood") ? "the close changed nothing"
+                                                      : "the close only closed the explanation");
+        QVERIFY(!outageDialogWith("viewerUnderstood"));
+        QTest::mouseClick(outageDialogWith("exitPromptDialog")->findChild<QPushButton*>(QStringLiteral("exitCancel")),
+                          Qt::LeftButton);
+        QVERIFY(outageWait([&] { return !closeAsks.guard->asking(); }, 5000));
+        server.start();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 20000));
+        outageCloseDialogs();
+    }
+
+    // A form's field focused when the server stops; the form is the page, or
+    // one of several in a page (as an invoice editor is a tab of its list).
+    // «متوجه شدم» leaves no field focused for the read-only lock to take
+    // back with a toast; and once the server returns (the explanation
+    // closing by itself, or after «متوجه شدم»), Ctrl+S reaches the form
+    // again without a click first.
+    void theExplanationLeavesTheKeysWorking_data() {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<bool>("understood");
+        QTest::addColumn<bool>("inTabs");
+        QTest::newRow("a tab's form, closed by itself") << QStringLiteral("1000079") << false << true;
+        QTest::newRow("a form, understood") << QStringLiteral("1000080") << true << false;
+    }
+    void theExplanationLeavesTheKeysWorking() {
+        QFETCH(QString, digits);
+        QFETCH(bool, understood);
+        QFETCH(bool, inTabs);
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, digits.toLatin1().constData());
+        // A failure half way leaves the server running for the cases after.
+        const auto serverBack = qScopeGuard([&server] {
+            if (!server.running()) server.start();
+        });
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
+        nav->push(new QWidget);
+        window.resize(1100, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+        QPointer<OutageKeyPage> form = new OutageKeyPage;
+        if (inTabs) {
+            auto* tabs = new QWidget;
+            auto* column = new QVBoxLayout(tabs);
+            column->addWidget(new QPushButton(QStringLiteral("فهرست")));
+            column->addWidget(form);
+            nav->push(tabs);
+        } else {
+            nav->push(form);
+        }
+        form->field->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(form->field->hasFocus());
+
+        QStringList toasts;
+        const auto watchToasts = [&toasts] {
+            if (GlassToast* toast = GlassToast::current(); toast && !toasts.contains(toast->message()))
+                toasts << toast->message();
+        };
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && outageDialogWith("viewerUnderstood"); }, 20000));
+        toasts.clear();
+        if (understood) {
+            QTest::mouseClick(outageDialogWith("viewerUnderstood")->findChild<QPushButton*>(
+                                  QStringLiteral("viewerUnderstood")),
+                              Qt::LeftButton);
+            QVERIFY(outageWait([] { return !outageDialogWith("viewerUnderstood"); }, 2000));
+            outageWait([&] { return watchToasts(), false; }, 5 * kOutageTickMs);
+            QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(QStringLiteral("; "))));
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(!ViewerInputLock::entryOf(focused), qPrintable(focused ? focused->objectName() : QString()));
+        }
+        server.start();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 20000));
+        QVERIFY(outageWait([] { return !outageDialogWith("viewerUnderstood"); }, 2000));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        // Keys go where a keyboard sends them: to the focused control, else the window.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QVERIFY2(target, "no window takes the keys");
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_S, QString(QChar(Qt::Key_S - Qt::Key_A + 1)),
+                            Qt::ControlModifier);
+        QVERIFY(form);
+        QVERIFY2(form->saves == 1, qPrintable(QStringLiteral("Ctrl+S went to ") + target->metaObject()->className()));
+        outageCloseDialogs();
     }
 
     // A person saved with Ctrl+S as the server stops: the change waits in the

@@ -326,8 +326,14 @@ QCoro::Task<void> showViewerExplanation() {
     AppDialogShellOptions options;
     options.actions = {settings, understood};
     options.maxWidth = 440;
-    const std::optional<QString> answer = co_await AppDialog::showAppDialog<QString>(
-        nav, tone, Glyphs::cloudOff, QStringLiteral("اتصال به سرور برقرار نیست"), new ViewerExplanationDialog, options);
+    auto* body = new ViewerExplanationDialog;
+    QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
+        nav, tone, Glyphs::cloudOff, QStringLiteral("اتصال به سرور برقرار نیست"), body, options);
+    // It only explains: closing the window while it is open goes on to
+    // leaving, not just past the explanation.
+    if (AppDialogWindow* dialog = AppDialogWindow::around(body))
+        dialog->setProperty("appDialogClosesWithWindow", true);
+    const std::optional<QString> answer = co_await std::move(shown);
     viewerExplanationShown() = false;
     if (answer != QStringLiteral("settings")) co_return;
     if (!nav) co_return;
