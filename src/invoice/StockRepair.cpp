@@ -9,6 +9,7 @@
 #include "products/ProductList.h"
 #include "products/ProductRecord.h"
 #include "storage/Background.h"
+#include "storage/StorageService.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -179,6 +180,29 @@ std::vector<std::pair<std::size_t, Json>> reconciledProducts(JsonView products, 
     return fixes;
 }
 
+namespace {
+// Read-only books (the server gone) take no write: the repair is the
+// program's own upkeep, so it is not tried there (a refused write would be
+// told to the user as a change of theirs not saved) but runs again, quietly,
+// once the books take writes.
+bool repairWaitsForWrites() {
+    if (!StorageService::refusesWrites(Database::productCTRL().store())) return false;
+    static QMetaObject::Connection waiting;
+    if (waiting) return true;
+    StorageController& storage = StorageService::storageCTRL();
+    waiting = QObject::connect(&storage, &StorageController::changed, &storage, [](const QString& field) {
+        if (field != QLatin1String("viewer") || !Database::productCTRL().store() ||
+            StorageService::refusesWrites(Database::productCTRL().store()))
+            return;
+        QObject::disconnect(waiting);
+        waiting = {};
+        Database::logInfo(QStringLiteral("Stock repair: the books take writes again"));
+        reconcileOpenBooks();
+    });
+    return true;
+}
+} // namespace
+
 bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists, const std::set<QString>& held,
                             std::int64_t now) {
     std::vector<std::pair<std::size_t, Json>> fixes = reconciledProducts(products, lists, held, now);
@@ -190,6 +214,10 @@ bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists,
 QCoro::Task<bool> reconcileOpenBooks() {
     if (!Database::productCTRL().store() || !Database::sellCTRL().store() || !Database::buyCTRL().store())
         co_return false;
+    if (repairWaitsForWrites()) {
+        Database::logInfo(QStringLiteral("Stock repair: waits until the books take writes"));
+        co_return false;
+    }
     // A year of invoices against every product's entries takes hundreds of
     // milliseconds: the comparison runs on the pool over the values as they
     // are now, and only the products it rebuilt come back to this thread.
@@ -224,6 +252,8 @@ QCoro::Task<bool> reconcileOpenBooks() {
                           .arg(fixes.size())
                           .arg(took.elapsed()));
     if (fixes.empty()) co_return true;
+    // Read-only mode may have begun while the comparison ran.
+    if (repairWaitsForWrites()) co_return false;
     // A product someone changed meanwhile keeps that change; the next opening
     // looks at it again.
     std::function<bool(Json&)> change = [fixes = std::move(fixes)](Json& list) mutable {

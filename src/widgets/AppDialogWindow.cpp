@@ -29,6 +29,7 @@ AppDialogWindow::AppDialogWindow(QWidget* context, QWidget* card)
     card->setAttribute(Qt::WA_NoMousePropagation);
     card->installEventFilter(this); // its content may grow or shrink
     if (m_owner) m_owner->installEventFilter(this);
+    installEventFilter(this);
     cover();
 }
 
@@ -169,6 +170,19 @@ void AppDialogWindow::showEvent(QShowEvent* event) {
 }
 
 bool AppDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog marked so only tells something: the window system's close
+    // aimed at it (it covers the window, so the user closes what looks like
+    // the window) dismisses it and goes on to the window.
+    if (watched == this && event->type() == QEvent::Close && event->spontaneous() && m_owner &&
+        property("appDialogClosesWithWindow").toBool()) {
+        event->ignore();
+        finish(std::nullopt);
+        // Once this dialog no longer holds the window.
+        QTimer::singleShot(0, m_owner, [owner = m_owner] {
+            if (owner && owner->isVisible()) owner->close();
+        });
+        return true;
+    }
     if (watched == m_owner && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) cover();
     if (watched == m_card && event->type() == QEvent::LayoutRequest) m_card->setGeometry(cardGeometry());
     return false;

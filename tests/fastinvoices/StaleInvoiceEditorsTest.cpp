@@ -3,7 +3,8 @@
 // meanwhile: taking the other version keeps the workspace and the editor's
 // tab, and the editor shows the other version (the sale invoice its stock
 // too); the next save writes without asking. An invoice removed there and
-// given up here leaves, and the sale invoice's edits take no stock with it.
+// given up here closes its tab, back on the list, and the sale invoice's
+// edits take no stock with it.
 #include "../accounting/AccEditorPages.h"
 #include "../accounting/WorkspaceTestKit.h"
 #include "accounting/ui/AccBuySellFactorsList.h"
@@ -153,7 +154,7 @@ void StaleInvoiceEditorsTest::takingTheRemovalPutsTheSaleInvoicesStockBack() {
     const QString listKey = QStringLiteral("AccSellFactorsList");
     const QString tag = QStringLiteral("SEL_R");
     QVERIFY(await(Database::sellCTRL().write(listKey, Json::array({staleRecord(tag, mode)}))).isStored());
-    auto* workspace = new _BuySellFactorsListState(AccBuySellFactorsList{mode});
+    QPointer<_BuySellFactorsListState> workspace = new _BuySellFactorsListState(AccBuySellFactorsList{mode});
     books.nav->push(workspace);
     QCoreApplication::processEvents();
     workspace->_openEditTab(storedOf(listKey)[0]);
@@ -173,6 +174,10 @@ void StaleInvoiceEditorsTest::takingTheRemovalPutsTheSaleInvoicesStockBack() {
     QVERIFY(await(Database::sellCTRL().write(listKey, Json::array())).isStored());
 
     QVERIFY(!saveAnswering(editor, "takeTheirs"));
+    // Only the removed invoice's tab closed: the sales list shows.
+    QVERIFY2(workspace && books.nav->top() == workspace.data(), "the sales list closed with the removed invoice");
+    QCOMPARE(workspace->tabCount(), 0);
+    QCOMPARE(workspace->currentIndex(), 0);
     // The edits' stock is back before the editor goes, and its closing keeps it so.
     QCOMPARE(entriesOf("P1", tag).size(), std::size_t(0));
     QCOMPARE(product("P1")["Stock"], stockBefore);

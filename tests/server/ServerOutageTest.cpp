@@ -14,14 +14,17 @@
 #include "backup/ui/ExitGuard.h"
 #include "container/Completion.h"
 #include "core/Database.h"
+#include "invoice/StockRepair.h"
 #include "persons/ui/Newperson.h"
 #include "server/PgBackend.h"
 #include "server/PgConnection.h"
 #include "server/PgServerAccess.h"
+#include "server/PgSetupJob.h"
 #include "server/testing/PgTestServer.h"
 #include "server/ui/ConnectionGuard.h"
 #include "server/ui/StoragePage.h"
 #include "server/ui/ViewerFrame.h"
+#include "server/ui/ViewerInputLock.h"
 #include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
@@ -29,6 +32,7 @@
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
 #include "widgets/EscapeToBack.h"
+#include "widgets/GlassToast.h"
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
 
@@ -41,7 +45,9 @@
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <cstdio>
 #include <qcoro/qcorotimer.h>
@@ -194,6 +200,25 @@ QString outagePhone(PgTestServer& server, const char* digits) {
                      QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
     return phone;
 }
+
+// A form that answers Ctrl+S itself, as the invoice editor does: only keys
+// that reach it from a control inside count. Its field takes the focus for
+// it, as a form's first field does.
+struct OutageKeyPage : QWidget {
+    QLineEdit* field = new QLineEdit(this);
+    int saves = 0;
+    OutageKeyPage() {
+        field->setObjectName(QStringLiteral("name"));
+        (new QVBoxLayout(this))->addWidget(field);
+        setFocusProxy(field);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier)
+            ++saves;
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
 
 void outageCloseDialogs() {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -383,6 +408,291 @@ class ServerOutageTest : public QObject {
         }
         outageCloseDialogs();
         QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 10000));
+    }
+
+    // Nobody changes anything while the server stops, but the books opened
+    // again read-only hold a product whose stock the repair at opening would
+    // rebuild (an entry an editor killed mid-edit left). The repair is the
+    // program's own: read-only mode starts with no word of a change not
+    // saved, and the repair is stored once the server is back.
+    void theProgramsOwnUpkeepIsNotTheUsersChange() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, "1000077");
+        // A failure half way leaves the server running for the cases after.
+        const auto serverBack = qScopeGuard([&server] {
+            if (!server.running()) server.start();
+        });
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        int repairs = 0;
+        QStringList toasts;
+        const Database::Hooks previousHooks = Database::hooks();
+        Database::hooks().booksOpened = [&repairs]() -> QCoro::Task<void> {
+            co_await StockRepair::reconcileOpenBooks();
+            ++repairs;
+        };
+        Database::hooks().warningToast = [&toasts](const QString& caption, const QString& text, int) {
+            toasts << caption + QStringLiteral(": ") + text;
+            return true;
+        };
+        const auto restoreHooks = qScopeGuard([&] { Database::hooks() = previousHooks; });
+        // After the books opened: their repair has run already.
+        const Json stale = Json::object({{"linkedTag", "ROW_GONE"}, {"invoiceTag", "SEL_GONE"}, {"mode", "AccSell"},
+                                         {"quantity", 3}});
+        const Json product = Json::object({{"Tag", "PRD_A"}, {"Name", "کالا"}, {"Type", "product"}, {"BaseStock", 10},
+                                           {"Stock", 7}, {"Exchange", Json::array({stale})}});
+        QVERIFY(await(Database::productCTRL().write(QStringLiteral("ProductsList"), Json::array({product})))
+                    .isStored());
+        const auto entries = [] {
+            const Json list = Database::productCTRL().get(QStringLiteral("ProductsList"));
+            return list.is_array() && !list.empty() ? list[0].value("Exchange", Json::array()).size() : 99;
+        };
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && repairs > 0 && !Database::opening(); }, 20000));
+        outageWait([] { return false; }, 3 * kOutageTickMs);
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(QStringLiteral("; "))));
+        QCOMPARE(entries(), std::size_t(1));
+
+        server.start();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading(); }, 20000));
+        QVERIFY2(outageWait([&] { return entries() == 0; }, 10000), "the repair was not made once the server returned");
+        await(StorageService::flush());
+        QVERIFY(outageWait([&] { return c.backend && c.backend->unsentCount() == 0; }, 10000));
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(QStringLiteral("; "))));
+    }
+
+    // The PostgreSQL set-up, opened from the connection settings during an
+    // outage (a dialog over a dialog over the window): the banner under both
+    // keeps counting down, and shows read-only mode ended within one guard
+    // period plus the connection's time limit after the server returns.
+    void theSetupWizardDoesNotHoldReadOnlyMode() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, "1000076");
+        // A failure half way leaves the server running for the cases after.
+        const auto serverBack = qScopeGuard([&server] {
+            if (!server.running()) server.start();
+        });
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        StoragePage::Shower previousSettings = StoragePage::implementation();
+        StoragePage::install();
+        // The set-up looks for a running server where the test server listens.
+        PgSetup::limits().existingPorts = {server.port()};
+        PgSetup::limits().firstProbeMs = 300;
+        const auto restore = qScopeGuard([&] {
+            StoragePage::implementation() = previousSettings;
+            PgSetup::limits() = PgSetup::Limits{};
+        });
+
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* frame = new ViewerFrame(new EscapeToBack(nav));
+        layout->addWidget(frame);
+        nav->push(new QWidget);
+        window.resize(1100, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && outageDialogWith("viewerSettings"); }, 20000));
+        QTest::mouseClick(outageDialogWith("viewerSettings")->findChild<QPushButton*>(QStringLiteral("viewerSettings")),
+                          Qt::LeftButton);
+        QVERIFY(outageWait([] { return outageDialogWith("connectionDialogBody") != nullptr; }, 5000));
+        auto* find = outageDialogWith("connectionDialogBody")->findChild<QPushButton*>(QStringLiteral("installPostgres"));
+        QVERIFY(find && find->isEnabled());
+        QCOMPARE(find->text(), QStringLiteral("یافتن PostgreSQL روی این کامپیوتر"));
+        QTest::mouseClick(find, Qt::LeftButton);
+        QVERIFY(outageWait([] { return outageDialogWith("pgSetupWizard") != nullptr; }, 5000));
+        QPointer<AppDialogWindow> wizard = outageDialogWith("pgSetupWizard");
+
+        // The banner's place in the wizard's window (it covers the settings,
+        // which cover the program's window exactly).
+        const QRect bannerArea(frame->banner()->mapTo(&window, QPoint()), frame->banner()->size());
+        QVERIFY(!wizard->cardGeometry().intersects(bannerArea));
+        struct PictureWatch : QObject {
+            QRect area;
+            int retaken = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(area))
+                    ++retaken;
+                return false;
+            }
+        } watch;
+        watch.area = bannerArea;
+        wizard->installEventFilter(&watch);
+        // The countdown goes on under the wizard.
+        outageWait([] { return false; }, 3 * ConnectionGuard::kProblemSeconds * kOutageTickMs);
+        QVERIFY(c.viewer());
+        QVERIFY2(watch.retaken > 0, "the countdown under the set-up stands still");
+
+        QObject context;
+        connect(&c, &StorageController::changed, &context, [&](const QString& field) {
+            if (field == QLatin1String("viewer") && !c.viewer()) watch.retaken = 0;
+        });
+        server.start();
+        const qint64 startedAt = outageNow();
+        const bool back = outageWait([&] { return !c.viewer(); }, 20000);
+        const qint64 took = outageNow() - startedAt;
+        QVERIFY2(back && took <= kOutageBoundMs,
+                 qPrintable(QStringLiteral("read-only mode ended %1 ms after the server returned (at most %2)")
+                                .arg(back ? took : -1)
+                                .arg(kOutageBoundMs)));
+        QVERIFY2(outageWait([&] { return watch.retaken > 0; }, 2000),
+                 "the window under the set-up still shows read-only mode");
+        QVERIFY(wizard && wizard->isVisible());
+        outageCloseDialogs();
+        outageCloseDialogs();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 10000));
+    }
+
+    // The explanation of read-only mode covers the window: the window system's
+    // close aimed at it is the user closing the program, and goes on to the
+    // exit question at once.
+    void oneCloseOverTheExplanationLeaves() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, "1000078");
+        // A failure half way leaves the server running for the cases after.
+        const auto serverBack = qScopeGuard([&server] {
+            if (!server.running()) server.start();
+        });
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
+        nav->push(new QWidget);
+        window.resize(1100, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        struct CloseAsks : QObject {
+            ExitGuard* guard = nullptr;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() != QEvent::Close) return false;
+                event->ignore();
+                guard->closeRequested();
+                return true;
+            }
+        } closeAsks;
+        closeAsks.guard = new ExitGuard(&window);
+        window.installEventFilter(&closeAsks);
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && outageDialogWith("viewerUnderstood"); }, 20000));
+        AppDialogWindow* explanation = outageDialogWith("viewerUnderstood");
+        QVERIFY(explanation->windowHandle());
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            explanation->windowHandle());
+        QVERIFY2(outageWait([] { return outageDialogWith("exitPromptDialog") != nullptr; }, 3000),
+                 outageDialogWith("viewerUnderstood") ? "the close changed nothing"
+                                                      : "the close only closed the explanation");
+        QVERIFY(!outageDialogWith("viewerUnderstood"));
+        QTest::mouseClick(outageDialogWith("exitPromptDialog")->findChild<QPushButton*>(QStringLiteral("exitCancel")),
+                          Qt::LeftButton);
+        QVERIFY(outageWait([&] { return !closeAsks.guard->asking(); }, 5000));
+        server.start();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 20000));
+        outageCloseDialogs();
+    }
+
+    // A form's field focused when the server stops; the form is the page, or
+    // one of several in a page (as an invoice editor is a tab of its list).
+    // «متوجه شدم» leaves no field focused for the read-only lock to take
+    // back with a toast; and once the server returns (the explanation
+    // closing by itself, or after «متوجه شدم»), Ctrl+S reaches the form
+    // again without a click first.
+    void theExplanationLeavesTheKeysWorking_data() {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<bool>("understood");
+        QTest::addColumn<bool>("inTabs");
+        QTest::newRow("a tab's form, closed by itself") << QStringLiteral("1000079") << false << true;
+        QTest::newRow("a form, understood") << QStringLiteral("1000080") << true << false;
+    }
+    void theExplanationLeavesTheKeysWorking() {
+        QFETCH(QString, digits);
+        QFETCH(bool, understood);
+        QFETCH(bool, inTabs);
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, digits.toLatin1().constData());
+        // A failure half way leaves the server running for the cases after.
+        const auto serverBack = qScopeGuard([&server] {
+            if (!server.running()) server.start();
+        });
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* nav = new Navigator;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
+        nav->push(new QWidget);
+        window.resize(1100, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ConnectionGuard::start();
+        QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
+        QPointer<OutageKeyPage> form = new OutageKeyPage;
+        if (inTabs) {
+            auto* tabs = new QWidget;
+            auto* column = new QVBoxLayout(tabs);
+            column->addWidget(new QPushButton(QStringLiteral("فهرست")));
+            column->addWidget(form);
+            nav->push(tabs);
+        } else {
+            nav->push(form);
+        }
+        form->field->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(form->field->hasFocus());
+
+        QStringList toasts;
+        const auto watchToasts = [&toasts] {
+            if (GlassToast* toast = GlassToast::current(); toast && !toasts.contains(toast->message()))
+                toasts << toast->message();
+        };
+        server.stopImmediately();
+        QVERIFY(outageWait([&] { return c.viewer() && outageDialogWith("viewerUnderstood"); }, 20000));
+        toasts.clear();
+        if (understood) {
+            QTest::mouseClick(outageDialogWith("viewerUnderstood")->findChild<QPushButton*>(
+                                  QStringLiteral("viewerUnderstood")),
+                              Qt::LeftButton);
+            QVERIFY(outageWait([] { return !outageDialogWith("viewerUnderstood"); }, 2000));
+            outageWait([&] { return watchToasts(), false; }, 5 * kOutageTickMs);
+            QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(QStringLiteral("; "))));
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(!ViewerInputLock::entryOf(focused), qPrintable(focused ? focused->objectName() : QString()));
+        }
+        server.start();
+        QVERIFY(outageWait([&] { return !c.viewer() && !Database::reloading() && !ConnectionGuard::checking(); }, 20000));
+        QVERIFY(outageWait([] { return !outageDialogWith("viewerUnderstood"); }, 2000));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        // Keys go where a keyboard sends them: to the focused control, else the window.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QVERIFY2(target, "no window takes the keys");
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_S, QString(QChar(Qt::Key_S - Qt::Key_A + 1)),
+                            Qt::ControlModifier);
+        QVERIFY(form);
+        QVERIFY2(form->saves == 1, qPrintable(QStringLiteral("Ctrl+S went to ") + target->metaObject()->className()));
+        outageCloseDialogs();
     }
 
     // A person saved with Ctrl+S as the server stops: the change waits in the

@@ -19,6 +19,7 @@ class AccInvoiceHost {
         clean,     // nothing unsaved
         discarded, // the user chose not to save
         saved,     // saved just now
+        removed,   // the invoice was removed elsewhere and given up here: only its editor goes
     };
     // The editor is done; the host's own leave check decides whether and
     // what closes (the editor never closes the page itself).

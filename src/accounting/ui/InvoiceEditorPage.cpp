@@ -129,7 +129,7 @@ QCoro::Task<bool> InvoiceEditorPage::settleStale(std::optional<Json> live) {
         const bool putBack = co_await std::move(puttingBack);
         if (!putBack || !self || !_ctrl) co_return false;
         _ctrl->markClean();
-        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::discarded);
+        if (m_host) m_host->requestLeave(AccInvoiceHost::Leave::removed);
         break;
     }
     case OpenedRecord::Step::cancel: break;

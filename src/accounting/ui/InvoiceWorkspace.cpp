@@ -35,7 +35,12 @@ class InvoiceWorkspace::TabHost final : public AccInvoiceHost {
     // The tab closed; its editor, going later, asks nothing more.
     void detach() { m_tab = nullptr; }
     void requestLeave(Leave why) override {
-        if (m_tab) m_page->onLeaveRequested(m_tab, why == Leave::discarded);
+        if (!m_tab) return;
+        // Nothing is left of it to keep: its tab closes and the list shows.
+        if (why == Leave::removed)
+            m_page->removeTab(m_page->positionOf(m_tab));
+        else
+            m_page->onLeaveRequested(m_tab, why == Leave::discarded);
     }
     void unsavedChanged(bool dirty) override {
         if (!m_tab || m_tab->hasUnsaved == dirty) return;

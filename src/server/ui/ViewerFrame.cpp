@@ -147,9 +147,11 @@ void ViewerBanner::refresh() {
     const bool on = StorageService::storageCTRL().viewer();
     // A dialog over the window shows a dimmed picture of it, taken when it
     // paints: without a new one the banner under any dialog (the connection
-    // settings among them) would stand still, read-only mode included.
+    // settings among them) would stand still, read-only mode included. A
+    // dialog opened from a dialog (the PostgreSQL set-up from the settings)
+    // belongs to that one and shows its picture: every one is taken again.
     if (isVisible() || on)
-        for (AppDialogWindow* dialog : window()->findChildren<AppDialogWindow*>(Qt::FindDirectChildrenOnly))
+        for (AppDialogWindow* dialog : window()->findChildren<AppDialogWindow*>())
             if (dialog->isVisible()) dialog->update();
     setVisible(on);
     if (!on) return;
@@ -324,8 +326,14 @@ QCoro::Task<void> showViewerExplanation() {
     AppDialogShellOptions options;
     options.actions = {settings, understood};
     options.maxWidth = 440;
-    const std::optional<QString> answer = co_await AppDialog::showAppDialog<QString>(
-        nav, tone, Glyphs::cloudOff, QStringLiteral("اتصال به سرور برقرار نیست"), new ViewerExplanationDialog, options);
+    auto* body = new ViewerExplanationDialog;
+    QCoro::Task<std::optional<QString>> shown = AppDialog::showAppDialog<QString>(
+        nav, tone, Glyphs::cloudOff, QStringLiteral("اتصال به سرور برقرار نیست"), body, options);
+    // It only explains: closing the window while it is open goes on to
+    // leaving, not just past the explanation.
+    if (AppDialogWindow* dialog = AppDialogWindow::around(body))
+        dialog->setProperty("appDialogClosesWithWindow", true);
+    const std::optional<QString> answer = co_await std::move(shown);
     viewerExplanationShown() = false;
     if (answer != QStringLiteral("settings")) co_return;
     if (!nav) co_return;

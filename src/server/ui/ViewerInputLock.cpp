@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,9 @@ struct LockState {
     // Why the focus last moved (told by the FocusIn event, before the
     // application's focusChanged).
     Qt::FocusReason focusReason = Qt::OtherFocusReason;
+    // The entry the lock took the focus from, and where it left it.
+    QPointer<QWidget> taken;
+    QPointer<QWidget> parked;
 };
 
 LockState& lockState() {
@@ -39,6 +43,18 @@ LockState& lockState() {
 }
 
 bool lockViewerOn() { return StorageService::storageCTRL().viewer(); }
+
+// Read-only mode over: the entry the lock took the focus from has it again,
+// unless the focus moved on meanwhile, so that the page's own keys (the
+// invoice editor's Ctrl+S) reach it as before.
+void lockGiveBack() {
+    LockState& s = lockState();
+    const QPointer<QWidget> taken = std::exchange(s.taken, nullptr);
+    const QPointer<QWidget> parked = std::exchange(s.parked, nullptr);
+    if (!taken || !parked || !taken->isVisible() || !taken->isEnabled()) return;
+    if (taken->window()->focusWidget() != parked) return;
+    taken->setFocus(Qt::OtherFocusReason);
+}
 
 // The focus handed back by a closing dialog or a window becoming active
 // again: nobody tried to type, so the field loses it without a word.
@@ -98,7 +114,11 @@ void ViewerInputLock::install() {
     if (!s.modeWatch)
         s.modeWatch = QObject::connect(&StorageService::storageCTRL(), &StorageController::changed,
                                        [](const QString& field) {
-                                           if (field == QLatin1String("viewer")) _check(true);
+                                           if (field != QLatin1String("viewer")) return;
+                                           if (lockViewerOn())
+                                               _check(true);
+                                           else
+                                               lockGiveBack();
                                        });
 }
 
@@ -153,7 +173,19 @@ void ViewerInputLock::_check(bool quiet) {
     if (!entry || isAllowed(entry)) return;
     // Not while the focus manager tells of the change.
     QTimer::singleShot(0, focused, [node = QPointer<QWidget>(focused)] {
-        if (node && node->hasFocus() && lockViewerOn()) node->clearFocus();
+        if (!node || !node->hasFocus() || !lockViewerOn()) return;
+        // Kept in the page stack, where the window's keys (Ctrl+S among
+        // them) still reach the page: with no focus at all the stack would
+        // give it to the page's first field again, to be taken back again.
+        Navigator* stack = nullptr;
+        for (QWidget* w = node->parentWidget(); w && !stack; w = w->parentWidget()) stack = qobject_cast<Navigator*>(w);
+        if (stack && !stack->focusProxy()) {
+            stack->setFocus(Qt::OtherFocusReason);
+            lockState().taken = node;
+            lockState().parked = stack;
+        } else {
+            node->clearFocus();
+        }
     });
     if (!quiet) notice();
 }
@@ -190,6 +222,8 @@ void ViewerInputLock::resetForTests() {
     s.focusWatch = {};
     s.modeWatch = {};
     s.noticeBlocked = false;
+    s.taken = nullptr;
+    s.parked = nullptr;
     ++s.generation;
 }
 
