@@ -4,12 +4,14 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
+#include "core/SharedBooks.h"
 #include "core/Tags.h"
 #include "persons/PersonRecord.h"
 #include "platform/Clock.h"
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace PersonsService {
 
@@ -57,12 +59,26 @@ QCoro::Task<WriteOutcome> _saveGroups(Json groups) {
 QCoro::Task<Added> addPerson(Json form) {
     const QString tag = Database::generateTag(TagPrefix::person, 4);
     Json record = PersonRecord::newPersonRecord(tag, Clock::current().nowMillis(), form);
-    const QString id = JsonFields::anyTextOf(record, "ID");
+    const long long wanted = PersonRecord::idOf(record);
+    std::set<long long> used;
+    {
+        const JsonHold persons = Database::personCTRL().view(kPersons);
+        if (persons.is_array())
+            for (const JsonView person : persons) used.insert(PersonRecord::idOf(person));
+    }
+    QCoro::Task<long long> claiming = SharedBooks::claimId(kPersons, tag, std::move(used), wanted);
+    const long long id = co_await std::move(claiming);
+    std::optional<long long> movedFrom;
+    if (id != wanted) {
+        record["ID"] = id;
+        movedFrom = wanted;
+    }
     // A new tag: the record goes at the end.
     QCoro::Task<WriteOutcome> writing = Database::personCTRL().putRecord(kPersons, std::move(record));
     WriteOutcome outcome = co_await std::move(writing);
-    if (outcome.isStored()) Database::logSuccess(QStringLiteral("Person saved — ID: ") + id + QStringLiteral(" | Tag: ") + tag);
-    co_return Added{tag, outcome};
+    if (outcome.isStored())
+        Database::logSuccess(QStringLiteral("Person saved — ID: ") + QString::number(id) + QStringLiteral(" | Tag: ") + tag);
+    co_return Added{tag, outcome, id, movedFrom};
 }
 
 QCoro::Task<std::optional<WriteOutcome>> savePersonEdit(QString tag, Json form) {

@@ -116,6 +116,14 @@ std::optional<Json> currentProduct(const QString& tag);
 // the queued rules run once over all of them.
 Json currentProducts(const std::vector<QString>& tags);
 QCoro::Task<WriteOutcome> saveNewProduct(Json record);
+// A new product appended; on server books its «شناسه» is claimed on the
+// server first, and one another computer holds becomes the first free one.
+struct Added {
+    WriteOutcome outcome;
+    long long id = 0;                   // the «شناسه» it was stored with
+    std::optional<long long> movedFrom; // the record's, when another computer had it
+};
+QCoro::Task<Added> addProduct(Json record);
 
 // What an edit does with the opening stock ("BaseStock"): stores the fields'
 // figure, keeps the live base (a production run may have moved it since the

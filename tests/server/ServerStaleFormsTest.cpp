@@ -629,6 +629,54 @@ TEST_F(ServerStaleFormsTest, ChildRunSaves) {
     endRun();
 }
 
+// Both computers open a new person and a new product on «شناسه ۴» and save:
+// the other computer's save comes first, so this one gets the next free
+// «شناسه» and the books hold each «شناسه» once.
+TEST_F(ServerStaleFormsTest, TwoComputersNeverGiveOneIdTwice) {
+    startOnServer();
+    for (int id = 1; id <= 3; ++id) {
+        ASSERT_TRUE(await(PersonsService::addPerson(Json::object({{"ID", id}, {"Name", "علی"}}))).outcome.isStored());
+        const Json product = ProductRecord::newProduct(QStringLiteral("PD%1").arg(id), 1,
+                                                       Json::object({{"ID", id}, {"Name", "پیچ"}}));
+        ASSERT_TRUE(await(ProductRecord::saveNewProduct(product)).isStored());
+    }
+    ASSERT_NO_FATAL_FAILURE(otherComputerSaves(Json::array({Json::object({{"do", "person"}, {"id", 4}}),
+                                    Json::object({{"do", "product"}, {"id", 4}, {"tag", "PD_THEIRS"}})})));
+
+    // This computer has not read theirs yet; its forms hold «شناسه ۴».
+    const QString person = await(PersonsService::addPerson(Json::object({{"ID", 4}, {"Name", "رضا"}}))).tag;
+    const Json product =
+        ProductRecord::newProduct(QStringLiteral("PD_MINE"), 1, Json::object({{"ID", 4}, {"Name", "مهره"}}));
+    ASSERT_TRUE(await(ProductRecord::saveNewProduct(product)).isStored());
+
+    struct Kind {
+        const char* name;
+        const char* section;
+        const char* key;
+        QString mine;
+    };
+    const Kind kinds[] = {{"persons", "PersonsDB", "PersonsList", person},
+                          {"products", "ProductsDB", "ProductsList", QStringLiteral("PD_MINE")}};
+    ASSERT_TRUE(settles([&] {
+        for (const Kind& kind : kinds)
+            if (staleListOf(kind.section, kind.key).size() != 5) return false;
+        return true;
+    }));
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::map<long long, int> ids;
+        long long mine = 0;
+        for (const Json& record : staleListOf(kind.section, kind.key)) {
+            const long long id = JsonFields::anyTextOf(record, "ID").toLongLong();
+            ++ids[id];
+            if (JsonFields::anyTextOf(record, "Tag") == kind.mine) mine = id;
+        }
+        for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << "«شناسه» " << id << " given " << count << " times";
+        EXPECT_EQ(mine, 5);
+    }
+    endRun();
+}
+
 // On server books an invoice number works as on one computer: the numbers
 // of deleted invoices come back without naming another computer; a number
 // another computer really holds moves the save on, and the editor shows the
