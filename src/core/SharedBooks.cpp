@@ -40,4 +40,26 @@ QString idMovedText(long long wanted, long long saved, const QString& subject) {
            AmountText::localizeDigits(QString::number(saved)) + QStringLiteral(" ذخیره شد.");
 }
 
+QCoro::Task<void> readOthersNow() {
+    auto server = std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend);
+    if (!server) co_return;
+    std::set<QString> all;
+    for (const Database::SectionEntry& entry : Database::_sections()) all.insert(entry.name);
+    std::set<QString> behind;
+    std::exception_ptr failure;
+    try {
+        behind = co_await server->changedElsewhere(all);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Out of reach: the write goes to the outbox and this computer's view
+        // is all there is to check against.
+        Database::logWarning(QStringLiteral("Other computers' changes not read: ") + describeFailure(failure));
+        co_return;
+    }
+    // Those announced and not read yet are read with them.
+    co_await Database::readNow(std::move(behind));
+}
+
 } // namespace SharedBooks

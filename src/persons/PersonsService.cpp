@@ -156,7 +156,9 @@ QCoro::Task<WriteOutcome> dropPersons(QSet<QString> tags, std::shared_ptr<QSet<Q
 } // namespace
 
 QCoro::Task<WriteOutcome> deletePerson(QString tag) {
-    // A person the books still use stays; nothing is written.
+    // A person the books still use stays; nothing is written. Documents
+    // another computer saved a moment ago count too.
+    co_await SharedBooks::readOthersNow();
     if (const std::optional<QString> refusal = RecordReferences::personsRefusal({tag}))
         co_return WriteOutcome::refused(*refusal);
     QCoro::Task<WriteOutcome> dropping = dropPersons({tag}, std::make_shared<QSet<QString>>());
@@ -168,6 +170,7 @@ QCoro::Task<std::vector<PersonDeleted>> deletePersons(QStringList tags) {
     std::vector<PersonDeleted> answers;
     answers.reserve(std::size_t(tags.size()));
     // One person the books still use keeps them all: nothing is written.
+    co_await SharedBooks::readOthersNow();
     if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
         for (const QString& tag : tags) answers.push_back({tag, false, WriteOutcome::refused(*refusal)});
         co_return answers;

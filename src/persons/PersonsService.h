@@ -49,7 +49,8 @@ QCoro::Task<Added> addPerson(Json form);
 QCoro::Task<std::optional<WriteOutcome>> savePersonEdit(QString tag, Json form);
 // Removes every record with the tag; refused, with nothing written, while
 // posted documents use the person or it holds a balance
-// (RecordReferences::personsRefusal).
+// (RecordReferences::personsRefusal), checked once the documents other
+// computers saved are read in.
 QCoro::Task<WriteOutcome> deletePerson(QString tag);
 
 // Takes every record whose "Tag" is one of the tags out of the list, the

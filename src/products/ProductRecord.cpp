@@ -641,7 +641,9 @@ QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag) {
 
 QCoro::Task<std::optional<WriteOutcome>> deleteProducts(QStringList tags) {
     // A product the books still use stays: its documents and stock would
-    // point at nothing and past figures would change.
+    // point at nothing and past figures would change. Documents another
+    // computer saved a moment ago count too.
+    co_await SharedBooks::readOthersNow();
     if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags))
         co_return WriteOutcome::refused(*refusal);
     std::function<bool(Json&)> change = [tags](Json& products) {

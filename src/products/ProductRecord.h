@@ -143,8 +143,9 @@ Json fieldsWithOpening(Json fields, const Json& live, const OpeningStock& openin
 QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields,
                                                            OpeningStock opening = OpeningStock());
 // Refused, with nothing written, while posted documents use the product or
-// it holds stock (RecordReferences::productsRefusal); else nothing when no
-// record has the tag any more.
+// it holds stock (RecordReferences::productsRefusal), checked once the
+// documents other computers saved are read in; else nothing when no record
+// has the tag any more.
 QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag);
 // The same for several products in one write: while any of them is held,
 // none is removed.

@@ -748,6 +748,81 @@ TEST_F(ServerStaleFormsTest, ServerBooksNumberInvoicesAsOneComputerWould) {
     endRun();
 }
 
+// The other computer saves documents that use a person, a product, a cash
+// box and a bank account; this computer, before reading them, deletes the
+// four: each delete is refused, and all four stay.
+TEST_F(ServerStaleFormsTest, ADeleteSeesWhatAnotherComputerJustSaved) {
+    startOnServer();
+    const QString person =
+        await(PersonsService::addPerson(Json::object({{"ID", 1}, {"Name", "علی"}, {"StartBalance", 0.0}}))).tag;
+    ASSERT_TRUE(await(ProductRecord::saveNewProduct(ProductRecord::newProduct(
+                          QStringLiteral("PD1"), 1, Json::object({{"ID", 1}, {"Name", "پیچ"}}))))
+                    .isStored());
+    const auto emptyAccount = [](const char* tag, const char* name) {
+        Json account = staleAccount(tag, name);
+        account["OpeningBalance"] = 0.0;
+        return account;
+    };
+    ASSERT_TRUE(await(AccountConfig::sandogh().persist(Json::array({emptyAccount("CB1", "صندوق")}))).isStored());
+    ASSERT_TRUE(await(AccountConfig::banks().persist(Json::array({emptyAccount("BK1", "ملت")}))).isStored());
+    // Nothing uses them yet: this computer would delete each.
+    for (const auto& refusal : {RecordReferences::personsRefusal({person}), RecordReferences::productsRefusal({"PD1"}),
+                                RecordReferences::accountsRefusal({"CB1"}), RecordReferences::accountsRefusal({"BK1"})})
+        ASSERT_FALSE(refusal) << refusal->toStdString();
+
+    const std::int64_t now = Clock::current().nowMillis();
+    const Json preInvoice = Json::object(
+        {{"Tag", "PSF_THEIRS"}, {"ID", 1}, {"Mode", "PreSell"}, {"CreateDate", now}, {"EditDate", now},
+         {"BuyerTag", person.toStdString()}, {"BuyerName", "علی"},
+         {"Items", Json::array({Json::object({{"Tag", "ROW1"}, {"ProductTag", "PD1"}, {"Quantity", 1}, {"Price", 10}})})},
+         {"Vouchers", Json::array()}, {"Expences", Json::array()}, {"FactorMoneyUnit", "IRT"}});
+    const auto voucher = [](const char* direction, const char* tag, const char* account, const char* kind) {
+        Vouchers::VoucherFields fields;
+        fields.voucherType = QStringLiteral("Cash");
+        fields.date = QStringLiteral("1404/12/20");
+        fields.price = QStringLiteral("500");
+        fields.accountTag = QString::fromLatin1(account);
+        fields.accountKind = QString::fromLatin1(kind);
+        const Json record = Vouchers::newFormVoucher(1, QString::fromLatin1(tag), QString::fromLatin1(direction), fields, 1);
+        return Json::object({{"section", "TransferDB"}, {"key", Vouchers::listKeyFor(QString::fromLatin1(direction)).toStdString()},
+                             {"tagKey", "voucherTag"}, {"record", record}});
+    };
+    ASSERT_NO_FATAL_FAILURE(otherComputerSaves(Json::array({Json::object({{"section", "SellDB"}, {"key", "PreSellFactorsList"}, {"record", preInvoice}}),
+                                    voucher("Receipt", "VR_THEIRS", "CB1", "cash"),
+                                    voucher("Payment", "VP_THEIRS", "BK1", "bank")})));
+
+    struct Delete {
+        const char* name;
+        std::function<WriteOutcome()> run;
+        std::function<bool()> stays;
+    };
+    const Delete deletes[] = {
+        {"person", [&] { return await(PersonsService::deletePerson(person)); },
+         [&] { return PersonsService::personByTag(person).has_value(); }},
+        {"product", [] { return await(ProductRecord::deleteProduct(QStringLiteral("PD1"))).value_or(WriteOutcome::stored()); },
+         [] { return Database::productByTag(QStringLiteral("PD1")).has_value(); }},
+        {"cash box",
+         [] { return await(AccountConfig::sandogh().removeAccount(QStringLiteral("CB1"))).value_or(WriteOutcome::stored()); },
+         [] { return AccountConfig::findAccountByTag(QStringLiteral("CB1")).has_value(); }},
+        {"bank account",
+         [] { return await(AccountConfig::banks().removeAccount(QStringLiteral("BK1"))).value_or(WriteOutcome::stored()); },
+         [] { return AccountConfig::findAccountByTag(QStringLiteral("BK1")).has_value(); }},
+    };
+    for (const Delete& d : deletes) {
+        SCOPED_TRACE(d.name);
+        const WriteOutcome outcome = d.run();
+        EXPECT_EQ(outcome.status, WriteOutcome::Status::refused) << outcome.reason.toStdString();
+        EXPECT_TRUE(d.stays());
+    }
+    // Once both settle, the books still hold all four.
+    ASSERT_TRUE(settles([] { return Database::pendingSections().empty(); }));
+    EXPECT_TRUE(PersonsService::personByTag(person));
+    EXPECT_TRUE(Database::productByTag(QStringLiteral("PD1")));
+    EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("CB1")));
+    EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("BK1")));
+    endRun();
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     AppFonts::load();
