@@ -61,6 +61,22 @@ struct BackupArchiveLimits {
     // One record of a list read by readRecords(), and whatever stands
     // around the list: each is held whole in memory and parsed.
     std::int64_t maxRecordBytes = 32LL * 1024 * 1024;
+    // The books inside, from what books of this program reach: at 36,000
+    // invoices a year's sell list is 52.5 MiB of JSON and the wide books
+    // (long texts and movements) 135 MB in all, so 100,000 invoices in one
+    // year make a document of about 146 MiB and books of about 375 MB; the
+    // container packs JSON several times over, and a section file is never
+    // larger than its document. Each bound leaves several times that.
+    // A section file as stored (encrypted, compressed).
+    std::int64_t maxContainerBytes = 512LL * 1024 * 1024;
+    // One section file's document, and what it may inflate to per byte of
+    // the file (above ratioFloor): JSON packs some tenfold, a bomb a
+    // thousandfold. The size is counted before the document is held.
+    std::int64_t maxDocumentBytes = 1024LL * 1024 * 1024;
+    std::int64_t maxDocumentRatio = 100;
+    // The JSON text of the whole restore: every document, or every row of
+    // the server form.
+    std::int64_t maxBooksBytes = 2048LL * 1024 * 1024;
 };
 
 class BackupArchive {
@@ -143,6 +159,10 @@ class BackupArchive {
     static QString notJsonText(const QString& name);
     // A record of readRecords() over maxRecordBytes.
     static QString recordTooLargeText(const QString& name);
+    // A file of the books over its bound, or the books as a whole.
+    static QString booksTooLargeText(const QString& name);
+    // Decoded, but not books of this program.
+    static QString notBooksText(const QString& name);
 
   private:
     BackupArchive();
