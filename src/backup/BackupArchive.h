@@ -61,17 +61,18 @@ struct BackupArchiveLimits {
     // One record of a list read by readRecords(), and whatever stands
     // around the list: each is held whole in memory and parsed.
     std::int64_t maxRecordBytes = 32LL * 1024 * 1024;
-    // The books inside, from what books of this program reach: at 36,000
-    // invoices a year's sell list is 52.5 MiB of JSON and the wide books
-    // (long texts and movements) 135 MB in all, so 100,000 invoices in one
-    // year make a document of about 146 MiB and books of about 375 MB; the
-    // container packs JSON several times over, and a section file is never
-    // larger than its document. Each bound leaves several times that.
+    // The books inside, from books of 100,000 invoices made by the
+    // benchmarks' generator (two years; the wide shape's long texts, 2,000
+    // persons and 3,000 products): 351 MiB of JSON in all, a year's sell list
+    // 140 MiB that the container packs to 24 MiB (5.3 to 6.6 times over
+    // every list). Each bound leaves several times what such books need,
+    // even with all their invoices in one year.
     // A section file as stored (encrypted, compressed).
     std::int64_t maxContainerBytes = 512LL * 1024 * 1024;
-    // One section file's document, and what it may inflate to per byte of
-    // the file (above ratioFloor): JSON packs some tenfold, a bomb a
-    // thousandfold. The size is counted before the document is held.
+    // One section file's document (the most a container holds), and what it
+    // may inflate to per byte of the file (above ratioFloor): the books pack
+    // about sixfold, a bomb a thousandfold. The size is counted before the
+    // document is held.
     std::int64_t maxDocumentBytes = 1024LL * 1024 * 1024;
     std::int64_t maxDocumentRatio = 100;
     // The JSON text of the whole restore: every document, or every row of

@@ -666,7 +666,7 @@ void BackupCraftedTest::theProgramsOwnBackupsRestoreUpToEachBound() {
         std::int64_t needed;
         QString over;
     };
-    const QString books_ = QStringLiteral("tovinel_books.json");
+    const QString pgEntry = QStringLiteral("tovinel_books.json");
     const QString firstSection = [&] {
         for (const BackupArchive::Entry& entry : archive.entries())
             if (entry.name.endsWith(QStringLiteral(".oss")) && entry.size == container) return entry.name;
@@ -691,9 +691,9 @@ void BackupCraftedTest::theProgramsOwnBackupsRestoreUpToEachBound() {
          ratio, {}},
         {"whole books, files", files, [](Limits& l, std::int64_t n) { l.maxBooksBytes = n; }, total, {}},
         {"row", server, [](Limits& l, std::int64_t n) { l.maxRecordBytes = n; }, row,
-         BackupArchive::recordTooLargeText(books_)},
+         BackupArchive::recordTooLargeText(pgEntry)},
         {"whole books, server form", server, [](Limits& l, std::int64_t n) { l.maxBooksBytes = n; }, rowsTotal,
-         BackupArchive::booksTooLargeText(books_)},
+         BackupArchive::booksTooLargeText(pgEntry)},
     };
     for (const Bound& bound : bounds) {
         for (const std::int64_t value : {bound.needed, bound.needed - 1}) {
