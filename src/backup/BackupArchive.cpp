@@ -251,6 +251,14 @@ QString BackupArchive::recordTooLargeText(const QString& name) {
     return QStringLiteral("یک ردیف از اطلاعات درون پشتیبان بیش از اندازه بزرگ است: ") + shownName(name);
 }
 
+QString BackupArchive::booksTooLargeText(const QString& name) {
+    return QStringLiteral("اطلاعات درون پشتیبان بیش از اندازه بزرگ است: ") + shownName(name);
+}
+
+QString BackupArchive::notBooksText(const QString& name) {
+    return QStringLiteral("اطلاعات درون پشتیبان از دفاتر این برنامه نیست: ") + shownName(name);
+}
+
 BackupArchive::Limits& BackupArchive::defaultLimits() {
     static Limits limits;
     return limits;

@@ -61,6 +61,23 @@ struct BackupArchiveLimits {
     // One record of a list read by readRecords(), and whatever stands
     // around the list: each is held whole in memory and parsed.
     std::int64_t maxRecordBytes = 32LL * 1024 * 1024;
+    // The books inside, from books of 100,000 invoices made by the
+    // benchmarks' generator (two years; the wide shape's long texts, 2,000
+    // persons and 3,000 products): 351 MiB of JSON in all, a year's sell list
+    // 140 MiB that the container packs to 24 MiB (5.3 to 6.6 times over
+    // every list). Each bound leaves several times what such books need,
+    // even with all their invoices in one year.
+    // A section file as stored (encrypted, compressed).
+    std::int64_t maxContainerBytes = 512LL * 1024 * 1024;
+    // One section file's document (the most a container holds), and what it
+    // may inflate to per byte of the file (above ratioFloor): the books pack
+    // about sixfold, a bomb a thousandfold. The size is counted before the
+    // document is held.
+    std::int64_t maxDocumentBytes = 1024LL * 1024 * 1024;
+    std::int64_t maxDocumentRatio = 100;
+    // The JSON text of the whole restore: every document, or every row of
+    // the server form.
+    std::int64_t maxBooksBytes = 2048LL * 1024 * 1024;
 };
 
 class BackupArchive {
@@ -143,6 +160,10 @@ class BackupArchive {
     static QString notJsonText(const QString& name);
     // A record of readRecords() over maxRecordBytes.
     static QString recordTooLargeText(const QString& name);
+    // A file of the books over its bound, or the books as a whole.
+    static QString booksTooLargeText(const QString& name);
+    // Decoded, but not books of this program.
+    static QString notBooksText(const QString& name);
 
   private:
     BackupArchive();

@@ -19,6 +19,7 @@
 #include "storage/StorageService.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -77,6 +78,11 @@ Work& turnWork() {
 std::shared_ptr<Completion>& turnTail() {
     static std::shared_ptr<Completion> tail;
     return tail;
+}
+
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& turnListeners() {
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
+    return listeners;
 }
 
 SessionHooks& installedHooks() {
@@ -275,7 +281,16 @@ Turn::~Turn() {
 }
 
 void Turn::release() {
-    if (m_done) std::exchange(m_done, nullptr)->finish();
+    if (!m_done) return;
+    std::exchange(m_done, nullptr)->finish();
+    auto& listeners = turnListeners();
+    std::erase_if(listeners, [](const auto& listener) { return listener.first.isNull(); });
+    for (const auto& [owner, onChange] : listeners)
+        QMetaObject::invokeMethod(owner.data(), onChange, Qt::QueuedConnection);
+}
+
+void whenTurnEnds(QObject* owner, std::function<void()> onChange) {
+    turnListeners().emplace_back(owner, std::move(onChange));
 }
 
 QCoro::Task<Turn> takeTurn(Work work) {

@@ -23,6 +23,7 @@
 #include "storage/StorageController.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -120,6 +121,9 @@ QCoro::Task<Turn> takeTurn(Work work = Work::backup);
 bool isBusy();
 // What the turn now running was taken for; meaningful while isBusy().
 Work busyWith();
+// Calls `onChange` on `owner`'s thread, queued, each time a turn ends (the
+// next may have begun by then), for as long as the owner lives.
+void whenTurnEnds(QObject* owner, std::function<void()> onChange);
 // "عملیات دیگری در حال انجام است. کمی بعد دوباره تلاش کنید."
 QString busyText();
 

@@ -135,7 +135,7 @@ StorageRejectedException::StorageRejectedException(const std::string& message)
 StorageFormatException::StorageFormatException(const std::string& message, std::int64_t position)
     : std::runtime_error(message), m_message(message), m_position(position) {}
 
-StorageCodec::StorageCodec(StorageCodecConfig config) : d(new Impl{std::move(config), {}, {}, {}, {}}) {}
+StorageCodec::StorageCodec(StorageCodecConfig config) : d(new Impl{std::move(config), {}, {}, {}, {}, {}}) {}
 
 StorageCodec::~StorageCodec() { delete d; }
 
@@ -164,6 +164,21 @@ QByteArray StorageCodec::seal(QByteArray out) {
 
 DecodedDocument StorageCodec::decode(QByteArrayView bytes) {
     return isCurrentFormat(bytes) ? d->decodeSnapshot(bytes) : d->decodeLegacy(bytes);
+}
+
+DecodedDocument StorageCodec::decode(QByteArrayView bytes, std::uint64_t maxDocumentBytes) {
+    struct Restore {
+        Impl* d;
+        ~Restore() { d->documentCap.reset(); }
+    } restore{d};
+    d->documentCap = std::min(maxDocumentBytes, kMaxDocumentBytes);
+    return decode(bytes);
+}
+
+QByteArray StorageCodec::encodePacked(QByteArrayView gzipped) {
+    QByteArray out(kWrittenHeaderSize, '\0');
+    out.append(gzipped);
+    return seal(std::move(out));
 }
 
 void StorageCodec::checkFileStart(QByteArrayView head, std::uint64_t fileSize) {
@@ -231,6 +246,9 @@ DecodedDocument StorageCodec::Impl::decodeSnapshot(QByteArrayView bytes) {
     if (compressed) {
         QByteArray packed;
         open(packed);
+        // Counted first, so a bomb is refused before its text is held.
+        if (documentCap && gunzippedSize(packed, *documentCap) > *documentCap)
+            throw StorageTooLargeException("document larger than allowed");
         gunzipInto(packed, document.text);
         document.packed = std::move(packed);
     } else {
@@ -259,6 +277,8 @@ DecodedDocument StorageCodec::Impl::decodeLegacy(QByteArrayView bytes) {
     const QByteArray mac = hexDecode(macMember->get_ref<const std::string&>());
     const QByteArray cipherText = hexDecode(cipherMember->get_ref<const std::string&>());
     if (nonce.size() != qsizetype(kLegacyCounterSize)) throw StorageRejectedException("malformed envelope");
+    if (documentCap && std::uint64_t(cipherText.size()) > *documentCap)
+        throw StorageTooLargeException("document larger than allowed");
 
     const LegacyKey& key = legacy();
     unsigned char expected[EVP_MAX_MD_SIZE];

@@ -42,6 +42,12 @@ private:
     std::int64_t m_position;
 };
 
+// A document larger than the reader allows, found before it was inflated.
+class StorageTooLargeException : public StorageFormatException {
+public:
+    using StorageFormatException::StorageFormatException;
+};
+
 // A codec used out of order ("no snapshot key for the change log").
 class StorageStateException : public std::logic_error {
 public:
@@ -91,6 +97,12 @@ public:
     // Snapshot, copy or older-format bytes. Throws StorageRejectedException or
     // StorageFormatException.
     DecodedDocument decode(QByteArrayView bytes);
+    // The same for bytes from outside: a document over `maxDocumentBytes` is
+    // refused (StorageTooLargeException) before any of it is held.
+    DecodedDocument decode(QByteArrayView bytes, std::uint64_t maxDocumentBytes);
+    // The snapshot file for a document already gzip-compressed (members one
+    // after another, as the writer makes them).
+    QByteArray encodePacked(QByteArrayView gzipped);
 
     static QByteArray fingerprintOf(QByteArrayView snapshot);
     static QByteArray logHeader(QByteArrayView fingerprint);
@@ -138,6 +150,9 @@ public:
     // The gzip the formats use: level 1 when writing; any gzip stream is read.
     static QByteArray gzip(QByteArrayView data);
     static QByteArray gunzip(QByteArrayView data);
+    // What a gzip stream (any number of members) inflates to, counted as it
+    // inflates and never held: `cap` + 1 as soon as it passes `cap`.
+    static std::uint64_t gunzippedSize(QByteArrayView data, std::uint64_t cap);
 
     bool hasSnapshotKey() const;
 

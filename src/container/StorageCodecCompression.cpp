@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace {
 
@@ -312,6 +313,40 @@ QByteArray StorageCodec::gzip(QByteArrayView data) {
     writer.write(std::string_view(data.data(), std::size_t(data.size())), true);
     writer.finish(out);
     return out;
+}
+
+std::uint64_t StorageCodec::gunzippedSize(QByteArrayView data, std::uint64_t cap) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+    struct End {
+        z_stream* s;
+        ~End() { inflateEnd(s); }
+    } end{&stream};
+    const unsigned char* in = bytesOf(data);
+    std::size_t left = std::size_t(data.size());
+    if (left == 0) throw StorageFormatException("truncated gzip stream");
+    std::array<unsigned char, 65536> scratch;
+    std::uint64_t total = 0;
+    for (;;) {
+        stream.next_in = const_cast<unsigned char*>(in);
+        stream.avail_in = uInt(std::min<std::size_t>(left, 1u << 30));
+        stream.next_out = scratch.data();
+        stream.avail_out = uInt(scratch.size());
+        const int r = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t used = std::size_t(stream.next_in - in);
+        in += used;
+        left -= used;
+        total += scratch.size() - stream.avail_out;
+        if (total > cap) return cap + 1;
+        if (r == Z_STREAM_END) {
+            // Members one after another: the next starts where this ended.
+            if (left == 0) return total;
+            if (inflateReset(&stream) != Z_OK) throw StorageFormatException("broken gzip stream");
+            continue;
+        }
+        if (r == Z_BUF_ERROR && left == 0) throw StorageFormatException("truncated gzip stream");
+        if (r != Z_OK && r != Z_BUF_ERROR) throw StorageFormatException("broken gzip stream");
+    }
 }
 
 QByteArray StorageCodec::gunzip(QByteArrayView data) {

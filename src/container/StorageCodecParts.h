@@ -134,6 +134,9 @@ struct StorageCodec::Impl {
     std::optional<PasswordKey> passwordKey;
     std::optional<LegacyKey> legacyKey;
     PackedValues packedValues; // of the last shared document written
+    // What a document from outside decoded now may inflate to, counted
+    // before it is held; none for the container's own files.
+    std::optional<std::uint64_t> documentCap;
 
     ~Impl() {
         if (snapshotKey) OPENSSL_cleanse(snapshotKey->data(), snapshotKey->size());

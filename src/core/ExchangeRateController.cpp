@@ -23,6 +23,9 @@ Json rateEntry(double rate, const char* source) {
 
 } // namespace
 
+QString ExchangeRateController::storedKey() { return QString::fromLatin1(kKey); }
+
+
 std::optional<double> rateIn(const TomanRates& rates, const QString& code) {
     for (const auto& [unit, rate] : rates)
         if (unit == code) return rate;

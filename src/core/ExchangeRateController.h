@@ -44,6 +44,8 @@ struct RateFetchResult {
 class ExchangeRateController final : public QObject {
     Q_OBJECT
   public:
+    // The "MainDB" key it keeps its record under.
+    static QString storedKey();
     const QString& mainCurrency() const { return m_main; }
     // Unit code -> {"Rate", "UpdatedAt", "Source"}, in stored order.
     const Json& rates() const { return m_rates; }

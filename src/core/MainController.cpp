@@ -96,6 +96,36 @@ std::optional<Json> read(Rule rule, const Json& stored) {
 
 } // namespace
 
+std::vector<std::pair<QString, BooksShape::Reads>> MainController::settingShapes() {
+    std::vector<std::pair<QString, BooksShape::Reads>> out;
+    for (const Setting& s : settings()) {
+        BooksShape::Reads reads = BooksShape::Reads::anything;
+        switch (s.rule) {
+        case Rule::text:
+            reads = BooksShape::Reads::text;
+            break;
+        case Rule::anyText:
+            reads = BooksShape::Reads::anything;
+            break;
+        case Rule::flag:
+            reads = BooksShape::Reads::flag;
+            break;
+        case Rule::textMap:
+            reads = BooksShape::Reads::map;
+            break;
+        case Rule::integer:
+        case Rule::real:
+            reads = BooksShape::Reads::number;
+            break;
+        case Rule::list:
+            reads = BooksShape::Reads::list;
+            break;
+        }
+        out.emplace_back(QString::fromLatin1(s.key), reads);
+    }
+    return out;
+}
+
 MainController::MainController() : DataController(QStringLiteral("MainDB"), {}) {
     for (const Setting& s : settings()) m_settings[QString::fromLatin1(s.key)] = s.fallback;
 }

@@ -4,6 +4,7 @@
 // its default with a log line rather than keeping the books closed.
 #pragma once
 
+#include "core/BooksShape.h"
 #include "core/DataController.h"
 
 #include <functional>
@@ -16,6 +17,8 @@ public:
     // The phone number older versions kept every set of books under; the
     // value of phone() until books are opened.
     static QString placeholderPhone() { return QStringLiteral("+989000000000"); }
+    // The settings it reads from the books, each with the kind it reads.
+    static std::vector<std::pair<QString, BooksShape::Reads>> settingShapes();
 
     const QString& phone() const { return m_phone; }
     void setPhone(const QString& phone);

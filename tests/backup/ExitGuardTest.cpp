@@ -289,6 +289,35 @@ class ExitGuardTest : public QObject {
         QCOMPARE(quits_, 0);
     }
 
+    // The question left open while the work ends: the busy note goes with
+    // the work, for a restore and for a backup, and the backup note then
+    // tells of the backup just made.
+    void theExitQuestionsNotesFollowTheWorksEnd_data() {
+        QTest::addColumn<int>("work");
+        QTest::newRow("restore") << int(BackupService::Work::restore);
+        QTest::newRow("backup") << int(BackupService::Work::backup);
+    }
+    void theExitQuestionsNotesFollowTheWorksEnd() {
+        QFETCH(int, work);
+        std::optional<BackupService::Turn> held =
+            await(BackupService::takeTurn(static_cast<BackupService::Work>(work)));
+        guard_->closeRequested();
+        QTRY_VERIFY(egInDialog("exitBusyNote"));
+        QCOMPARE(egInDialog<TextBlock>("exitBusyNoteText")->text(),
+                 ExitGuard::busyNote(static_cast<BackupService::Work>(work)));
+        QVERIFY(egInDialog("exitNote")->property("due").toBool());
+
+        await(BackupService::setLastBackupAt(Clock::current().nowMillis()));
+        held.reset();
+        QTRY_VERIFY(!egInDialog("exitBusyNote"));
+        QVERIFY(egInDialog("exitPromptDialog"));
+        QVERIFY(!egInDialog("exitNote")->property("due").toBool());
+        QCOMPARE(egNote(), ExitGuard::backupNote(0));
+        egInDialog<QPushButton>("exitCancel")->click();
+        QTRY_VERIFY(!guard_->asking());
+        QCOMPARE(quits_, 0);
+    }
+
     // A backup held at its first save: the prompt says so, and leaving waits
     // for its end, so no half-written archive is left.
     void leavingWaitsForABackupUnderWay() {

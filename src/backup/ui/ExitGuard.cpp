@@ -61,6 +61,15 @@ QWidget* exitNoteBox(const QString& name, const QString& text, const QColor& tin
     return box;
 }
 
+// How long ago the last backup was, orange while one is due.
+QWidget* exitBackupNoteBox(bool due, int days) {
+    QWidget* note = exitNoteBox(QStringLiteral("exitNote"), ExitGuard::backupNote(days),
+                                QColor::fromRgba(due ? kExitOrange : kExitGreen),
+                                due ? Glyphs::warning : Glyphs::checkCircle);
+    note->setProperty("due", due);
+    return note;
+}
+
 AppDialogWindow* exitDialog(QWidget* context, QWidget* shell) {
     auto* dialog = new AppDialogWindow(context ? context : QApplication::activeWindow(), shell);
     EscapeToBack::setBarrierDismissible(dialog, false);
@@ -254,14 +263,31 @@ QCoro::Task<bool> ExitGuard::showExitPrompt(QWidget* context) {
     question->setObjectName(QStringLiteral("exitQuestion"));
     question->setHorizontalAlignment(Qt::AlignHCenter);
     column->addWidget(question);
-    QWidget* note = exitNoteBox(QStringLiteral("exitNote"), backupNote(days),
-                                QColor::fromRgba(due ? kExitOrange : kExitGreen),
-                                due ? Glyphs::warning : Glyphs::checkCircle);
-    note->setProperty("due", due);
-    column->addWidget(note);
-    if (BackupService::isBusy())
-        column->addWidget(exitNoteBox(QStringLiteral("exitBusyNote"), busyNote(), QColor::fromRgba(kExitOrange),
-                                      Glyphs::backup));
+    column->addWidget(exitBackupNoteBox(due, days));
+    if (BackupService::isBusy()) {
+        column->addWidget(
+            exitNoteBox(QStringLiteral("exitBusyNote"), busyNote(), QColor::fromRgba(kExitOrange), Glyphs::backup));
+        // The notes follow the work while the question stays open: its end
+        // takes the busy note away (or names the work that followed it), and
+        // the backup note tells of the backup it may have made.
+        BackupService::whenTurnEnds(body, [body, column] {
+            if (auto* busy = body->findChild<QWidget*>(QStringLiteral("exitBusyNote"))) {
+                if (BackupService::isBusy()) {
+                    if (auto* text = busy->findChild<TextBlock*>(QStringLiteral("exitBusyNoteText")))
+                        text->setText(busyNote());
+                } else {
+                    column->removeWidget(busy);
+                    delete busy;
+                }
+            }
+            if (auto* note = body->findChild<QWidget*>(QStringLiteral("exitNote"))) {
+                QWidget* fresh =
+                    exitBackupNoteBox(BackupService::isBackupDue(), BackupService::daysSinceLastBackup());
+                delete column->replaceWidget(note, fresh);
+                delete note;
+            }
+        });
+    }
     if (const int unsent = unsentCount(); unsent > 0)
         column->addWidget(exitNoteBox(QStringLiteral("exitUnsentNote"), unsentNote(unsent),
                                       QColor::fromRgba(kExitOrange), Glyphs::warning));
