@@ -302,8 +302,14 @@ std::optional<QString> refusal(const QStringList& tags, const QString& subject,
         first << QStringLiteral("آن گردش‌ها را حذف کنید");
     if (documents.productions > 0) first << QStringLiteral("تولیدها را برگشت بزنید");
     first << steps;
-    return lines.join(QLatin1Char('\n')) + QStringLiteral("\nبرای حذف، ابتدا ") +
-           first.join(QStringLiteral(" و ")) + QStringLiteral(".");
+    QString text = lines.join(QLatin1Char('\n')) + QStringLiteral("\nبرای حذف، ابتدا ") +
+                   first.join(QStringLiteral(" و ")) + QStringLiteral(".");
+    // A bulk delete is all or nothing: the free ones stay too, and the user
+    // must not take them for deleted.
+    if (const int free = int(tags.size()) - int(lines.size()); free > 0)
+        text += QLatin1Char('\n') + countedPersian(free, QStringLiteral("مورد")) +
+                QStringLiteral(" دیگر از انتخاب‌شده‌ها هم که مانعی نداشتند حذف نشدند.");
+    return text;
 }
 
 QString question(const QStringList& tags, const QString& subject, bool plural, Uses (*of)(const QString&)) {

@@ -38,7 +38,7 @@ PayrollRunStatus payrollRunStatusFromName(const QString& name) {
 QString payrollRunStatusLabel(PayrollRunStatus status) {
     switch (status) {
     case PayrollRunStatus::draft:
-        return QStringLiteral("پیشنویس");
+        return QStringLiteral("پیش‌نویس");
     case PayrollRunStatus::approved:
         return QStringLiteral("تأیید شده");
     case PayrollRunStatus::paid:

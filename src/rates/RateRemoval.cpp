@@ -111,7 +111,7 @@ std::optional<QString> rateRemovalRefusal(const QString& code) {
     ExchangeRateController* rates = _rateCtrl();
     if (rates && Database::normalizeMoneyUnit(rates->mainCurrency()) == unit &&
         !foreignCurrenciesInUse().isEmpty())
-        return QStringLiteral("گزارش‌ها به این ارز نشان داده می‌شوند و بی نرخ آن به تومان "
+        return QStringLiteral("گزارش‌ها به این ارز نشان داده می‌شوند و بی‌نرخ آن به تومان "
                               "برمی‌گردند.\n") +
                QStringLiteral("برای حذف نرخ، ابتدا ارز اصلی را تغییر دهید.");
     return std::nullopt;
@@ -127,7 +127,7 @@ QString rateRemovalQuestion(const QString& code) {
     QString text = QStringLiteral("نرخ «") + name + QStringLiteral("» حذف شود؟");
     if (!parts.isEmpty())
         text += QLatin1Char(' ') + usedIn(parts) +
-                QStringLiteral(" بی نرخ، مبالغ آن‌ها «ثبت نشده» نشان داده "
+                QStringLiteral(" بی‌نرخ، مبالغ آن‌ها «ثبت نشده» نشان داده "
                                "می‌شوند.");
     return text;
 }

@@ -79,9 +79,9 @@ QCoro::Task<void> PgBackend::ensureTable(PgConnection& connection) {
         co_await tx.exec(rename);
         co_await tx.exec(QStringLiteral("CREATE OR REPLACE FUNCTION tovinel_update_required() RETURNS "
                                         "boolean LANGUAGE plpgsql AS $$ BEGIN "
-                                        "RAISE EXCEPTION 'این دفتر با نسخه‌ی تازهتر توینل کار میکند. برای باز "
+                                        "RAISE EXCEPTION 'این دفتر با نسخه‌ی تازه‌تر توینل کار می‌کند. برای باز "
                                         "کردن آن، توینل را در این دستگاه "
-                                        "بهروز کنید.'; END $$"));
+                                        "به‌روز کنید.'; END $$"));
         const QString view = QStringLiteral("CREATE VIEW tovinel_books AS SELECT DISTINCT * FROM ") +
                              archive + QStringLiteral(" WHERE tovinel_update_required()");
         co_await tx.exec(view);

@@ -473,7 +473,7 @@ QWidget* Setting::_aboutTab() {
     m_version->setObjectName(QStringLiteral("versionText"));
     m_version->setHorizontalAlignment(Qt::AlignHCenter);
     version->body()->addWidget(m_version);
-    QPushButton* check = ButtonBuilders::tonalButton(QStringLiteral("بررسی به روز رسانی برنامه"), accent());
+    QPushButton* check = ButtonBuilders::tonalButton(QStringLiteral("بررسی به‌روزرسانی برنامه"), accent());
     check->setObjectName(QStringLiteral("checkForUpdate"));
     connect(check, &QPushButton::clicked, this, [this] { UpdateDialog::checkForUpdateInteractive(this); });
     version->body()->addWidget(check, 0, Qt::AlignHCenter);

@@ -40,6 +40,8 @@ QString textButtonStyle(const QColor& colour) {
     return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                           " border-radius: 20px; padding: 0 14px; min-height: 40px; }"
                           "QPushButton:hover, QPushButton:focus { background: %2; }"
+                          // The fill marks the focus; the base style's frame would sit on the label.
+                          "QPushButton { outline: none; }"
                           "QPushButton:pressed { background: %3; }")
         .arg(css(colour), css(ElementStyle::withAlpha(colour, 22)), css(ElementStyle::withAlpha(colour, 40)));
 }
@@ -198,6 +200,7 @@ QPushButton* AppDialogShell::filledButton(const QString& label, const QColor& de
         QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                        " border-radius: 20px; padding: 0 24px; min-height: 40px; }"
                        "QPushButton:hover, QPushButton:focus { background: %3; }"
+                       "QPushButton { outline: none; }"
                        "QPushButton:pressed { background: %4; }")
             .arg(css(text), css(colour), css(colour.lighter(112)), css(colour.darker(112))));
     button->ensurePolished();

@@ -47,6 +47,7 @@ QPushButton* tonalButton(const QString& label, const QColor& colour) {
                   QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                                  " border-radius: 20px; padding: 0 18px; min-height: 40px; }"
                                  "QPushButton:hover, QPushButton:focus { background: %3; }"
+                                 "QPushButton { outline: none; }"
                                  "QPushButton:pressed { background: %4; }"
                                  "QPushButton:disabled { color: %5; background: %2; }")
                       .arg(css(colour), css(ElementStyle::withAlpha(colour, 40)),
@@ -58,6 +59,7 @@ QString outlinedStyle(const QColor& colour) {
     return QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
                           " border-radius: 20px; padding: 0 18px; min-height: 38px; }"
                           "QPushButton:hover, QPushButton:focus { background: %3; }"
+                          "QPushButton { outline: none; }"
                           "QPushButton:pressed { background: %4; }"
                           "QPushButton:disabled { color: %5; border-color: %5; }")
         .arg(css(colour), css(ElementStyle::withAlpha(colour, 150)), css(ElementStyle::withAlpha(colour, 22)),
@@ -87,6 +89,7 @@ QPushButton* filledShortcutButton(const QString& label, const QString& key, cons
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                          " border-radius: 12px; padding: 6px 14px; }"
                                          "QPushButton:hover, QPushButton:focus { background: %3; }"
+                                         "QPushButton { outline: none; }"
                                          "QPushButton:disabled { background: %4; color: %5; }")
                               .arg(css(colour), css(ink), css(lit),
                                    css(ElementStyle::withAlpha(colour, kDisabledAlpha)),

@@ -40,6 +40,11 @@ class HeroFigure final : public QWidget {
     void resizeEvent(QResizeEvent*) override {
         const qreal scale = width() >= m_natural.width() ? 1.0 : std::max(width() / m_natural.width(), 0.2);
         if (std::abs(scale - m_scale) > 0.005) build(scale);
+        // The figure's fonts do not shrink in exact proportion (whole-pixel
+        // widths, hinting): a figure scaled by the ratio alone can still be
+        // wider than its room, and its unit is cut at the edge.
+        for (int step = 0; step < 20 && shownWidth() > width() && m_scale > 0.2; ++step)
+            build(std::max(m_scale * 0.98, 0.2));
         place();
     }
 
@@ -47,19 +52,28 @@ class HeroFigure final : public QWidget {
         if (m_unit.isEmpty()) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        ElementStyle::drawRun(painter, unitRect().left(), baseline(), m_unit, unitFont(m_scale),
+                              Database::textInk(Database::mutedText()), layoutDirection());
+    }
+
+  public:
+    // After the amount in reading order: to its left in right to left.
+    QRectF unitRect() const {
+        if (m_unit.isEmpty()) return {};
         const QFont font = unitFont(m_scale);
-        // After the amount in reading order: to its left in right to left.
         const QRect amount = m_amount->geometry();
         const qreal width = ElementStyle::advance(m_unit, font);
         const qreal left = layoutDirection() == Qt::RightToLeft ? amount.left() - kUnitGap * m_scale - width
                                                                 : amount.right() + 1 + kUnitGap * m_scale;
-        ElementStyle::drawRun(painter, left, baseline(), m_unit, font, Database::textInk(Database::mutedText()),
-                              layoutDirection());
+        const QFontMetricsF metrics(font);
+        return {left, baseline() - metrics.ascent(), width, metrics.height()};
     }
 
   private:
     static QFont unitFont(qreal scale) { return ElementStyle::font(kUnitSizeFor(scale)); }
     static qreal kUnitSizeFor(qreal scale) { return ReportHero::kUnitSize * scale; }
+
+    qreal shownWidth() const { return m_amount->sizeHint().width() + unitWidth(m_scale); }
 
     qreal unitWidth(qreal scale) const {
         return m_unit.isEmpty() ? 0 : kUnitGap * scale + ElementStyle::advance(m_unit, unitFont(scale));
@@ -129,6 +143,15 @@ SignedAmount* ReportHero::amount() const {
 
 qreal ReportHero::figureScale() const {
     return static_cast<HeroFigure*>(m_figure)->scale();
+}
+
+QRectF ReportHero::unitRect() const {
+    const QRectF inFigure = static_cast<HeroFigure*>(m_figure)->unitRect();
+    return inFigure.isNull() ? inFigure : inFigure.translated(m_figure->mapTo(this, QPoint()));
+}
+
+QRect ReportHero::figureRoom() const {
+    return QRect(m_figure->mapTo(this, QPoint()), m_figure->size());
 }
 
 QRectF ReportHero::frame() const {

@@ -26,6 +26,10 @@ class ReportHero final : public QWidget {
     // The headline amount as shown now, and how far it was shrunk to fit.
     SignedAmount* amount() const;
     qreal figureScale() const;
+    // Where the unit is drawn, in the hero's coordinates; empty without one.
+    QRectF unitRect() const;
+    // The part of the hero the figure and its unit have.
+    QRect figureRoom() const;
     TextBlock* noteText() const { return m_note; }
     QRectF frame() const;
 

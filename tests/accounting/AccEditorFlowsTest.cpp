@@ -712,10 +712,12 @@ void AccEditorFlowsTest::rowWarehousePickerShowsTheStockOfEachWarehouse() {
     for (const auto& step : steps) {
         QMenu* menu = picker()->showMenu();
         QCOMPARE(menu->actions().size(), 2);
+        // The name and the stock apart, in words: no tab for the menu to
+        // draw the stock straight against the name with.
         QCOMPARE(menu->actions()[0]->text(),
-                 central + QLatin1Char('\t') + QString::fromLatin1(step.centralStock));
+                 central + QStringLiteral(" — موجودی ") + QString::fromLatin1(step.centralStock));
         QCOMPARE(menu->actions()[1]->text(),
-                 QStringLiteral("انبار دوم\t") + QString::fromLatin1(step.secondStock));
+                 QStringLiteral("انبار دوم — موجودی ") + QString::fromLatin1(step.secondStock));
         for (QAction* action : menu->actions())
             if (action->data().toString() == QLatin1String(step.choose)) action->trigger();
         menu->close();

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 class AccountSearchMenuTest : public QObject {
@@ -33,6 +34,7 @@ class AccountSearchMenuTest : public QObject {
     void typingNarrowsAndEnterChooses();
     void redrawsKeepOrDropTypedText();
     void theListOpensOnEnteringAndReadsFromTheRight();
+    void aShortListShowsWholeWithoutAScrollBar();
 
   private:
     std::unique_ptr<AccountScreens> screens;
@@ -139,6 +141,32 @@ void AccountSearchMenuTest::theListOpensOnEnteringAndReadsFromTheRight() {
         QCOMPARE(popup->layoutDirection(), Qt::RightToLeft);
         popup->hide();
         delete before;
+        delete m;
+    }
+}
+
+void AccountSearchMenuTest::aShortListShowsWholeWithoutAScrollBar() {
+    const Json all = AccountConfig::allAccounts();
+    const struct {
+        const char* name;
+        Json accounts;
+    } cases[] = {
+        {"two cash boxes", Json::array({all[3], all[4]})},
+        {"every account", all},
+    };
+    for (const auto& c : cases) {
+        AccountSearchMenu* m = menu(c.accounts);
+        QTest::mouseClick(m->field(), Qt::LeftButton);
+        QAbstractItemView* popup = m->completer()->popup();
+        QTRY_VERIFY2(popup->isVisible(), c.name);
+        QCoreApplication::processEvents();
+        const int rows = popup->model()->rowCount();
+        QVERIFY2(rows <= m->completer()->maxVisibleItems(), c.name);
+        QVERIFY2(!popup->verticalScrollBar()->isVisible(), c.name);
+        // The last row stands whole in the list.
+        const QRect last = popup->visualRect(popup->model()->index(rows - 1, 0));
+        QVERIFY2(popup->viewport()->rect().contains(last), c.name);
+        popup->hide();
         delete m;
     }
 }

@@ -186,6 +186,11 @@ TEST_F(DeleteRefusalTest, NamesWhatHoldsEachRecordAndWhatToDoFirst) {
         {"several persons: each held one by name", personsRefusal({"FREE", "ALI", "OWES", "EMP"}),
          text("«علی رضایی» در ۲ فاکتور، ۱ سند دریافت و پرداخت و ۱ چک به کار رفته است.\n"
               "مانده اول دوره «مینا» ۱,۸۱۰,۰۰۰ تومان ایران است.\n"
+              "برای حذف، ابتدا آن اسناد را حذف کنید و مانده اول دوره را صفر کنید.\n"
+              "۲ مورد دیگر از انتخاب‌شده‌ها هم که مانعی نداشتند حذف نشدند.")},
+        {"several persons, all held: nothing more to say", personsRefusal({"OWES", "PAID"}),
+         text("مانده اول دوره «مینا» ۱,۸۱۰,۰۰۰ تومان ایران است.\n"
+              "«سیما» در ۱ پرداخت حقوق به کار رفته است.\n"
               "برای حذف، ابتدا آن اسناد را حذف کنید و مانده اول دوره را صفر کنید.")},
         {"a product sold and in stock", productsRefusal({"SOLD"}),
          text("این کالا در ۲ فاکتور و ۲ گردش به کار رفته است. موجودی آن ۱۴۰ است.\n"

@@ -1,8 +1,9 @@
 // The program's own Persian texts, read from every string literal under src/,
 // keep the half-space (zero-width non-joiner) where Persian spelling needs
-// one: a prefix «می»/«نمی» is not spaced from its verb, and the suffixes
-// «ها», «ی» and «کاری» after «ه», «سازی» and «پذیر» are neither joined to
-// a letter that connects nor spaced from their word.
+// one: a prefix «می»/«نمی» is neither spaced from nor joined to its verb,
+// «بی» is not spaced from its word nor «به» from «روز», and the suffixes
+// «ها», «تر», «ی» and «کاری» after «ه», «سازی» and «پذیر» are neither
+// joined to a letter that connects nor spaced from their word.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -28,7 +29,12 @@ const std::vector<Rule>& rules() {
         const QString wordStart = QStringLiteral("(?<![\\p{L}\\x{200C}])");
         return std::vector<Rule>{
             {"«می» spaced from its verb", QRegularExpression(wordStart + QStringLiteral("ن?می (?=\\p{Arabic})"))},
-            {"«ها» joined", QRegularExpression(QStringLiteral("\\p{Arabic}*") + j + QStringLiteral("ها(ی|یی|یم|یت|یش)?") + notLetter)},
+            {"«می» joined to its verb", QRegularExpression(wordStart + QStringLiteral("ن?می\\p{Arabic}+") + notLetter)},
+            {"«بی» spaced from its word", QRegularExpression(wordStart + QStringLiteral("بی (?=\\p{Arabic})"))},
+            {"«به‌روز» joined or spaced", QRegularExpression(wordStart + QStringLiteral("به ?روز\\p{Arabic}*"))},
+            {"«ها» joined",
+             QRegularExpression(QStringLiteral("\\p{Arabic}*") + j + QStringLiteral("ها(ی|یی|یم|یت|یش|یمان|یتان|یشان)?") + notLetter)},
+            {"«تر» joined", QRegularExpression(QStringLiteral("\\p{Arabic}*") + j + QStringLiteral("تر(ین|ی)?") + notLetter)},
             {"«ی» joined to «ه»", QRegularExpression(wordStart + QStringLiteral("\\p{Arabic}+هی") + notLetter)},
             {"«سازی» joined or spaced", QRegularExpression(QStringLiteral("\\p{Arabic}*(") + j + QStringLiteral("|\\p{Arabic} )سازی"))},
             {"«کاری» joined to «ه»", QRegularExpression(QStringLiteral("\\p{Arabic}*هکاری"))},
@@ -49,6 +55,17 @@ const QSet<QString>& ownWords() {
         QStringLiteral("نهایی"),  QStringLiteral("تنهایی"), QStringLiteral("منهای"),  QStringLiteral("بدهی"),
         QStringLiteral("تهی"),    QStringLiteral("گروهی"),  QStringLiteral("فروشگاهی"), QStringLiteral("بسازی"),
         QStringLiteral("بدهکاری"),
+        // Words that start with «می» of their own, and names.
+        QStringLiteral("میان"), QStringLiteral("میانه"), QStringLiteral("میانگین"), QStringLiteral("میانبر"),
+        QStringLiteral("میزان"), QStringLiteral("میز"), QStringLiteral("میلیون"), QStringLiteral("میلیارد"),
+        QStringLiteral("میلی"), QStringLiteral("میکرونزی"), QStringLiteral("میانمار"), QStringLiteral("میکلن"),
+        // Words that end in «تر» of their own, and the comparatives written as one word.
+        QStringLiteral("دفتر"), QStringLiteral("دفتری"), QStringLiteral("متر"), QStringLiteral("لیتر"),
+        QStringLiteral("فیلتر"), QStringLiteral("بیشتر"), QStringLiteral("کمتر"), QStringLiteral("بهتر"),
+        QStringLiteral("بیشترین"), QStringLiteral("کمترین"), QStringLiteral("بهترین"),
+        // A unit's name as books store it (recipes name their units so):
+        // another spelling would no longer match the stored one.
+        QStringLiteral("سانتیمتر"),
     };
     return words;
 }
@@ -91,6 +108,13 @@ TEST(ProgramTextsTest, TheRulesTellMissingHalfSpacesFromRightSpellings) {
         {"ذخیره می شود", true},              {"ذخیره نمی شود", true},
         {"ذخیره می‌شود", false},             {"تنها یک بار", false},
         {"گواهی سرور", false},               {"بهای تمام‌شده", false},
+        {"توینل کار میکند", true},           {"توینل کار می‌کند", false},
+        {"نسخه‌ی تازهتر", true},             {"نسخه‌ی تازه‌تر", false},
+        {"توینل را بهروز کنید", true},       {"بررسی به روز رسانی", true},
+        {"بررسی به‌روزرسانی", false},        {"بی نرخ", true},
+        {"بی‌نرخ", false},                   {"میانگین بهای هر واحد", false},
+        {"دفتر بیشتر", false},               {"پرداختهایشان", true},
+        {"به روش", false},                   {"بیست", false},
     };
     for (const auto& [text, fault] : cases)
         EXPECT_EQ(!faultsIn(QString::fromUtf8(text)).isEmpty(), fault) << text;

@@ -6,6 +6,7 @@
 #include "accounting/ui/AccBuySellFactorsList.h"
 #include "accounting/ui/ShortcutHelpCells.h"
 #include "auth/UserService.h"
+#include "core/AmountText.h"
 #include "core/BusinessLogo.h"
 #include "core/InvoiceModes.h"
 #include "core/MainController.h"
@@ -50,9 +51,11 @@ class FastBuySellTableTest : public QObject {
     void helpRowsPerMode();
     void invoiceDateAndTime();
     void timePickerStartsAtTheClock();
+    void escapeTakesBackTheTimeTheWheelsTurnedTo();
     void typedCounterpartyFollowsTheTitle();
     void pickedPersonReplacesPhoneAndAddress();
     void unitOptionsPerModeAndProduct();
+    void aPickedProductShowsItsPriceInTheRow();
     void quantityStepsAndTabOrder();
     void rowMenuRemovesExactlyItsRow();
     void aRowAddedWhileAPercentIsTypedKeepsIt();
@@ -393,6 +396,47 @@ void FastBuySellTableTest::timePickerStartsAtTheClock() {
     close(editor);
 }
 
+void FastBuySellTableTest::escapeTakesBackTheTimeTheWheelsTurnedTo() {
+    const QDate day = Jalali::toGregorian(JalaliDate{1404, 3, 10});
+    const qint64 stored = QDateTime(day, QTime(14, 25, 36, 0)).toMSecsSinceEpoch();
+    const struct {
+        const char* name;
+        bool unsavedBefore;
+        bool escape; // else a click beside the dialog
+        bool kept;
+    } cases[] = {
+        {"Escape on a saved invoice", false, true, false},
+        {"Escape on an unsaved invoice", true, true, false},
+        {"a click beside the dialog", false, false, true},
+    };
+    for (const auto& c : cases) {
+        FastBuySellTableState* editor = open("PreBuy");
+        Json& data = *editor->inputs().data;
+        data["CreateDate"] = stored;
+        if (c.unsavedBefore) editor->controller()->markDirty();
+        else editor->controller()->markClean();
+        QCoro::Task<void> picking = editor->_pickTime();
+        QCoreApplication::processEvents();
+        AppDialogWindow* dialog = books.dialog();
+        QVERIFY2(dialog, c.name);
+        auto* picker = dialog->findChild<IRTimePicker*>();
+        picker->minuteWheel()->setCurrentIndex(1);
+        emit picker->minuteWheel()->currentIndexChanged(1);
+        QCOMPARE(editor->timeText(), QStringLiteral("10:01:00"));
+        if (c.escape) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused && focused->window() == dialog ? focused : dialog, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+        }
+        await(std::move(picking)); // the dialog closed
+        QCOMPARE(editor->timeText(), c.kept ? QStringLiteral("10:01:00") : QStringLiteral("14:25:36"));
+        QCOMPARE(data["CreateDate"].get<qint64>() == stored, !c.kept);
+        QCOMPARE(editor->controller()->dirty(), c.kept || c.unsavedBefore);
+        close(editor);
+    }
+}
+
 void FastBuySellTableTest::typedCounterpartyFollowsTheTitle() {
     FastBuySellTableState* editor = open("Sell");
     QVERIFY(editor->nameField());
@@ -477,6 +521,39 @@ void FastBuySellTableTest::unitOptionsPerModeAndProduct() {
     QCOMPARE(c->items[3].productTag, QStringLiteral("P1"));
     QCOMPARE(qobject_cast<UnitCell*>(pre->rowView(3)->unit)->combo()->count(), 1);
     close(pre);
+}
+
+void FastBuySellTableTest::aPickedProductShowsItsPriceInTheRow() {
+    Json priced = good("P3", "میز");
+    const auto price = [](double amount) {
+        return Json::array({Json::object({{"Name", "عادی"}, {"Amount", amount}, {"Currency", "IRT"}, {"IsDefault", true}})});
+    };
+    priced["SalePrices"] = price(80000);
+    priced["PurchasePrices"] = price(60000);
+    setProducts(Json::array({priced}));
+    const struct {
+        const char* mode;
+        double price;
+    } cases[] = {{"PreSell", 80000}, {"PreBuy", 60000}};
+    for (const auto& c : cases) {
+        FastBuySellTableState* editor = open(c.mode);
+        editor->_addItem();
+        QCoreApplication::processEvents();
+        auto* cell = qobject_cast<ProductSearchCell*>(editor->rowView(0)->product);
+        QVERIFY(cell);
+        await(cell->pick(product("P3")));
+        QCoreApplication::processEvents();
+        retype(editor->rowView(0)->quantity, QStringLiteral("5"));
+        QCoreApplication::processEvents();
+        const InvoiceItem& row = editor->controller()->items[0];
+        QCOMPARE(row.price, c.price);
+        // The cell shows the price the row's total is reckoned from.
+        auto* field = qobject_cast<QLineEdit*>(editor->rowView(0)->price);
+        QVERIFY(field);
+        QCOMPARE(field->text(), AmountText::formatNumber(c.price));
+        QCOMPARE(editor->rowView(0)->total->text(), AmountText::formatShown(5 * c.price));
+        close(editor);
+    }
 }
 
 void FastBuySellTableTest::quantityStepsAndTabOrder() {

@@ -82,6 +82,7 @@ class PersonsListTest : public QObject {
     void aLongNameReadsWholeOnAWideWindow();
     void searchNormalisesDigitsAndLeavesTheBalancesAlone();
     void selectionSurvivesAChipChangeAndIsDeleted();
+    void onlyASelectedCardsCircleHoldsAMark();
     void moveToNoGroup();
     void theGroupManager();
     void aHeldChipMovesItsGroup();
@@ -296,6 +297,30 @@ void PersonsListTest::selectionSurvivesAChipChangeAndIsDeleted() {
     QCOMPARE(PersonsPages::persons(), Json::array());
     QCOMPARE(PersonsPages::toastText(), QStringLiteral("3 نفر حذف شد"));
     QVERIFY(!page->selectionMode());
+}
+
+void PersonsListTest::onlyASelectedCardsCircleHoldsAMark() {
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali"), PersonsPages::person("P2", 2, "Sara")}));
+    PersonsList* page = openList();
+    longPress(card(page, "P1"));
+    QVERIFY(page->selectionMode());
+    const struct {
+        const char* tag;
+        bool marked;
+    } cases[] = {{"P1", true}, {"P2", false}};
+    for (const auto& c : cases) {
+        auto* circle = card(page, c.tag)->findChild<QWidget*>(QStringLiteral("check"));
+        QVERIFY2(circle, c.tag);
+        // The middle of the circle, where its mark is drawn: one flat fill
+        // when there is none (no missing-glyph box either).
+        const QImage shot = circle->grab().toImage();
+        const int side = circle->width() * 16 / 30;
+        const QRect middle((circle->width() - side) / 2, (circle->height() - side) / 2, side, side);
+        QSet<QRgb> colours;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x) colours.insert(shot.pixel(x, y));
+        QVERIFY2((colours.size() > 1) == c.marked, c.tag);
+    }
 }
 
 void PersonsListTest::moveToNoGroup() {

@@ -2,6 +2,7 @@
 // folder: the empty state, each card's figures, chips, pill and date, the
 // statistics, a search in either digits, the view switch and the grid rule,
 // duplicating and deleting (also on read-only books), and its screenshots.
+#include "production/CostMethodModel.h"
 #include "production/ui/CostMethod.h"
 #include "production/ui/CostMethodList.h"
 
@@ -152,6 +153,7 @@ class CostMethodListTest : public QObject {
     void anEmptyListShowsOnlyTheEmptyState();
     void cardsShowTheirFigures_data();
     void cardsShowTheirFigures();
+    void aRecipeWithADeletedMaterialIsMarked();
     void chipsStopAtTheLimitOfTheForm_data();
     void chipsStopAtTheLimitOfTheForm();
     void theDateFollowsEditThenCreate_data();
@@ -282,6 +284,39 @@ void CostMethodListTest::cardsShowTheirFigures() {
     QCOMPARE(shown->findChild<TextBlock*>(QStringLiteral("incomplete")) != nullptr, warning);
     QWidget* adjust = shown->findChild<QWidget*>(QStringLiteral("adjustPill"));
     QCOMPARE(cmlText(adjust, "caption") + u'|' + cmlText(adjust, "value"), pill);
+}
+
+void CostMethodListTest::aRecipeWithADeletedMaterialIsMarked() {
+    QVERIFY(await(Database::productCTRL().write(
+                      QStringLiteral("ProductsList"),
+                      Json::array({Json::object({{"Tag", "KEPT"}, {"Name", "چوب"}, {"Type", "product"}})})))
+                .isStored());
+    const auto row = [](const char* name, const char* productTag, bool enabled = true) {
+        Json item = cmlItem(name, "IRT", 100, enabled);
+        item["ProductTag"] = productTag;
+        return item;
+    };
+    const struct {
+        const char* tag;
+        Json items;
+        bool marked;
+    } cases[] = {
+        {"KEPT_ROW", Json::array({row("چوب", "KEPT")}), false},
+        {"GONE_ROW", Json::array({row("چوب", "KEPT"), row("پیچ", "GONE")}), true},
+        {"GONE_OFF", Json::array({row("چوب", "KEPT"), row("پیچ", "GONE", false)}), false}, // a row left out counts not
+        {"FREE_TEXT", Json::array({cmlItem("دستمزد", "IRT", 50)}), false},
+    };
+    Json methods = Json::array();
+    for (const auto& c : cases) methods.push_back(cmlMethod(c.tag, c.tag, c.items));
+    cmlSetMethods(methods);
+    CostMethodList* page = open();
+    for (const auto& c : cases) {
+        QWidget* shown = card(page, c.tag);
+        QVERIFY2(shown, c.tag);
+        auto* badge = shown->findChild<QWidget*>(QStringLiteral("goneBadge"));
+        QVERIFY2((badge != nullptr) == c.marked, c.tag);
+        if (badge) QCOMPARE(badge->toolTip(), CostMethodModel::goneTotalText({QStringLiteral("پیچ")}));
+    }
 }
 
 void CostMethodListTest::chipsStopAtTheLimitOfTheForm_data() {

@@ -460,6 +460,9 @@ void NewProductionTest::aDeletedMaterialOrAMissingRateBlocksTheRunAndSaysWhy() {
     }
     QCOMPARE(qobject_cast<ReportLine*>(part(page, "expencesCost"))->detailText(), nullptr);
     QCOMPARE(textOf(page, "unitCost"), QStringLiteral("—"));
+    // The header's figure too: no unit cost short of the lines left out.
+    QCOMPARE(textOf(page, "previewUnitCost"), QStringLiteral("—"));
+    QCOMPARE(textOf(page, "previewIncomplete"), QStringLiteral("ناقص"));
     // The shortcut still reaches the run, which refuses saying why.
     QTest::keyClick(page->multiplierField(), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(GlassToast::current());
@@ -479,6 +482,8 @@ void NewProductionTest::aDeletedMaterialOrAMissingRateBlocksTheRunAndSaysWhy() {
     QVERIFY(page->produceButton()->toolTip().isEmpty());
     QCOMPARE(qobject_cast<ReportLine*>(part(page, "totalCost"))->property("whole").toBool(), true);
     QCOMPARE(textOf(part(page, "component-1"), "status"), QStringLiteral("از انبار کسر می‌شود"));
+    QVERIFY(textOf(page, "previewUnitCost") != QStringLiteral("—"));
+    QVERIFY(!part(page, "previewIncomplete"));
 }
 
 void NewProductionTest::theExpenseDialogChecksItsFieldsAndTakesPersianDigits() {

@@ -149,6 +149,7 @@ class ProductionListTest : public QObject {
     void searchAndSortLeaveTheStoredListAsItWas();
     void summaryCurrenciesKeepTheirStoredOrder();
     void theMonthsCountOnAMonthsFirstDay();
+    void theSummaryTakesTheWholeWidthOnAPhone();
     void theGridFitsItsColumns_data();
     void theGridFitsItsColumns();
     void expansionFollowsTheRunAcrossSearchAndViews();
@@ -278,6 +279,36 @@ void ProductionListTest::theMonthsCountOnAMonthsFirstDay() {
                                     plRun("R4", "د", "", "1402/07/01", 4, 1.0, 1.0)}));
     ProductionList* page = open();
     QCOMPARE(stats(page).mid(0, 2), (QStringList{"تعداد تولید|4|نوبت", "تولید این ماه|2|نوبت"}));
+}
+
+void ProductionListTest::theSummaryTakesTheWholeWidthOnAPhone() {
+    screens = std::make_unique<PlScreens>();
+    PlScreens::setRuns(fourRuns());
+    for (const int width : {1000, 420}) {
+        screens->window->resize(width, 800);
+        ProductionList* page = open();
+        const QWidget* summary = page->findChild<QWidget*>(QStringLiteral("summary"));
+        QVERIFY(summary);
+        const QWidget* runCard = page->cards().first();
+        const QWidget* toggle = page->findChild<QWidget*>(QStringLiteral("view-grid"));
+        const QRect summaryArea(summary->mapTo(page, QPoint()), summary->size());
+        const QRect toggleArea(toggle->mapTo(page, QPoint()), toggle->size());
+        if (width == 420) {
+            // As wide as the runs' cards: the view switch stands on a line of
+            // its own, so the cost card keeps its share and its figure a size
+            // that reads.
+            QCOMPARE(summary->width(), runCard->width());
+            QVERIFY(toggleArea.bottom() < summaryArea.top());
+            for (const LedgerStat* stat : summary->findChildren<LedgerStat*>())
+                QVERIFY2(stat->width() >= LedgerStat::sharedWidth(stat->share(), runCard->width()) - 1,
+                         qPrintable(stat->label()));
+        } else {
+            // Beside the switch on a wide window.
+            QVERIFY(toggleArea.top() < summaryArea.bottom() && summaryArea.top() < toggleArea.bottom());
+        }
+        screens->nav->pop();
+        settle();
+    }
 }
 
 void ProductionListTest::theGridFitsItsColumns_data() {

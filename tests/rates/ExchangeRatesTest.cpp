@@ -331,12 +331,12 @@ TEST_F(RateBooksTest, ARateTheFiguresNeedIsNotRemoved) {
                                    "گزارش‌ها مبالغ آن‌ها را با این نرخ حساب می‌کنند.\n"
                                    "برای حذف نرخ، ابتدا آن‌ها را حذف کنید یا به ارز دیگری ببرید.")));
     EXPECT_EQ(shown(ExchangeRates::rateRemovalRefusal("GBP")),
-              shown(QStringLiteral("گزارش‌ها به این ارز نشان داده می‌شوند و بی نرخ آن به تومان برمی‌گردند.\n"
+              shown(QStringLiteral("گزارش‌ها به این ارز نشان داده می‌شوند و بی‌نرخ آن به تومان برمی‌گردند.\n"
                                    "برای حذف نرخ، ابتدا ارز اصلی را تغییر دهید.")));
     EXPECT_EQ(shown(ExchangeRates::rateRemovalRefusal("AED")), shown(std::nullopt));
     EXPECT_EQ(ExchangeRates::rateRemovalQuestion("AED"),
               QStringLiteral("نرخ «درهم امارات» حذف شود؟ این ارز در ۲ الگوی محاسبه تولید، ۲ پیش‌فاکتور و "
-                             "۱ قیمت فروش کالا به کار رفته است. بی نرخ، مبالغ آن‌ها «ثبت نشده» نشان داده می‌شوند."));
+                             "۱ قیمت فروش کالا به کار رفته است. بی‌نرخ، مبالغ آن‌ها «ثبت نشده» نشان داده می‌شوند."));
 
     // The service refuses with the same words and keeps the rate.
     const WriteOutcome refused = await(ExchangeRates::removeRate("USD"));

@@ -4,6 +4,7 @@
 #include "support/ControlFits.h"
 #include "widgets/AppDialogShell.h"
 #include "widgets/AppFonts.h"
+#include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
 #include "widgets/EscapeToBack.h"
 #include "widgets/FileDragBox.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void aLineShownLaterMakesTheCardTaller();
     void actionsKeepTheirWholeLabels_data();
     void actionsKeepTheirWholeLabels();
+    void aButtonFocusedFromTheKeyboardShowsNoFrameOnItsLabel();
 
 private:
     AppDialogWindow* openDialog() const { return window_->findChild<AppDialogWindow*>(); }
@@ -461,6 +463,41 @@ void AppDialogTest::aLineShownLaterMakesTheCardTaller() {
     QVERIFY(scroll->viewport()->rect().contains(QRect(refusal->mapTo(scroll->viewport(), QPoint()), refusal->size())));
     AppDialog::close(body);
     QVERIFY(!await(std::move(shown)).has_value());
+}
+
+// Its fill shows the focus; the base style's frame, drawn tight around the
+// label once the keyboard has moved the focus, must not.
+void AppDialogTest::aButtonFocusedFromTheKeyboardShowsNoFrameOnItsLabel() {
+    const QColor tone(0xFFC62828);
+    const struct {
+        const char* name;
+        QPushButton* button;
+    } cases[] = {
+        {"text", ButtonBuilders::textButton(QStringLiteral("حذف انتخاب‌شده‌ها"), tone)},
+        {"filled", AppDialogShell::filledButton(QStringLiteral("تأیید"), tone)},
+        {"tonal", ButtonBuilders::tonalButton(QStringLiteral("بررسی به‌روزرسانی برنامه"), tone)},
+        {"outlined", ButtonBuilders::outlinedButton(QStringLiteral("انصراف"), tone)},
+        {"with a key", ButtonBuilders::filledShortcutButton(QStringLiteral("تولید جدید"), QStringLiteral("N"), tone)},
+    };
+    auto* page = new QWidget;
+    page->setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(page);
+    auto* before = new QLineEdit;
+    column->addWidget(before);
+    for (const auto& c : cases) column->addWidget(c.button);
+    nav_->push(page);
+    QCoreApplication::processEvents();
+    before->setFocus();
+    for (const auto& c : cases) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(c.button->hasFocus(), c.name);
+        QVERIFY(window_->testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage byKeyboard = c.button->grab().toImage();
+        window_->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        const QImage plain = c.button->grab().toImage();
+        window_->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        QVERIFY2(byKeyboard == plain, c.name);
+    }
 }
 
 QTEST_MAIN(AppDialogTest)

@@ -75,6 +75,7 @@ class ReportElementsTest : public QObject {
     void reportLineShowsItsFigureAtTheEnd_data();
     void reportLineShowsItsFigureAtTheEnd();
     void heroFigureShrinksToFitButNeverGrows();
+    void heroUnitStaysWholeAtEveryWidth();
 };
 
 void ReportElementsTest::presetsAreComputedFromToday_data() {
@@ -285,6 +286,35 @@ void ReportElementsTest::heroFigureShrinksToFitButNeverGrows() {
     QCoreApplication::processEvents();
     QVERIFY(hero->figureScale() < 1.0);
     QVERIFY(hero->amount()->geometry().right() <= hero->amount()->parentWidget()->width());
+}
+
+// The unit stays whole beside the amount at every width the figure shrinks
+// to: its fonts do not shrink in exact proportion to the room.
+void ReportElementsTest::heroUnitStaysWholeAtEveryWidth() {
+    const struct {
+        double value;
+        const char* unit;
+    } cases[] = {{480000, "تومان ایران"}, {-98765432109.5, "تومان"}, {1234567, "دلار آمریکا"}};
+    for (const auto& c : cases) {
+        QWidget page;
+        page.setLayoutDirection(Qt::RightToLeft);
+        auto* column = new QVBoxLayout(&page);
+        auto* hero = new ReportHero(0xE227, QStringLiteral("هزینه کارفرما"), c.value, QString::fromUtf8(c.unit),
+                                    QColor(0xFF388E3C), QString());
+        column->addWidget(hero);
+        page.resize(900, 200);
+        page.show();
+        QStringList cut;
+        for (int width = 240; width <= 520; ++width) {
+            page.resize(width, 200);
+            QCoreApplication::processEvents();
+            const QRectF unit = hero->unitRect();
+            const QRectF amount(hero->amount()->mapTo(hero, QPoint()), hero->amount()->size());
+            if (!QRectF(hero->figureRoom()).contains(unit) || unit.right() > amount.left())
+                cut << QString::number(width);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(QString::fromUtf8(c.unit) + QStringLiteral(" cut at ") + cut.join(u' ')));
+    }
 }
 
 QTEST_MAIN(ReportElementsTest)

@@ -10,9 +10,23 @@ QCoro::Task<void> EditorBody::pickTime() {
     // The body lives as long as its page.
     QPointer<QWidget> page(m_page);
     EditorBody* body = this;
-    QCoro::Task<std::optional<QVariant>> shown =
-        EditorParts::showTimePicker(m_page, m_accent, [page, body](int hour, int minute, int second) {
+    // Escape puts back the moment and the unsaved mark the dialog found.
+    const Json& data = *m_data;
+    const std::optional<qint64> before = data.contains("CreateDate") && data["CreateDate"].is_number()
+                                             ? std::optional<qint64>(data["CreateDate"].get<qint64>())
+                                             : std::nullopt;
+    const bool wasDirty = m_ctrl && m_ctrl->dirty();
+    QCoro::Task<std::optional<QVariant>> shown = EditorParts::showTimePicker(
+        m_page, m_accent,
+        [page, body](int hour, int minute, int second) {
             if (page) body->setInvoiceTime(hour, minute, second);
+        },
+        [page, body, before, wasDirty] {
+            if (!page) return;
+            if (before) (*body->m_data)["CreateDate"] = *before;
+            else if (body->m_data->is_object()) body->m_data->erase("CreateDate");
+            if (!wasDirty && body->m_ctrl) body->m_ctrl->markClean();
+            body->refreshHeader();
         });
     co_await std::move(shown);
 }

@@ -85,9 +85,10 @@ QMenu* RowWarehouseButton::showMenu() {
     menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 12px;}"));
     for (const Entry& entry : m_entries()) {
         const bool current = entry.value == m_current;
-        // The stock stands at the far end, where a menu puts its key text.
+        // Written out after the name: a styled menu draws a tab's key text
+        // straight against the name in a right-to-left menu.
         QAction* action = menu->addAction(ElementStyle::glyphIcon(Glyphs::storefront, current ? m_accent : kMuted),
-                                          entry.name + QLatin1Char('\t') + entry.stock);
+                                          entry.name + QStringLiteral(" — موجودی ") + entry.stock);
         action->setData(entry.value);
         action->setCheckable(true);
         action->setChecked(current);

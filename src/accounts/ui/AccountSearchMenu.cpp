@@ -48,10 +48,12 @@ AccountSearchMenu::AccountSearchMenu(Json accounts, QString selectedTag, Options
     // Like the other pickers: right to left, a rounded card in the theme's
     // surface with the accent marking the current entry.
     popup->setLayoutDirection(Qt::RightToLeft);
+    // The completer gives the list its rows' height and 3 pixels a side for
+    // the frame: border and padding stay within that, or a short list scrolls.
     const AppTheme& theme = AppTheme::current();
     popup->setStyleSheet(
         QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                       " padding: 4px; outline: none; }"
+                       " padding: 2px; outline: none; }"
                        "QListView::item { padding: 8px 10px; border-radius: 8px; }"
                        "QListView::item:selected, QListView::item:hover { background: %4; color: %2; }")
             .arg(theme.surface().name(), theme.text().name(), theme.outlineVariant().name(),

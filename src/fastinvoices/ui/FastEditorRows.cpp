@@ -125,10 +125,13 @@ QWidget* FastBuySellTableState::_buildProductCell(int index, FastEditorRow* view
                 if (i < 0) return;
                 _ctrl->recalculate(i);
                 markDirty();
-                // The unit choices follow the product; the rest of the row
-                // keeps its widgets and the focus.
+                // The unit choices and the price follow the product; the rest
+                // of the row keeps its widgets and the focus.
                 FastEditorRow* view = rowView(i);
-                if (!view || !view->unit) return;
+                if (!view) return;
+                if (auto* price = qobject_cast<QLineEdit*>(view->price))
+                    price->setText(_ctrl->items[std::size_t(i)].priceText);
+                if (!view->unit) return;
                 QWidget* fresh = m_body->unitCell(i);
                 delete view->layout()->replaceWidget(view->unit, fresh);
                 view->unit->deleteLater();

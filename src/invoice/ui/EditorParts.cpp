@@ -116,8 +116,32 @@ void placeHelpButton(QWidget* page) {
         help->move(16, page->height() - help->height() - 16);
 }
 
+namespace {
+// Sees an Escape pressed anywhere in the picker's window, before the dialog
+// closes on it.
+class TimePickerEscape final : public QObject {
+  public:
+    TimePickerEscape(QWidget* picker, std::function<void()> cancelled)
+        : QObject(picker), m_picker(picker), m_cancelled(std::move(cancelled)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape ||
+            !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != m_picker->window())
+            return false;
+        if (std::function<void()> cancelled = std::exchange(m_cancelled, {})) cancelled();
+        return false;
+    }
+
+  private:
+    QWidget* m_picker;
+    std::function<void()> m_cancelled;
+};
+} // namespace
+
 QCoro::Task<std::optional<QVariant>> showTimePicker(QWidget* page, const QColor& accent,
-                                                    std::function<void(int hour, int minute, int second)> chosen) {
+                                                    std::function<void(int hour, int minute, int second)> chosen,
+                                                    std::function<void()> cancelled) {
     const QTime now = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).time();
     IRTimePicker::Options options;
     options.initialTime = IRTimeModel{now.hour(), now.minute(), now.second()};
@@ -126,6 +150,7 @@ QCoro::Task<std::optional<QVariant>> showTimePicker(QWidget* page, const QColor&
     };
     auto* picker = new IRTimePicker(options);
     picker->setObjectName(QStringLiteral("timePicker"));
+    if (cancelled) new TimePickerEscape(picker, std::move(cancelled));
     AppDialogShellOptions shell;
     shell.maxWidth = 300;
     return AppDialog::showAppDialog(page, accent, Glyphs::schedule, QStringLiteral("ساعت"), picker, shell);

@@ -48,8 +48,12 @@ QPushButton* addHelpButton(QWidget* page, std::function<void()> show);
 void placeHelpButton(QWidget* page);
 
 // The time dialog; its wheels start at the clock's time, not the invoice's.
+// Every turn is reported through `chosen`; Escape calls `cancelled` once, so
+// the caller can take back what the turns changed (a click beside the
+// dialog keeps them).
 QCoro::Task<std::optional<QVariant>> showTimePicker(QWidget* page, const QColor& accent,
-                                                    std::function<void(int hour, int minute, int second)> chosen);
+                                                    std::function<void(int hour, int minute, int second)> chosen,
+                                                    std::function<void()> cancelled = {});
 
 // The red menu of a row with its one entry "حذف"; open until chosen or
 // dismissed.

@@ -128,6 +128,9 @@ void _CardAction::paintEvent(QPaintEvent*) {
     painter.setBrush(ElementStyle::withAlpha(colour, dark ? 50 : 30));
     painter.setPen(QPen(ElementStyle::withAlpha(colour, dark ? 110 : 80), 1));
     painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // No icon (an unselected card's circle) draws none: code point 0 would
+    // show the font's missing-glyph box.
+    if (m_icon == 0) return;
     const int side = m_diameter * 16 / 30;
     const QRect box((width() - side) / 2, (height() - side) / 2, side, side);
     ElementStyle::glyphIcon(m_icon, colour, side).paint(&painter, box);

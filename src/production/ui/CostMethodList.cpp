@@ -11,6 +11,7 @@
 #include "core/Tags.h"
 #include "core/Translations.h"
 #include "platform/Clock.h"
+#include "production/CostMethodModel.h"
 #include "production/ui/CostMethod.h"
 #include "widgets/AppDialog.h"
 #include "widgets/AppFonts.h"
@@ -19,6 +20,7 @@
 #include "widgets/ElementStyle.h"
 #include "widgets/EmptyStateCard.h"
 #include "widgets/GlassToast.h"
+#include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerBadge.h"
 #include "widgets/LedgerStat.h"
@@ -485,6 +487,17 @@ QWidget* CostMethodList::card(const Json& method, JsonView runs, bool compact) {
                                          kCmlProductionIcon, cmlProductionTone());
         runBadge->setObjectName(QStringLiteral("runsBadge"));
         badgeLine->addWidget(runBadge);
+    }
+    // A row whose product was deleted: the run refuses the recipe, and its
+    // figure is short of that row.
+    const Json& rows = JsonFields::field(method, "Items");
+    const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+    const QStringList gone = CostMethodModel::goneNames(rows, CostMethodModel::goneRows(products, rows));
+    if (!gone.isEmpty()) {
+        auto* goneBadge = new LedgerBadge(QStringLiteral("کالای حذف‌شده"), Glyphs::warning, cmlTones().outflow());
+        goneBadge->setObjectName(QStringLiteral("goneBadge"));
+        goneBadge->setToolTip(CostMethodModel::goneTotalText(gone));
+        badgeLine->addWidget(goneBadge);
     }
     const QString date = _formatDate(method);
     if (!date.isEmpty()) {

@@ -797,11 +797,20 @@ void NewProduction::refreshPreview() {
     figure->setSpacing(0);
     figure->addWidget(npMutedText(QStringLiteral("بهای هر واحد"), 12, nullptr, 1));
     const ProductionCosts costs = m_runner.costs();
-    const bool none = !method || AmountText::formatWhole(costs.unit) == QLatin1String("0");
+    // Without every rate or material the figure would be short of the lines
+    // left out: marked as the totals below mark it.
+    const bool incomplete = method && (costs.missingRate || costs.missingMaterial);
+    const bool none = !method || incomplete || AmountText::formatWhole(costs.unit) == QLatin1String("0");
     TextBlock* unit = npText(none ? QStringLiteral("—") : npWhole(costs.unit), 24, QFont::Bold, "previewUnitCost");
     unit->setColor(none ? npMuted() : tone);
     figure->addWidget(unit);
-    if (!none) figure->addWidget(npMutedText(m_runner._costCurrency(), 12, "previewCurrency", 1));
+    if (incomplete) {
+        TextBlock* mark = npText(QStringLiteral("ناقص"), 12, QFont::DemiBold, "previewIncomplete", 1);
+        mark->setColor(npRed());
+        figure->addWidget(mark);
+    } else if (!none) {
+        figure->addWidget(npMutedText(m_runner._costCurrency(), 12, "previewCurrency", 1));
+    }
     line->addLayout(figure);
     body->addLayout(line);
 }

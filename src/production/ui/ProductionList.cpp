@@ -521,7 +521,11 @@ void ProductionList::rebuild() {
         column.layout->setSpacing(kGap);
         auto* top = new QHBoxLayout;
         top->setSpacing(12);
-        top->addWidget(summary(all), 1);
+        // On a phone the view switch takes a line of its own: beside it the
+        // statistic cards would share what is left and shrink their figures
+        // to a few pixels.
+        if (m_narrow) top->addStretch(1);
+        else top->addWidget(summary(all), 1);
         const bool grid = showsGrid();
         for (const auto& [value, tip, glyph] :
              {std::tuple{QStringLiteral("list"), QStringLiteral("نمایش فهرستی"), kPlList},
@@ -538,6 +542,7 @@ void ProductionList::rebuild() {
             top->addWidget(segment, 0, Qt::AlignTop);
         }
         column.layout->addLayout(top);
+        if (m_narrow) column.layout->addWidget(summary(all));
         const std::vector<std::size_t> shown = _filtered(all, m_searchText, m_sort);
         if (shown.empty()) {
             auto* none = new QHBoxLayout;
