@@ -92,6 +92,16 @@ QCoro::Task<void> Newproduct::_saveProduct() {
                   GlassToastKind::error);
         co_return;
     }
+    if (m_edit && comparableFields() == m_baseline &&
+        Database::productByTagIn(liveProducts(), textOf(*m_edit, "Tag"))) {
+        // Nothing was changed: nothing is written, and the page closes (a
+        // record removed meanwhile is asked about below).
+        showToast(this->window(), QStringLiteral("بدون تغییر"), QStringLiteral("تغییری برای ذخیره نبود."),
+                  GlassToastKind::info);
+        emit saveEnded();
+        closePage();
+        co_return;
+    }
     m_saving = true;
     m_save->setEnabled(false);
     QPointer<Newproduct> self(this);
