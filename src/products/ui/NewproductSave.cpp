@@ -13,6 +13,7 @@
 #include "products/ProductRecord.h"
 #include "products/ui/NewproductParts.h"
 #include "products/ui/ProductTones.h"
+#include "widgets/UnchangedSave.h"
 #include "products/ui/ProductsUiParts.h"
 #include "widgets/AppDialog.h"
 #include "widgets/Glyphs.h"
@@ -92,12 +93,14 @@ QCoro::Task<void> Newproduct::_saveProduct() {
                   GlassToastKind::error);
         co_return;
     }
+    // The number counts too: a taken one replaced by the first free one is a
+    // change (a record stored without one keeps going without one).
     if (m_edit && comparableFields() == m_baseline &&
+        (!m_edit->contains("ID") || formFields()["ID"] == (*m_edit)["ID"]) &&
         Database::productByTagIn(liveProducts(), textOf(*m_edit, "Tag"))) {
         // Nothing was changed: nothing is written, and the page closes (a
         // record removed meanwhile is asked about below).
-        showToast(this->window(), QStringLiteral("بدون تغییر"), QStringLiteral("تغییری برای ذخیره نبود."),
-                  GlassToastKind::info);
+        UnchangedSave::tell(this->window());
         emit saveEnded();
         closePage();
         co_return;
