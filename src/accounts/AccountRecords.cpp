@@ -128,8 +128,24 @@ QCoro::Task<SavedAccount> saveAccount(AccountConfig config, std::optional<Json> 
     std::function<bool(Json&)> rule = [isBank = config.isBank, prefix = config.tagPrefix,
                                        opened = std::move(opened), fields = std::move(fields), now,
                                        saved](Json& accounts) {
+        Json before = accounts;
         *saved = putAccount(accounts, isBank, prefix, opened, fields, now);
         accounts = plainAccounts(std::move(accounts));
+        // An account stored as it stands, but for its edit time: nothing is
+        // written (the list goes back as it was, keys in their places).
+        const auto at = [&saved](const Json& list) -> const Json* {
+            if (list.is_array())
+                for (const Json& account : list)
+                    if (JsonFields::textOf(account, "Tag") == *saved) return &account;
+            return nullptr;
+        };
+        const Json* was = at(before);
+        const Json* after = at(accounts);
+        if (was && after && before.size() == accounts.size() &&
+            JsonFields::sameApartFrom(*was, *after, {"EditDate"})) {
+            accounts = std::move(before);
+            return false;
+        }
         return true;
     };
     QCoro::Task<std::optional<WriteOutcome>> changing = controllerOf(config).change(config.listKey, std::move(rule));

@@ -95,6 +95,18 @@ int countPayrollPayments(const char* key, const std::string& tag) {
     return count;
 }
 
+// Payslips of the person in runs past their draft: the month is posted and
+// its payments go to the payslips' persons.
+int countPostedPayslips(const std::string& tag) {
+    int count = 0;
+    const JsonHold runs = Database::payrollCTRL().view(QStringLiteral("PayrollRuns"));
+    if (runs.is_array())
+        for (const JsonView run : runs)
+            if (run.is_object() && (refTextIs(run, "Status", "approved") || refTextIs(run, "Status", "paid")))
+                count += countIn(run["Payslips"], [&](JsonView slip) { return refTextIs(slip, "PersonTag", tag); });
+    return count;
+}
+
 template <typename Match> int countProductions(Match match) {
     return countIn(Database::productionCTRL().view(QStringLiteral("ProductionsList")), match);
 }
@@ -103,7 +115,7 @@ template <typename Match> int countProductions(Match match) {
 
 bool Uses::any() const {
     return employees + recipes + invoices + vouchers + movements + cheques + productions + payrollPayments +
-               expenses >
+               payslips + expenses >
            0;
 }
 
@@ -125,6 +137,7 @@ Uses& Uses::operator+=(const Uses& other) {
     cheques += other.cheques;
     productions += other.productions;
     payrollPayments += other.payrollPayments;
+    payslips += other.payslips;
     expenses += other.expenses;
     return *this;
 }
@@ -140,6 +153,7 @@ Uses ofPerson(const QString& tag) {
     uses.invoices = countInvoices([&](JsonView invoice) { return refTextIs(invoice, "BuyerTag", key); });
     countVouchers(uses, "personTag", "endorsedToTag", key);
     uses.payrollPayments = countPayrollPayments("PersonTag", key);
+    uses.payslips = countPostedPayslips(key);
     return uses;
 }
 
@@ -184,6 +198,7 @@ QString sentence(const QString& subject, const Uses& uses, bool plural) {
     add(uses.cheques, QStringLiteral("چک"));
     add(uses.productions, QStringLiteral("تولید"));
     add(uses.payrollPayments, QStringLiteral("پرداخت حقوق"));
+    add(uses.payslips, QStringLiteral("فیش حقوقی"));
     add(uses.expenses, QStringLiteral("هزینه"));
     add(uses.recipes, QStringLiteral("الگوی محاسبه تولید"));
     add(uses.employees, QStringLiteral("کارمند"));
@@ -248,9 +263,13 @@ Holder productHolder(const QString& tag) {
     if (product && Database::productTracksStock(*product)) {
         const Decimal stock =
             Database::productBase(*product) + Database::exchangeNetDec(JsonFields::field(*product, "Exchange"));
+        // Zeroing the opening stock is advised only for one the user entered:
+        // the runs' share goes with their reversal, the invoices' with them.
         if (stock != Decimal())
             holder.held = Held{QStringLiteral("موجودی"), amountText(stock),
-                               QStringLiteral("موجودی اول دوره را صفر کنید")};
+                               Database::productOpening(*product) != Decimal()
+                                   ? QStringLiteral("موجودی اول دوره را صفر کنید")
+                                   : QString()};
     }
     return holder;
 }
@@ -285,7 +304,7 @@ std::optional<QString> refusal(const QStringList& tags, const QString& subject,
             line += line.isEmpty() ? holder.held->what + QLatin1Char(' ') + who
                                    : QStringLiteral(" ") + holder.held->what + QStringLiteral(" آن");
             line += QLatin1Char(' ') + holder.held->amount + QStringLiteral(" است.");
-            if (!steps.contains(holder.held->step)) steps << holder.held->step;
+            if (!holder.held->step.isEmpty() && !steps.contains(holder.held->step)) steps << holder.held->step;
         }
         lines << line;
         documents += holder.uses;
@@ -293,7 +312,7 @@ std::optional<QString> refusal(const QStringList& tags, const QString& subject,
     if (lines.isEmpty()) return std::nullopt;
     QStringList first;
     const int others = documents.invoices + documents.vouchers + documents.cheques + documents.payrollPayments +
-                       documents.expenses;
+                       documents.payslips + documents.expenses;
     if (others > 0 && documents.movements > 0)
         first << QStringLiteral("آن اسناد و گردش‌ها را حذف کنید");
     else if (others > 0)
@@ -302,8 +321,9 @@ std::optional<QString> refusal(const QStringList& tags, const QString& subject,
         first << QStringLiteral("آن گردش‌ها را حذف کنید");
     if (documents.productions > 0) first << QStringLiteral("تولیدها را برگشت بزنید");
     first << steps;
-    QString text = lines.join(QLatin1Char('\n')) + QStringLiteral("\nبرای حذف، ابتدا ") +
-                   first.join(QStringLiteral(" و ")) + QStringLiteral(".");
+    QString text = lines.join(QLatin1Char('\n'));
+    if (!first.isEmpty())
+        text += QStringLiteral("\nبرای حذف، ابتدا ") + first.join(QStringLiteral(" و ")) + QStringLiteral(".");
     // A bulk delete is all or nothing: the free ones stay too, and the user
     // must not take them for deleted.
     if (const int free = int(tags.size()) - int(lines.size()); free > 0)

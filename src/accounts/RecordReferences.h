@@ -1,7 +1,7 @@
 // What in the books refers to a person, a product or an account, counted so
 // that a delete can name it: posted documents (invoices of every kind,
-// vouchers, cheques, movements, production runs, payroll payments,
-// expenses), which keep the record in the books, and templates (a person's
+// vouchers, cheques, movements, production runs, payroll payments and the
+// payslips of approved months, expenses), which keep the record in the books, and templates (a person's
 // payroll profile, cost-method recipes), which a delete may leave behind
 // after asking. The delete refusals live here too, so every page and every
 // service refuses the same way.
@@ -22,6 +22,7 @@ struct Uses {
     int cheques = 0;
     int productions = 0;
     int payrollPayments = 0;
+    int payslips = 0;
     int expenses = 0;
 
     bool any() const;
@@ -33,7 +34,8 @@ struct Uses {
 };
 
 // A person: invoices whose party it is, vouchers and cheques to or from it
-// (or passed on to it), payroll payments to it, and its payroll profile.
+// (or passed on to it), payroll payments to it, its payslips in approved or
+// paid payroll months (a later payment pays them), and its payroll profile.
 Uses ofPerson(const QString& tag);
 // A product: cost methods with a row of it, invoices with a row of it, its
 // own stock movements and the production runs that made or used it.

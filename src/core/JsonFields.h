@@ -7,6 +7,7 @@
 #include "container/JsonTape.h"
 
 #include <QString>
+#include <initializer_list>
 #include <string>
 
 namespace JsonFields {
@@ -33,5 +34,10 @@ const Json& field(const Json& record, const char* key);
 inline JsonView field(JsonView record, const char* key) { return record[key]; }
 // A value as text (see asText); empty for a null.
 QString textOrEmpty(JsonView value);
+
+// Whether two records hold the same values, the order of their keys aside,
+// once the keys that only stamp a write (an edit time) are left out of both.
+// A save whose record is the stored one but for those writes nothing.
+bool sameApartFrom(const Json& a, const Json& b, std::initializer_list<const char*> stamps);
 
 } // namespace JsonFields

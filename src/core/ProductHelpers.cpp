@@ -80,6 +80,17 @@ Decimal Database::productBase(JsonView product) {
     return stock - exchangeNetDec(field(product, "Exchange"));
 }
 
+Decimal Database::productionNetDec(JsonView product) {
+    Decimal net;
+    const JsonView log = field(product, "ProductionLog");
+    if (log.is_array())
+        for (const JsonView entry : log)
+            if (entry.is_object()) net = net + quantityDec(entry["Delta"]);
+    return net;
+}
+
+Decimal Database::productOpening(JsonView product) { return productBase(product) - productionNetDec(product); }
+
 bool Database::productTracksStock(JsonView product) {
     if (isProductService(product)) return false;
     const JsonView track = field(product, "TrackStock");

@@ -47,6 +47,13 @@ double exchangeNet(JsonView entries);
 // Every writer that recomputes "Stock" and every stock reader starts here.
 Decimal productBase(JsonView product);
 
+// What production runs added to (or, as negatives, took from) the base: the
+// sum of "ProductionLog" deltas. Runs keep their share inside "BaseStock".
+Decimal productionNetDec(JsonView product);
+// The opening stock the user entered: the base less the runs' share. What
+// the product form shows and edits as «موجودی اول دوره».
+Decimal productOpening(JsonView product);
+
 // False for services; otherwise whether "TrackStock" is absent or true.
 bool productTracksStock(JsonView product);
 

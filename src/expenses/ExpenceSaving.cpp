@@ -79,6 +79,31 @@ QCoro::Task<std::optional<QString>> refusal(const std::vector<WriteOutcome>& out
 
 } // namespace
 
+namespace {
+// The stored expense when the form would save it as it stands (its edit
+// time aside) and its one payment is posted for its amount and date.
+std::optional<Json> unchangedExpence(const ExpenceRecords::Form& form, const QString& tag, double amount) {
+    if (tag.isEmpty()) return std::nullopt;
+    // What the books have not stored yet is sent again by the usual way.
+    for (BooksStore* store : {expences().store(), Database::bankCTRL().store(), Database::sandoghCTRL().store()})
+        if (store && store->hasUnsaved()) return std::nullopt;
+    std::optional<Json> stored = expenceByTag(tag);
+    const std::optional<Json> source = ExpenceRecords::sourceOf(AccountConfig::allAccounts(), form.sourceTag);
+    if (!stored || !source) return std::nullopt;
+    const Json built = ExpenceRecords::buildRecord(form, expences().get(ExpenceRecords::kGroupsKey), *source, tag,
+                                                   ExpenceRecords::nextExpenceId(expences().view(ExpenceRecords::kListKey)),
+                                                   Clock::current().nowMillis());
+    if (!JsonFields::sameApartFrom(*stored, built, {"EditDate"})) return std::nullopt;
+    const Json payments = paymentsIn(form.sourceTag, tag);
+    if (payments.size() != 1) return std::nullopt;
+    const Json& paid = payments[0];
+    // Its note is its writer's (a payroll payment names the employee): kept.
+    if (JsonFields::numberOf(paid, "Amount") != -amount || JsonFields::textOf(paid, "Date") != form.dateText.trimmed())
+        return std::nullopt;
+    return stored;
+}
+} // namespace
+
 std::optional<Json> expenceByTag(const QString& tag) {
     if (tag.isEmpty()) return std::nullopt;
     const JsonHold list = expences().view(ExpenceRecords::kListKey);
@@ -102,6 +127,12 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
     SaveAnswer answer;
     const double amount = ExpenceRecords::amountOf(form.amountText);
     const QString oldTag = form.editData ? JsonFields::anyTextOf(*form.editData, "Tag") : QString();
+    if (std::optional<Json> stored = unchangedExpence(form, oldTag, amount)) {
+        // Nothing was changed: nothing is written, the payment stays as posted.
+        answer.status = Status::saved;
+        answer.record = std::move(*stored);
+        co_return answer;
+    }
     AccountConfig::Outflows outflows{{form.sourceTag, amount}};
     const bool go = co_await AccountConfig::confirmSandoghOutflow(outflows, oldTag);
     if (!go) {

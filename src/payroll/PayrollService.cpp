@@ -446,6 +446,14 @@ QCoro::Task<std::optional<WriteOutcome>> changeProfile(QString personTag, std::o
 } // namespace
 
 QCoro::Task<std::optional<WriteOutcome>> PayrollService::saveEmployeeProfile(EmployeeProfile profile) {
+    // A profile stored as it stands: nothing is written.
+    {
+        const JsonHold persons = Database::personCTRL().view(QStringLiteral("PersonsList"));
+        for (const JsonView person : persons)
+            if (viewText(person, "Tag") == profile.personTag && person["Payroll"].is_object() &&
+                JsonFields::sameApartFrom(person["Payroll"].toJson(), profile.toJson(), {}))
+                co_return WriteOutcome::stored();
+    }
     std::optional<WriteOutcome> outcome = co_await changeProfile(profile.personTag, profile.toJson());
     co_return outcome;
 }

@@ -184,11 +184,7 @@ Figures figures(JsonView product, const std::vector<HistoryRow>& rows) {
     f.in = DecimalMath::decTotal(ins);
     f.out = DecimalMath::decTotal(outs);
     f.count = int(rows.size());
-    Decimal production;
-    if (const JsonView log = product["ProductionLog"]; log.is_array())
-        for (JsonView entry : log)
-            if (entry.is_object()) production = production + Database::quantityDec(entry["Delta"]);
-    f.opening = (Database::productBase(product) - production).toDouble();
+    f.opening = Database::productOpening(product).toDouble();
     return f;
 }
 

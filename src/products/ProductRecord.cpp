@@ -600,10 +600,11 @@ QCoro::Task<Added> addProduct(Json record) {
 }
 
 OpeningStock openingFromForm(const QString& loaded, const QString& typed) {
-    if (AmountText::normalizeNumbers(typed.trimmed()) == AmountText::normalizeNumbers(loaded.trimmed()))
-        return {OpeningStock::Kind::kept, Decimal()};
-    return {OpeningStock::Kind::moved, DecimalMath::decOf(AmountText::parseAmount(typed.trimmed())) -
-                                           DecimalMath::decOf(AmountText::parseAmount(loaded.trimmed()))};
+    // The figures, not the texts: the field may group or reformat what it was given.
+    const Decimal change = DecimalMath::decOf(AmountText::parseAmount(typed.trimmed())) -
+                           DecimalMath::decOf(AmountText::parseAmount(loaded.trimmed()));
+    if (change == Decimal()) return {OpeningStock::Kind::kept, Decimal()};
+    return {OpeningStock::Kind::moved, change};
 }
 
 Json fieldsWithOpening(Json fields, const Json& live, const OpeningStock& opening) {

@@ -134,7 +134,8 @@ struct OpeningStock {
     Decimal change;
 };
 // The form's choice: the live base moved by what its figure moved since it
-// was loaded; kept when the figure reads as loaded (digits of any script).
+// was loaded; kept when the figure is as loaded (digits of any script, with
+// or without separators).
 OpeningStock openingFromForm(const QString& loaded, const QString& typed);
 // The fields an edit writes over the live record, "BaseStock" as chosen.
 Json fieldsWithOpening(Json fields, const Json& live, const OpeningStock& opening);

@@ -120,6 +120,7 @@ class DeleteRefusalTest : public RecordReferencesTest {
                                        {"StartBalanceCurrency", "IRT"}}),
                          Json::object({{"Tag", "EMP"}, {"Name", "رضا"}, {"Payroll", Json::object({{"PersonTag", "EMP"}})}}),
                          Json::object({{"Tag", "PAID"}, {"Name", "سیما"}}),
+                         Json::object({{"Tag", "SLIP"}, {"Name", "نیما"}, {"Payroll", Json::object({{"PersonTag", "SLIP"}})}}),
                          Json::object({{"Tag", "FREE"}, {"Name", "نادر"}})}));
         put(Database::sellCTRL(), "AccSellFactorsList",
             Json::array({heldInvoice("S1", "ALI", "SOLD"), heldInvoice("S2", "ALI", "SOLD")}));
@@ -138,12 +139,17 @@ class DeleteRefusalTest : public RecordReferencesTest {
         put(Database::payrollCTRL(), "PayrollRuns",
             Json::array({Json::object({{"Tag", "PR"}, {"Payments", Json::array({Json::object({{"Kind", "salary"},
                                                                                                 {"PersonTag", "PAID"},
-                                                                                                {"SourceTag", "BOX"}})})}})}));
+                                                                                                {"SourceTag", "BOX"}})})}}),
+                         Json::object({{"Tag", "PR2"}, {"Status", "approved"},
+                                       {"Payslips", Json::array({Json::object({{"PersonTag", "SLIP"}})})}}),
+                         Json::object({{"Tag", "PR3"}, {"Status", "draft"},
+                                       {"Payslips", Json::array({Json::object({{"PersonTag", "EMP"}})})}})}));
         const Json sold = Json::object({{"mode", "AccSell"}, {"quantity", 30.0}});
         put(Database::productCTRL(), "ProductsList",
             Json::array({Json::object({{"Tag", "SOLD"}, {"Name", "پیچ"}, {"BaseStock", 200.0},
                                        {"Exchange", Json::array({sold, sold})}}),
-                         Json::object({{"Tag", "MADE"}, {"Name", "میز"}, {"BaseStock", 4.0}}),
+                         Json::object({{"Tag", "MADE"}, {"Name", "میز"}, {"BaseStock", 4.0},
+                                       {"ProductionLog", Json::array({Json::object({{"Delta", 4.0}, {"RefTag", "RUN"}})})}}),
                          Json::object({{"Tag", "PART"}, {"Name", "تخته"}, {"BaseStock", 0.0}}),
                          Json::object({{"Tag", "STOCK"}, {"Name", "مهره"}, {"BaseStock", 2.5}}),
                          Json::object({{"Tag", "RECIPE"}, {"Name", "چسب"}, {"BaseStock", 0.0}}),
@@ -181,7 +187,9 @@ TEST_F(DeleteRefusalTest, NamesWhatHoldsEachRecordAndWhatToDoFirst) {
          text("مانده اول دوره این شخص ۱,۸۱۰,۰۰۰ تومان ایران است.\nبرای حذف، ابتدا مانده اول دوره را صفر کنید.")},
         {"an employee who was paid", personsRefusal({"PAID"}),
          text("این شخص در ۱ پرداخت حقوق به کار رفته است.\nبرای حذف، ابتدا آن اسناد را حذف کنید.")},
-        {"an employee's profile alone holds nothing", personsRefusal({"EMP"}), std::nullopt},
+        {"an employee on an approved month", personsRefusal({"SLIP"}),
+         text("این شخص در ۱ فیش حقوقی به کار رفته است.\nبرای حذف، ابتدا آن اسناد را حذف کنید.")},
+        {"an employee's profile and a draft month hold nothing", personsRefusal({"EMP"}), std::nullopt},
         {"a person nothing uses", personsRefusal({"FREE"}), std::nullopt},
         {"several persons: each held one by name", personsRefusal({"FREE", "ALI", "OWES", "EMP"}),
          text("«علی رضایی» در ۲ فاکتور، ۱ سند دریافت و پرداخت و ۱ چک به کار رفته است.\n"
@@ -195,9 +203,9 @@ TEST_F(DeleteRefusalTest, NamesWhatHoldsEachRecordAndWhatToDoFirst) {
         {"a product sold and in stock", productsRefusal({"SOLD"}),
          text("این کالا در ۲ فاکتور و ۲ گردش به کار رفته است. موجودی آن ۱۴۰ است.\n"
               "برای حذف، ابتدا آن اسناد و گردش‌ها را حذف کنید و موجودی اول دوره را صفر کنید.")},
-        {"a product a run made", productsRefusal({"MADE"}),
+        {"a product a run made: no opening stock to zero", productsRefusal({"MADE"}),
          text("این کالا در ۱ تولید به کار رفته است. موجودی آن ۴ است.\n"
-              "برای حذف، ابتدا تولیدها را برگشت بزنید و موجودی اول دوره را صفر کنید.")},
+              "برای حذف، ابتدا تولیدها را برگشت بزنید.")},
         {"a product a run used up", productsRefusal({"PART"}),
          text("این کالا در ۱ تولید به کار رفته است.\nبرای حذف، ابتدا تولیدها را برگشت بزنید.")},
         {"a product holding stock alone", productsRefusal({"STOCK"}),

@@ -11,7 +11,8 @@
 //   without the zero-width non-joiner its spelling needs;
 // - a turn of the mouse wheel, as the window system delivers it, over each
 //   slider, spin box and combo box that does not hold the focus, which must
-//   change no value and take no focus;
+//   change no value and take no focus; a kind of control shown that the
+//   wheel never came to fails the part;
 // - its layout at three widths in both themes (LayoutAudit.h).
 //
 // The pages are walked in parts, each a test of its own, so that the parts
@@ -848,7 +849,8 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
     QVERIFY2(sweeper.pressedPdf.size() >= fastPages, qPrintable(sweeper.pressedPdf.join(u',')));
     std::fprintf(stderr, "%d presses, %d layout looks in %lld ms\n", sweeper.presses, layout.looks,
                  static_cast<long long>(layout.spentMs));
-    std::fprintf(stderr, "the wheel came to %d value controls\n", int(wheels.turned.size()));
+    std::fprintf(stderr, "the wheel came to %d of the %d value controls it met (%d held, shown or not)\n",
+                 int(wheels.turned.size()), int(wheels.present.size()), int(wheels.held.size()));
     if (qEnvironmentVariableIsSet("TOVINEL_SWEEP_TRACE"))
         for (const QString& control : std::as_const(wheels.turned))
             std::fprintf(stderr, "wheel over %s\n", qPrintable(control));
@@ -859,6 +861,15 @@ void PageSweepTest::everyPageTakesEveryPressAndShowsItRight() {
     QVERIFY2(texts.faults.isEmpty(), qPrintable(QString::number(texts.faults.size()) + QStringLiteral(" faults:\n") +
                                                 texts.faults.join(u'\n')));
     QVERIFY2(wheels.faults.isEmpty(), qPrintable(wheels.faults.join(u'\n')));
+    // Those held only hidden, in a state the walk's books do not give (one
+    // warehouse, no rows yet), are named here for a state page to show them.
+    for (const QString& control : wheels.missed(true))
+        if (control.endsWith(QStringLiteral("(never shown)")))
+            std::fprintf(stderr, "wheel: held but never shown: %s\n", qPrintable(control));
+    // A control the wheel never came to was not checked: the check must reach
+    // every value control the part's pages show.
+    const QStringList missed = wheels.missed();
+    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("the wheel did not come to:\n") + missed.join(u'\n')));
     QVERIFY2(layout.faults.isEmpty(), qPrintable(QString::number(layout.faults.size()) +
                                                  QStringLiteral(" layout faults:\n") + layout.faults.join(u'\n')));
 }

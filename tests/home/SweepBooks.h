@@ -8,6 +8,7 @@
 #include "invoice/InvoiceItem.h"
 #include "payroll/PayrollService.h"
 #include "payroll/ui/PayrollRunPage.h"
+#include "production/ui/CostMethod.h"
 #include "persons/PersonsService.h"
 #include "support/Await.h"
 #include "vouchers/CheckEngine.h"
@@ -125,6 +126,18 @@ inline Json sweepEmployee(Json person, PayrollMode mode, double base) {
     return person;
 }
 
+// A recipe: two of PRD_1 and one of PRD_2 make a PRD_3.
+inline Json sweepRecipe() {
+    const auto row = [](const char* product, const char* name, int quantity, double price) {
+        return Json::object({{"Tag", std::string("ROW_") + product}, {"Name", name}, {"Enable", true},
+                             {"ProductTag", product}, {"Quantity", quantity}, {"Price", price},
+                             {"Currency", "IRT"}, {"Unit", "عدد"}, {"Ref", 1.0}});
+    };
+    return Json::object({{"Name", "میز"}, {"Tag", "PRO_1"}, {"Lock", false},
+                         {"Items", Json::array({row("PRD_1", "کالا PRD_1", 2, 400.0), row("PRD_2", "کالا PRD_2", 1, 80.0)})},
+                         {"FinalCurrency", nullptr}, {"FinalRates", Json::object()}, {"AdjustPercent", 0.0}});
+}
+
 inline void sweepWriteList(DataController& controller, const char* key, Json list) {
     const auto outcome = await(controller.write(QString::fromLatin1(key), std::move(list)));
     QVERIFY2(outcome.isStored(), key);
@@ -203,13 +216,16 @@ inline const QList<SweepStatePage>& sweepStatePages() {
     static const QList<SweepStatePage> pages = {
         {QStringLiteral("payroll.manage"), QStringLiteral("paid payroll run"),
          [] { return new PayrollRunPage(kSweepPaidRunYear, kSweepPaidRunMonth); }},
+        // Its rows' unit lists and the currency list are value controls.
+        {QStringLiteral("product.costMethod"), QStringLiteral("recipe with rows"),
+         [] { return new CostMethod(true, sweepRecipe()); }},
     };
     return pages;
 }
 
 // Three persons, three products, banks and a cash box, two expenses, receipts
-// and payments of every kind (cheques among them) and invoices of every list,
-// some settled by a voucher.
+// and payments of every kind (cheques among them), invoices of every list,
+// some settled by a voucher, and a recipe.
 inline void seedSweepBooks() {
     // Two of them employees, one under a long name.
     QVERIFY(await(PersonsService::_savePersons(Json::array(
@@ -256,6 +272,7 @@ inline void seedSweepBooks() {
     sweepWriteList(Database::buyCTRL(), "FastBuyFactorsList", Json::array({sweepInvoice("FBY_1", 1, "PRD_2", 2, 70)}));
     sweepWriteList(Database::sellCTRL(), "PreSellFactorsList", Json::array({sweepInvoice("PSL_1", 1, "PRD_3", 1, 20)}));
     sweepWriteList(Database::buyCTRL(), "PreBuyFactorsList", Json::array({sweepInvoice("PBY_1", 1, "PRD_3", 4, 10)}));
+    sweepWriteList(Database::productionCTRL(), "MasterList", Json::array({sweepRecipe()}));
     seedSweepPaidRun();
 }
 

@@ -22,6 +22,34 @@ class WheelCheck {
     // it could not come to, with why.
     QStringList turned;
     QStringList unreached;
+    // Each control the check met (shown, enabled, not holding the focus),
+    // and each one the places it looked at hold, shown or not.
+    QStringList present;
+    QStringList held;
+
+    // The controls met (shown) of a kind (class and name) the wheel never
+    // came to anywhere, each with why: one kind checked in one place counts
+    // for every place holding it. With `hidden`, also those only held
+    // hidden (in a state the books do not give).
+    QStringList missed(bool hidden = false) const {
+        QStringList out;
+        QSet<QString> turnedKinds;
+        for (const QString& name : turned) turnedKinds.insert(name.section(QStringLiteral(": "), 1));
+        QStringList all = present;
+        if (hidden)
+            for (const QString& name : held)
+                if (!all.contains(name)) all << name;
+        for (const QString& name : std::as_const(all)) {
+            if (turnedKinds.contains(name.section(QStringLiteral(": "), 1))) continue;
+            QStringList why;
+            for (const QString& reason : unreached)
+                if (reason.startsWith(name + QLatin1Char(' '))) why << reason.mid(name.size() + 1);
+            why.removeDuplicates();
+            if (why.isEmpty()) why << (present.contains(name) ? QStringLiteral("(never turned)") : QStringLiteral("(never shown)"));
+            out << name + QLatin1Char(' ') + why.join(u' ');
+        }
+        return out;
+    }
 
     // Turns the wheel over every shown value control of `root` that lacks
     // the focus, once per kind of place.
@@ -30,6 +58,12 @@ class WheelCheck {
         QList<QPointer<QWidget>> controls;
         QStringList kinds;
         for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if (valueControl(widget) && widget->isEnabled()) {
+                const QString name = where.section(QStringLiteral(" > "), 0, 0) + QStringLiteral(": ") +
+                                     QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') +
+                                     widget->objectName();
+                if (!held.contains(name)) held << name;
+            }
             if (!widget->isVisible() || !widget->isEnabled() || widget->hasFocus() || !valueControl(widget)) continue;
             controls << widget;
             kinds << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') + widget->objectName();
@@ -37,6 +71,10 @@ class WheelCheck {
         const QString key = kind + QLatin1Char('|') + kinds.join(u',');
         if (controls.isEmpty() || m_turned.contains(key)) return;
         m_turned.insert(key);
+        for (const QString& control : std::as_const(kinds)) {
+            const QString name = where.section(QStringLiteral(" > "), 0, 0) + QStringLiteral(": ") + control;
+            if (!present.contains(name)) present << name;
+        }
         for (int down = 0; down < 2; ++down) {
             const QStringList before = valuesOf(controls);
             QStringList tookFocus;

@@ -5,6 +5,7 @@
 #include "PayrollBooks.h"
 
 #include "payroll/PayrollPayments.h"
+#include "persons/PersonsService.h"
 
 #include <random>
 #include <set>
@@ -282,6 +283,29 @@ TEST_F(PayrollPaymentsTest, ASeededSequenceKeepsTheBooksWhole) {
         expectBooksWhole();
     }
     EXPECT_GT(posted, 5);
+}
+
+// A month with one salary paid is approved: the employees still unpaid are
+// held by their payslips as by a posted document, since the month's next
+// payment pays them.
+TEST_F(PayrollPaymentsTest, AnApprovedMonthHoldsItsUnpaidEmployees) {
+    const PayrollRun draft = storedRun();
+    const PayrollChange paid = post(draft, PayrollPaymentKind::salary, draft.payslips[0].netPay(), "B1",
+                                    draft.payslips[0].personTag, draft.payslips[0].personName);
+    ASSERT_TRUE(paid.isDone());
+    ASSERT_EQ(paid.run->status, PayrollRunStatus::approved);
+    const QString unpaid = paid.run->payslips[1].personTag;
+    ASSERT_FALSE(paid.run->isEmployeePaid(unpaid));
+
+    const WriteOutcome refused = await(PersonsService::deletePerson(unpaid));
+    EXPECT_EQ(refused.status, WriteOutcome::Status::refused);
+    EXPECT_EQ(refused.reason, QStringLiteral("این شخص در ۱ فیش حقوقی به کار رفته است.\n"
+                                             "برای حذف، ابتدا آن اسناد را حذف کنید."));
+    EXPECT_TRUE(PersonsService::personByTag(unpaid));
+    // The month's remaining salaries still go to persons in the books.
+    const PayrollPayAnswer rest = pay(*paid.run, PayrollPaymentKind::salary);
+    EXPECT_EQ(rest.posted, 2);
+    EXPECT_EQ(salaryPaymentsOf(unpaid), 1);
 }
 
 } // namespace

@@ -207,6 +207,7 @@ void NewpersonTest::refusedWritesClaimNoSuccess() {
     QVERIFY(PersonsPages::toastCaption() != QStringLiteral("ذخیره شد"));
     QCOMPARE(PersonsPages::persons(), before);
     Newperson* edit = openForm("P1");
+    retype(edit, "name", QStringLiteral("Reza"));
     await(edit->_savePerson());
     QCOMPARE(books.nav->top(), edit);
     QVERIFY(PersonsPages::toastCaption() != QStringLiteral("بروزرسانی شد"));

@@ -5,12 +5,17 @@
 // is deleted through its service in a random order. Whatever the services
 // allow, every figure of every report of the past year (profit and loss,
 // financial position, cash flow, persons, products, VAT, ledger totals) is
-// the same after it as before. TOVINEL_DELETE_SEED=<n> repeats one seed.
+// the same after it as before, and no posted document is left pointing at a
+// person or account that is gone. Besides the records written as lists, the
+// services themselves post a VAT payment, a transfer between accounts, a
+// cheque passed on to another person and a payroll month approved with a
+// salary still unpaid. TOVINEL_DELETE_SEED=<n> repeats one seed.
 #include "accounts/AccountConfig.h"
 #include "core/Database.h"
 #include "core/JalaliDates.h"
 #include "core/JsonFields.h"
 #include "inventory/WarehouseService.h"
+#include "payroll/PayrollService.h"
 #include "persons/PersonsService.h"
 #include "products/ProductRecord.h"
 #include "rates/ExchangeRates.h"
@@ -20,6 +25,7 @@
 #include "reports/PersonBalances.h"
 #include "reports/ProfitLossService.h"
 #include "tax/TaxService.h"
+#include "vouchers/CheckEngine.h"
 
 #include "../persons/PersonsBooks.h"
 
@@ -228,6 +234,17 @@ class BooksMaker {
              {"Items", Json::array({{{"Tag", "I2"}, {"ProductTag", productTag()}, {"Currency", "IRT"}}})}});
         // A deposit entered by hand, no document behind it.
         move(pickAccount(), "deposit", 300000.0, date(), "");
+        // A received cheque that is passed on to another person (through the
+        // cheque service, after the books are in).
+        receipts.push_back({{"voucherTag", "V_ENDORSED"},
+                            {"ID", 100},
+                            {"voucherType", "Check"},
+                            {"date", "1403/03/10"},
+                            {"price", "150000"},
+                            {"moneyUnit", "IRT"},
+                            {"personTag", "P0"},
+                            {"accountTag", ""},
+                            {"checkStatus", "pending"}});
         // Records only templates use, and records nothing uses.
         persons.push_back({{"Tag", "P_EMPLOYEE"},
                            {"Name", "کارمند"},
@@ -453,6 +470,8 @@ class DeleteKeepsPastFiguresTest : public PersonsBooks {
         put(Database::productionCTRL(), "ProductionsList", books.runs);
         put(Database::productionCTRL(), "MasterList", books.recipes);
         put(Database::payrollCTRL(), "PayrollRuns", books.payroll);
+        // A seed before left its VAT payments among the settings.
+        ASSERT_TRUE(await(Database::mainCTRL().writeSetting(QStringLiteral("VatPayments"), Json::array())).isStored());
         ASSERT_TRUE(await(AccountConfig::banks().persist(books.banks)).isStored());
         ASSERT_TRUE(await(AccountConfig::sandogh().persist(books.boxes)).isStored());
         const std::initializer_list<std::pair<const char*, double>> given = {
@@ -460,6 +479,88 @@ class DeleteKeepsPastFiguresTest : public PersonsBooks {
         for (const auto& [unit, rate] : given)
             ASSERT_TRUE(await(rates().setRate(QString::fromLatin1(unit), rate)).isStored());
         ASSERT_TRUE(await(rates().setMainCurrency(books.mainCurrency)).isStored());
+    }
+
+    // What other work leaves in the books, each through its own service: a
+    // VAT payment, a transfer between accounts, the cheque passed on, and a
+    // payroll month approved by one salary with the other still unpaid.
+    void postThroughServices() {
+        // The user goes on when a payment takes an account below zero.
+        AccountConfig::outflowPrompt() = [](std::vector<AccountConfig::OutflowWarning>) -> QCoro::Task<bool> {
+            co_return true;
+        };
+        const std::optional<WriteOutcome> vat = await(TaxService::postVatPayment(
+            QStringLiteral("1403/04/10"), QStringLiteral("مالیات"), QStringLiteral("بهار 1403"), QStringLiteral("B0"),
+            70000));
+        ASSERT_TRUE(vat && vat->isStored());
+        ASSERT_TRUE(await(AccountConfig::postAccountTransfer(QStringLiteral("1403/05/02"), QStringLiteral("B1"),
+                                                             QStringLiteral("انتقال"), QStringLiteral("C0"), 90000)));
+        Json cheque;
+        for (const Json& row : CheckEngine::allChecks())
+            if (row.value("voucherTag", std::string()) == "V_ENDORSED") cheque = row;
+        ASSERT_TRUE(cheque.is_object());
+        const Vouchers::Result endorsed = await(CheckEngine::endorseCheck(
+            cheque, QStringLiteral("1403/03/20"), QStringLiteral("شخص 1"), QStringLiteral("P1")));
+        ASSERT_TRUE(endorsed.ok) << endorsed.message.toStdString();
+
+        for (const char* tag : {"P_EMPLOYEE", "P2"}) {
+            EmployeeProfile profile;
+            profile.personTag = QString::fromLatin1(tag);
+            profile.baseSalary = 20'000'000;
+            profile.entitledToHousing = false;
+            profile.entitledToFood = false;
+            ASSERT_TRUE(await(PayrollService::saveEmployeeProfile(profile))->isStored()) << tag;
+        }
+        PayrollRates rates = PayrollService::defaultRatesFor(1403);
+        rates.minimumWage = 10'000'000;
+        rates.taxBrackets = {TaxBracket{10'000'000.0, 0}, TaxBracket{std::nullopt, 0.1}};
+        rates.confirmed = true;
+        ASSERT_TRUE(await(PayrollService::savePayrollRates(rates)).isStored());
+        std::vector<EmployeeProfile> staff;
+        for (const EmployeeProfile& profile : PayrollService::payrollEmployees())
+            if (profile.baseSalary > 0) staff.push_back(profile);
+        ASSERT_EQ(staff.size(), 2u);
+        const PayrollChange saved = await(PayrollService::savePayrollRun(
+            PayrollService::buildPayrollRun(staff, std::nullopt, {}, 6, PayrollService::ratesForYear(1403), 1403)));
+        ASSERT_TRUE(saved.isDone());
+        const Payslip& first = saved.run->payslips.front();
+        const PayrollChange paid = await(PayrollService::postPayrollPayment(
+            QStringLiteral("1403/06/31"), PayrollPaymentKind::salary, *saved.run, QStringLiteral("B0"), first.netPay(),
+            first.personTag, first.personName));
+        ASSERT_TRUE(paid.isDone());
+        ASSERT_EQ(paid.run->status, PayrollRunStatus::approved);
+        AccountConfig::outflowPrompt() = nullptr;
+    }
+    void TearDown() override {
+        AccountConfig::outflowPrompt() = nullptr;
+        PersonsBooks::TearDown();
+    }
+
+    // Posted documents whose person or account is no longer in the books:
+    // each would be paid, cleared or reported against nothing.
+    static std::vector<std::string> danglingReferences() {
+        std::vector<std::string> dangling;
+        const auto personGone = [](const QString& tag) {
+            return !tag.isEmpty() && !PersonsService::personByTag(tag);
+        };
+        const auto accountGone = [](const QString& tag) {
+            return !tag.isEmpty() && !AccountConfig::findAccountByTag(tag);
+        };
+        for (const PayrollRun& run : PayrollService::payrollRuns()) {
+            if (run.status == PayrollRunStatus::draft) continue;
+            for (const Payslip& slip : run.payslips)
+                if (personGone(slip.personTag))
+                    dangling.push_back("payslip of " + slip.personTag.toStdString() + " in " + run.tag.toStdString());
+        }
+        for (const Json& cheque : CheckEngine::allChecks()) {
+            const QString to = JsonFields::textOf(cheque, "endorsedToTag");
+            if (personGone(to)) dangling.push_back("cheque passed on to " + to.toStdString());
+        }
+        for (const Json& payment : Database::mainCTRL().VatPayments()) {
+            const QString account = JsonFields::textOf(payment, "SourceTag");
+            if (accountGone(account)) dangling.push_back("VAT payment from " + account.toStdString());
+        }
+        return dangling;
     }
 
     // One delete through its service: whether the books let it go.
@@ -518,6 +619,8 @@ TEST_F(DeleteKeepsPastFiguresTest, NoAllowedDeleteChangesAFigureOfThePastYear) {
         books.make();
         install(books);
         if (HasFatalFailure()) return;
+        postThroughServices();
+        if (HasFatalFailure()) return;
         std::vector<Attempt> attempts = everyDelete(books);
         std::shuffle(attempts.begin(), attempts.end(), std::mt19937(seed));
         const Figures start = pastFigures();
@@ -532,6 +635,8 @@ TEST_F(DeleteKeepsPastFiguresTest, NoAllowedDeleteChangesAFigureOfThePastYear) {
                                          << (gone ? " (allowed)" : " (refused)") << " changed past figures:\n"
                                          << changed;
         }
+        for (const std::string& reference : danglingReferences())
+            ADD_FAILURE() << "a delete was allowed that leaves a " << reference;
     }
     // Both ways were taken for every kind: some records were free to go, some held.
     for (const char* kind : {"person", "product", "account", "warehouse", "rate"}) {

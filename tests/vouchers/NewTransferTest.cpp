@@ -317,7 +317,8 @@ void NewTransferTest::theStoredPersonStaysOnlyWithItsName() {
         await(page->_saveVoucher());
         QVERIFY2(list("ReceiptList")[0]["personName"] == c.personName, (std::string(c.name) + " " + list("ReceiptList")[0].dump()).c_str());
         QVERIFY2(list("ReceiptList")[0]["personTag"] == c.personTag, c.name);
-        QVERIFY2(list("ReceiptList")[0].contains("UpdatedAt"), c.name);
+        // Saved untouched, the voucher is not written at all.
+        QVERIFY2(list("ReceiptList")[0].contains("UpdatedAt") == (std::string(c.name) != "name left as stored"), c.name);
     }
 }
 

@@ -43,6 +43,9 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QPainter>
+#include "core/JsonFields.h"
+#include "widgets/UnchangedSave.h"
+
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -591,6 +594,17 @@ void PayrollRunPage::closePage() {
 
 QCoro::Task<void> PayrollRunPage::_save() {
     if (!m_run || m_busy) co_return;
+    {
+        // A run the books hold as it stands, but for its edit time: nothing
+        // is written.
+        const JsonHold runs = Database::payrollCTRL().view(QStringLiteral("PayrollRuns"));
+        for (const JsonView stored : runs)
+            if (stored.is_object() && stored["Tag"].is_string() && stored["Tag"].text() == m_run->tag.toStdString() &&
+                JsonFields::sameApartFrom(stored.toJson(), m_run->toJson(), {"EditedAt"})) {
+                UnchangedSave::tell(this);
+                co_return;
+            }
+    }
     m_busy = true;
     QPointer<PayrollRunPage> self(this);
     const auto release = qScopeGuard([self] {

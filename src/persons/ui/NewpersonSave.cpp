@@ -17,6 +17,7 @@
 #include "widgets/GlassToast.h"
 #include "widgets/Glyphs.h"
 #include "widgets/StaleRecordDialog.h"
+#include "widgets/UnchangedSave.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -84,6 +85,17 @@ QCoro::Task<void> Newperson::_savePerson() {
         GlassToast::showGlassToast(QStringLiteral("شناسه تکراری است. شناسه خالی اول (") + QString::number(free) +
                                        QStringLiteral(") جایگزین شد."),
                                    {.caption = QStringLiteral("خطا"), .context = this, .kind = GlassToastKind::error});
+        co_return;
+    }
+    // The number counts too: a taken one replaced by the first free one is a
+    // change (a record stored without one keeps going without one).
+    if (isEditing() && comparableValues() == m_baseline &&
+        (!editData->contains("ID") || JsonFields::anyTextOf(formValues(), "ID") == JsonFields::anyTextOf(*editData, "ID")) &&
+        PersonsService::personByTag(textOf(*editData, "Tag"))) {
+        // Nothing was changed: nothing is written (a person removed meanwhile
+        // is asked about below).
+        UnchangedSave::tell(window());
+        if (stillShown()) close();
         co_return;
     }
     const QPointer<Newperson> self(this);

@@ -34,6 +34,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/WrapLayout.h"
+#include "widgets/UnchangedSave.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -943,6 +944,11 @@ void CostMethod::refreshFinal() {
 
 QCoro::Task<bool> CostMethod::save() {
     if (m_saving) co_return false;
+    if (m_edit && !unsaved() && Database::productionCTRL().placeOf(QStringLiteral("MasterList"), m_model.tag())) {
+        // Nothing was changed: nothing is written.
+        UnchangedSave::tell(this);
+        co_return true;
+    }
     QPointer<CostMethod> self(this);
     m_saving = true;
     QCoro::Task<WriteOutcome> saving = m_model._save();

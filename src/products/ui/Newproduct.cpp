@@ -93,9 +93,11 @@ void Newproduct::_populateFromEditData(const Json& record) {
                             categories.contains(category.toStdString())
                         ? category
                         : QString();
-    if (record.contains("BaseStock")) m_loadedOpening = numberText(record["BaseStock"]);
-    // An older record without a base counts its invoices in "Stock".
-    else if (record.contains("Stock")) m_loadedOpening = numberText(Json(Database::productBase(record).toDouble()));
+    // The opening stock the user entered: production runs keep their share in
+    // the base, and it is theirs, not an opening to show or edit. An older
+    // record without a base counts its invoices in "Stock".
+    if (record.contains("BaseStock") || record.contains("Stock"))
+        m_loadedOpening = QString::fromStdString(Database::productOpening(record).toString());
     for (const char* key : {"ImageUrls"})
         if (record.contains(key) && record[key].is_array())
             for (const Json& url : record[key])

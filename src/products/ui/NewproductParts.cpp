@@ -5,6 +5,7 @@
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
+#include "core/ProductHelpers.h"
 #include "products/ui/ProductTones.h"
 #include "widgets/ThemeRules.h"
 
@@ -33,7 +34,8 @@ QString textOf(const Json& record, const char* key) {
 
 QString numberText(const Json& value) {
     if (value.is_number_integer()) return QString::number(value.get<long long>());
-    if (value.is_number()) return QString::fromStdString(value.dump());
+    // Whole quantities whole: «8», never «8.0».
+    if (value.is_number()) return QString::fromStdString(Database::quantityDec(value).toString());
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     return {};
 }

@@ -14,6 +14,7 @@
 #include "products/ProductRecord.h"
 #include "products/ui/NewproductParts.h"
 #include "products/ui/ProductTones.h"
+#include "widgets/UnchangedSave.h"
 #include "products/ui/ProductsUiParts.h"
 #include "widgets/AppDialog.h"
 #include "widgets/Glyphs.h"
@@ -91,6 +92,18 @@ QCoro::Task<void> Newproduct::_saveProduct() {
         showToast(this, QStringLiteral("خطا"),
                   QStringLiteral("شناسه تکراری است. شناسه خالی اول (") + QString::number(free) + QStringLiteral(") جایگزین شد."),
                   GlassToastKind::error);
+        co_return;
+    }
+    // The number counts too: a taken one replaced by the first free one is a
+    // change (a record stored without one keeps going without one).
+    if (m_edit && comparableFields() == m_baseline &&
+        (!m_edit->contains("ID") || formFields()["ID"] == (*m_edit)["ID"]) &&
+        Database::productByTagIn(liveProducts(), textOf(*m_edit, "Tag"))) {
+        // Nothing was changed: nothing is written, and the page closes (a
+        // record removed meanwhile is asked about below).
+        UnchangedSave::tell(this->window());
+        emit saveEnded();
+        closePage();
         co_return;
     }
     m_saving = true;

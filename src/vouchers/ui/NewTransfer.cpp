@@ -31,6 +31,7 @@
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 #include "widgets/StaleRecordDialog.h"
+#include "widgets/UnchangedSave.h"
 
 #include <QComboBox>
 #include <QBoxLayout>
@@ -598,6 +599,15 @@ QCoro::Task<void> NewTransfer::_saveVoucher() {
     else if (m_date->value().trimmed().isEmpty()) problem = QStringLiteral("تاریخ را وارد کنید");
     if (problem) {
         VouchersUi::toast(this, *problem, true, caption);
+        co_return;
+    }
+    if (m_edit && !m_editingTag.isEmpty() && comparableFields() == m_baseline &&
+        Vouchers::findVoucher(m_type, m_editingTag)) {
+        // Nothing was changed: nothing is written, not even the amount's
+        // text in another form (a voucher removed meanwhile is asked about below).
+        QWidget* host = parentWidget();
+        close();
+        UnchangedSave::tell(host ? host : this);
         co_return;
     }
     // Busy from here: a second save while the warning is open does nothing.

@@ -6,6 +6,7 @@
 #include "products/ui/Newproduct.h"
 
 #include "ProductsUiSupport.h"
+#include "core/AmountText.h"
 #include "core/DecimalMath.h"
 #include "products/ProductRecord.h"
 #include "support/TypeText.h"
@@ -59,6 +60,8 @@ class NewproductTest : public QObject {
     void anEditKeepsAProductionRunMadeMeanwhile_data();
     void anEditKeepsAProductionRunMadeMeanwhile();
     void aRecordWithoutABaseShowsTheStockBeforeItsInvoices();
+    void aRunsShareIsNotOpeningStock_data();
+    void aRunsShareIsNotOpeningStock();
     void anEditWhoseRecordVanishedAsksAndTakingTheirsStoresNothing();
     void withoutBooksNoSuccessIsClaimed();
     void theChangedOnAnotherComputerQuestionNamesFieldsAsTheFormDoes();
@@ -255,6 +258,7 @@ void NewproductTest::aServiceKeepsItsStoredBaseStock() {
     setProducts(list);
     Newproduct* page = open(service);
     QVERIFY(!page->openingStockField()->isVisibleTo(page));
+    typeText(page->nameField(), QStringLiteral(" ویژه"));
     await(page->_saveProduct());
     QCOMPARE(stored("S1")->at("BaseStock").get<double>(), 4.0);
     QCOMPARE(toastCaption(), QStringLiteral("بروزرسانی شد"));
@@ -295,7 +299,7 @@ void NewproductTest::anEditKeepsAProductionRunMadeMeanwhile() {
     list.push_back(record);
     setProducts(list);
     Newproduct* page = open(record);
-    QCOMPARE(page->openingStockField()->text(), QStringLiteral("10.0"));
+    QCOMPARE(page->openingStockField()->text(), QStringLiteral("10"));
 
     std::function<bool(Json&)> production = [](Json& products) {
         return ProductRecord::adjustProductBaseStock(products, QStringLiteral("1403/01/01"), QStringLiteral("P1"),
@@ -320,7 +324,59 @@ void NewproductTest::aRecordWithoutABaseShowsTheStockBeforeItsInvoices() {
     list.push_back(record);
     setProducts(list);
     Newproduct* page = open(record);
-    QCOMPARE(page->openingStockField()->text(), QStringLiteral("10.0"));
+    QCOMPARE(page->openingStockField()->text(), QStringLiteral("10"));
+}
+
+// A production run keeps what it made or used inside "BaseStock", with its
+// entry in "ProductionLog". The form shows and edits only the opening stock
+// the user entered: saved untouched it writes nothing; a typed opening moves
+// the base by the change and leaves the run's share in place.
+void NewproductTest::aRunsShareIsNotOpeningStock_data() {
+    QTest::addColumn<double>("opening");
+    QTest::addColumn<double>("runDelta");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a material a run used, no opening entered") << 0.0 << -8.0 << "0";
+    QTest::newRow("a product a run made, no opening entered") << 0.0 << 2.0 << "0";
+    QTest::newRow("a material with an opening of 20") << 20.0 << -8.0 << "20";
+}
+
+void NewproductTest::aRunsShareIsNotOpeningStock() {
+    QFETCH(double, opening);
+    QFETCH(double, runDelta);
+    QFETCH(QString, shown);
+    // 150 bought and 10 sold on invoices, then the run.
+    const Json moves = Json::array({Json{{"mode", "AccBuy"}, {"quantity", 150}}, Json{{"mode", "AccSell"}, {"quantity", 10}}});
+    Json list = Json::array();
+    list.push_back(product("P1", 1, "پیچ",
+                           Json{{"BaseStock", opening}, {"Stock", opening + 140}, {"MinStock", 0.0}, {"Exchange", moves}}));
+    setProducts(list);
+    std::function<bool(Json&)> production = [runDelta](Json& products) {
+        return ProductRecord::adjustProductBaseStock(products, QStringLiteral("1403/01/01"), QStringLiteral("P1"),
+                                                     QStringLiteral("production"), QStringLiteral("RUN1"), Json(),
+                                                     DecimalMath::decOf(runDelta), 1);
+    };
+    await(ProductRecord::changeProducts(production));
+    const Json before = *stored("P1");
+    QCOMPARE(before["Stock"].get<double>(), opening + 140 + runDelta);
+
+    Newproduct* page = open(before);
+    QCOMPARE(page->openingStockField()->text(), shown);
+    QCoreApplication::processEvents();
+    const QList<QLabel*> headers = page->findChildren<QLabel*>(QStringLiteral("previewStock"));
+    QVERIFY(!headers.isEmpty());
+    for (const QLabel* header : headers)
+        QVERIFY2(AmountText::normalizeNumbers(header->text())
+                     .startsWith(QStringLiteral("موجودی اول دوره ") + QString::number(opening) + QLatin1Char(' ')),
+                 qPrintable(header->text()));
+    await(page->_saveProduct());
+    QCOMPARE(QString::fromStdString(stored("P1")->dump()), QString::fromStdString(before.dump()));
+
+    page = open(*stored("P1"));
+    page->openingStockField()->setText(QString::number(opening + 5));
+    await(page->_saveProduct());
+    QCOMPARE(stored("P1")->at("BaseStock").get<double>(), opening + 5 + runDelta);
+    QCOMPARE(stored("P1")->at("Stock").get<double>(), opening + 145 + runDelta);
+    QCOMPARE(stored("P1")->at("ProductionLog").size(), 1u);
 }
 
 void NewproductTest::anEditWhoseRecordVanishedAsksAndTakingTheirsStoresNothing() {
