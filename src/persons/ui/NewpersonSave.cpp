@@ -141,7 +141,7 @@ QCoro::Task<void> Newperson::_savePerson() {
         co_return;
     }
     const bool queued = outcome->status == WriteOutcome::Status::queued;
-    if (!outcome->isStored() && !queued) {
+    if (!outcome->isDone()) {
         // Kept in the list and retried: saving again edits that record
         // instead of adding a second one.
         GlassToast::showGlassToast(outcome->reason, {.caption = QStringLiteral("شخص ذخیره نشد"),
@@ -152,10 +152,13 @@ QCoro::Task<void> Newperson::_savePerson() {
     self->m_baseline = self->comparableValues();
     const QPointer<QWidget> where = self->window();
     if (self->stillShown()) self->close();
-    GlassToast::showGlassToast(queued ? outcome->reason : QStringLiteral("شناسه: ") + number,
-                               {.caption = editing ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"),
-                                .context = where,
-                                .kind = queued ? GlassToastKind::info : GlassToastKind::success});
+    // Kept for the server: told where every kept change is.
+    if (!outcome->isKept())
+        GlassToast::showGlassToast(
+            queued ? outcome->reason : QStringLiteral("شناسه: ") + number,
+            {.caption = editing ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"),
+             .context = where,
+             .kind = queued ? GlassToastKind::info : GlassToastKind::success});
 }
 
 QCoro::Task<void> Newperson::_deletePerson() {
@@ -170,8 +173,7 @@ QCoro::Task<void> Newperson::_deletePerson() {
     QCoro::Task<WriteOutcome> writing = PersonsService::deletePerson(textOf(*self->editData, "Tag"));
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
-    const bool queued = outcome.status == WriteOutcome::Status::queued;
-    if (!outcome.isStored() && !queued) {
+    if (!outcome.isDone()) {
         GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("شخص حذف نشد"),
                                                     .context = self,
                                                     .kind = GlassToastKind::warning});
@@ -179,12 +181,13 @@ QCoro::Task<void> Newperson::_deletePerson() {
     }
     const QPointer<QWidget> where = self->window();
     if (self->stillShown()) self->close();
-    GlassToast::showGlassToast(full.isEmpty() ? QStringLiteral("شخص حذف شد")
-                                              : QStringLiteral("«") + full + QStringLiteral("» حذف شد"),
-                               {.caption = QStringLiteral("حذف شد"),
-                                .context = where,
-                                .icon = Glyphs::deleteIcon,
-                                .kind = GlassToastKind::success});
+    if (!outcome.isKept())
+        GlassToast::showGlassToast(full.isEmpty() ? QStringLiteral("شخص حذف شد")
+                                                  : QStringLiteral("«") + full + QStringLiteral("» حذف شد"),
+                                   {.caption = QStringLiteral("حذف شد"),
+                                    .context = where,
+                                    .icon = Glyphs::deleteIcon,
+                                    .kind = GlassToastKind::success});
 }
 
 QCoro::Task<void> Newperson::_addGroup() {
@@ -233,7 +236,7 @@ QCoro::Task<void> Newperson::_addGroup() {
     QCoro::Task<WriteOutcome> writing = PersonsService::_saveGroups(std::move(groups));
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
-    if (!outcome.isStored()) {
+    if (!outcome.isDone()) {
         // The group is not in the books: the form keeps the group it had.
         self->m_group = chosenBefore;
         GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("گروه ذخیره نشد"), .context = self.data(),
