@@ -19,6 +19,8 @@
 #include "platform/Clock.h"
 #include "products/ProductRecord.h"
 #include "products/ui/Newproduct.h"
+#include "payroll/PayrollService.h"
+#include "tax/TaxService.h"
 #include "server/PgBackend.h"
 #include "server/PgServerAccess.h"
 #include "server/testing/PgTestServer.h"
@@ -726,6 +728,73 @@ TEST_F(ServerStaleFormsTest, ASaveWhileTheServerIsAwayIsKeptWholeOnEveryForm) {
         if (again && nav->top() == again) nav->pop();
         if (form && nav->top() == form) nav->pop();
         QCoreApplication::processEvents();
+    }
+
+    // The writes the other pages make, through the services they call (the
+    // pages only read isDone()): each answers kept, the whole of it in the
+    // outbox, told once, and stored once the server is back.
+    struct ServiceWrite {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<QCoro::Task<std::optional<WriteOutcome>>()> write;
+    };
+    const auto some = [](QCoro::Task<WriteOutcome> task) -> QCoro::Task<std::optional<WriteOutcome>> {
+        WriteOutcome outcome = co_await std::move(task);
+        co_return outcome;
+    };
+    const ServiceWrite writes[] = {
+        {"VAT payment",
+         [] {
+             EXPECT_TRUE(await(AccountConfig::banks().persist(Json::array({staleAccount("BKV", "ملت")}))).isStored());
+         },
+         [] {
+             return TaxService::postVatPayment(QStringLiteral("1404/02/10"), QString(), QStringLiteral("بهار 1404"),
+                                               QStringLiteral("BKV"), 10);
+         }},
+        {"payroll rates", [] {},
+         [&] {
+             PayrollRates rates = PayrollService::defaultRatesFor(1404);
+             rates.minimumWage = 10'000'000;
+             return some(PayrollService::savePayrollRates(rates));
+         }},
+        {"product removed",
+         [] {
+             EXPECT_TRUE(await(ProductRecord::saveNewProduct(ProductRecord::newProduct(
+                                   QStringLiteral("PDX"), 1, Json::object({{"ID", 90}, {"Name", "مهره"}}))))
+                             .isStored());
+         },
+         [] {
+             const QStringList tags(QStringLiteral("PDX"));
+             return ProductRecord::deleteProducts(tags);
+         }},
+        {"cash box removed",
+         [] {
+             // Nothing held: a box with a balance is not removed.
+             Json box = staleAccount("CBX", "صندوق دوم");
+             box["OpeningBalance"] = 0.0;
+             EXPECT_TRUE(await(AccountConfig::sandogh().persist(Json::array({box}))).isStored());
+         },
+         [] { return AccountConfig::sandogh().removeAccount(QStringLiteral("CBX")); }},
+        {"person removed", [] {}, [&] { return some(PersonsService::deletePerson(QStringLiteral("PS2"))); }},
+    };
+    for (const ServiceWrite& w : writes) {
+        SCOPED_TRACE(w.name);
+        w.prepare();
+        int told = 0;
+        QObject context;
+        QObject::connect(&c, &StorageController::changeKept, &context, [&] { ++told; });
+        server.stopImmediately();
+        const std::optional<WriteOutcome> outcome = await(w.write());
+        pump(20);
+        ASSERT_TRUE(outcome);
+        EXPECT_TRUE(outcome->isKept()) << int(outcome->status) << " " << outcome->reason.toStdString();
+        EXPECT_GT(told, 0);
+        EXPECT_EQ(anyUnsaved().join(QLatin1Char(' ')).toStdString(), "");
+        EXPECT_GT(pg->unsentCount().value_or(0), 0);
+        server.start();
+        EXPECT_TRUE(waitFor([&] { return pg->unsentCount() == 0 && !anyUnsent(); }, 20000));
+        EXPECT_TRUE(pg->conflictedUnsent().empty());
+        EXPECT_TRUE(c.conflict().isEmpty()) << c.conflict().toStdString();
     }
     endRun();
 }
