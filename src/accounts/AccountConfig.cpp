@@ -87,7 +87,7 @@ QStringList accountsHoldingRef(const QString& refTag) {
 
 bool storesTook(const std::vector<WriteOutcome>& outcomes) {
     for (const WriteOutcome& outcome : outcomes)
-        if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued) return false;
+        if (!outcome.isDone()) return false;
     return true;
 }
 
@@ -270,6 +270,7 @@ QCoro::Task<WriteOutcome> AccountConfig::removeAccountTransfer(QString refTag) {
     WriteOutcome answer;
     try {
         answer = co_await StorageService::batch<WriteOutcome>(std::move(work));
+        if (StorageService::lastBatchKept() && storesTook({answer})) answer = WriteOutcome::keptOffline();
     } catch (const GroupNotStored& failure) {
         answer = WriteOutcome::refused(failure.message());
     }
@@ -302,8 +303,10 @@ QCoro::Task<std::optional<QString>> AccountConfig::postAccountTransfer(QString d
     };
     Halves halves;
     bool failed = false;
+    bool kept = false;
     try {
         halves = co_await StorageService::batch<Halves>(std::move(work));
+        kept = StorageService::lastBatchKept();
     } catch (const std::exception& error) {
         Database::logError(QStringLiteral("Transfer not stored: ") + QString::fromUtf8(error.what()));
         failed = true;
@@ -313,8 +316,9 @@ QCoro::Task<std::optional<QString>> AccountConfig::postAccountTransfer(QString d
         const bool queued = std::any_of(halves.outcomes.begin(), halves.outcomes.end(), [](const WriteOutcome& o) {
             return o.status == WriteOutcome::Status::queued;
         });
-        // The group's commit tells whether its writes were stored.
-        if (queued) {
+        // The group's commit tells whether its writes were stored (or kept
+        // whole for the server).
+        if (queued && !kept) {
             try {
                 co_await StorageService::flush();
             } catch (...) {

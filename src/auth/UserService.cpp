@@ -366,7 +366,7 @@ QCoro::Task<std::optional<QString>> UserService::login(QString username, QString
         Json list = *before;
         list[*at] = signedIn;
         const WriteOutcome outcome = co_await saveUsers(std::move(list));
-        if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
+        if (!outcome.isDone())
             Database::logWarning(QStringLiteral("The time of a sign-in is not stored yet: ") + outcome.reason);
     }
     users().setCurrentUser(std::move(signedIn));
@@ -418,7 +418,7 @@ QCoro::Task<void> UserService::seedDefaultAdminIfEmpty() {
                                             iterationsOf(admin), true};
     const WriteOutcome outcome = co_await addUser(std::move(admin));
     Database::logInfo(QStringLiteral("The default administrator account was seeded"));
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
+    if (!outcome.isDone())
         Database::logWarning(QStringLiteral("The seeded administrator is not stored yet: ") + outcome.reason);
 }
 

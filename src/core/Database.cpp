@@ -353,7 +353,7 @@ QCoro::Task<void> _reloadSection(QString section, std::optional<RowRefs> rows, s
     const QString phone = mainCTRL().phone();
     store = entry.controller().store();
 
-    if (rows && store && !store->hasUnsaved()) {
+    if (rows && store && !store->holdsUnsent()) {
         std::optional<RowPatches> patches = co_await pg->refreshRows(section, *rows, version);
         store = entry.controller().store();
         if (patches && store && store->applyPatch(*patches)) {

@@ -62,7 +62,7 @@ QCoro::Task<std::optional<QString>> refusal(const std::vector<WriteOutcome>& out
             queued = true;
             continue;
         }
-        if (!outcome.isStored())
+        if (!outcome.isDone())
             co_return outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason;
     }
     if (queued) {
@@ -186,6 +186,7 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
     Writes writes;
     try {
         writes = co_await StorageService::batch<Writes>(std::move(work));
+        answer.kept = StorageService::lastBatchKept();
     } catch (const GroupNotStored& failure) {
         answer.reason = failure.message();
         // On the server the record stays and is sent again: the next save edits it.
@@ -200,7 +201,9 @@ QCoro::Task<SaveAnswer> saveExpence(ExpenceRecords::Form form) {
         answer.status = Status::accountGone;
         co_return answer;
     }
-    std::optional<QString> refused = co_await refusal(writes.outcomes);
+    // Kept whole in the server's outbox: the save is done.
+    std::optional<QString> refused;
+    if (!answer.kept) refused = co_await refusal(writes.outcomes);
     if (refused) {
         answer.reason = *refused;
         bool keptAnywhere = false;
@@ -243,7 +246,9 @@ QCoro::Task<Deletion> deleteExpenceRecord(Json record, Confirm confirm) {
         answer.reason = QString::fromUtf8(error.what());
         co_return answer;
     }
-    std::optional<QString> refused = co_await refusal(outcomes);
+    // Kept whole in the server's outbox: the deletion is done.
+    std::optional<QString> refused;
+    if (!StorageService::lastBatchKept()) refused = co_await refusal(outcomes);
     if (refused) {
         answer.reason = *refused;
         co_return answer;

@@ -32,6 +32,9 @@ struct SaveAnswer {
     // The record may still reach the books (kept and being sent again): a
     // second save edits it instead of adding another.
     bool pending = false;
+    // Saved, but kept whole on this computer for the server (told where
+    // every kept change is, not by the page).
+    bool kept = false;
 };
 
 // The stored expense with this tag, if any.

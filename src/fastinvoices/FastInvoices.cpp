@@ -133,7 +133,7 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
     QString refusal;
     try {
         written = co_await StorageService::batch<WriteOutcome>(std::move(work));
-        if (!written.isStored() && written.status != WriteOutcome::Status::queued)
+        if (!written.isDone())
             refusal = written.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : written.reason;
     } catch (const GroupNotStored& failure) {
         refusal = failure.message();

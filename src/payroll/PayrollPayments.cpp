@@ -124,7 +124,7 @@ QCoro::Task<PayrollPayAnswer> PayrollPayments::pay(PayrollRun run, PayrollPaymen
         const PayrollChange change = co_await std::move(posting);
         if (change.isDone()) {
             ++answer.posted;
-            if (!change.outcome.isStored()) answer.stored = false;
+            if (!change.outcome.isDone()) answer.stored = false;
             if (change.run) current = *change.run;
             answer.run = current;
             if (progress) progress(answer.posted, answer.due);

@@ -36,7 +36,7 @@ QString payrollCategoryName() { return QStringLiteral("حقوق و دستمزد"
 std::int64_t payrollNow() { return Clock::current().nowMillis(); }
 
 bool payrollWriteTook(const WriteOutcome& outcome) {
-    return outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
+    return outcome.isDone();
 }
 
 QString viewText(JsonView record, const char* key) {
@@ -164,6 +164,7 @@ QCoro::Task<WriteOutcome> runPayrollGroup(std::function<QCoro::Task<WriteOutcome
     WriteOutcome outcome;
     try {
         outcome = co_await StorageService::batch<WriteOutcome>(std::move(work));
+        if (StorageService::lastBatchKept()) co_return WriteOutcome::keptOffline();
     } catch (const GroupNotStored& failure) {
         Database::logWarning(QString::fromLatin1(what) + QStringLiteral(" not stored"));
         // Files take the whole group back; the server keeps it and sends it again.

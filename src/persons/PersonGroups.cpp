@@ -45,7 +45,11 @@ Json rebuilt(const std::vector<std::pair<std::string, Json>>& entries) {
     return map;
 }
 
-WriteOutcome firstFailure(const WriteOutcome& a, const WriteOutcome& b) { return a.isStored() ? b : a; }
+WriteOutcome firstFailure(const WriteOutcome& a, const WriteOutcome& b) {
+    if (!a.isDone()) return a;
+    if (!b.isDone()) return b;
+    return a.isStored() ? b : a;
+}
 } // namespace
 
 QString _groupName(JsonView person, JsonView groups) {

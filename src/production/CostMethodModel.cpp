@@ -430,7 +430,7 @@ QCoro::Task<WriteOutcome> CostMethodModel::_save() {
 }
 
 void CostMethodModel::settle(const WriteOutcome& outcome) {
-    if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) m_unsaved = false;
+    if (outcome.isDone()) m_unsaved = false;
 }
 
 QString _numberInWords(double amount, const QString& currency) {

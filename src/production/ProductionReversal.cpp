@@ -190,6 +190,7 @@ QCoro::Task<WriteOutcome> reverseProductionRun(QString runTag) {
     ReversalStep step;
     try {
         step = co_await StorageService::batch<ReversalStep>(std::move(work));
+        if (StorageService::lastBatchKept() && step.ok) co_return WriteOutcome::keptOffline();
     } catch (const GroupNotStored& failure) {
         Database::logWarning(QStringLiteral("Production reversal not stored: ") + runTag);
         // Files took the whole group back; the server keeps it to send again.

@@ -682,8 +682,10 @@ QCoro::Task<ProduceResult> ProductionRunner::write(const Snapshot& snap) {
     result.runTag = runTag;
     RunnerStep step;
     bool failedGroup = false;
+    bool kept = false;
     try {
         step = co_await StorageService::batch<RunnerStep>(std::move(work));
+        kept = StorageService::lastBatchKept();
     } catch (const GroupNotStored& failure) {
         Database::logWarning(QStringLiteral("Production run not stored: ") + runTag);
         if (failure.kept()) {
@@ -713,7 +715,9 @@ QCoro::Task<ProduceResult> ProductionRunner::write(const Snapshot& snap) {
         co_return result;
     }
     result.happened = ProduceResult::Happened::written;
-    result.outcome = nested ? WriteOutcome::queued() : WriteOutcome::stored();
+    result.outcome = kept     ? WriteOutcome::keptOffline()
+                     : nested ? WriteOutcome::queued()
+                              : WriteOutcome::stored();
     result.caption = producedCaption();
     result.message = AmountText::formatNumber(copy.multiplier.toDouble()) + QStringLiteral(" عدد ") + outputName +
                      QStringLiteral(" تولید شد");

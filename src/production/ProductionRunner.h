@@ -60,8 +60,8 @@ struct ProduceResult {
     QString message;
     QString runTag;
 
-    // Only a stored run is a success.
-    bool succeeded() const { return happened == Happened::written && outcome.isStored(); }
+    // Only a stored run (or one kept whole for the server) is a success.
+    bool succeeded() const { return happened == Happened::written && outcome.isDone(); }
 };
 
 // The run's figures in the cost currency.

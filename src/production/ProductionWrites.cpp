@@ -24,7 +24,7 @@ bool writesHoldsRef(const Json& account, const QString& refTag) {
 } // namespace
 
 bool took(const std::optional<WriteOutcome>& outcome) {
-    return !outcome || outcome->isStored() || outcome->status == WriteOutcome::Status::queued;
+    return !outcome || outcome->isDone();
 }
 
 bool booksRefuseWrites() {

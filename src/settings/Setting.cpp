@@ -606,6 +606,8 @@ void Setting::tell(const WriteOutcome& outcome, const QString& success, const QS
                 success, {.caption = QString(), .context = this, .kind = GlassToastKind::success});
         return;
     }
+    // Kept for the server: told where every kept change is.
+    if (outcome.isKept()) return;
     if (outcome.status == WriteOutcome::Status::queued) {
         if (!success.isEmpty())
             GlassToast::showGlassToast(outcome.reason,

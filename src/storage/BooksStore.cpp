@@ -293,6 +293,7 @@ const auto unsavedText = std::make_shared<const std::string>(BooksStore::unsaved
 const auto resendText = std::make_shared<const std::string>(BooksStore::resendMarker);
 } // namespace
 std::function<void(std::exception_ptr)> BooksStore::onSaveResult;
+std::function<void()> BooksStore::onKept;
 std::function<void(const QString&, const QString&)> BooksStore::onReadOnlyWrite;
 std::function<bool(const BooksStore&)> BooksStore::onMovedOn;
 std::function<bool(BooksStore&)> BooksStore::onClosedWrite;
@@ -332,6 +333,8 @@ struct BooksStore::WriteGroup {
     std::vector<std::shared_ptr<Completion>> waiters;
     std::optional<QString> failure;
     bool failureKept = false; // the server's writes stay and are sent again
+    // Every write of the group waits, whole, in the server's outbox.
+    bool keptOffline = false;
 
     Kept* find(const BooksStore* store, const std::string& key) {
         for (Kept& k : kept)
@@ -491,6 +494,12 @@ QStringList BooksStore::keys() const {
 }
 
 bool BooksStore::hasUnsaved() const {
+    return std::any_of(m_sliceTexts.begin(), m_sliceTexts.end(), [this](const auto& entry) {
+        return *entry.second == unsavedMarker && !m_keptSlices.count(entry.first);
+    });
+}
+
+bool BooksStore::holdsUnsent() const {
     return std::any_of(m_sliceTexts.begin(), m_sliceTexts.end(),
                        [](const auto& entry) { return *entry.second == unsavedMarker; });
 }
@@ -530,7 +539,7 @@ void BooksStore::resume() {
     // refused and forgotten. It waits for the next successor.
     if (m_backend->kind() == SliceBackend::Kind::mirror) return;
     m_handOver.clear();
-    if (hasUnsaved()) save();
+    if (holdsUnsent()) save();
 }
 
 QCoro::Task<void> BooksStore::handOverTo(BooksStore* successor) {
@@ -647,11 +656,12 @@ QCoro::Task<WriteOutcome> BooksStore::save() {
         if (seen.insert(key).second) keys.push_back(key);
     for (const auto& [slice, text] : m_sliceTexts)
         if (seen.insert(slice.first).second) keys.push_back(slice.first);
-    WriteOutcome outcome = co_await persist(std::move(keys));
+    // What is sent again (a retry, a flush) was told when it was written.
+    WriteOutcome outcome = co_await persist(std::move(keys), false);
     co_return outcome;
 }
 
-QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
+QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys, bool tellKept) {
     QPointer<BooksStore> self(this);
     const std::shared_ptr<Completion> before = m_persistTail;
     const auto mine = std::make_shared<Completion>();
@@ -788,13 +798,16 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     for (const std::string& key : sending) ++m_inFlight[key];
 
     auto send = [](QPointer<BooksStore> self, std::shared_ptr<SliceBackend> backend, QString section,
-                   SliceMap changes, std::vector<SliceKey> written,
-                   std::vector<std::string> sending) -> QCoro::Task<WriteOutcome> {
+                   SliceMap changes, std::vector<SliceKey> written, std::vector<std::string> sending,
+                   bool tellKept) -> QCoro::Task<WriteOutcome> {
         WriteOutcome outcome;
         try {
             co_await backend->writeSlices(section, std::move(changes));
             if (self)
-                for (const SliceKey& slice : written) self->m_conflicted.erase({utf8(slice.key), slice.year});
+                for (const SliceKey& slice : written) {
+                    self->m_conflicted.erase({utf8(slice.key), slice.year});
+                    self->m_keptSlices.erase({utf8(slice.key), slice.year});
+                }
             if (onSaveResult) onSaveResult(nullptr);
         } catch (const BooksClosed&) {
             // Books closed for good drop the write; books moving to another
@@ -814,6 +827,14 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
                 conflict = true;
             } catch (...) {
             }
+            // Kept in the server's outbox, the change is the outbox's to send:
+            // the page that made it is done with it. The store still sends it
+            // again itself, in case the server returns before the books are
+            // opened again.
+            const bool kept =
+                !conflict && std::all_of(written.begin(), written.end(), [&](const SliceKey& slice) {
+                    return backend->keepsUnsent(section, slice);
+                });
             if (self) {
                 self->markUnsaved(written);
                 for (const SliceKey& slice : written) {
@@ -821,21 +842,22 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
                         self->m_conflicted.insert({utf8(slice.key), slice.year});
                     else
                         self->m_conflicted.erase({utf8(slice.key), slice.year});
+                    if (kept)
+                        self->m_keptSlices.insert({utf8(slice.key), slice.year});
+                    else
+                        self->m_keptSlices.erase({utf8(slice.key), slice.year});
                 }
             }
-            if (onSaveResult) onSaveResult(failure);
+            if (onSaveResult && !kept) onSaveResult(failure);
+            // A retry of what was kept already is not news.
+            if (kept && tellKept && onKept) onKept();
             // A conflict needs the user; anything else is tried again until
             // it works. A store that handed its books on leaves the retry to
             // its successor.
             if (self && !conflict && !self->m_retired && !self->m_suspended) self->scheduleRetry();
             if (self && !conflict && (self->m_retired || self->m_suspended))
-                for (const SliceKey& slice : written) self->m_handOver.insert(utf8(slice.key));
-            // Kept in the server's outbox, the change is the outbox's to send:
-            // the page that made it is done with it.
-            const bool kept =
-                !conflict && std::all_of(written.begin(), written.end(), [&](const SliceKey& slice) {
-                    return backend->keepsUnsent(section, slice);
-                });
+                for (const SliceKey& slice : written)
+                    self->m_handOver.insert(utf8(slice.key));
             outcome = kept ? WriteOutcome::keptOffline()
                            : WriteOutcome::unsaved(userFailureText(failure), !conflict);
         }
@@ -851,11 +873,11 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
     // commit comes only after the group: the caller must not wait for it.
     if (m_backend->holdsCommits()) {
         if (group) group->queued.emplace_back(QPointer<BooksStore>(this), written);
-        send(self, m_backend, m_section, std::move(changes), std::move(written), std::move(sending));
+        send(self, m_backend, m_section, std::move(changes), std::move(written), std::move(sending), false);
         co_return WriteOutcome::queued();
     }
-    WriteOutcome outcome =
-        co_await send(self, m_backend, m_section, std::move(changes), std::move(written), std::move(sending));
+    WriteOutcome outcome = co_await send(self, m_backend, m_section, std::move(changes), std::move(written),
+                                         std::move(sending), tellKept);
     co_return outcome;
 }
 
@@ -880,9 +902,9 @@ BooksStore::GroupTicket BooksStore::joinGroup() {
     return GroupTicket{group, first};
 }
 
-QCoro::Task<void> BooksStore::leaveGroup(GroupTicket ticket) {
+QCoro::Task<bool> BooksStore::leaveGroup(GroupTicket ticket) {
     const std::shared_ptr<WriteGroup> group = ticket.group;
-    if (!group) co_return;
+    if (!group) co_return false;
     if (--group->open == 0) {
         if (currentGroup() == group) currentGroup() = nullptr;
         co_await commitGroup(group);
@@ -893,9 +915,10 @@ QCoro::Task<void> BooksStore::leaveGroup(GroupTicket ticket) {
         group->waiters.push_back(mine);
         co_await Completion::wait(mine);
     } else {
-        co_return;
+        co_return false;
     }
     if (group->failure) throw GroupNotStored(*group->failure, group->failureKept);
+    co_return group->keptOffline;
 }
 
 void BooksStore::keepForGroup(const std::string& key, JsonHold before, bool fromWrite) {
@@ -1001,18 +1024,39 @@ QCoro::Task<void> BooksStore::commitGroup(std::shared_ptr<WriteGroup> group) {
         for (const auto& [store, slices] : group->queued)
             if (store && std::find(servers.begin(), servers.end(), store->m_backend) == servers.end())
                 servers.push_back(store->m_backend);
+        std::optional<QString> flushFailure;
+        bool conflict = false;
         for (const std::shared_ptr<SliceBackend>& server : servers) {
             try {
                 co_await server->flush();
+            } catch (const BooksConflict&) {
+                conflict = true;
+                if (!flushFailure) flushFailure = userFailureText(std::current_exception());
             } catch (...) {
-                if (!group->failure) {
-                    group->failure = userFailureText(std::current_exception());
-                    group->failureKept = true;
-                }
+                if (!flushFailure) flushFailure = userFailureText(std::current_exception());
             }
         }
+        // The whole group in the outbox: kept for the server, not failed. A
+        // conflict waits for the user instead.
+        bool allKept = !conflict, anyKept = false;
         for (const auto& [store, slices] : group->queued) {
-            if (!store || group->failure) continue;
+            if (!store) continue;
+            for (const SliceKey& slice : slices) {
+                const bool kept = store->m_backend->keepsUnsent(store->m_section, slice) &&
+                                  !store->m_conflicted.count({utf8(slice.key), slice.year});
+                anyKept = anyKept || kept;
+                allKept = allKept && kept;
+            }
+        }
+        if (anyKept && allKept) {
+            group->keptOffline = true;
+            if (onKept) onKept();
+        } else if (flushFailure && !group->failure) {
+            group->failure = *flushFailure;
+            group->failureKept = true;
+        }
+        for (const auto& [store, slices] : group->queued) {
+            if (!store || group->failure || group->keptOffline) continue;
             for (const SliceKey& slice : slices)
                 if (store->sliceText(slice) == unsavedMarker) {
                     group->failure = QStringLiteral("تغییرها در دفتر ذخیره نشد؛ دوباره فرستاده می‌شوند.");

@@ -74,7 +74,10 @@ class BooksStore final : public QObject {
     // Applies remote patches to memory, all or nothing; false when the caller
     // must reload the whole section instead.
     bool applyPatch(const RowPatches& patches);
+    // Some change is neither stored nor kept in the server's outbox.
     bool hasUnsaved() const;
+    // Some slice is not stored yet, kept in the outbox or not.
+    bool holdsUnsent() const;
     // Some unsaved slice is still on its way to the backend: it is being sent
     // or will be sent again. A slice the server refused as a conflict is not:
     // it waits for the user.
@@ -111,6 +114,9 @@ class BooksStore final : public QObject {
 
     // Failed write (with its failure) or, with nullptr, a successful one.
     static std::function<void(std::exception_ptr)> onSaveResult;
+    // A change (one write, or a whole group) kept in the server's outbox
+    // while the server does not answer: told once, the same way everywhere.
+    static std::function<void()> onKept;
     // A write refused because the backend is read-only.
     static std::function<void(const QString& section, const QString& key)> onReadOnlyWrite;
     // A write refused because the backend was closed: true when the books
@@ -159,7 +165,8 @@ class BooksStore final : public QObject {
     static GroupTicket joinGroup();
     // Throws GroupNotStored when the unit's writes were not stored. A group
     // that began inside another and ends first leaves the answer to it.
-    static QCoro::Task<void> leaveGroup(GroupTicket ticket);
+    // True when the whole unit was kept in the server's outbox instead.
+    static QCoro::Task<bool> leaveGroup(GroupTicket ticket);
     static bool groupOpen();
 
   Q_SIGNALS:
@@ -179,7 +186,9 @@ private:
     using Text = std::shared_ptr<const std::string>;
     using SliceTexts = std::map<std::pair<std::string, int>, Text>;
 
-    QCoro::Task<WriteOutcome> persist(std::vector<std::string> keys);
+    // tellKept: a change the outbox keeps is told (onKept); not when it is
+    // only sent again.
+    QCoro::Task<WriteOutcome> persist(std::vector<std::string> keys, bool tellKept = true);
     void markUnsaved(const std::vector<SliceKey>& slices);
   public:
     // The text of every record of a yearly list as last encoded, with the
@@ -246,6 +255,9 @@ private:
     bool m_retired = false;
     // Slices the server refused as a conflict; they wait for the user.
     std::set<std::pair<std::string, int>> m_conflicted;
+    // Slices not stored yet whose last change the server's outbox keeps:
+    // not unsaved for anyone who wrote them.
+    std::set<std::pair<std::string, int>> m_keptSlices;
     // Keys with a send under way, and keys written while suspended: what a
     // successor must write again.
     std::map<std::string, int> m_inFlight;

@@ -75,6 +75,9 @@ class StorageController final : public QObject {
   Q_SIGNALS:
     // The name of the observable field that changed.
     void changed(const QString& field);
+    // A change was kept in the server's outbox while the server did not
+    // answer (BooksStore::onKept).
+    void changeKept();
 
   private:
     template <typename T> void assign(T& field, const T& value, const char* name) {

@@ -214,6 +214,7 @@ QCoro::Task<void> StorageService::loadConfig(QString folder) {
     if (const Json* pg = config->read(QStringLiteral("Postgres")); pg && pg->is_object())
         c.setSettings(PgSettings::fromJson(*pg));
     BooksStore::onSaveResult = onSaveResult;
+    BooksStore::onKept = [] { Q_EMIT StorageService::storageCTRL().changeKept(); };
     BooksStore::onClosedWrite = ::onClosedWrite;
     BooksStore::onMovedOn = [](const BooksStore& store) {
         const StorageController& c = StorageService::storageCTRL();
@@ -665,11 +666,13 @@ QCoro::Task<void> StorageService::runBatch(std::function<QCoro::Task<void>()> wo
         failure = std::current_exception();
     }
     // What the work wrote before it failed is still one unit.
+    bool kept = false;
     try {
-        co_await BooksStore::leaveGroup(std::move(ticket));
+        kept = co_await BooksStore::leaveGroup(std::move(ticket));
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
+    s_lastBatchKept = kept && !failure;
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -842,6 +845,7 @@ void StorageService::resetForTests() {
     shutDownStorage();
     onRemoteChange = nullptr;
     BooksStore::onSaveResult = nullptr;
+    BooksStore::onKept = nullptr;
     BooksStore::onClosedWrite = nullptr;
     BooksStore::onMovedOn = nullptr;
 }

@@ -80,6 +80,10 @@ class StorageService {
     // files all of them or none. Throws GroupNotStored (Persian) when they
     // were not stored; the work's own failure passes on first.
     template <typename T> static QCoro::Task<T> batch(std::function<QCoro::Task<T>()> work);
+    // The group batch() just ended was kept whole in the server's outbox
+    // (the server did not answer): done for its writer, told as kept. Read
+    // right after batch() returns, before anything else is awaited.
+    static bool lastBatchKept() { return s_lastBatchKept; }
 
     // Another computer changed a section; installed by the books' hub.
     static RemoteChange onRemoteChange;
@@ -168,6 +172,7 @@ class StorageService {
 
   private:
     static QCoro::Task<void> runBatch(std::function<QCoro::Task<void>()> work);
+    static inline bool s_lastBatchKept = false;
     static QCoro::Task<std::shared_ptr<MirrorBackend>> openViewer(QString folder, QString phone);
 };
 

@@ -123,7 +123,7 @@ Decimal totalOf(const std::vector<Decimal>& amounts) {
 // ---- writes ----
 
 bool taxWriteTook(const WriteOutcome& outcome) {
-    return outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
+    return outcome.isDone();
 }
 
 // Every store a payment writes to: the settings, the banks and the cash boxes.
@@ -192,6 +192,8 @@ QCoro::Task<std::optional<WriteOutcome>> runTaxGroup(std::function<QCoro::Task<T
     TaxGroupResult result;
     try {
         result = co_await StorageService::batch<TaxGroupResult>(std::move(work));
+        if (StorageService::lastBatchKept() && !result.accountGone && taxWriteTook(result.outcome))
+            co_return WriteOutcome::keptOffline();
     } catch (const GroupNotStored& failure) {
         Database::logWarning(QString::fromLatin1(what) + QStringLiteral(" not stored"));
         // Files take the whole group back; the server keeps it whole and sends it again.

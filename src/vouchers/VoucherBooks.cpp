@@ -44,7 +44,7 @@ QCoro::Task<Result> dropMovements(QString accountTag, QString refTag) {
 } // namespace
 
 bool took(const WriteOutcome& outcome) {
-    return outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
+    return outcome.isDone();
 }
 
 QString settledChequeMessage() {
@@ -105,6 +105,7 @@ QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work) {
     try {
         // The group answers for its own writes: stored together, or none kept.
         result = co_await StorageService::batch<Result>(std::move(work));
+        result.kept = result.ok && StorageService::lastBatchKept();
     } catch (const GroupNotStored& failure) {
         Database::logError(QStringLiteral("Voucher change not stored"));
         result = Result::failed(failure.message());

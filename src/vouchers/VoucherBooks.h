@@ -33,8 +33,11 @@ namespace Vouchers {
 struct Result {
     bool ok = true;
     QString message;
+    // Done, but kept whole on this computer for the server: told where
+    // every kept change is, not by the page.
+    bool kept = false;
     static Result done() { return {}; }
-    static Result failed(QString message) { return {false, std::move(message)}; }
+    static Result failed(QString message) { return {false, std::move(message), false}; }
 };
 
 // The direction's list as the transfers controller holds it, for the writers

@@ -8,3 +8,12 @@
 // The failure as the storage (or the server layer, once installed) describes
 // it; never throws.
 QString failureText(std::exception_ptr failure);
+
+class QWidget;
+
+// A change kept on this computer for the server (WriteOutcome::kept, or a
+// whole group in the outbox) is told the same way on every page: this caption
+// over WriteOutcome::keptOfflineText(), shown in context's window. A page
+// that wrote such a change is done with it and shows nothing of its own.
+QString keptCaption();
+void showKept(QWidget* context);

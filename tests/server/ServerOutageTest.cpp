@@ -772,6 +772,87 @@ class ServerOutageTest : public QObject {
         outageCloseDialogs();
     }
 
+    // Changes made while the server is stopped, before read-only mode: one
+    // write alone and a document's writes in one group (its list, its
+    // movement, its number's setting). Each is kept whole in the outbox and
+    // done for its writer: told as kept once, nothing left unsaved, the group
+    // not refused. Once the server is back they are stored as written, with
+    // no conflict with themselves.
+    void aKeptChangeIsDoneAndArrivesWhole() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString phone = outagePhone(server, "1000076");
+        outageOpen(server.port(), phone);
+        StorageController& c = StorageService::storageCTRL();
+        QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
+        QVERIFY(await(Database::personCTRL().write(QStringLiteral("PersonsList"), outagePersons({"P0"})))
+                    .isStored());
+        const int retryBefore = BooksStore::retryDelayMs;
+        BooksStore::retryDelayMs = 200;
+        const auto restoreRetry = qScopeGuard([&] { BooksStore::retryDelayMs = retryBefore; });
+        int told = 0;
+        QObject context;
+        connect(&c, &StorageController::changeKept, &context, [&] { ++told; });
+
+        server.stopImmediately();
+        const WriteOutcome alone =
+            await(Database::personCTRL().write(QStringLiteral("PersonsList"), outagePersons({"P0", "P1"})));
+        QCOMPARE(int(alone.status), int(WriteOutcome::Status::kept));
+        QVERIFY(alone.isDone() && !alone.isStored());
+        QCOMPARE(alone.reason, WriteOutcome::keptOfflineText());
+        QVERIFY(!Database::personCTRL().store()->hasUnsaved());
+        QVERIFY(told > 0);
+
+        told = 0;
+        std::function<QCoro::Task<WriteOutcome>()> document = []() -> QCoro::Task<WriteOutcome> {
+            WriteOutcome first = co_await Database::personCTRL().write(QStringLiteral("PersonsList"),
+                                                                       outagePersons({"P0", "P1", "P2"}));
+            WriteOutcome second =
+                co_await Database::mainCTRL().writeSetting(QStringLiteral("keptNumber"), Json(7));
+            co_return first.isDone() ? second : first;
+        };
+        std::optional<WriteOutcome> grouped;
+        QString refusal;
+        try {
+            grouped = await(StorageService::batch<WriteOutcome>(std::move(document)));
+        } catch (const std::exception& error) {
+            refusal = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(grouped.has_value(), qPrintable(QStringLiteral("the group was refused: ") + refusal));
+        QVERIFY(grouped->isDone());
+        QVERIFY(StorageService::lastBatchKept());
+        QVERIFY(told > 0);
+        QVERIFY(!Database::personCTRL().store()->hasUnsaved());
+        QVERIFY(!Database::mainCTRL().store()->hasUnsaved());
+        // The whole document waits in the outbox: the list and the setting.
+        QVERIFY(c.backend->unsentCount().value_or(0) >= 2);
+        QVERIFY(c.saveError().isEmpty());
+
+        // Back: stored as written, nothing set aside, no conflict.
+        server.start();
+        QVERIFY(outageWait([&] { return c.backend && c.backend->unsentCount() == 0; }, 20000));
+        QVERIFY(outageWait([&] { return !Database::personCTRL().store()->holdsUnsent(); }, 10000));
+        QVERIFY(c.conflict().isEmpty());
+        QVERIFY(c.setAsidePath().isEmpty());
+        PgSettings direct = c.settings().forPhone(phone, QStringLiteral("pw"));
+        std::shared_ptr<PostgresBackend> reader = await(ServerAccess::current()->connect(
+            direct, phone, [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; },
+            nullptr));
+        const SectionSlices persons = await(reader->load(QStringLiteral("PersonsDB")));
+        const SectionSlices main = await(reader->load(QStringLiteral("MainDB")));
+        await(reader->close());
+        QStringList onServer;
+        for (const auto& [key, years] : persons)
+            if (key == "PersonsList")
+                for (const auto& [year, slice] : years)
+                    onServer << outageTagsOf(slice.value);
+        QCOMPARE(onServer, (QStringList{"P0", "P1", "P2"}));
+        bool numberStored = false;
+        for (const auto& [key, years] : main)
+            for (const auto& [year, slice] : years)
+                numberStored = numberStored || (key == "keptNumber" && slice.value == Json(7));
+        QVERIFY(numberStored);
+    }
+
     void twentyOutagesOnTwoComputers() {
         PgTestServer& server = PgTestServer::shared();
         const QString phone = QStringLiteral("+989121000072");
@@ -936,7 +1017,7 @@ class ServerOutageTest : public QObject {
         QVERIFY(outageWait(
             [&] {
                 const BooksStore* persons = Database::personCTRL().store();
-                return !c.viewer() && persons && persons->backend() == c.backend && !persons->hasUnsaved();
+                return !c.viewer() && persons && persons->backend() == c.backend && !persons->holdsUnsent();
             },
             30000));
         await(StorageService::flush());

@@ -4,6 +4,7 @@
 #include "accounting/ui/AccBuySellTable.h"
 #include "accounting/ui/AccInvoiceHost.h"
 #include "accounting/InvoiceDeletion.h"
+#include "accounting/ui/InvoiceEditorPage.h"
 #include "accounts/AccountConfig.h"
 #include "accounts/RecordReferences.h"
 #include "accounts/ui/NewAccount.h"
@@ -20,9 +21,13 @@
 #include "platform/Clock.h"
 #include "products/ProductRecord.h"
 #include "products/ui/Newproduct.h"
+#include "payroll/PayrollService.h"
+#include "tax/TaxService.h"
 #include "server/PgBackend.h"
 #include "server/PgServerAccess.h"
 #include "server/testing/PgTestServer.h"
+#include "server/ui/ViewerFrame.h"
+#include "storage/BooksStore.h"
 #include "storage/StorageService.h"
 #include "support/BooksFixture.h"
 #include "support/PgServerFixture.h"
@@ -33,9 +38,11 @@
 #include "vouchers/ui/NewTransfer.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
+#include "widgets/FailureText.h"
 #include "widgets/GlassToast.h"
 #include "widgets/Navigator.h"
 #include "widgets/TextBlock.h"
+#include "widgets/UnsavedWork.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,6 +53,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
@@ -138,13 +146,18 @@ class ServerStaleFormsTest : public BooksFixture {
         forgetRun();
         registerControllers();
     }
-    void openWindow() {
+    // Framed as the program's window is: the frame tells a change kept for
+    // the server.
+    void openWindow(bool framed = false) {
         window = new QWidget;
         window->setLayoutDirection(Qt::RightToLeft);
         nav = new Navigator;
         auto* frame = new QVBoxLayout(window);
         frame->setContentsMargins(0, 0, 0, 0);
-        frame->addWidget(nav);
+        if (framed)
+            frame->addWidget(new ViewerFrame(nav));
+        else
+            frame->addWidget(nav);
         nav->push(new QWidget);
         window->resize(1100, 800);
         window->show();
@@ -820,6 +833,242 @@ TEST_F(ServerStaleFormsTest, ADeleteSeesWhatAnotherComputerJustSaved) {
     EXPECT_TRUE(Database::productByTag(QStringLiteral("PD1")));
     EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("CB1")));
     EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("BK1")));
+}
+
+// Every form saved while the server is stopped (before anything notices):
+// the whole document is kept in the outbox for the server, and the form is
+// done with it. It says so in the one sentence kept changes get, with no
+// «ذخیره نشد»; it is clean and the exit question lists nothing; no store
+// holds a part of it outside the outbox. Once the server is back the record
+// is stored as typed, and saving again raises no conflict with itself.
+TEST_F(ServerStaleFormsTest, ASaveWhileTheServerIsAwayIsKeptWholeOnEveryForm) {
+    PgTestServer& server = PgTestServer::shared();
+    const QString role = PgSettings::pgUserFor(kPhone), db = PgSettings::pgDatabaseFor(kPhone);
+    // The other test of this program may have made them.
+    server.execAdmin(QStringLiteral("postgres"),
+                     QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(db));
+    server.execAdmin(QStringLiteral("postgres"),
+                     QStringLiteral("DO $$ BEGIN CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'; "
+                                    "EXCEPTION WHEN duplicate_object THEN NULL; END $$")
+                         .arg(role));
+    server.execAdmin(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
+    chooseServer(server.port());
+    await(Database::databaseInit(kPhone));
+    Database::usersCTRL().setCurrentUser(
+        Json::object({{"Tag", "USR_0"}, {"Username", "owner"}, {"IsAdmin", true}, {"IsActive", true}}));
+    const int retryBefore = BooksStore::retryDelayMs;
+    BooksStore::retryDelayMs = 100;
+    const auto restoreRetry = qScopeGuard([&] { BooksStore::retryDelayMs = retryBefore; });
+    openWindow(true);
+    StorageController& c = StorageService::storageCTRL();
+    auto pg = std::dynamic_pointer_cast<PgBackend>(c.backend);
+    ASSERT_TRUE(pg && pg->mirror()) << "the books keep no offline copy";
+    const auto pump = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const auto waitFor = [](const std::function<bool()>& done, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    const auto anyUnsaved = [] {
+        QStringList unsaved;
+        for (const Database::SectionEntry& entry : Database::_sections())
+            if (const BooksStore* store = entry.controller().store(); store && store->hasUnsaved())
+                unsaved << entry.name;
+        return unsaved;
+    };
+    const auto anyUnsent = [] {
+        for (const Database::SectionEntry& entry : Database::_sections())
+            if (const BooksStore* store = entry.controller().store(); store && store->holdsUnsent())
+                return true;
+        return false;
+    };
+    const auto dirty = [this](QWidget* form) {
+        if (!form || nav->top() != form) return false; // closed: done with it
+        if (UnsavedWork* work = UnsavedWork::of(form)) return !work->unsavedItems().isEmpty();
+        if (auto* editor = dynamic_cast<InvoiceEditorPage*>(form)) return editor->controller()->dirty();
+        return false;
+    };
+    // A save that asks anything (a conflict with itself) is answered "mine"
+    // and counted.
+    const auto saveAnswering = [&](const StaleFormKind& kind, QWidget* form) {
+        bool done = false;
+        std::function<QCoro::Task<void>()> run = [&]() -> QCoro::Task<void> {
+            co_await kind.save(form);
+            done = true;
+        };
+        QCoro::Task<void> saving = run();
+        bool asked = false;
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (AppDialogWindow* dialog = shownDialog()) {
+                asked = true;
+                if (auto* mine = dialog->findChild<QAbstractButton*>(QStringLiteral("keepMine")))
+                    mine->click();
+                else
+                    dialog->finish(std::nullopt);
+            }
+        }
+        await(std::move(saving));
+        return asked;
+    };
+
+    const std::vector<StaleFormKind> kinds = staleFormKinds();
+    for (const StaleFormKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QStringList tags = kind.seed();
+        ASSERT_FALSE(tags.isEmpty());
+        const QString tag = tags[0];
+        const std::optional<Json> record = staleLive(kind, tag);
+        ASSERT_TRUE(record);
+        QPointer<QWidget> form = kind.open(*record);
+        nav->push(form);
+        QCoreApplication::processEvents();
+        staleType(form, kind.typedField, kind.typedText);
+        GlassToast* before = GlassToast::current();
+        if (before) before->dismiss();
+        int told = 0;
+        QObject context;
+        QObject::connect(&c, &StorageController::changeKept, &context, [&] { ++told; });
+
+        server.stopImmediately();
+        const bool asked = saveAnswering(kind, form);
+        pump(50);
+        EXPECT_FALSE(asked) << "the save asked a question";
+        // What the form shows: the kept sentence, nothing "not saved".
+        EXPECT_GT(told, 0) << "not kept for the server";
+        GlassToast* shown = GlassToast::current();
+        ASSERT_TRUE(shown) << "nothing told";
+        EXPECT_EQ(shown->caption().toStdString(), keptCaption().toStdString())
+            << shown->message().toStdString();
+        EXPECT_EQ(shown->message().toStdString(), WriteOutcome::keptOfflineText().toStdString());
+        // Clean, and nothing for the exit question.
+        EXPECT_FALSE(dirty(form));
+        EXPECT_TRUE(UnsavedWork::holdersIn(window).isEmpty());
+        // The whole document in the outbox: no store holds a part outside it.
+        EXPECT_EQ(anyUnsaved().join(QLatin1Char(' ')).toStdString(), "");
+        EXPECT_GT(pg->unsentCount().value_or(0), 0);
+        const std::optional<Json> kept = staleLive(kind, tag);
+        ASSERT_TRUE(kept);
+
+        // The server back: stored as kept, nothing set aside or in conflict.
+        server.start();
+        EXPECT_TRUE(waitFor([&] { return pg->unsentCount() == 0 && !anyUnsent(); }, 20000))
+            << "still unsent: " << pg->unsentCount().value_or(-1);
+        EXPECT_TRUE(pg->conflictedUnsent().empty());
+        EXPECT_TRUE(c.conflict().isEmpty()) << c.conflict().toStdString();
+        {
+            PgSettings direct = c.settings().forPhone(kPhone, QStringLiteral("pw"));
+            std::shared_ptr<PostgresBackend> reader = await(access.connect(
+                direct, kPhone,
+                [](Json) -> QCoro::Task<std::optional<BooksCipher>> { co_return std::nullopt; }, nullptr));
+            const SectionSlices slices = await(reader->load(QString::fromLatin1(kind.section)));
+            await(reader->close());
+            std::optional<Json> onServer;
+            for (const auto& [key, years] : slices)
+                if (key == kind.listKey)
+                    for (const auto& [year, slice] : years)
+                        if (slice.value.is_array())
+                            for (const Json& one : slice.value)
+                                if (JsonFields::anyTextOf(one, kind.tagKey) == tag) onServer = one;
+            ASSERT_TRUE(onServer) << "the record is not on the server";
+            EXPECT_TRUE(OpenedRecord::sameValue(*onServer, *kept)) << onServer->dump() << "\n"
+                                                                   << kept->dump();
+        }
+
+        // Saved again, in the same editor or a form opened anew: no question
+        // about its own change, and stored.
+        QPointer<QWidget> again = form;
+        if (!again || nav->top() != again) {
+            if (again) nav->pop();
+            const std::optional<Json> live = staleLive(kind, tag);
+            ASSERT_TRUE(live);
+            again = kind.open(*live);
+            nav->push(again);
+            QCoreApplication::processEvents();
+        }
+        staleType(again, kind.typedField, kind.typedText + QStringLiteral(" دوم"));
+        if (auto* editor = dynamic_cast<InvoiceEditorPage*>(again.data())) editor->controller()->markDirty();
+        EXPECT_FALSE(saveAnswering(kind, again)) << "the second save asked about its own change";
+        EXPECT_TRUE(waitFor([&] { return !anyUnsent(); }, 10000));
+        if (again && nav->top() == again) nav->pop();
+        if (form && nav->top() == form) nav->pop();
+        QCoreApplication::processEvents();
+    }
+
+    // The writes the other pages make, through the services they call (the
+    // pages only read isDone()): each answers kept, the whole of it in the
+    // outbox, told once, and stored once the server is back.
+    struct ServiceWrite {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<QCoro::Task<std::optional<WriteOutcome>>()> write;
+    };
+    const auto some = [](QCoro::Task<WriteOutcome> task) -> QCoro::Task<std::optional<WriteOutcome>> {
+        WriteOutcome outcome = co_await std::move(task);
+        co_return outcome;
+    };
+    const ServiceWrite writes[] = {
+        {"VAT payment",
+         [] {
+             EXPECT_TRUE(await(AccountConfig::banks().persist(Json::array({staleAccount("BKV", "ملت")}))).isStored());
+         },
+         [] {
+             return TaxService::postVatPayment(QStringLiteral("1404/02/10"), QString(), QStringLiteral("بهار 1404"),
+                                               QStringLiteral("BKV"), 10);
+         }},
+        {"payroll rates", [] {},
+         [&] {
+             PayrollRates rates = PayrollService::defaultRatesFor(1404);
+             rates.minimumWage = 10'000'000;
+             return some(PayrollService::savePayrollRates(rates));
+         }},
+        {"product removed",
+         [] {
+             EXPECT_TRUE(await(ProductRecord::saveNewProduct(ProductRecord::newProduct(
+                                   QStringLiteral("PDX"), 1, Json::object({{"ID", 90}, {"Name", "مهره"}}))))
+                             .isStored());
+         },
+         [] {
+             const QStringList tags(QStringLiteral("PDX"));
+             return ProductRecord::deleteProducts(tags);
+         }},
+        {"cash box removed",
+         [] {
+             // Nothing held: a box with a balance is not removed.
+             Json box = staleAccount("CBX", "صندوق دوم");
+             box["OpeningBalance"] = 0.0;
+             EXPECT_TRUE(await(AccountConfig::sandogh().persist(Json::array({box}))).isStored());
+         },
+         [] { return AccountConfig::sandogh().removeAccount(QStringLiteral("CBX")); }},
+        {"person removed", [] {}, [&] { return some(PersonsService::deletePerson(QStringLiteral("PS2"))); }},
+    };
+    for (const ServiceWrite& w : writes) {
+        SCOPED_TRACE(w.name);
+        w.prepare();
+        int told = 0;
+        QObject context;
+        QObject::connect(&c, &StorageController::changeKept, &context, [&] { ++told; });
+        server.stopImmediately();
+        const std::optional<WriteOutcome> outcome = await(w.write());
+        pump(20);
+        ASSERT_TRUE(outcome);
+        EXPECT_TRUE(outcome->isKept()) << int(outcome->status) << " " << outcome->reason.toStdString();
+        EXPECT_GT(told, 0);
+        EXPECT_EQ(anyUnsaved().join(QLatin1Char(' ')).toStdString(), "");
+        EXPECT_GT(pg->unsentCount().value_or(0), 0);
+        server.start();
+        EXPECT_TRUE(waitFor([&] { return pg->unsentCount() == 0 && !anyUnsent(); }, 20000));
+        EXPECT_TRUE(pg->conflictedUnsent().empty());
+        EXPECT_TRUE(c.conflict().isEmpty()) << c.conflict().toStdString();
+    }
     endRun();
 }
 

@@ -128,7 +128,7 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
             QCoro::Task<WriteOutcome> putting = section.putRecord(std::move(listKey), record);
             outcome = co_await std::move(putting);
         }
-        const bool taken = outcome.isStored() || outcome.status == WriteOutcome::Status::queued;
+        const bool taken = outcome.isDone();
         // A list the store did not take leaves the invoice unsaved and its
         // products' stock as the edits left it.
         if (taken) co_await InvoiceController::reconcileFactorExchanges(record, recordTag, mode);
@@ -139,6 +139,8 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     // A group of writes that fails (the server dropped it) is a refusal too.
     try {
         outcome = co_await StorageService::batch<WriteOutcome>(std::move(work));
+        // Kept whole in the server's outbox: saved as far as the editor goes.
+        if (StorageService::lastBatchKept()) outcome = WriteOutcome::keptOffline();
     } catch (const std::exception& error) {
         refusal = QString::fromUtf8(error.what());
         outcome = WriteOutcome::refused(refusal);
@@ -152,7 +154,7 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         } catch (const std::exception& error) {
             refusal = QString::fromUtf8(error.what());
         }
-    } else if (!outcome.isStored()) {
+    } else if (!outcome.isDone()) {
         refusal = outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason;
     }
     if (!refusal.isEmpty()) {

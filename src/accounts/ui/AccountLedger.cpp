@@ -405,13 +405,13 @@ QCoro::Task<void> AccountLedger::deleteMovement(Json movement) {
     if (transfer) {
         const WriteOutcome outcome =
             co_await AccountConfig::removeAccountTransfer(JsonFields::textOf(movement, "RefTag"));
-        if (!outcome.isStored()) showNotDeleted(outcome);
+        if (!outcome.isDone()) showNotDeleted(outcome);
         co_return;
     }
     QCoro::Task<std::optional<WriteOutcome>> deleting =
         AccountRecords::deleteMovement(m_config, m_tag, JsonFields::textOf(movement, "Tag"));
     const std::optional<WriteOutcome> outcome = co_await std::move(deleting);
-    if (outcome && !outcome->isStored()) showNotDeleted(*outcome);
+    if (outcome && !outcome->isDone()) showNotDeleted(*outcome);
 }
 
 #include "moc_AccountLedger.cpp"

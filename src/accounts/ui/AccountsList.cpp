@@ -469,7 +469,7 @@ QCoro::Task<void> AccountsList::deleteAccount(Json account) {
     // Gone already (another computer, another window): nothing to say.
     if (!removed) co_return;
     const WriteOutcome& outcome = *removed;
-    if (!outcome.isStored() && self)
+    if (!outcome.isDone() && self)
         GlassToast::showGlassToast(outcome.reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome.reason,
                                    {.caption = QStringLiteral("حذف نشد"), .context = this,
                                     .kind = GlassToastKind::error});

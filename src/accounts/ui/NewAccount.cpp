@@ -399,7 +399,7 @@ QCoro::Task<void> NewAccount::save() {
             m_record = stored;
             m_opened.remember(std::move(stored));
         }
-    if (!outcome.isStored()) {
+    if (!outcome.isDone()) {
         // The books did not take it: the page stays with what was typed. An
         // unsaved record is kept and retried, so saving again edits it
         // instead of adding a second account.
@@ -412,9 +412,10 @@ QCoro::Task<void> NewAccount::save() {
     }
     QWidget* context = window();
     close();
-    GlassToast::showGlassToast(QStringLiteral("«") + name + QStringLiteral("» ذخیره شد"),
-                               {.caption = QStringLiteral("ذخیره شد"), .context = context,
-                                .kind = GlassToastKind::success});
+    if (outcome.isStored())
+        GlassToast::showGlassToast(
+            QStringLiteral("«") + name + QStringLiteral("» ذخیره شد"),
+            {.caption = QStringLiteral("ذخیره شد"), .context = context, .kind = GlassToastKind::success});
 }
 
 #include "moc_NewAccount.cpp"

@@ -359,7 +359,7 @@ QCoro::Task<void> NewUser::save() {
     if (!self) co_return;
     const QPointer<QWidget> where = self->window();
     const bool queued = outcome.status == WriteOutcome::Status::queued;
-    if (!outcome.isStored() && !queued) {
+    if (!outcome.isDone()) {
         // The form stays open with what was typed.
         // The tag, never the person's details.
         Database::logWarning(QStringLiteral("The user was not stored: ") +
@@ -379,10 +379,11 @@ QCoro::Task<void> NewUser::save() {
     if (!shown) co_return;
     if (navigator) navigator->pop();
     const QString caption = made ? QStringLiteral("کاربر ساخته شد") : QStringLiteral("کاربر ویرایش شد");
-    GlassToast::showGlassToast(queued ? outcome.reason : username,
-                               {.caption = caption,
-                                .context = where,
-                                .kind = queued ? GlassToastKind::info : GlassToastKind::success});
+    if (!outcome.isKept())
+        GlassToast::showGlassToast(queued ? outcome.reason : username,
+                                   {.caption = caption,
+                                    .context = where,
+                                    .kind = queued ? GlassToastKind::info : GlassToastKind::success});
 }
 
 #include "moc_NewUser.cpp"

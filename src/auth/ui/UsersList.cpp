@@ -77,7 +77,7 @@ QCoro::Task<void> submitPasswords(PasswordForm form) {
     QCoro::Task<WriteOutcome> writing = UserService::editUser(form.tag, std::move(edits));
     const WriteOutcome outcome = co_await std::move(writing);
     const bool queued = outcome.status == WriteOutcome::Status::queued;
-    if (!outcome.isStored() && !queued) {
+    if (!outcome.isDone()) {
         // The dialog stays with what was typed, and says why.
         Database::logWarning(QStringLiteral("The new password was not stored"));
         showError(form, outcome.reason);
@@ -85,10 +85,11 @@ QCoro::Task<void> submitPasswords(PasswordForm form) {
         co_return;
     }
     if (form.body) AppDialog::close(form.body);
-    GlassToast::showGlassToast(queued ? outcome.reason : QStringLiteral("گذرواژه تغییر کرد"),
-                               {.caption = QString(),
-                                .context = form.window,
-                                .kind = queued ? GlassToastKind::info : GlassToastKind::success});
+    if (!outcome.isKept())
+        GlassToast::showGlassToast(queued ? outcome.reason : QStringLiteral("گذرواژه تغییر کرد"),
+                                   {.caption = QString(),
+                                    .context = form.window,
+                                    .kind = queued ? GlassToastKind::info : GlassToastKind::success});
 }
 
 // Builds the dialog; kept out of the coroutine, which only awaits it.

@@ -89,7 +89,7 @@ void warnNotStored(QWidget* where, const QString& caption, const WriteOutcome& o
 }
 
 bool failed(const WriteOutcome& outcome) {
-    return !outcome.isStored() && outcome.status != WriteOutcome::Status::queued;
+    return !outcome.isDone();
 }
 
 const QString kSwitchNotStored = QStringLiteral("تغییر ورود ذخیره نشد");

@@ -230,7 +230,7 @@ QCoro::Task<void> ExpenceCategoryManager::_deleteCategory(QString tag, QString n
 QCoro::Task<void> ExpenceCategoryManager::_answerChange(QCoro::Task<std::optional<WriteOutcome>> change) {
     QPointer<ExpenceCategoryManager> self(this);
     const std::optional<WriteOutcome> outcome = co_await std::move(change);
-    if (!self || !outcome || outcome->isStored()) co_return;
+    if (!self || !outcome || outcome->isDone()) co_return;
     GlassToast::showGlassToast(outcome->reason.isEmpty() ? QStringLiteral("ذخیره نشد") : outcome->reason,
                                {.caption = QStringLiteral("ذخیره نشد"), .context = self.data(),
                                 .kind = GlassToastKind::error});

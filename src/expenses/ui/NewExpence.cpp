@@ -694,8 +694,10 @@ QCoro::Task<void> NewExpence::save() {
     m_saving = false;
     Q_EMIT saveEnded();
     close();
-    GlassToast::showGlassToast(text, {.caption = QStringLiteral("ذخیره شد"), .context = context,
-                                      .kind = GlassToastKind::success});
+    if (!answer.kept)
+        GlassToast::showGlassToast(
+            text,
+            {.caption = QStringLiteral("ذخیره شد"), .context = context, .kind = GlassToastKind::success});
 }
 
 QCoro::Task<void> NewExpence::remove() {

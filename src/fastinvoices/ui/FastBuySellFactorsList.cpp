@@ -169,7 +169,7 @@ QCoro::Task<void> _FastBuySellFactorsListState::_confirmDeleteFactor(Json record
         Q_EMIT deleteSettled();
         co_return;
     }
-    if (outcome && !outcome->isStored() && !outcome->reason.isEmpty())
+    if (outcome && !outcome->isDone() && !outcome->reason.isEmpty())
         GlassToast::showGlassToast(outcome->reason, {.context = this});
     // Its open tab closes without the save question: saving it would write
     // the deleted invoice back.

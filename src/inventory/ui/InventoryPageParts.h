@@ -90,7 +90,7 @@ inline std::vector<JsonView> recordsOf(JsonView list) {
 
 // Says so when a write was not stored; true when it was.
 inline bool stored(QWidget* context, const WriteOutcome& outcome) {
-    if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) return true;
+    if (outcome.isDone()) return true;
     GlassToast::showGlassToast(QStringLiteral("این تغییر ذخیره نشد: ") + outcome.reason,
                                {.caption = QStringLiteral("ذخیره نشد"),
                                 .context = context,

@@ -521,7 +521,7 @@ QCoro::Task<void> WarehouseTransferForm::save() {
     QCoro::Task<WriteOutcome> writing = WarehouseService::saveTransfer(r);
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued) {
+    if (!outcome.isDone()) {
         // Nothing was stored: the form stays as it was, so the user may try again.
         self->m_saving = false;
         self->m_saveButton->setEnabled(true);

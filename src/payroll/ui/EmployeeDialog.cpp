@@ -528,7 +528,7 @@ QCoro::Task<void> _EmployeeDialog::_save() {
         finish();
         co_return;
     }
-    if (!outcome->isStored()) {
+    if (!outcome->isDone()) {
         dialogErrorToast(window(), outcome->reason.isEmpty() ? QStringLiteral("اطلاعات حقوقی ذخیره نشد؛ دوباره تلاش کنید.")
                                                              : outcome->reason);
         co_return;
@@ -554,7 +554,7 @@ QCoro::Task<void> _EmployeeDialog::_confirmRemove() {
         finish();
         co_return;
     }
-    if (!outcome->isStored()) {
+    if (!outcome->isDone()) {
         dialogErrorToast(window(), outcome->reason.isEmpty() ? QStringLiteral("حذف ذخیره نشد؛ دوباره تلاش کنید.") : outcome->reason);
         co_return;
     }

@@ -461,7 +461,7 @@ QCoro::Task<void> PayrollPaymentsCard::_reverse(QString expenseTag) {
     if (change.run) m_page->takeRun(*change.run);
     if (change.result == PayrollChange::Result::notStored || change.result == PayrollChange::Result::stale)
         payToast(this, GlassToastKind::error, QStringLiteral("برگردانده نشد"), change.outcome.reason);
-    else if (change.isDone() && !change.outcome.isStored())
+    else if (change.isDone() && !change.outcome.isDone())
         payToast(this, GlassToastKind::warning, QStringLiteral("هنوز ذخیره نشده"), change.outcome.reason);
 }
 

@@ -669,7 +669,7 @@ QCoro::Task<void> PayrollRatesPage::_save() {
     if (!self) co_return;
     m_saving = false;
     // Closed and praised only once the books hold the rates; otherwise the edits stay.
-    if (!outcome.isStored()) {
+    if (!outcome.isDone()) {
         ratesToast(this, GlassToastKind::error, QStringLiteral("ذخیره نشد"),
                    outcome.reason.isEmpty() ? QStringLiteral("نرخ‌ها ذخیره نشد؛ دوباره تلاش کنید.") : outcome.reason);
         co_return;
@@ -678,7 +678,8 @@ QCoro::Task<void> PayrollRatesPage::_save() {
     QWidget* window = this->window();
     const QString text = QStringLiteral("نرخ‌های سال ") + ratesYear(m_year) + QStringLiteral(" ثبت و تأیید شد.");
     PayrollUi::closePage(this);
-    ratesSuccessToast(window, text);
+    // Kept for the server: told where every kept change is.
+    if (outcome.isStored()) ratesSuccessToast(window, text);
 }
 
 #include "moc_PayrollRatesPage.cpp"

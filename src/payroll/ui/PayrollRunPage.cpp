@@ -616,13 +616,16 @@ QCoro::Task<void> PayrollRunPage::_save() {
     QCoro::Task<PayrollChange> saving = PayrollService::savePayrollRun(run);
     const PayrollChange change = co_await std::move(saving);
     if (!self) co_return;
-    if (change.isDone() && change.outcome.isStored()) {
+    if (change.isDone() && change.outcome.isDone()) {
         m_storedInputs = inputs;
         // The stored copy (its edit time); the inputs and texts stay as typed.
         if (change.run && m_run && change.run->tag == m_run->tag) m_run->editedAt = change.run->editedAt;
         updateActions();
-        runToast(this, GlassToastKind::success, QStringLiteral("ذخیره شد"),
-                 AmountText::localizeDigits(QStringLiteral("لیست حقوق ") + run.periodLabel() + QStringLiteral(" ثبت شد.")));
+        // Kept for the server: told where every kept change is.
+        if (change.outcome.isStored())
+            runToast(this, GlassToastKind::success, QStringLiteral("ذخیره شد"),
+                     AmountText::localizeDigits(QStringLiteral("لیست حقوق ") + run.periodLabel() +
+                                                QStringLiteral(" ثبت شد.")));
         co_return;
     }
     if (change.result == PayrollChange::Result::stale && change.run) {
@@ -684,7 +687,7 @@ QCoro::Task<void> PayrollRunPage::_confirmDelete() {
     QCoro::Task<PayrollChange> deleting = PayrollService::deletePayrollRun(run);
     const PayrollChange change = co_await std::move(deleting);
     if (!self) co_return;
-    if (change.isDone() && change.outcome.isStored()) {
+    if (change.isDone() && change.outcome.isDone()) {
         closePage();
         co_return;
     }

@@ -157,7 +157,7 @@ QCoro::Task<void> Newperson::_savePerson() {
         co_return;
     }
     const bool queued = outcome->status == WriteOutcome::Status::queued;
-    if (!outcome->isStored() && !queued) {
+    if (!outcome->isDone()) {
         // Kept in the list and retried: saving again edits that record
         // instead of adding a second one.
         GlassToast::showGlassToast(outcome->reason, {.caption = QStringLiteral("شخص ذخیره نشد"),
@@ -168,14 +168,17 @@ QCoro::Task<void> Newperson::_savePerson() {
     self->m_baseline = self->comparableValues();
     const QPointer<QWidget> where = self->window();
     if (self->stillShown()) self->close();
-    // Another computer had just taken the form's «شناسه»: say which one it got.
-    const QString saved = movedFrom
-                              ? SharedBooks::idMovedText(*movedFrom, number.toLongLong(), QStringLiteral("این شخص"))
-                              : QStringLiteral("شناسه: ") + number;
-    GlassToast::showGlassToast(queued ? outcome->reason + (movedFrom ? QStringLiteral(" ") + saved : QString()) : saved,
-                               {.caption = editing ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"),
-                                .context = where,
-                                .kind = queued ? GlassToastKind::info : GlassToastKind::success});
+    // Kept for the server: told where every kept change is. Another
+    // computer had just taken the form's «شناسه»: say which one it got.
+    if (!outcome->isKept()) {
+        const QString saved = movedFrom
+                                  ? SharedBooks::idMovedText(*movedFrom, number.toLongLong(), QStringLiteral("این شخص"))
+                                  : QStringLiteral("شناسه: ") + number;
+        GlassToast::showGlassToast(queued ? outcome->reason + (movedFrom ? QStringLiteral(" ") + saved : QString()) : saved,
+                                   {.caption = editing ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"),
+                                    .context = where,
+                                    .kind = queued ? GlassToastKind::info : GlassToastKind::success});
+    }
 }
 
 QCoro::Task<void> Newperson::_deletePerson() {
@@ -190,8 +193,7 @@ QCoro::Task<void> Newperson::_deletePerson() {
     QCoro::Task<WriteOutcome> writing = PersonsService::deletePerson(textOf(*self->editData, "Tag"));
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
-    const bool queued = outcome.status == WriteOutcome::Status::queued;
-    if (!outcome.isStored() && !queued) {
+    if (!outcome.isDone()) {
         GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("شخص حذف نشد"),
                                                     .context = self,
                                                     .kind = GlassToastKind::warning});
@@ -199,12 +201,13 @@ QCoro::Task<void> Newperson::_deletePerson() {
     }
     const QPointer<QWidget> where = self->window();
     if (self->stillShown()) self->close();
-    GlassToast::showGlassToast(full.isEmpty() ? QStringLiteral("شخص حذف شد")
-                                              : QStringLiteral("«") + full + QStringLiteral("» حذف شد"),
-                               {.caption = QStringLiteral("حذف شد"),
-                                .context = where,
-                                .icon = Glyphs::deleteIcon,
-                                .kind = GlassToastKind::success});
+    if (!outcome.isKept())
+        GlassToast::showGlassToast(full.isEmpty() ? QStringLiteral("شخص حذف شد")
+                                                  : QStringLiteral("«") + full + QStringLiteral("» حذف شد"),
+                                   {.caption = QStringLiteral("حذف شد"),
+                                    .context = where,
+                                    .icon = Glyphs::deleteIcon,
+                                    .kind = GlassToastKind::success});
 }
 
 QCoro::Task<void> Newperson::_addGroup() {
@@ -253,7 +256,7 @@ QCoro::Task<void> Newperson::_addGroup() {
     QCoro::Task<WriteOutcome> writing = PersonsService::_saveGroups(std::move(groups));
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
-    if (!outcome.isStored()) {
+    if (!outcome.isDone()) {
         // The group is not in the books: the form keeps the group it had.
         self->m_group = chosenBefore;
         GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("گروه ذخیره نشد"), .context = self.data(),

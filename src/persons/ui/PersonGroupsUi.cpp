@@ -183,7 +183,7 @@ class GroupManager final : public QWidget {
 
     // Says why a write was not stored; true when nothing changed at all.
     bool warnIfNotStored(const WriteOutcome& outcome) {
-        if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) return false;
+        if (outcome.isDone()) return false;
         GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("ذخیره نشد"), .context = this,
                                                     .kind = GlassToastKind::warning});
         return outcome.status == WriteOutcome::Status::refused;

@@ -534,7 +534,7 @@ QCoro::Task<void> PersonsList::_deletePerson(Json person) {
     const WriteOutcome outcome = co_await std::move(writing);
     if (!self) co_return;
     self->redraw();
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued) {
+    if (!outcome.isDone()) {
         GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("حذف نشد"),
                                                     .context = self,
                                                     .kind = GlassToastKind::warning});
@@ -555,9 +555,9 @@ QCoro::Task<void> PersonsList::_deleteSelected() {
         PersonsService::deletePersons(QStringList(self->m_selection.begin(), self->m_selection.end()));
     const std::vector<PersonsService::PersonDeleted> answers = co_await std::move(deleting);
     if (!self) co_return;
-    const auto notTaken = std::find_if(answers.begin(), answers.end(), [](const PersonsService::PersonDeleted& one) {
-        return !one.outcome.isStored() && one.outcome.status != WriteOutcome::Status::queued;
-    });
+    const auto notTaken =
+        std::find_if(answers.begin(), answers.end(),
+                     [](const PersonsService::PersonDeleted& one) { return !one.outcome.isDone(); });
     if (notTaken != answers.end()) {
         const WriteOutcome& outcome = notTaken->outcome;
         // The selection stays for another try.
@@ -575,7 +575,7 @@ QCoro::Task<void> PersonsList::_reorderGroupChips(int from, int to) {
     const QPointer<PersonsList> self(this);
     QCoro::Task<std::optional<WriteOutcome>> moving = PersonGroups::reorderChips(from, to);
     const std::optional<WriteOutcome> outcome = co_await std::move(moving);
-    if (!self || !outcome || outcome->isStored()) co_return;
+    if (!self || !outcome || outcome->isDone()) co_return;
     self->redraw();
     GlassToast::showGlassToast(outcome->reason, {.caption = QStringLiteral("ترتیب گروه‌ها ذخیره نشد"),
                                                  .context = self,
@@ -590,7 +590,7 @@ QCoro::Task<void> PersonsList::_showMoveGroupDialog() {
     QCoro::Task<WriteOutcome> moving = PersonGroups::moveToGroup(QStringList(self->m_selection.begin(), self->m_selection.end()), *chosen);
     const WriteOutcome outcome = co_await std::move(moving);
     if (!self) co_return;
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued) {
+    if (!outcome.isDone()) {
         GlassToast::showGlassToast(outcome.reason, {.caption = QStringLiteral("گروه تغییر نکرد"),
                                                     .context = self,
                                                     .kind = GlassToastKind::warning});

@@ -953,10 +953,12 @@ QCoro::Task<bool> CostMethod::save() {
     m_saving = true;
     QCoro::Task<WriteOutcome> saving = m_model._save();
     const WriteOutcome outcome = co_await std::move(saving);
-    if (!self) co_return outcome.isStored();
+    if (!self) co_return outcome.isDone();
     m_model.settle(outcome);
     m_saving = false;
-    const bool stored = outcome.isStored();
+    // Kept for the server counts as saved here; it is told where every kept
+    // change is.
+    const bool stored = outcome.isDone();
     if (!stored)
         GlassToast::showGlassToast(outcome.reason.isEmpty() ? QStringLiteral("این تغییر ذخیره نشد.") : outcome.reason,
                                    {.caption = QStringLiteral("محاسبه ذخیره نشد"), .context = this,

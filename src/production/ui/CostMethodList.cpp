@@ -686,8 +686,7 @@ QCoro::Task<void> CostMethodList::_duplicate(Json method) {
     copy["Items"] = items.is_array() ? items : Json::array();
     const WriteOutcome outcome = co_await Database::productionCTRL().putRecord(QStringLiteral("MasterList"), std::move(copy));
     if (!self) co_return;
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
-        showWriteFailure(outcome, QStringLiteral("رونوشت ذخیره نشد"));
+    if (!outcome.isDone()) showWriteFailure(outcome, QStringLiteral("رونوشت ذخیره نشد"));
     Q_EMIT writeSettled();
 }
 
@@ -714,8 +713,7 @@ QCoro::Task<void> CostMethodList::_delete(Json method) {
         co_await Database::productionCTRL().removeRecord(QStringLiteral("MasterList"), tag);
     const WriteOutcome outcome = removed.value_or(WriteOutcome::stored());
     if (!self) co_return;
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
-        showWriteFailure(outcome, QStringLiteral("حذف نشد"));
+    if (!outcome.isDone()) showWriteFailure(outcome, QStringLiteral("حذف نشد"));
     Q_EMIT writeSettled();
 }
 

@@ -1076,8 +1076,11 @@ QCoro::Task<void> NewProduction::produce() {
     if (result.succeeded()) {
         QWidget* context = window();
         close();
-        GlassToast::showGlassToast(result.message, {.caption = result.caption, .context = context,
-                                                    .kind = GlassToastKind::success});
+        // Kept for the server: told where every kept change is.
+        if (!result.outcome.isKept())
+            GlassToast::showGlassToast(
+                result.message,
+                {.caption = result.caption, .context = context, .kind = GlassToastKind::success});
         co_return;
     }
     if (result.happened == Happened::written) {

@@ -637,7 +637,7 @@ QCoro::Task<void> ProductionList::_delete(Json run) {
     if (!self) co_return;
     m_reversing.remove(tag);
     setReverseEnabled(tag, true);
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued)
+    if (!outcome.isDone())
         GlassToast::showGlassToast(outcome.reason.isEmpty() ? QStringLiteral("برگشت تولید ثبت نشد") : outcome.reason,
                                    {.caption = QStringLiteral("برگشت نخورد"), .context = this,
                                     .kind = GlassToastKind::error});

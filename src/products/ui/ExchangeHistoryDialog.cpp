@@ -369,7 +369,7 @@ QCoro::Task<void> ExchangeHistoryView::drain() {
         QCoro::Task<std::optional<WriteOutcome>> removing = ExchangeHistory::removeEntries(tag, std::move(entries));
         const std::optional<WriteOutcome> outcome = co_await std::move(removing);
         if (!self) co_return;
-        if (outcome && !outcome->isStored())
+        if (outcome && !outcome->isDone())
             GlassToast::showGlassToast(outcome->reason, {.caption = QStringLiteral("ذخیره نشد"), .context = this,
                                                          .icon = std::nullopt, .kind = GlassToastKind::warning});
         if (const std::optional<Json> live = Database::productByTag(tag)) m_product = *live;

@@ -189,7 +189,7 @@ QCoro::Task<void> Newproduct::_saveProduct() {
                   movedFrom ? SharedBooks::idMovedText(*movedFrom, idText.toLongLong(), QStringLiteral("این کالا"))
                             : QStringLiteral("شناسه: ") + idText,
                   GlassToastKind::success);
-    else
+    else if (!outcome->isKept())
         showToast(window, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);
     m_baseline = comparableFields();
     emit saveEnded();
@@ -213,7 +213,7 @@ QCoro::Task<void> Newproduct::_deleteProduct() {
         showToast(window, QStringLiteral("حذف شد"),
                   name.isEmpty() ? QStringLiteral("کالا/خدمت حذف شد") : QStringLiteral("«") + name + QStringLiteral("» حذف شد"),
                   GlassToastKind::success, Glyphs::deleteIcon);
-    else
+    else if (!outcome || !outcome->isKept())
         showToast(window, QStringLiteral("حذف نشد"),
                   outcome ? outcome->reason : QStringLiteral("این کالا/خدمت دیگر در فهرست نیست."), GlassToastKind::warning);
     if (outcome && outcome->status == WriteOutcome::Status::refused) co_return;

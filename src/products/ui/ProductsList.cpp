@@ -146,7 +146,7 @@ QCoro::Task<void> ProductsList::_deleteProduct(Json product) {
     _refresh();
     if (outcome && outcome->isStored())
         toast(this, QStringLiteral("حذف شد"), QStringLiteral("«") + name + QStringLiteral("» حذف شد"), GlassToastKind::success);
-    else if (outcome)
+    else if (outcome && !outcome->isDone())
         toast(this, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);
 }
 

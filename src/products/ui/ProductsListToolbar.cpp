@@ -123,7 +123,8 @@ QCoro::Task<void> ProductsList::_showMoveCategoryDialog() {
     QCoro::Task<std::optional<WriteOutcome>> moving = ProductRecord::changeProducts(move);
     const std::optional<WriteOutcome> outcome = co_await std::move(moving);
     if (!self) co_return;
-    if (outcome && !outcome->isStored()) toast(this, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);
+    if (outcome && !outcome->isDone())
+        toast(this, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);
     _exitSelection();
 }
 
@@ -142,7 +143,7 @@ QCoro::Task<void> ProductsList::_deleteSelected() {
     _exitSelection();
     if (outcome && outcome->isStored())
         toast(this, QStringLiteral("حذف شد"), count + QStringLiteral(" مورد حذف شد"), GlassToastKind::success);
-    else if (outcome)
+    else if (outcome && !outcome->isDone())
         toast(this, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);
 }
 

@@ -58,7 +58,7 @@ void toast(QWidget* context, const QString& caption, const QString& text, GlassT
 }
 
 void toastCategoryNotStored(QWidget* context, const std::optional<WriteOutcome>& outcome) {
-    if (!context || !outcome || outcome->isStored()) return;
+    if (!context || !outcome || outcome->isDone()) return;
     toast(context, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::error);
 }
 

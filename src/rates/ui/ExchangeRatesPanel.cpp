@@ -110,7 +110,7 @@ class TintBox : public QAbstractButton {
 };
 
 void warnIfNotStored(QWidget* context, const WriteOutcome& outcome) {
-    if (outcome.isStored() || outcome.status == WriteOutcome::Status::queued) return;
+    if (outcome.isDone()) return;
     GlassToast::showGlassToast(QStringLiteral("این تغییر ذخیره نشد: ") + outcome.reason,
                                {.caption = kCaption, .context = context, .kind = GlassToastKind::warning});
 }

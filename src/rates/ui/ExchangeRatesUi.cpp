@@ -62,7 +62,7 @@ QCoro::Task<void> submitRate(RateForm form) {
     form.save->setEnabled(false); // one write per press
     QCoro::Task<WriteOutcome> writing = rates->setRate(form.unit, rate);
     const WriteOutcome outcome = co_await std::move(writing);
-    if (!outcome.isStored() && outcome.status != WriteOutcome::Status::queued) {
+    if (!outcome.isDone()) {
         // The dialog stays with the typed rate and says it was not stored.
         showError(form, QStringLiteral("نرخ ذخیره نشد: ") + outcome.reason);
         if (form.save) form.save->setEnabled(true);
@@ -150,7 +150,7 @@ QCoro::Task<bool> fetchRatesInteractive(QWidget* context) {
         missing = QStringLiteral(" — در دسترس نبود: ") + names.join(QStringLiteral("، "));
     }
     const QString count = QString::number(result.updated.size());
-    if (result.outcome.isStored() || result.outcome.status == WriteOutcome::Status::queued)
+    if (result.outcome.isDone())
         toast(where, QStringLiteral("نرخ ") + count + QStringLiteral(" ارز به‌روز شد") + missing,
               GlassToastKind::success);
     else

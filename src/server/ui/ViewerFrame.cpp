@@ -11,6 +11,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ButtonBuilders.h"
 #include "widgets/ElementStyle.h"
+#include "widgets/FailureText.h"
 #include "widgets/Glyphs.h"
 #include "widgets/IconBox.h"
 #include "widgets/LedgerUi.h"
@@ -199,6 +200,16 @@ ViewerFrame::ViewerFrame(QWidget* child, QWidget* parent) : QWidget(parent), m_b
     column->setSpacing(0);
     column->addWidget(m_banner);
     if (child) column->addWidget(child, 1);
+    // Told once for every change the outbox keeps, whichever page made it:
+    // the writes of one save arrive together.
+    connect(&StorageService::storageCTRL(), &StorageController::changeKept, this, [this] {
+        if (m_keptNoticePending) return;
+        m_keptNoticePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_keptNoticePending = false;
+            showKept(this);
+        });
+    });
 }
 
 // ---------------------------------------------------------------- ViewerExplanationDialog

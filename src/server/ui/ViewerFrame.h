@@ -89,6 +89,7 @@ class ViewerFrame final : public QWidget {
   private:
     ViewerBanner* m_banner;
     QWidget* m_child;
+    bool m_keptNoticePending = false;
 };
 
 // The body of the explanation: what read-only mode allows, since when the

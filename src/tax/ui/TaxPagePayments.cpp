@@ -235,7 +235,7 @@ QCoro::Task<void> TaxPage::_recordPayment() {
                  QStringLiteral("پرداخت مالیات ثبت و از حساب کسر شد."));
     } else if (outcome->status == WriteOutcome::Status::refused) {
         taxToast(this, GlassToastKind::error, QStringLiteral("ثبت نشد"), outcome->reason);
-    } else {
+    } else if (!outcome->isDone()) {
         // Kept in memory and sent again: not stored yet.
         taxToast(this, GlassToastKind::warning, QStringLiteral("هنوز ذخیره نشده"), outcome->reason);
     }
@@ -269,6 +269,6 @@ QCoro::Task<void> TaxPage::_reversePayment(VatPayment payment) {
     _recompute();
     if (outcome.status == WriteOutcome::Status::refused)
         taxToast(this, GlassToastKind::error, QStringLiteral("برگردانده نشد"), outcome.reason);
-    else if (!outcome.isStored())
+    else if (!outcome.isDone())
         taxToast(this, GlassToastKind::warning, QStringLiteral("هنوز ذخیره نشده"), outcome.reason);
 }

@@ -672,8 +672,9 @@ QCoro::Task<void> NewTransfer::_saveVoucher() {
                           fields.personName;
     QWidget* host = parentWidget();
     close();
-    VouchersUi::toast(host ? host : this, saved, false,
-                      editing ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"));
+    if (!result.kept)
+        VouchersUi::toast(host ? host : this, saved, false,
+                          editing ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"));
 }
 
 QCoro::Task<void> NewTransfer::_deleteReceipt() {
@@ -700,8 +701,10 @@ QCoro::Task<void> NewTransfer::_deleteReceipt() {
     }
     QWidget* host = parentWidget();
     close();
-    VouchersUi::toast(host ? host : this, result.message.isEmpty() ? Vouchers::kindName(m_voucherType) : result.message,
-                      false, QStringLiteral("حذف شد"));
+    if (!result.kept)
+        VouchersUi::toast(host ? host : this,
+                          result.message.isEmpty() ? Vouchers::kindName(m_voucherType) : result.message,
+                          false, QStringLiteral("حذف شد"));
 }
 
 #include "moc_NewTransfer.cpp"
