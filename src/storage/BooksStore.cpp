@@ -808,8 +808,12 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             bool conflict = false;
+            bool moved = false;
             try {
                 std::rethrow_exception(failure);
+            } catch (const ReadsMoved&) {
+                // The writer reads again and decides anew; nothing to tell.
+                conflict = moved = true;
             } catch (const BooksConflict&) {
                 conflict = true;
             } catch (...) {
@@ -823,7 +827,7 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys) {
                         self->m_conflicted.erase({utf8(slice.key), slice.year});
                 }
             }
-            if (onSaveResult) onSaveResult(failure);
+            if (onSaveResult && !moved) onSaveResult(failure);
             // A conflict needs the user; anything else is tried again until
             // it works. A store that handed its books on leaves the retry to
             // its successor.
