@@ -741,7 +741,7 @@ TEST_F(ServerStaleFormsTest, ServerBooksNumberInvoicesAsOneComputerWould) {
     EXPECT_EQ(savedId(moved->controller()->tag), 3);
     EXPECT_EQ(moved->controller()->number, 3);
     EXPECT_EQ(shownNumber(moved), QStringLiteral("۳"));
-    EXPECT_EQ(toastText(), InvoiceController::numberMovedTexts(3, 2).second);
+    EXPECT_EQ(toastText(), InvoiceController::numberMovedTexts(3, 2, true).second);
     nav->pop();
     delete moved;
     await(other->close());
