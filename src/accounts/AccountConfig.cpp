@@ -161,12 +161,16 @@ QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
 
 QCoro::Task<std::optional<WriteOutcome>> AccountConfig::removeAccount(QString tag) const {
     // An account the books still use, or that holds money, stays. Documents
-    // another computer saved a moment ago count too.
-    co_await SharedBooks::readOthersNow();
-    if (const std::optional<QString> refusal = RecordReferences::accountsRefusal({tag}))
-        co_return WriteOutcome::refused(*refusal);
+    // another computer saved, also while this delete was on its way, count too.
     DataController& controller = AccountRecords::controllerOf(*this);
-    std::optional<WriteOutcome> outcome = co_await controller.removeRecord(listKey, std::move(tag));
+    std::function<std::optional<QString>()> refusal = [tag] { return RecordReferences::accountsRefusal({tag}); };
+    std::function<QCoro::Task<std::optional<WriteOutcome>>()> write =
+        [&controller, key = listKey, tag]() -> QCoro::Task<std::optional<WriteOutcome>> {
+        std::optional<WriteOutcome> outcome = co_await controller.removeRecord(key, tag);
+        co_return outcome;
+    };
+    std::optional<WriteOutcome> outcome = co_await SharedBooks::deleteUnlessUsed(
+        controller.section(), RecordReferences::accountsSections(), std::move(refusal), std::move(write));
     co_return outcome;
 }
 

@@ -352,6 +352,22 @@ std::optional<QString> accountsRefusal(const QStringList& tags) {
     return refusal(tags, QStringLiteral("این حساب"), accountHolder);
 }
 
+std::set<QString> personsSections() {
+    return {Database::personCTRL().section(), Database::sellCTRL().section(), Database::buyCTRL().section(),
+            Database::transferCTRL().section(), Database::payrollCTRL().section()};
+}
+
+std::set<QString> productsSections() {
+    return {Database::productCTRL().section(), Database::productionCTRL().section(), Database::sellCTRL().section(),
+            Database::buyCTRL().section()};
+}
+
+std::set<QString> accountsSections() {
+    return {Database::bankCTRL().section(),     Database::sandoghCTRL().section(),
+            Database::transferCTRL().section(), Database::expenceCTRL().section(),
+            Database::productionCTRL().section(), Database::payrollCTRL().section()};
+}
+
 QString personsQuestion(const QStringList& tags, bool plural) {
     return question(tags, plural ? QStringLiteral("این اشخاص") : QStringLiteral("این شخص"), plural, ofPerson);
 }

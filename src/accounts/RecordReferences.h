@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <set>
 
 namespace RecordReferences {
 
@@ -58,6 +59,10 @@ QString sentence(const QString& subject, const Uses& uses, bool plural = false);
 std::optional<QString> personsRefusal(const QStringList& tags);
 std::optional<QString> productsRefusal(const QStringList& tags);
 std::optional<QString> accountsRefusal(const QStringList& tags);
+// The sections each refusal reads.
+std::set<QString> personsSections();
+std::set<QString> productsSections();
+std::set<QString> accountsSections();
 
 // The question's sentence for what a delete leaves behind (templates only),
 // summed over the records; empty when nothing.

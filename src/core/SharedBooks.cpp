@@ -62,4 +62,30 @@ QCoro::Task<void> readOthersNow() {
     co_await Database::readNow(std::move(behind));
 }
 
+QCoro::Task<std::optional<WriteOutcome>> deleteUnlessUsed(
+    QString written, std::set<QString> read, std::function<std::optional<QString>()> refusal,
+    std::function<QCoro::Task<std::optional<WriteOutcome>>()> write) {
+    // Another computer saving again and again between the check and the
+    // write is not expected; a few rounds settle it.
+    constexpr int kRounds = 5;
+    std::optional<WriteOutcome> outcome;
+    for (int round = 0; round < kRounds; ++round) {
+        co_await readOthersNow();
+        if (const std::optional<QString> refused = refusal()) co_return WriteOutcome::refused(*refused);
+        std::shared_ptr<PostgresBackend::ReadGuard> guard;
+        if (auto server = std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend);
+            server && !server->readOnly())
+            guard = server->guardReads(written, read);
+        outcome = co_await write();
+        if (!guard || !guard->moved) co_return outcome;
+        Database::logInfo(QStringLiteral("Delete checked again: ") + written +
+                          QStringLiteral(" read while another computer saved"));
+        // The record was not removed from the books: read back as stored.
+        std::set<QString> again;
+        again.insert(written);
+        co_await Database::readNow(std::move(again));
+    }
+    co_return outcome;
+}
+
 } // namespace SharedBooks

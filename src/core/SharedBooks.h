@@ -4,7 +4,10 @@
 // rule checked before a delete sees them. On local books both do nothing.
 #pragma once
 
+#include "storage/WriteOutcome.h"
+
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
@@ -24,5 +27,14 @@ QString idMovedText(long long wanted, long long saved, const QString& subject);
 // read it is read again now (a section whose own write is still on its way
 // is read once that is stored).
 QCoro::Task<void> readOthersNow();
+
+// A delete that documents may forbid: `refusal` is checked once the other
+// computers' documents are read in, then `write` runs. On server books the
+// write carries the versions of the `read` sections the check saw; when
+// another computer changed one before the write was stored, nothing is
+// written, and the sections are read and checked again.
+QCoro::Task<std::optional<WriteOutcome>> deleteUnlessUsed(
+    QString written, std::set<QString> read, std::function<std::optional<QString>()> refusal,
+    std::function<QCoro::Task<std::optional<WriteOutcome>>()> write);
 
 } // namespace SharedBooks

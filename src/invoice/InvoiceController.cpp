@@ -399,6 +399,7 @@ QCoro::Task<std::optional<int>> InvoiceController::confirmNumber() {
     Invoice confirmed = co_await manager->confirm(held);
     if (confirmed.number == number) co_return std::nullopt;
     const int previous = number;
+    numberTakenElsewhere = manager->movedElsewhere();
     reservation = confirmed;
     number = confirmed.number;
     std::optional<int> result = previous;
@@ -438,12 +439,13 @@ void InvoiceController::renewReservation() {
     }(QPointer<InvoiceController>(this), manager, reservation->tag);
 }
 
-std::pair<QString, QString> InvoiceController::numberMovedTexts(int newNumber, int previousNumber) {
-    const QString moved = AmountText::formatNumber(newNumber);
+std::pair<QString, QString> InvoiceController::numberMovedTexts(int newNumber, int previousNumber, bool elsewhere) {
+    const QString moved = AmountText::localizeDigits(QString::number(newNumber));
     return {QStringLiteral("شماره به ") + moved + QStringLiteral(" تغییر کرد"),
-            QStringLiteral("شماره ") + AmountText::formatNumber(previousNumber) +
-                QStringLiteral(" همین حالا در دستگاه دیگری گرفته شد؛ ") + QStringLiteral("این فاکتور") +
-                QStringLiteral(" با شماره ") + moved + QStringLiteral(" ذخیره شد.")};
+            QStringLiteral("شماره ") + AmountText::localizeDigits(QString::number(previousNumber)) +
+                (elsewhere ? QStringLiteral(" همین حالا در دستگاه دیگری گرفته شد؛ ")
+                           : QStringLiteral(" همین حالا گرفته شد؛ ")) +
+                QStringLiteral("این فاکتور با شماره ") + moved + QStringLiteral(" ذخیره شد.")};
 }
 
 // --- Money units ----------------------------------------------------------

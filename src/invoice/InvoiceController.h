@@ -140,11 +140,14 @@ public:
     // meanwhile) moved it, else nothing. Throws NumberClaimFailed when the
     // server could not be asked.
     QCoro::Task<std::optional<int>> confirmNumber();
+    // The last move was for a number another computer took.
+    bool numberTakenElsewhere = false;
     // How often an open invoice renews its reservation: well inside its
     // lifetime, so other editors never see it lapse.
     static inline int reservationRenewalMs = int(InvoiceManager::lifetimeSeconds * 1000 / 3);
-    // The caption and text telling that the number moved.
-    static std::pair<QString, QString> numberMovedTexts(int newNumber, int previousNumber);
+    // The caption and text telling that the number moved; the text names
+    // another computer only when one took it.
+    static std::pair<QString, QString> numberMovedTexts(int newNumber, int previousNumber, bool elsewhere);
 
     // --- Money units ---
     QStringList rowMoneyUnits() const;

@@ -248,6 +248,7 @@ QCoro::Task<Invoice> InvoiceManager::createUnder(QString tag) {
 
 QCoro::Task<Invoice> InvoiceManager::confirm(Invoice reservation) {
     auto* server = dynamic_cast<PostgresBackend*>(StorageService::storageCTRL().backend.get());
+    m_movedElsewhere = false;
     std::set<int> used;
     const std::string tag = JsonFields::utf8(reservation.tag);
     for (const JsonView record : savedRecords()) {
@@ -264,6 +265,7 @@ QCoro::Task<Invoice> InvoiceManager::confirm(Invoice reservation) {
     }
     for (const Invoice& other : m_reservations)
         if (other.tag != reservation.tag) used.insert(other.number);
+    const bool takenHere = used.count(reservation.number) > 0;
     int answer = 0;
     std::exception_ptr failure;
     try {
@@ -285,6 +287,7 @@ QCoro::Task<Invoice> InvoiceManager::confirm(Invoice reservation) {
         throw NumberClaimFailed(detail);
     }
     if (answer == reservation.number) co_return reservation;
+    m_movedElsewhere = !takenHere;
     Invoice moved = co_await moveTo(reservation, answer);
     co_return moved;
 }

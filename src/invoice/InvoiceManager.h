@@ -73,6 +73,9 @@ public:
     // NumberClaimFailed when the server could not be asked; the reservation
     // is kept.
     QCoro::Task<Invoice> confirm(Invoice reservation);
+    // The last confirm moved the number because another computer had
+    // claimed it (not a record saved on this one).
+    bool movedElsewhere() const { return m_movedElsewhere; }
     // Dates a held reservation now, so that it does not lapse for other
     // editors while its own is open. False when this manager no longer holds
     // it, or its record is saved (the reservation is let go then).
@@ -100,6 +103,7 @@ public:
     static constexpr qint64 lifetimeSeconds = 1800;
 
 private:
+    bool m_movedElsewhere = false;
     // The saved list (an empty list when none), kept alive by the hold.
     JsonHold savedRecords() const;
     BooksStore* store() const;

@@ -157,28 +157,38 @@ QCoro::Task<WriteOutcome> dropPersons(QSet<QString> tags, std::shared_ptr<QSet<Q
 
 QCoro::Task<WriteOutcome> deletePerson(QString tag) {
     // A person the books still use stays; nothing is written. Documents
-    // another computer saved a moment ago count too.
-    co_await SharedBooks::readOthersNow();
-    if (const std::optional<QString> refusal = RecordReferences::personsRefusal({tag}))
-        co_return WriteOutcome::refused(*refusal);
-    QCoro::Task<WriteOutcome> dropping = dropPersons({tag}, std::make_shared<QSet<QString>>());
-    WriteOutcome outcome = co_await std::move(dropping);
-    co_return outcome;
+    // another computer saved, also while this delete was on its way, count too.
+    std::function<std::optional<QString>()> refusal = [tag] { return RecordReferences::personsRefusal({tag}); };
+    std::function<QCoro::Task<std::optional<WriteOutcome>>()> write = [tag]() -> QCoro::Task<std::optional<WriteOutcome>> {
+        QSet<QString> one;
+        one.insert(tag);
+        QCoro::Task<WriteOutcome> dropping = dropPersons(std::move(one), std::make_shared<QSet<QString>>());
+        WriteOutcome outcome = co_await std::move(dropping);
+        co_return outcome;
+    };
+    std::optional<WriteOutcome> outcome = co_await SharedBooks::deleteUnlessUsed(
+        Database::personCTRL().section(), RecordReferences::personsSections(), std::move(refusal), std::move(write));
+    co_return outcome.value_or(WriteOutcome::stored());
 }
 
 QCoro::Task<std::vector<PersonDeleted>> deletePersons(QStringList tags) {
     std::vector<PersonDeleted> answers;
     answers.reserve(std::size_t(tags.size()));
     // One person the books still use keeps them all: nothing is written.
-    co_await SharedBooks::readOthersNow();
-    if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
-        for (const QString& tag : tags) answers.push_back({tag, false, WriteOutcome::refused(*refusal)});
-        co_return answers;
-    }
     const auto found = std::make_shared<QSet<QString>>();
-    QCoro::Task<WriteOutcome> dropping = dropPersons(QSet<QString>(tags.begin(), tags.end()), found);
-    const WriteOutcome outcome = co_await std::move(dropping);
-    for (const QString& tag : tags) answers.push_back({tag, found->contains(tag), outcome});
+    std::function<std::optional<QString>()> refusal = [tags] { return RecordReferences::personsRefusal(tags); };
+    std::function<QCoro::Task<std::optional<WriteOutcome>>()> write =
+        [tags, found]() -> QCoro::Task<std::optional<WriteOutcome>> {
+        found->clear();
+        QCoro::Task<WriteOutcome> dropping = dropPersons(QSet<QString>(tags.begin(), tags.end()), found);
+        WriteOutcome outcome = co_await std::move(dropping);
+        co_return outcome;
+    };
+    const std::optional<WriteOutcome> outcome = co_await SharedBooks::deleteUnlessUsed(
+        Database::personCTRL().section(), RecordReferences::personsSections(), std::move(refusal), std::move(write));
+    const WriteOutcome answer = outcome.value_or(WriteOutcome::stored());
+    for (const QString& tag : tags)
+        answers.push_back({tag, answer.status != WriteOutcome::Status::refused && found->contains(tag), answer});
     co_return answers;
 }
 

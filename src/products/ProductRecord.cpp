@@ -644,22 +644,26 @@ QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag) {
 QCoro::Task<std::optional<WriteOutcome>> deleteProducts(QStringList tags) {
     // A product the books still use stays: its documents and stock would
     // point at nothing and past figures would change. Documents another
-    // computer saved a moment ago count too.
-    co_await SharedBooks::readOthersNow();
-    if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags))
-        co_return WriteOutcome::refused(*refusal);
-    // Checked again when the rule's turn comes: a document saved meanwhile
-    // holds the product as well.
-    auto refused = std::make_shared<std::optional<QString>>();
-    std::function<bool(Json&)> change = [tags, refused](Json& products) {
-        *refused = RecordReferences::productsRefusal(tags);
-        if (*refused) return false;
-        bool changed = false;
-        for (const QString& tag : tags) changed = removeProduct(products, tag) || changed;
-        return changed;
+    // computer saved, also while this delete was on its way, count too.
+    std::function<std::optional<QString>()> refusal = [tags] { return RecordReferences::productsRefusal(tags); };
+    std::function<QCoro::Task<std::optional<WriteOutcome>>()> write =
+        [tags]() -> QCoro::Task<std::optional<WriteOutcome>> {
+        // Checked again when the rule's turn comes: a document saved here
+        // meanwhile holds the product as well.
+        auto refused = std::make_shared<std::optional<QString>>();
+        std::function<bool(Json&)> change = [tags, refused](Json& products) {
+            *refused = RecordReferences::productsRefusal(tags);
+            if (*refused) return false;
+            bool changed = false;
+            for (const QString& tag : tags) changed = removeProduct(products, tag) || changed;
+            return changed;
+        };
+        std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
+        if (*refused) co_return WriteOutcome::refused(**refused);
+        co_return outcome;
     };
-    std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
-    if (*refused) co_return WriteOutcome::refused(**refused);
+    std::optional<WriteOutcome> outcome = co_await SharedBooks::deleteUnlessUsed(
+        Database::productCTRL().section(), RecordReferences::productsSections(), std::move(refusal), std::move(write));
     co_return outcome;
 }
 

@@ -165,6 +165,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
                                  int preferred) override;
     QCoro::Task<std::set<QString>> changedElsewhere(std::set<QString> sections) override;
+    std::shared_ptr<ReadGuard> guardReads(QString written, std::set<QString> read) override;
 
     const PgSettings& settings() const { return m_settings; }
     // The section's version as last loaded or committed here.
@@ -272,6 +273,8 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<void> announce(PgTransaction& tx, std::vector<QString> sections,
                                std::optional<std::vector<RowAtKey>> rows, std::map<QString, qint64> versions);
     void recordOwnVersions(const std::map<QString, qint64>& versions);
+    // The live guards of writes to the section, if any is unmoved.
+    std::vector<std::shared_ptr<ReadGuard>> guardsOf(const QString& section);
     // Inside a commit: waits for a change of the books' key under way and
     // refuses the commit when the key is no longer this backend's.
     QCoro::Task<void> checkCipher(PgTransaction& tx);
@@ -306,6 +309,8 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     std::map<QString, int> m_writeCounts;
     std::map<QString, qint64> m_versions;
     std::map<QString, std::set<qint64>> m_ownBumps;
+    // The live guards of writes (guardReads); their holders own them.
+    std::vector<std::weak_ptr<ReadGuard>> m_guards;
     std::map<QString, qint64> m_seen;
     std::vector<QString> m_sectionOrder; // sections in the order first loaded
     RemoteChange m_onChange;

@@ -125,3 +125,20 @@ QCoro::Task<std::set<QString>> PgBackend::changedElsewhere(std::set<QString> sec
     }
     co_return behind;
 }
+
+std::shared_ptr<PostgresBackend::ReadGuard> PgBackend::guardReads(QString written, std::set<QString> read) {
+    auto guard = std::make_shared<ReadGuard>();
+    guard->written = std::move(written);
+    for (const QString& section : read) guard->versions[section] = versionOf(section);
+    std::erase_if(m_guards, [](const std::weak_ptr<ReadGuard>& g) { return g.expired(); });
+    m_guards.push_back(guard);
+    return guard;
+}
+
+std::vector<std::shared_ptr<PostgresBackend::ReadGuard>> PgBackend::guardsOf(const QString& section) {
+    std::vector<std::shared_ptr<ReadGuard>> found;
+    for (const std::weak_ptr<ReadGuard>& weak : m_guards)
+        if (std::shared_ptr<ReadGuard> guard = weak.lock(); guard && !guard->moved && guard->written == section)
+            found.push_back(std::move(guard));
+    return found;
+}

@@ -157,21 +157,34 @@ void PgBackend::drain() {
     std::vector<std::shared_ptr<Pending>> batch = std::exchange(m_pending, {});
     for (const auto& p : batch)
         m_inFlight.push_back(p);
-    // The commit keeps the backend alive until it ends.
-    [](std::shared_ptr<PgBackend> self, std::vector<std::shared_ptr<Pending>> batch) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            std::function<QCoro::Task<void>()> commitTask = [self, batch]() { return self->commit(batch); };
-            co_await self->enqueue(std::move(commitTask));
-        } catch (...) {
-            failure = std::current_exception();
+    // Guarded writes commit apart, after the rest: a guard another computer
+    // moved holds back only them.
+    std::vector<std::shared_ptr<Pending>> guarded;
+    for (auto it = batch.begin(); it != batch.end();)
+        if (!guardsOf((*it)->section).empty()) {
+            guarded.push_back(*it);
+            it = batch.erase(it);
+        } else {
+            ++it;
         }
-        self->settle(batch, failure);
-        for (const auto& p : batch) {
-            std::erase(self->m_inFlight, p);
-            p->finish(failure);
-        }
-    }(shared_from_this(), std::move(batch));
+    for (std::vector<std::shared_ptr<Pending>>* part : {&batch, &guarded}) {
+        if (part->empty()) continue;
+        // The commit keeps the backend alive until it ends.
+        [](std::shared_ptr<PgBackend> self, std::vector<std::shared_ptr<Pending>> batch) -> QCoro::Task<void> {
+            std::exception_ptr failure;
+            try {
+                std::function<QCoro::Task<void>()> commitTask = [self, batch]() { return self->commit(batch); };
+                co_await self->enqueue(std::move(commitTask));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            self->settle(batch, failure);
+            for (const auto& p : batch) {
+                std::erase(self->m_inFlight, p);
+                p->finish(failure);
+            }
+        }(shared_from_this(), std::move(*part));
+    }
 }
 
 QCoro::Task<std::map<QString, qint64>> PgBackend::bump(PgTransaction& tx, std::vector<QString> sections) {
@@ -427,12 +440,43 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         }
     }
 
+    // The versions the guarded writes' rules were checked against.
+    std::vector<std::shared_ptr<ReadGuard>> guards;
+    std::map<QString, qint64> guarded;
+    for (const QString& section : sections)
+        for (std::shared_ptr<ReadGuard>& guard : guardsOf(section)) {
+            for (const auto& [read, version] : guard->versions) guarded[read] = version;
+            guards.push_back(std::move(guard));
+        }
+
     std::map<RowAt, PgMoment> stamped;
     std::map<QString, qint64> versions;
     std::function<QCoro::Task<void>(PgTransaction&)> writeRows = [&](PgTransaction& tx) -> QCoro::Task<void> {
         const QString phoneName = QStringLiteral("phone");
         co_await checkCipher(tx);
         if (afterCipherCheck) co_await afterCipherCheck();
+        if (!guarded.empty()) {
+            // Locked in one order: a commit of another computer that raises
+            // one of them waits for this one, or this one sees its version.
+            PgParams g;
+            g[phoneName] = m_phone;
+            PgTextArray names;
+            for (const auto& [section, version] : guarded) names.emplace_back(section);
+            g[QStringLiteral("s")] = names;
+            const PgResult now = co_await tx.exec(
+                QStringLiteral("SELECT section, version FROM tovinel_versions WHERE phone = @phone AND "
+                               "section = ANY(@s::_text) ORDER BY section FOR UPDATE"),
+                g);
+            std::map<QString, qint64> held;
+            for (int i = 0; i < now.rows(); ++i) held[now.text(i, 0)] = now.toInt(i, 1);
+            for (const auto& [section, version] : guarded) {
+                const auto found = held.find(section);
+                if ((found == held.end() ? 0 : found->second) == version) continue;
+                for (const std::shared_ptr<ReadGuard>& guard : guards)
+                    if (guard->versions.count(section)) guard->moved = true;
+                throw ReadsMoved();
+            }
+        }
         if (!deletions.empty()) {
             PgParams p = rowParams(m_phone, deletions);
             const PgResult gone = co_await tx.exec(

@@ -58,6 +58,13 @@ void PgBackend::recordOwnVersions(const std::map<QString, qint64>& versions) {
         m_ownBumps[section].insert(version);
         advance(section);
     }
+    // What this computer wrote right on top of a guarded version is what it
+    // holds: no guard trips on it. A gap is another computer's change.
+    for (const std::weak_ptr<ReadGuard>& weak : m_guards)
+        if (const std::shared_ptr<ReadGuard> guard = weak.lock())
+            for (auto& [section, version] : guard->versions)
+                if (const auto own = versions.find(section); own != versions.end() && own->second == version + 1)
+                    version = own->second;
 }
 
 void PgBackend::advance(const QString& section) {

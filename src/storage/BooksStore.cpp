@@ -821,8 +821,12 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys, boo
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             bool conflict = false;
+            bool moved = false;
             try {
                 std::rethrow_exception(failure);
+            } catch (const ReadsMoved&) {
+                // The writer reads again and decides anew; nothing to tell.
+                conflict = moved = true;
             } catch (const BooksConflict&) {
                 conflict = true;
             } catch (...) {
@@ -848,7 +852,7 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys, boo
                         self->m_keptSlices.erase({utf8(slice.key), slice.year});
                 }
             }
-            if (onSaveResult && !kept) onSaveResult(failure);
+            if (onSaveResult && !kept && !moved) onSaveResult(failure);
             // A retry of what was kept already is not news.
             if (kept && tellKept && onKept) onKept();
             // A conflict needs the user; anything else is tried again until

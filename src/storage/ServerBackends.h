@@ -15,6 +15,7 @@
 #include <compare>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -145,6 +146,23 @@ class PostgresBackend : public SliceBackend {
     // The sections among these that the server holds in a newer version than
     // this computer read or wrote last, asked now.
     virtual QCoro::Task<std::set<QString>> changedElsewhere(std::set<QString> sections);
+    // The versions of the sections a rule was checked against, as this
+    // computer holds them. While the guard lives, a commit writing `written`
+    // first asserts them on the server (this computer's own commits move
+    // them along): one another computer moved writes nothing, fails with
+    // ReadsMoved and sets `moved`.
+    struct ReadGuard {
+        QString written;
+        std::map<QString, qint64> versions;
+        bool moved = false;
+    };
+    // A guard for the next writes of `written`; none where the backend has
+    // no versions.
+    virtual std::shared_ptr<ReadGuard> guardReads(QString written, std::set<QString> read) {
+        (void)written;
+        (void)read;
+        return nullptr;
+    }
 
     // Connects through the installed ServerAccess. Throws BooksLocked when
     // the books are sealed and the callback has no fitting key.

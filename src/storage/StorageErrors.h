@@ -54,6 +54,12 @@ public:
                                         "نشود. دفتر را دوباره بارگذاری و تغییر را دوباره وارد کنید.")) {}
 };
 
+// A write guarded by the versions its rule was checked against
+// (PostgresBackend::ReadGuard) found one moved by another computer; nothing
+// was stored. The caller reads the sections again and checks once more, so
+// it never reaches the user as a conflict.
+class ReadsMoved : public BooksConflict {};
+
 // The backend is closed or read-only. Never shown to the user.
 class BooksClosed : public std::runtime_error {
 public:

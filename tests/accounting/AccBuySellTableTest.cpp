@@ -1165,7 +1165,10 @@ void AccBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
         QVERIFY2(await(editor->_save()), k.name);
         QCOMPARE(c->number, 2);
         QCOMPARE((*savedRecord(c->tag))["ID"].get<int>(), 2);
-        QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
+        // Another computer is named only when one took the number.
+        QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("شماره به ۲ تغییر کرد"));
+        QCOMPARE(PersonsPages::toastText(), InvoiceController::numberMovedTexts(2, 1, k.server).second);
+        QCOMPARE(PersonsPages::toastText().contains(QStringLiteral("دستگاه دیگری")), k.server);
         // The header shows the number saved, as the list does.
         QCOMPARE(labelText(editor, "number"), QStringLiteral("۲"));
         // A saved invoice is never renumbered: the next save checks nothing.

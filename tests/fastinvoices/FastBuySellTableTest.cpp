@@ -202,7 +202,8 @@ void FastBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
     QVERIFY(await(editor->_save()));
     QCOMPARE(c->number, 2);
     QCOMPARE(listOf("Buy")[0]["ID"].get<int>(), 2);
-    QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
+    QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1, true).first);
+    QCOMPARE(PersonsPages::toastText(), InvoiceController::numberMovedTexts(2, 1, true).second);
     // A saved invoice is never renumbered: the next save claims nothing.
     books.server->claims[PersonsPages::kPhone]["FastBuyInvoices"][2] = QStringLiteral("FBF_OTHER_2");
     if (GlassToast* toast = GlassToast::current()) delete toast;

@@ -120,6 +120,10 @@ TEST_F(Numbering, LocalBooksConfirmTheReservedNumberAgainstSavedRecords) {
     EXPECT_EQ(await(controller.confirmNumber()), 1);
     EXPECT_EQ(controller.number, 3);
     EXPECT_EQ(controller.reservation->number, 3);
+    // No other computer here: the toast names none.
+    EXPECT_FALSE(controller.numberTakenElsewhere);
+    EXPECT_EQ(InvoiceController::numberMovedTexts(3, 1, controller.numberTakenElsewhere).second,
+              QStringLiteral("شماره ۱ همین حالا گرفته شد؛ این فاکتور با شماره ۳ ذخیره شد."));
     EXPECT_EQ(stored()[before.tag.toStdString()]["number"], 3);
     EXPECT_EQ(controller.buildSavePayload(data, QStringLiteral("AccSell"))["ID"], 3);
     // Its own saved record takes nothing from it.
@@ -178,9 +182,10 @@ TEST_F(ServerNumbering, ATakenNumberMovesAndTheToastNamesBoth) {
     EXPECT_EQ(controller.number, 2);
     EXPECT_EQ(controller.reservation->number, 2);
     EXPECT_EQ(controller.buildSavePayload(data, QStringLiteral("AccSell"))["ID"], 2);
-    const auto [caption, text] = InvoiceController::numberMovedTexts(2, *previous);
-    EXPECT_EQ(caption, QStringLiteral("شماره به 2 تغییر کرد"));
-    EXPECT_EQ(text, QStringLiteral("شماره 1 همین حالا در دستگاه دیگری گرفته شد؛ این فاکتور با شماره 2 ذخیره شد."));
+    EXPECT_TRUE(controller.numberTakenElsewhere);
+    const auto [caption, text] = InvoiceController::numberMovedTexts(2, *previous, controller.numberTakenElsewhere);
+    EXPECT_EQ(caption, QStringLiteral("شماره به ۲ تغییر کرد"));
+    EXPECT_EQ(text, QStringLiteral("شماره ۱ همین حالا در دستگاه دیگری گرفته شد؛ این فاکتور با شماره ۲ ذخیره شد."));
     // Confirmed again, the number stands.
     EXPECT_EQ(await(controller.confirmNumber()), std::nullopt);
 }

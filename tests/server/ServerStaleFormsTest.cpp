@@ -754,7 +754,7 @@ TEST_F(ServerStaleFormsTest, ServerBooksNumberInvoicesAsOneComputerWould) {
     EXPECT_EQ(savedId(moved->controller()->tag), 3);
     EXPECT_EQ(moved->controller()->number, 3);
     EXPECT_EQ(shownNumber(moved), QStringLiteral("۳"));
-    EXPECT_EQ(toastText(), InvoiceController::numberMovedTexts(3, 2).second);
+    EXPECT_EQ(toastText(), InvoiceController::numberMovedTexts(3, 2, true).second);
     nav->pop();
     delete moved;
     await(other->close());
@@ -1069,6 +1069,97 @@ TEST_F(ServerStaleFormsTest, ASaveWhileTheServerIsAwayIsKeptWholeOnEveryForm) {
         EXPECT_TRUE(pg->conflictedUnsent().empty());
         EXPECT_TRUE(c.conflict().isEmpty()) << c.conflict().toStdString();
     }
+    endRun();
+}
+
+// The other computer saves its document while this computer's delete is
+// being committed, after the check found nothing using the record: the
+// delete is still refused and the record stays. A document that does not
+// use the record lets the delete through, and neither tells of a conflict.
+TEST_F(ServerStaleFormsTest, ADeleteSeesADocumentSavedWhileItIsWritten) {
+    startOnServer();
+    const QString person =
+        await(PersonsService::addPerson(Json::object({{"ID", 1}, {"Name", "علی"}, {"StartBalance", 0.0}}))).tag;
+    const QString unused =
+        await(PersonsService::addPerson(Json::object({{"ID", 2}, {"Name", "رضا"}, {"StartBalance", 0.0}}))).tag;
+    ASSERT_TRUE(await(ProductRecord::saveNewProduct(ProductRecord::newProduct(
+                          QStringLiteral("PD1"), 1, Json::object({{"ID", 1}, {"Name", "پیچ"}}))))
+                    .isStored());
+    Json cashBox = staleAccount("CB1", "صندوق");
+    cashBox["OpeningBalance"] = 0.0;
+    ASSERT_TRUE(await(AccountConfig::sandogh().persist(Json::array({cashBox}))).isStored());
+
+    const std::int64_t now = Clock::current().nowMillis();
+    const auto preInvoice = [now](const char* tag, const QString& buyer, Json items) {
+        return Json::array({Json::object(
+            {{"section", "SellDB"}, {"key", "PreSellFactorsList"},
+             {"record", Json::object({{"Tag", tag}, {"ID", 1}, {"Mode", "PreSell"}, {"CreateDate", now},
+                                      {"EditDate", now}, {"BuyerTag", buyer.toStdString()}, {"BuyerName", "علی"},
+                                      {"Items", std::move(items)}, {"Vouchers", Json::array()},
+                                      {"Expences", Json::array()}, {"FactorMoneyUnit", "IRT"}})}})});
+    };
+    Vouchers::VoucherFields fields;
+    fields.voucherType = QStringLiteral("Cash");
+    fields.date = QStringLiteral("1404/12/20");
+    fields.price = QStringLiteral("500");
+    fields.accountTag = QStringLiteral("CB1");
+    fields.accountKind = QStringLiteral("cash");
+    const Json receipt = Json::array({Json::object(
+        {{"section", "TransferDB"}, {"key", Vouchers::listKeyFor(QStringLiteral("Receipt")).toStdString()},
+         {"tagKey", "voucherTag"},
+         {"record", Vouchers::newFormVoucher(1, QStringLiteral("VR_THEIRS"), QStringLiteral("Receipt"), fields, 1)}})});
+
+    struct Delete {
+        const char* name;
+        Json theirs; // what the other computer saves inside the delete's commit
+        std::function<WriteOutcome()> run;
+        std::function<bool()> stays;
+        bool refused;
+    };
+    const Delete deletes[] = {
+        {"person", preInvoice("PSF_PERSON", person, Json::array()),
+         [&] { return await(PersonsService::deletePerson(person)); },
+         [&] { return PersonsService::personByTag(person).has_value(); }, true},
+        {"product",
+         preInvoice("PSF_PRODUCT", QString(),
+                    Json::array({Json::object({{"Tag", "ROW1"}, {"ProductTag", "PD1"}, {"Quantity", 1}, {"Price", 10}})})),
+         [] { return await(ProductRecord::deleteProduct(QStringLiteral("PD1"))).value_or(WriteOutcome::stored()); },
+         [] { return Database::productByTag(QStringLiteral("PD1")).has_value(); }, true},
+        {"cash box", receipt,
+         [] { return await(AccountConfig::sandogh().removeAccount(QStringLiteral("CB1"))).value_or(WriteOutcome::stored()); },
+         [] { return AccountConfig::findAccountByTag(QStringLiteral("CB1")).has_value(); }, true},
+        {"person no document uses", preInvoice("PSF_OTHER", person, Json::array()),
+         [&] { return await(PersonsService::deletePerson(unused)); },
+         [&] { return PersonsService::personByTag(unused).has_value(); }, false},
+    };
+    for (const Delete& d : deletes) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(settles([] { return Database::pendingSections().empty(); }));
+        int commits = 0;
+        const Json theirs = d.theirs;
+        PgBackend::afterCipherCheck = [&commits, theirs]() -> QCoro::Task<void> {
+            if (++commits == 1) otherComputerSaves(theirs);
+            co_return;
+        };
+        const WriteOutcome outcome = d.run();
+        PgBackend::afterCipherCheck = nullptr;
+        ASSERT_GE(commits, 1);
+        if (d.refused) {
+            EXPECT_EQ(outcome.status, WriteOutcome::Status::refused) << outcome.reason.toStdString();
+            EXPECT_TRUE(d.stays());
+        } else {
+            EXPECT_TRUE(outcome.isStored()) << outcome.reason.toStdString();
+            EXPECT_FALSE(d.stays());
+        }
+        EXPECT_TRUE(StorageService::storageCTRL().conflict().isEmpty())
+            << StorageService::storageCTRL().conflict().toStdString();
+    }
+    // Once both settle, the books hold the three, and not the one let go.
+    ASSERT_TRUE(settles([] { return Database::pendingSections().empty(); }));
+    EXPECT_TRUE(PersonsService::personByTag(person));
+    EXPECT_TRUE(Database::productByTag(QStringLiteral("PD1")));
+    EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("CB1")));
+    EXPECT_FALSE(PersonsService::personByTag(unused));
     endRun();
 }
 

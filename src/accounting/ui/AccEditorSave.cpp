@@ -104,7 +104,7 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         }
         if (!self || !ctrl) co_return false;
         if (moved) {
-            showNumberMovedToast(this, ctrl->number, *moved);
+            showNumberMovedToast(this, ctrl->number, *moved, ctrl->numberTakenElsewhere);
             // The header, and the PDF made from the editor, show the number saved.
             refreshHeader();
         }

@@ -47,7 +47,7 @@ QCoro::Task<bool> FastBuySellTableState::saveOnce() {
         break;
     case Status::stored: break;
     }
-    if (outcome.movedFrom && ctrl && isVisible()) showNumberMovedToast(this, ctrl->number, *outcome.movedFrom);
+    if (outcome.movedFrom && ctrl && isVisible()) showNumberMovedToast(this, ctrl->number, *outcome.movedFrom, ctrl->numberTakenElsewhere);
     refreshHeader();
     co_return outcome.stored();
 }

@@ -20,8 +20,8 @@ const QColor red600(0xE5, 0x39, 0x35);
 
 } // namespace
 
-void showNumberMovedToast(QWidget* context, int newNumber, int previousNumber) {
-    const auto [caption, text] = InvoiceController::numberMovedTexts(newNumber, previousNumber);
+void showNumberMovedToast(QWidget* context, int newNumber, int previousNumber, bool elsewhere) {
+    const auto [caption, text] = InvoiceController::numberMovedTexts(newNumber, previousNumber, elsewhere);
     GlassToast::showGlassToast(text, {.caption = caption,
                                       .context = context,
                                       .duration = std::chrono::milliseconds(8000),

@@ -16,8 +16,9 @@ class InvoiceController;
 class QLabel;
 class QMenu;
 
-// Tells the user that the server moved the invoice's number.
-void showNumberMovedToast(QWidget* context, int newNumber, int previousNumber);
+// Tells the user that the invoice's number moved (`elsewhere`: another
+// computer took it).
+void showNumberMovedToast(QWidget* context, int newNumber, int previousNumber, bool elsewhere);
 
 // The invoice's money unit: a menu while no row has a unit of its own, a
 // lock while the rows agree, a red sign while they disagree.
