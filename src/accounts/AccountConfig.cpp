@@ -8,6 +8,7 @@
 #include "core/DecimalMath.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
+#include "core/SharedBooks.h"
 #include "core/Units.h"
 #include "platform/Clock.h"
 #include "storage/BooksStore.h"
@@ -159,7 +160,9 @@ QCoro::Task<WriteOutcome> AccountConfig::persist(Json accounts) const {
 }
 
 QCoro::Task<std::optional<WriteOutcome>> AccountConfig::removeAccount(QString tag) const {
-    // An account the books still use, or that holds money, stays.
+    // An account the books still use, or that holds money, stays. Documents
+    // another computer saved a moment ago count too.
+    co_await SharedBooks::readOthersNow();
     if (const std::optional<QString> refusal = RecordReferences::accountsRefusal({tag}))
         co_return WriteOutcome::refused(*refusal);
     DataController& controller = AccountRecords::controllerOf(*this);

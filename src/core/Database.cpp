@@ -15,6 +15,10 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -32,6 +36,8 @@ struct State {
     // Sections whose change waits until their own unsaved writes are stored.
     std::vector<std::pair<QString, StaleEntry>> deferred;
     bool reloading = false;
+    // Told when the run of reads under way ends.
+    std::vector<std::shared_ptr<Completion>> runEnded;
     // Openings of books under way (one may start before another ended).
     int opening = 0;
     std::int64_t lastReadOnlyNotice = initialNotice();
@@ -250,14 +256,29 @@ void _onRemoteChange(const QString& section, const std::optional<RowRefs>& rows,
     []() -> QCoro::Task<void> { co_await _reloadStaleSections(); }();
 }
 
-QCoro::Task<void> _reloadStaleSections() {
+QCoro::Task<void> readNow(std::set<QString> sections) {
+    State& s = state();
+    for (const QString& section : sections)
+        if (std::none_of(s.stale.begin(), s.stale.end(), [&](const auto& e) { return e.first == section; }))
+            merge(s.stale, section, std::nullopt, std::nullopt);
+    if (s.reloading && !s.stale.empty()) {
+        // The run under way reads them with the rest before it ends.
+        auto ended = std::make_shared<Completion>();
+        s.runEnded.push_back(ended);
+        co_await Completion::wait(ended);
+    }
+    if (s.stale.empty() || s.reloading) co_return;
+    co_await _reloadStaleSections(false);
+}
+
+QCoro::Task<void> _reloadStaleSections(bool settleFirst) {
     State& s = state();
     s.reloading = true;
     std::optional<std::pair<QString, StaleEntry>> current;
     std::exception_ptr failure;
     bool replaced = false;
     try {
-        co_await waitFor(kReloadDelayMs);
+        if (settleFirst) co_await waitFor(kReloadDelayMs);
         while (!s.stale.empty()) {
             current = s.stale.front();
             s.stale.erase(s.stale.begin());
@@ -290,6 +311,7 @@ QCoro::Task<void> _reloadStaleSections() {
         }
     }
     s.reloading = false;
+    for (const std::shared_ptr<Completion>& ended : std::exchange(s.runEnded, {})) ended->finish();
 }
 
 QCoro::Task<void> _reloadSection(QString section, std::optional<RowRefs> rows, std::optional<qint64> version) {

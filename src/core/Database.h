@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <set>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -40,7 +41,11 @@ struct SectionEntry {
 const std::vector<SectionEntry>& _sections();
 
 void _onRemoteChange(const QString& section, const std::optional<RowRefs>& rows, std::optional<qint64> version);
-QCoro::Task<void> _reloadStaleSections();
+// Reads the waiting sections, after a short wait for more (settleFirst).
+QCoro::Task<void> _reloadStaleSections(bool settleFirst = true);
+// The sections read again now, with those already waiting; a run under way
+// reads them before it ends.
+QCoro::Task<void> readNow(std::set<QString> sections);
 QCoro::Task<void> _reloadSection(QString section, std::optional<RowRefs> rows = std::nullopt,
                                  std::optional<qint64> version = std::nullopt);
 void _onReadOnlyChange(const QString& section, const QString& key);

@@ -4,12 +4,14 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
+#include "core/SharedBooks.h"
 #include "core/Tags.h"
 #include "persons/PersonRecord.h"
 #include "platform/Clock.h"
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace PersonsService {
 
@@ -57,12 +59,26 @@ QCoro::Task<WriteOutcome> _saveGroups(Json groups) {
 QCoro::Task<Added> addPerson(Json form) {
     const QString tag = Database::generateTag(TagPrefix::person, 4);
     Json record = PersonRecord::newPersonRecord(tag, Clock::current().nowMillis(), form);
-    const QString id = JsonFields::anyTextOf(record, "ID");
+    const long long wanted = PersonRecord::idOf(record);
+    std::set<long long> used;
+    {
+        const JsonHold persons = Database::personCTRL().view(kPersons);
+        if (persons.is_array())
+            for (const JsonView person : persons) used.insert(PersonRecord::idOf(person));
+    }
+    QCoro::Task<long long> claiming = SharedBooks::claimId(kPersons, tag, std::move(used), wanted);
+    const long long id = co_await std::move(claiming);
+    std::optional<long long> movedFrom;
+    if (id != wanted) {
+        record["ID"] = id;
+        movedFrom = wanted;
+    }
     // A new tag: the record goes at the end.
     QCoro::Task<WriteOutcome> writing = Database::personCTRL().putRecord(kPersons, std::move(record));
     WriteOutcome outcome = co_await std::move(writing);
-    if (outcome.isStored()) Database::logSuccess(QStringLiteral("Person saved — ID: ") + id + QStringLiteral(" | Tag: ") + tag);
-    co_return Added{tag, outcome};
+    if (outcome.isStored())
+        Database::logSuccess(QStringLiteral("Person saved — ID: ") + QString::number(id) + QStringLiteral(" | Tag: ") + tag);
+    co_return Added{tag, outcome, id, movedFrom};
 }
 
 QCoro::Task<std::optional<WriteOutcome>> savePersonEdit(QString tag, Json form) {
@@ -140,7 +156,9 @@ QCoro::Task<WriteOutcome> dropPersons(QSet<QString> tags, std::shared_ptr<QSet<Q
 } // namespace
 
 QCoro::Task<WriteOutcome> deletePerson(QString tag) {
-    // A person the books still use stays; nothing is written.
+    // A person the books still use stays; nothing is written. Documents
+    // another computer saved a moment ago count too.
+    co_await SharedBooks::readOthersNow();
     if (const std::optional<QString> refusal = RecordReferences::personsRefusal({tag}))
         co_return WriteOutcome::refused(*refusal);
     QCoro::Task<WriteOutcome> dropping = dropPersons({tag}, std::make_shared<QSet<QString>>());
@@ -152,6 +170,7 @@ QCoro::Task<std::vector<PersonDeleted>> deletePersons(QStringList tags) {
     std::vector<PersonDeleted> answers;
     answers.reserve(std::size_t(tags.size()));
     // One person the books still use keeps them all: nothing is written.
+    co_await SharedBooks::readOthersNow();
     if (const std::optional<QString> refusal = RecordReferences::personsRefusal(tags)) {
         for (const QString& tag : tags) answers.push_back({tag, false, WriteOutcome::refused(*refusal)});
         co_return answers;

@@ -34,10 +34,14 @@ QCoro::Task<WriteOutcome> _savePersons(Json persons);
 QCoro::Task<WriteOutcome> _saveGroups(Json groups);
 
 // The form's thirteen keys become a new record appended to the list; its
-// tag is made here (four random groups).
+// tag is made here (four random groups). On server books its «شناسه» is
+// claimed on the server first: one another computer holds becomes the first
+// free one.
 struct Added {
     QString tag;
     WriteOutcome outcome;
+    long long id = 0;                   // the «شناسه» it was stored with
+    std::optional<long long> movedFrom; // the form's, when another computer had it
 };
 QCoro::Task<Added> addPerson(Json form);
 // Merges the form into the record with the tag, in place. nullopt when the
@@ -45,7 +49,8 @@ QCoro::Task<Added> addPerson(Json form);
 QCoro::Task<std::optional<WriteOutcome>> savePersonEdit(QString tag, Json form);
 // Removes every record with the tag; refused, with nothing written, while
 // posted documents use the person or it holds a balance
-// (RecordReferences::personsRefusal).
+// (RecordReferences::personsRefusal), checked once the documents other
+// computers saved are read in.
 QCoro::Task<WriteOutcome> deletePerson(QString tag);
 
 // Takes every record whose "Tag" is one of the tags out of the list, the

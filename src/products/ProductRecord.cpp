@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/ProductHelpers.h"
+#include "core/SharedBooks.h"
 #include "core/Units.h"
 #include "inventory/WarehouseService.h"
 #include "platform/Clock.h"
@@ -563,12 +564,38 @@ std::optional<Json> currentProduct(const QString& tag) {
 }
 
 QCoro::Task<WriteOutcome> saveNewProduct(Json record) {
+    Added added = co_await addProduct(std::move(record));
+    co_return added.outcome;
+}
+
+QCoro::Task<Added> addProduct(Json record) {
+    Added added;
+    const bool numbered = record.is_object() && record.contains("ID");
+    added.id = numbered ? ProductList::integerOf(record, "ID") : 0;
+    if (numbered) {
+        std::set<long long> used;
+        {
+            const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+            if (products.is_array())
+                for (const JsonView product : products)
+                    if (product.is_object() && product.contains("ID")) used.insert(ProductList::integerOf(product, "ID"));
+        }
+        QCoro::Task<long long> claiming = SharedBooks::claimId(QStringLiteral("ProductsList"),
+                                                               JsonFields::textOf(record, "Tag"), std::move(used), added.id);
+        const long long id = co_await std::move(claiming);
+        if (id != added.id) {
+            added.movedFrom = added.id;
+            added.id = id;
+            record["ID"] = id;
+        }
+    }
     std::function<bool(Json&)> add = [record = std::move(record)](Json& products) {
         products.push_back(record);
         return true;
     };
     std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(add));
-    co_return outcome.value_or(WriteOutcome::refused(WriteOutcome::notOpenText()));
+    added.outcome = outcome.value_or(WriteOutcome::refused(WriteOutcome::notOpenText()));
+    co_return added;
 }
 
 OpeningStock openingFromForm(const QString& loaded, const QString& typed) {
@@ -614,7 +641,9 @@ QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag) {
 
 QCoro::Task<std::optional<WriteOutcome>> deleteProducts(QStringList tags) {
     // A product the books still use stays: its documents and stock would
-    // point at nothing and past figures would change.
+    // point at nothing and past figures would change. Documents another
+    // computer saved a moment ago count too.
+    co_await SharedBooks::readOthersNow();
     if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags))
         co_return WriteOutcome::refused(*refusal);
     std::function<bool(Json&)> change = [tags](Json& products) {

@@ -116,6 +116,14 @@ std::optional<Json> currentProduct(const QString& tag);
 // the queued rules run once over all of them.
 Json currentProducts(const std::vector<QString>& tags);
 QCoro::Task<WriteOutcome> saveNewProduct(Json record);
+// A new product appended; on server books its «شناسه» is claimed on the
+// server first, and one another computer holds becomes the first free one.
+struct Added {
+    WriteOutcome outcome;
+    long long id = 0;                   // the «شناسه» it was stored with
+    std::optional<long long> movedFrom; // the record's, when another computer had it
+};
+QCoro::Task<Added> addProduct(Json record);
 
 // What an edit does with the opening stock ("BaseStock"): stores the fields'
 // figure, keeps the live base (a production run may have moved it since the
@@ -135,8 +143,9 @@ Json fieldsWithOpening(Json fields, const Json& live, const OpeningStock& openin
 QCoro::Task<std::optional<WriteOutcome>> saveEditedProduct(QString tag, Json fields,
                                                            OpeningStock opening = OpeningStock());
 // Refused, with nothing written, while posted documents use the product or
-// it holds stock (RecordReferences::productsRefusal); else nothing when no
-// record has the tag any more.
+// it holds stock (RecordReferences::productsRefusal), checked once the
+// documents other computers saved are read in; else nothing when no record
+// has the tag any more.
 QCoro::Task<std::optional<WriteOutcome>> deleteProduct(QString tag);
 // The same for several products in one write: while any of them is held,
 // none is removed.

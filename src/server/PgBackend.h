@@ -164,6 +164,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     // largest taken. Claims older than a day, by the server's clock, lapse.
     QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
                                  int preferred) override;
+    QCoro::Task<std::set<QString>> changedElsewhere(std::set<QString> sections) override;
 
     const PgSettings& settings() const { return m_settings; }
     // The section's version as last loaded or committed here.

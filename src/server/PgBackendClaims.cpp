@@ -104,3 +104,24 @@ QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString
     co_await serial(std::move(claim));
     co_return chosen;
 }
+
+// --- Versions ---------------------------------------------------------------------
+
+QCoro::Task<std::set<QString>> PgBackend::changedElsewhere(std::set<QString> sections) {
+    std::map<QString, qint64> server;
+    std::function<QCoro::Task<void>()> read = [&]() -> QCoro::Task<void> {
+        PgParams p;
+        p[QStringLiteral("phone")] = m_phone;
+        const PgResult r = co_await m_conn->exec(
+            QStringLiteral("SELECT section, version FROM tovinel_versions WHERE phone = @phone"), p);
+        for (int i = 0; i < r.rows(); ++i)
+            server[r.text(i, 0)] = r.toInt(i, 1);
+    };
+    co_await serial(std::move(read));
+    std::set<QString> behind;
+    for (const QString& section : sections) {
+        const auto found = server.find(section);
+        if ((found == server.end() ? 0 : found->second) != versionOf(section)) behind.insert(section);
+    }
+    co_return behind;
+}

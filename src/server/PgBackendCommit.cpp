@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
+#include <set>
 #include <unordered_set>
 
 struct PgBackend::Pending {
@@ -385,6 +386,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     if (unprepared) std::rethrow_exception(unprepared);
 
     Columns deletions, updates, inserts, checks;
+    std::set<QString> released; // the ids of records deleted, whose number claims go
     std::vector<RowAt> insertedOrder;
     std::map<RowAt, std::string> shellInserts; // the '' rows inserted, by their plain text
     for (Prepared& p : prepared) {
@@ -413,6 +415,9 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         for (const QString& rid : p.deletions) {
             add(deletions, rid);
             deletions.seen.push_back(known->at(rid).at);
+            // A record deleted for good gives its number back: its claim goes
+            // with it. A list turned into one row keeps its records.
+            if (!rid.isEmpty() && (p.removed || p.records)) released.insert(rid);
         }
         if (!(!p.removed && p.records)) {
             checks.s.emplace_back(p.address.section);
@@ -448,6 +453,18 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     p);
                 if (still.rows() > 0) throw BooksConflict();
             }
+        }
+        // A record that only moved to another year is still there.
+        for (const Columns* kept : {&inserts, &updates})
+            for (const std::optional<QString>& rid : kept->r)
+                if (rid) released.erase(*rid);
+        if (!released.empty()) {
+            PgParams c;
+            c[phoneName] = m_phone;
+            c[QStringLiteral("r")] = PgTextArray(released.begin(), released.end());
+            co_await tx.exec(QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = "
+                                            "'__claims' AND value->>'tag' = ANY(@r::_text)"),
+                             c);
         }
         const auto stamp = [&](const PgResult& r) {
             for (int i = 0; i < r.rows(); ++i)

@@ -142,6 +142,9 @@ class PostgresBackend : public SliceBackend {
     // other tags younger than a day count as taken.
     virtual QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
                                          int preferred) = 0;
+    // The sections among these that the server holds in a newer version than
+    // this computer read or wrote last, asked now.
+    virtual QCoro::Task<std::set<QString>> changedElsewhere(std::set<QString> sections);
 
     // Connects through the installed ServerAccess. Throws BooksLocked when
     // the books are sealed and the callback has no fitting key.

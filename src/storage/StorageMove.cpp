@@ -28,6 +28,10 @@ QCoro::Task<std::set<QString>> PostgresBackend::sections() {
     co_return out;
 }
 
+QCoro::Task<std::set<QString>> PostgresBackend::changedElsewhere(std::set<QString>) {
+    co_return std::set<QString>();
+}
+
 const std::vector<QString>& StorageService::sectionNames() {
     static const std::vector<QString> names = {
         QStringLiteral("MainDB"),     QStringLiteral("SellDB"),     QStringLiteral("BuyDB"),

@@ -35,6 +35,7 @@ class NewpersonTest : public QObject {
     void anUntouchedAmountIsSavedExactly();
     void aVanishedPersonAsksBeforeSaving();
     void refusedWritesClaimNoSuccess();
+    void anIdAnotherComputerHoldsMovesOnAndTheToastSaysSo();
     void aNewGroupFromTheFormIsChosenAtOnce();
     void contactLines();
     void deleteAsksThenRemoves();
@@ -209,6 +210,23 @@ void NewpersonTest::refusedWritesClaimNoSuccess() {
     await(edit->_savePerson());
     QCOMPARE(books.nav->top(), edit);
     QVERIFY(PersonsPages::toastCaption() != QStringLiteral("بروزرسانی شد"));
+}
+
+void NewpersonTest::anIdAnotherComputerHoldsMovesOnAndTheToastSaysSo() {
+    books.useServer();
+    PersonsPages::setPersons(Json::array({PersonsPages::person("P1", 1, "Ali")}));
+    Newperson* form = openForm();
+    QCOMPARE(edit(form, "id")->text(), QStringLiteral("2"));
+    // Another computer saved a person under 2 a moment ago; this one has not read it.
+    books.server->claims[PersonsPages::kPhone][QStringLiteral("PersonsList")][2] = QStringLiteral("PRS_OTHER");
+    retype(form, "name", QStringLiteral("Reza"));
+    await(form->_savePerson());
+    const Json list = PersonsPages::persons();
+    QCOMPARE(int(list.size()), 2);
+    QCOMPARE(list.back().at("ID"), Json(3));
+    QCOMPARE(PersonsPages::toastCaption(), QStringLiteral("ذخیره شد"));
+    QCOMPARE(PersonsPages::toastText(),
+             QStringLiteral("شناسه ۲ همین حالا در دستگاه دیگری گرفته شد؛ این شخص با شناسه ۳ ذخیره شد."));
 }
 
 void NewpersonTest::aNewGroupFromTheFormIsChosenAtOnce() {

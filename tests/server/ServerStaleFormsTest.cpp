@@ -3,7 +3,9 @@
 // removes it, and this computer's save asks instead of writing over it.
 #include "accounting/ui/AccBuySellTable.h"
 #include "accounting/ui/AccInvoiceHost.h"
+#include "accounting/InvoiceDeletion.h"
 #include "accounts/AccountConfig.h"
+#include "accounts/RecordReferences.h"
 #include "accounts/ui/NewAccount.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
@@ -23,6 +25,7 @@
 #include "server/testing/PgTestServer.h"
 #include "storage/StorageService.h"
 #include "support/BooksFixture.h"
+#include "support/PgServerFixture.h"
 #include "support/TestPhone.h"
 #include "vouchers/VoucherBooks.h"
 #include "vouchers/VoucherList.h"
@@ -37,12 +40,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QVBoxLayout>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -152,6 +159,48 @@ class ServerStaleFormsTest : public BooksFixture {
         timer.start();
         while (!shownDialog() && timer.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return shownDialog();
+    }
+    // This computer on fresh books of the phone on the test server, signed in
+    // as the owner, with its window.
+    void startOnServer() {
+        PgTestServer& server = PgTestServer::shared();
+        const QString role = PgSettings::pgUserFor(kPhone), db = PgSettings::pgDatabaseFor(kPhone);
+        server.execAdmin(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(db));
+        server.execAdmin(QStringLiteral("postgres"),
+                         QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN "
+                                        "CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'; END IF; END$$")
+                             .arg(role));
+        server.execAdmin(QStringLiteral("postgres"),
+                         QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
+        chooseServer(server.port());
+        await(Database::databaseInit(kPhone));
+        Database::usersCTRL().setCurrentUser(
+            Json::object({{"Tag", "USR_0"}, {"Username", "owner"}, {"IsAdmin", true}, {"IsActive", true}}));
+        openWindow();
+    }
+    // The other computer, a second run of the program on the same books,
+    // saves what it is handed (see ChildRunSaves) and ends.
+    static void otherComputerSaves(const Json& saves) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOVINEL_CHILD_PG_PORT", QString::number(PgTestServer::shared().port()));
+        env.insert("TOVINEL_CHILD_SAVES", QString::fromStdString(saves.dump()));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ServerStaleFormsTest.ChildRunSaves"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray out = child.readAllStandardOutput();
+        ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+        ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    }
+    // Runs the window's events until `done` holds and no section is being
+    // read again.
+    static bool settles(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!(done() && !Database::reloading()) && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done() && !Database::reloading();
     }
     // The other computer's changes, as the second run applies them.
     static Json theirChange(const StaleFormKind& kind, const QString& tag, bool remove) {
@@ -546,6 +595,231 @@ TEST_F(ServerStaleFormsTest, TheOtherComputersChangeIsAskedAbout) {
             QCoreApplication::processEvents();
         }
     }
+    endRun();
+}
+
+// The other computer of the tests below: new persons and products through
+// the program's own services, and documents added to their lists.
+TEST_F(ServerStaleFormsTest, ChildRunSaves) {
+    const QString port = qEnvironmentVariable("TOVINEL_CHILD_PG_PORT");
+    const QString given = qEnvironmentVariable("TOVINEL_CHILD_SAVES");
+    if (port.isEmpty() || given.isEmpty()) GTEST_SKIP() << "only run as the other computer of the tests below";
+    chooseServer(port.toInt());
+    await(Database::databaseInit(kPhone));
+    for (const Json& save : Json::parse(given.toStdString())) {
+        const std::string kind = save.value("do", std::string("document"));
+        if (kind == "person") {
+            const PersonsService::Added added = await(PersonsService::addPerson(
+                Json::object({{"ID", save["id"]}, {"Name", "از دستگاه دیگر"}, {"StartBalance", 0.0}})));
+            EXPECT_TRUE(added.outcome.isStored());
+        } else if (kind == "product") {
+            const Json record = ProductRecord::newProduct(QString::fromStdString(save["tag"].get<std::string>()), 1,
+                                                          Json::object({{"ID", save["id"]}, {"Name", "از دستگاه دیگر"}}));
+            EXPECT_TRUE(await(ProductRecord::saveNewProduct(record)).isStored());
+        } else {
+            const QString section = QString::fromStdString(save["section"].get<std::string>());
+            const QString key = QString::fromStdString(save["key"].get<std::string>());
+            const std::string tagKey = save.value("tagKey", std::string("Tag"));
+            for (const Database::SectionEntry& entry : Database::_sections())
+                if (entry.name == section)
+                    EXPECT_TRUE(await(entry.controller().putRecord(key, save["record"], tagKey.c_str())).isStored())
+                        << key.toStdString();
+        }
+    }
+    endRun();
+}
+
+// Both computers open a new person and a new product on «شناسه ۴» and save:
+// the other computer's save comes first, so this one gets the next free
+// «شناسه» and the books hold each «شناسه» once.
+TEST_F(ServerStaleFormsTest, TwoComputersNeverGiveOneIdTwice) {
+    startOnServer();
+    for (int id = 1; id <= 3; ++id) {
+        ASSERT_TRUE(await(PersonsService::addPerson(Json::object({{"ID", id}, {"Name", "علی"}}))).outcome.isStored());
+        const Json product = ProductRecord::newProduct(QStringLiteral("PD%1").arg(id), 1,
+                                                       Json::object({{"ID", id}, {"Name", "پیچ"}}));
+        ASSERT_TRUE(await(ProductRecord::saveNewProduct(product)).isStored());
+    }
+    ASSERT_NO_FATAL_FAILURE(otherComputerSaves(Json::array({Json::object({{"do", "person"}, {"id", 4}}),
+                                    Json::object({{"do", "product"}, {"id", 4}, {"tag", "PD_THEIRS"}})})));
+
+    // This computer has not read theirs yet; its forms hold «شناسه ۴».
+    const QString person = await(PersonsService::addPerson(Json::object({{"ID", 4}, {"Name", "رضا"}}))).tag;
+    const Json product =
+        ProductRecord::newProduct(QStringLiteral("PD_MINE"), 1, Json::object({{"ID", 4}, {"Name", "مهره"}}));
+    ASSERT_TRUE(await(ProductRecord::saveNewProduct(product)).isStored());
+
+    struct Kind {
+        const char* name;
+        const char* section;
+        const char* key;
+        QString mine;
+    };
+    const Kind kinds[] = {{"persons", "PersonsDB", "PersonsList", person},
+                          {"products", "ProductsDB", "ProductsList", QStringLiteral("PD_MINE")}};
+    ASSERT_TRUE(settles([&] {
+        for (const Kind& kind : kinds)
+            if (staleListOf(kind.section, kind.key).size() != 5) return false;
+        return true;
+    }));
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::map<long long, int> ids;
+        long long mine = 0;
+        for (const Json& record : staleListOf(kind.section, kind.key)) {
+            const long long id = JsonFields::anyTextOf(record, "ID").toLongLong();
+            ++ids[id];
+            if (JsonFields::anyTextOf(record, "Tag") == kind.mine) mine = id;
+        }
+        for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << "«شناسه» " << id << " given " << count << " times";
+        EXPECT_EQ(mine, 5);
+    }
+    endRun();
+}
+
+// On server books an invoice number works as on one computer: the numbers
+// of deleted invoices come back without naming another computer; a number
+// another computer really holds moves the save on, and the editor shows the
+// number it was saved with.
+TEST_F(ServerStaleFormsTest, ServerBooksNumberInvoicesAsOneComputerWould) {
+    startOnServer();
+    const auto newEditor = [this] {
+        AccBuySellTable in;
+        in.mode = QStringLiteral("AccSell");
+        in.isEdit = false;
+        in.data = std::make_shared<Json>(Json::object({{"Tag", "TAB_1"}}));
+        auto* editor = new AccBuySellTableState(in, &staleInvoiceHost());
+        nav->push(editor);
+        await(editor->whenOpen());
+        QCoreApplication::processEvents();
+        return editor;
+    };
+    const auto savedId = [](const QString& tag) {
+        const std::optional<Json> record = Accounting::findInvoice(QStringLiteral("AccSell"), tag);
+        return record ? JsonFields::anyTextOf(*record, "ID").toInt() : 0;
+    };
+    const auto toastText = [] { return GlassToast::current() ? GlassToast::current()->message() : QString(); };
+    const auto shownNumber = [](QWidget* editor) {
+        auto* label = editor->findChild<QLabel*>(QStringLiteral("number"));
+        return label ? label->text() : QStringLiteral("<none>");
+    };
+    QStringList tags;
+    for (int number = 1; number <= 2; ++number) {
+        AccBuySellTableState* editor = newEditor();
+        EXPECT_EQ(editor->controller()->number, number);
+        ASSERT_TRUE(await(editor->_save()));
+        tags << editor->controller()->tag;
+        EXPECT_EQ(savedId(tags.back()), number);
+        nav->pop();
+        delete editor;
+    }
+    for (const QString& tag : tags) {
+        const Vouchers::Result deleted = await(Accounting::_executeFactorDelete(true, QStringLiteral("AccSell"), tag));
+        ASSERT_FALSE(Accounting::findInvoice(QStringLiteral("AccSell"), tag)) << deleted.message.toStdString();
+    }
+    if (GlassToast* toast = GlassToast::current()) delete toast;
+
+    AccBuySellTableState* again = newEditor();
+    EXPECT_EQ(again->controller()->number, 1);
+    ASSERT_TRUE(await(again->_save()));
+    EXPECT_EQ(savedId(again->controller()->tag), 1);
+    EXPECT_FALSE(toastText().contains(QStringLiteral("دستگاه دیگری"))) << toastText().toStdString();
+    nav->pop();
+    delete again;
+
+    // Another computer claims the next number for an invoice it has open.
+    PgSettings login;
+    login.port = PgTestServer::shared().port();
+    login.database = PgSettings::pgDatabaseFor(kPhone);
+    login.user = PgSettings::pgUserFor(kPhone);
+    login.password = QStringLiteral("pw");
+    std::shared_ptr<PgBackend> other = await(PgBackend::connect(login, kPhone, pgKeyOf(std::nullopt)));
+    AccBuySellTableState* moved = newEditor();
+    EXPECT_EQ(moved->controller()->number, 2);
+    EXPECT_EQ(await(other->claimNumber(true, QStringLiteral("AccSellInvoices"), QStringLiteral("SEL_THEIRS"), std::set<int>(), 2)), 2);
+    ASSERT_TRUE(await(moved->_save()));
+    EXPECT_EQ(savedId(moved->controller()->tag), 3);
+    EXPECT_EQ(moved->controller()->number, 3);
+    EXPECT_EQ(shownNumber(moved), QStringLiteral("۳"));
+    EXPECT_EQ(toastText(), InvoiceController::numberMovedTexts(3, 2).second);
+    nav->pop();
+    delete moved;
+    await(other->close());
+    endRun();
+}
+
+// The other computer saves documents that use a person, a product, a cash
+// box and a bank account; this computer, before reading them, deletes the
+// four: each delete is refused, and all four stay.
+TEST_F(ServerStaleFormsTest, ADeleteSeesWhatAnotherComputerJustSaved) {
+    startOnServer();
+    const QString person =
+        await(PersonsService::addPerson(Json::object({{"ID", 1}, {"Name", "علی"}, {"StartBalance", 0.0}}))).tag;
+    ASSERT_TRUE(await(ProductRecord::saveNewProduct(ProductRecord::newProduct(
+                          QStringLiteral("PD1"), 1, Json::object({{"ID", 1}, {"Name", "پیچ"}}))))
+                    .isStored());
+    const auto emptyAccount = [](const char* tag, const char* name) {
+        Json account = staleAccount(tag, name);
+        account["OpeningBalance"] = 0.0;
+        return account;
+    };
+    ASSERT_TRUE(await(AccountConfig::sandogh().persist(Json::array({emptyAccount("CB1", "صندوق")}))).isStored());
+    ASSERT_TRUE(await(AccountConfig::banks().persist(Json::array({emptyAccount("BK1", "ملت")}))).isStored());
+    // Nothing uses them yet: this computer would delete each.
+    for (const auto& refusal : {RecordReferences::personsRefusal({person}), RecordReferences::productsRefusal({"PD1"}),
+                                RecordReferences::accountsRefusal({"CB1"}), RecordReferences::accountsRefusal({"BK1"})})
+        ASSERT_FALSE(refusal) << refusal->toStdString();
+
+    const std::int64_t now = Clock::current().nowMillis();
+    const Json preInvoice = Json::object(
+        {{"Tag", "PSF_THEIRS"}, {"ID", 1}, {"Mode", "PreSell"}, {"CreateDate", now}, {"EditDate", now},
+         {"BuyerTag", person.toStdString()}, {"BuyerName", "علی"},
+         {"Items", Json::array({Json::object({{"Tag", "ROW1"}, {"ProductTag", "PD1"}, {"Quantity", 1}, {"Price", 10}})})},
+         {"Vouchers", Json::array()}, {"Expences", Json::array()}, {"FactorMoneyUnit", "IRT"}});
+    const auto voucher = [](const char* direction, const char* tag, const char* account, const char* kind) {
+        Vouchers::VoucherFields fields;
+        fields.voucherType = QStringLiteral("Cash");
+        fields.date = QStringLiteral("1404/12/20");
+        fields.price = QStringLiteral("500");
+        fields.accountTag = QString::fromLatin1(account);
+        fields.accountKind = QString::fromLatin1(kind);
+        const Json record = Vouchers::newFormVoucher(1, QString::fromLatin1(tag), QString::fromLatin1(direction), fields, 1);
+        return Json::object({{"section", "TransferDB"}, {"key", Vouchers::listKeyFor(QString::fromLatin1(direction)).toStdString()},
+                             {"tagKey", "voucherTag"}, {"record", record}});
+    };
+    ASSERT_NO_FATAL_FAILURE(otherComputerSaves(Json::array({Json::object({{"section", "SellDB"}, {"key", "PreSellFactorsList"}, {"record", preInvoice}}),
+                                    voucher("Receipt", "VR_THEIRS", "CB1", "cash"),
+                                    voucher("Payment", "VP_THEIRS", "BK1", "bank")})));
+
+    struct Delete {
+        const char* name;
+        std::function<WriteOutcome()> run;
+        std::function<bool()> stays;
+    };
+    const Delete deletes[] = {
+        {"person", [&] { return await(PersonsService::deletePerson(person)); },
+         [&] { return PersonsService::personByTag(person).has_value(); }},
+        {"product", [] { return await(ProductRecord::deleteProduct(QStringLiteral("PD1"))).value_or(WriteOutcome::stored()); },
+         [] { return Database::productByTag(QStringLiteral("PD1")).has_value(); }},
+        {"cash box",
+         [] { return await(AccountConfig::sandogh().removeAccount(QStringLiteral("CB1"))).value_or(WriteOutcome::stored()); },
+         [] { return AccountConfig::findAccountByTag(QStringLiteral("CB1")).has_value(); }},
+        {"bank account",
+         [] { return await(AccountConfig::banks().removeAccount(QStringLiteral("BK1"))).value_or(WriteOutcome::stored()); },
+         [] { return AccountConfig::findAccountByTag(QStringLiteral("BK1")).has_value(); }},
+    };
+    for (const Delete& d : deletes) {
+        SCOPED_TRACE(d.name);
+        const WriteOutcome outcome = d.run();
+        EXPECT_EQ(outcome.status, WriteOutcome::Status::refused) << outcome.reason.toStdString();
+        EXPECT_TRUE(d.stays());
+    }
+    // Once both settle, the books still hold all four.
+    ASSERT_TRUE(settles([] { return Database::pendingSections().empty(); }));
+    EXPECT_TRUE(PersonsService::personByTag(person));
+    EXPECT_TRUE(Database::productByTag(QStringLiteral("PD1")));
+    EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("CB1")));
+    EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("BK1")));
     endRun();
 }
 

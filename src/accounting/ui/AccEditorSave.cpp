@@ -103,7 +103,11 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
             Database::logWarning(QStringLiteral("Number not confirmed: ") + failed.detail());
         }
         if (!self || !ctrl) co_return false;
-        if (moved) showNumberMovedToast(this, ctrl->number, *moved);
+        if (moved) {
+            showNumberMovedToast(this, ctrl->number, *moved);
+            // The header, and the PDF made from the editor, show the number saved.
+            refreshHeader();
+        }
     }
     // A return credits what its reference charged for the rows, as they
     // stand now.

@@ -8,6 +8,7 @@
 #include "core/AmountText.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
+#include "core/SharedBooks.h"
 #include "core/Tags.h"
 #include "persons/PersonsService.h"
 #include "persons/ui/PersonsUiParts.h"
@@ -89,7 +90,8 @@ QCoro::Task<void> Newperson::_savePerson() {
     m_saving = true;
     _refresh();
     Json form = formValues();
-    const QString number = JsonFields::anyTextOf(form, "ID");
+    QString number = JsonFields::anyTextOf(form, "ID");
+    std::optional<long long> movedFrom;
     bool editing = isEditing();
     if (editing) {
         // Changed or removed on another computer since the form opened: ask.
@@ -121,6 +123,8 @@ QCoro::Task<void> Newperson::_savePerson() {
         PersonsService::Added added = co_await std::move(writing);
         outcome = added.outcome;
         addedTag = added.tag;
+        number = QString::number(added.id);
+        movedFrom = added.movedFrom;
     }
     if (!self) co_return;
     self->m_saving = false;
@@ -152,7 +156,11 @@ QCoro::Task<void> Newperson::_savePerson() {
     self->m_baseline = self->comparableValues();
     const QPointer<QWidget> where = self->window();
     if (self->stillShown()) self->close();
-    GlassToast::showGlassToast(queued ? outcome->reason : QStringLiteral("شناسه: ") + number,
+    // Another computer had just taken the form's «شناسه»: say which one it got.
+    const QString saved = movedFrom
+                              ? SharedBooks::idMovedText(*movedFrom, number.toLongLong(), QStringLiteral("این شخص"))
+                              : QStringLiteral("شناسه: ") + number;
+    GlassToast::showGlassToast(queued ? outcome->reason + (movedFrom ? QStringLiteral(" ") + saved : QString()) : saved,
                                {.caption = editing ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"),
                                 .context = where,
                                 .kind = queued ? GlassToastKind::info : GlassToastKind::success});

@@ -8,6 +8,7 @@
 #include "core/Database.h"
 #include "core/Log.h"
 #include "core/ProductHelpers.h"
+#include "core/SharedBooks.h"
 #include "core/Tags.h"
 #include "platform/Clock.h"
 #include "products/ProductRecord.h"
@@ -97,7 +98,8 @@ QCoro::Task<void> Newproduct::_saveProduct() {
     QPointer<Newproduct> self(this);
     QPointer<QWidget> window(this->window());
     Json fields = formFields();
-    const QString idText = QString::number(fields["ID"].get<long long>());
+    QString idText = QString::number(fields["ID"].get<long long>());
+    std::optional<long long> movedFrom;
     const QString name = QString::fromStdString(fields["Name"].get<std::string>());
     std::optional<WriteOutcome> outcome;
     bool vanished = false;
@@ -130,8 +132,10 @@ QCoro::Task<void> Newproduct::_saveProduct() {
     if (asNew) {
         if (tag.isEmpty()) tag = Database::generateTag(TagPrefix::product, 4);
         Json record = ProductRecord::newProduct(tag, Clock::current().nowMillis(), fields);
-        WriteOutcome written = co_await ProductRecord::saveNewProduct(std::move(record));
-        outcome = written;
+        ProductRecord::Added added = co_await ProductRecord::addProduct(std::move(record));
+        outcome = added.outcome;
+        idText = QString::number(added.id);
+        movedFrom = added.movedFrom;
     } else {
         // An untouched opening stock keeps the live base (a production run may
         // have moved it meanwhile); an edited one moves it by the typed change.
@@ -167,8 +171,11 @@ QCoro::Task<void> Newproduct::_saveProduct() {
         showToast(window, QStringLiteral("ذخیره نشد"),
                   QStringLiteral("این کالا/خدمت دیگر در فهرست نیست؛ چیزی ذخیره نشد."), GlassToastKind::warning);
     else if (outcome->isStored())
+        // Another computer had just taken the form's «شناسه»: say which one it got.
         showToast(window, !asNew ? QStringLiteral("بروزرسانی شد") : QStringLiteral("ذخیره شد"),
-                  QStringLiteral("شناسه: ") + idText, GlassToastKind::success);
+                  movedFrom ? SharedBooks::idMovedText(*movedFrom, idText.toLongLong(), QStringLiteral("این کالا"))
+                            : QStringLiteral("شناسه: ") + idText,
+                  GlassToastKind::success);
     else
         showToast(window, QStringLiteral("ذخیره نشد"), outcome->reason, GlassToastKind::warning);
     m_baseline = comparableFields();

@@ -1,0 +1,28 @@
+// What a write on books shared on the server settles with the server first:
+// a record's «شناسه» claimed there, so that two computers never give one
+// number twice, and the other computers' saved documents read in, so that a
+// rule checked before a delete sees them. On local books both do nothing.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+
+namespace SharedBooks {
+
+// The «شناسه» a new record is stored with: `wanted` when no other computer
+// holds it, else the first one free of `used` (this computer's records) and
+// of the numbers other computers claimed. `wanted` on local books, and when
+// the server could not be asked (logged).
+QCoro::Task<long long> claimId(QString claimKey, QString tag, std::set<long long> used, long long wanted);
+// What the save's toast says when another computer had taken the wanted
+// «شناسه»; `subject` is "این شخص", "این کالا".
+QString idMovedText(long long wanted, long long saved, const QString& subject);
+
+// On server books, every section another computer changed since this one
+// read it is read again now (a section whose own write is still on its way
+// is read once that is stored).
+QCoro::Task<void> readOthersNow();
+
+} // namespace SharedBooks
