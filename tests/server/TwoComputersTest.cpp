@@ -36,6 +36,7 @@
 #include "vouchers/VoucherBooks.h"
 #include "widgets/AppDialogWindow.h"
 #include "widgets/AppFonts.h"
+#include "widgets/GlassToast.h"
 #include "widgets/Navigator.h"
 
 #include <QAbstractButton>
@@ -312,6 +313,9 @@ class TwoComputer : public QObject {
             const bool told = co_await work->saveUnsaved();
             reply["told"] = told;
         }
+        // What the page said, for the steps' record.
+        if (!reply.value("told", false) && GlassToast::current())
+            reply["reason"] = twoText(GlassToast::current()->message());
         if (form) {
             if (nav->top() == form) nav->pop();
             delete form.data();
@@ -510,6 +514,8 @@ struct TwoExpect {
     std::map<std::string, std::map<std::string, bool>> held;
     // Values an edit that was told done leaves, per record.
     std::map<std::string, std::set<std::string>> edited;
+    // The number each told invoice's editor showed after its save.
+    std::map<std::string, int> numbers;
     // What the race under way marked, for the two answers of one race.
     std::set<std::string> raceMarks;
 };
@@ -577,8 +583,9 @@ struct TwoRun {
         case 2: c = command("editPerson"); break;
         case 3:
         case 4:
+            // Half with no stock at first, which a delete needs.
             c = command("newProduct");
-            c["opening"] = 5 + draw(20);
+            c["opening"] = draw(2) ? 0 : 5 + draw(20);
             break;
         case 5: c = command("editProduct"); break;
         case 6:
@@ -604,7 +611,7 @@ struct TwoRun {
     // (an «شناسه» or a number for each), the same record edited on both, a
     // record deleted on one while the other's document uses it, or any two.
     std::pair<Json, Json> drawRace() {
-        const int kind = draw(6);
+        const int kind = draw(7);
         const int pick = draw(100);
         Json a, b;
         switch (kind) {
@@ -625,7 +632,8 @@ struct TwoRun {
             a = drawEdit(draw(2) ? 2 : 5);
             b = drawEdit(a["op"] == "editPerson" ? 2 : 5);
             break;
-        case 4: {
+        case 4:
+        case 5: {
             a = command(draw(2) ? "deletePerson" : "deleteProduct");
             a["text"] = "t" + std::to_string(seed) + "-" + std::to_string(++names);
             b = a["op"] == "deletePerson" && draw(2) ? drawEdit(8) : drawEdit(6);
@@ -638,7 +646,7 @@ struct TwoRun {
             break;
         }
         a["pick"] = pick;
-        if (kind != 4 || a["op"] == "deletePerson") b["pick"] = pick;
+        if ((kind != 4 && kind != 5) || a["op"] == "deletePerson") b["pick"] = pick;
         return {a, b};
     }
 
@@ -669,6 +677,7 @@ struct TwoRun {
         if (op == "newPerson" || op == "newProduct") mark("name:" + text, true);
         else if (op == "newInvoice" || op == "newVoucher") {
             if (!tag.empty()) mark(tag, true);
+            if (saved.contains("number")) expect.numbers[tag] = saved["number"].get<int>();
         } else if (op == "editPerson" || op == "editProduct") {
             // Kept over a record deleted meanwhile, an edit stores it again,
             // a person under a new tag: whether the tag is held is open.
@@ -770,8 +779,10 @@ void TwoComputersTest::seededInterleavings() {
             } else if (what < 9) {
                 // One computer killed with an edit open, then started again
                 // on the same folder.
+                // An invoice's rows move stock while it is edited: half the
+                // kills come with one open.
                 const int side = run.draw(2);
-                const Json c = run.drawEdit();
+                const Json c = run.draw(2) ? run.drawEdit(6) : run.drawEdit();
                 askOrFail(side, c);
                 run.kill(side);
                 run.log << QStringLiteral("%1 killed").arg(side ? QStringLiteral("B") : QStringLiteral("A"));
@@ -869,6 +880,16 @@ void TwoComputersTest::seededInterleavings() {
             const std::string code = JsonFields::anyTextOf(*found->second, "Code").toStdString();
             if (!values.count(family) && !values.count(code))
                 faults << QStringLiteral("%1 lost its told edit").arg(QString::fromStdString(tag));
+        }
+
+        // The number an editor showed after its save is the one stored.
+        for (const auto& [tag, number] : run.expect.numbers) {
+            const auto found = byTag.find(tag);
+            if (found != byTag.end() && JsonFields::numberOf(*found->second, "ID", 0) != number)
+                faults << QStringLiteral("invoice %1 was shown as number %2 and stored as %3")
+                              .arg(QString::fromStdString(tag))
+                              .arg(number)
+                              .arg(JsonFields::anyTextOf(*found->second, "ID"));
         }
 
         // No document names a deleted person or product, and the stock is
