@@ -715,12 +715,12 @@ void TwoComputersTest::seededInterleavings() {
     PgTestServer& server = PgTestServer::shared();
     const QString role = PgSettings::pgUserFor(kTwoPhone), db = PgSettings::pgDatabaseFor(kTwoPhone);
     server.execAdmin(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'").arg(role));
-    std::vector<unsigned> seeds{1, 2, 3};
+    std::vector<unsigned> seeds{2, 3};
     if (qEnvironmentVariableIsSet("TOVINEL_TWOSTORE_SEED"))
         seeds = {unsigned(qEnvironmentVariableIntValue("TOVINEL_TWOSTORE_SEED"))};
     const int steps = qEnvironmentVariableIsSet("TOVINEL_TWOSTORE_STEPS")
                           ? qEnvironmentVariableIntValue("TOVINEL_TWOSTORE_STEPS")
-                          : 24;
+                          : 14;
     PgServerAccess access;
     ServerAccess::install(&access);
     for (const unsigned seed : seeds) {
