@@ -1166,6 +1166,8 @@ void AccBuySellTableTest::aNumberTakenElsewhereMovesOnTheFirstSaveOnly() {
         QCOMPARE(c->number, 2);
         QCOMPARE((*savedRecord(c->tag))["ID"].get<int>(), 2);
         QCOMPARE(PersonsPages::toastCaption(), InvoiceController::numberMovedTexts(2, 1).first);
+        // The header shows the number saved, as the list does.
+        QCOMPARE(labelText(editor, "number"), QStringLiteral("۲"));
         // A saved invoice is never renumbered: the next save checks nothing.
         takeElsewhere(2);
         if (GlassToast* toast = GlassToast::current()) delete toast;
