@@ -20,6 +20,7 @@
 #include "core/ProductHelpers.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
+#include "invoice/StockRepair.h"
 #include "invoice/ui/ProductSearchCell.h"
 #include "persons/PersonsService.h"
 #include "persons/ui/Newperson.h"
@@ -434,6 +435,11 @@ class TwoComputersTest : public QObject {
         Database::hooks().wait = [](int ms) -> QCoro::Task<void> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(std::max(1, ms * kTwoTickMs / 1000)));
         };
+        // As the program's start installs them: books that open bring stock
+        // back to the saved invoices (a killed editor's rows), and books
+        // another computer replaced are opened again.
+        Database::hooks().booksOpened = []() -> QCoro::Task<void> { co_await StockRepair::reconcileOpenBooks(); };
+        Database::hooks().reloadBooks = []() -> QCoro::Task<void> { co_await AccountService::reloadBooks(); };
         SignInBooks::start();
         PgSettings base;
         base.host = QStringLiteral("127.0.0.1");
