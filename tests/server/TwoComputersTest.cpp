@@ -61,7 +61,8 @@
 #include <set>
 #include <unistd.h>
 
-namespace {
+// Named rather than anonymous: the test class captures these.
+namespace TwoComputersParts {
 
 constexpr int kTwoTickMs = 100;
 const QString kTwoPhone = QStringLiteral("+989121000086");
@@ -238,9 +239,11 @@ class TwoComputer : public QObject {
             prepared[slot] = c;
             prepared[slot]["tag"] = reply["tag"];
         } else if (op == "save") {
-            reply = co_await save(slot);
+            Json saved = co_await save(slot);
+            reply = std::move(saved);
         } else if (op == "settle") {
-            reply["ok"] = co_await settle();
+            const bool settled = co_await settle();
+            reply["ok"] = settled;
         } else if (op == "quit") {
             reply["ok"] = true;
         } else {
@@ -407,7 +410,8 @@ struct TwoSide {
     }
 };
 
-} // namespace
+} // namespace TwoComputersParts
+using namespace TwoComputersParts;
 
 class TwoComputersTest : public QObject {
     Q_OBJECT
@@ -511,7 +515,7 @@ class TwoComputersTest : public QObject {
     void seededInterleavings();
 };
 
-namespace {
+namespace TwoComputersParts {
 
 // What a computer was told, in the order the answers came.
 struct TwoExpect {
@@ -709,7 +713,8 @@ struct TwoRun {
     }
 };
 
-} // namespace
+} // namespace TwoComputersParts
+using namespace TwoComputersParts;
 
 // On failure, the steps taken and the seed that repeats them.
 #define TWO_VERIFY(condition, what)                                                                                    \
