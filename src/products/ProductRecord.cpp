@@ -13,6 +13,7 @@
 #include "products/ProductList.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -646,12 +647,18 @@ QCoro::Task<std::optional<WriteOutcome>> deleteProducts(QStringList tags) {
     co_await SharedBooks::readOthersNow();
     if (const std::optional<QString> refusal = RecordReferences::productsRefusal(tags))
         co_return WriteOutcome::refused(*refusal);
-    std::function<bool(Json&)> change = [tags](Json& products) {
+    // Checked again when the rule's turn comes: a document saved meanwhile
+    // holds the product as well.
+    auto refused = std::make_shared<std::optional<QString>>();
+    std::function<bool(Json&)> change = [tags, refused](Json& products) {
+        *refused = RecordReferences::productsRefusal(tags);
+        if (*refused) return false;
         bool changed = false;
         for (const QString& tag : tags) changed = removeProduct(products, tag) || changed;
         return changed;
     };
     std::optional<WriteOutcome> outcome = co_await changeProducts(std::move(change));
+    if (*refused) co_return WriteOutcome::refused(**refused);
     co_return outcome;
 }
 

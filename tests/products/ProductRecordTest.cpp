@@ -374,6 +374,21 @@ TEST_F(ProductWrites, TheEditOverlayKeepsWhatOthersWroteMeanwhile) {
     EXPECT_EQ(list().size(), 1u);
 }
 
+// A document saved while a delete waits for its turn to change the list
+// uses the product: the delete is checked again then, and refused.
+TEST_F(ProductWrites, ADeleteIsCheckedAgainWhenItsTurnComes) {
+    ASSERT_TRUE(await(saveNewProduct(newProduct("P", 1, Json::object({{"Name", "پیچ"}})))).isStored());
+    QCoro::Task<std::optional<WriteOutcome>> deleting = deleteProduct("P");
+    const Json invoice = Json::object({{"Tag", "PS1"}, {"ID", 1}, {"Mode", "PreSell"},
+                                       {"Items", Json::array({Json::object({{"Tag", "R1"}, {"ProductTag", "P"}})})}});
+    ASSERT_TRUE(await(Database::sellCTRL().write(QStringLiteral("PreSellFactorsList"), Json::array({invoice}))).isStored());
+    const std::optional<WriteOutcome> outcome = await(std::move(deleting));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, WriteOutcome::Status::refused);
+    EXPECT_TRUE(outcome->reason.contains(QStringLiteral("فاکتور"))) << outcome->reason.toStdString();
+    EXPECT_EQ(list().size(), 1u);
+}
+
 // A production run lands while the form is open: the form's change of the
 // opening stock goes on top of it, an untouched figure leaves it.
 TEST_F(ProductWrites, TheFormsEditMovesTheBaseAsItStandsWhenItsTurnComes) {
