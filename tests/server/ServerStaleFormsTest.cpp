@@ -724,7 +724,10 @@ TEST_F(ServerStaleFormsTest, ASaveMadeWhileTheOtherComputersRowsAreReadKeepsThem
             if (writing || section != QLatin1String(kind.section)) co_return;
             writing.emplace(kind.controller.putRecord(QString::fromLatin1(kind.key), kind.mine));
             // Until the write is on its way to the server, behind this read.
-            while (!storeHoldsMine()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QElapsedTimer timer;
+            timer.start();
+            while (!storeHoldsMine() && timer.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         };
         ASSERT_NO_FATAL_FAILURE(otherComputerSaves(Json::array({kind.theirs})));
         const bool settled = settles([&] { return writing && staleListOf(kind.section, kind.key).size() == 5; });
