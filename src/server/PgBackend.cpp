@@ -344,6 +344,7 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
     if (!m_sections.count(section) || rows.empty()) co_return std::nullopt;
     std::optional<RowPatches> result;
     std::function<QCoro::Task<void>()> refresh = [&]() -> QCoro::Task<void> {
+        if (beforeRowsRead) co_await beforeRowsRead(section);
         PgParams p;
         p[QStringLiteral("phone")] = m_phone;
         p[QStringLiteral("section")] = section;

@@ -233,6 +233,9 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     static inline std::function<QCoro::Task<void>()> outboxEncoding;
     // Called inside a change of the books' key after it read the rows.
     static inline std::function<QCoro::Task<void>()> afterCipherRead;
+    // Called inside a read of a section's rows another computer changed,
+    // before it reads them; tests save there.
+    static inline std::function<QCoro::Task<void>(QString section)> beforeRowsRead;
 
   private:
     struct OutboxEntry {

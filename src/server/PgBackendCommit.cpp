@@ -252,6 +252,22 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         Address address;
         SliceChange change;
         KnownRows known;
+        // The rows known when the write was made (its first unsent one):
+        // rows read from the server since are another computer's, and a
+        // write made without them neither removes nor overwrites them.
+        std::shared_ptr<const KnownRows> base;
+        // A record row read since the write was made, which its value leaves
+        // as it was then (or never had).
+        bool leftAlone(const QString& rid, const Known& now, const std::string_view* text,
+                       const std::string* json) const {
+            if (!base || rid.isEmpty()) return false;
+            const auto then = base->find(rid);
+            if (then == base->end()) return !text && !json;
+            if (then->second.at == now.at) return false;
+            if (text && (then->second.json == *text || (!then->second.given.empty() && then->second.given == *text)))
+                return true;
+            return json && then->second.json == *json;
+        }
     };
     // The known rows are lent to the pool thread and taken back after it:
     // copying a year of them would cost the window's thread more than the
@@ -260,7 +276,9 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     auto jobs = std::make_shared<std::vector<Job>>();
     for (const Address& a : order) {
         auto k = m_known.find(a);
-        jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : std::move(k->second)});
+        const auto unsent = m_outbox.find(a);
+        jobs->push_back({a, last.at(a), k == m_known.end() ? KnownRows{} : std::move(k->second),
+                         unsent == m_outbox.end() ? nullptr : unsent->second.base});
     }
     const std::optional<BooksCipher> cipher = m_cipher;
     // A slice handed over with its records: a record whose text is the one
@@ -297,6 +315,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 if (known != job.known.end() &&
                     (known->second.json == text || (!known->second.given.empty() && known->second.given == text))) {
                     if (known->second.pos == pos) continue;
+                    if (job.leftAlone(ids[i], known->second, &text, nullptr)) continue;
                     RowOut o{ids[i], pos, known->second.json, {}, Kind::update, known->second.given};
                     if (cipher)
                         toSeal[i] = Json::parse(text);
@@ -312,6 +331,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     known->second.given = std::move(o.given);
                     continue;
                 }
+                if (known != job.known.end() && job.leftAlone(ids[i], known->second, &text, &o.json)) continue;
                 o.kind = known == job.known.end() ? Kind::insert : Kind::update;
                 if (cipher)
                     toSeal[i] = std::move(value);
@@ -371,6 +391,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     if (known != job.known.end() && known->second.json == o.json &&
                         known->second.pos == o.pos)
                         continue;
+                    if (p.records && known != job.known.end() && job.leftAlone(rid, known->second, nullptr, &o.json))
+                        continue;
                     o.kind = known == job.known.end() ? Kind::insert : Kind::update;
                     o.stored =
                         QString::fromStdString(cipher ? cipher->seal(row.value).dump() : row.value.dump());
@@ -381,7 +403,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     p.kept.insert(entry.first);
             }
             for (const auto& [rid, k] : job.known)
-                if (!p.kept.count(rid)) p.deletions.push_back(rid);
+                if (!p.kept.count(rid) && !(!p.removed && p.records && job.leftAlone(rid, k, nullptr, nullptr)))
+                    p.deletions.push_back(rid);
             p.kept.clear();
             out.push_back(std::move(p));
         }

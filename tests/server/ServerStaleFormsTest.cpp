@@ -10,12 +10,14 @@
 #include "accounts/ui/NewAccount.h"
 #include "core/Database.h"
 #include "core/JsonFields.h"
+#include "core/Tags.h"
 #include "expenses/ExpenceCatalogue.h"
 #include "expenses/ExpenceSaving.h"
 #include "expenses/ui/NewExpence.h"
 #include "fastinvoices/FastInvoices.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
 #include "invoice/InvoiceController.h"
+#include "persons/PersonRecord.h"
 #include "persons/PersonsService.h"
 #include "persons/ui/Newperson.h"
 #include "platform/Clock.h"
@@ -57,6 +59,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -686,6 +689,74 @@ TEST_F(ServerStaleFormsTest, TwoComputersNeverGiveOneIdTwice) {
         }
         for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << "«شناسه» " << id << " given " << count << " times";
         EXPECT_EQ(mine, 5);
+    }
+    endRun();
+}
+
+// This computer saves a new person (a new product) just as it reads the one
+// the other computer saved: its list was taken before theirs came, and its
+// write reaches the server after theirs was read. Both records stay, on the
+// server and here.
+TEST_F(ServerStaleFormsTest, ASaveMadeWhileTheOtherComputersRowsAreReadKeepsThem) {
+    startOnServer();
+    for (int id = 1; id <= 3; ++id) {
+        ASSERT_TRUE(await(PersonsService::addPerson(Json::object({{"ID", id}, {"Name", "علی"}}))).outcome.isStored());
+        const Json product = ProductRecord::newProduct(QStringLiteral("PD%1").arg(id), 1,
+                                                       Json::object({{"ID", id}, {"Name", "پیچ"}}));
+        ASSERT_TRUE(await(ProductRecord::saveNewProduct(product)).isStored());
+    }
+    struct Kind {
+        const char* name;
+        const char* section;
+        const char* key;
+        Json theirs;
+        Json mine;
+        DataController& controller;
+    };
+    const Json person = PersonRecord::newPersonRecord(Database::generateTag(TagPrefix::person, 4), 1,
+                                                      Json::object({{"ID", 5}, {"Name", "رضا"}}));
+    const Json product =
+        ProductRecord::newProduct(QStringLiteral("PD_MINE"), 1, Json::object({{"ID", 5}, {"Name", "مهره"}}));
+    const Kind kinds[] = {
+        {"persons", "PersonsDB", "PersonsList", Json::object({{"do", "person"}, {"id", 4}}), person,
+         Database::personCTRL()},
+        {"products", "ProductsDB", "ProductsList",
+         Json::object({{"do", "product"}, {"id", 4}, {"tag", "PD_THEIRS"}}), product, Database::productCTRL()}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString mineTag = JsonFields::textOf(kind.mine, "Tag");
+        const auto storeHoldsMine = [&] {
+            const JsonHold list = kind.controller.store()->hold(QString::fromLatin1(kind.key));
+            if (list.is_array())
+                for (const JsonView record : list)
+                    if (JsonFields::textOf(record, "Tag") == mineTag) return true;
+            return false;
+        };
+        std::optional<QCoro::Task<WriteOutcome>> writing;
+        PgBackend::beforeRowsRead = [&](QString section) -> QCoro::Task<void> {
+            if (writing || section != QLatin1String(kind.section)) co_return;
+            writing.emplace(kind.controller.putRecord(QString::fromLatin1(kind.key), kind.mine));
+            // Until the write is on its way to the server, behind this read.
+            QElapsedTimer timer;
+            timer.start();
+            while (!storeHoldsMine() && timer.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        };
+        ASSERT_NO_FATAL_FAILURE(otherComputerSaves(Json::array({kind.theirs})));
+        const bool settled = settles([&] { return writing && staleListOf(kind.section, kind.key).size() == 5; });
+        PgBackend::beforeRowsRead = nullptr;
+        ASSERT_TRUE(settled) << staleListOf(kind.section, kind.key).size() << " records here"
+                             << (writing ? "" : "; their rows were never read");
+        EXPECT_TRUE(await(std::move(*writing)).isStored());
+        await(StorageService::flush());
+        auto pg = std::dynamic_pointer_cast<PgBackend>(StorageService::storageCTRL().backend);
+        ASSERT_TRUE(pg);
+        QStringList onServer;
+        for (const PgBackend::StoredRow& row : await(pg->storedRows()))
+            if (row.section == QLatin1String(kind.section) && row.key == QLatin1String(kind.key) && !row.rid.isEmpty())
+                onServer << row.rid;
+        EXPECT_EQ(onServer.size(), 5) << onServer.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(onServer.contains(mineTag));
     }
     endRun();
 }
