@@ -28,6 +28,14 @@ constexpr qreal kLabelLine = 22, kFigureLine = 24, kLineGap = 2;
 constexpr qreal kPhoneBox = 22, kPhoneIcon = 13, kPhoneGap = 6;
 constexpr qreal kPhoneScale = 15;
 
+// The value's pixel size at scale x.
+qreal valueSizeAt(qreal x) {
+    return x + 1.5;
+}
+qreal unitSizeAt(qreal x) {
+    return 0.68 * x;
+}
+
 // The parts of a figure drawn at scale x, in its natural size.
 struct Figure {
     QFont valueFont, unitFont;
@@ -43,8 +51,8 @@ QString signedValue(int sign, const QString& value) {
 
 Figure figureAt(qreal x, const QString& value, const QString& unit) {
     Figure f;
-    f.valueFont = ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), x + 1.5, QFont::Bold);
-    f.unitFont = ElementStyle::font(0.68 * x);
+    f.valueFont = ElementStyle::designFont(QStringLiteral("IRANSansXBoldFaNum"), valueSizeAt(x), QFont::Bold);
+    f.unitFont = ElementStyle::font(unitSizeAt(x));
     f.value = ElementStyle::advance(value, f.valueFont);
     if (!unit.isEmpty()) {
         f.gap = 0.35 * x;
@@ -55,6 +63,17 @@ Figure figureAt(qreal x, const QString& value, const QString& unit) {
     f.height = metrics.height();
     f.ascent = metrics.ascent();
     return f;
+}
+
+// How far a figure is scaled down to fit `space`: never up.
+qreal fitOf(const Figure& f, const QSizeF& space) {
+    return std::min({1.0, f.width > 0 ? space.width() / f.width : 1.0, space.height() / f.height});
+}
+
+// The phone form's figure line: as tall as the figure's font needs, so that
+// a figure is only ever shrunk to fit its width.
+qreal phoneFigureLine() {
+    return std::max(kFigureLine, std::ceil(figureAt(kPhoneScale, QStringLiteral("0"), QString()).height));
 }
 
 QFont wideLabelFont() {
@@ -82,13 +101,19 @@ const QWidget* singleContent(const QWidget* widget) {
     return only;
 }
 
-double weightOf(const QWidget* child) {
+// The card a child of a wrap container holds, alone or through wrappers.
+const LedgerStat* cardIn(const QWidget* child) {
     const QWidget* element = child;
     for (int i = 0; element && i < kMaxWeightSearch; ++i) {
-        if (const auto* card = qobject_cast<const LedgerStat*>(element)) return card->weight();
+        if (const auto* card = qobject_cast<const LedgerStat*>(element)) return card;
         element = singleContent(element);
     }
-    return 1.0;
+    return nullptr;
+}
+
+double weightOf(const QWidget* child) {
+    const LedgerStat* card = cardIn(child);
+    return card ? card->weight() : 1.0;
 }
 } // namespace
 
@@ -167,17 +192,52 @@ LedgerStat::Share LedgerStat::share() const {
     const int index = where.wrap->indexOf(const_cast<QWidget*>(where.child));
     if (index < 0 || count > 6) return result;
 
-    const int n = count == 4 ? 2 : 3;
-    const int start = index - index % n;
-    const int length = std::min(n, count - start);
-    double sum = n - length; // each missing slot weighs 1
-    for (int i = start; i < start + length; ++i) {
-        const QWidget* child = where.wrap->itemAt(i)->widget();
-        sum += child ? weightOf(child) : 1.0;
+    QList<const QWidget*> children;
+    for (int i = 0; i < count; ++i) children << where.wrap->itemAt(i)->widget();
+    QList<bool> alone(count, false);
+    bool anyAlone = false;
+    const auto shareOf = [&](int at) {
+        Share share = result;
+        if (alone[at]) {
+            share.share = 1.0;
+            share.rowSize = 1;
+            return share;
+        }
+        // Runs of n counted from the first card, or, once some cards stand
+        // alone, from the first card after the last such card before this one.
+        int from = 0, to = count;
+        if (anyAlone) {
+            from = at;
+            while (from > 0 && !alone[from - 1]) --from;
+            to = at + 1;
+            while (to < count && !alone[to]) ++to;
+        }
+        const int cards = to - from;
+        const int n = cards == 4 ? 2 : anyAlone ? std::min(3, cards) : 3;
+        const int start = at - (at - from) % n;
+        const int length = std::min(n, to - start);
+        double sum = n - length; // each missing slot weighs 1
+        for (int i = start; i < start + length; ++i)
+            sum += children[i] ? weightOf(children[i]) : 1.0;
+        share.rowSize = n;
+        share.share = weightOf(children[at]) / sum;
+        return share;
+    };
+    // The cards whose figures do not read in their shares stand alone; the
+    // others share again, until none more must.
+    for (int pass = 0; pass < count; ++pass) {
+        QList<int> more;
+        for (int i = 0; i < count; ++i) {
+            const LedgerStat* card = alone[i] || !children[i] ? nullptr : cardIn(children[i]);
+            if (!card) continue;
+            const int available = card == this ? where.available : card->place().available;
+            if (available >= kShareFrom && !card->figureReadsAt(sharedWidth(shareOf(i), available))) more << i;
+        }
+        if (more.isEmpty()) break;
+        for (const int i : more) alone[i] = true;
+        anyAlone = true;
     }
-    result.rowSize = n;
-    result.share = weightOf(where.child) / sum;
-    return result;
+    return shareOf(index);
 }
 
 int LedgerStat::sharedWidth(const Share& share, int available) {
@@ -190,6 +250,14 @@ int LedgerStat::phoneWidth(int available) const {
     return sharedWidth(share(), available);
 }
 
+bool LedgerStat::figureReadsAt(int width) const {
+    const qreal room = width - 2 * kPhonePadX - (width < kIconBesideFigureBelow ? kPhoneBox + kPhoneGap : 0);
+    const Figure figure = figureAt(kPhoneScale, signedValue(m_sign, m_value), m_unit);
+    // Its smallest text: the unit where there is one.
+    const qreal smallest = m_unit.isEmpty() ? valueSizeAt(kPhoneScale) : unitSizeAt(kPhoneScale);
+    return smallest * fitOf(figure, QSizeF(std::max<qreal>(room, 0), phoneFigureLine())) >= kFigureFloor - 1e-6;
+}
+
 bool LedgerStat::iconInFigureLine() const {
     return form() == Form::phone && width() < kIconBesideFigureBelow;
 }
@@ -199,7 +267,7 @@ bool LedgerStat::iconInFigureLine() const {
 
 QSize LedgerStat::computedSize() const {
     if (form() == Form::phone)
-        return {phoneWidth(place().available), int(2 * kPhonePadY + kLabelLine + kLineGap + kFigureLine)};
+        return {phoneWidth(place().available), int(2 * kPhonePadY + kLabelLine + kLineGap + phoneFigureLine())};
     const Figure figure = figureAt(kWideScale, signedValue(m_sign, m_value), m_unit);
     const QFontMetricsF label(wideLabelFont());
     const qreal column = std::max(label.horizontalAdvance(m_label), figure.width);
@@ -260,8 +328,7 @@ QString LedgerStat::shownLabel() const {
 
 void LedgerStat::paintFigure(QPainter& painter, const QRectF& space, qreal scale, qreal* drawnWidth) const {
     const Figure f = figureAt(scale, signedValue(m_sign, m_value), m_unit);
-    // Scaled down to fit, never up.
-    const qreal fit = std::min({1.0, f.width > 0 ? space.width() / f.width : 1.0, space.height() / f.height});
+    const qreal fit = fitOf(f, space.size());
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const qreal shown = f.width * fit;
     if (drawnWidth) *drawnWidth = shown;
@@ -334,7 +401,7 @@ void LedgerStat::paintEvent(QPaintEvent*) {
 
     const QRectF content = QRectF(rect()).adjusted(kPhonePadX, kPhonePadY, -kPhonePadX, -kPhonePadY);
     const QRectF labelLine(content.left(), content.top(), content.width(), kLabelLine);
-    const QRectF figureLine(content.left(), labelLine.bottom() + kLineGap, content.width(), kFigureLine);
+    const QRectF figureLine(content.left(), labelLine.bottom() + kLineGap, content.width(), phoneFigureLine());
     if (!iconInFigureLine()) {
         iconBox(QRectF(fromStart(labelLine, 0, kPhoneBox), labelLine.top(), kPhoneBox, kPhoneBox),
                 kPhoneIcon);

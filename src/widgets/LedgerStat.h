@@ -2,7 +2,9 @@
 // icon, the value, an optional unit). On wide windows, or where its width is
 // unbounded (inside a sideways scroller), the card is as wide as its content;
 // on narrow windows it takes its share of the run of the wrap container it
-// stands in, weighing cards with a unit more than cards without one.
+// stands in, weighing cards with a unit more than cards without one. A card
+// whose figure would be drawn below kFigureFloor in its share takes a run of
+// its own; the cards between such cards share their runs among themselves.
 #pragma once
 
 #include <QColor>
@@ -23,6 +25,10 @@ public:
     // Below this width the icon moves into the figure line.
     static constexpr int kIconBesideFigureBelow = 100;
     static constexpr int kDefaultSpacing = 10;
+    // The smallest pixel size a figure's texts (its unit, or its number
+    // without one) are drawn at in a shared run, that of the card's label: a
+    // card whose figure would need less takes a run of its own.
+    static constexpr qreal kFigureFloor = 10;
 
     // `sign`: below 0 a "-", above 0 a "+" written straight before the value, 0 none. The value
     // is shown as given; an empty unit shows none.
@@ -46,6 +52,10 @@ public:
     // The label as drawn at the present size: cut with an ellipsis where its
     // line is too short for it.
     QString shownLabel() const;
+
+    // Whether the figure's texts, in the phone form at this card width, are
+    // drawn at kFigureFloor or larger.
+    bool figureReadsAt(int width) const;
 
     // The share of a row and the row size, by the row-sharing rule.
     struct Share {

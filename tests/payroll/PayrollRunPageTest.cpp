@@ -16,7 +16,9 @@
 #include "support/TypeText.h"
 #include "widgets/AppTheme.h"
 #include "widgets/LedgerBadge.h"
+#include "widgets/LedgerStat.h"
 #include "widgets/ReportCard.h"
+#include "widgets/ReportHero.h"
 
 #include <QDir>
 #include <QLabel>
@@ -539,10 +541,45 @@ void PayrollRunPageTest::aPaidRunFitsAPhone() {
     AccountConfig::outflowPrompt() = nullptr;
     QCOMPARE(change.run->status, PayrollRunStatus::paid);
     AppTheme::setDarkMode(dark);
+    const auto lightAgain = qScopeGuard([] { AppTheme::setDarkMode(false); });
     auto* page = h.open(new PayrollRunPage(1403, 7), 420);
     const QStringList faults = H::layoutFaults(page);
-    AppTheme::setDarkMode(false);
+    const QHash<QWidget*, QList<LayoutAuditing::DrawnText>> drawn = LayoutAuditing::drawnTextsOf(page->window());
     QVERIFY2(faults.isEmpty(), ControlFits::listed(faults).constData());
+
+    // Each card's figure at a size that reads, its unit inside the card.
+    const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+    const QList<LedgerStat*> stats = H::allShown<LedgerStat>(page);
+    QCOMPARE(stats.size(), 4);
+    for (LedgerStat* stat : stats) {
+        const QRectF card(stat->mapTo(page->window(), QPoint()), stat->size());
+        QStringList figure;
+        for (const LayoutAuditing::DrawnText& item : drawn.value(stat)) {
+            if (!item.text.endsWith(stat->value()) && item.text != stat->unit()) continue;
+            // The size as drawn: the font's, times the painter's scale.
+            const QFontMetricsF metrics(item.font);
+            const qreal size =
+                item.font.pointSizeF() * dpi / 72 * item.box.height() / (metrics.ascent() + metrics.descent());
+            figure << item.text + QStringLiteral(" at ") + QString::number(size, 'f', 1);
+            QVERIFY2(size >= LedgerStat::kFigureFloor - 0.05, qPrintable(figure.join(QStringLiteral(", "))));
+            QVERIFY2(card.contains(item.box), qPrintable(stat->label()));
+        }
+        QCOMPARE(figure.size(), 2);
+    }
+
+    // The top card's unit whole beside its figure at every phone width
+    // about this one: a scroll bar or a frame takes a few pixels of it.
+    auto* hero = page->findChild<ReportHero*>(QStringLiteral("payroll-run-hero"));
+    QVERIFY(hero);
+    QStringList cut;
+    for (int width = 400; width <= 440; width += 2) {
+        page->window()->resize(width, page->window()->height());
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        const QRectF unit = hero->unitRect();
+        if (unit.isEmpty() || !QRectF(hero->figureRoom()).contains(unit) || !hero->frame().contains(unit))
+            cut << QString::number(width);
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("«تومان ایران» cut at ") + cut.join(u' ')));
 }
 
 // The run page with an open row and a part-paid payments card, both themes.

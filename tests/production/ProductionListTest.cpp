@@ -5,6 +5,8 @@
 // stays disabled from the question until the reversal has ended.
 #include "production/ui/ProductionList.h"
 
+#include "home/LayoutAudit.h"
+
 #include "accounts/AccountConfig.h"
 #include "container/Completion.h"
 #include "core/Database.h"
@@ -150,6 +152,8 @@ class ProductionListTest : public QObject {
     void summaryCurrenciesKeepTheirStoredOrder();
     void theMonthsCountOnAMonthsFirstDay();
     void theSummaryTakesTheWholeWidthOnAPhone();
+    void theCostFigureReadsOnAPhone_data();
+    void theCostFigureReadsOnAPhone();
     void theGridFitsItsColumns_data();
     void theGridFitsItsColumns();
     void expansionFollowsTheRunAcrossSearchAndViews();
@@ -309,6 +313,52 @@ void ProductionListTest::theSummaryTakesTheWholeWidthOnAPhone() {
         screens->nav->pop();
         settle();
     }
+}
+
+void ProductionListTest::theCostFigureReadsOnAPhone_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<double>("second"); // the second run's cost
+    QTest::addColumn<QString>("figure");
+    QTest::newRow("light") << false << 180'000.0 << "480,000";
+    QTest::newRow("dark") << true << 180'000.0 << "480,000";
+    // Too long for a third of the width: the card takes a run of its own.
+    QTest::newRow("a long figure") << false << 98'765'132'100.0 << "98,765,432,100";
+}
+
+// Runs costing 480,000 تومان ایران at 420 px: the cost card's number and unit
+// are drawn no smaller than a card's figure may shrink to, the unit whole.
+void ProductionListTest::theCostFigureReadsOnAPhone() {
+    QFETCH(bool, dark);
+    QFETCH(double, second);
+    QFETCH(QString, figure);
+    screens = std::make_unique<PlScreens>();
+    PlScreens::setRuns(Json::array({plRun("R1", "میز ناهار", "الگوی یک", "1403/07/15", 100, 2.0, 300'000.0),
+                                    plRun("R2", "صندلی", "الگوی دو", "1403/07/20", 200, 1.0, second)}));
+    AppTheme::setDarkMode(dark);
+    const auto lightAgain = qScopeGuard([] { AppTheme::setDarkMode(false); });
+    screens->window->resize(420, 800);
+    ProductionList* page = open();
+    LedgerStat* cost = nullptr;
+    for (LedgerStat* stat : page->findChildren<LedgerStat*>())
+        if (stat->label() == QStringLiteral("جمع بهای تولید")) cost = stat;
+    QVERIFY(cost);
+    QCOMPARE(cost->value(), figure);
+    // Within the page's column, as wide as the runs' cards at most.
+    QVERIFY2(cost->width() <= page->cards().first()->width(), qPrintable(QString::number(cost->width())));
+    QCOMPARE(cost->unit(), QStringLiteral("تومان ایران"));
+    const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+    const QRectF card(cost->mapTo(cost->window(), QPoint()), cost->size());
+    QStringList drawn;
+    for (const LayoutAuditing::DrawnText& item : LayoutAuditing::drawnTextsOf(cost->window()).value(cost)) {
+        if (item.text != cost->value() && item.text != cost->unit()) continue;
+        // The size as drawn: the font's, times the painter's scale.
+        const QFontMetricsF metrics(item.font);
+        const qreal size = item.font.pointSizeF() * dpi / 72 * item.box.height() / (metrics.ascent() + metrics.descent());
+        drawn << item.text + QStringLiteral(" at ") + QString::number(size, 'f', 1);
+        QVERIFY2(size >= LedgerStat::kFigureFloor - 0.05, qPrintable(drawn.join(QStringLiteral(", "))));
+        QVERIFY2(card.contains(item.box), qPrintable(item.text));
+    }
+    QCOMPARE(drawn.size(), 2);
 }
 
 void ProductionListTest::theGridFitsItsColumns_data() {

@@ -130,7 +130,8 @@ void LedgerElementsTest::phoneWidthIsBelow600() {
 
 void LedgerElementsTest::cardsShareTheirRunOnNarrowWindows_data() {
     // Children of one wrap container (spacing 10): 'U' a card with a unit, 'N'
-    // one without, 'W' a card with a unit inside a wrapper, 'x' no card.
+    // one without, 'W' a card with a unit inside a wrapper, 'x' no card, 'S'
+    // a card with a one-digit figure, 'L' one with a long figure and unit.
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("children");
     QTest::addColumn<QList<int>>("widths"); // of the cards, in order
@@ -144,7 +145,13 @@ void LedgerElementsTest::cardsShareTheirRunOnNarrowWindows_data() {
     QTest::newRow("two alone") << 380 << "UU" << QList<int>{125, 125};
     QTest::newRow("found through a wrapper") << 380 << "WNU" << QList<int>{142, 74, 142};
     QTest::newRow("a child that is no card weighs 1") << 380 << "xUU" << QList<int>{125, 125};
-    QTest::newRow("from 240 the run is shared") << 240 << "UUU" << QList<int>{73, 73, 73};
+    QTest::newRow("from 240 the run is shared") << 240 << "SSS" << QList<int>{73, 73, 73};
+    // Where a figure would be drawn smaller than the card's label, the card
+    // takes a run of its own and the cards between such cards share theirs.
+    QTest::newRow("a figure that does not read stands alone") << 240 << "UUU" << QList<int>{240, 240, 240};
+    QTest::newRow("a long figure last") << 380 << "UUL" << QList<int>{185, 185, 380};
+    QTest::newRow("a long figure first") << 380 << "LUUUU" << QList<int>{380, 185, 185, 185, 185};
+    QTest::newRow("a long figure between") << 380 << "ULU" << QList<int>{380, 380, 380};
     QTest::newRow("below 240 each takes the whole width") << 239 << "UUUU" << QList<int>{239, 239, 239, 239};
 }
 
@@ -162,7 +169,12 @@ void LedgerElementsTest::cardsShareTheirRunOnNarrowWindows() {
             wrap->addWidget(other);
             continue;
         }
-        LedgerStat* stat = card(kind != u'N');
+        LedgerStat* stat = kind == u'S'   ? new LedgerStat(QStringLiteral("تعداد"), QStringLiteral("7"), QString(),
+                                                           0xE8E5, QColor(0xFF388E3C))
+                           : kind == u'L' ? new LedgerStat(QStringLiteral("جمع بهای تولید"),
+                                                           QStringLiteral("98,765,432,100"),
+                                                           QStringLiteral("تومان ایران"), 0xE8E5, QColor(0xFF388E3C))
+                                          : card(kind != u'N');
         cards << stat;
         if (kind == u'W') {
             auto* wrapper = new QWidget;
