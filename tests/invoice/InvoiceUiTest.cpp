@@ -21,14 +21,18 @@ private slots:
         QWidget window;
         window.resize(600, 400);
         window.show();
-        showNumberMovedToast(&window, 12, 11);
-        GlassToast* toast = GlassToast::current();
-        QVERIFY(toast);
-        QCOMPARE(toast->caption(), QStringLiteral("شماره به 12 تغییر کرد"));
-        QVERIFY(toast->message().contains(QStringLiteral("شماره 11 همین حالا")));
-        QVERIFY(toast->message().contains(QStringLiteral("با شماره 12 ذخیره شد.")));
-        QCOMPARE(toast->duration(), std::chrono::milliseconds(8000));
-        QCOMPARE(toast->icon(), Glyphs::sell);
+        // Another computer is named only when one took the number.
+        for (const bool elsewhere : {true, false}) {
+            showNumberMovedToast(&window, 12, 11, elsewhere);
+            GlassToast* toast = GlassToast::current();
+            QVERIFY(toast);
+            QCOMPARE(toast->caption(), QStringLiteral("شماره به ۱۲ تغییر کرد"));
+            QVERIFY(toast->message().contains(QStringLiteral("شماره ۱۱ همین حالا")));
+            QVERIFY(toast->message().contains(QStringLiteral("با شماره ۱۲ ذخیره شد.")));
+            QCOMPARE(toast->message().contains(QStringLiteral("دستگاه دیگری")), elsewhere);
+            QCOMPARE(toast->duration(), std::chrono::milliseconds(8000));
+            QCOMPARE(toast->icon(), Glyphs::sell);
+        }
     }
 
     void buttonFollowsTheRows() {
