@@ -75,6 +75,18 @@ class Maker {
         AccountConfig::outflowPrompt() = nullptr;
     }
 
+    // One invoice as its editor makes it: a person, rows whose stock moves as
+    // they are typed, the number confirmed, then the editor's record written
+    // and its stock entries reconciled in one group (the fast and pre-invoice
+    // kinds through their own save). Of the persons and products the first
+    // eight at most take part; it goes to the first warehouse now and then.
+    void invoice(const QString& mode, const QString& key) {
+        InvoiceController controller;
+        makeInvoice(controller, mode, key);
+        if (!controller.tag.isEmpty()) invoiceTags << controller.tag;
+    }
+    QStringList invoiceTags;
+
   private:
     std::mt19937 m_random;
     std::unique_ptr<InvoiceManager> m_receipts, m_payments;
@@ -104,7 +116,7 @@ class Maker {
 
     void rates() {
         auto& controller = ControllerRegistry::get<ExchangeRateController>();
-        for (const auto& [unit, rate] : {std::pair{"USD", 60000.0}, {"EUR", 70000.0}, {"GBP", 80000.0}})
+        for (const auto& [unit, rate] : {std::pair{"USD", 60000.0}, std::pair{"EUR", 70000.0}, std::pair{"GBP", 80000.0}})
             if (!await(controller.setRate(QString::fromLatin1(unit), rate)).isStored()) fault(QStringLiteral("rate"));
         mainCurrency = chance(0.5) ? QStringLiteral("USD") : QStringLiteral("IRT");
         if (!await(controller.setMainCurrency(mainCurrency)).isStored()) fault(QStringLiteral("main currency"));
@@ -173,12 +185,7 @@ class Maker {
         banks << account(AccountConfig::banks(), QStringLiteral("سپه"), "IRT", 0);
     }
 
-    // One invoice as its editor makes it: a person, rows whose stock moves as
-    // they are typed, the number confirmed, then the editor's record written
-    // and its stock entries reconciled in one group (the fast and pre-invoice
-    // kinds through their own save).
-    void invoice(const QString& mode, const QString& key) {
-        InvoiceController controller;
+    void makeInvoice(InvoiceController& controller, const QString& mode, const QString& key) {
         controller.controllerTag = QStringLiteral("SEEDED");
         auto data = std::make_shared<Json>(Json::object());
         (*data)["CreateDate"] = *JalaliDates::dayStartMs(date());
@@ -188,7 +195,8 @@ class Maker {
             controller.buyerTag = person;
             controller.buyerNameText = nameOf(person);
         }
-        controller.warehouse = chance(0.5) ? warehouses.at(0) : QString::fromLatin1(WarehouseService::centralTag);
+        controller.warehouse = chance(0.5) && !warehouses.isEmpty() ? warehouses.at(0)
+                                                                    : QString::fromLatin1(WarehouseService::centralTag);
         if (chance(0.5)) controller.setVat(true, 10);
         const QString unit = chance(0.15) ? QStringLiteral("USD") : QStringLiteral("IRT");
         for (int r = 0, count = 1 + below(2); r < count; ++r) {
