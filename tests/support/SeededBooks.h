@@ -170,7 +170,7 @@ class Maker {
 
     QString account(const AccountConfig& config, const QString& name, const QString& currency, double opening) {
         const AccountRecords::SavedAccount saved = await(
-            AccountRecords::saveAccount(config, std::nullopt, {.name = name, .currency = currency, .opening = opening}));
+            AccountRecords::saveAccount(config, std::nullopt, {.name = name, .currency = currency, .opening = opening, .bank = {}}));
         if (!saved.outcome.isStored()) fault(QStringLiteral("account"));
         return saved.tag;
     }
