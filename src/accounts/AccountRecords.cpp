@@ -124,10 +124,12 @@ bool removeMovement(Json& accounts, const QString& accountTag, const QString& mo
 QCoro::Task<SavedAccount> saveAccount(AccountConfig config, std::optional<Json> opened, AccountFields fields) {
     const std::int64_t now = Clock::current().nowMillis();
     auto saved = std::make_shared<QString>();
+    auto unchanged = std::make_shared<bool>(false);
     // Run in its turn on the list as the writes before it left it.
     std::function<bool(Json&)> rule = [isBank = config.isBank, prefix = config.tagPrefix,
                                        opened = std::move(opened), fields = std::move(fields), now,
-                                       saved](Json& accounts) {
+                                       saved, unchanged](Json& accounts) {
+        *unchanged = false;
         Json before = accounts;
         *saved = putAccount(accounts, isBank, prefix, opened, fields, now);
         accounts = plainAccounts(std::move(accounts));
@@ -144,13 +146,14 @@ QCoro::Task<SavedAccount> saveAccount(AccountConfig config, std::optional<Json> 
         if (was && after && before.size() == accounts.size() &&
             JsonFields::sameApartFrom(*was, *after, {"EditDate"})) {
             accounts = std::move(before);
+            *unchanged = true;
             return false;
         }
         return true;
     };
     QCoro::Task<std::optional<WriteOutcome>> changing = controllerOf(config).change(config.listKey, std::move(rule));
     const std::optional<WriteOutcome> outcome = co_await std::move(changing);
-    co_return SavedAccount{*saved, outcome.value_or(WriteOutcome::stored())};
+    co_return SavedAccount{*saved, outcome.value_or(WriteOutcome::stored()), *unchanged};
 }
 
 QCoro::Task<std::optional<WriteOutcome>> deleteMovement(AccountConfig config, QString accountTag,

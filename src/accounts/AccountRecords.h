@@ -61,6 +61,8 @@ bool removeMovement(Json& accounts, const QString& accountTag, const QString& mo
 struct SavedAccount {
     QString tag;
     WriteOutcome outcome;
+    // The account was stored as it stands: nothing was written.
+    bool unchanged = false;
 };
 // The controller that holds the kind's list (banks or cash boxes).
 DataController& controllerOf(const AccountConfig& config);

@@ -49,6 +49,7 @@ class NewAccountTest : public QObject {
     void eachKindIsNumberedOnItsOwn();
     void ctrlSTwiceStoresOnce();
     void aRefusedSaveClaimsNoSuccess();
+    void anUntouchedSaveSaysNothingChanged();
     void fieldsStandInPairsWhenWide();
     void aMessageShowingUpMovesNoField_data();
     void aMessageShowingUpMovesNoField();
@@ -196,6 +197,26 @@ void NewAccountTest::aRefusedSaveClaimsNoSuccess() {
     QVERIFY(!toastText().contains(QStringLiteral("» ذخیره شد")));
     QCOMPARE(screens->nav->top(), page.data());
     QCOMPARE(page->field(QStringLiteral("Name"))->text(), QStringLiteral("نام تازه"));
+    QCOMPARE(AccountScreens::storedBoxes(), before);
+}
+
+// Saved without a change, the form writes nothing and says so, as the other
+// forms do, rather than claiming a save.
+void NewAccountTest::anUntouchedSaveSaysNothingChanged() {
+    // Made through the form, as a user makes it.
+    QPointer<NewAccount> made = open(AccountConfig::sandogh());
+    type(made, "Name", QStringLiteral("صندوق"));
+    QTest::mouseClick(made->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!made);
+    QCOMPARE(AccountScreens::boxes().size(), std::size_t(1));
+    const Json before = AccountScreens::storedBoxes();
+    QSignalSpy writes(&Database::sandoghCTRL(), &DataController::changed);
+    QPointer<NewAccount> page = open(AccountConfig::sandogh(), AccountScreens::boxes()[0]);
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!page);
+    QCOMPARE(toastCaption(), QStringLiteral("بدون تغییر"));
+    QVERIFY(!toastText().contains(QStringLiteral("ذخیره شد")));
+    QCOMPARE(writes.count(), 0);
     QCOMPARE(AccountScreens::storedBoxes(), before);
 }
 

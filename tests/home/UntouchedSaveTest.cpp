@@ -6,11 +6,16 @@
 //
 // The books are the page walk's, with what other work leaves behind added
 // through the services: a production run and a reversed one, a VAT payment, a
-// transfer between accounts, a warehouse transfer, and a payroll month
-// approved with salaries still unpaid beside the paid one.
+// transfer between accounts, a warehouse transfer, a payroll month approved
+// with salaries still unpaid beside the paid one, and invoices of every kind
+// made by the program's own save. Every invoice editor (sale, purchase, their
+// returns, fast invoices, pre-invoices) opens each of those and saves it, and
+// the settings page saves its details.
 #include "HomeTestSupport.h"
 #include "SweepBooks.h"
+#include "support/SeededBooks.h"
 
+#include "accounting/ui/AccBuySellTable.h"
 #include "accounts/AccountConfig.h"
 #include "accounts/ui/NewAccount.h"
 #include "expenses/ui/NewExpence.h"
@@ -18,6 +23,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/JsonFields.h"
 #include "expenses/ExpenceSaving.h"
+#include "fastinvoices/ui/FastBuySellTable.h"
 #include "inventory/WarehouseService.h"
 #include "payroll/ui/EmployeeDialog.h"
 #include "payroll/ui/PayrollRatesPage.h"
@@ -28,11 +34,13 @@
 #include "production/ProductionRunner.h"
 #include "production/ui/CostMethod.h"
 #include "products/ui/Newproduct.h"
+#include "settings/Setting.h"
 #include "tax/TaxService.h"
 #include "vouchers/VoucherList.h"
 #include "vouchers/ui/NewTransfer.h"
 #include "widgets/UnsavedWork.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -139,6 +147,22 @@ void seedUntouchedStates() {
         first.netPay(), first.personTag, first.personName));
     QVERIFY(paid.isDone());
     QCOMPARE(paid.run->status, PayrollRunStatus::approved);
+
+    // Besides the walk's invoices (written as lists), two of every kind made
+    // by the program's own save path.
+    SeededBooks::Maker maker(7);
+    maker.persons = {QStringLiteral("PRS_1"), QStringLiteral("PRS_3")};
+    maker.products = {QStringLiteral("PRD_1"), QStringLiteral("PRD_2")};
+    maker.warehouses = {QStringLiteral("WH2")};
+    using Kind = std::pair<const char*, const char*>;
+    for (const auto& [mode, key] : {Kind{"AccSell", "AccSellFactorsList"}, Kind{"AccBuy", "AccBuyFactorsList"},
+                                    Kind{"AccSellReturn", "AccSellReturnFactorsList"},
+                                    Kind{"AccBuyReturn", "AccBuyReturnFactorsList"}, Kind{"Sell", "FastSellFactorsList"},
+                                    Kind{"Buy", "FastBuyFactorsList"}, Kind{"PreSell", "PreSellFactorsList"},
+                                    Kind{"PreBuy", "PreBuyFactorsList"}})
+        for (int n = 0; n < 2; ++n) maker.invoice(QString::fromLatin1(mode), QString::fromLatin1(key));
+    QVERIFY2(maker.faults.isEmpty(), qPrintable(maker.faults.join(u'\n')));
+    QCOMPARE(maker.invoiceTags.size(), 16);
     AccountConfig::outflowPrompt() = nullptr;
 }
 
@@ -169,6 +193,67 @@ QList<UntouchedForm> untouchedListed(const char* area, DataController& controlle
                        [make, record, i] { return make(record, int(i)); }, save});
     }
     return opened;
+}
+
+// Stands in for the invoice workspace: the editor's wish to close is let be.
+struct UntouchedInvoiceHost final : AccInvoiceHost {
+    // The editor's last word on unsaved changes.
+    bool dirty = false;
+    void requestLeave(Leave) override {}
+    void unsavedChanged(bool now) override { dirty = now; }
+    void titleChanged(const QString&) override {}
+    void exportPdf() override {}
+};
+bool untouchedInvoiceDirty = false;
+// The editor did not open.
+QString untouchedInvoiceMissed;
+UntouchedInvoiceHost& untouchedInvoiceHost() {
+    static UntouchedInvoiceHost host;
+    return host;
+}
+
+// The editor opened on the stored invoice, then its own Ctrl+S, pressed as
+// the window system delivers it. (Untouched, the invoice is clean: the key,
+// the narrow face's save button and the leave question all leave it be.)
+QCoro::Task<void> untouchedInvoiceSave(QWidget* page) {
+    auto* editor = static_cast<InvoiceEditorPage*>(page);
+    QPointer<InvoiceEditorPage> held(editor);
+    QCoro::Task<void> opening = editor->whenOpen();
+    co_await std::move(opening);
+    if (!held || !held->isOpen()) {
+        untouchedInvoiceMissed = QStringLiteral("the editor did not open");
+        co_return;
+    }
+    QCoreApplication::processEvents();
+    if (untouchedInvoiceHost().dirty || (held->controller() && held->controller()->dirty()))
+        untouchedInvoiceDirty = true;
+    QWidget* target = QApplication::focusWidget() && editor->isAncestorOf(QApplication::focusWidget())
+                          ? QApplication::focusWidget()
+                          : editor;
+    QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(50);
+}
+
+QList<UntouchedForm> untouchedInvoices(const QString& mode, const char* key, bool accounting) {
+    const bool sells = mode.contains(QLatin1String("Sell"));
+    DataController& section = sells ? static_cast<DataController&>(Database::sellCTRL()) : Database::buyCTRL();
+    return untouchedListed(
+        sells ? "sell-side invoice" : "buy-side invoice", section, key,
+        [mode, accounting](const Json& record, int) -> QWidget* {
+            if (accounting) {
+                AccBuySellTable in;
+                in.isEdit = true;
+                in.data = std::make_shared<Json>(record);
+                in.mode = mode;
+                return new AccBuySellTableState(std::move(in), &untouchedInvoiceHost());
+            }
+            FastBuySellTable in;
+            in.isEdit = true;
+            in.data = std::make_shared<Json>(record);
+            in.mode = mode;
+            return new FastBuySellTableState(std::move(in), &untouchedInvoiceHost());
+        },
+        untouchedInvoiceSave);
 }
 
 QList<UntouchedForm> untouchedForms() {
@@ -209,6 +294,23 @@ QList<UntouchedForm> untouchedForms() {
                       [year = run.year, month = run.month] { return new PayrollRunPage(year, month); }});
     for (const int year : PayrollService::yearsWithRates())
         forms.append({QStringLiteral("payroll rates %1").arg(year), [year] { return new PayrollRatesPage(year); }});
+    const struct {
+        const char* mode;
+        const char* key;
+        bool accounting;
+    } invoiceKinds[] = {{"AccSell", "AccSellFactorsList", true},       {"AccBuy", "AccBuyFactorsList", true},
+                        {"AccSellReturn", "AccSellReturnFactorsList", true},
+                        {"AccBuyReturn", "AccBuyReturnFactorsList", true}, {"Sell", "FastSellFactorsList", false},
+                        {"Buy", "FastBuyFactorsList", false},            {"PreSell", "PreSellFactorsList", false},
+                        {"PreBuy", "PreBuyFactorsList", false}};
+    for (const auto& kind : invoiceKinds)
+        forms << untouchedInvoices(QString::fromLatin1(kind.mode), kind.key, kind.accounting);
+    forms.append({QStringLiteral("settings"), [] { return new Setting; }, [](QWidget* page) -> QCoro::Task<void> {
+                      auto* settings = static_cast<Setting*>(page);
+                      QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
+                      for (int i = 0; i < 500 && settings->isSaving(); ++i) QTest::qWait(10);
+                      co_return;
+                  }});
     return forms;
 }
 
@@ -258,6 +360,9 @@ void UntouchedSaveTest::anUntouchedSaveChangesNothing() {
     QVERIFY(forms.size() > 20);
     for (const UntouchedForm& form : forms) {
         const std::map<QString, std::string> before = untouchedBooksContent();
+        untouchedInvoiceHost().dirty = false;
+        untouchedInvoiceDirty = false;
+        untouchedInvoiceMissed.clear();
         QWidget* page = form.make();
         w.nav->push(page);
         QCoreApplication::processEvents();
@@ -283,8 +388,13 @@ void UntouchedSaveTest::anUntouchedSaveChangesNothing() {
             await(work->saveUnsaved());
         QTest::qWait(20);
         answerer.stop();
+        if (!untouchedInvoiceMissed.isEmpty()) faults << form.what + QStringLiteral(": ") + untouchedInvoiceMissed;
+        if (untouchedInvoiceDirty)
+            faults << form.what + QStringLiteral(": opened untouched, the editor says it holds unsaved changes");
         w.nav->popToFirst();
         QCoreApplication::processEvents();
+        // A closed invoice editor settles its stock and numbers after it goes.
+        for (int i = 0; i < 500 && AccEditorClosings::instance().pending > 0; ++i) QTest::qWait(10);
         const QString changed = untouchedChangedKeys(before, untouchedBooksContent());
         if (!changed.isEmpty()) faults << form.what + QStringLiteral(" saved untouched changed:\n  ") + changed;
     }

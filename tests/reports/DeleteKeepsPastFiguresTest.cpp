@@ -1,15 +1,15 @@
 // Deletes never rewrite the past: over seeded random books holding every kind
-// of record (invoices of every list, vouchers, cheques, account movements,
-// expenses, a production run, a payroll payment, recipes, employee profiles,
-// warehouses and rates), every person, product, account, warehouse and rate
-// is deleted through its service in a random order. Whatever the services
-// allow, every figure of every report of the past year (profit and loss,
-// financial position, cash flow, persons, products, VAT, ledger totals) is
-// the same after it as before, and no posted document is left pointing at a
-// person or account that is gone. Besides the records written as lists, the
-// services themselves post a VAT payment, a transfer between accounts, a
-// cheque passed on to another person and a payroll month approved with a
-// salary still unpaid. TOVINEL_DELETE_SEED=<n> repeats one seed.
+// of record, made through the program's own services as a user's actions
+// make them (support/SeededBooks.h: invoices of every list, vouchers, cheques
+// cleared, passed on and bounced, expenses, production runs and a reversal, a
+// VAT payment, transfers between accounts and warehouses, payroll months paid
+// and approved with a salary unpaid), every person, product, account,
+// warehouse and rate is deleted through its service in a random order.
+// Whatever the services allow, every figure of every report of the past year
+// (profit and loss, financial position, cash flow, persons, products, VAT,
+// ledger totals) is the same after it as before, and no posted document is
+// left pointing at a person or account that is gone.
+// TOVINEL_DELETE_SEED=<n> repeats one seed.
 #include "accounts/AccountConfig.h"
 #include "core/Database.h"
 #include "core/JalaliDates.h"
@@ -28,8 +28,11 @@
 #include "vouchers/CheckEngine.h"
 
 #include "../persons/PersonsBooks.h"
+#include "support/SeededBooks.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <algorithm>
 #include <functional>
@@ -154,382 +157,14 @@ std::string differences(const Figures& before, const Figures& after) {
     return out.str();
 }
 
-// Seeded books with every kind of record. Records refer to one another as the
-// program's writers leave them: an invoice's rows move its products' stock,
-// a voucher, a cleared cheque, an expense and a payroll payment move an
-// account, a production run moves its products.
-class BooksMaker {
-  public:
-    explicit BooksMaker(unsigned seed) : m_random(seed) {}
-
-    Json persons = Json::array(), products = Json::array(), banks = Json::array(), boxes = Json::array();
-    std::map<std::string, Json> sells, buys; // list key -> invoices
-    Json receipts = Json::array(), payments = Json::array(), expenses = Json::array();
-    Json runs = Json::array(), recipes = Json::array(), payroll = Json::array(), warehouses = Json::array();
-    QString mainCurrency;
-
-    void make() {
-        mainCurrency = chance(0.5) ? QStringLiteral("USD") : QStringLiteral("IRT");
-        for (const char* tag : {"W_USED", "W_FREE"})
-            warehouses.push_back({{"Tag", tag}, {"Name", std::string("انبار ") + tag}, {"Active", true}});
-        for (int i = 0; i < 8; ++i) {
-            Json person = {
-                {"Tag", "P" + std::to_string(i)}, {"Name", "شخص " + std::to_string(i)}, {"Family", ""}};
-            if (chance(0.3)) person["StartBalance"] = pick({250000.0, -400000.0});
-            person["StartBalanceCurrency"] = chance(0.2) ? "USD" : "IRT";
-            if (chance(0.3)) person["Payroll"] = Json::object({{"PersonTag", person["Tag"]}});
-            persons.push_back(std::move(person));
-        }
-        for (int i = 0; i < 8; ++i) {
-            Json product = {
-                {"Tag", "G" + std::to_string(i)},
-                {"Name", "کالا " + std::to_string(i)},
-                {"BaseStock", pick({0.0, 0.0, 5.0, 12.5})},
-                {"PurchasePrices", Json::array({{{"Name", "خرید"},
-                                                 {"Amount", pick({1000.0, 2500.0})},
-                                                 {"Currency", chance(0.2) ? "USD" : "IRT"},
-                                                 {"IsDefault", true}}})},
-                {"SalePrices", Json::array({{{"Name", "فروش"}, {"Amount", 4000.0}, {"Currency", "IRT"}}})},
-                {"Exchange", Json::array()}};
-            if (i == 7) product["Type"] = "service";
-            products.push_back(std::move(product));
-        }
-        for (int i = 0; i < 3; ++i)
-            banks.push_back(account("B" + std::to_string(i), i == 2 ? "USD" : "IRT"));
-        for (int i = 0; i < 2; ++i)
-            boxes.push_back(account("C" + std::to_string(i), "IRT"));
-
-        const struct {
-            const char* list;
-            const char* mode;
-            int count;
-        } invoiceKinds[] = {{"AccSellFactorsList", "AccSell", 8},
-                            {"AccBuyFactorsList", "AccBuy", 4},
-                            {"AccSellReturnFactorsList", "AccSellReturn", 2},
-                            {"AccBuyReturnFactorsList", "AccBuyReturn", 1},
-                            {"FastSellFactorsList", "Sell", 2},
-                            {"FastBuyFactorsList", "Buy", 1},
-                            {"PreSellFactorsList", "PreSell", 2},
-                            {"PreBuyFactorsList", "PreBuy", 1}};
-        for (const auto& kind : invoiceKinds) {
-            Json& list = (std::string(kind.mode).find("Sell") != std::string::npos ? sells : buys)[kind.list];
-            if (list.is_null()) list = Json::array();
-            for (int n = 0; n < kind.count; ++n)
-                list.push_back(invoice(kind.mode, int(list.size()) + 1));
-        }
-        for (int n = 0; n < 6; ++n)
-            voucher(n);
-        for (int n = 0; n < 3; ++n)
-            expense("X" + std::to_string(n), "هزینه جاری", pick({150000.0, 90000.0}));
-        production();
-        payrollPayment();
-        recipes.push_back(
-            {{"Tag", "M1"},
-             {"Name", "الگو ۱"},
-             {"FinalCurrency", "EUR"},
-             {"Items", Json::array({{{"Tag", "I1"}, {"ProductTag", productTag()}, {"Currency", "EUR"}}})}});
-        recipes.push_back(
-            {{"Tag", "M2"},
-             {"Name", "الگو ۲"},
-             {"Items", Json::array({{{"Tag", "I2"}, {"ProductTag", productTag()}, {"Currency", "IRT"}}})}});
-        // A deposit entered by hand, no document behind it.
-        move(pickAccount(), "deposit", 300000.0, date(), "");
-        // A received cheque that is passed on to another person (through the
-        // cheque service, after the books are in).
-        receipts.push_back({{"voucherTag", "V_ENDORSED"},
-                            {"ID", 100},
-                            {"voucherType", "Check"},
-                            {"date", "1403/03/10"},
-                            {"price", "150000"},
-                            {"moneyUnit", "IRT"},
-                            {"personTag", "P0"},
-                            {"accountTag", ""},
-                            {"checkStatus", "pending"}});
-        // Records only templates use, and records nothing uses.
-        persons.push_back({{"Tag", "P_EMPLOYEE"},
-                           {"Name", "کارمند"},
-                           {"Family", ""},
-                           {"Payroll", Json::object({{"PersonTag", "P_EMPLOYEE"}})}});
-        persons.push_back({{"Tag", "P_FREE"}, {"Name", "آزاد"}, {"Family", ""}, {"StartBalance", 0.0}});
-        products.push_back(
-            {{"Tag", "G_RECIPE"}, {"Name", "چسب"}, {"BaseStock", 0.0}, {"Exchange", Json::array()}});
-        recipes[1]["Items"].push_back({{"Tag", "I3"}, {"ProductTag", "G_RECIPE"}, {"Currency", "IRT"}});
-        banks.push_back({{"Tag", "B_EMPTY"},
-                         {"ID", ++m_tags},
-                         {"Name", "سپه"},
-                         {"Currency", "IRT"},
-                         {"OpeningBalance", 0.0},
-                         {"Movements", Json::array()}});
-    }
-
-  private:
-    std::mt19937 m_random;
-    int m_tags = 0;
-
-    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_random) < p; }
-    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
-    double pick(std::initializer_list<double> values) {
-        return *(values.begin() + below(int(values.size())));
-    }
-    std::string next(const char* prefix) { return prefix + std::to_string(++m_tags); }
-    // A day of 1403 or, now and then, of 1404 (after the past year).
-    std::string date() {
-        const int year = chance(0.8) ? 1403 : 1404;
-        const int month = 1 + below(11);
-        const int day = 1 + below(28);
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d/%02d/%02d", year, month, day);
-        return text;
-    }
-    static qint64 momentOf(const std::string& day) {
-        return *JalaliDates::dayStartMs(QString::fromStdString(day));
-    }
-    std::string personTag() {
-        return persons[std::size_t(below(int(persons.size())))]["Tag"].get<std::string>();
-    }
-    std::string productTag() {
-        return products[std::size_t(below(int(products.size())))]["Tag"].get<std::string>();
-    }
-    Json& productOf(const std::string& tag) {
-        for (Json& product : products)
-            if (product["Tag"] == tag) return product;
-        throw std::logic_error("no product " + tag);
-    }
-    Json& pickAccount() {
-        const int n = below(int(banks.size() + boxes.size()));
-        return n < int(banks.size()) ? banks[std::size_t(n)] : boxes[std::size_t(n) - banks.size()];
-    }
-    Json account(const std::string& tag, const char* currency) {
-        return {{"Tag", tag},
-                {"ID", ++m_tags},
-                {"Name", "حساب " + tag},
-                {"Currency", currency},
-                {"OpeningBalance", chance(0.3) ? 2000000.0 : 0.0},
-                {"Movements", Json::array()}};
-    }
-    void move(Json& account, const char* type, double amount, const std::string& day,
-              const std::string& ref) {
-        account["Movements"].push_back({{"Tag", next("MV")},
-                                        {"Type", type},
-                                        {"Amount", amount},
-                                        {"Date", day},
-                                        {"CreatedAt", momentOf(day)},
-                                        {"RefTag", ref}});
-    }
-
-    Json invoice(const char* mode, int id) {
-        const std::string tag = next("F");
-        const std::string day = date();
-        const bool accounting = std::string(mode).rfind("Acc", 0) == 0;
-        const char* unit = chance(0.15) ? "USD" : "IRT";
-        Json rows = Json::array();
-        double total = 0;
-        for (int r = 0, count = 1 + below(2); r < count; ++r) {
-            const std::string product = productTag();
-            const double quantity = pick({1.0, 2.0, 3.0});
-            const double price = pick({3000.0, 5000.0});
-            const std::string row = next("R");
-            rows.push_back({{"Tag", row}, {"ProductTag", product}, {"Count", quantity}, {"Price", price}});
-            total += quantity * price;
-            if (accounting)
-                productOf(product)["Exchange"].push_back({{"mode", mode},
-                                                          {"quantity", quantity},
-                                                          {"finalPrice", price},
-                                                          {"currency", unit},
-                                                          {"updatedAt", momentOf(day)},
-                                                          {"linkedTag", row},
-                                                          {"invoiceTag", tag},
-                                                          {"warehouse", "W_USED"}});
-        }
-        const double tax = chance(0.5) ? total / 10 : 0;
-        Json record = {{"Tag", tag},
-                       {"ID", id},
-                       {"Mode", mode},
-                       {"CreateDate", momentOf(day)},
-                       {"FactorMoneyUnit", unit},
-                       {"TaxableValue", total},
-                       {"TaxValue", tax},
-                       {"VatRate", tax > 0 ? 10 : 0},
-                       {"FinalValue", total + tax},
-                       {"Warehouse", "W_USED"},
-                       {"Items", rows}};
-        if (chance(0.8)) {
-            record["BuyerTag"] = personTag();
-            record["BuyerName"] = "خریدار";
-        }
-        return record;
-    }
-
-    void voucher(int n) {
-        const bool receipt = n % 2 == 0;
-        const std::string tag = next("V");
-        const std::string day = date();
-        const double amount = pick({100000.0, 200000.0});
-        Json& account = pickAccount();
-        const bool cheque = chance(0.4);
-        Json record = {{"voucherTag", tag},
-                       {"ID", n + 1},
-                       {"voucherType", cheque ? "Check" : "Cash"},
-                       {"date", day},
-                       {"price", std::to_string(int(amount))},
-                       {"moneyUnit", account["Currency"]},
-                       {"personTag", personTag()},
-                       {"accountTag", cheque ? Json("") : account["Tag"]}};
-        if (cheque && chance(0.5)) {
-            record["checkStatus"] = "cleared";
-            record["checkAccountTag"] = account["Tag"];
-            move(account, "check-clear", receipt ? amount : -amount, day, tag);
-        } else if (cheque) {
-            record["checkStatus"] = "pending";
-        } else {
-            move(account, receipt ? "receipt" : "payment", receipt ? amount : -amount, day, tag);
-        }
-        (receipt ? receipts : payments).push_back(std::move(record));
-    }
-
-    Json& expense(const std::string& tag, const char* category, double amount) {
-        const std::string day = date();
-        Json& account = pickAccount();
-        expenses.push_back({{"Tag", tag},
-                            {"ID", int(expenses.size()) + 1},
-                            {"SourceTag", account["Tag"]},
-                            {"Amount", amount},
-                            {"Currency", account["Currency"]},
-                            {"Date", day},
-                            {"CategoryName", category},
-                            {"CreatedAt", momentOf(day)}});
-        move(account, "expense", -amount, day, tag);
-        return expenses.back();
-    }
-
-    void production() {
-        const std::string output = products[0]["Tag"].get<std::string>();
-        const std::string part = products[1]["Tag"].get<std::string>();
-        const std::string run = "RUN1";
-        Json& cost = expense("XRUN", "تولید", 80000.0);
-        cost["ProductionTag"] = run;
-        const qint64 at = momentOf(cost["Date"].get<std::string>());
-        Json& made = productOf(output);
-        made["BaseStock"] = made["BaseStock"].get<double>() + 4;
-        made["ProductionLog"] = Json::array({{{"Delta", 4.0}, {"At", at}, {"RunTag", run}}});
-        made["PurchasePrices"].push_back(
-            {{"Name", "بهای تمامشده"}, {"Amount", 120000.0}, {"Currency", "IRT"}});
-        Json& used = productOf(part);
-        used["BaseStock"] = used["BaseStock"].get<double>() - 2;
-        used["ProductionLog"] = Json::array({{{"Delta", -2.0}, {"At", at}, {"RunTag", run}}});
-        runs.push_back({{"Tag", run},
-                        {"ID", 1},
-                        {"OutputProductTag", output},
-                        {"Multiplier", 4.0},
-                        {"Components", Json::array({{{"ProductTag", part}, {"Needed", 2.0}}})},
-                        {"Expences", Json::array({{{"Tag", "XRUN"}, {"SourceTag", cost["SourceTag"]}}})},
-                        {"TotalCost", 480000.0},
-                        {"UnitCost", 120000.0},
-                        {"CostCurrency", "IRT"},
-                        {"Date", cost["Date"]},
-                        {"CreatedAt", at}});
-    }
-
-    void payrollPayment() {
-        Json& cost = expense("XPAY", "حقوق", 500000.0);
-        cost["PayrollRunTag"] = "PAYRUN1";
-        payroll.push_back({{"Tag", "PAYRUN1"},
-                           {"ID", 1},
-                           {"Year", 1403},
-                           {"Month", 5},
-                           {"Currency", "IRT"},
-                           {"Status", "paid"},
-                           {"Payslips", Json::array()},
-                           {"Payments", Json::array({{{"Kind", "salary"},
-                                                      {"PersonTag", personTag()},
-                                                      {"SourceTag", cost["SourceTag"]},
-                                                      {"Amount", 500000.0},
-                                                      {"Date", cost["Date"]},
-                                                      {"ExpenceTag", "XPAY"}}})}});
-    }
-};
-
 class DeleteKeepsPastFiguresTest : public PersonsBooks {
   protected:
-    static void put(DataController& controller, const char* key, Json list) {
-        ASSERT_TRUE(await(controller.write(QString::fromLatin1(key), std::move(list))).isStored()) << key;
-    }
-    ExchangeRateController& rates() { return ControllerRegistry::get<ExchangeRateController>(); }
-
-    void install(const BooksMaker& books) {
-        put(Database::personCTRL(), "PersonsList", books.persons);
-        put(Database::productCTRL(), "ProductsList", books.products);
-        put(Database::productCTRL(), "Warehouses", books.warehouses);
-        for (const auto& [key, list] : books.sells)
-            put(Database::sellCTRL(), key.c_str(), list);
-        for (const auto& [key, list] : books.buys)
-            put(Database::buyCTRL(), key.c_str(), list);
-        put(Database::transferCTRL(), "ReceiptList", books.receipts);
-        put(Database::transferCTRL(), "PaymentList", books.payments);
-        put(Database::expenceCTRL(), "ExpencesList", books.expenses);
-        put(Database::productionCTRL(), "ProductionsList", books.runs);
-        put(Database::productionCTRL(), "MasterList", books.recipes);
-        put(Database::payrollCTRL(), "PayrollRuns", books.payroll);
+    // The books, made through the services (support/SeededBooks.h).
+    void make(SeededBooks::Maker& books) {
         // A seed before left its VAT payments among the settings.
         ASSERT_TRUE(await(Database::mainCTRL().writeSetting(QStringLiteral("VatPayments"), Json::array())).isStored());
-        ASSERT_TRUE(await(AccountConfig::banks().persist(books.banks)).isStored());
-        ASSERT_TRUE(await(AccountConfig::sandogh().persist(books.boxes)).isStored());
-        const std::initializer_list<std::pair<const char*, double>> given = {
-            {"USD", 60000.0}, {"EUR", 70000.0}, {"GBP", 80000.0}};
-        for (const auto& [unit, rate] : given)
-            ASSERT_TRUE(await(rates().setRate(QString::fromLatin1(unit), rate)).isStored());
-        ASSERT_TRUE(await(rates().setMainCurrency(books.mainCurrency)).isStored());
-    }
-
-    // What other work leaves in the books, each through its own service: a
-    // VAT payment, a transfer between accounts, the cheque passed on, and a
-    // payroll month approved by one salary with the other still unpaid.
-    void postThroughServices() {
-        // The user goes on when a payment takes an account below zero.
-        AccountConfig::outflowPrompt() = [](std::vector<AccountConfig::OutflowWarning>) -> QCoro::Task<bool> {
-            co_return true;
-        };
-        const std::optional<WriteOutcome> vat = await(TaxService::postVatPayment(
-            QStringLiteral("1403/04/10"), QStringLiteral("مالیات"), QStringLiteral("بهار 1403"), QStringLiteral("B0"),
-            70000));
-        ASSERT_TRUE(vat && vat->isStored());
-        ASSERT_TRUE(await(AccountConfig::postAccountTransfer(QStringLiteral("1403/05/02"), QStringLiteral("B1"),
-                                                             QStringLiteral("انتقال"), QStringLiteral("C0"), 90000)));
-        Json cheque;
-        for (const Json& row : CheckEngine::allChecks())
-            if (row.value("voucherTag", std::string()) == "V_ENDORSED") cheque = row;
-        ASSERT_TRUE(cheque.is_object());
-        const Vouchers::Result endorsed = await(CheckEngine::endorseCheck(
-            cheque, QStringLiteral("1403/03/20"), QStringLiteral("شخص 1"), QStringLiteral("P1")));
-        ASSERT_TRUE(endorsed.ok) << endorsed.message.toStdString();
-
-        for (const char* tag : {"P_EMPLOYEE", "P2"}) {
-            EmployeeProfile profile;
-            profile.personTag = QString::fromLatin1(tag);
-            profile.baseSalary = 20'000'000;
-            profile.entitledToHousing = false;
-            profile.entitledToFood = false;
-            ASSERT_TRUE(await(PayrollService::saveEmployeeProfile(profile))->isStored()) << tag;
-        }
-        PayrollRates rates = PayrollService::defaultRatesFor(1403);
-        rates.minimumWage = 10'000'000;
-        rates.taxBrackets = {TaxBracket{10'000'000.0, 0}, TaxBracket{std::nullopt, 0.1}};
-        rates.confirmed = true;
-        ASSERT_TRUE(await(PayrollService::savePayrollRates(rates)).isStored());
-        std::vector<EmployeeProfile> staff;
-        for (const EmployeeProfile& profile : PayrollService::payrollEmployees())
-            if (profile.baseSalary > 0) staff.push_back(profile);
-        ASSERT_EQ(staff.size(), 2u);
-        const PayrollChange saved = await(PayrollService::savePayrollRun(
-            PayrollService::buildPayrollRun(staff, std::nullopt, {}, 6, PayrollService::ratesForYear(1403), 1403)));
-        ASSERT_TRUE(saved.isDone());
-        const Payslip& first = saved.run->payslips.front();
-        const PayrollChange paid = await(PayrollService::postPayrollPayment(
-            QStringLiteral("1403/06/31"), PayrollPaymentKind::salary, *saved.run, QStringLiteral("B0"), first.netPay(),
-            first.personTag, first.personName));
-        ASSERT_TRUE(paid.isDone());
-        ASSERT_EQ(paid.run->status, PayrollRunStatus::approved);
-        AccountConfig::outflowPrompt() = nullptr;
+        books.make();
+        ASSERT_TRUE(books.faults.isEmpty()) << books.faults.join(u'\n').toStdString();
     }
     void TearDown() override {
         AccountConfig::outflowPrompt() = nullptr;
@@ -568,15 +203,13 @@ class DeleteKeepsPastFiguresTest : public PersonsBooks {
         std::string what;
         std::function<bool()> run;
     };
-    std::vector<Attempt> everyDelete(const BooksMaker& books) {
+    std::vector<Attempt> everyDelete(const SeededBooks::Maker& books) {
         std::vector<Attempt> attempts;
-        for (const Json& person : books.persons) {
-            const QString tag = JsonFields::textOf(person, "Tag");
+        for (const QString& tag : books.persons) {
             attempts.push_back({"person " + tag.toStdString(),
                                 [tag] { return await(PersonsService::deletePerson(tag)).isStored(); }});
         }
-        for (const Json& product : books.products) {
-            const QString tag = JsonFields::textOf(product, "Tag");
+        for (const QString& tag : books.products) {
             attempts.push_back({"product " + tag.toStdString(), [tag] {
                                     const std::optional<WriteOutcome> outcome =
                                         await(ProductRecord::deleteProduct(tag));
@@ -585,16 +218,14 @@ class DeleteKeepsPastFiguresTest : public PersonsBooks {
         }
         for (const auto& [list, config] : {std::pair{&books.banks, AccountConfig::banks()},
                                            std::pair{&books.boxes, AccountConfig::sandogh()}})
-            for (const Json& account : *list) {
-                const QString tag = JsonFields::textOf(account, "Tag");
+            for (const QString& tag : *list) {
                 attempts.push_back({"account " + tag.toStdString(), [tag, config = config] {
                                         const std::optional<WriteOutcome> outcome =
                                             await(config.removeAccount(tag));
                                         return outcome && outcome->isStored();
                                     }});
             }
-        for (const Json& warehouse : books.warehouses) {
-            const QString tag = JsonFields::textOf(warehouse, "Tag");
+        for (const QString& tag : books.warehouses) {
             attempts.push_back({"warehouse " + tag.toStdString(), [tag] {
                                     const std::optional<WriteOutcome> outcome =
                                         await(WarehouseService::deleteWarehouse(tag));
@@ -615,11 +246,15 @@ TEST_F(DeleteKeepsPastFiguresTest, NoAllowedDeleteChangesAFigureOfThePastYear) {
     std::map<std::string, std::pair<int, int>> tally; // kind -> allowed, refused
     for (const unsigned seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (TOVINEL_DELETE_SEED=" + std::to_string(seed) + ")");
-        BooksMaker books(seed);
-        books.make();
-        install(books);
-        if (HasFatalFailure()) return;
-        postThroughServices();
+        // Each seed on books of its own, as when it runs alone.
+        if (seed != seeds.front()) {
+            TearDown();
+            QDir(tmp.path()).removeRecursively();
+            QDir().mkpath(tmp.path());
+            SetUp();
+        }
+        SeededBooks::Maker books(seed);
+        make(books);
         if (HasFatalFailure()) return;
         std::vector<Attempt> attempts = everyDelete(books);
         std::shuffle(attempts.begin(), attempts.end(), std::mt19937(seed));

@@ -18,6 +18,7 @@
 #include "widgets/PageShortcuts.h"
 #include "widgets/PriceInput.h"
 #include "widgets/StaleRecordDialog.h"
+#include "widgets/UnchangedSave.h"
 #include "widgets/TextBlock.h"
 #include "widgets/TextBuilders.h"
 
@@ -412,6 +413,10 @@ QCoro::Task<void> NewAccount::save() {
     }
     QWidget* context = window();
     close();
+    if (saved.unchanged) {
+        UnchangedSave::tell(context);
+        co_return;
+    }
     if (outcome.isStored())
         GlassToast::showGlassToast(
             QStringLiteral("«") + name + QStringLiteral("» ذخیره شد"),
