@@ -8,6 +8,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
+#include <vector>
 
 namespace SharedBooks {
 
@@ -24,5 +25,18 @@ QString idMovedText(long long wanted, long long saved, const QString& subject);
 // read it is read again now (a section whose own write is still on its way
 // is read once that is stored).
 QCoro::Task<void> readOthersNow();
+
+// A record a document about to be saved names, with the name it shows.
+struct Named {
+    enum class Kind { person, product, account };
+    Kind kind = Kind::person;
+    QString tag;
+    QString name;
+};
+// On server books, other computers' changes are read first; then the
+// refusal naming the first record (of those with a tag) the books no longer
+// hold, so that no document is stored naming a deleted record. Nothing on
+// local books.
+QCoro::Task<std::optional<QString>> namedGone(std::vector<Named> named);
 
 } // namespace SharedBooks

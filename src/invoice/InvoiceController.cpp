@@ -483,3 +483,12 @@ void InvoiceController::chooseMoneyUnit(const QString& code) {
 }
 
 #include "moc_InvoiceController.cpp"
+
+std::vector<SharedBooks::Named> namedRecordsOf(const InvoiceController& invoice) {
+    std::vector<SharedBooks::Named> named;
+    named.push_back({SharedBooks::Named::Kind::person, invoice.buyerTag, invoice.buyerNameText});
+    for (const InvoiceItem& item : invoice.items)
+        named.push_back({SharedBooks::Named::Kind::product, item.productTag,
+                         item.product.isEmpty() ? item.productText : item.product});
+    return named;
+}

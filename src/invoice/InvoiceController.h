@@ -9,6 +9,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/DecimalMath.h"
 #include "core/OpenedRecord.h"
+#include "core/SharedBooks.h"
 #include "invoice/InvoiceItem.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ReceiptEntry.h"
@@ -215,3 +216,7 @@ private:
     QTimer m_renewal;
     bool m_renewing = false; // one renewal at a time
 };
+
+// The person and the products an invoice names, for the check before its
+// save that none was deleted on another computer.
+std::vector<SharedBooks::Named> namedRecordsOf(const InvoiceController& invoice);
