@@ -105,7 +105,7 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
     if (ctrl->hasMixedRowMoneyUnits()) co_return SaveOutcome{.status = SaveOutcome::Status::mixedUnits};
     // A person or product deleted on another computer meanwhile: nothing
     // is written and the number stays reserved.
-    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(namedRecordsOf(*ctrl));
+    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(namedRecordsOf(*ctrl, storedRecordOf(mode, ctrl->tag)));
     if (std::optional<QString> gone = co_await std::move(checking))
         co_return SaveOutcome{.status = SaveOutcome::Status::refused, .reason = std::move(*gone)};
     if (!ctrl) co_return SaveOutcome{.status = SaveOutcome::Status::refused};

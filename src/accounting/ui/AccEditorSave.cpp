@@ -94,7 +94,7 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     }
     // A person or product deleted on another computer meanwhile: nothing
     // is written, the number stays reserved and the edits stay.
-    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(namedRecordsOf(*ctrl));
+    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(namedRecordsOf(*ctrl, live));
     const std::optional<QString> gone = co_await std::move(checking);
     if (!self || !ctrl) co_return false;
     if (gone) {
