@@ -78,10 +78,12 @@ bool namedHeld(const Named& named) {
 } // namespace
 
 QCoro::Task<std::optional<QString>> namedGone(std::vector<Named> named) {
-    if (!std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend)) co_return std::nullopt;
+    if (!std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend))
+        co_return std::nullopt;
     // Held here before the read and gone after it: deleted on another computer.
     std::vector<bool> heldBefore;
-    for (const Named& one : named) heldBefore.push_back(one.tag.isEmpty() || namedHeld(one));
+    for (const Named& one : named)
+        heldBefore.push_back(one.tag.isEmpty() || namedHeld(one));
     co_await readOthersNow();
     for (std::size_t i = 0; i < named.size(); ++i) {
         const Named& one = named[i];
@@ -92,7 +94,8 @@ QCoro::Task<std::optional<QString>> namedGone(std::vector<Named> named) {
         const QString name = one.name.trimmed().isEmpty() ? one.tag : one.name.trimmed();
         Database::logWarning(QStringLiteral("Document names a deleted record: ") + one.tag);
         co_return subject + QStringLiteral(" «") + name + QStringLiteral("» ") +
-            (heldBefore[i] ? QStringLiteral("در دستگاه دیگری حذف شده است") : QStringLiteral("از دفتر حذف شده است")) +
+            (heldBefore[i] ? QStringLiteral("در دستگاه دیگری حذف شده است")
+                           : QStringLiteral("از دفتر حذف شده است")) +
             QStringLiteral("؛ این سند ذخیره نشد.");
     }
     co_return std::nullopt;

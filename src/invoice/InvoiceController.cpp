@@ -484,12 +484,14 @@ void InvoiceController::chooseMoneyUnit(const QString& code) {
 
 #include "moc_InvoiceController.cpp"
 
-std::vector<SharedBooks::Named> namedRecordsOf(const InvoiceController& invoice, const std::optional<Json>& stored) {
+std::vector<SharedBooks::Named> namedRecordsOf(const InvoiceController& invoice,
+                                               const std::optional<Json>& stored) {
     std::set<QString> kept;
     if (stored) {
         kept.insert(JsonFields::anyTextOf(*stored, "BuyerTag"));
         if (const auto items = stored->find("Items"); items != stored->end() && items->is_array())
-            for (const Json& item : *items) kept.insert(JsonFields::anyTextOf(item, "ProductTag"));
+            for (const Json& item : *items)
+                kept.insert(JsonFields::anyTextOf(item, "ProductTag"));
     }
     std::vector<SharedBooks::Named> named;
     if (!kept.count(invoice.buyerTag))

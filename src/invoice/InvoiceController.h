@@ -220,4 +220,5 @@ private:
 // The person and the products an invoice names that its stored version
 // (if any) does not, for the check before its save that none was deleted on
 // another computer; what the stored invoice names a delete already keeps.
-std::vector<SharedBooks::Named> namedRecordsOf(const InvoiceController& invoice, const std::optional<Json>& stored);
+std::vector<SharedBooks::Named> namedRecordsOf(const InvoiceController& invoice,
+                                               const std::optional<Json>& stored);

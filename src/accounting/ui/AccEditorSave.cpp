@@ -98,9 +98,9 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     const std::optional<QString> gone = co_await std::move(checking);
     if (!self || !ctrl) co_return false;
     if (gone) {
-        GlassToast::showGlassToast(*gone, {.caption = QStringLiteral("فاکتور ذخیره نشد"),
-                                           .context = this,
-                                           .kind = GlassToastKind::error});
+        GlassToast::showGlassToast(
+            *gone,
+            {.caption = QStringLiteral("فاکتور ذخیره نشد"), .context = this, .kind = GlassToastKind::error});
         co_return false;
     }
     live = storedInvoiceOf(mode, ctrl->tag);
