@@ -88,4 +88,43 @@ QCoro::Task<std::optional<WriteOutcome>> deleteUnlessUsed(
     co_return outcome;
 }
 
+namespace {
+bool namedHeld(const Named& named) {
+    switch (named.kind) {
+    case Named::Kind::person:
+        return Database::personCTRL().placeOf(QStringLiteral("PersonsList"), named.tag).has_value();
+    case Named::Kind::product:
+        return Database::productCTRL().placeOf(QStringLiteral("ProductsList"), named.tag).has_value();
+    case Named::Kind::account:
+        return Database::bankCTRL().placeOf(QStringLiteral("BanksList"), named.tag).has_value() ||
+               Database::sandoghCTRL().placeOf(QStringLiteral("SandoghList"), named.tag).has_value();
+    }
+    return true;
+}
+} // namespace
+
+QCoro::Task<std::optional<QString>> namedGone(std::vector<Named> named) {
+    if (!std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend))
+        co_return std::nullopt;
+    // Held here before the read and gone after it: deleted on another computer.
+    std::vector<bool> heldBefore;
+    for (const Named& one : named)
+        heldBefore.push_back(one.tag.isEmpty() || namedHeld(one));
+    co_await readOthersNow();
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const Named& one = named[i];
+        if (one.tag.isEmpty() || namedHeld(one)) continue;
+        const QString subject = one.kind == Named::Kind::person    ? QStringLiteral("شخص")
+                                : one.kind == Named::Kind::product ? QStringLiteral("کالای")
+                                                                   : QStringLiteral("حساب");
+        const QString name = one.name.trimmed().isEmpty() ? one.tag : one.name.trimmed();
+        Database::logWarning(QStringLiteral("Document names a deleted record: ") + one.tag);
+        co_return subject + QStringLiteral(" «") + name + QStringLiteral("» ") +
+            (heldBefore[i] ? QStringLiteral("در دستگاه دیگری حذف شده است")
+                           : QStringLiteral("از دفتر حذف شده است")) +
+            QStringLiteral("؛ این سند ذخیره نشد.");
+    }
+    co_return std::nullopt;
+}
+
 } // namespace SharedBooks

@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
+#include <vector>
 
 namespace SharedBooks {
 
@@ -36,5 +37,18 @@ QCoro::Task<void> readOthersNow();
 QCoro::Task<std::optional<WriteOutcome>> deleteUnlessUsed(
     QString written, std::set<QString> read, std::function<std::optional<QString>()> refusal,
     std::function<QCoro::Task<std::optional<WriteOutcome>>()> write);
+
+// A record a document about to be saved names, with the name it shows.
+struct Named {
+    enum class Kind { person, product, account };
+    Kind kind = Kind::person;
+    QString tag;
+    QString name;
+};
+// On server books, other computers' changes are read first; then the
+// refusal naming the first record (of those with a tag) the books no longer
+// hold, so that no document is stored naming a deleted record. Nothing on
+// local books.
+QCoro::Task<std::optional<QString>> namedGone(std::vector<Named> named);
 
 } // namespace SharedBooks

@@ -7,6 +7,7 @@
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 #include "core/Log.h"
+#include "core/SharedBooks.h"
 #include "storage/StorageErrors.h"
 #include "storage/StorageService.h"
 #include "storage/WriteOutcome.h"
@@ -102,6 +103,12 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
     if (!isFastMode(mode)) co_return SaveOutcome{.status = SaveOutcome::Status::unknownMode};
     if (!ctrl) co_return SaveOutcome{.status = SaveOutcome::Status::refused};
     if (ctrl->hasMixedRowMoneyUnits()) co_return SaveOutcome{.status = SaveOutcome::Status::mixedUnits};
+    // A person or product deleted on another computer meanwhile: nothing
+    // is written and the number stays reserved.
+    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(namedRecordsOf(*ctrl, storedRecordOf(mode, ctrl->tag)));
+    if (std::optional<QString> gone = co_await std::move(checking))
+        co_return SaveOutcome{.status = SaveOutcome::Status::refused, .reason = std::move(*gone)};
+    if (!ctrl) co_return SaveOutcome{.status = SaveOutcome::Status::refused};
     DataController* section = sectionOf(mode);
     const QString key = listKeyOf(mode);
     SaveOutcome outcome;

@@ -485,3 +485,22 @@ void InvoiceController::chooseMoneyUnit(const QString& code) {
 }
 
 #include "moc_InvoiceController.cpp"
+
+std::vector<SharedBooks::Named> namedRecordsOf(const InvoiceController& invoice,
+                                               const std::optional<Json>& stored) {
+    std::set<QString> kept;
+    if (stored) {
+        kept.insert(JsonFields::anyTextOf(*stored, "BuyerTag"));
+        if (const auto items = stored->find("Items"); items != stored->end() && items->is_array())
+            for (const Json& item : *items)
+                kept.insert(JsonFields::anyTextOf(item, "ProductTag"));
+    }
+    std::vector<SharedBooks::Named> named;
+    if (!kept.count(invoice.buyerTag))
+        named.push_back({SharedBooks::Named::Kind::person, invoice.buyerTag, invoice.buyerNameText});
+    for (const InvoiceItem& item : invoice.items)
+        if (!kept.count(item.productTag))
+            named.push_back({SharedBooks::Named::Kind::product, item.productTag,
+                             item.product.isEmpty() ? item.productText : item.product});
+    return named;
+}

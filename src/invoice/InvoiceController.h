@@ -9,6 +9,7 @@
 #include "core/ControllerRegistry.h"
 #include "core/DecimalMath.h"
 #include "core/OpenedRecord.h"
+#include "core/SharedBooks.h"
 #include "invoice/InvoiceItem.h"
 #include "invoice/InvoiceManager.h"
 #include "invoice/ReceiptEntry.h"
@@ -218,3 +219,9 @@ private:
     QTimer m_renewal;
     bool m_renewing = false; // one renewal at a time
 };
+
+// The person and the products an invoice names that its stored version
+// (if any) does not, for the check before its save that none was deleted on
+// another computer; what the stored invoice names a delete already keeps.
+std::vector<SharedBooks::Named> namedRecordsOf(const InvoiceController& invoice,
+                                               const std::optional<Json>& stored);

@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
+#include "core/SharedBooks.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
 #include "platform/Clock.h"
@@ -261,6 +262,20 @@ QCoro::Task<Result> syncAccountMovement(QString direction, QString voucherTag, Q
 }
 
 QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers) {
+    // A person or account deleted on another computer meanwhile: nothing is
+    // written and no number taken.
+    // What the stored voucher names already, a delete keeps.
+    const std::optional<Json> was = findVoucher(request.direction, request.editingTag);
+    std::vector<SharedBooks::Named> named;
+    if (!was || textOf(*was, "personTag") != request.fields.personTag)
+        named.push_back(
+            {SharedBooks::Named::Kind::person, request.fields.personTag, request.fields.personName});
+    if (!was || textOf(*was, "accountTag") != request.fields.accountTag)
+        named.push_back(
+            {SharedBooks::Named::Kind::account, request.fields.accountTag, request.fields.accountName});
+    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(std::move(named));
+    if (std::optional<QString> gone = co_await std::move(checking))
+        co_return Result::failed(std::move(*gone));
     if (!request.fields.accountTag.isEmpty() && !AccountConfig::findAccountByTag(request.fields.accountTag))
         co_return Result::failed(QStringLiteral("بانک یا صندوق انتخاب‌شده دیگر در دفتر نیست."));
     if (!request.editingTag.isEmpty()) {

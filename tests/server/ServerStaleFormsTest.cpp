@@ -17,6 +17,7 @@
 #include "fastinvoices/FastInvoices.h"
 #include "fastinvoices/ui/FastBuySellTable.h"
 #include "invoice/InvoiceController.h"
+#include "invoice/InvoiceManager.h"
 #include "persons/PersonRecord.h"
 #include "persons/PersonsService.h"
 #include "persons/ui/Newperson.h"
@@ -628,6 +629,10 @@ TEST_F(ServerStaleFormsTest, ChildRunSaves) {
             const PersonsService::Added added = await(PersonsService::addPerson(
                 Json::object({{"ID", save["id"]}, {"Name", "از دستگاه دیگر"}, {"StartBalance", 0.0}})));
             EXPECT_TRUE(added.outcome.isStored());
+        } else if (kind == "deletePerson") {
+            const WriteOutcome deleted =
+                await(PersonsService::deletePerson(QString::fromStdString(save["tag"].get<std::string>())));
+            EXPECT_TRUE(deleted.isStored()) << deleted.reason.toStdString();
         } else if (kind == "product") {
             const Json record = ProductRecord::newProduct(QString::fromStdString(save["tag"].get<std::string>()), 1,
                                                           Json::object({{"ID", save["id"]}, {"Name", "از دستگاه دیگر"}}));
@@ -904,6 +909,63 @@ TEST_F(ServerStaleFormsTest, ADeleteSeesWhatAnotherComputerJustSaved) {
     EXPECT_TRUE(Database::productByTag(QStringLiteral("PD1")));
     EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("CB1")));
     EXPECT_TRUE(AccountConfig::findAccountByTag(QStringLiteral("BK1")));
+}
+
+// The other computer deletes a person while this one has a sale invoice
+// open on it and a receipt to save for it: both saves are refused, naming
+// the person, nothing is stored, and the invoice editor keeps its edits.
+TEST_F(ServerStaleFormsTest, ADocumentNamingARecordDeletedElsewhereIsNotSaved) {
+    startOnServer();
+    const PersonsService::Added added =
+        await(PersonsService::addPerson(Json::object({{"ID", 1}, {"Name", "علی"}, {"StartBalance", 0.0}})));
+    ASSERT_TRUE(added.outcome.isStored());
+    const QString person = added.tag;
+    const std::optional<Json> personRecord = PersonsService::personByTag(person);
+    ASSERT_TRUE(personRecord);
+    AccBuySellTable in;
+    in.mode = QStringLiteral("AccSell");
+    in.isEdit = false;
+    in.data = std::make_shared<Json>(Json::object());
+    auto* editor = new AccBuySellTableState(in, &staleInvoiceHost());
+    nav->push(editor);
+    await(editor->whenOpen());
+    QCoreApplication::processEvents();
+    editor->_onBuyerSelected(*personRecord);
+    InvoiceManager receipts(QStringLiteral("Receipt"), false);
+    await(receipts.load());
+
+    ASSERT_NO_FATAL_FAILURE(
+        otherComputerSaves(Json::array({Json::object({{"do", "deletePerson"}, {"tag", person.toStdString()}})})));
+
+    const QString refusal = QStringLiteral("شخص «علی» در دستگاه دیگری حذف شده است؛ این سند ذخیره نشد.");
+    EXPECT_FALSE(await(editor->_save()));
+    EXPECT_EQ(GlassToast::current() ? GlassToast::current()->message() : QString(), refusal);
+    EXPECT_FALSE(Accounting::findInvoice(QStringLiteral("AccSell"), editor->controller()->tag));
+    // The page keeps its edits.
+    EXPECT_EQ(editor->controller()->buyerTag, person);
+
+    Vouchers::SaveRequest request;
+    request.direction = QStringLiteral("Receipt");
+    request.fields.voucherType = QStringLiteral("Cash");
+    request.fields.date = QStringLiteral("1405/01/10");
+    request.fields.price = QStringLiteral("500");
+    request.fields.personName = QStringLiteral("علی");
+    request.fields.personTag = person;
+    const Vouchers::Result receipt = await(Vouchers::saveVoucher(request, &receipts));
+    EXPECT_FALSE(receipt.ok);
+    // The invoice's save read the delete in: the books no longer hold it.
+    EXPECT_EQ(receipt.message, QStringLiteral("شخص «علی» از دفتر حذف شده است؛ این سند ذخیره نشد."));
+
+    ASSERT_TRUE(settles([] { return Database::pendingSections().empty(); }));
+    EXPECT_FALSE(PersonsService::personByTag(person));
+    EXPECT_EQ(staleListOf("SellDB", "AccSellFactorsList").size(), 0u);
+    EXPECT_EQ(staleListOf("TransferDB", "ReceiptList").size(), 0u);
+    // Closed unsaved, the editor gives its number back before the run ends.
+    const std::weak_ptr<InvoiceManager> numbers = editor->controller()->manager;
+    nav->pop();
+    delete editor;
+    EXPECT_TRUE(settles([&] { return numbers.expired(); }));
+    endRun();
 }
 
 // Every form saved while the server is stopped (before anything notices):

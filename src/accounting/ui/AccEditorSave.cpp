@@ -10,6 +10,7 @@
 #include "core/DecimalMath.h"
 #include "core/JsonFields.h"
 #include "core/Log.h"
+#include "core/SharedBooks.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/MoneyUnits.h"
 #include "invoice/ui/EditorSaveGate.h"
@@ -91,6 +92,18 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         live = storedInvoiceOf(mode, ctrl->tag);
         if (live) *data = *live;
     }
+    // A person or product deleted on another computer meanwhile: nothing
+    // is written, the number stays reserved and the edits stay.
+    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(namedRecordsOf(*ctrl, live));
+    const std::optional<QString> gone = co_await std::move(checking);
+    if (!self || !ctrl) co_return false;
+    if (gone) {
+        GlassToast::showGlassToast(
+            *gone,
+            {.caption = QStringLiteral("فاکتور ذخیره نشد"), .context = this, .kind = GlassToastKind::error});
+        co_return false;
+    }
+    live = storedInvoiceOf(mode, ctrl->tag);
     const QString key = AccountingModes::listKey(mode);
     DataController& section = sectionOf(mode);
     // Read just now, with no pause since: a year is searched once, not again.
