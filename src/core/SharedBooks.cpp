@@ -15,7 +15,8 @@ namespace SharedBooks {
 
 QCoro::Task<long long> claimId(QString claimKey, QString tag, std::set<long long> used, long long wanted) {
     auto server = std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend);
-    if (!server || server->readOnly() || wanted < 1 || wanted > INT_MAX) co_return wanted;
+    if (!server || server->readOnly() || !server->serverAnswering() || wanted < 1 || wanted > INT_MAX)
+        co_return wanted;
     std::set<int> taken;
     for (const long long id : used)
         if (id >= 1 && id <= INT_MAX) taken.insert(int(id));

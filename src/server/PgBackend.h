@@ -165,6 +165,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
                                  int preferred) override;
     QCoro::Task<std::set<QString>> changedElsewhere(std::set<QString> sections) override;
+    bool serverAnswering() const override { return m_listenConn != nullptr; }
     std::shared_ptr<ReadGuard> guardReads(QString written, std::set<QString> read) override;
 
     const PgSettings& settings() const { return m_settings; }

@@ -143,6 +143,10 @@ class PostgresBackend : public SliceBackend {
     // other tags younger than a day count as taken.
     virtual QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
                                          int preferred) = 0;
+    // False once this backend noticed the server went away (its notices
+    // stopped): what asks the server first, rather than writing, gives up
+    // at once, so the write reaches the outbox before read-only mode.
+    virtual bool serverAnswering() const { return true; }
     // The sections among these that the server holds in a newer version than
     // this computer read or wrote last, asked now.
     virtual QCoro::Task<std::set<QString>> changedElsewhere(std::set<QString> sections);

@@ -366,10 +366,16 @@ inline void contrastFaultsOf(const QHash<QWidget*, QList<DrawnText>>& drawn, con
             if (item.ink.isEmpty() || !readAsText(widget, item)) continue;
             const QRect box = item.box.toAlignedRect() & shown;
             if (box.width() < 2 || box.height() < 4) continue;
-            // A text under a floating widget (a new-item button over a list)
-            // shows once scrolled; what is seen there is that widget's own.
-            if (const QWidget* over = topmostAt(root->window(), root->mapTo(root->window(), box.center()));
-                over && over != widget && !widget->isAncestorOf(over) && !over->isAncestorOf(widget))
+            // A text under a floating widget (a new-item button over a list),
+            // wholly or in part, shows once scrolled; what is seen there is
+            // that widget's own.
+            const auto coveredAt = [&](QPoint point) {
+                const QWidget* over = topmostAt(root->window(), root->mapTo(root->window(), point));
+                return over && over != widget && !widget->isAncestorOf(over) && !over->isAncestorOf(widget);
+            };
+            const QRect inner = box.adjusted(1, 1, -1, -1);
+            if (coveredAt(box.center()) || coveredAt(inner.topLeft()) || coveredAt(inner.topRight()) ||
+                coveredAt(inner.bottomLeft()) || coveredAt(inner.bottomRight()))
                 continue;
             const QColor opaqueInk = item.ink.first().rgb();
             const QColor behind = backgroundIn(shot, box, opaqueInk);

@@ -226,6 +226,36 @@ void outageCloseDialogs() {
     QCoreApplication::processEvents();
 }
 
+// The program's window as the tests need it: the read-only frame around a
+// page stack holding one empty page, right to left, shown.
+struct OutageWindow {
+    QWidget window;
+    Navigator* nav = new Navigator;
+    ViewerFrame* frame = nullptr;
+    QWidget* page = new QWidget;
+    OutageWindow(int width, int height) {
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        frame = new ViewerFrame(new EscapeToBack(nav));
+        layout->addWidget(frame);
+        nav->push(page);
+        window.resize(width, height);
+        window.show();
+    }
+};
+
+// Counts the paints of a dialog's picture that reach the banner's place.
+struct PictureWatch : QObject {
+    QRect area;
+    int retaken = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(area))
+            ++retaken;
+        return false;
+    }
+};
+
 } // namespace
 
 class ServerOutageTest : public QObject {
@@ -334,16 +364,9 @@ class ServerOutageTest : public QObject {
         StoragePage::install();
         const auto restoreSettings = qScopeGuard([&] { StoragePage::implementation() = previousSettings; });
 
-        QWidget window;
-        window.setLayoutDirection(Qt::RightToLeft);
-        auto* nav = new Navigator;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* frame = new ViewerFrame(new EscapeToBack(nav));
-        layout->addWidget(frame);
-        nav->push(new QWidget);
-        window.resize(1100, 1000);
-        window.show();
+        OutageWindow shown(1100, 1000);
+        QWidget& window = shown.window;
+        ViewerFrame* frame = shown.frame;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ConnectionGuard::start();
         QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
@@ -366,15 +389,7 @@ class ServerOutageTest : public QObject {
         // again as it changes.
         const QRect bannerArea(frame->banner()->mapTo(&window, QPoint()), frame->banner()->size());
         QVERIFY(!settings->cardGeometry().intersects(bannerArea));
-        struct PictureWatch : QObject {
-            QRect area;
-            int retaken = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(area))
-                    ++retaken;
-                return false;
-            }
-        } watch;
+        PictureWatch watch;
         watch.area = bannerArea;
         settings->installEventFilter(&watch);
         QObject context;
@@ -489,16 +504,9 @@ class ServerOutageTest : public QObject {
             PgSetup::limits() = PgSetup::Limits{};
         });
 
-        QWidget window;
-        window.setLayoutDirection(Qt::RightToLeft);
-        auto* nav = new Navigator;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* frame = new ViewerFrame(new EscapeToBack(nav));
-        layout->addWidget(frame);
-        nav->push(new QWidget);
-        window.resize(1100, 1000);
-        window.show();
+        OutageWindow shown(1100, 1000);
+        QWidget& window = shown.window;
+        ViewerFrame* frame = shown.frame;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ConnectionGuard::start();
         QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
@@ -519,15 +527,7 @@ class ServerOutageTest : public QObject {
         // which cover the program's window exactly).
         const QRect bannerArea(frame->banner()->mapTo(&window, QPoint()), frame->banner()->size());
         QVERIFY(!wizard->cardGeometry().intersects(bannerArea));
-        struct PictureWatch : QObject {
-            QRect area;
-            int retaken = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(area))
-                    ++retaken;
-                return false;
-            }
-        } watch;
+        PictureWatch watch;
         watch.area = bannerArea;
         wizard->installEventFilter(&watch);
         // The countdown goes on under the wizard.
@@ -568,15 +568,8 @@ class ServerOutageTest : public QObject {
         outageOpen(server.port(), phone);
         StorageController& c = StorageService::storageCTRL();
         QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
-        QWidget window;
-        window.setLayoutDirection(Qt::RightToLeft);
-        auto* nav = new Navigator;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
-        nav->push(new QWidget);
-        window.resize(1100, 800);
-        window.show();
+        OutageWindow shown(1100, 800);
+        QWidget& window = shown.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         struct CloseAsks : QObject {
             ExitGuard* guard = nullptr;
@@ -636,15 +629,9 @@ class ServerOutageTest : public QObject {
         outageOpen(server.port(), phone);
         StorageController& c = StorageService::storageCTRL();
         QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
-        QWidget window;
-        window.setLayoutDirection(Qt::RightToLeft);
-        auto* nav = new Navigator;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
-        nav->push(new QWidget);
-        window.resize(1100, 800);
-        window.show();
+        OutageWindow shown(1100, 800);
+        QWidget& window = shown.window;
+        Navigator* nav = shown.nav;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ConnectionGuard::start();
         QVERIFY(outageWait([&] { return !ConnectionGuard::checking() && c.connectionProblem().isEmpty(); }, 10000));
@@ -709,15 +696,9 @@ class ServerOutageTest : public QObject {
         std::function<void()> previousQuit = BackupService::installQuit([&quits] { ++quits; });
         const auto restoreQuit = qScopeGuard([&] { BackupService::installQuit(previousQuit); });
 
-        QWidget window;
-        window.setLayoutDirection(Qt::RightToLeft);
-        auto* nav = new Navigator;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
-        nav->push(new QWidget);
-        window.resize(1100, 800);
-        window.show();
+        OutageWindow shown(1100, 800);
+        QWidget& window = shown.window;
+        Navigator* nav = shown.nav;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* guard = new ExitGuard(&window);
         ConnectionGuard::start();
@@ -780,7 +761,7 @@ class ServerOutageTest : public QObject {
     // no conflict with themselves.
     void aKeptChangeIsDoneAndArrivesWhole() {
         PgTestServer& server = PgTestServer::shared();
-        const QString phone = outagePhone(server, "1000076");
+        const QString phone = outagePhone(server, "1000081");
         outageOpen(server.port(), phone);
         StorageController& c = StorageService::storageCTRL();
         QVERIFY(c.backend && c.backend->kind() == SliceBackend::Kind::postgres);
@@ -868,16 +849,10 @@ class ServerOutageTest : public QObject {
         QStringList kept{QStringLiteral("P0")};
         QVERIFY(await(Database::personCTRL().write(QStringLiteral("PersonsList"), outagePersons(kept))).isStored());
 
-        QWidget window;
-        window.setLayoutDirection(Qt::RightToLeft);
-        auto* nav = new Navigator;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ViewerFrame(new EscapeToBack(nav)));
-        auto* page = new QWidget;
-        nav->push(page);
-        window.resize(1000, 700);
-        window.show();
+        OutageWindow shown(1000, 700);
+        QWidget& window = shown.window;
+        Navigator* nav = shown.nav;
+        QWidget* page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         qint64 viewerOnAt = 0, viewerOffAt = 0;

@@ -177,6 +177,18 @@ class ServerStaleFormsTest : public BooksFixture {
         while (!shownDialog() && timer.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return shownDialog();
     }
+    // startOnServer, then persons and products on «شناسه» 1 to 3 (products PD1 to PD3).
+    void startWithThreePersonsAndProducts() {
+        startOnServer();
+        for (int id = 1; id <= 3; ++id) {
+            ASSERT_TRUE(
+                await(PersonsService::addPerson(Json::object({{"ID", id}, {"Name", "علی"}}))).outcome.isStored());
+            const Json product = ProductRecord::newProduct(QStringLiteral("PD%1").arg(id), 1,
+                                                           Json::object({{"ID", id}, {"Name", "پیچ"}}));
+            ASSERT_TRUE(await(ProductRecord::saveNewProduct(product)).isStored());
+        }
+    }
+
     // This computer on fresh books of the phone on the test server, signed in
     // as the owner, with its window.
     void startOnServer() {
@@ -654,13 +666,7 @@ TEST_F(ServerStaleFormsTest, ChildRunSaves) {
 // the other computer's save comes first, so this one gets the next free
 // «شناسه» and the books hold each «شناسه» once.
 TEST_F(ServerStaleFormsTest, TwoComputersNeverGiveOneIdTwice) {
-    startOnServer();
-    for (int id = 1; id <= 3; ++id) {
-        ASSERT_TRUE(await(PersonsService::addPerson(Json::object({{"ID", id}, {"Name", "علی"}}))).outcome.isStored());
-        const Json product = ProductRecord::newProduct(QStringLiteral("PD%1").arg(id), 1,
-                                                       Json::object({{"ID", id}, {"Name", "پیچ"}}));
-        ASSERT_TRUE(await(ProductRecord::saveNewProduct(product)).isStored());
-    }
+    ASSERT_NO_FATAL_FAILURE(startWithThreePersonsAndProducts());
     ASSERT_NO_FATAL_FAILURE(otherComputerSaves(Json::array({Json::object({{"do", "person"}, {"id", 4}}),
                                     Json::object({{"do", "product"}, {"id", 4}, {"tag", "PD_THEIRS"}})})));
 
@@ -703,13 +709,7 @@ TEST_F(ServerStaleFormsTest, TwoComputersNeverGiveOneIdTwice) {
 // write reaches the server after theirs was read. Both records stay, on the
 // server and here.
 TEST_F(ServerStaleFormsTest, ASaveMadeWhileTheOtherComputersRowsAreReadKeepsThem) {
-    startOnServer();
-    for (int id = 1; id <= 3; ++id) {
-        ASSERT_TRUE(await(PersonsService::addPerson(Json::object({{"ID", id}, {"Name", "علی"}}))).outcome.isStored());
-        const Json product = ProductRecord::newProduct(QStringLiteral("PD%1").arg(id), 1,
-                                                       Json::object({{"ID", id}, {"Name", "پیچ"}}));
-        ASSERT_TRUE(await(ProductRecord::saveNewProduct(product)).isStored());
-    }
+    ASSERT_NO_FATAL_FAILURE(startWithThreePersonsAndProducts());
     struct Kind {
         const char* name;
         const char* section;
