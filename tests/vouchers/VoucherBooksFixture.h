@@ -57,7 +57,9 @@ class VoucherBooks : public BooksFixture {
         BooksFixture::TearDown();
         server.reset();
     }
-    // The same kind of books, now on the fake server, with the accounts again.
+    // The same kind of books, now on the fake server, with the accounts again
+    // and the person the vouchers name: server books refuse a document naming
+    // a record they do not hold.
     void useServer() {
         server = std::make_unique<FakeServer>();
         await(StorageService::saveConfig(StorageKind::postgres));
@@ -65,6 +67,10 @@ class VoucherBooks : public BooksFixture {
         registerControllers();
         await(Database::databaseInit(kPhone));
         seedAccounts();
+        ASSERT_TRUE(await(Database::personCTRL().write(
+                              QStringLiteral("PersonsList"),
+                              Json::array({Json::object({{"Tag", "PRS_1"}, {"ID", 1}, {"Name", "علی"}})})))
+                        .isStored());
     }
     static PostgresBackend* serverBackend(DataController& controller) {
         return dynamic_cast<PostgresBackend*>(controller.store()->backend().get());
