@@ -192,6 +192,12 @@ class ServerStaleFormsTest : public BooksFixture {
     // This computer on fresh books of the phone on the test server, signed in
     // as the owner, with its window.
     void startOnServer() {
+        freshServerBooks();
+        openWindow();
+    }
+    // Fresh books of the phone on the test server, opened and signed in as
+    // the owner (the role may be left from an earlier test).
+    static void freshServerBooks() {
         PgTestServer& server = PgTestServer::shared();
         const QString role = PgSettings::pgUserFor(kPhone), db = PgSettings::pgDatabaseFor(kPhone);
         server.execAdmin(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(db));
@@ -205,7 +211,6 @@ class ServerStaleFormsTest : public BooksFixture {
         await(Database::databaseInit(kPhone));
         Database::usersCTRL().setCurrentUser(
             Json::object({{"Tag", "USR_0"}, {"Username", "owner"}, {"IsAdmin", true}, {"IsActive", true}}));
-        openWindow();
     }
     // The other computer, a second run of the program on the same books,
     // saves what it is handed (see ChildRunSaves) and ends.
@@ -976,20 +981,7 @@ TEST_F(ServerStaleFormsTest, ADocumentNamingARecordDeletedElsewhereIsNotSaved) {
 // is stored as typed, and saving again raises no conflict with itself.
 TEST_F(ServerStaleFormsTest, ASaveWhileTheServerIsAwayIsKeptWholeOnEveryForm) {
     PgTestServer& server = PgTestServer::shared();
-    const QString role = PgSettings::pgUserFor(kPhone), db = PgSettings::pgDatabaseFor(kPhone);
-    // The other test of this program may have made them.
-    server.execAdmin(QStringLiteral("postgres"),
-                     QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(db));
-    server.execAdmin(QStringLiteral("postgres"),
-                     QStringLiteral("DO $$ BEGIN CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'; "
-                                    "EXCEPTION WHEN duplicate_object THEN NULL; END $$")
-                         .arg(role));
-    server.execAdmin(QStringLiteral("postgres"),
-                     QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\" ENCODING 'UTF8'").arg(db, role));
-    chooseServer(server.port());
-    await(Database::databaseInit(kPhone));
-    Database::usersCTRL().setCurrentUser(
-        Json::object({{"Tag", "USR_0"}, {"Username", "owner"}, {"IsAdmin", true}, {"IsActive", true}}));
+    freshServerBooks();
     const int retryBefore = BooksStore::retryDelayMs;
     BooksStore::retryDelayMs = 100;
     const auto restoreRetry = qScopeGuard([&] { BooksStore::retryDelayMs = retryBefore; });
