@@ -51,8 +51,8 @@ QString textOrEmpty(JsonView value) {
 
 bool sameApartFrom(const Json& a, const Json& b, std::initializer_list<const char*> stamps) {
     // Compared as unordered objects: a writer may put a key back in another place.
-    nlohmann::json left = nlohmann::json::parse(a.dump());
-    nlohmann::json right = nlohmann::json::parse(b.dump());
+    nlohmann::json left(a);
+    nlohmann::json right(b);
     for (const char* key : stamps) {
         if (left.is_object()) left.erase(key);
         if (right.is_object()) right.erase(key);
