@@ -102,6 +102,25 @@ bool namedHeld(const Named& named) {
     }
     return true;
 }
+
+// The refusal naming the first record of `named` the books no longer hold;
+// one held when the document was checked was deleted on another computer.
+std::optional<QString> firstGone(const std::vector<Named>& named, const std::vector<bool>& heldBefore) {
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const Named& one = named[i];
+        if (one.tag.isEmpty() || namedHeld(one)) continue;
+        const QString subject = one.kind == Named::Kind::person    ? QStringLiteral("شخص")
+                                : one.kind == Named::Kind::product ? QStringLiteral("کالای")
+                                                                   : QStringLiteral("حساب");
+        const QString name = one.name.trimmed().isEmpty() ? one.tag : one.name.trimmed();
+        Database::logWarning(QStringLiteral("Document names a deleted record: ") + one.tag);
+        return subject + QStringLiteral(" «") + name + QStringLiteral("» ") +
+               (heldBefore[i] ? QStringLiteral("در دستگاه دیگری حذف شده است")
+                              : QStringLiteral("از دفتر حذف شده است")) +
+               QStringLiteral("؛ این سند ذخیره نشد.");
+    }
+    return std::nullopt;
+}
 } // namespace
 
 QCoro::Task<std::optional<QString>> namedGone(std::vector<Named> named) {
@@ -112,20 +131,48 @@ QCoro::Task<std::optional<QString>> namedGone(std::vector<Named> named) {
     for (const Named& one : named)
         heldBefore.push_back(one.tag.isEmpty() || namedHeld(one));
     co_await readOthersNow();
-    for (std::size_t i = 0; i < named.size(); ++i) {
-        const Named& one = named[i];
-        if (one.tag.isEmpty() || namedHeld(one)) continue;
-        const QString subject = one.kind == Named::Kind::person    ? QStringLiteral("شخص")
-                                : one.kind == Named::Kind::product ? QStringLiteral("کالای")
-                                                                   : QStringLiteral("حساب");
-        const QString name = one.name.trimmed().isEmpty() ? one.tag : one.name.trimmed();
-        Database::logWarning(QStringLiteral("Document names a deleted record: ") + one.tag);
-        co_return subject + QStringLiteral(" «") + name + QStringLiteral("» ") +
-            (heldBefore[i] ? QStringLiteral("در دستگاه دیگری حذف شده است")
-                           : QStringLiteral("از دفتر حذف شده است")) +
-            QStringLiteral("؛ این سند ذخیره نشد.");
+    co_return firstGone(named, heldBefore);
+}
+
+NamedHold::NamedHold(QString written, std::vector<Named> named) : m_named(std::move(named)) {
+    auto server = std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend);
+    if (!server || server->readOnly()) return;
+    std::vector<PostgresBackend::ReadGuard::Need> needs;
+    for (const Named& one : m_named) {
+        if (one.tag.isEmpty()) continue;
+        switch (one.kind) {
+        case Named::Kind::person:
+            needs.push_back({Database::personCTRL().section(), QStringLiteral("PersonsList"), one.tag});
+            break;
+        case Named::Kind::product:
+            needs.push_back({Database::productCTRL().section(), QStringLiteral("ProductsList"), one.tag});
+            break;
+        case Named::Kind::account:
+            if (Database::sandoghCTRL().placeOf(QStringLiteral("SandoghList"), one.tag))
+                needs.push_back({Database::sandoghCTRL().section(), QStringLiteral("SandoghList"), one.tag});
+            else
+                needs.push_back({Database::bankCTRL().section(), QStringLiteral("BanksList"), one.tag});
+            break;
+        }
     }
-    co_return std::nullopt;
+    if (!needs.empty()) m_guard = server->guardRecords(std::move(written), std::move(needs));
+}
+
+bool NamedHold::lost() const { return m_guard && m_guard->moved; }
+
+QCoro::Task<QString> NamedHold::refusal(QString otherwise) const {
+    if (!lost()) co_return otherwise;
+    Database::logInfo(QStringLiteral("Document not stored: a record it names was deleted on another computer"));
+    // The group's slices wait as a conflict: read back as stored, they show
+    // the books without the document again.
+    std::set<QString> refused;
+    for (const Database::SectionEntry& entry : Database::_sections())
+        if (const BooksStore* store = entry.controller().store(); store && store->holdsConflict())
+            refused.insert(entry.name);
+    co_await Database::readNow(std::move(refused));
+    co_await readOthersNow();
+    // Each was held when the document was checked.
+    co_return firstGone(m_named, std::vector<bool>(m_named.size(), true)).value_or(otherwise);
 }
 
 } // namespace SharedBooks

@@ -4,10 +4,12 @@
 // rule checked before a delete sees them. On local books both do nothing.
 #pragma once
 
+#include "storage/ServerBackends.h"
 #include "storage/WriteOutcome.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
@@ -50,5 +52,26 @@ struct Named {
 // hold, so that no document is stored naming a deleted record. Nothing on
 // local books.
 QCoro::Task<std::optional<QString>> namedGone(std::vector<Named> named);
+
+// The records a document names, held while its group of writes is stored:
+// on server books the commit writing `written` then goes through only while
+// the server still holds each of them. Made after namedGone, dropped once the
+// group returned. Nothing on local books.
+class NamedHold {
+  public:
+    NamedHold() = default;
+    NamedHold(QString written, std::vector<Named> named);
+    // Another computer deleted a named record first: nothing of the group
+    // was stored.
+    bool lost() const;
+    // After a lost group: what it left refused is read back as the server
+    // holds it, and the refusal naming the deleted record answered
+    // (`otherwise` when none is found).
+    QCoro::Task<QString> refusal(QString otherwise) const;
+
+  private:
+    std::vector<Named> m_named;
+    std::shared_ptr<PostgresBackend::ReadGuard> m_guard;
+};
 
 } // namespace SharedBooks

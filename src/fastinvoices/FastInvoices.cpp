@@ -105,7 +105,8 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
     if (ctrl->hasMixedRowMoneyUnits()) co_return SaveOutcome{.status = SaveOutcome::Status::mixedUnits};
     // A person or product deleted on another computer meanwhile: nothing
     // is written and the number stays reserved.
-    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(namedRecordsOf(*ctrl, storedRecordOf(mode, ctrl->tag)));
+    std::vector<SharedBooks::Named> named = namedRecordsOf(*ctrl, storedRecordOf(mode, ctrl->tag));
+    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(named);
     if (std::optional<QString> gone = co_await std::move(checking))
         co_return SaveOutcome{.status = SaveOutcome::Status::refused, .reason = std::move(*gone)};
     if (!ctrl) co_return SaveOutcome{.status = SaveOutcome::Status::refused};
@@ -138,6 +139,8 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
     };
     WriteOutcome written;
     QString refusal;
+    // The records it names stay in the books until the invoice is stored.
+    const SharedBooks::NamedHold held(section->section(), std::move(named));
     try {
         written = co_await StorageService::batch<WriteOutcome>(std::move(work));
         if (!written.isDone())
@@ -145,6 +148,7 @@ QCoro::Task<SaveOutcome> save(QPointer<InvoiceController> ctrl, std::shared_ptr<
     } catch (const GroupNotStored& failure) {
         refusal = failure.message();
     }
+    if (held.lost()) refusal = co_await held.refusal(refusal);
     if (!refusal.isEmpty()) {
         outcome.status = SaveOutcome::Status::refused;
         outcome.reason = refusal;

@@ -167,6 +167,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<std::set<QString>> changedElsewhere(std::set<QString> sections) override;
     bool serverAnswering() const override { return m_listenConn != nullptr; }
     std::shared_ptr<ReadGuard> guardReads(QString written, std::set<QString> read) override;
+    std::shared_ptr<ReadGuard> guardRecords(QString written, std::vector<ReadGuard::Need> needs) override;
 
     const PgSettings& settings() const { return m_settings; }
     // The section's version as last loaded or committed here.

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
+#include <climits>
 #include <unordered_set>
 
 // --- Number claims ----------------------------------------------------------------
@@ -130,6 +131,25 @@ std::shared_ptr<PostgresBackend::ReadGuard> PgBackend::guardReads(QString writte
     auto guard = std::make_shared<ReadGuard>();
     guard->written = std::move(written);
     for (const QString& section : read) guard->versions[section] = versionOf(section);
+    std::erase_if(m_guards, [](const std::weak_ptr<ReadGuard>& g) { return g.expired(); });
+    m_guards.push_back(guard);
+    return guard;
+}
+
+std::shared_ptr<PostgresBackend::ReadGuard> PgBackend::guardRecords(QString written,
+                                                                    std::vector<ReadGuard::Need> needs) {
+    // Only records the server keeps as rows of their own can be asked after;
+    // a list kept whole (records without distinct ids) is not.
+    std::erase_if(needs, [this](const ReadGuard::Need& need) {
+        for (auto it = m_known.lower_bound(Address{need.section, need.key, INT_MIN});
+             it != m_known.end() && it->first.section == need.section && it->first.key == need.key; ++it)
+            if (!need.rid.isEmpty() && it->second.count(need.rid)) return false;
+        return true;
+    });
+    if (needs.empty()) return nullptr;
+    auto guard = std::make_shared<ReadGuard>();
+    guard->written = std::move(written);
+    guard->needs = std::move(needs);
     std::erase_if(m_guards, [](const std::weak_ptr<ReadGuard>& g) { return g.expired(); });
     m_guards.push_back(guard);
     return guard;

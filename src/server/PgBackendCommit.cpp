@@ -158,10 +158,16 @@ void PgBackend::drain() {
     for (const auto& p : batch)
         m_inFlight.push_back(p);
     // Guarded writes commit apart, after the rest: a guard another computer
-    // moved holds back only them.
+    // moved holds back only them. A document's records guard keeps its group
+    // whole instead: it is all stored or none of it.
     std::vector<std::shared_ptr<Pending>> guarded;
+    const auto onVersions = [this](const QString& section) {
+        const std::vector<std::shared_ptr<ReadGuard>> guards = guardsOf(section);
+        return std::any_of(guards.begin(), guards.end(),
+                           [](const std::shared_ptr<ReadGuard>& g) { return !g->versions.empty(); });
+    };
     for (auto it = batch.begin(); it != batch.end();)
-        if (!guardsOf((*it)->section).empty()) {
+        if (onVersions((*it)->section)) {
             guarded.push_back(*it);
             it = batch.erase(it);
         } else {
@@ -189,10 +195,9 @@ void PgBackend::drain() {
 
 QCoro::Task<std::map<QString, qint64>> PgBackend::bump(PgTransaction& tx, std::vector<QString> sections) {
     std::map<QString, qint64> versions;
-    PgTextArray names;
-    for (const QString& s : sections)
-        if (std::find(names.begin(), names.end(), std::optional<QString>(s)) == names.end())
-            names.emplace_back(s);
+    // Raised in the order the commit locked them in (byte order).
+    const std::set<QString> ordered(sections.begin(), sections.end());
+    PgTextArray names(ordered.begin(), ordered.end());
     if (names.empty()) co_return versions;
     PgParams p;
     p[QStringLiteral("phone")] = m_phone;
@@ -463,14 +468,27 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         }
     }
 
-    // The versions the guarded writes' rules were checked against.
+    // The versions the guarded writes' rules were checked against, and the
+    // records the guarded documents name.
     std::vector<std::shared_ptr<ReadGuard>> guards;
     std::map<QString, qint64> guarded;
+    std::vector<ReadGuard::Need> needs;
     for (const QString& section : sections)
         for (std::shared_ptr<ReadGuard>& guard : guardsOf(section)) {
+            if (std::find(guards.begin(), guards.end(), guard) != guards.end()) continue;
             for (const auto& [read, version] : guard->versions) guarded[read] = version;
+            needs.insert(needs.end(), guard->needs.begin(), guard->needs.end());
             guards.push_back(std::move(guard));
         }
+    // Every commit first locks the versions of what it writes, and a guarded
+    // one those of what it read, all in one order (byte order, as bump raises
+    // them), before it touches a row: two commits meeting on a section wait
+    // for each other there and never crosswise on rows, and a delete and a
+    // document naming its record are stored one after the other, the later
+    // one seeing the earlier.
+    std::set<QString> locked(sections.begin(), sections.end());
+    for (const auto& [section, version] : guarded) locked.insert(section);
+    for (const ReadGuard::Need& need : needs) locked.insert(need.section);
 
     std::map<RowAt, PgMoment> stamped;
     std::map<QString, qint64> versions;
@@ -478,17 +496,18 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         const QString phoneName = QStringLiteral("phone");
         co_await checkCipher(tx);
         if (afterCipherCheck) co_await afterCipherCheck();
-        if (!guarded.empty()) {
+        {
             // Locked in one order: a commit of another computer that raises
-            // one of them waits for this one, or this one sees its version.
+            // one of them waits for this one, or this one sees its version. A
+            // section without a version yet gets one at 0, which is what no
+            // version means, so that it is locked too.
             PgParams g;
             g[phoneName] = m_phone;
-            PgTextArray names;
-            for (const auto& [section, version] : guarded) names.emplace_back(section);
-            g[QStringLiteral("s")] = names;
+            g[QStringLiteral("s")] = PgTextArray(locked.begin(), locked.end());
             const PgResult now = co_await tx.exec(
-                QStringLiteral("SELECT section, version FROM tovinel_versions WHERE phone = @phone AND "
-                               "section = ANY(@s::_text) ORDER BY section FOR UPDATE"),
+                QStringLiteral("INSERT INTO tovinel_versions (phone, section, version) SELECT @phone, s, 0 FROM "
+                               "unnest(@s::_text) AS s ON CONFLICT (phone, section) DO UPDATE SET version = "
+                               "tovinel_versions.version RETURNING section, version"),
                 g);
             std::map<QString, qint64> held;
             for (int i = 0; i < now.rows(); ++i) held[now.text(i, 0)] = now.toInt(i, 1);
@@ -497,6 +516,30 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 if ((found == held.end() ? 0 : found->second) == version) continue;
                 for (const std::shared_ptr<ReadGuard>& guard : guards)
                     if (guard->versions.count(section)) guard->moved = true;
+                throw ReadsMoved();
+            }
+        }
+        if (!needs.empty()) {
+            PgParams n;
+            n[phoneName] = m_phone;
+            PgTextArray s, k, r;
+            for (const ReadGuard::Need& need : needs) {
+                s.emplace_back(need.section);
+                k.emplace_back(need.key);
+                r.emplace_back(need.rid);
+            }
+            n[QStringLiteral("s")] = s;
+            n[QStringLiteral("k")] = k;
+            n[QStringLiteral("r")] = r;
+            const PgResult missing = co_await tx.exec(
+                QStringLiteral("SELECT u.r FROM unnest(@s::_text, @k::_text, @r::_text) AS u(s, k, r) WHERE NOT "
+                               "EXISTS (SELECT 1 FROM tovinel_rows t WHERE t.phone = @phone AND t.section = u.s "
+                               "AND t.key = u.k AND t.rid = u.r) LIMIT 1"),
+                n);
+            if (missing.rows() > 0) {
+                // Deleted on another computer since the document was checked.
+                for (const std::shared_ptr<ReadGuard>& guard : guards)
+                    if (!guard->needs.empty()) guard->moved = true;
                 throw ReadsMoved();
             }
         }

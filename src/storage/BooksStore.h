@@ -84,6 +84,8 @@ class BooksStore final : public QObject {
     bool waitingToStore() const;
     // Some slice of this key is not stored yet (a refused or failed send).
     bool keyUnsaved(const QString& key) const;
+    // Some slice the server refused as a conflict waits for the user.
+    bool holdsConflict() const { return !m_conflicted.empty(); }
 
     // While the same books are opened again: sends stop, and every write from
     // now on is kept in memory for the successor (or for resume()).

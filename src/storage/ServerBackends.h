@@ -158,6 +158,14 @@ class PostgresBackend : public SliceBackend {
     struct ReadGuard {
         QString written;
         std::map<QString, qint64> versions;
+        // A record (by its id in a list of a section) the commit needs the
+        // server to still hold; one gone fails it with ReadsMoved too.
+        struct Need {
+            QString section;
+            QString key;
+            QString rid;
+        };
+        std::vector<Need> needs;
         bool moved = false;
     };
     // A guard for the next writes of `written`; none where the backend has
@@ -165,6 +173,16 @@ class PostgresBackend : public SliceBackend {
     virtual std::shared_ptr<ReadGuard> guardReads(QString written, std::set<QString> read) {
         (void)written;
         (void)read;
+        return nullptr;
+    }
+    // A guard for the next commits writing `written`: each first asserts
+    // that the server still holds the records `needs` names, so a document
+    // is never stored naming a record another computer deleted after it was
+    // checked. The commit keeps the writes made with it whole. None where
+    // the backend cannot tell (or holds none of them as records).
+    virtual std::shared_ptr<ReadGuard> guardRecords(QString written, std::vector<ReadGuard::Need> needs) {
+        (void)written;
+        (void)needs;
         return nullptr;
     }
 

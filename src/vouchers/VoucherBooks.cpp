@@ -101,7 +101,7 @@ QCoro::Task<Result> removeVouchers(QString direction, QString voucherTag) {
     co_return Result::done();
 }
 
-QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work) {
+QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work, SharedBooks::NamedHold held) {
     Result result;
     try {
         // The group answers for its own writes: stored together, or none kept.
@@ -114,6 +114,7 @@ QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work) {
         Database::logError(QStringLiteral("Voucher change not stored: ") + QString::fromUtf8(error.what()));
         result = Result::failed(QStringLiteral("خطا: عملیات ناموفق بود"));
     }
+    if (held.lost()) result = Result::failed(co_await held.refusal(result.message));
     co_return result;
 }
 
@@ -273,7 +274,7 @@ QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers) {
     if (!was || textOf(*was, "accountTag") != request.fields.accountTag)
         named.push_back(
             {SharedBooks::Named::Kind::account, request.fields.accountTag, request.fields.accountName});
-    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(std::move(named));
+    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(named);
     if (std::optional<QString> gone = co_await std::move(checking))
         co_return Result::failed(std::move(*gone));
     if (!request.fields.accountTag.isEmpty() && !AccountConfig::findAccountByTag(request.fields.accountTag))
@@ -299,7 +300,9 @@ QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers) {
             if (!invoiceTag.isEmpty()) step = co_await syncVoucherInInvoice(invoiceTag, edited, request.editingTag);
             co_return step;
         };
-        Result result = co_await inOneGroup(std::move(work));
+        // The person and account it names stay in the books until it is stored.
+        SharedBooks::NamedHold held(Database::transferCTRL().section(), std::move(named));
+        Result result = co_await inOneGroup(std::move(work), std::move(held));
         co_return result;
     }
     if (!numbers) co_return Result::failed(QStringLiteral("خطا: عملیات ناموفق بود"));
@@ -317,7 +320,9 @@ QCoro::Task<Result> saveVoucher(SaveRequest request, InvoiceManager* numbers) {
         step = co_await syncAccountMovement(request.direction, number.tag, QString(), request.fields);
         co_return step;
     };
-    Result result = co_await inOneGroup(std::move(work));
+    // The person and account it names stay in the books until it is stored.
+    SharedBooks::NamedHold held(Database::transferCTRL().section(), std::move(named));
+    Result result = co_await inOneGroup(std::move(work), std::move(held));
     // A voucher the books did not take gives its number back.
     if (result.ok)
         co_await numbers->markPersisted(number.tag);

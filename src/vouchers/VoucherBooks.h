@@ -16,6 +16,7 @@
 
 #include "container/Json.h"
 #include "container/JsonTape.h"
+#include "core/SharedBooks.h"
 #include "storage/WriteOutcome.h"
 #include "vouchers/VoucherRecords.h"
 
@@ -96,8 +97,9 @@ QCoro::Task<Result> syncAccountMovement(QString direction, QString voucherTag, Q
 QString settledChequeMessage();
 
 // Internal, shared with the cheque engine: runs `work` as one group of writes
-// and answers failed when a write inside was not stored.
-QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work);
+// and answers failed when a write inside was not stored; `held`'s refusal
+// when another computer deleted a record the group's document names.
+QCoro::Task<Result> inOneGroup(std::function<QCoro::Task<Result>()> work, SharedBooks::NamedHold held = {});
 // Whether a write inside a group took: stored, or queued for the group's end.
 bool took(const WriteOutcome& outcome);
 // Writes the direction's list as given.

@@ -973,6 +973,118 @@ TEST_F(ServerStaleFormsTest, ADocumentNamingARecordDeletedElsewhereIsNotSaved) {
     endRun();
 }
 
+// The other computer deletes the person a document names after this
+// computer checked it and before the document is stored (inside its commit).
+// The sale invoice, the fast invoice and the receipt are each refused naming
+// the person, none of their writes is stored (the invoice's stock neither),
+// nothing waits as a conflict, and the edits stay on the page.
+TEST_F(ServerStaleFormsTest, ADocumentIsNotStoredWhenItsPersonIsDeletedWhileItIsWritten) {
+    startOnServer();
+    InvoiceManager receipts(QStringLiteral("Receipt"), false);
+    await(receipts.load());
+    const auto toastText = [] { return GlassToast::current() ? GlassToast::current()->message() : QString(); };
+    struct Document {
+        const char* name;
+        // Saves a document naming `person` («علی»); answers what the save said.
+        std::function<QString(const QString& person)> save;
+        std::function<bool()> stored;
+    };
+    const auto newPerson = [](int id) {
+        const PersonsService::Added added =
+            await(PersonsService::addPerson(Json::object({{"ID", id}, {"Name", "علی"}, {"StartBalance", 0.0}})));
+        EXPECT_TRUE(added.outcome.isStored());
+        return added.tag;
+    };
+    QString sale, fast;
+    const Document documents[] = {
+        {"sale invoice",
+         [&](const QString& person) {
+             AccBuySellTable in;
+             in.mode = QStringLiteral("AccSell");
+             in.isEdit = false;
+             in.data = std::make_shared<Json>(Json::object());
+             auto* editor = new AccBuySellTableState(in, &staleInvoiceHost());
+             nav->push(editor);
+             await(editor->whenOpen());
+             QCoreApplication::processEvents();
+             editor->_onBuyerSelected(*PersonsService::personByTag(person));
+             sale = editor->controller()->tag;
+             EXPECT_FALSE(await(editor->_save()));
+             // The page keeps its edits.
+             EXPECT_EQ(editor->controller()->buyerTag, person);
+             const QString said = toastText();
+             nav->pop();
+             delete editor;
+             return said;
+         },
+         [&] { return Accounting::findInvoice(QStringLiteral("AccSell"), sale).has_value(); }},
+        {"fast invoice",
+         [&](const QString& person) {
+             FastBuySellTable in;
+             in.mode = QStringLiteral("Sell");
+             in.isEdit = false;
+             in.data = std::make_shared<Json>(Json::object());
+             auto* editor = new FastBuySellTableState(in, &staleInvoiceHost());
+             nav->push(editor);
+             await(editor->whenOpen());
+             QCoreApplication::processEvents();
+             editor->_onBuyerSelected(*PersonsService::personByTag(person));
+             fast = editor->controller()->tag;
+             await(editor->_save());
+             EXPECT_EQ(editor->controller()->buyerTag, person);
+             const QString said = toastText();
+             nav->pop();
+             delete editor;
+             return said;
+         },
+         [&] { return staleListOf("SellDB", "FastSellFactorsList").size() > 0; }},
+        {"receipt",
+         [&](const QString& person) {
+             Vouchers::SaveRequest request;
+             request.direction = QStringLiteral("Receipt");
+             request.fields.voucherType = QStringLiteral("Cash");
+             request.fields.date = QStringLiteral("1405/01/10");
+             request.fields.price = QStringLiteral("500");
+             request.fields.personName = QStringLiteral("علی");
+             request.fields.personTag = person;
+             const Vouchers::Result receipt = await(Vouchers::saveVoucher(request, &receipts));
+             EXPECT_FALSE(receipt.ok);
+             return receipt.message;
+         },
+         [] { return staleListOf("TransferDB", "ReceiptList").size() > 0; }},
+    };
+    int id = 1;
+    for (const Document& document : documents) {
+        SCOPED_TRACE(document.name);
+        const QString person = newPerson(id++);
+        ASSERT_TRUE(settles([] { return Database::pendingSections().empty(); }));
+        if (GlassToast* toast = GlassToast::current()) delete toast;
+        int commits = 0;
+        const Json theirs = Json::array({Json::object({{"do", "deletePerson"}, {"tag", person.toStdString()}})});
+        PgBackend::afterCipherCheck = [&commits, theirs]() -> QCoro::Task<void> {
+            if (++commits == 1) otherComputerSaves(theirs);
+            co_return;
+        };
+        const QString said = document.save(person);
+        PgBackend::afterCipherCheck = nullptr;
+        EXPECT_GE(commits, 1);
+        EXPECT_EQ(said, QStringLiteral("شخص «علی» در دستگاه دیگری حذف شده است؛ این سند ذخیره نشد."));
+        ASSERT_TRUE(settles([] { return Database::pendingSections().empty(); }));
+        EXPECT_FALSE(document.stored());
+        EXPECT_FALSE(PersonsService::personByTag(person));
+        EXPECT_TRUE(StorageService::storageCTRL().conflict().isEmpty())
+            << StorageService::storageCTRL().conflict().toStdString();
+        for (const Database::SectionEntry& entry : Database::_sections())
+            if (const BooksStore* store = entry.controller().store())
+                EXPECT_FALSE(store->holdsUnsent()) << entry.name.toStdString();
+    }
+    endRun();
+    // Opened again from the server: none of the three is there.
+    await(Database::databaseInit(kPhone));
+    for (const Document& document : documents) EXPECT_FALSE(document.stored()) << document.name;
+    endRun();
+}
+
 // Every form saved while the server is stopped (before anything notices):
 // the whole document is kept in the outbox for the server, and the form is
 // done with it. It says so in the one sentence kept changes get, with no

@@ -94,7 +94,8 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     }
     // A person or product deleted on another computer meanwhile: nothing
     // is written, the number stays reserved and the edits stay.
-    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(namedRecordsOf(*ctrl, live));
+    std::vector<SharedBooks::Named> named = namedRecordsOf(*ctrl, live);
+    QCoro::Task<std::optional<QString>> checking = SharedBooks::namedGone(named);
     const std::optional<QString> gone = co_await std::move(checking);
     if (!self || !ctrl) co_return false;
     if (gone) {
@@ -149,6 +150,8 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
     };
     WriteOutcome outcome;
     QString refusal;
+    // The records it names stay in the books until the invoice is stored.
+    const SharedBooks::NamedHold held(section.section(), std::move(named));
     // A group of writes that fails (the server dropped it) is a refusal too.
     try {
         outcome = co_await StorageService::batch<WriteOutcome>(std::move(work));
@@ -156,6 +159,10 @@ QCoro::Task<bool> AccBuySellTableState::saveOnce() {
         if (StorageService::lastBatchKept()) outcome = WriteOutcome::keptOffline();
     } catch (const std::exception& error) {
         refusal = QString::fromUtf8(error.what());
+        outcome = WriteOutcome::refused(refusal);
+    }
+    if (held.lost()) {
+        refusal = co_await held.refusal(refusal);
         outcome = WriteOutcome::refused(refusal);
     }
     if (!refusal.isEmpty()) {

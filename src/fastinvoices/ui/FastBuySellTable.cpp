@@ -174,10 +174,8 @@ void FastBuySellTableState::_onBuyerSelected(const Json& person) {
     const QString name = (text(person, "Name") + QLatin1Char(' ') + text(person, "Family")).trimmed();
     // A pick made elsewhere (the narrow sheet) shows in the wide field too,
     // with its name, so a later focus change alters nothing.
-    if (PersonSearchField* field = m_body->person()) {
-        field->showLinked(_ctrl->buyerTag, name);
-        _ctrl->buyerNameText = name;
-    }
+    _ctrl->buyerNameText = name;
+    if (PersonSearchField* field = m_body->person()) field->showLinked(_ctrl->buyerTag, name);
     if (m_host) m_host->titleChanged(name);
     // The person's own details replace whatever was typed.
     m_body->showContactsOf(person, !_ctrl->buyerTag.isEmpty());
