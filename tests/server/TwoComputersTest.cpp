@@ -8,7 +8,8 @@
 // «شناسه» and every invoice and voucher number once; every save a computer
 // was told is done (stored, or kept for the server); the stock the saved
 // invoices give; and no document naming a deleted person or product.
-// TOVINEL_TWOSTORE_SEED reruns one seed alone; a failure prints the seed and
+// TOVINEL_TWOSTORE_SEED reruns one seed alone (or a list, "4,6,9"),
+// TOVINEL_TWOSTORE_STEPS sets their length; a failure prints the seed and
 // the steps taken.
 #include "accounting/InvoiceDeletion.h"
 #include "accounting/ui/AccBuySellTable.h"
@@ -727,8 +728,12 @@ void TwoComputersTest::seededInterleavings() {
     const QString role = PgSettings::pgUserFor(kTwoPhone), db = PgSettings::pgDatabaseFor(kTwoPhone);
     server.execAdmin(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw'").arg(role));
     std::vector<unsigned> seeds{2, 3};
-    if (qEnvironmentVariableIsSet("TOVINEL_TWOSTORE_SEED"))
-        seeds = {unsigned(qEnvironmentVariableIntValue("TOVINEL_TWOSTORE_SEED"))};
+    // One seed, or several separated by commas.
+    if (qEnvironmentVariableIsSet("TOVINEL_TWOSTORE_SEED")) {
+        seeds.clear();
+        const QStringList given = qEnvironmentVariable("TOVINEL_TWOSTORE_SEED").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& seed : given) seeds.push_back(seed.trimmed().toUInt());
+    }
     const int steps = qEnvironmentVariableIsSet("TOVINEL_TWOSTORE_STEPS")
                           ? qEnvironmentVariableIntValue("TOVINEL_TWOSTORE_STEPS")
                           : 14;
