@@ -284,6 +284,132 @@ bool looksLarge(const Json& value) {
     }
     return bytes >= BooksStore::kBackgroundBytes;
 }
+
+// A record's id as BooksStore::recordIdOf reads it, without a copy.
+std::optional<std::string_view> idOf(JsonView record) {
+    if (!record.is_object()) return std::nullopt;
+    const JsonView tag = record.contains("Tag") ? record["Tag"] : record["voucherTag"];
+    if (!tag.is_string() || tag.text().empty()) return std::nullopt;
+    return tag.text();
+}
+
+// A list's records in order with their ids; nothing when one has no id or
+// shares it. An absent value is an empty list.
+struct Records {
+    std::vector<std::pair<std::string_view, JsonView>> inOrder;
+    std::unordered_map<std::string_view, std::size_t> at;
+};
+std::optional<Records> recordsOf(JsonView list) {
+    Records records;
+    if (list.is_null()) return records;
+    if (!list.is_array()) return std::nullopt;
+    records.inOrder.reserve(list.size());
+    records.at.reserve(list.size());
+    for (const JsonView record : list) {
+        const std::optional<std::string_view> id = idOf(record);
+        if (!id || !records.at.emplace(*id, records.inOrder.size()).second) return std::nullopt;
+        records.inOrder.emplace_back(*id, record);
+    }
+    return records;
+}
+
+// The records `kept` removed from `base`, added or changed, made to `fresh`:
+// a changed record replaces its namesake, an added one follows the record it
+// followed here, or goes at the end (always, in a compact list, which cannot
+// insert).
+std::optional<JsonHold> reappliedList(JsonView base, JsonView kept, const JsonHold& fresh) {
+    const std::optional<Records> before = recordsOf(base), after = recordsOf(kept), now = recordsOf(fresh);
+    if (!before || !after || !now) return std::nullopt;
+    std::unordered_set<std::string_view> gone;
+    for (const auto& [id, record] : before->inOrder)
+        if (!after->at.count(id)) gone.insert(id);
+    std::unordered_map<std::string_view, JsonView> changed;
+    // Added records by the record they follow; "" for the first place.
+    std::unordered_map<std::string_view, std::vector<JsonView>> added;
+    std::vector<JsonView> addedInOrder;
+    std::string_view anchor;
+    for (const auto& [id, record] : after->inOrder) {
+        const auto was = before->at.find(id);
+        const bool same = was != before->at.end() && (before->inOrder[was->second].second.sameNode(record) ||
+                                                      before->inOrder[was->second].second == record);
+        const bool there = now->at.count(id) != 0;
+        if (!same && there)
+            changed.emplace(id, record);
+        else if (!same) {
+            added[anchor].push_back(record);
+            addedInOrder.push_back(record);
+        }
+        if (there) anchor = id;
+    }
+    // Added after the last record both know: after the other computer's
+    // new records too, as a save made later.
+    std::vector<JsonView> trailing;
+    if (const auto last = added.find(anchor); last != added.end()) {
+        trailing = std::move(last->second);
+        added.erase(last);
+    }
+    if (gone.empty() && changed.empty() && addedInOrder.empty()) return fresh;
+    if (const JsonTape* tape = fresh.tape()) {
+        JsonTape list = *tape;
+        std::vector<std::size_t> erase;
+        for (const auto& [id, place] : now->at) {
+            if (gone.count(id))
+                erase.push_back(place);
+            else if (const auto change = changed.find(id); change != changed.end())
+                list = list.replaced(place, change->second.toJson());
+        }
+        std::sort(erase.rbegin(), erase.rend());
+        for (const std::size_t place : erase)
+            list = list.erased(place);
+        for (const JsonView record : addedInOrder)
+            list = list.appended(record.toJson());
+        return JsonHold(std::make_shared<const JsonTape>(std::move(list)));
+    }
+    Json list = Json::array();
+    list.get_ref<Json::array_t&>().reserve(now->inOrder.size() + addedInOrder.size());
+    const auto follow = [&](std::string_view id) {
+        if (const auto after = added.find(id); after != added.end())
+            for (const JsonView record : after->second)
+                list.push_back(record.toJson());
+    };
+    follow(std::string_view());
+    for (const auto& [id, record] : now->inOrder) {
+        if (gone.count(id)) continue;
+        const auto change = changed.find(id);
+        list.push_back((change != changed.end() ? change->second : record).toJson());
+        follow(id);
+    }
+    for (const JsonView record : trailing)
+        list.push_back(record.toJson());
+    return JsonHold(std::make_shared<const Json>(std::move(list)));
+}
+
+// The members `kept` removed from `base`, added or changed, made to `fresh`.
+std::optional<JsonHold> reappliedMap(JsonView base, JsonView kept, const JsonHold& fresh) {
+    if (!kept.is_object() || !(base.is_object() || base.is_null()) || !(fresh.is_object() || fresh.is_null()))
+        return std::nullopt;
+    Json map = fresh.is_object() ? fresh.toJson() : Json::object();
+    bool changes = false;
+    if (base.is_object())
+        for (auto it = base.begin(); it != base.end(); ++it)
+            if (!kept.contains(it.key())) {
+                map.erase(std::string(it.key()));
+                changes = true;
+            }
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (base.is_object() && base.contains(it.key()) && base[it.key()] == it.value()) continue;
+        map[std::string(it.key())] = it.value().toJson();
+        changes = true;
+    }
+    if (!changes) return fresh;
+    return JsonHold(std::make_shared<const Json>(std::move(map)));
+}
+
+std::optional<JsonHold> reappliedValue(const JsonHold& base, const JsonHold& kept, const JsonHold& fresh) {
+    if (kept.is_array()) return reappliedList(base, kept, fresh);
+    if (kept.is_object()) return reappliedMap(base, kept, fresh);
+    return std::nullopt;
+}
 } // namespace
 
 const std::string BooksStore::unsavedMarker = std::string(1, '\0') + "unsaved";
@@ -539,6 +665,7 @@ void BooksStore::resume() {
     // refused and forgotten. It waits for the next successor.
     if (m_backend->kind() == SliceBackend::Kind::mirror) return;
     m_handOver.clear();
+    m_bases.clear();
     if (holdsUnsent()) save();
 }
 
@@ -552,16 +679,40 @@ QCoro::Task<void> BooksStore::handOverTo(BooksStore* successor) {
         if (*text == unsavedMarker && !m_conflicted.count(slice)) keys.insert(slice.first);
     m_handOver.clear();
     // Taken now: this store may go while the successor writes.
-    std::vector<std::pair<QString, JsonHold>> values;
-    for (const std::string& key : keys) values.emplace_back(qs(key), hold(qs(key)));
+    struct HandedOver {
+        QString key;
+        JsonHold kept;
+        std::optional<JsonHold> base;
+    };
+    std::vector<HandedOver> values;
+    for (const std::string& key : keys) {
+        const auto base = m_bases.find(key);
+        values.push_back({qs(key), hold(qs(key)),
+                          base == m_bases.end() ? std::nullopt : std::optional<JsonHold>(base->second)});
+    }
+    m_bases.clear();
     QPointer<BooksStore> next(successor);
-    for (auto& [key, kept] : values) {
+    for (HandedOver& handed : values) {
         if (!next) co_return;
+        const QString& key = handed.key;
+        JsonHold kept = handed.kept;
+        // Written here while the successor read the books: this computer's
+        // change is made to what it read, which may hold another computer's
+        // new records, instead of the whole value as this store knew it.
+        bool rebased = false;
+        if (handed.base && kept.holdsValue()) {
+            std::optional<JsonHold> merged = co_await next->reapplied(utf8(key), *handed.base, kept);
+            if (!next) co_return;
+            if (merged) {
+                kept = std::move(*merged);
+                rebased = true;
+            }
+        }
         if (next->m_backend->kind() == SliceBackend::Kind::mirror) {
             // Opened again on the offline copy, which refuses every write:
             // the successor shows what it is given and holds it for the next
             // writable books.
-            next->holdHandedOver(utf8(key), kept);
+            next->holdHandedOver(utf8(key), kept, rebased);
             continue;
         }
         if (kept.holdsValue()) {
@@ -575,9 +726,28 @@ QCoro::Task<void> BooksStore::handOverTo(BooksStore* successor) {
     }
 }
 
-void BooksStore::holdHandedOver(const std::string& key, JsonHold value) {
+QCoro::Task<std::optional<JsonHold>> BooksStore::reapplied(std::string key, JsonHold base, JsonHold kept) {
+    QPointer<BooksStore> self(this);
+    // A long list is compared on the pool; if the value here changed
+    // meanwhile, the change is made to the new one.
+    for (int attempt = 0;; ++attempt) {
+        const JsonHold fresh = hold(qs(key));
+        if (attempt == 3 || !(looksLarge(kept) || looksLarge(fresh)))
+            co_return reappliedValue(base, kept, fresh);
+        std::function<std::optional<JsonHold>()> work = [base, kept, fresh] {
+            return reappliedValue(base, kept, fresh);
+        };
+        std::optional<JsonHold> merged = co_await runInBackground<std::optional<JsonHold>>(std::move(work));
+        if (!self) co_return std::nullopt;
+        if (hold(qs(key)).sameValue(fresh)) co_return merged;
+    }
+}
+
+void BooksStore::holdHandedOver(const std::string& key, JsonHold value, bool rebased) {
     JsonHold replaced;
     if (auto* old = m_values.find(key)) replaced = *old;
+    // Its own successor makes the same change to what that one reads.
+    if (rebased && !m_bases.count(key) && !m_handOver.count(key)) m_bases.emplace(key, replaced);
     if (value.holdsValue())
         setValue(key, std::move(value));
     else if (replaced.holdsValue())
@@ -641,6 +811,11 @@ QCoro::Task<WriteOutcome> BooksStore::takeValue(QString key, JsonHold value) {
     const std::string k = utf8(key);
     JsonHold replaced;
     if (auto* old = m_values.find(k)) replaced = *old;
+    // The first write while the books are read again: what it changed is
+    // told from what the key held. A key already owed to the successor
+    // (a send under way, an unsent change) is handed over whole, as before.
+    if (m_suspended && !m_bases.count(k) && !m_handOver.count(k) && !m_inFlight.count(k) && !keyUnsaved(key))
+        m_bases.emplace(k, replaced);
     if (groupOpen() && m_backend->kind() == SliceBackend::Kind::files) keepForGroup(k, replaced, true);
     setValue(k, std::move(value));
     releaseInBackground(std::move(replaced));

@@ -230,8 +230,12 @@ private:
                                   const RowPatch& patch) const;
     void scheduleRetry();
     // A key handed over to a store that cannot send it: set in memory and
-    // marked unsaved, for this store's own successor.
-    void holdHandedOver(const std::string& key, JsonHold value);
+    // marked unsaved, for this store's own successor. With rebased, what it
+    // held before is the base of the change, as for a write while suspended.
+    void holdHandedOver(const std::string& key, JsonHold value, bool rebased = false);
+    // What `kept` changed of `base`, made to the key's value here; nothing
+    // when the change cannot be told record by record (or key by key).
+    QCoro::Task<std::optional<JsonHold>> reapplied(std::string key, JsonHold base, JsonHold kept);
     // The group's first sight of a key: what to put back if it fails.
     void keepForGroup(const std::string& key, JsonHold before, bool fromWrite);
     // write() and writeHold() once the value is checked.
@@ -264,6 +268,10 @@ private:
     // successor must write again.
     std::map<std::string, int> m_inFlight;
     std::set<std::string> m_handOver;
+    // Keys first written while suspended, with what they held before: the
+    // successor has read the books again, maybe with another computer's
+    // records, so it is given this computer's change, not the whole value.
+    std::map<std::string, JsonHold> m_bases;
 
     std::map<std::string, std::shared_ptr<const ItemTexts>> m_itemTexts;
     // Persists take turns: each one's texts are settled before the next compares.

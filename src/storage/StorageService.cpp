@@ -641,6 +641,7 @@ QCoro::Task<BooksStore*> StorageService::openSection(QString section, QString fo
         backend = c.backend;
     else
         backend = std::make_shared<FileBackend>(folder, phone);
+    if (beforeSectionRead) co_await beforeSectionRead(section);
     BooksStore* store = co_await BooksStore::open(section, backend);
     co_return store;
 }

@@ -72,6 +72,9 @@ class StorageService {
     // while no backend is open, so nobody types into local files while the
     // server books failed to open.
     static QCoro::Task<BooksStore*> openSection(QString section, QString folder, QString phone);
+    // Awaited as a section's whole read from its books begins; tests save
+    // exactly then.
+    static inline std::function<QCoro::Task<void>(QString section)> beforeSectionRead;
     // The next openSection of the store's section gives this store.
     static BooksStore* reuseOnce(BooksStore* store);
     static QCoro::Task<void> flush();

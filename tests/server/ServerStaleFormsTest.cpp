@@ -650,6 +650,16 @@ TEST_F(ServerStaleFormsTest, ChildRunSaves) {
             const WriteOutcome deleted =
                 await(PersonsService::deletePerson(QString::fromStdString(save["tag"].get<std::string>())));
             EXPECT_TRUE(deleted.isStored()) << deleted.reason.toStdString();
+        } else if (kind == "holds") {
+            // What this computer reads of the books holds these records.
+            const Json list = staleListOf(save["section"].get<std::string>().c_str(),
+                                          save["key"].get<std::string>().c_str());
+            for (const Json& tag : save["tags"]) {
+                bool found = false;
+                for (const Json& record : list)
+                    found = found || JsonFields::textOf(record, "Tag") == tag.get<std::string>().c_str();
+                EXPECT_TRUE(found) << tag.get<std::string>() << " is missing on the other computer";
+            }
         } else if (kind == "product") {
             const Json record = ProductRecord::newProduct(QString::fromStdString(save["tag"].get<std::string>()), 1,
                                                           Json::object({{"ID", save["id"]}, {"Name", "از دستگاه دیگر"}}));
@@ -768,6 +778,75 @@ TEST_F(ServerStaleFormsTest, ASaveMadeWhileTheOtherComputersRowsAreReadKeepsThem
         EXPECT_EQ(onServer.size(), 5) << onServer.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(onServer.contains(mineTag));
     }
+    endRun();
+}
+
+// The other computer saved an invoice, and this computer reads the invoices
+// again as a whole; just then this computer saves its own. The save was made
+// on the list as it was before the read: it is kept for the list just read and
+// made there, on top of the other computer's invoice. Both invoices stay, on
+// the server and on both computers.
+TEST_F(ServerStaleFormsTest, ASaveMadeWhileASectionIsReadAgainKeepsWhatTheReadBrought) {
+    ASSERT_NO_FATAL_FAILURE(startOnServer());
+    const QString key = QStringLiteral("AccSellFactorsList");
+    const auto invoice = [](const char* tag, int id) {
+        const std::int64_t now = Clock::current().nowMillis();
+        return Json::object({{"Tag", tag},
+                             {"ID", id},
+                             {"Mode", "AccSell"},
+                             {"CreateDate", now},
+                             {"EditDate", now},
+                             {"BuyerName", "رضا"},
+                             {"DescriptionText", ""},
+                             {"Items", Json::array()},
+                             {"Vouchers", Json::array()},
+                             {"Expences", Json::array()},
+                             {"FactorMoneyUnit", "IRT"}});
+    };
+    DataController& sell = Database::sellCTRL();
+    ASSERT_TRUE(await(sell.putRecord(key, invoice("SF1", 1))).isStored());
+    const auto holds = [](JsonView list, const char* tag) {
+        if (list.is_array())
+            for (const JsonView record : list)
+                if (JsonFields::textOf(record, "Tag") == QLatin1String(tag)) return true;
+        return false;
+    };
+    std::optional<QCoro::Task<WriteOutcome>> writing;
+    StorageService::beforeSectionRead = [&](QString section) -> QCoro::Task<void> {
+        if (writing || section != QLatin1String("SellDB")) co_return;
+        writing.emplace(sell.putRecord(key, invoice("SF_MINE", 3)));
+        // Until the store being replaced holds it.
+        QElapsedTimer timer;
+        timer.start();
+        while (!holds(sell.store()->hold(key), "SF_MINE") && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const auto noHook = qScopeGuard([] { StorageService::beforeSectionRead = nullptr; });
+    ASSERT_NO_FATAL_FAILURE(otherComputerSaves(Json::array({Json::object(
+        {{"section", "SellDB"}, {"key", "AccSellFactorsList"}, {"record", invoice("SF_THEIRS", 2)}})})));
+    // Read now, before the other computer's notice could be applied row by row.
+    await(Database::readNow({QStringLiteral("SellDB")}));
+    const bool settled = settles([&] { return writing && sell.get(key).size() == 3; });
+    StorageService::beforeSectionRead = nullptr;
+    ASSERT_TRUE(writing) << "the invoices were never read again as a whole";
+    await(std::move(*writing));
+    await(StorageService::flush());
+    EXPECT_TRUE(settled) << sell.get(key).dump();
+    for (const char* tag : {"SF1", "SF_THEIRS", "SF_MINE"})
+        EXPECT_TRUE(holds(sell.get(key), tag)) << tag << " is missing here";
+    auto pg = std::dynamic_pointer_cast<PgBackend>(StorageService::storageCTRL().backend);
+    ASSERT_TRUE(pg);
+    QStringList onServer;
+    for (const PgBackend::StoredRow& row : await(pg->storedRows()))
+        if (row.section == QLatin1String("SellDB") && row.key == key && !row.rid.isEmpty())
+            onServer << row.rid;
+    onServer.sort();
+    EXPECT_EQ(onServer.join(QLatin1Char(' ')).toStdString(), "SF1 SF_MINE SF_THEIRS");
+    ASSERT_NO_FATAL_FAILURE(
+        otherComputerSaves(Json::array({Json::object({{"do", "holds"},
+                                                      {"section", "SellDB"},
+                                                      {"key", "AccSellFactorsList"},
+                                                      {"tags", {"SF1", "SF_THEIRS", "SF_MINE"}}})})));
     endRun();
 }
 

@@ -529,6 +529,64 @@ TEST_F(BooksStoreTest, AReplacedStoreHandsItsUnsavedWritesToItsSuccessorAndNever
     EXPECT_EQ(backend->slice("Settings", 0), Json({{"v", 2}}));
 }
 
+// A write made while the books are read again (another computer changed
+// them) reaches the successor as the change it was: records or members this
+// computer removed, added or changed, made to what was read. A value that is
+// not told record by record is handed over whole, as before.
+TEST_F(BooksStoreTest, AWriteWhileTheBooksAreReadAgainIsMadeToWhatWasRead) {
+    const auto list = [](std::initializer_list<Json> records) { return Json(Json::array_t(records)); };
+    const Json a = invoice("A", "1403/01/01"), b = invoice("B", "1403/01/02"), c = invoice("C", "1403/01/03");
+    const Json aMine = invoice("A", "1403/01/01", "mine"), bTheirs = invoice("B", "1403/01/02", "theirs");
+    const Json mine = invoice("MINE", "1403/01/04"), theirs = invoice("THEIRS", "1403/01/05");
+    // Long enough to be kept compact, and merged on the pool.
+    Json many = Json::array();
+    for (int i = 0; i < 20000; ++i)
+        many.push_back(invoice("s" + std::to_string(i), "1403/02/01", std::string(40, 'n')));
+    const auto with = [](Json list, const Json& record) {
+        list.push_back(record);
+        return list;
+    };
+    struct Case {
+        const char* name;
+        QString key;
+        int year;
+        Json base, kept, theirs, expected;
+    };
+    const QString sells = QStringLiteral("AccSellFactorsList");
+    const Case cases[] = {
+        {"both add", sells, 1403, list({a}), list({a, mine}), list({a, theirs}), list({a, theirs, mine})},
+        {"mine removes, theirs changes", sells, 1403, list({a, b}), list({b}), list({a, bTheirs}),
+         list({bTheirs})},
+        {"mine changes, theirs adds", sells, 1403, list({a, b}), list({aMine, b}), list({a, b, theirs}),
+         list({aMine, b, theirs})},
+        {"mine adds in the middle", sells, 1403, list({a, b}), list({a, mine, b}), list({a, b, theirs}),
+         list({a, mine, b, theirs})},
+        {"theirs removes what mine keeps", sells, 1403, list({a, b, c}), list({a, b, c, mine}), list({a, c}),
+         list({a, c, mine})},
+        {"a long list", sells, 1403, many, with(many, mine), with(many, theirs),
+         with(with(many, theirs), mine)},
+        {"a map", "Settings", 0, Json{{"x", 1}, {"y", 2}, {"z", 3}}, Json{{"x", 10}, {"z", 3}, {"w", 4}},
+         Json{{"x", 1}, {"y", 2}, {"z", 30}, {"v", 5}}, Json{{"x", 10}, {"z", 30}, {"v", 5}, {"w", 4}}},
+        {"a list without ids, handed over whole", "Units", 0, list({"PCS"}), list({"PCS", "KG"}),
+         list({"PCS", "BOX"}), list({"PCS", "KG"})},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        backend = std::make_shared<TestBackend>();
+        backend->slices[{t.key, t.year}] = t.base;
+        BooksStore& old = openSell();
+        std::unique_ptr<BooksStore> oldStore = std::move(store);
+        old.suspend();
+        EXPECT_EQ(await(old.write(t.key, t.kept)).status, WriteOutcome::Status::unsaved);
+        backend->slices[{t.key, t.year}] = t.theirs; // what the other computer stored meanwhile
+        BooksStore& next = openSell();
+        await(old.handOverTo(&next));
+        EXPECT_TRUE(*next.read(t.key) == t.expected) << next.read(t.key)->dump().substr(0, 400);
+        EXPECT_TRUE(backend->slice(t.key, t.year) == t.expected);
+        EXPECT_FALSE(next.hasUnsaved());
+    }
+}
+
 // An opening that failed gives the store its turn back: what it kept is sent.
 TEST_F(BooksStoreTest, AResumedStoreSendsWhatItKeptWhileSuspended) {
     BooksStore& s = openSell();
