@@ -313,17 +313,29 @@ std::optional<Records> recordsOf(JsonView list) {
     return records;
 }
 
+// A record changed here and on the other computer too: the members changed
+// here go over theirs, which keep the rest (a sale's stock and their rename).
+Json mergedRecord(JsonView base, JsonView kept, JsonView fresh) {
+    Json record = fresh.toJson();
+    for (auto it = base.begin(); it != base.end(); ++it)
+        if (!kept.contains(it.key())) record.erase(std::string(it.key()));
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (!(base.contains(it.key()) && base[it.key()] == it.value()))
+            record[std::string(it.key())] = it.value().toJson();
+    return record;
+}
+
 // The records `kept` removed from `base`, added or changed, made to `fresh`:
-// a changed record replaces its namesake, an added one follows the record it
-// followed here, or goes at the end (always, in a compact list, which cannot
-// insert).
+// a changed record replaces its namesake (member by member where the other
+// computer changed it too), an added one follows the record it followed
+// here, or goes at the end (always, in a compact list, which cannot insert).
 std::optional<JsonHold> reappliedList(JsonView base, JsonView kept, const JsonHold& fresh) {
     const std::optional<Records> before = recordsOf(base), after = recordsOf(kept), now = recordsOf(fresh);
     if (!before || !after || !now) return std::nullopt;
     std::unordered_set<std::string_view> gone;
     for (const auto& [id, record] : before->inOrder)
         if (!after->at.count(id)) gone.insert(id);
-    std::unordered_map<std::string_view, JsonView> changed;
+    std::unordered_map<std::string_view, Json> changed;
     // Added records by the record they follow; "" for the first place.
     std::unordered_map<std::string_view, std::vector<JsonView>> added;
     std::vector<JsonView> addedInOrder;
@@ -332,10 +344,16 @@ std::optional<JsonHold> reappliedList(JsonView base, JsonView kept, const JsonHo
         const auto was = before->at.find(id);
         const bool same = was != before->at.end() && (before->inOrder[was->second].second.sameNode(record) ||
                                                       before->inOrder[was->second].second == record);
-        const bool there = now->at.count(id) != 0;
-        if (!same && there)
-            changed.emplace(id, record);
-        else if (!same) {
+        const auto here = now->at.find(id);
+        const bool there = here != now->at.end();
+        if (!same && there) {
+            const JsonView theirs = now->inOrder[here->second].second;
+            const JsonView old = was != before->at.end() ? before->inOrder[was->second].second : JsonView();
+            const bool theyChanged = was != before->at.end() && !old.sameNode(theirs) && !(old == theirs);
+            changed.emplace(id, theyChanged && old.is_object() && record.is_object() && theirs.is_object()
+                                    ? mergedRecord(old, record, theirs)
+                                    : record.toJson());
+        } else if (!same) {
             added[anchor].push_back(record);
             addedInOrder.push_back(record);
         }
@@ -356,7 +374,7 @@ std::optional<JsonHold> reappliedList(JsonView base, JsonView kept, const JsonHo
             if (gone.count(id))
                 erase.push_back(place);
             else if (const auto change = changed.find(id); change != changed.end())
-                list = list.replaced(place, change->second.toJson());
+                list = list.replaced(place, change->second);
         }
         std::sort(erase.rbegin(), erase.rend());
         for (const std::size_t place : erase)
@@ -376,7 +394,7 @@ std::optional<JsonHold> reappliedList(JsonView base, JsonView kept, const JsonHo
     for (const auto& [id, record] : now->inOrder) {
         if (gone.count(id)) continue;
         const auto change = changed.find(id);
-        list.push_back((change != changed.end() ? change->second : record).toJson());
+        list.push_back(change != changed.end() ? change->second : record.toJson());
         follow(id);
     }
     for (const JsonView record : trailing)
