@@ -683,7 +683,6 @@ void BooksStore::resume() {
     // refused and forgotten. It waits for the next successor.
     if (m_backend->kind() == SliceBackend::Kind::mirror) return;
     m_handOver.clear();
-    m_bases.clear();
     if (holdsUnsent()) save();
 }
 
@@ -761,6 +760,13 @@ QCoro::Task<std::optional<JsonHold>> BooksStore::reapplied(std::string key, Json
     }
 }
 
+void BooksStore::forgetBaseIfStored(const std::string& key) {
+    // A store that hands over keeps it: its successor may have read the books
+    // before this write landed.
+    if (m_suspended || m_retired || m_inFlight.count(key) || keyUnsaved(qs(key))) return;
+    m_bases.erase(key);
+}
+
 void BooksStore::holdHandedOver(const std::string& key, JsonHold value, bool rebased) {
     JsonHold replaced;
     if (auto* old = m_values.find(key)) replaced = *old;
@@ -829,11 +835,11 @@ QCoro::Task<WriteOutcome> BooksStore::takeValue(QString key, JsonHold value) {
     const std::string k = utf8(key);
     JsonHold replaced;
     if (auto* old = m_values.find(k)) replaced = *old;
-    // The first write while the books are read again: what it changed is
-    // told from what the key held. A key already owed to the successor
-    // (a send under way, an unsent change) is handed over whole, as before.
-    if (m_suspended && !m_bases.count(k) && !m_handOver.count(k) && !m_inFlight.count(k) && !keyUnsaved(key))
-        m_bases.emplace(k, replaced);
+    // The first write of a key not stored yet remembers what the key held:
+    // handed over to a successor that read the books again (with another
+    // computer's records, maybe with this write already in), the change is
+    // told from it and made to what was read.
+    if (!m_bases.count(k) && !m_inFlight.count(k) && !keyUnsaved(key)) m_bases.emplace(k, replaced);
     if (groupOpen() && m_backend->kind() == SliceBackend::Kind::files) keepForGroup(k, replaced, true);
     setValue(k, std::move(value));
     releaseInBackground(std::move(replaced));
@@ -966,7 +972,10 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys, boo
         }
     }
     settled.turn->finish();
-    if (changes.empty()) co_return WriteOutcome::stored();
+    if (changes.empty()) {
+        for (const std::string& key : keys) forgetBaseIfStored(key);
+        co_return WriteOutcome::stored();
+    }
 
     std::vector<SliceKey> written;
     written.reserve(changes.size());
@@ -1060,7 +1069,10 @@ QCoro::Task<WriteOutcome> BooksStore::persist(std::vector<std::string> keys, boo
         }
         if (self) {
             for (const std::string& key : sending)
-                if (--self->m_inFlight[key] <= 0) self->m_inFlight.erase(key);
+                if (--self->m_inFlight[key] <= 0) {
+                    self->m_inFlight.erase(key);
+                    self->forgetBaseIfStored(key);
+                }
             if (outcome.isStored() && !self->waitingToStore()) Q_EMIT self->settled();
         }
         co_return outcome;
@@ -1201,6 +1213,7 @@ QCoro::Task<void> BooksStore::commitGroup(std::shared_ptr<WriteGroup> group) {
             else
                 store->m_itemTexts.erase(kept.key);
             takenBack[store] << qs(kept.key);
+            store->m_bases.erase(kept.key);
             if (!kept.fromWrite) {
                 // A change made before the group (a retry it carried): it
                 // stays in memory and is sent again by itself.
@@ -1504,7 +1517,12 @@ bool BooksStore::applyPatch(const RowPatches& patches) {
             staged[key] = std::move(*result);
         }
     }
-    for (auto& [key, value] : staged) setValue(key, JsonHold(std::make_shared<const Json>(std::move(value))));
+    for (auto& [key, value] : staged) {
+        // What a send under way was made from no longer tells this
+        // computer's change apart: handed over, the key goes whole.
+        m_bases.erase(key);
+        setValue(key, JsonHold(std::make_shared<const Json>(std::move(value))));
+    }
     for (const auto& [slice, patch] : patches)
         m_sliceTexts[{utf8(slice.key), slice.year}] = resendText;
     return true;

@@ -233,6 +233,8 @@ private:
     // marked unsaved, for this store's own successor. With rebased, what it
     // held before is the base of the change, as for a write while suspended.
     void holdHandedOver(const std::string& key, JsonHold value, bool rebased = false);
+    // The key's writes are all stored: its base goes.
+    void forgetBaseIfStored(const std::string& key);
     // What `kept` changed of `base`, made to the key's value here; nothing
     // when the change cannot be told record by record (or key by key).
     QCoro::Task<std::optional<JsonHold>> reapplied(std::string key, JsonHold base, JsonHold kept);
@@ -268,9 +270,10 @@ private:
     // successor must write again.
     std::map<std::string, int> m_inFlight;
     std::set<std::string> m_handOver;
-    // Keys first written while suspended, with what they held before: the
-    // successor has read the books again, maybe with another computer's
-    // records, so it is given this computer's change, not the whole value.
+    // On the server, keys written and not stored yet, with what they held
+    // before the first such write: a successor that read the books again,
+    // maybe with another computer's records, is given this computer's change,
+    // not the whole value.
     std::map<std::string, JsonHold> m_bases;
 
     std::map<std::string, std::shared_ptr<const ItemTexts>> m_itemTexts;

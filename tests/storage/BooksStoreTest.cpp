@@ -595,6 +595,31 @@ TEST_F(BooksStoreTest, AWriteWhileTheBooksAreReadAgainIsMadeToWhatWasRead) {
     }
 }
 
+// A write still on its way when the books are read again lands before the
+// successor reads them, with another computer's record saved after it: the
+// successor keeps both, and the hand-over writes nothing over theirs.
+TEST_F(BooksStoreTest, AWriteOnItsWayWhenTheBooksAreReadAgainKeepsWhatWasReadAfterIt) {
+    const QString sells = QStringLiteral("AccSellFactorsList");
+    const Json a = invoice("A", "1403/01/01"), mine = invoice("MINE", "1403/01/04"),
+               theirs = invoice("THEIRS", "1403/01/05");
+    backend->slices[{sells, 1403}] = Json::array({a});
+    BooksStore& old = openSell();
+    std::unique_ptr<BooksStore> oldStore = std::move(store);
+    backend->gate = std::make_shared<Completion>();
+    auto gate = backend->gate;
+    QCoro::Task<WriteOutcome> inFlight = old.write(sells, Json::array({a, mine}));
+    old.suspend();
+    gate->finish();
+    EXPECT_TRUE(await(std::move(inFlight)).isStored());
+    backend->slices[{sells, 1403}] = Json::array({a, mine, theirs}); // the other computer's save
+    BooksStore& next = openSell();
+    await(old.handOverTo(&next));
+    const Json both = Json::array({a, mine, theirs});
+    EXPECT_TRUE(*next.read(sells) == both) << next.read(sells)->dump();
+    EXPECT_TRUE(backend->slice(sells, 1403) == both) << backend->slice(sells, 1403).dump();
+    EXPECT_FALSE(next.hasUnsaved());
+}
+
 // An opening that failed gives the store its turn back: what it kept is sent.
 TEST_F(BooksStoreTest, AResumedStoreSendsWhatItKeptWhileSuspended) {
     BooksStore& s = openSell();
