@@ -683,6 +683,10 @@ void BooksStore::resume() {
     // refused and forgotten. It waits for the next successor.
     if (m_backend->kind() == SliceBackend::Kind::mirror) return;
     m_handOver.clear();
+    // Bases kept for a successor that never came: those of stored keys go.
+    std::vector<std::string> based;
+    for (const auto& [key, base] : m_bases) based.push_back(key);
+    for (const std::string& key : based) forgetBaseIfStored(key);
     if (holdsUnsent()) save();
 }
 
