@@ -674,6 +674,29 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, std::move(o.json), std::move(o.given)};
         if (rows.empty()) m_known.erase(p.address);
     }
+    // A later write of a slice, waiting still, goes on from the rows this
+    // commit stored, or its replay would read them as another computer's.
+    // Only from those: rows read from the server since it was made stay out
+    // of its base, as its value, made without them, must leave them alone.
+    std::map<Address, qint64> committedSeqs;
+    for (const auto& p : batch)
+        for (const auto& [address, seq] : p->seqs)
+            committedSeqs[address] = std::max(committedSeqs[address], seq);
+    for (const Prepared& p : prepared) {
+        const auto entry = m_outbox.find(p.address);
+        const auto committed = committedSeqs.find(p.address);
+        if (entry == m_outbox.end() || committed == committedSeqs.end() ||
+            entry->second.seq <= committed->second)
+            continue;
+        KnownRows base = entry->second.base ? *entry->second.base : KnownRows{};
+        for (const QString& rid : p.deletions)
+            base.erase(rid);
+        if (const auto now = m_known.find(p.address); now != m_known.end())
+            for (const RowOut& o : p.rows)
+                if (const auto stored = now->second.find(o.rid); stored != now->second.end())
+                    base[o.rid] = stored->second;
+        entry->second.base = std::make_shared<const KnownRows>(std::move(base));
+    }
     for (const QString& s : sections)
         ++m_writeCounts[s];
     std::vector<Address> written;
@@ -696,16 +719,9 @@ void PgBackend::settle(const std::vector<std::shared_ptr<Pending>>& batch, std::
             for (const auto& [address, seq] : p->seqs) {
                 auto entry = m_outbox.find(address);
                 if (entry == m_outbox.end()) continue;
-                if (entry->second.seq <= seq) {
-                    m_outbox.erase(entry);
-                } else if (!failure) {
-                    // A later write of the slice waits still: it goes on from
-                    // the rows just stored, and so must its replay, or the
-                    // rows this commit wrote would read as another computer's.
-                    const auto known = m_known.find(address);
-                    entry->second.base =
-                        std::make_shared<const KnownRows>(known == m_known.end() ? KnownRows{} : known->second);
-                }
+                // A later write of the slice waits still: commit() moved its
+                // base on to the rows just stored.
+                if (entry->second.seq <= seq) m_outbox.erase(entry);
             }
     }
     // A failed write is saved at once; a stored outbox (or one being stored

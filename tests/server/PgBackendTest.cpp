@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -799,6 +800,38 @@ TEST_F(PgBackendTest, NoticesOfOtherComputersNameTheRowsToPatch) {
     ASSERT_TRUE(calls.waitFor(3));
     EXPECT_EQ(calls.seen[2].section, "*");
     EXPECT_EQ(calls.seen.size(), 3u);
+}
+
+// Two writes of one list start on this computer while another computer's
+// new record is being read here; both were made without it. The first one
+// commits after the read: the second, still waiting, goes on from the rows
+// the first stored, never from the record read meanwhile, which it leaves.
+TEST_F(PgBackendTest, AWriteWaitingBehindAnotherLeavesTheRecordsReadSinceItWasMade) {
+    auto a = connect();
+    auto b = connect();
+    const QString products = QStringLiteral("ProductsDB");
+    await(a->writeSlices(products, pgSlices("L", 0, Json::array({pgRec("x")}))));
+    await(b->load(products));
+    await(a->writeSlices(products, pgSlices("L", 0, Json::array({pgRec("x"), pgRec("z")}))));
+
+    std::vector<QCoro::Task<void>> writes;
+    PgBackend::beforeRowsRead = [&](QString) -> QCoro::Task<void> {
+        // Each write reaches a commit of its own, queued behind this read.
+        writes.push_back(b->writeSlices(products, pgSlices("L", 0, Json::array({pgRec("x", 1)}))));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        writes.push_back(b->writeSlices(products, pgSlices("L", 0, Json::array({pgRec("x", 2)}))));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    };
+    const std::optional<RowPatches> patch =
+        await(b->refreshRows(products, {{QStringLiteral("L"), 0, QStringLiteral("z")}}, std::nullopt));
+    PgBackend::beforeRowsRead = nullptr;
+    ASSERT_TRUE(patch);
+    ASSERT_EQ(writes.size(), 2u);
+    for (QCoro::Task<void>& write : writes)
+        await(std::move(write));
+
+    const SectionSlices stored = await(connect()->load(products));
+    EXPECT_EQ(pgSame(pgSliceOf(stored, "L")), pgSame(Json::array({pgRec("x", 2), pgRec("z")})));
 }
 
 TEST_F(PgBackendTest, ListeningAgainCatchesUpWithWhatWasMissed) {
