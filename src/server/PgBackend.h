@@ -165,7 +165,9 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     QCoro::Task<int> claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
                                  int preferred) override;
     QCoro::Task<std::set<QString>> changedElsewhere(std::set<QString> sections) override;
-    bool serverAnswering() const override { return m_listenConn != nullptr; }
+    // Until its notices stop: a listening connection still being opened (just
+    // after the books opened) is no sign of a server gone.
+    bool serverAnswering() const override { return !m_noticesLost; }
     std::shared_ptr<ReadGuard> guardReads(QString written, std::set<QString> read) override;
     std::shared_ptr<ReadGuard> guardRecords(QString written, std::vector<ReadGuard::Need> needs) override;
 
@@ -322,6 +324,7 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     std::unique_ptr<PgConnection> m_listenConn;
     // The notice connection being opened, if any.
     std::shared_ptr<Completion> m_listenOpening;
+    bool m_noticesLost = false; // the listening connection failed or closed
     QTimer* m_listenRetry = nullptr;
     QTimer* m_heartbeat = nullptr;
     int m_ticks = 0;

@@ -103,6 +103,7 @@ QCoro::Task<void> PgBackend::listen() {
             co_return;
         }
         m_listenConn = std::move(conn);
+        m_noticesLost = false;
         PgConnection* current = m_listenConn.get();
         QObject::connect(current, &PgConnection::notification, &m_context,
                          [this](const QString& channel, const QString& payload, int) {
@@ -129,6 +130,7 @@ void PgBackend::tellServerLost() {
 }
 
 void PgBackend::lost() {
+    m_noticesLost = true;
     // Taken out first: closing may resume a statement waiting on it, whose
     // failure comes back here. Possibly inside the connection's own signal,
     // so it is deleted later.

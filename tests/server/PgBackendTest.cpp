@@ -845,13 +845,18 @@ TEST_F(PgBackendTest, ListeningAgainCatchesUpWithWhatWasMissed) {
     Calls calls;
     const int retry = PgBackend::listenRetryMs;
     PgBackend::listenRetryMs = 600000; // no retry by itself in this test
+    // Not listening yet (the books just opened) is no sign of a server gone:
+    // numbers and IDs are still asked of it.
+    EXPECT_TRUE(b->serverAnswering());
     await(b->watch(calls.callback()));
+    EXPECT_TRUE(b->serverAnswering());
     QSignalSpy closed(b->listenConnection(), &PgConnection::closed);
     PgParams p;
     p[QStringLiteral("pid")] = b->listenConnection()->backendPid();
     await(open()->exec(QStringLiteral("SELECT pg_terminate_backend(@pid)"), p));
     ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
     EXPECT_FALSE(b->listening());
+    EXPECT_FALSE(b->serverAnswering());
 
     await(a->writeSlices(sell, pgSlices("L", 0, Json(2))));
     await(b->watch(calls.callback()));

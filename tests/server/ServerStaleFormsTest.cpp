@@ -119,6 +119,18 @@ Json staleAccount(const char* tag, const char* name) {
                          {"Movements", Json::array()}});
 }
 
+// A cash receipt of 500 from `person` («علی»), as the receipt form asks it.
+Vouchers::SaveRequest cashReceiptFrom(const QString& person) {
+    Vouchers::SaveRequest request;
+    request.direction = QStringLiteral("Receipt");
+    request.fields.voucherType = QStringLiteral("Cash");
+    request.fields.date = QStringLiteral("1405/01/10");
+    request.fields.price = QStringLiteral("500");
+    request.fields.personName = QStringLiteral("علی");
+    request.fields.personTag = person;
+    return request;
+}
+
 class ServerStaleFormsTest : public BooksFixture {
   protected:
     PgServerAccess access;
@@ -1049,14 +1061,7 @@ TEST_F(ServerStaleFormsTest, ADocumentNamingARecordDeletedElsewhereIsNotSaved) {
     // The page keeps its edits.
     EXPECT_EQ(editor->controller()->buyerTag, person);
 
-    Vouchers::SaveRequest request;
-    request.direction = QStringLiteral("Receipt");
-    request.fields.voucherType = QStringLiteral("Cash");
-    request.fields.date = QStringLiteral("1405/01/10");
-    request.fields.price = QStringLiteral("500");
-    request.fields.personName = QStringLiteral("علی");
-    request.fields.personTag = person;
-    const Vouchers::Result receipt = await(Vouchers::saveVoucher(request, &receipts));
+    const Vouchers::Result receipt = await(Vouchers::saveVoucher(cashReceiptFrom(person), &receipts));
     EXPECT_FALSE(receipt.ok);
     // The invoice's save read the delete in: the books no longer hold it.
     EXPECT_EQ(receipt.message, QStringLiteral("شخص «علی» از دفتر حذف شده است؛ این سند ذخیره نشد."));
@@ -1108,14 +1113,7 @@ TEST_F(ServerStaleFormsTest, ADocumentIsNotStoredWhenItsPersonIsDeletedWhileItIs
          [&] { return staleListOf("SellDB", "FastSellFactorsList").size() > 0; }},
         {"receipt",
          [&](const QString& person) {
-             Vouchers::SaveRequest request;
-             request.direction = QStringLiteral("Receipt");
-             request.fields.voucherType = QStringLiteral("Cash");
-             request.fields.date = QStringLiteral("1405/01/10");
-             request.fields.price = QStringLiteral("500");
-             request.fields.personName = QStringLiteral("علی");
-             request.fields.personTag = person;
-             const Vouchers::Result receipt = await(Vouchers::saveVoucher(request, &receipts));
+             const Vouchers::Result receipt = await(Vouchers::saveVoucher(cashReceiptFrom(person), &receipts));
              EXPECT_FALSE(receipt.ok);
              return receipt.message;
          },
