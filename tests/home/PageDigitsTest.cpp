@@ -182,29 +182,18 @@ class PageDigitsTest : public QObject {
     void everyFigureOfEveryPageIsPersian();
 
   private:
-    std::unique_ptr<QTemporaryDir> tmp_;
-    std::unique_ptr<FixedFolders> folders_;
-    std::unique_ptr<FakeClock> clock_;
+    std::unique_ptr<SweepBooksRun> run_;
 };
 
 void PageDigitsTest::init() {
-    tmp_ = std::make_unique<QTemporaryDir>();
-    folders_ = std::make_unique<FixedFolders>(tmp_->path());
-    Folders::install(folders_.get());
-    clock_ = std::make_unique<FakeClock>(QDateTime::fromMSecsSinceEpoch(kSweepNow));
-    AppFonts::load();
-    BooksRun::registerControllers();
-    ControllerRegistry::make<AccountController>();
-    await(Database::databaseInit(kSweepPhone));
-    setRequireLogin(false);
+    run_ = std::make_unique<SweepBooksRun>();
+    run_->open();
     seedSweepBooks();
 }
 
 void PageDigitsTest::cleanup() {
     closeWalkedBooks();
-    clock_.reset();
-    folders_.reset();
-    tmp_.reset();
+    run_.reset();
 }
 
 void PageDigitsTest::theAuditTellsFiguresFromOtherText_data() {

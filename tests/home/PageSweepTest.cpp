@@ -628,9 +628,7 @@ class PageSweepTest : public QObject {
   private:
     void seed();
 
-    std::unique_ptr<QTemporaryDir> tmp_;
-    std::unique_ptr<FixedFolders> folders_;
-    std::unique_ptr<FakeClock> clock_;
+    std::unique_ptr<SweepBooksRun> run_;
     std::unique_ptr<RecordingDesktopShell> desktop_;
     // The storage page's search is pressed: it probes loopback only.
     std::unique_ptr<LoopbackProbes> probes_;
@@ -653,18 +651,11 @@ void PageSweepTest::init() {
     probes_ = std::make_unique<LoopbackProbes>();
     updates_ = std::make_unique<LoopbackUpdateHost>();
     PdfPrintDialog::install(&sweepPrintDialog);
-    tmp_ = std::make_unique<QTemporaryDir>();
-    folders_ = std::make_unique<FixedFolders>(tmp_->path());
-    Folders::install(folders_.get());
-    clock_ = std::make_unique<FakeClock>(QDateTime::fromMSecsSinceEpoch(kSweepNow));
+    run_ = std::make_unique<SweepBooksRun>();
     desktop_ = std::make_unique<RecordingDesktopShell>();
     // The logo's file dialog answers as a user who cancels it.
     Setting::chooseSvgFile = [](QWidget*) { return QString(); };
-    AppFonts::load();
-    BooksRun::registerControllers();
-    ControllerRegistry::make<AccountController>();
-    await(Database::databaseInit(kSweepPhone));
-    setRequireLogin(false);
+    run_->open();
     seed();
 }
 
@@ -683,9 +674,7 @@ void PageSweepTest::cleanup() {
     AppTheme::setDarkMode(false);
     Folders::install(nullptr);
     desktop_.reset();
-    clock_.reset();
-    folders_.reset();
-    tmp_.reset();
+    run_.reset();
     QVERIFY2(probes_->beyond().isEmpty(), qPrintable(probes_->beyond().join(u',')));
     probes_.reset();
     updates_.reset();

@@ -2,18 +2,26 @@
 // the services and controllers as the program writes them.
 #pragma once
 
+#include "HomeTestSupport.h"
+
 #include "accounts/AccountConfig.h"
+#include "auth/AccountService.h"
+#include "core/ControllerRegistry.h"
 #include "core/Database.h"
 #include "expenses/ExpenceCatalogue.h"
 #include "invoice/InvoiceItem.h"
 #include "payroll/PayrollService.h"
 #include "payroll/ui/PayrollRunPage.h"
+#include "platform/Folders.h"
+#include "platform/testing/FakeClock.h"
 #include "production/ui/CostMethod.h"
 #include "persons/PersonsService.h"
 #include "support/Await.h"
 #include "vouchers/CheckEngine.h"
 #include "vouchers/VoucherRecords.h"
+#include "widgets/AppFonts.h"
 
+#include <QTemporaryDir>
 #include <functional>
 
 #include <QtTest>
@@ -222,6 +230,23 @@ inline const QList<SweepStatePage>& sweepStatePages() {
     };
     return pages;
 }
+
+// A folder of its own at the sweep's clock, with books opened there and no
+// sign-in asked; the books are seeded by the caller. closeWalkedBooks() before
+// it goes.
+struct SweepBooksRun {
+    QTemporaryDir tmp;
+    FixedFolders folders{tmp.path()};
+    FakeClock clock{QDateTime::fromMSecsSinceEpoch(kSweepNow)};
+    SweepBooksRun() { Folders::install(&folders); }
+    void open() {
+        AppFonts::load();
+        BooksRun::registerControllers();
+        ControllerRegistry::make<AccountController>();
+        await(Database::databaseInit(kSweepPhone));
+        setRequireLogin(false);
+    }
+};
 
 // Three persons, three products, banks and a cash box, two expenses, receipts
 // and payments of every kind (cheques among them), invoices of every list,

@@ -324,21 +324,12 @@ class UntouchedSaveTest : public QObject {
     void anUntouchedSaveChangesNothing();
 
   private:
-    std::unique_ptr<QTemporaryDir> tmp_;
-    std::unique_ptr<FixedFolders> folders_;
-    std::unique_ptr<FakeClock> clock_;
+    std::unique_ptr<SweepBooksRun> run_;
 };
 
 void UntouchedSaveTest::initTestCase() {
-    tmp_ = std::make_unique<QTemporaryDir>();
-    folders_ = std::make_unique<FixedFolders>(tmp_->path());
-    Folders::install(folders_.get());
-    clock_ = std::make_unique<FakeClock>(QDateTime::fromMSecsSinceEpoch(kSweepNow));
-    AppFonts::load();
-    BooksRun::registerControllers();
-    ControllerRegistry::make<AccountController>();
-    await(Database::databaseInit(kSweepPhone));
-    setRequireLogin(false);
+    run_ = std::make_unique<SweepBooksRun>();
+    run_->open();
     seedSweepBooks();
     if (QTest::currentTestFailed()) return;
     seedUntouchedStates();
@@ -346,15 +337,13 @@ void UntouchedSaveTest::initTestCase() {
 
 void UntouchedSaveTest::cleanupTestCase() {
     closeWalkedBooks();
-    clock_.reset();
-    folders_.reset();
-    tmp_.reset();
+    run_.reset();
 }
 
 void UntouchedSaveTest::anUntouchedSaveChangesNothing() {
     Window w;
     // The clock moves on, so a save that stamps its time would show.
-    clock_->advanceMillis(3'600'000);
+    run_->clock.advanceMillis(3'600'000);
     QStringList faults;
     const QList<UntouchedForm> forms = untouchedForms();
     QVERIFY(forms.size() > 20);

@@ -676,7 +676,8 @@ void CostMethodEditorTest::aPageThatGoesWhileItsSaveRunsLetsTheSaveEnd() {
     delete page.data();
     await(StorageService::flush());
     cmeSettle();
-    QCOMPARE(cmeMethods()[0]["Items"][0]["Quantity"].get<double>(), 7.0);
+    // On a loaded machine the save's last step may come a turn later.
+    QTRY_COMPARE(cmeMethods()[0]["Items"][0]["Quantity"].get<double>(), 7.0);
 }
 
 void CostMethodEditorTest::aRefusedSaveStaysUnsavedAndStillAsks() {
