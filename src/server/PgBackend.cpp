@@ -392,7 +392,8 @@ QCoro::Task<std::optional<RowPatches>> PgBackend::refreshRows(QString section, R
             }
             const int i = found->second;
             const PgMoment at = fetched.toMoment(i, 4);
-            if (known && known->at == at) continue;
+            // A record merged here is read even so: the store holds its own.
+            if (known && known->at == at && known->view.empty()) continue;
             std::optional<Json> opened = openValue(Json::parse(fetched.bytes(i, 5).toStdString()), m_cipher);
             if (!opened) {
                 const std::optional<Json> meta = co_await readMeta(nullptr);

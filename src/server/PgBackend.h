@@ -69,6 +69,10 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
         // The store's own text of the record when it differs from `json`
         // only in member order, so the next write compares it as it is.
         SharedText given{};
+        // Set when a commit here merged the record with another computer's
+        // change: the canonical text of what the store still holds (its
+        // exact text in `given`), which its next write is made from.
+        SharedText view{};
         friend bool operator==(const Known& a, const Known& b) {
             return a.at == b.at && a.pos == b.pos && a.json == b.json;
         }

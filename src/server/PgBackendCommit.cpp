@@ -244,6 +244,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         QString stored; // made on the pool thread: converting a year is not cheap
         Kind kind = Kind::unchanged;
         std::string given; // the store's text when it is not `json`
+        std::string view;  // what the store holds when `json` was merged
     };
     struct Prepared {
         Address address;
@@ -252,6 +253,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         std::vector<RowOut> rows; // inserted or updated
         std::vector<QString> deletions;
         std::unordered_set<QString> kept; // the pool thread's own
+        std::vector<QString> told;        // merged: the store reads them again
     };
     struct Job {
         Address address;
@@ -269,9 +271,26 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             const auto then = base->find(rid);
             if (then == base->end()) return !text && !json;
             if (then->second.at == now.at) return false;
-            if (text && (then->second.json == *text || (!then->second.given.empty() && then->second.given == *text)))
+            if (text && (heldOf(then->second) == *text || (!then->second.given.empty() && then->second.given == *text)))
                 return true;
-            return json && then->second.json == *json;
+            return json && heldOf(then->second) == *json;
+        }
+        // What the store held of a record: the stored one, or its own since
+        // a commit here merged the two.
+        static const SharedText& heldOf(const Known& k) { return k.view.empty() ? k.json : k.view; }
+        // A record this write changed, which the server holds otherwise than
+        // the write was made from (another computer changed it since, or a
+        // commit here merged it): the members changed here go onto the
+        // stored record, never the whole record over theirs.
+        std::optional<Json> mergedOnto(const QString& rid, const Known& now, const Json& ours) const {
+            if (!base || rid.isEmpty() || !ours.is_object()) return std::nullopt;
+            const auto then = base->find(rid);
+            if (then == base->end()) return std::nullopt;
+            const SharedText& from = heldOf(then->second);
+            if (from == now.json) return std::nullopt;
+            const Json was = Json::parse(from.str()), theirs = Json::parse(now.json.str());
+            if (!was.is_object() || !theirs.is_object()) return std::nullopt;
+            return BooksStore::mergedRecord(was, ours, theirs);
         }
     };
     // The known rows are lent to the pool thread and taken back after it:
@@ -311,6 +330,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
 
         std::vector<std::optional<RowOut>> made(count);
         std::vector<Json> toSeal(cipher ? count : 0);
+        std::vector<char> told(count, 0);
         splitOverThreads(count, partsForCount(count, 4096), [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 const std::string_view text = texts[handed->items[i]];
@@ -319,37 +339,65 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 const auto known = job.known.find(ids[i]);
                 if (known != job.known.end() &&
                     (known->second.json == text || (!known->second.given.empty() && known->second.given == text))) {
+                    if (known->second.json == text && !known->second.view.empty()) {
+                        // The store holds the merged record now.
+                        known->second.view = {};
+                        known->second.given = {};
+                    }
                     if (known->second.pos == pos) continue;
                     if (job.leftAlone(ids[i], known->second, &text, nullptr)) continue;
-                    RowOut o{ids[i], pos, known->second.json, {}, Kind::update, known->second.given};
+                    // Only moved: the stored record goes to its new place.
+                    RowOut o{ids[i], pos, known->second.json, {}, Kind::update, known->second.given,
+                             known->second.view};
                     if (cipher)
-                        toSeal[i] = Json::parse(text);
+                        toSeal[i] = Json::parse(known->second.json.str());
                     else
-                        o.stored = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                        o.stored = QString::fromStdString(known->second.json.str());
                     made[i] = std::move(o);
                     continue;
                 }
                 Json value = Json::parse(text);
-                RowOut o{ids[i], pos, PgRows::canonicalText(value), {}, Kind::unchanged, {}};
+                RowOut o{ids[i], pos, PgRows::canonicalText(value), {}, Kind::unchanged, {}, {}};
                 if (o.json != text) o.given = text;
                 if (known != job.known.end() && known->second.json == o.json && known->second.pos == pos) {
                     known->second.given = std::move(o.given);
+                    known->second.view = {};
                     continue;
                 }
                 if (known != job.known.end() && job.leftAlone(ids[i], known->second, &text, &o.json)) continue;
+                bool merged = false;
+                if (known != job.known.end())
+                    if (std::optional<Json> onto = job.mergedOnto(ids[i], known->second, value)) {
+                        // The store keeps its record until it reads the merged one.
+                        o.view = std::move(o.json);
+                        o.given = text;
+                        value = std::move(*onto);
+                        o.json = PgRows::canonicalText(value);
+                        told[i] = o.json != o.view;
+                        if (o.json == known->second.json && known->second.pos == pos) {
+                            known->second.view = std::move(o.view);
+                            known->second.given = std::move(o.given);
+                            continue;
+                        }
+                        merged = true;
+                    }
                 o.kind = known == job.known.end() ? Kind::insert : Kind::update;
                 if (cipher)
                     toSeal[i] = std::move(value);
+                else if (merged)
+                    o.stored = QString::fromStdString(value.dump());
                 else
                     o.stored = QString::fromUtf8(text.data(), qsizetype(text.size()));
                 made[i] = std::move(o);
             }
         });
+        for (std::size_t i = 0; i < count; ++i)
+            if (told[i]) p.told.push_back(ids[i]);
 
         // The shell row, as PgRows::rowsOfSlice makes it.
         Json shell = Json::object();
         shell[PgRows::markerKey] = "list";
-        RowOut head{QString(), 0, PgRows::canonicalText(shell), {}, Kind::unchanged, {}};
+        RowOut head{QString(), 0, PgRows::canonicalText(shell), {}, Kind::unchanged, {}, {}};
         const auto knownShell = job.known.find(QString());
         if (knownShell == job.known.end() || knownShell->second.json != head.json || knownShell->second.pos != 0) {
             head.kind = knownShell == job.known.end() ? Kind::insert : Kind::update;
@@ -391,16 +439,36 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 // Only the rows to send come back; the rest stay as known.
                 for (std::size_t i = 0; i < rows.size(); ++i) {
                     const auto& [rid, row] = rows[i];
-                    RowOut o{rid, row.pos, std::move(texts[i]), {}, Kind::unchanged, {}};
+                    RowOut o{rid, row.pos, std::move(texts[i]), {}, Kind::unchanged, {}, {}};
                     const auto known = job.known.find(rid);
                     if (known != job.known.end() && known->second.json == o.json &&
-                        known->second.pos == o.pos)
+                        known->second.pos == o.pos) {
+                        if (!known->second.view.empty()) {
+                            // The store holds the merged record now.
+                            known->second.view = {};
+                            known->second.given = {};
+                        }
                         continue;
+                    }
                     if (p.records && known != job.known.end() && job.leftAlone(rid, known->second, nullptr, &o.json))
                         continue;
+                    std::optional<Json> merged;
+                    if (p.records && known != job.known.end())
+                        merged = job.mergedOnto(rid, known->second, row.value);
+                    if (merged) {
+                        // The store keeps its record until it reads the merged one.
+                        o.view = std::move(o.json);
+                        o.json = PgRows::canonicalText(*merged);
+                        if (o.json != o.view && !(known->second.view == o.view)) p.told.push_back(rid);
+                        if (o.json == known->second.json && known->second.pos == o.pos) {
+                            known->second.view = std::move(o.view);
+                            known->second.given = {};
+                            continue;
+                        }
+                    }
+                    const Json& value = merged ? *merged : row.value;
                     o.kind = known == job.known.end() ? Kind::insert : Kind::update;
-                    o.stored =
-                        QString::fromStdString(cipher ? cipher->seal(row.value).dump() : row.value.dump());
+                    o.stored = QString::fromStdString(cipher ? cipher->seal(value).dump() : value.dump());
                     p.rows.push_back(std::move(o));
                 }
                 p.kept.reserve(rows.size());
@@ -671,7 +739,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         for (const QString& rid : p.deletions)
             rows.erase(rid);
         for (RowOut& o : p.rows)
-            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, std::move(o.json), std::move(o.given)};
+            rows[o.rid] = Known{stamped.at({p.address, o.rid}), o.pos, std::move(o.json), std::move(o.given),
+                                std::move(o.view)};
         if (rows.empty()) m_known.erase(p.address);
     }
     // A later write of a slice, waiting still, goes on from the rows this
@@ -699,6 +768,19 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     }
     for (const QString& s : sections)
         ++m_writeCounts[s];
+    // Records merged with another computer's change: the store still holds
+    // its own and reads the stored ones, as another computer's change.
+    std::map<QString, RowRefs> merged;
+    for (const Prepared& p : prepared)
+        for (const QString& rid : p.told)
+            merged[p.address.section].insert({p.address.key, p.address.year, rid});
+    if (!merged.empty() && m_onChange)
+        QTimer::singleShot(0, &m_context, [weak = weak_from_this(), merged] {
+            const std::shared_ptr<PgBackend> self = weak.lock();
+            if (!self || self->m_closed || !self->m_onChange) return;
+            for (const auto& [section, rows] : merged)
+                self->m_onChange(section, rows, std::nullopt);
+        });
     std::vector<Address> written;
     for (const Prepared& p : prepared)
         written.push_back(p.address);

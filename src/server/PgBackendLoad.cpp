@@ -383,7 +383,9 @@ QCoro::Task<SectionSlices> PgBackend::load(QString section) {
             // Gone between the two reads: left out.
             if (k == group->second.end() || k->second.at != listed.toMoment(i, 4)) continue;
             pieces[at.address].push_back({at.rid, listed.toDouble(i, 3), std::nullopt, k->second.json});
-            fresh[at.address][at.rid] = Known{k->second.at, listed.toDouble(i, 3), k->second.json, k->second.given};
+            // The store is given the stored record: any text of its own goes.
+            fresh[at.address][at.rid] = Known{k->second.at, listed.toDouble(i, 3), k->second.json,
+                                              k->second.view.empty() ? k->second.given : SharedText{}};
         }
         *values = std::move(opened.values);
     };

@@ -146,7 +146,7 @@ void PgBackend::saveOutbox() {
                     entry.group = e.group;
                     if (e.base)
                         for (const auto& [rid, row] : *e.base)
-                            entry.base[rid] = {row.at, row.pos, row.json};
+                            entry.base[rid] = {row.at, row.pos, row.view.empty() ? row.json.str() : row.view.str()};
                     texts.push_back(QString::fromStdString(PgMirror::encodeUnsent(entry, cipher)));
                 }
                 return texts;

@@ -313,18 +313,6 @@ std::optional<Records> recordsOf(JsonView list) {
     return records;
 }
 
-// A record changed here and on the other computer too: the members changed
-// here go over theirs, which keep the rest (a sale's stock and their rename).
-Json mergedRecord(JsonView base, JsonView kept, JsonView fresh) {
-    Json record = fresh.toJson();
-    for (auto it = base.begin(); it != base.end(); ++it)
-        if (!kept.contains(it.key())) record.erase(std::string(it.key()));
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-        if (!(base.contains(it.key()) && base[it.key()] == it.value()))
-            record[std::string(it.key())] = it.value().toJson();
-    return record;
-}
-
 // The records `kept` removed from `base`, added or changed, made to `fresh`:
 // a changed record replaces its namesake (member by member where the other
 // computer changed it too), an added one follows the record it followed
@@ -351,7 +339,7 @@ std::optional<JsonHold> reappliedList(JsonView base, JsonView kept, const JsonHo
             const JsonView old = was != before->at.end() ? before->inOrder[was->second].second : JsonView();
             const bool theyChanged = was != before->at.end() && !old.sameNode(theirs) && !(old == theirs);
             changed.emplace(id, theyChanged && old.is_object() && record.is_object() && theirs.is_object()
-                                    ? mergedRecord(old, record, theirs)
+                                    ? BooksStore::mergedRecord(old, record, theirs)
                                     : record.toJson());
         } else if (!same) {
             added[anchor].push_back(record);
@@ -544,6 +532,16 @@ int BooksStore::yearOfRecord(JsonView record) {
         if (record.contains(field))
             if (auto year = momentYear(record[field])) return *year;
     return 0;
+}
+
+Json BooksStore::mergedRecord(JsonView base, JsonView kept, JsonView fresh) {
+    Json record = fresh.toJson();
+    for (auto it = base.begin(); it != base.end(); ++it)
+        if (!kept.contains(it.key())) record.erase(std::string(it.key()));
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (!(base.contains(it.key()) && base[it.key()] == it.value()))
+            record[std::string(it.key())] = it.value().toJson();
+    return record;
 }
 
 std::optional<QString> BooksStore::recordIdOf(JsonView value) {

@@ -104,6 +104,10 @@ class BooksStore final : public QObject {
     static bool isYearlyKey(const QString& section, const QString& key);
     static int yearOfRecord(JsonView record);
     static std::optional<QString> recordIdOf(JsonView value);
+    // A record changed here and on another computer too: the members changed
+    // here (from `base` to `kept`) go over `fresh`, which keeps the rest (a
+    // sale's stock and their rename).
+    static Json mergedRecord(JsonView base, JsonView kept, JsonView fresh);
     // A list whose text reaches this size is kept compact.
     static constexpr std::size_t kCompactBytes = 1 << 20;
     // How many compact lists were made trees for read() or value(); tests

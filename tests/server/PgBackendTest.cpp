@@ -834,6 +834,100 @@ TEST_F(PgBackendTest, AWriteWaitingBehindAnotherLeavesTheRecordsReadSinceItWasMa
     EXPECT_EQ(pgSame(pgSliceOf(stored, "L")), pgSame(Json::array({pgRec("x", 2), pgRec("z")})));
 }
 
+namespace {
+// A list as a store hands it over: its text, and each record's text in it.
+SliceMap storeSlices(const char* key, const Json& list) {
+    std::vector<std::string> items;
+    std::string text = "[";
+    for (const Json& item : list) {
+        if (!items.empty()) text += ",";
+        items.push_back(item.dump());
+        text += items.back();
+    }
+    text += "]";
+    auto owner = std::make_shared<const std::string>(std::move(text));
+    auto texts = std::make_shared<RecordTexts>();
+    std::size_t at = 1;
+    for (const std::string& item : items) {
+        texts->views.emplace_back(owner->data() + at, item.size());
+        at += item.size() + 1;
+    }
+    texts->owners.push_back(owner);
+    auto records = std::make_shared<SliceRecords>();
+    records->list = JsonHold(std::make_shared<const Json>(list));
+    records->texts = std::move(texts);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        records->items.push_back(i);
+    SliceChange change;
+    change.slice = {QString::fromUtf8(key), 0};
+    change.text = owner;
+    change.records = std::move(records);
+    return {change};
+}
+} // namespace
+
+// A sale here changes a product's stock while another computer's rename of
+// it is being read: the write was made from the name before. Its commit
+// puts the stock on the renamed record, and the store, which still holds
+// the old name, reads the merged record; a write of it before then keeps
+// the rename too. Both as a store hands its records over and as a value.
+TEST_F(PgBackendTest, ARecordChangedOnBothComputersKeepsBothChanges) {
+    for (const bool asStore : {true, false}) {
+        SCOPED_TRACE(asStore ? "records with their texts" : "a value");
+        const char* key = asStore ? "S" : "V";
+        const auto slices = [&](const Json& list) { return asStore ? storeSlices(key, list) : pgSlices(key, 0, list); };
+        auto a = connect();
+        auto b = connect();
+        const QString products = QStringLiteral("ProductsDB");
+        const auto product = [](const char* name, int stock, const char* unit = "kg") {
+            return Json{{"Tag", "p"}, {"Name", name}, {"Stock", stock}, {"Unit", unit}};
+        };
+        await(a->writeSlices(products, slices(Json::array({product("Tea", 10), pgRec("q")}))));
+        await(b->load(products));
+        Calls calls;
+        await(b->watch(calls.callback()));
+        await(a->writeSlices(products, slices(Json::array({product("Green tea", 10), pgRec("q")}))));
+        ASSERT_TRUE(calls.waitFor(1));
+
+        std::optional<QCoro::Task<void>> sale;
+        PgBackend::beforeRowsRead = [&](QString) -> QCoro::Task<void> {
+            sale = b->writeSlices(products, slices(Json::array({product("Tea", 9), pgRec("q")})));
+            co_return;
+        };
+        const std::optional<RowPatches> renamed =
+            await(b->refreshRows(products, *calls.seen[0].rows, std::nullopt));
+        PgBackend::beforeRowsRead = nullptr;
+        ASSERT_TRUE(renamed && sale);
+        await(std::move(*sale));
+        const auto stored = [&] { return pgSame(pgSliceOf(await(connect()->load(products)), key)); };
+        EXPECT_EQ(stored(), pgSame(Json::array({product("Green tea", 9), pgRec("q")})));
+
+        // The store is told to read the merged record.
+        ASSERT_TRUE(calls.waitFor(2));
+        EXPECT_EQ(calls.seen[1].section, products);
+        const RowRefs merged{{QString::fromUtf8(key), 0, QStringLiteral("p")}};
+        EXPECT_EQ(calls.seen[1].rows, merged);
+
+        // Before it does, a second sale with a change of another record, made
+        // from what it holds: the rename stays. Unchanged there, the record
+        // is left as stored.
+        await(b->writeSlices(products, slices(Json::array({product("Tea", 8), pgRec("q", 1)}))));
+        EXPECT_EQ(stored(), pgSame(Json::array({product("Green tea", 8), pgRec("q", 1)})));
+        await(b->writeSlices(products, slices(Json::array({product("Tea", 8), pgRec("q", 2)}))));
+        EXPECT_EQ(stored(), pgSame(Json::array({product("Green tea", 8), pgRec("q", 2)})));
+
+        // Once read, the store holds it all, and writes go on from it.
+        const std::optional<RowPatches> read = await(b->refreshRows(products, merged, std::nullopt));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), 1u);
+        EXPECT_EQ(pgSame(read->begin()->second.records.at(QStringLiteral("p"))), pgSame(product("Green tea", 8)));
+        await(b->writeSlices(products, slices(Json::array({product("Green tea", 8, "g"), pgRec("q", 2)}))));
+        EXPECT_EQ(stored(), pgSame(Json::array({product("Green tea", 8, "g"), pgRec("q", 2)})));
+        await(b->close());
+        await(a->close());
+    }
+}
+
 TEST_F(PgBackendTest, ListeningAgainCatchesUpWithWhatWasMissed) {
     auto a = connect();
     auto b = connect();
