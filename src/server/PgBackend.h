@@ -218,6 +218,19 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
 
     // How long a claim holds its number.
     static constexpr qint64 claimLifeMicros = 86'400'000'000LL;
+    // Lists whose records carry an «شناسه» ("ID") no two computers give
+    // twice. A record first stored on the server claims its number in that
+    // commit: one given while the server could not be asked, which another
+    // computer holds meanwhile, moves to the first free number.
+    struct NumberedList {
+        const char* section;
+        const char* key;
+    };
+    static constexpr NumberedList numberedLists[] = {{"PersonsDB", "PersonsList"}, {"ProductsDB", "ProductsList"}};
+    // Told, on a later turn, of a record stored with another «شناسه» than
+    // the one it was given. Window thread.
+    static inline std::function<void(const QString& section, const Json& record, long long from, long long to)>
+        idMoved;
 
     // One writeSlices call waiting for its commit.
     struct Pending;

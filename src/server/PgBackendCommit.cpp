@@ -498,7 +498,28 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     std::set<QString> released; // the ids of records deleted, whose number claims go
     std::vector<RowAt> insertedOrder;
     std::map<RowAt, std::string> shellInserts; // the '' rows inserted, by their plain text
-    for (Prepared& p : prepared) {
+    // New records of numbered lists, whose «شناسه» the commit claims.
+    struct Numbered {
+        std::size_t insert = 0; // its place among the inserts
+        std::size_t prepared = 0, row = 0;
+        Json record;
+        long long id = 0;
+    };
+    std::vector<Numbered> numbered;
+    std::map<QString, std::set<long long>> idsStored; // by key: the numbers of the rows known
+    const auto idOf = [](const Json& record) -> std::optional<long long> {
+        const auto id = record.find("ID");
+        if (id == record.end()) return std::nullopt;
+        if (id->is_number_integer()) return id->get<long long>();
+        if (id->is_string()) {
+            bool ok = false;
+            const long long n = qs(id->get<std::string>()).trimmed().toLongLong(&ok);
+            if (ok) return n;
+        }
+        return std::nullopt;
+    };
+    for (std::size_t pi = 0; pi < prepared.size(); ++pi) {
+        Prepared& p = prepared[pi];
         const KnownRows* known = nullptr;
         if (auto k = m_known.find(p.address); k != m_known.end()) known = &k->second;
         const auto add = [&](Columns& c, const QString& rid) {
@@ -507,8 +528,29 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             c.y.push_back(p.address.year);
             c.r.emplace_back(rid);
         };
-        for (RowOut& o : p.rows) {
+        const bool numberedList = std::any_of(std::begin(numberedLists), std::end(numberedLists),
+                                              [&](const NumberedList& list) {
+                                                  return p.address.section == QLatin1String(list.section) &&
+                                                         p.address.key == QLatin1String(list.key);
+                                              });
+        for (std::size_t ri = 0; ri < p.rows.size(); ++ri) {
+            RowOut& o = p.rows[ri];
             if (o.kind == Kind::insert) {
+                if (numberedList && !o.rid.isEmpty()) {
+                    Json record = Json::parse(o.json, nullptr, false);
+                    const std::optional<long long> id = record.is_object() ? idOf(record) : std::nullopt;
+                    if (id && *id >= 1) {
+                        numbered.push_back({inserts.size(), pi, ri, std::move(record), *id});
+                        if (!idsStored.count(p.address.key)) {
+                            std::set<long long>& ids = idsStored[p.address.key];
+                            if (known)
+                                for (const auto& [rid, row] : *known) {
+                                    const Json stored = Json::parse(row.json.str(), nullptr, false);
+                                    if (const auto n = stored.is_object() ? idOf(stored) : std::nullopt) ids.insert(*n);
+                                }
+                        }
+                    }
+                }
                 add(inserts, o.rid);
                 inserts.pos.push_back(o.pos);
                 inserts.v.emplace_back(std::move(o.stored));
@@ -560,6 +602,92 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
 
     std::map<RowAt, PgMoment> stamped;
     std::map<QString, qint64> versions;
+    struct Renumbered {
+        std::size_t prepared = 0;
+        QString section, rid;
+        Json record;
+        long long from = 0, to = 0;
+    };
+    std::vector<Renumbered> renumbered;
+    // Under the lock claimNumber takes: a number another computer claimed,
+    // or one of a record known here, is taken; the record gets the first
+    // free one. Every new record's number is claimed, so that a computer
+    // that has not read it yet never gives it again.
+    const auto claimNumbers = [&](PgTransaction& tx) -> QCoro::Task<void> {
+        renumbered.clear();
+        std::set<QString> keys;
+        for (const Numbered& n : numbered)
+            keys.insert(prepared[n.prepared].address.key);
+        for (const QString& key : keys) {
+            PgParams lock;
+            lock[QStringLiteral("lock")] = m_phone + QLatin1Char('|') + key;
+            co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), lock);
+            const PgMoment now = (co_await tx.exec(QStringLiteral("SELECT now()"))).toMoment(0, 0);
+            PgParams p;
+            p[QStringLiteral("phone")] = m_phone;
+            p[QStringLiteral("s")] = QStringLiteral("__claims");
+            p[QStringLiteral("k")] = key;
+            const PgResult claims = co_await tx.exec(
+                QStringLiteral("SELECT rid, value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
+                               "key = @k"),
+                p);
+            std::map<long long, QString> held; // live claims: number → tag
+            for (int i = 0; i < claims.rows(); ++i) {
+                bool ok = false;
+                const long long number = claims.text(i, 0).toLongLong(&ok);
+                const Json value = Json::parse(claims.bytes(i, 1).toStdString(), nullptr, false);
+                if (!ok || !value.is_object()) continue;
+                const auto tag = value.find("tag");
+                const auto at = value.find("at");
+                if (tag == value.end() || !tag->is_string() || at == value.end() || !at->is_string()) continue;
+                const std::optional<PgMoment> when = PgMoment::parse(QByteArray::fromStdString(at->get<std::string>()));
+                if (when && now.micros - when->micros < claimLifeMicros) held[number] = qs(tag->get<std::string>());
+            }
+            std::set<long long> taken = idsStored[key];
+            const auto free = [&](long long number, const QString& tag) {
+                const auto claim = held.find(number);
+                return !taken.count(number) && (claim == held.end() || claim->second == tag);
+            };
+            for (const Numbered& n : numbered) {
+                Prepared& target = prepared[n.prepared];
+                if (target.address.key != key) continue;
+                const QString& tag = target.rows[n.row].rid;
+                long long chosen = n.id;
+                if (!free(chosen, tag))
+                    for (chosen = 1; !free(chosen, tag); ++chosen) {
+                    }
+                taken.insert(chosen);
+                held[chosen] = tag;
+                PgParams w = p;
+                w[QStringLiteral("r")] = QString::number(chosen);
+                w[QStringLiteral("t")] = tag;
+                Json claim = Json::object();
+                claim["tag"] = tag.toStdString();
+                claim["at"] = now.isoText().toStdString();
+                w[QStringLiteral("v")] = QString::fromStdString(claim.dump());
+                co_await tx.exec(QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
+                                                "key = @k AND rid <> @r AND value->>'tag' = @t"),
+                                 w);
+                w.erase(QStringLiteral("t"));
+                co_await tx.exec(
+                    QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
+                                   "(@phone, @s, @k, 0, @r, @v::jsonb) ON CONFLICT (phone, section, key, "
+                                   "year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = now()"),
+                    w);
+                if (chosen == n.id) continue;
+                // The store keeps its record until it reads this one.
+                Json record = n.record;
+                record["ID"] = chosen;
+                RowOut& o = target.rows[n.row];
+                const std::string storeText = o.given.empty() ? PgRows::canonicalText(n.record) : o.given;
+                o.view = PgRows::canonicalText(n.record);
+                o.given = storeText;
+                o.json = PgRows::canonicalText(record);
+                inserts.v[n.insert] = QString::fromStdString(m_cipher ? m_cipher->seal(record).dump() : record.dump());
+                renumbered.push_back({n.prepared, target.address.section, tag, std::move(record), n.id, chosen});
+            }
+        }
+    };
     std::function<QCoro::Task<void>(PgTransaction&)> writeRows = [&](PgTransaction& tx) -> QCoro::Task<void> {
         const QString phoneName = QStringLiteral("phone");
         co_await checkCipher(tx);
@@ -632,6 +760,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 if (still.rows() > 0) throw BooksConflict();
             }
         }
+        if (!numbered.empty()) co_await claimNumbers(tx);
         // A record that only moved to another year is still there.
         for (const Columns* kept : {&inserts, &updates})
             for (const std::optional<QString>& rid : kept->r)
@@ -768,8 +897,17 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
     }
     for (const QString& s : sections)
         ++m_writeCounts[s];
-    // Records merged with another computer's change: the store still holds
-    // its own and reads the stored ones, as another computer's change.
+    // Records merged with another computer's change, or given another
+    // «شناسه»: the store still holds its own and reads the stored ones, as
+    // another computer's change.
+    for (Renumbered& r : renumbered)
+        prepared[r.prepared].told.push_back(r.rid);
+    if (!renumbered.empty() && idMoved)
+        QTimer::singleShot(0, &m_context, [moved = std::move(renumbered)] {
+            if (!idMoved) return;
+            for (const Renumbered& r : moved)
+                idMoved(r.section, r.record, r.from, r.to);
+        });
     std::map<QString, RowRefs> merged;
     for (const Prepared& p : prepared)
         for (const QString& rid : p.told)

@@ -487,6 +487,41 @@ class ConnectionGuardTest : public QObject {
         }
     }
 
+    // A record the server stored with another «شناسه» than its form gave is
+    // told over the page, whole, with its name.
+    void anIdMovedOnTheServerIsToldWithItsRecord() {
+        struct Case {
+            const char* section;
+            Json record;
+            QString text;
+        };
+        const std::vector<Case> cases = {
+            {"PersonsDB", Json{{"Tag", "p"}, {"Name", "علی"}, {"Family", "رضایی"}, {"ID", 3}},
+             QStringLiteral("شناسه ۲ را دستگاه دیگری پیش از رسیدن این ذخیره به سرور گرفته بود؛ شخص «علی رضایی» با "
+                            "شناسه ۳ ذخیره شد.")},
+            {"ProductsDB", Json{{"Tag", "k"}, {"ID", 12}},
+             QStringLiteral("شناسه ۱۰ را دستگاه دیگری پیش از رسیدن این ذخیره به سرور گرفته بود؛ این کالا با شناسه "
+                            "۱۲ ذخیره شد.")},
+        };
+        ConnectionGuard::start();
+        QTRY_VERIFY(!ConnectionGuard::checking());
+        for (const int width : {1280, 420})
+            for (const Case& c : cases) {
+                showWindow({width, 700});
+                QVERIFY(PgBackend::idMoved);
+                const long long to = c.record.at("ID").get<long long>();
+                PgBackend::idMoved(QString::fromUtf8(c.section), c.record, c.section[1] == 'e' ? 2 : 10, to);
+                GlassToast* toast = GlassToast::current();
+                QVERIFY(toast);
+                const QString shown = toast->messageLines().join(QString());
+                QVERIFY2(!shown.contains(QChar(0x2026)), qPrintable(QString::number(width)));
+                QCOMPARE(shown, c.text);
+                delete toast;
+            }
+        ConnectionGuard::stop();
+        QVERIFY(!PgBackend::idMoved);
+    }
+
     void localFilesNeverBlock() {
         showWindow();
         ConnectionGuard::start();

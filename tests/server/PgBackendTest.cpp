@@ -928,6 +928,66 @@ TEST_F(PgBackendTest, ARecordChangedOnBothComputersKeepsBothChanges) {
     }
 }
 
+// A person saved while the server could not be asked keeps the «شناسه» its
+// form gave it; the commit that stores it claims that number, under the
+// lock a claim takes. One another computer claimed meanwhile, or one of a
+// record known here, moves it to the first free number, and the store and
+// the user are told.
+TEST_F(PgBackendTest, ANewRecordClaimsItsIdWhenItIsStored) {
+    auto a = connect();
+    auto b = connect();
+    const QString persons = QStringLiteral("PersonsDB"), key = QStringLiteral("PersonsList");
+    const auto person = [](const char* tag, int id) { return Json{{"Tag", tag}, {"ID", id}, {"Name", tag}}; };
+    struct Moved {
+        QString section;
+        Json record;
+        long long from, to;
+    };
+    std::vector<Moved> moved;
+    PgBackend::idMoved = [&](const QString& section, const Json& record, long long from, long long to) {
+        moved.push_back({section, record, from, to});
+    };
+    Calls calls;
+    await(a->watch(calls.callback()));
+    const auto stored = [&] { return pgSame(pgSliceOf(await(connect()->load(persons)), "PersonsList")); };
+    await(a->writeSlices(persons, pgSlices("PersonsList", 0, Json::array({person("p1", 1)}))));
+    await(b->load(persons));
+
+    // The other computer's form holds 2, claimed; this one stores its 2.
+    EXPECT_EQ(await(b->claimNumber(true, key, QStringLiteral("p2"), {1}, 2)), 2);
+    await(a->writeSlices(persons, pgSlices("PersonsList", 0, Json::array({person("p1", 1), person("pA", 2)}))));
+    EXPECT_EQ(stored(), pgSame(Json::array({person("p1", 1), person("pA", 3)})));
+    ASSERT_TRUE(calls.waitFor(1));
+    EXPECT_EQ(calls.seen[0].rows, (RowRefs{{key, 0, QStringLiteral("pA")}}));
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].section, persons);
+    EXPECT_EQ(moved[0].record.at("Tag"), "pA");
+    EXPECT_EQ(moved[0].from, 2);
+    EXPECT_EQ(moved[0].to, 3);
+    // Until the store reads it, its own record (with 2) is left as stored.
+    await(a->writeSlices(persons, pgSlices("PersonsList", 0, Json::array({person("p1", 1), person("pA", 2)}))));
+    EXPECT_EQ(stored(), pgSame(Json::array({person("p1", 1), person("pA", 3)})));
+
+    // Stored first, its number is claimed: the other computer's next form,
+    // which has not read it, gets the one after.
+    await(a->writeSlices(
+        persons, pgSlices("PersonsList", 0, Json::array({person("p1", 1), person("pA", 2), person("pC", 4)}))));
+    EXPECT_EQ(await(b->claimNumber(true, key, QStringLiteral("p5"), {1, 2}, 4)), 5);
+
+    // With every claim lapsed, the numbers of the records known still count.
+    server().execAdmin(database, "DELETE FROM tovinel_rows WHERE section = '__claims'");
+    await(a->writeSlices(persons, pgSlices("PersonsList", 0,
+                                           Json::array({person("p1", 1), person("pA", 2), person("pC", 4),
+                                                        person("pD", 4)}))));
+    EXPECT_EQ(stored(),
+              pgSame(Json::array({person("p1", 1), person("pA", 3), person("pC", 4), person("pD", 2)})));
+    ASSERT_TRUE(calls.waitFor(2));
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[1].from, 4);
+    EXPECT_EQ(moved[1].to, 2);
+    PgBackend::idMoved = nullptr;
+}
+
 TEST_F(PgBackendTest, ListeningAgainCatchesUpWithWhatWasMissed) {
     auto a = connect();
     auto b = connect();

@@ -855,10 +855,15 @@ void TwoComputersTest::seededInterleavings() {
         QStringList faults;
         // Every number once.
         const auto unique = [&](const Json& list, const char* key, const QString& what) {
-            std::map<std::string, int> seen;
-            for (const Json& record : list) ++seen[JsonFields::anyTextOf(record, key).toStdString()];
-            for (const auto& [value, count] : seen)
-                if (count > 1) faults << QStringLiteral("%1 %2 given %3 times").arg(what, QString::fromStdString(value)).arg(count);
+            std::map<std::string, QStringList> seen;
+            for (const Json& record : list)
+                seen[JsonFields::anyTextOf(record, key).toStdString()] << JsonFields::anyTextOf(record, "Tag");
+            for (const auto& [value, tags] : seen)
+                if (tags.size() > 1)
+                    faults << QStringLiteral("%1 %2 given %3 times (%4)")
+                                  .arg(what, QString::fromStdString(value))
+                                  .arg(tags.size())
+                                  .arg(tags.join(QStringLiteral(", ")));
         };
         unique(persons, "ID", QStringLiteral("person «شناسه»"));
         unique(products, "ID", QStringLiteral("product «شناسه»"));

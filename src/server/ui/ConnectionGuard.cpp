@@ -2,6 +2,7 @@
 
 #include "auth/AccountService.h"
 #include "container/Completion.h"
+#include "core/AmountText.h"
 #include "core/Database.h"
 #include "platform/DevLog.h"
 #include "server/PgBackend.h"
@@ -211,6 +212,10 @@ void ConnectionGuard::start() {
         }
         check();
     };
+    PgBackend::idMoved = [generation = s.generation](const QString& section, const Json& record, long long from,
+                                                     long long to) {
+        if (guardState().generation == generation) _tellIdMoved(section, record, from, to);
+    };
     guardTicker(s.generation);
     check();
 }
@@ -301,6 +306,33 @@ void ConnectionGuard::_tellBack() {
                                 .kind = GlassToastKind::success});
 }
 
+QString ConnectionGuard::idMovedText(const QString& section, const Json& record, long long from, long long to) {
+    const auto member = [&](const char* name) {
+        const auto found = record.find(name);
+        return found != record.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()).trimmed()
+                                                           : QString();
+    };
+    const bool person = section == QLatin1String("PersonsDB");
+    const QString name = person ? (member("Name") + QLatin1Char(' ') + member("Family")).trimmed() : member("Name");
+    const QString subject = person ? QStringLiteral("شخص") : QStringLiteral("کالا");
+    const auto digits = [](long long n) { return AmountText::localizeDigits(QString::number(n)); };
+    return QStringLiteral("شناسه ") + digits(from) +
+           QStringLiteral(" را دستگاه دیگری پیش از رسیدن این ذخیره به سرور گرفته بود؛ ") +
+           (name.isEmpty() ? QStringLiteral("این ") + subject
+                           : subject + QStringLiteral(" «") + name + QStringLiteral("»")) +
+           QStringLiteral(" با شناسه ") + digits(to) + QStringLiteral(" ذخیره شد.");
+}
+
+void ConnectionGuard::_tellIdMoved(const QString& section, const Json& record, long long from, long long to) {
+    Navigator* nav = navigator();
+    if (!nav) return;
+    GlassToast::showGlassToast(idMovedText(section, record, from, to),
+                               {.caption = QStringLiteral("شناسه تغییر کرد"),
+                                .context = nav,
+                                .duration = std::chrono::seconds(10),
+                                .kind = GlassToastKind::warning});
+}
+
 void ConnectionGuard::_tellSetAside(const QString& path) {
     QPointer<Navigator> nav = navigator();
     if (!nav) return;
@@ -344,6 +376,7 @@ void ConnectionGuard::stop() {
     s.answered = false;
     s.lostTold = false;
     PgBackend::serverLost = nullptr;
+    PgBackend::idMoved = nullptr;
     ++s.generation;
     // The ticker wakes now, sees the new generation and ends.
     if (std::shared_ptr<Completion> wait = std::exchange(s.tickerWait, nullptr)) wait->finish();

@@ -5,6 +5,8 @@
 // not cover. Everything runs on the window's thread; the state is static.
 #pragma once
 
+#include "container/Json.h"
+
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -52,6 +54,10 @@ class ConnectionGuard final : public QObject {
     static void _sync();
     static void _tellBack();
     static void _tellSetAside(const QString& path);
+    // A person or product saved while the server could not be asked was
+    // stored with another «شناسه»: another computer had given its number.
+    static QString idMovedText(const QString& section, const Json& record, long long from, long long to);
+    static void _tellIdMoved(const QString& section, const Json& record, long long from, long long to);
     static bool dialogOpen();
 
     // Forgets every state, the ticker included; for tests.
