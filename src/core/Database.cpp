@@ -28,6 +28,9 @@ using Database::StaleEntry;
 const QString kReadOnlyText =
     QStringLiteral("اتصال به سرور برقرار نیست؛ این تغییر ذخیره نشد. پس از وصل شدن دوباره، می‌توانید آن را ثبت کنید.");
 constexpr int kReloadDelayMs = 300;
+// The longest a section waits to be read again for a group of writes under
+// way; a group that itself waits for the read goes on after it.
+constexpr int kGroupWaitMs = 10000;
 constexpr std::int64_t kReadOnlyNoticeMicros = 3'000'000;
 
 std::int64_t initialNotice() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)).toMSecsSinceEpoch() * 1000; }
@@ -339,6 +342,11 @@ QCoro::Task<void> _reloadSection(QString section, std::optional<RowRefs> rows, s
     auto pg = std::dynamic_pointer_cast<PostgresBackend>(backend);
     if (!pg) co_return;
 
+    // A group of writes under way (an invoice deleted with its stock) is
+    // committed first: read again in its middle, the section's store would
+    // hold the group's write of it for its successor, which stores it apart
+    // from the rest of the group.
+    co_await BooksStore::groupsEnded(kGroupWaitMs);
     BooksStore* store = entry.controller().store();
     if (!store) co_return;
     if (store->waitingToStore()) {

@@ -6,6 +6,8 @@
 #include "storage/StorageErrors.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <string_view>
@@ -1105,6 +1107,26 @@ bool BooksStore::groupOpen() {
     return currentGroup() != nullptr;
 }
 
+namespace {
+std::vector<std::shared_ptr<Completion>>& groupEndWaiters() {
+    static std::vector<std::shared_ptr<Completion>> waiters;
+    return waiters;
+}
+// Groups whose writes are being committed, no longer open.
+int groupsCommitting = 0;
+} // namespace
+
+QCoro::Task<void> BooksStore::groupsEnded(int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while ((groupOpen() || groupsCommitting > 0) && clock.elapsed() < limitMs) {
+        auto turn = std::make_shared<Completion>();
+        groupEndWaiters().push_back(turn);
+        QTimer::singleShot(int(std::max<qint64>(1, limitMs - clock.elapsed())), [turn] { turn->finish(); });
+        co_await Completion::wait(turn);
+    }
+}
+
 BooksStore::GroupTicket BooksStore::joinGroup() {
     std::shared_ptr<WriteGroup>& group = currentGroup();
     const bool first = !group;
@@ -1118,9 +1140,21 @@ QCoro::Task<bool> BooksStore::leaveGroup(GroupTicket ticket) {
     if (!group) co_return false;
     if (--group->open == 0) {
         if (currentGroup() == group) currentGroup() = nullptr;
-        co_await commitGroup(group);
+        ++groupsCommitting;
+        try {
+            co_await commitGroup(group);
+        } catch (...) {
+            --groupsCommitting;
+            throw;
+        }
+        --groupsCommitting;
         const std::vector<std::shared_ptr<Completion>> waiters = std::move(group->waiters);
         for (const std::shared_ptr<Completion>& waiter : waiters) waiter->finish();
+        // Later, not inside this group's answer.
+        if (!groupEndWaiters().empty())
+            QTimer::singleShot(0, [] {
+                for (const std::shared_ptr<Completion>& waiter : std::exchange(groupEndWaiters(), {})) waiter->finish();
+            });
     } else if (ticket.first) {
         auto mine = std::make_shared<Completion>();
         group->waiters.push_back(mine);

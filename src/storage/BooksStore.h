@@ -174,6 +174,11 @@ class BooksStore final : public QObject {
     // True when the whole unit was kept in the server's outbox instead.
     static QCoro::Task<bool> leaveGroup(GroupTicket ticket);
     static bool groupOpen();
+    // Waits, at most `limitMs`, until no group of writes is open and the
+    // last one is committed: a section read again in the middle of a group
+    // would hold the group's writes of it for its successor, which stores
+    // them apart from the rest of the group.
+    static QCoro::Task<void> groupsEnded(int limitMs);
 
   Q_SIGNALS:
     // A group of writes failed and these keys hold again what they held

@@ -14,6 +14,7 @@
 #include "support/TestPhone.h"
 
 #include <QProcess>
+#include <qcoro/qcorotimer.h>
 #include <QProcessEnvironment>
 #include <set>
 
@@ -747,6 +748,47 @@ TEST_F(DatabaseTest, AConflictDoesNotHoldBackOtherComputersChanges) {
     EXPECT_TRUE(waitUntil([&] { return !Database::reloading(); }));
     EXPECT_EQ(server->loads["PersonsDB"], 1);
     EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("theirs"));
+    EXPECT_TRUE(Database::pendingSections().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Another computer's change of a section arrives while a group of writes
+// (an invoice deleted with its stock given back) is being made: the section
+// is read again only after the group, which is stored whole, in one commit.
+TEST_F(DatabaseTest, ASectionIsReadAgainOnlyAfterAGroupUnderWay) {
+    useServer();
+    await(Database::databaseInit(kPhone));
+    server->commits.clear();
+    server->loads.clear();
+    // Reading takes its time, as on a real server.
+    server->holdLoads.insert(QStringLiteral("PersonsDB"));
+    std::function<QCoro::Task<void>()> work = [this]() -> QCoro::Task<void> {
+        co_await Database::productCTRL().write("ProductsList", record("stock"));
+        pg()->announce("PersonsDB", std::nullopt, std::nullopt);
+        if (waitGate) waitGate->finish();
+        // The read would have begun by now.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await Database::personCTRL().write("PersonsList", record("mine"));
+    };
+    std::exception_ptr failure;
+    try {
+        await(StorageService::batch<void>(std::move(work)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    server->releaseLoads(QStringLiteral("PersonsDB"));
+    EXPECT_FALSE(failure) << "the group was not stored";
+    ASSERT_EQ(waits, 1);
+    ASSERT_FALSE(server->commits.empty());
+    std::set<QString> sections;
+    for (const auto& [section, change] : server->commits.back()) sections.insert(section);
+    EXPECT_EQ(sections, (std::set<QString>{QStringLiteral("PersonsDB"), QStringLiteral("ProductsDB")}));
+    EXPECT_TRUE(waitUntil([&] { return server->loads["PersonsDB"] == 1 && !Database::reloading(); }));
+    EXPECT_EQ(Database::personCTRL().get("PersonsList"), record("mine"));
+    EXPECT_EQ(server->books[kPhone].sections["PersonsDB"].find("PersonsList")->at(0).value, record("mine"));
     EXPECT_TRUE(Database::pendingSections().empty());
 }
 
