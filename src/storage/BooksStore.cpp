@@ -1141,20 +1141,20 @@ QCoro::Task<bool> BooksStore::leaveGroup(GroupTicket ticket) {
     if (--group->open == 0) {
         if (currentGroup() == group) currentGroup() = nullptr;
         ++groupsCommitting;
-        try {
+        // A section read waiting for the group goes on however it ended.
+        struct Ended {
+            ~Ended() {
+                --groupsCommitting;
+                for (const std::shared_ptr<Completion>& waiter : std::exchange(groupEndWaiters(), {}))
+                    waiter->finish();
+            }
+        };
+        {
+            Ended ended;
             co_await commitGroup(group);
-        } catch (...) {
-            --groupsCommitting;
-            throw;
         }
-        --groupsCommitting;
         const std::vector<std::shared_ptr<Completion>> waiters = std::move(group->waiters);
         for (const std::shared_ptr<Completion>& waiter : waiters) waiter->finish();
-        // Later, not inside this group's answer.
-        if (!groupEndWaiters().empty())
-            QTimer::singleShot(0, [] {
-                for (const std::shared_ptr<Completion>& waiter : std::exchange(groupEndWaiters(), {})) waiter->finish();
-            });
     } else if (ticket.first) {
         auto mine = std::make_shared<Completion>();
         group->waiters.push_back(mine);
