@@ -259,6 +259,19 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     static inline std::function<QCoro::Task<void>(QString section)> beforeRowsRead;
 
   private:
+    // A number claim of a list, as stored: its number, the tag holding it
+    // and when it was made (none: unreadable, so lapsed).
+    struct Claim {
+        QString rid;
+        QString tag;
+        std::optional<PgMoment> at;
+    };
+    // Takes the server's lock of the list's claims for the transaction and
+    // answers the server's clock and the list's claims.
+    QCoro::Task<std::pair<PgMoment, std::vector<Claim>>> lockClaims(PgTransaction& tx, const QString& key);
+    // Claims `number` of the list for `tag` at `now`.
+    QCoro::Task<void> putClaim(PgTransaction& tx, const QString& key, const QString& number, const QString& tag,
+                               const PgMoment& now);
     struct OutboxEntry {
         std::shared_ptr<const std::string> text; // null: the slice is removed
         qint64 seq = 0;

@@ -19,54 +19,78 @@
 
 // --- Number claims ----------------------------------------------------------------
 
+QCoro::Task<std::pair<PgMoment, std::vector<PgBackend::Claim>>> PgBackend::lockClaims(PgTransaction& tx,
+                                                                                      const QString& key) {
+    PgParams lock;
+    lock[QStringLiteral("lock")] = m_phone + QLatin1Char('|') + key;
+    co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), lock);
+    // The claim's moment is the server's, so claims of computers whose
+    // clocks disagree lapse alike.
+    const PgMoment now = (co_await tx.exec(QStringLiteral("SELECT now()"))).toMoment(0, 0);
+    PgParams p;
+    p[QStringLiteral("phone")] = m_phone;
+    p[QStringLiteral("s")] = QStringLiteral("__claims");
+    p[QStringLiteral("k")] = key;
+    const PgResult rows = co_await tx.exec(
+        QStringLiteral("SELECT rid, value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND key = @k"),
+        p);
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,9}$"));
+    std::vector<Claim> claims;
+    for (int i = 0; i < rows.rows(); ++i) {
+        const QString rid = rows.text(i, 0);
+        if (!decimal.match(rid).hasMatch()) continue;
+        const Json value = Json::parse(rows.bytes(i, 1).toStdString(), nullptr, false);
+        if (!value.is_object()) continue;
+        Claim claim{rid, {}, std::nullopt};
+        if (const auto tag = value.find("tag"); tag != value.end() && tag->is_string())
+            claim.tag = qs(tag->get<std::string>());
+        if (const auto a = value.find("at"); a != value.end()) {
+            const std::string text = a->is_string() ? a->get<std::string>() : a->dump();
+            claim.at = PgMoment::parse(QByteArray::fromStdString(text));
+        }
+        claims.push_back(std::move(claim));
+    }
+    co_return std::make_pair(now, std::move(claims));
+}
+
+QCoro::Task<void> PgBackend::putClaim(PgTransaction& tx, const QString& key, const QString& number,
+                                      const QString& tag, const PgMoment& now) {
+    Json value = Json::object();
+    value["tag"] = tag.toStdString();
+    value["at"] = now.isoText().toStdString();
+    PgParams w;
+    w[QStringLiteral("phone")] = m_phone;
+    w[QStringLiteral("s")] = QStringLiteral("__claims");
+    w[QStringLiteral("k")] = key;
+    w[QStringLiteral("r")] = number;
+    w[QStringLiteral("v")] = QString::fromStdString(value.dump());
+    co_await tx.exec(QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
+                                    "(@phone, @s, @k, 0, @r, @v::jsonb) ON CONFLICT (phone, section, key, "
+                                    "year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = now()"),
+                     w);
+}
+
 QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString tag, std::set<int> used,
                                         int preferred) {
     int chosen = 0;
     std::function<QCoro::Task<void>()> claim = [&]() -> QCoro::Task<void> {
         std::function<QCoro::Task<void>(PgTransaction&)> claimRow =
             [&](PgTransaction& tx) -> QCoro::Task<void> {
-            PgParams lock;
-            lock[QStringLiteral("lock")] = m_phone + QLatin1Char('|') + claimKey;
-            co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), lock);
-            // The claim's moment is the server's, so claims of computers whose
-            // clocks disagree lapse alike.
-            const PgResult clock = co_await tx.exec(QStringLiteral("SELECT now()"));
-            const PgMoment now = clock.toMoment(0, 0);
-            PgParams p;
-            p[QStringLiteral("phone")] = m_phone;
-            p[QStringLiteral("s")] = QStringLiteral("__claims");
-            p[QStringLiteral("k")] = claimKey;
-            const PgResult claims = co_await tx.exec(
-                QStringLiteral(
-                    "SELECT rid, value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
-                    "key = @k"),
-                p);
-            static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,9}$"));
+            const auto [now, claims] = co_await lockClaims(tx, claimKey);
             std::set<int> taken = used;
             PgTextArray drop;
             std::vector<QString> own;
-            for (int i = 0; i < claims.rows(); ++i) {
-                const QString rid = claims.text(i, 0);
-                if (!decimal.match(rid).hasMatch()) continue;
-                const Json value = Json::parse(claims.bytes(i, 1).toStdString(), nullptr, false);
-                if (!value.is_object()) continue;
-                const auto claimTag = value.find("tag");
-                if (claimTag != value.end() && claimTag->is_string() &&
-                    qs(claimTag->get<std::string>()) == tag) {
-                    own.push_back(rid);
+            for (const Claim& held : claims) {
+                if (held.tag == tag) {
+                    own.push_back(held.rid);
                     continue;
                 }
-                const int number = rid.toInt();
-                std::optional<PgMoment> at;
-                if (const auto a = value.find("at"); a != value.end()) {
-                    const std::string text = a->is_string() ? a->get<std::string>() : a->dump();
-                    at = PgMoment::parse(QByteArray::fromStdString(text));
-                }
-                const bool stale = !at || now.micros - at->micros >= claimLifeMicros;
+                const int number = held.rid.toInt();
+                const bool stale = !held.at || now.micros - held.at->micros >= claimLifeMicros;
                 if (!stale)
                     taken.insert(number);
                 else if (!used.count(number))
-                    drop.emplace_back(rid);
+                    drop.emplace_back(held.rid);
             }
             if (preferred >= 1 && !taken.count(preferred)) {
                 chosen = preferred;
@@ -81,24 +105,17 @@ QCoro::Task<int> PgBackend::claimNumber(bool fillGaps, QString claimKey, QString
             for (const QString& rid : own)
                 if (rid != chosenId) drop.emplace_back(rid);
             if (!drop.empty()) {
-                PgParams d = p;
+                PgParams d;
+                d[QStringLiteral("phone")] = m_phone;
+                d[QStringLiteral("s")] = QStringLiteral("__claims");
+                d[QStringLiteral("k")] = claimKey;
                 d[QStringLiteral("r")] = drop;
                 co_await tx.exec(
                     QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
                                    "key = @k AND rid = ANY(@r::_text)"),
                     d);
             }
-            Json value = Json::object();
-            value["tag"] = tag.toStdString();
-            value["at"] = now.isoText().toStdString();
-            PgParams w = p;
-            w[QStringLiteral("r")] = chosenId;
-            w[QStringLiteral("v")] = QString::fromStdString(value.dump());
-            co_await tx.exec(
-                QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
-                               "(@phone, @s, @k, 0, @r, @v::jsonb) ON CONFLICT (phone, section, key, "
-                               "year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = now()"),
-                w);
+            co_await putClaim(tx, claimKey, chosenId, tag, now);
         };
         co_await m_conn->transaction(std::move(claimRow));
     };

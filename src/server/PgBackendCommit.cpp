@@ -34,6 +34,28 @@ struct PgBackend::Pending {
 };
 
 namespace {
+// A record's «شناسه», when it has one.
+std::optional<long long> idOf(const Json& record) {
+    if (!record.is_object()) return std::nullopt;
+    const auto id = record.find("ID");
+    if (id == record.end()) return std::nullopt;
+    if (id->is_number_integer()) return id->get<long long>();
+    if (id->is_string()) {
+        bool ok = false;
+        const long long n = QString::fromStdString(id->get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    return std::nullopt;
+}
+
+bool isNumberedList(const PgBackend::Address& address) {
+    return std::any_of(std::begin(PgBackend::numberedLists), std::end(PgBackend::numberedLists),
+                       [&](const PgBackend::NumberedList& list) {
+                           return address.section == QLatin1String(list.section) &&
+                                  address.key == QLatin1String(list.key);
+                       });
+}
+
 QCoro::Task<void> waitDone(std::shared_ptr<PgBackend::Pending> p) {
     if (p->done) co_return;
     auto turn = std::make_shared<Completion>();
@@ -254,6 +276,8 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         std::vector<QString> deletions;
         std::unordered_set<QString> kept; // the pool thread's own
         std::vector<QString> told;        // merged: the store reads them again
+        // A numbered list with new records: the numbers of the rows known.
+        std::set<long long> idsStored;
     };
     struct Job {
         Address address;
@@ -478,6 +502,11 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             for (const auto& [rid, k] : job.known)
                 if (!p.kept.count(rid) && !(!p.removed && p.records && job.leftAlone(rid, k, nullptr, nullptr)))
                     p.deletions.push_back(rid);
+            if (isNumberedList(p.address) &&
+                std::any_of(p.rows.begin(), p.rows.end(),
+                            [](const RowOut& o) { return o.kind == Kind::insert && !o.rid.isEmpty(); }))
+                for (const auto& [rid, row] : job.known)
+                    if (const auto n = idOf(Json::parse(row.json.str(), nullptr, false))) p.idsStored.insert(*n);
             p.kept.clear();
             out.push_back(std::move(p));
         }
@@ -506,18 +535,6 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         long long id = 0;
     };
     std::vector<Numbered> numbered;
-    std::map<QString, std::set<long long>> idsStored; // by key: the numbers of the rows known
-    const auto idOf = [](const Json& record) -> std::optional<long long> {
-        const auto id = record.find("ID");
-        if (id == record.end()) return std::nullopt;
-        if (id->is_number_integer()) return id->get<long long>();
-        if (id->is_string()) {
-            bool ok = false;
-            const long long n = qs(id->get<std::string>()).trimmed().toLongLong(&ok);
-            if (ok) return n;
-        }
-        return std::nullopt;
-    };
     for (std::size_t pi = 0; pi < prepared.size(); ++pi) {
         Prepared& p = prepared[pi];
         const KnownRows* known = nullptr;
@@ -528,28 +545,14 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             c.y.push_back(p.address.year);
             c.r.emplace_back(rid);
         };
-        const bool numberedList = std::any_of(std::begin(numberedLists), std::end(numberedLists),
-                                              [&](const NumberedList& list) {
-                                                  return p.address.section == QLatin1String(list.section) &&
-                                                         p.address.key == QLatin1String(list.key);
-                                              });
+        const bool numberedList = isNumberedList(p.address);
         for (std::size_t ri = 0; ri < p.rows.size(); ++ri) {
             RowOut& o = p.rows[ri];
             if (o.kind == Kind::insert) {
                 if (numberedList && !o.rid.isEmpty()) {
                     Json record = Json::parse(o.json, nullptr, false);
-                    const std::optional<long long> id = record.is_object() ? idOf(record) : std::nullopt;
-                    if (id && *id >= 1) {
+                    if (const std::optional<long long> id = idOf(record); id && *id >= 1)
                         numbered.push_back({inserts.size(), pi, ri, std::move(record), *id});
-                        if (!idsStored.count(p.address.key)) {
-                            std::set<long long>& ids = idsStored[p.address.key];
-                            if (known)
-                                for (const auto& [rid, row] : *known) {
-                                    const Json stored = Json::parse(row.json.str(), nullptr, false);
-                                    if (const auto n = stored.is_object() ? idOf(stored) : std::nullopt) ids.insert(*n);
-                                }
-                        }
-                    }
                 }
                 add(inserts, o.rid);
                 inserts.pos.push_back(o.pos);
@@ -619,31 +622,14 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         for (const Numbered& n : numbered)
             keys.insert(prepared[n.prepared].address.key);
         for (const QString& key : keys) {
-            PgParams lock;
-            lock[QStringLiteral("lock")] = m_phone + QLatin1Char('|') + key;
-            co_await tx.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(@lock))"), lock);
-            const PgMoment now = (co_await tx.exec(QStringLiteral("SELECT now()"))).toMoment(0, 0);
-            PgParams p;
-            p[QStringLiteral("phone")] = m_phone;
-            p[QStringLiteral("s")] = QStringLiteral("__claims");
-            p[QStringLiteral("k")] = key;
-            const PgResult claims = co_await tx.exec(
-                QStringLiteral("SELECT rid, value::text FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
-                               "key = @k"),
-                p);
+            const auto [now, claims] = co_await lockClaims(tx, key);
             std::map<long long, QString> held; // live claims: number → tag
-            for (int i = 0; i < claims.rows(); ++i) {
-                bool ok = false;
-                const long long number = claims.text(i, 0).toLongLong(&ok);
-                const Json value = Json::parse(claims.bytes(i, 1).toStdString(), nullptr, false);
-                if (!ok || !value.is_object()) continue;
-                const auto tag = value.find("tag");
-                const auto at = value.find("at");
-                if (tag == value.end() || !tag->is_string() || at == value.end() || !at->is_string()) continue;
-                const std::optional<PgMoment> when = PgMoment::parse(QByteArray::fromStdString(at->get<std::string>()));
-                if (when && now.micros - when->micros < claimLifeMicros) held[number] = qs(tag->get<std::string>());
-            }
-            std::set<long long> taken = idsStored[key];
+            for (const Claim& claim : claims)
+                if (claim.at && now.micros - claim.at->micros < claimLifeMicros)
+                    held[claim.rid.toLongLong()] = claim.tag;
+            std::set<long long> taken;
+            for (const Prepared& list : prepared)
+                if (list.address.key == key) taken.insert(list.idsStored.begin(), list.idsStored.end());
             const auto free = [&](long long number, const QString& tag) {
                 const auto claim = held.find(number);
                 return !taken.count(number) && (claim == held.end() || claim->second == tag);
@@ -658,22 +644,17 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     }
                 taken.insert(chosen);
                 held[chosen] = tag;
-                PgParams w = p;
-                w[QStringLiteral("r")] = QString::number(chosen);
-                w[QStringLiteral("t")] = tag;
-                Json claim = Json::object();
-                claim["tag"] = tag.toStdString();
-                claim["at"] = now.isoText().toStdString();
-                w[QStringLiteral("v")] = QString::fromStdString(claim.dump());
+                // One claim per record: any other number it held goes.
+                PgParams d;
+                d[QStringLiteral("phone")] = m_phone;
+                d[QStringLiteral("s")] = QStringLiteral("__claims");
+                d[QStringLiteral("k")] = key;
+                d[QStringLiteral("r")] = QString::number(chosen);
+                d[QStringLiteral("t")] = tag;
                 co_await tx.exec(QStringLiteral("DELETE FROM tovinel_rows WHERE phone = @phone AND section = @s AND "
                                                 "key = @k AND rid <> @r AND value->>'tag' = @t"),
-                                 w);
-                w.erase(QStringLiteral("t"));
-                co_await tx.exec(
-                    QStringLiteral("INSERT INTO tovinel_rows (phone, section, key, year, rid, value) VALUES "
-                                   "(@phone, @s, @k, 0, @r, @v::jsonb) ON CONFLICT (phone, section, key, "
-                                   "year, rid) DO UPDATE SET value = EXCLUDED.value, updated_at = now()"),
-                    w);
+                                 d);
+                co_await putClaim(tx, key, QString::number(chosen), tag, now);
                 if (chosen == n.id) continue;
                 // The store keeps its record until it reads this one.
                 Json record = n.record;

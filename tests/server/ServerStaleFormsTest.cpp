@@ -248,10 +248,10 @@ class ServerStaleFormsTest : public BooksFixture {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return done() && !Database::reloading();
     }
-    // A new invoice of the editor's kind for `person`, saved through the
-    // editor: answers what the save's toast said; the editor keeps the person.
+    // A new invoice of the editor's kind, open on the page stack, with
+    // `person` picked as its buyer.
     template <class Table, class State>
-    QString savedInNewEditor(const QString& mode, const QString& person, QString& tag) {
+    State* newEditorFor(const QString& mode, const Json& person) {
         Table in;
         in.mode = mode;
         in.isEdit = false;
@@ -260,7 +260,14 @@ class ServerStaleFormsTest : public BooksFixture {
         nav->push(editor);
         await(editor->whenOpen());
         QCoreApplication::processEvents();
-        editor->_onBuyerSelected(*PersonsService::personByTag(person));
+        editor->_onBuyerSelected(person);
+        return editor;
+    }
+    // A new invoice of the editor's kind for `person`, saved through the
+    // editor: answers what the save's toast said; the editor keeps the person.
+    template <class Table, class State>
+    QString savedInNewEditor(const QString& mode, const QString& person, QString& tag) {
+        State* editor = newEditorFor<Table, State>(mode, *PersonsService::personByTag(person));
         tag = editor->controller()->tag;
         await(editor->_save());
         EXPECT_EQ(editor->controller()->buyerTag, person);
@@ -1039,15 +1046,7 @@ TEST_F(ServerStaleFormsTest, ADocumentNamingARecordDeletedElsewhereIsNotSaved) {
     const QString person = added.tag;
     const std::optional<Json> personRecord = PersonsService::personByTag(person);
     ASSERT_TRUE(personRecord);
-    AccBuySellTable in;
-    in.mode = QStringLiteral("AccSell");
-    in.isEdit = false;
-    in.data = std::make_shared<Json>(Json::object());
-    auto* editor = new AccBuySellTableState(in, &staleInvoiceHost());
-    nav->push(editor);
-    await(editor->whenOpen());
-    QCoreApplication::processEvents();
-    editor->_onBuyerSelected(*personRecord);
+    auto* editor = newEditorFor<AccBuySellTable, AccBuySellTableState>(QStringLiteral("AccSell"), *personRecord);
     InvoiceManager receipts(QStringLiteral("Receipt"), false);
     await(receipts.load());
 
