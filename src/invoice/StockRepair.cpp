@@ -4,6 +4,7 @@
 #include "core/JsonFields.h"
 #include "core/Log.h"
 #include "core/ProductHelpers.h"
+#include "core/SharedBooks.h"
 #include "invoice/InvoiceController.h"
 #include "platform/Clock.h"
 #include "products/ProductList.h"
@@ -212,67 +213,106 @@ bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists,
 }
 
 QCoro::Task<bool> reconcileOpenBooks() {
-    if (!Database::productCTRL().store() || !Database::sellCTRL().store() || !Database::buyCTRL().store())
-        co_return false;
+    const auto storesOpen = [] {
+        return Database::productCTRL().store() && Database::sellCTRL().store() && Database::buyCTRL().store();
+    };
+    if (!storesOpen()) co_return false;
     if (repairWaitsForWrites()) {
         Database::logInfo(QStringLiteral("Stock repair: waits until the books take writes"));
         co_return false;
     }
-    // A year of invoices against every product's entries takes hundreds of
-    // milliseconds: the comparison runs on the pool over the values as they
-    // are now, and only the products it rebuilt come back to this thread.
-    struct Fix {
-        std::string tag;
-        Json before, after;
-    };
-    const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
-    const std::vector<std::pair<QString, JsonHold>> lists = {
-        {QStringLiteral("AccSell"), Database::sellCTRL().view(QStringLiteral("AccSellFactorsList"))},
-        {QStringLiteral("AccSellReturn"), Database::sellCTRL().view(QStringLiteral("AccSellReturnFactorsList"))},
-        {QStringLiteral("AccBuy"), Database::buyCTRL().view(QStringLiteral("AccBuyFactorsList"))},
-        {QStringLiteral("AccBuyReturn"), Database::buyCTRL().view(QStringLiteral("AccBuyReturnFactorsList"))}};
-    const std::set<QString> held = InvoiceController::openInvoiceTags();
-    const std::int64_t now = Clock::current().nowMillis();
-    std::function<std::vector<Fix>()> work = [products, lists, held, now] {
-        std::vector<Fix> fixes;
-        if (!products.is_array()) return fixes;
-        std::vector<SavedList> saved;
-        for (const auto& [mode, list] : lists)
-            saved.push_back({mode, list});
-        for (auto& [at, product] : reconciledProducts(products, saved, held, now)) {
-            const JsonView before = products[at];
-            fixes.push_back({textIn(before, "Tag"), before.toJson(), std::move(product)});
-        }
-        return fixes;
-    };
-    QElapsedTimer took;
-    took.start();
-    std::vector<Fix> fixes = co_await runInBackground(std::move(work));
-    Database::logInfo(QStringLiteral("Stock repair: %1 products rebuilt, checked in %2 ms")
-                          .arg(fixes.size())
-                          .arg(took.elapsed()));
-    if (fixes.empty()) co_return true;
-    // Read-only mode may have begun while the comparison ran.
-    if (repairWaitsForWrites()) co_return false;
-    // A product someone changed meanwhile keeps that change; the next opening
-    // looks at it again.
-    std::function<bool(Json&)> change = [fixes = std::move(fixes)](Json& list) mutable {
-        if (!list.is_array()) return false;
-        std::map<std::string, Fix*> byTag;
-        for (Fix& fix : fixes)
-            if (!fix.tag.empty()) byTag[fix.tag] = &fix;
-        bool changed = false;
-        for (Json& product : list) {
-            const auto found = byTag.find(textIn(product, "Tag"));
-            if (found == byTag.end() || product != found->second->before) continue;
-            product = std::move(found->second->after);
-            byTag.erase(found);
-            changed = true;
-        }
-        return changed;
-    };
-    const std::optional<WriteOutcome> outcome = co_await ProductRecord::changeProducts(std::move(change));
-    co_return outcome.has_value();
+    // On books shared on a server, another computer's save may be half read
+    // here (its products, not yet its invoices), which would look like stock
+    // to repair. So what others saved is read first, and the repair's write
+    // carries the versions it was worked out from: when another computer
+    // saved in between, nothing is written, and it is read and worked out
+    // again. A few rounds settle it.
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        co_await SharedBooks::readOthersNow();
+        if (!storesOpen()) co_return false;
+        // A year of invoices against every product's entries takes hundreds
+        // of milliseconds: the comparison runs on the pool over the values as
+        // they are now, and only the products it rebuilt come back to this
+        // thread.
+        struct Fix {
+            std::string tag;
+            Json before, after;
+        };
+        const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+        struct Listed {
+            QString mode;
+            const DataController* books;
+            JsonHold value;
+        };
+        std::vector<Listed> lists = {{QStringLiteral("AccSell"), &Database::sellCTRL(), {}},
+                                     {QStringLiteral("AccSellReturn"), &Database::sellCTRL(), {}},
+                                     {QStringLiteral("AccBuy"), &Database::buyCTRL(), {}},
+                                     {QStringLiteral("AccBuyReturn"), &Database::buyCTRL(), {}}};
+        for (Listed& list : lists)
+            list.value = list.books->view(list.mode + QStringLiteral("FactorsList"));
+        const std::set<QString> held = InvoiceController::openInvoiceTags();
+        const std::int64_t now = Clock::current().nowMillis();
+        std::function<std::vector<Fix>()> work = [products, lists, held, now] {
+            std::vector<Fix> fixes;
+            if (!products.is_array()) return fixes;
+            std::vector<SavedList> saved;
+            for (const Listed& list : lists)
+                saved.push_back({list.mode, list.value});
+            for (auto& [at, product] : reconciledProducts(products, saved, held, now)) {
+                const JsonView before = products[at];
+                fixes.push_back({textIn(before, "Tag"), before.toJson(), std::move(product)});
+            }
+            return fixes;
+        };
+        QElapsedTimer took;
+        took.start();
+        std::vector<Fix> fixes = co_await runInBackground(std::move(work));
+        Database::logInfo(QStringLiteral("Stock repair: %1 products rebuilt, checked in %2 ms")
+                              .arg(fixes.size())
+                              .arg(took.elapsed()));
+        if (fixes.empty()) co_return true;
+        if (!storesOpen()) co_return false;
+        // Read-only mode may have begun while the comparison ran.
+        if (repairWaitsForWrites()) co_return false;
+        // Values read again meanwhile are worked out again.
+        const bool readSince =
+            Database::reloading() ||
+            !products.sameValue(Database::productCTRL().view(QStringLiteral("ProductsList"))) ||
+            std::any_of(lists.begin(), lists.end(), [](const Listed& list) {
+                return !list.value.sameValue(list.books->view(list.mode + QStringLiteral("FactorsList")));
+            });
+        if (readSince) continue;
+        // A product someone changed meanwhile keeps that change; the next
+        // opening looks at it again.
+        std::function<bool(Json&)> change = [fixes = std::move(fixes)](Json& list) mutable {
+            if (!list.is_array()) return false;
+            std::map<std::string, Fix*> byTag;
+            for (Fix& fix : fixes)
+                if (!fix.tag.empty()) byTag[fix.tag] = &fix;
+            bool changed = false;
+            for (Json& product : list) {
+                const auto found = byTag.find(textIn(product, "Tag"));
+                if (found == byTag.end() || product != found->second->before) continue;
+                product = std::move(found->second->after);
+                byTag.erase(found);
+                changed = true;
+            }
+            return changed;
+        };
+        const QString written = Database::productCTRL().section();
+        std::shared_ptr<PostgresBackend::ReadGuard> guard;
+        if (auto server = std::dynamic_pointer_cast<PostgresBackend>(StorageService::storageCTRL().backend))
+            guard = server->guardReads(written, {written, Database::sellCTRL().section(), Database::buyCTRL().section()});
+        const std::optional<WriteOutcome> outcome = co_await ProductRecord::changeProducts(std::move(change));
+        if (!guard || !guard->moved) co_return outcome.has_value();
+        Database::logInfo(QStringLiteral("Stock repair: another computer saved while it was worked out; checked again"));
+        // Nothing was written: the products are read back as stored.
+        std::set<QString> again;
+        again.insert(written);
+        co_await Database::readNow(std::move(again));
+    }
+    co_return false;
 }
 
 } // namespace StockRepair

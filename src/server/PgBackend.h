@@ -291,9 +291,14 @@ class PgBackend final : public PostgresBackend, public std::enable_shared_from_t
     void keepUnsent(const UnsentEntry& entry, qint64 group);
     QCoro::Task<void> writeInGroup(QString section, SliceMap slices, qint64 group);
     QCoro::Task<void> replayOutbox();
-    // Whether the server holds these entries' values now (a plain read); when
-    // it does, their known rows become what was read.
-    QCoro::Task<bool> storedAlready(std::vector<UnsentEntry> entries);
+    // What the server holds of unsent entries its commit refused as changed
+    // elsewhere (a plain read).
+    enum class OnServer {
+        stored,   // their values: the known rows become what was read
+        rebased,  // another computer's changes: the rows of their bases are known as read
+        unopened, // rows that cannot be opened: nothing changes
+    };
+    QCoro::Task<OnServer> compareWithServer(std::vector<UnsentEntry> entries);
     // Runs the outbox saves one after another.
     QCoro::Task<void> runOutboxSaves();
 

@@ -299,6 +299,14 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                 return true;
             return json && heldOf(then->second) == *json;
         }
+        // A record of the base this write leaves as it was, which another
+        // computer deleted since (it is no longer known): it stays deleted.
+        bool deletedSince(const QString& rid, std::string_view text) const {
+            if (!base || rid.isEmpty()) return false;
+            const auto then = base->find(rid);
+            if (then == base->end()) return false;
+            return heldOf(then->second) == text || (!then->second.given.empty() && then->second.given == text);
+        }
         // What the store held of a record: the stored one, or its own since
         // a commit here merged the two.
         static const SharedText& heldOf(const Known& k) { return k.view.empty() ? k.json : k.view; }
@@ -380,6 +388,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     made[i] = std::move(o);
                     continue;
                 }
+                if (known == job.known.end() && job.deletedSince(ids[i], text)) continue;
                 Json value = Json::parse(text);
                 RowOut o{ids[i], pos, PgRows::canonicalText(value), {}, Kind::unchanged, {}, {}};
                 if (o.json != text) o.given = text;
@@ -476,6 +485,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
                     }
                     if (p.records && known != job.known.end() && job.leftAlone(rid, known->second, nullptr, &o.json))
                         continue;
+                    if (p.records && known == job.known.end() && job.deletedSince(rid, o.json)) continue;
                     std::optional<Json> merged;
                     if (p.records && known != job.known.end())
                         merged = job.mergedOnto(rid, known->second, row.value);

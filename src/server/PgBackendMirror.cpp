@@ -199,14 +199,9 @@ struct ReadRow {
     PgMoment at;
 };
 
-// The known rows of what was read when they hold the entry's change as its
-// commit would have stored it: each row it writes (as the texts and positions
-// made from its base) and none it removes; a slice kept as one row, or
-// removed, must be the same as a whole. Rows of records it left alone may
-// have changed since. nullopt when the change is not held, or the rows cannot
-// be opened.
-std::optional<PgBackend::KnownRows> rowsHolding(const UnsentEntry& entry, const std::vector<ReadRow>& read,
-                                                const std::optional<BooksCipher>& cipher) {
+// The rows read, as known rows; nullopt when one cannot be opened.
+std::optional<PgBackend::KnownRows> openedRows(const std::vector<ReadRow>& read,
+                                               const std::optional<BooksCipher>& cipher) {
     try {
         PgBackend::KnownRows rows;
         for (const ReadRow& row : read) {
@@ -214,16 +209,25 @@ std::optional<PgBackend::KnownRows> rowsHolding(const UnsentEntry& entry, const 
             if (!opened) return std::nullopt;
             rows[row.rid] = {row.at, row.pos, PgRows::canonicalText(*opened)};
         }
-        if (entry.value.is_null()) {
-            if (!rows.empty()) return std::nullopt;
-            return rows;
-        }
+        return rows;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the rows read hold the entry's change as its commit would have
+// stored it: each row it writes (as the texts and positions made from its
+// base) and none it removes; a slice kept as one row, or removed, must be
+// the same as a whole. Rows of records it left alone may have changed since.
+bool holdsChange(const UnsentEntry& entry, const PgBackend::KnownRows& rows) {
+    try {
+        if (entry.value.is_null()) return rows.empty();
         PgPositions previous;
         for (const auto& [rid, base] : entry.base)
             previous[rid] = base.pos;
         const PgRowMap wanted = PgRows::rowsOfSlice(entry.value, previous);
         const bool records = PgRows::storedAsRecords(wanted);
-        if (!records && wanted.size() != rows.size()) return std::nullopt;
+        if (!records && wanted.size() != rows.size()) return false;
         std::set<QString> kept;
         for (const auto& [rid, row] : wanted) {
             kept.insert(rid);
@@ -232,20 +236,42 @@ std::optional<PgBackend::KnownRows> rowsHolding(const UnsentEntry& entry, const 
             const bool written = base == entry.base.end() || base->second.json != text || base->second.pos != row.pos;
             if (records && !written) continue;
             const auto there = rows.find(rid);
-            if (there == rows.end() || there->second.pos != row.pos || !(there->second.json == text))
-                return std::nullopt;
+            if (there == rows.end() || there->second.pos != row.pos || !(there->second.json == text)) return false;
         }
         for (const auto& [rid, base] : entry.base)
-            if (!kept.count(rid) && rows.count(rid)) return std::nullopt;
-        return rows;
+            if (!kept.count(rid) && rows.count(rid)) return false;
+        return true;
     } catch (const std::exception&) {
-        return std::nullopt;
+        return false;
     }
+}
+
+// The entry's base as the server holds it now, for a commit that goes onto
+// another computer's changes as a live one goes onto rows read since: each
+// record of the base as stored now (or gone, when deleted there). Records
+// added there stay unknown, so a write never takes them for its own; the
+// slice's own row keeps its old stamp unless its text is unchanged, so a
+// slice kept as one value changed there is still refused.
+PgBackend::KnownRows rebasedRows(const UnsentEntry& entry, const PgBackend::KnownRows& read) {
+    PgBackend::KnownRows rows = knownOf(entry);
+    for (auto it = rows.begin(); it != rows.end();) {
+        const auto there = read.find(it->first);
+        if (it->first.isEmpty()) {
+            if (there != read.end() && there->second.json == it->second.json) it->second = there->second;
+            ++it;
+        } else if (there == read.end()) {
+            it = rows.erase(it);
+        } else {
+            it->second = there->second;
+            ++it;
+        }
+    }
+    return rows;
 }
 
 } // namespace
 
-QCoro::Task<bool> PgBackend::storedAlready(std::vector<UnsentEntry> entries) {
+QCoro::Task<PgBackend::OnServer> PgBackend::compareWithServer(std::vector<UnsentEntry> entries) {
     std::vector<std::vector<ReadRow>> read(entries.size());
     // The rows of every entry's slice in one read, each row tagged with its
     // entry's place.
@@ -275,23 +301,29 @@ QCoro::Task<bool> PgBackend::storedAlready(std::vector<UnsentEntry> entries) {
         }
     };
     co_await serial(std::move(task));
-    std::vector<std::pair<Address, KnownRows>> held;
+    std::vector<KnownRows> opened;
+    bool held = true;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::optional<KnownRows> rows = rowsHolding(entries[i], read[i], m_cipher);
-        if (!rows) co_return false;
-        held.emplace_back(Address{entries[i].section, entries[i].key, entries[i].year}, std::move(*rows));
+        std::optional<KnownRows> rows = openedRows(read[i], m_cipher);
+        if (!rows) co_return OnServer::unopened;
+        held = held && holdsChange(entries[i], *rows);
+        opened.push_back(std::move(*rows));
     }
-    // Held: the known rows, and the copy's, become the server's.
+    // Held: the known rows, and the copy's, become the server's. Not held:
+    // the rows of the bases are known as the server holds them; the copy
+    // follows once the entries are stored.
     std::vector<Address> addresses;
-    for (auto& [address, rows] : held) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Address address{entries[i].section, entries[i].key, entries[i].year};
+        KnownRows rows = held ? std::move(opened[i]) : rebasedRows(entries[i], opened[i]);
         if (rows.empty())
             m_known.erase(address);
         else
             m_known[address] = std::move(rows);
         addresses.push_back(address);
     }
-    mirrorAddresses(addresses);
-    co_return true;
+    if (held) mirrorAddresses(addresses);
+    co_return held ? OnServer::stored : OnServer::rebased;
 }
 
 // --- Adopting the mirror --------------------------------------------------------------
@@ -454,17 +486,20 @@ QCoro::Task<void> PgBackend::replayOutbox() {
             if (!single) continue;
             if (isConflict(single)) {
                 // A commit whose answer was lost left its entries waiting:
-                // when the server holds their values already, they are stored.
+                // when the server holds their values already, they are
+                // stored. Otherwise another computer changed their rows
+                // since: they go once more onto the rows as stored now, so
+                // a record changed on both keeps both changes.
                 std::vector<UnsentEntry> sent;
                 for (const std::size_t i : groups[g])
                     sent.push_back(entries[i]);
-                bool held = false;
+                OnServer there = OnServer::unopened;
                 try {
-                    held = co_await storedAlready(std::move(sent));
+                    there = co_await compareWithServer(std::move(sent));
                 } catch (...) {
                     single = std::current_exception();
                 }
-                if (held) {
+                if (there == OnServer::stored) {
                     DevLog::write(QStringLiteral("Unsent changes of ") + entries[groups[g][0]].section +
                                   QStringLiteral(" were stored already; they leave the outbox"));
                     for (const std::size_t i : groups[g]) {
@@ -472,6 +507,15 @@ QCoro::Task<void> PgBackend::replayOutbox() {
                         if (waiting != m_outbox.end() && waiting->second.group == groupIds[g]) m_outbox.erase(waiting);
                     }
                     continue;
+                }
+                if (there == OnServer::rebased) {
+                    // Waiting again on their own bases (a conflict took
+                    // them out of the outbox): only what they changed goes.
+                    for (const std::size_t i : groups[g])
+                        keepUnsent(entries[i], groupIds[g]);
+                    std::vector<std::size_t> again(1, g);
+                    single = (co_await send(std::move(again))).failure;
+                    if (!single) continue;
                 }
             }
             if (refusedForGood(single)) {

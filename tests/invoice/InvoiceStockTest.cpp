@@ -411,7 +411,9 @@ TEST_F(InvoiceStock, TheRepairKeepsAProductChangedWhileItWorked) {
     };
     products(Json::array({good("PRD_A", 10, Json::object({{"Stock", 7}, {"Exchange", Json::array({stale("R1")})}})),
                           good("PRD_B", 10, Json::object({{"Stock", 7}, {"Exchange", Json::array({stale("R2")})}}))}));
-    // The comparison runs on the pool; meanwhile someone renames B.
+    // The comparison runs on the pool; meanwhile someone renames B. The
+    // rename is kept, and the repair, worked out again from the renamed
+    // list, brings both products to the saved invoices.
     QCoro::Task<bool> repair = StockRepair::reconcileOpenBooks();
     Json list = Database::productCTRL().get("ProductsList");
     list[1]["Name"] = "renamed";
@@ -420,7 +422,8 @@ TEST_F(InvoiceStock, TheRepairKeepsAProductChangedWhileItWorked) {
     EXPECT_EQ(stock("PRD_A"), 10);
     EXPECT_TRUE(product("PRD_A")["Exchange"].empty());
     EXPECT_EQ(product("PRD_B")["Name"], "renamed");
-    EXPECT_EQ(product("PRD_B")["Exchange"].size(), 1u);
+    EXPECT_EQ(stock("PRD_B"), 10);
+    EXPECT_TRUE(product("PRD_B")["Exchange"].empty());
 }
 
 TEST(StockRepairRule, NothingWithoutOpenSections) {

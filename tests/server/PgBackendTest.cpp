@@ -928,6 +928,39 @@ TEST_F(PgBackendTest, ARecordChangedOnBothComputersKeepsBothChanges) {
     }
 }
 
+// A record another computer deleted while a write made before its delete was
+// read is committing: the write, which left the record as it was, does not
+// bring it back.
+TEST_F(PgBackendTest, AnOlderWriteDoesNotBringBackARecordDeletedElsewhere) {
+    for (const bool asStore : {true, false}) {
+        SCOPED_TRACE(asStore ? "records with their texts" : "a value");
+        const char* key = asStore ? "S" : "V";
+        const auto slices = [&](const Json& list) { return asStore ? storeSlices(key, list) : pgSlices(key, 0, list); };
+        const QString products = QStringLiteral("ProductsDB");
+        auto a = connect();
+        auto b = connect();
+        await(a->writeSlices(products, slices(Json::array({pgRec("p"), pgRec("q")}))));
+        await(b->load(products));
+        Calls calls;
+        await(b->watch(calls.callback()));
+        await(a->writeSlices(products, slices(Json::array({pgRec("p")}))));
+        ASSERT_TRUE(calls.waitFor(1));
+
+        std::optional<QCoro::Task<void>> sale;
+        PgBackend::beforeRowsRead = [&](QString) -> QCoro::Task<void> {
+            sale = b->writeSlices(products, slices(Json::array({pgRec("p", 1), pgRec("q")})));
+            co_return;
+        };
+        const std::optional<RowPatches> read = await(b->refreshRows(products, *calls.seen[0].rows, std::nullopt));
+        PgBackend::beforeRowsRead = nullptr;
+        ASSERT_TRUE(read && sale);
+        await(std::move(*sale));
+        EXPECT_EQ(pgSame(pgSliceOf(await(connect()->load(products)), key)), pgSame(Json::array({pgRec("p", 1)})));
+        await(b->close());
+        await(a->close());
+    }
+}
+
 // A person saved while the server could not be asked keeps the «شناسه» its
 // form gave it; the commit that stores it claims that number, under the
 // lock a claim takes. One another computer claimed meanwhile, or one of a

@@ -1,7 +1,8 @@
 // The offline copy and its outbox against a real server: what reaches the
 // outbox and when, reading the books from the copy while the server is away,
 // and sending the outbox again when the books connect, with whatever another
-// computer changed meanwhile set aside instead of overwritten or lost.
+// computer changed meanwhile kept: merged record by record, or the change set
+// aside, never overwritten or lost.
 #include "container/Completion.h"
 #include "container/VeskSecureStorage.h"
 #include "server/PgBackend.h"
@@ -408,6 +409,41 @@ TEST_F(PgMirrorTest, AReplayedWriteTheServerHoldsAlreadyCountsAsStored) {
         b.reset();
         restart();
     }
+}
+
+// A list changed here while the server was away, and by another computer
+// meanwhile: sent again, it goes onto the records as stored now, as a live
+// write goes onto rows read since. A record changed on both keeps both
+// changes, the one deleted here goes, the one deleted there stays deleted,
+// and the other computer's change of a record left alone here stays.
+TEST_F(PgMirrorTest, AReplayedListKeepsAnotherComputersChangesOfItsRecords) {
+    const auto rec = [](const char* tag, int n, int a) { return Json{{"Tag", tag}, {"n", n}, {"a", a}}; };
+    auto a = connect(mirror());
+    await(a->writeSlices(kMirrorSell, pgSlices("L", 1403, Json::array({rec("x", 0, 0), rec("y", 0, 0),
+                                                                       rec("z", 0, 0), rec("w", 0, 0)}))));
+    server().kill();
+    EXPECT_TRUE(failureOf(
+        a->writeSlices(kMirrorSell, pgSlices("L", 1403, Json::array({rec("x", 1, 0), rec("y", 0, 0), rec("w", 0, 0)})))));
+    await(a->close());
+    a.reset();
+    server().start();
+
+    auto other = plain();
+    await(other->load(kMirrorSell));
+    await(other->writeSlices(kMirrorSell, pgSlices("L", 1403, Json::array({rec("x", 0, 5), rec("z", 0, 0),
+                                                                           rec("w", 7, 0)}))));
+    restart();
+    auto b = connect(mirror());
+    EXPECT_TRUE(b->conflictedUnsent().empty());
+    EXPECT_EQ(b->mirror()->outboxSize(), 0);
+    EXPECT_EQ(pgSame(pgSliceOf(await(plain()->load(kMirrorSell)), "L", 1403)),
+              pgSame(Json::array({rec("x", 1, 5), rec("w", 7, 0)})));
+    // The next write goes on from the rows as stored.
+    await(b->load(kMirrorSell));
+    await(b->writeSlices(kMirrorSell, pgSlices("L", 1403, Json::array({rec("x", 1, 6), rec("w", 7, 0)}))));
+    EXPECT_EQ(pgSame(pgSliceOf(await(plain()->load(kMirrorSell)), "L", 1403)),
+              pgSame(Json::array({rec("x", 1, 6), rec("w", 7, 0)})));
+    await(b->close());
 }
 
 // A write of a list made while the list's previous write is still committing

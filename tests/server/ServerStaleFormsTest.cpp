@@ -18,6 +18,7 @@
 #include "fastinvoices/ui/FastBuySellTable.h"
 #include "invoice/InvoiceController.h"
 #include "invoice/InvoiceManager.h"
+#include "invoice/StockRepair.h"
 #include "persons/PersonRecord.h"
 #include "persons/PersonsService.h"
 #include "persons/ui/Newperson.h"
@@ -958,6 +959,54 @@ TEST_F(ServerStaleFormsTest, ServerBooksNumberInvoicesAsOneComputerWould) {
     nav->pop();
     delete moved;
     await(other->close());
+    endRun();
+}
+
+// The stock repair at opening drops an entry no saved invoice holds. While
+// its write is on the way, the other computer sells the product (the sale,
+// then the product with its entry). The repair was worked out without that
+// sale, so it is not stored over it: it is worked out again from the sale,
+// and the product ends with the sale's entry only and the stock it gives.
+TEST_F(ServerStaleFormsTest, AStockRepairIsWorkedOutAgainAfterAnotherComputersSale) {
+    startOnServer();
+    const Json stale = Json::object({{"linkedTag", "ROW_GONE"}, {"invoiceTag", "SEL_GONE"}, {"mode", "AccSell"},
+                                     {"quantity", 3}});
+    const Json product = Json::object({{"Tag", "PRD_A"}, {"ID", 1}, {"Name", "کالا"}, {"Type", "product"},
+                                       {"BaseStock", 10}, {"Stock", 7}, {"Exchange", Json::array({stale})}});
+    ASSERT_TRUE(await(Database::productCTRL().write(QStringLiteral("ProductsList"), Json::array({product})))
+                    .isStored());
+    const Json sale = Json::object(
+        {{"Tag", "SEL_THEIRS"}, {"ID", 1}, {"BuyerName", "علی"}, {"CreateDate", 1},
+         {"Items", Json::array({Json::object({{"Tag", "ROW_THEIRS"}, {"ProductTag", "PRD_A"}, {"Quantity", 2}})})}});
+    Json sold = product;
+    sold["Exchange"].push_back(ProductRecord::exchangeEntryFromFactorItem(sale, sale["Items"][0],
+                                                                          QStringLiteral("AccSell"), 1));
+    sold["Stock"] = 5;
+    const Json theirs = Json::array({Json::object({{"section", "SellDB"}, {"key", "AccSellFactorsList"}, {"record", sale}}),
+                                     Json::object({{"section", "ProductsDB"}, {"key", "ProductsList"}, {"record", sold}})});
+    int commits = 0;
+    PgBackend::afterCipherCheck = [&commits, theirs]() -> QCoro::Task<void> {
+        if (++commits == 1) otherComputerSaves(theirs);
+        co_return;
+    };
+    const bool repaired = await(StockRepair::reconcileOpenBooks());
+    PgBackend::afterCipherCheck = nullptr;
+    EXPECT_TRUE(repaired);
+    EXPECT_GE(commits, 2) << "the repair was not worked out again";
+    ASSERT_TRUE(settles([] { return Database::pendingSections().empty(); }));
+    EXPECT_TRUE(StorageService::storageCTRL().conflict().isEmpty())
+        << StorageService::storageCTRL().conflict().toStdString();
+    endRun();
+
+    // As the server holds it.
+    await(Database::databaseInit(kPhone));
+    const Json products = Database::productCTRL().get(QStringLiteral("ProductsList"));
+    ASSERT_EQ(products.size(), 1u);
+    std::vector<std::string> linked;
+    for (const Json& entry : products[0].value("Exchange", Json::array()))
+        linked.push_back(entry.value("linkedTag", std::string()));
+    EXPECT_EQ(linked, std::vector<std::string>{"ROW_THEIRS"});
+    EXPECT_EQ(products[0].value("Stock", 0.0), 8.0);
     endRun();
 }
 
