@@ -698,6 +698,10 @@ QCoro::Task<void> BooksStore::handOverTo(BooksStore* successor) {
     std::set<std::string> keys = m_handOver;
     for (const auto& [slice, text] : m_sliceTexts)
         if (*text == unsavedMarker && !m_conflicted.count(slice)) keys.insert(slice.first);
+    // A write under way that the server then refused as a conflict was told
+    // to the user as not saved: it is not sent again through the successor.
+    for (const auto& slice : m_conflicted)
+        keys.erase(slice.first);
     m_handOver.clear();
     // Taken now: this store may go while the successor writes.
     struct HandedOver {

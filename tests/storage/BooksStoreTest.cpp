@@ -529,6 +529,29 @@ TEST_F(BooksStoreTest, AReplacedStoreHandsItsUnsavedWritesToItsSuccessorAndNever
     EXPECT_EQ(backend->slice("Settings", 0), Json({{"v", 2}}));
 }
 
+// A write on its way when the books are read again, which the server then
+// refuses as a conflict, was told to the user as not saved: the successor
+// keeps what the server holds, and nothing of it is sent again.
+TEST_F(BooksStoreTest, AWriteRefusedAsAConflictWhileTheBooksAreReadAgainIsNotHandedOver) {
+    BooksStore& old = openSell();
+    std::unique_ptr<BooksStore> oldStore = std::move(store);
+    await(old.write("Settings", Json{{"v", 0}}));
+    backend->gate = std::make_shared<Completion>();
+    auto gate = backend->gate;
+    backend->failures = {[] { throw BooksConflict(); }};
+    QCoro::Task<WriteOutcome> inFlight = old.write("Settings", Json{{"v", 1}});
+    old.suspend();
+    BooksStore& next = openSell();
+    gate->finish();
+    const WriteOutcome refused = await(std::move(inFlight));
+    EXPECT_EQ(refused.reason, BooksConflict().message());
+    const std::size_t sent = backend->writes.size();
+    await(old.handOverTo(&next));
+    EXPECT_EQ(*next.read("Settings"), Json({{"v", 0}}));
+    EXPECT_EQ(backend->slice("Settings", 0), Json({{"v", 0}}));
+    EXPECT_EQ(backend->writes.size(), sent);
+}
+
 // A write made while the books are read again (another computer changed
 // them) reaches the successor as the change it was: records or members this
 // computer removed, added or changed, made to what was read. A value that is
