@@ -1523,18 +1523,13 @@ Json BooksStore::merge(std::map<int, StoredSlice>& slices) {
 }
 
 bool BooksStore::applyPatch(const RowPatches& patches) {
-    std::map<std::string, Json> staged;
-    for (const auto& [slice, patch] : patches) {
+    // One slice's patch on a key's value; nullopt when it cannot apply.
+    const auto patched = [this](const Json& current, const SliceKey& slice,
+                                const RowPatch& patch) -> std::optional<Json> {
         const std::string key = utf8(slice.key);
-        const Json* stagedValue = staged.count(key) ? &staged[key] : nullptr;
-        const auto* stored = m_values.find(key);
-        std::shared_ptr<const Json> storedTree;
-        if (stored && !stagedValue)
-            storedTree = stored->tree() ? stored->sharedTree() : std::make_shared<const Json>(stored->toJson());
-        const Json& current = stagedValue ? *stagedValue : (storedTree ? *storedTree : kNull);
         if (patch.kind == QLatin1String("map")) {
-            if (isYearlyKey(m_section, slice.key)) return false;
-            if (!current.is_null() && !current.is_object()) return false;
+            if (isYearlyKey(m_section, slice.key)) return std::nullopt;
+            if (!current.is_null() && !current.is_object()) return std::nullopt;
             Json copy = current.is_null() ? Json::object() : current;
             for (const QString& id : patch.gone)
                 copy.erase(utf8(id));
@@ -1548,20 +1543,61 @@ bool BooksStore::applyPatch(const RowPatches& patches) {
             Json result = Json::object();
             for (const auto& [position, id] : order)
                 if (auto it = copy.find(utf8(id)); it != copy.end()) result[utf8(id)] = *it;
-            staged[key] = std::move(result);
-        } else {
-            if (!current.is_null() && !current.is_array()) return false;
-            std::optional<Json> result =
-                patchList(current.is_null() ? Json::array() : current, key, slice.year, patch);
-            if (!result) return false;
-            staged[key] = std::move(*result);
+            return result;
         }
+        if (!current.is_null() && !current.is_array()) return std::nullopt;
+        return patchList(current.is_null() ? Json::array() : current, key, slice.year, patch);
+    };
+    const auto treeOf = [](const JsonHold* hold) {
+        if (!hold || !hold->holdsValue()) return std::shared_ptr<const Json>();
+        return hold->tree() ? hold->sharedTree() : std::make_shared<const Json>(hold->toJson());
+    };
+    // A key whose write is still on its way: the rows were read before that
+    // write is stored, and patched over the value they would put the older
+    // records back over this computer's change. They go onto what the write
+    // was made from instead, and the change is made to them again, as a
+    // hand-over does.
+    std::map<std::string, Json> staged, stagedBases;
+    for (const auto& [slice, patch] : patches) {
+        const std::string key = utf8(slice.key);
+        const auto stagedValue = staged.find(key);
+        const std::shared_ptr<const Json> storedTree = stagedValue == staged.end() ? treeOf(m_values.find(key)) : nullptr;
+        const Json& current = stagedValue != staged.end() ? stagedValue->second : (storedTree ? *storedTree : kNull);
+        std::optional<Json> result = patched(current, slice, patch);
+        if (!result) return false;
+        staged[key] = std::move(*result);
+        const auto base = m_bases.find(key);
+        if (!m_inFlight.count(key) || base == m_bases.end()) continue;
+        const auto stagedBase = stagedBases.find(key);
+        const std::shared_ptr<const Json> baseTree = stagedBase == stagedBases.end() ? treeOf(&base->second) : nullptr;
+        const Json& was = stagedBase != stagedBases.end() ? stagedBase->second : (baseTree ? *baseTree : kNull);
+        std::optional<Json> read = patched(was, slice, patch);
+        if (!read) return false;
+        stagedBases[key] = std::move(*read);
     }
+    std::map<std::string, std::pair<JsonHold, std::optional<JsonHold>>> values; // the value, its new base
     for (auto& [key, value] : staged) {
-        // What a send under way was made from no longer tells this
-        // computer's change apart: handed over, the key goes whole.
-        m_bases.erase(key);
-        setValue(key, JsonHold(std::make_shared<const Json>(std::move(value))));
+        const auto read = stagedBases.find(key);
+        if (read == stagedBases.end()) {
+            values[key] = {JsonHold(std::make_shared<const Json>(std::move(value))), std::nullopt};
+            continue;
+        }
+        const JsonHold fresh(std::make_shared<const Json>(std::move(read->second)));
+        const JsonHold* mine = m_values.find(key);
+        std::optional<JsonHold> remade =
+            mine ? reappliedValue(m_bases.at(key), *mine, fresh) : std::optional<JsonHold>(fresh);
+        if (!remade) return false;
+        values[key] = {std::move(*remade), fresh};
+    }
+    for (auto& [key, value] : values) {
+        // What a send under way was made from: the rows as read, so that a
+        // hand-over tells this computer's change apart still. Without one,
+        // the key goes whole.
+        if (value.second)
+            m_bases[key] = std::move(*value.second);
+        else
+            m_bases.erase(key);
+        setValue(key, std::move(value.first));
     }
     for (const auto& [slice, patch] : patches)
         m_sliceTexts[{utf8(slice.key), slice.year}] = resendText;

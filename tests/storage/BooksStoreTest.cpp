@@ -474,6 +474,36 @@ TEST_F(BooksStoreTest, ApplyPatchIsAllOrNothing) {
     }
 }
 
+// Another computer's rows, read while this computer's write of the same list
+// is on its way, were read before that write is stored. Patched in as read,
+// they would put the record back as it was before this computer's edit, and
+// its next write would store that over the edit. They go onto what the write
+// was made from, and the edit is made to them again: a record changed on
+// both keeps both changes.
+TEST_F(BooksStoreTest, APatchReadWhileAWriteOfItsListIsOnItsWayKeepsTheWrite) {
+    const QString sells = QStringLiteral("AccSellFactorsList");
+    const auto rec = [](const char* tag, const char* note, const char* paid) {
+        return Json{{"Tag", tag}, {"date", "1403/01/01"}, {"Note", note}, {"Paid", paid}};
+    };
+    backend->slices[{sells, 1403}] = Json::array({rec("A", "", ""), rec("B", "", "")});
+    BooksStore& s = openSell();
+    backend->gate = std::make_shared<Completion>();
+    auto gate = backend->gate;
+    QCoro::Task<WriteOutcome> inFlight = s.write(sells, Json::array({rec("A", "mine", ""), rec("B", "", "")}));
+    // Theirs: A's other member, and B.
+    RowPatch theirs;
+    theirs.positions = {{"A", 1}, {"B", 2}};
+    theirs.records = {{"A", rec("A", "", "yes")}, {"B", rec("B", "theirs", "")}};
+    ASSERT_TRUE(s.applyPatch({{{sells, 1403}, theirs}}));
+    const Json both = Json::array({rec("A", "mine", "yes"), rec("B", "theirs", "")});
+    EXPECT_TRUE(*s.read(sells) == both) << s.read(sells)->dump();
+    gate->finish();
+    EXPECT_TRUE(await(std::move(inFlight)).isStored());
+    // The next write of the list stores what the store holds.
+    EXPECT_TRUE(await(s.writeHold(sells, s.hold(sells))).isStored());
+    EXPECT_TRUE(backend->slice(sells, 1403) == both) << backend->slice(sells, 1403).dump();
+}
+
 TEST_F(BooksStoreTest, ReplaceAllAndErase) {
     BooksStore& s = openSell();
     await(s.write("Old", 1));
