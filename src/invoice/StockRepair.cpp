@@ -212,10 +212,76 @@ bool reconcileSavedInvoices(Json& products, const std::vector<SavedList>& lists,
     return !fixes.empty();
 }
 
-QCoro::Task<bool> reconcileOpenBooks() {
-    const auto storesOpen = [] {
-        return Database::productCTRL().store() && Database::sellCTRL().store() && Database::buyCTRL().store();
+namespace {
+bool storesOpen() {
+    return Database::productCTRL().store() && Database::sellCTRL().store() && Database::buyCTRL().store();
+}
+
+// The products and the saved invoice lists as they are now, and the products
+// the repair rebuilds from them.
+struct Worked {
+    struct Fix {
+        std::string tag;
+        Json before, after;
     };
+    struct Listed {
+        QString mode;
+        const DataController* books;
+        QString key;
+        JsonHold value;
+    };
+    JsonHold products;
+    std::vector<Listed> lists;
+    std::vector<Fix> fixes;
+
+    // A value read again since it was taken: the fixes are worked out again.
+    bool readSince() const {
+        return Database::reloading() ||
+               !products.sameValue(Database::productCTRL().view(QStringLiteral("ProductsList"))) ||
+               std::any_of(lists.begin(), lists.end(),
+                           [](const Listed& list) { return !list.value.sameValue(list.books->view(list.key)); });
+    }
+};
+
+// A year of invoices against every product's entries takes hundreds of
+// milliseconds: the comparison runs on the pool over the values as they are
+// now, and only the products it rebuilt come back to this thread.
+QCoro::Task<Worked> workOut() {
+    Worked worked;
+    worked.products = Database::productCTRL().view(QStringLiteral("ProductsList"));
+    for (const char* mode : {"AccSell", "AccSellReturn", "AccBuy", "AccBuyReturn"}) {
+        const QString name = QString::fromLatin1(mode);
+        const DataController* books = name.startsWith(QLatin1String("AccSell"))
+                                          ? static_cast<const DataController*>(&Database::sellCTRL())
+                                          : &Database::buyCTRL();
+        const QString key = name + QStringLiteral("FactorsList");
+        worked.lists.push_back({name, books, key, books->view(key)});
+    }
+    std::function<std::vector<Worked::Fix>()> work = [products = worked.products, lists = worked.lists,
+                                                      held = InvoiceController::openInvoiceTags(),
+                                                      now = Clock::current().nowMillis()] {
+        std::vector<Worked::Fix> fixes;
+        if (!products.is_array()) return fixes;
+        std::vector<SavedList> saved;
+        for (const Worked::Listed& list : lists)
+            saved.push_back({list.mode, list.value});
+        for (auto& [at, product] : reconciledProducts(products, saved, held, now)) {
+            const JsonView before = products[at];
+            fixes.push_back({textIn(before, "Tag"), before.toJson(), std::move(product)});
+        }
+        return fixes;
+    };
+    QElapsedTimer took;
+    took.start();
+    worked.fixes = co_await runInBackground(std::move(work));
+    Database::logInfo(QStringLiteral("Stock repair: %1 products rebuilt, checked in %2 ms")
+                          .arg(worked.fixes.size())
+                          .arg(took.elapsed()));
+    co_return worked;
+}
+} // namespace
+
+QCoro::Task<bool> reconcileOpenBooks() {
     if (!storesOpen()) co_return false;
     if (repairWaitsForWrites()) {
         Database::logInfo(QStringLiteral("Stock repair: waits until the books take writes"));
@@ -223,72 +289,26 @@ QCoro::Task<bool> reconcileOpenBooks() {
     }
     // On books shared on a server, another computer's save may be half read
     // here (its products, not yet its invoices), which would look like stock
-    // to repair. So what others saved is read first, and the repair's write
-    // carries the versions it was worked out from: when another computer
-    // saved in between, nothing is written, and it is read and worked out
-    // again. A few rounds settle it.
+    // to repair. The repair's write carries the versions it was worked out
+    // from: when another computer saved in between, nothing is written, and
+    // what others saved is read and the repair worked out again. A few
+    // rounds settle it.
     constexpr int kRounds = 3;
     for (int round = 0; round < kRounds; ++round) {
-        co_await SharedBooks::readOthersNow();
+        if (round > 0) co_await SharedBooks::readOthersNow();
         if (!storesOpen()) co_return false;
-        // A year of invoices against every product's entries takes hundreds
-        // of milliseconds: the comparison runs on the pool over the values as
-        // they are now, and only the products it rebuilt come back to this
-        // thread.
-        struct Fix {
-            std::string tag;
-            Json before, after;
-        };
-        const JsonHold products = Database::productCTRL().view(QStringLiteral("ProductsList"));
-        struct Listed {
-            QString mode;
-            const DataController* books;
-            JsonHold value;
-        };
-        std::vector<Listed> lists = {{QStringLiteral("AccSell"), &Database::sellCTRL(), {}},
-                                     {QStringLiteral("AccSellReturn"), &Database::sellCTRL(), {}},
-                                     {QStringLiteral("AccBuy"), &Database::buyCTRL(), {}},
-                                     {QStringLiteral("AccBuyReturn"), &Database::buyCTRL(), {}}};
-        for (Listed& list : lists)
-            list.value = list.books->view(list.mode + QStringLiteral("FactorsList"));
-        const std::set<QString> held = InvoiceController::openInvoiceTags();
-        const std::int64_t now = Clock::current().nowMillis();
-        std::function<std::vector<Fix>()> work = [products, lists, held, now] {
-            std::vector<Fix> fixes;
-            if (!products.is_array()) return fixes;
-            std::vector<SavedList> saved;
-            for (const Listed& list : lists)
-                saved.push_back({list.mode, list.value});
-            for (auto& [at, product] : reconciledProducts(products, saved, held, now)) {
-                const JsonView before = products[at];
-                fixes.push_back({textIn(before, "Tag"), before.toJson(), std::move(product)});
-            }
-            return fixes;
-        };
-        QElapsedTimer took;
-        took.start();
-        std::vector<Fix> fixes = co_await runInBackground(std::move(work));
-        Database::logInfo(QStringLiteral("Stock repair: %1 products rebuilt, checked in %2 ms")
-                              .arg(fixes.size())
-                              .arg(took.elapsed()));
-        if (fixes.empty()) co_return true;
+        Worked worked = co_await workOut();
+        if (worked.fixes.empty()) co_return true;
         if (!storesOpen()) co_return false;
         // Read-only mode may have begun while the comparison ran.
         if (repairWaitsForWrites()) co_return false;
-        // Values read again meanwhile are worked out again.
-        const bool readSince =
-            Database::reloading() ||
-            !products.sameValue(Database::productCTRL().view(QStringLiteral("ProductsList"))) ||
-            std::any_of(lists.begin(), lists.end(), [](const Listed& list) {
-                return !list.value.sameValue(list.books->view(list.mode + QStringLiteral("FactorsList")));
-            });
-        if (readSince) continue;
+        if (worked.readSince()) continue;
         // A product someone changed meanwhile keeps that change; the next
         // opening looks at it again.
-        std::function<bool(Json&)> change = [fixes = std::move(fixes)](Json& list) mutable {
+        std::function<bool(Json&)> change = [fixes = std::move(worked.fixes)](Json& list) mutable {
             if (!list.is_array()) return false;
-            std::map<std::string, Fix*> byTag;
-            for (Fix& fix : fixes)
+            std::map<std::string, Worked::Fix*> byTag;
+            for (Worked::Fix& fix : fixes)
                 if (!fix.tag.empty()) byTag[fix.tag] = &fix;
             bool changed = false;
             for (Json& product : list) {

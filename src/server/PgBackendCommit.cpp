@@ -295,8 +295,7 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
             const auto then = base->find(rid);
             if (then == base->end()) return !text && !json;
             if (then->second.at == now.at) return false;
-            if (text && (heldOf(then->second) == *text || (!then->second.given.empty() && then->second.given == *text)))
-                return true;
+            if (text && unchangedFrom(then->second, *text)) return true;
             return json && heldOf(then->second) == *json;
         }
         // A record of the base this write leaves as it was, which another
@@ -304,8 +303,11 @@ QCoro::Task<void> PgBackend::commit(std::vector<std::shared_ptr<Pending>> batch)
         bool deletedSince(const QString& rid, std::string_view text) const {
             if (!base || rid.isEmpty()) return false;
             const auto then = base->find(rid);
-            if (then == base->end()) return false;
-            return heldOf(then->second) == text || (!then->second.given.empty() && then->second.given == text);
+            return then != base->end() && unchangedFrom(then->second, text);
+        }
+        // The store's text of a record is what it held of the base's row.
+        static bool unchangedFrom(const Known& then, std::string_view text) {
+            return heldOf(then) == text || (!then.given.empty() && then.given == text);
         }
         // What the store held of a record: the stored one, or its own since
         // a commit here merged the two.

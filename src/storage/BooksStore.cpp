@@ -1548,9 +1548,18 @@ bool BooksStore::applyPatch(const RowPatches& patches) {
         if (!current.is_null() && !current.is_array()) return std::nullopt;
         return patchList(current.is_null() ? Json::array() : current, key, slice.year, patch);
     };
-    const auto treeOf = [](const JsonHold* hold) {
-        if (!hold || !hold->holdsValue()) return std::shared_ptr<const Json>();
-        return hold->tree() ? hold->sharedTree() : std::make_shared<const Json>(hold->toJson());
+    // Each key's patch goes onto the value staged for it so far, or onto
+    // `hold` for the first one; false when it cannot apply.
+    const auto stage = [&patched](std::map<std::string, Json>& staged, const std::string& key, const JsonHold* hold,
+                                  const SliceKey& slice, const RowPatch& patch) {
+        const auto so = staged.find(key);
+        std::shared_ptr<const Json> tree;
+        if (so == staged.end() && hold && hold->holdsValue())
+            tree = hold->tree() ? hold->sharedTree() : std::make_shared<const Json>(hold->toJson());
+        std::optional<Json> result = patched(so != staged.end() ? so->second : (tree ? *tree : kNull), slice, patch);
+        if (!result) return false;
+        staged[key] = std::move(*result);
+        return true;
     };
     // A key whose write is still on its way: the rows were read before that
     // write is stored, and patched over the value they would put the older
@@ -1560,20 +1569,10 @@ bool BooksStore::applyPatch(const RowPatches& patches) {
     std::map<std::string, Json> staged, stagedBases;
     for (const auto& [slice, patch] : patches) {
         const std::string key = utf8(slice.key);
-        const auto stagedValue = staged.find(key);
-        const std::shared_ptr<const Json> storedTree = stagedValue == staged.end() ? treeOf(m_values.find(key)) : nullptr;
-        const Json& current = stagedValue != staged.end() ? stagedValue->second : (storedTree ? *storedTree : kNull);
-        std::optional<Json> result = patched(current, slice, patch);
-        if (!result) return false;
-        staged[key] = std::move(*result);
+        if (!stage(staged, key, m_values.find(key), slice, patch)) return false;
         const auto base = m_bases.find(key);
-        if (!m_inFlight.count(key) || base == m_bases.end()) continue;
-        const auto stagedBase = stagedBases.find(key);
-        const std::shared_ptr<const Json> baseTree = stagedBase == stagedBases.end() ? treeOf(&base->second) : nullptr;
-        const Json& was = stagedBase != stagedBases.end() ? stagedBase->second : (baseTree ? *baseTree : kNull);
-        std::optional<Json> read = patched(was, slice, patch);
-        if (!read) return false;
-        stagedBases[key] = std::move(*read);
+        if (m_inFlight.count(key) && base != m_bases.end() && !stage(stagedBases, key, &base->second, slice, patch))
+            return false;
     }
     std::map<std::string, std::pair<JsonHold, std::optional<JsonHold>>> values; // the value, its new base
     for (auto& [key, value] : staged) {

@@ -80,6 +80,11 @@ Json invoice(const std::string& tag, const std::string& date, const std::string&
 class BooksStoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<TestBackend> backend = std::make_shared<TestBackend>();
+    // The next write waits until this is finished (with an error text, it fails).
+    std::shared_ptr<Completion> holdNextWrite() {
+        backend->gate = std::make_shared<Completion>();
+        return backend->gate;
+    }
     std::vector<std::exception_ptr> reports;
     std::vector<std::pair<QString, QString>> refused;
     std::unique_ptr<BooksStore> store;
@@ -487,8 +492,7 @@ TEST_F(BooksStoreTest, APatchReadWhileAWriteOfItsListIsOnItsWayKeepsTheWrite) {
     };
     backend->slices[{sells, 1403}] = Json::array({rec("A", "", ""), rec("B", "", "")});
     BooksStore& s = openSell();
-    backend->gate = std::make_shared<Completion>();
-    auto gate = backend->gate;
+    auto gate = holdNextWrite();
     QCoro::Task<WriteOutcome> inFlight = s.write(sells, Json::array({rec("A", "mine", ""), rec("B", "", "")}));
     // Theirs: A's other member, and B.
     RowPatch theirs;
@@ -527,8 +531,7 @@ TEST_F(BooksStoreTest, AReplacedStoreHandsItsUnsavedWritesToItsSuccessorAndNever
     std::unique_ptr<BooksStore> oldStore = std::move(store);
     await(old.write("Settings", Json{{"v", 0}}));
 
-    backend->gate = std::make_shared<Completion>();
-    auto gate = backend->gate;
+    auto gate = holdNextWrite();
     QCoro::Task<WriteOutcome> inFlight = old.write("Settings", Json{{"v", 1}});
     old.suspend();
     // A write made while the successor opens is kept for it.
@@ -566,8 +569,7 @@ TEST_F(BooksStoreTest, AWriteRefusedAsAConflictWhileTheBooksAreReadAgainIsNotHan
     BooksStore& old = openSell();
     std::unique_ptr<BooksStore> oldStore = std::move(store);
     await(old.write("Settings", Json{{"v", 0}}));
-    backend->gate = std::make_shared<Completion>();
-    auto gate = backend->gate;
+    auto gate = holdNextWrite();
     backend->failures = {[] { throw BooksConflict(); }};
     QCoro::Task<WriteOutcome> inFlight = old.write("Settings", Json{{"v", 1}});
     old.suspend();
@@ -658,8 +660,7 @@ TEST_F(BooksStoreTest, AWriteOnItsWayWhenTheBooksAreReadAgainKeepsWhatWasReadAft
     backend->slices[{sells, 1403}] = Json::array({a});
     BooksStore& old = openSell();
     std::unique_ptr<BooksStore> oldStore = std::move(store);
-    backend->gate = std::make_shared<Completion>();
-    auto gate = backend->gate;
+    auto gate = holdNextWrite();
     QCoro::Task<WriteOutcome> inFlight = old.write(sells, Json::array({a, mine}));
     old.suspend();
     gate->finish();
